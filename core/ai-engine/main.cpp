@@ -50,9 +50,7 @@ int main() {
   std::filesystem::path path;
   try {
     path = config::config_path();
-  } catch (const std::exception& e) {
-    return fail(e.what());
-  }
+  } catch (const std::exception& e) { return fail(e.what()); }
   auto state = std::make_shared<engine::EngineState>(std::make_shared<ostrel::CredentialServiceClient>(*channel), path,
                                                      config::load(path));
   service::AiService service(state);
@@ -61,9 +59,7 @@ int main() {
   std::unique_ptr<grpc::Server> server;
   try {
     server = ostrel::start_backend_server(listen->text(), {&service});
-  } catch (const std::exception& e) {
-    return fail(e.what());
-  }
+  } catch (const std::exception& e) { return fail(e.what()); }
   server->Wait();
   return 0;
 }

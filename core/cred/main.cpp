@@ -33,19 +33,16 @@ int main() {
   std::filesystem::path run_dir;
   try {
     run_dir = store::resolve_run_dir();
-  } catch (const std::exception& e) {
-    return fail(e.what());
-  }
+  } catch (const std::exception& e) { return fail(e.what()); }
 
-  auto runtime = std::make_shared<const store::CredentialRuntime>(run_dir, std::make_shared<store::NativeSecretStore>());
+  auto runtime =
+      std::make_shared<const store::CredentialRuntime>(run_dir, std::make_shared<store::NativeSecretStore>());
   service::CredentialServer service(runtime, metadata::load_metadata(run_dir));
 
   std::unique_ptr<grpc::Server> server;
   try {
     server = ostrel::start_backend_server(addr, {&service});
-  } catch (const std::exception& e) {
-    return fail("credential service failed", e.what());
-  }
+  } catch (const std::exception& e) { return fail("credential service failed", e.what()); }
   spdlog::info("Credential service listening addr={}", addr);
   server->Wait();
   return fail("credential service failed", "the server stopped");

@@ -49,7 +49,8 @@ Result<> run() {
     // The git service answers the first commands: it starts alone, the others once it is up
     // (see below), so on a small machine they do not slow its start. Health counts all six from
     // now on, the waiting ones as not yet available.
-    for (const ServiceEndpoint* backend : supervisor::kBackendLaunchOrder) records.register_service(std::string(backend->program));
+    for (const ServiceEndpoint* backend : supervisor::kBackendLaunchOrder)
+      records.register_service(std::string(backend->program));
     backends->start_service(std::string(supervisor::kBackendLaunchOrder[0]->program));
     log->info("Storage placeholder is disabled in the supervisor until the service exposes a real API");
   }
@@ -59,10 +60,11 @@ Result<> run() {
   if (!clients.ok()) return std::move(clients).error();
 
   auto remotes = std::make_shared<system::RepoRemoteStore>();
-  auto pins = std::make_shared<const trust::TrustEnforcer>(
-      trust::load_trust_settings(run_dir / "security" / "trust.json"),
-      trust::TrustAudit{run_dir / "audit" / "trust.jsonl"});
-  forge::ForgeRuntime forge_runtime{forge::ForgeAdapters::make_default(), remotes, *clients, forge::ForgeContext{pins, {}}};
+  auto pins =
+      std::make_shared<const trust::TrustEnforcer>(trust::load_trust_settings(run_dir / "security" / "trust.json"),
+                                                   trust::TrustAudit{run_dir / "audit" / "trust.jsonl"});
+  forge::ForgeRuntime forge_runtime{forge::ForgeAdapters::make_default(), remotes, *clients,
+                                    forge::ForgeContext{pins, {}}};
   forge::ForgeRefresher forge_refresher(forge_runtime);
 
   system::TelemetryStore telemetry = system::TelemetryStore::load(run_dir / "telemetry.json");
@@ -74,8 +76,8 @@ Result<> run() {
   const std::filesystem::path socket_path = run_dir / "gateway.sock";
   if (Result<> socket = startup::prepare_gateway_socket(socket_path); !socket.ok()) return socket;
 
-  system::SystemSvc system_service(
-      system::SystemDeps{telemetry, *clients, remotes, records, pins, [&forge_refresher] { forge_refresher.refresh(); }});
+  system::SystemSvc system_service(system::SystemDeps{telemetry, *clients, remotes, records, pins,
+                                                      [&forge_refresher] { forge_refresher.refresh(); }});
   forge::PullRequestProxy pull_requests(forge_runtime, clients->policy);
   forge::CiProxy ci(forge_runtime);
   forwarding::Forwarder forwarder(*clients);
@@ -113,8 +115,6 @@ int main() {
     ostrel::Result<> ran = ostrel::gateway::run();
     if (ran.ok()) return 0;
     std::fprintf(stderr, "Error: %s\n", ran.error().message.c_str());
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "Error: %s\n", e.what());
-  }
+  } catch (const std::exception& e) { std::fprintf(stderr, "Error: %s\n", e.what()); }
   return 1;
 }

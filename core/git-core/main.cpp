@@ -70,7 +70,8 @@ int serve() {
     service::MaintenanceServiceImpl maintenance(ctx);
     service::HookServiceImpl hooks(ctx);
     service::PolicyServiceImpl policy(ctx);
-    auto server = ostrel::start_backend_server(addr, {&repository, &hooks, &worktrees, &sparse, &partial, &maintenance, &policy});
+    auto server =
+        ostrel::start_backend_server(addr, {&repository, &hooks, &worktrees, &sparse, &partial, &maintenance, &policy});
     // SIGTERM or SIGINT ends the service in order: the server stops taking calls, then the
     // context stops and joins its background work as it goes out of scope.
     std::jthread on_signal([&server] {

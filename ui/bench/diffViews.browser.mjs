@@ -23,7 +23,10 @@ mkdirSync(shots, { recursive: true });
 const SAMPLES = Number(process.env.BENCH_SAMPLES ?? 5);
 const FRAMES = 240;
 
-const build = spawnSync(process.execPath, ['node_modules/vite/bin/vite.js', 'build', '--config', 'bench/browser/vite.config.ts'], { cwd: ui, stdio: 'inherit' });
+const build = spawnSync(process.execPath, ['node_modules/vite/bin/vite.js', 'build', '--config', 'bench/browser/vite.config.ts'], {
+  cwd: ui,
+  stdio: 'inherit',
+});
 if (build.status !== 0) process.exit(build.status ?? 1);
 
 // ---- The file: 20,000 lines, every tenth changed, so git cuts 2,000 hunks ----
@@ -34,7 +37,12 @@ git(['init', '-q']);
 writeFileSync(join(dir, 'big.txt'), Array.from({ length: LINES }, (_, index) => `line ${index + 1} of the original text`).join('\n') + '\n');
 git(['add', 'big.txt']);
 git(['-c', 'user.name=B', '-c', 'user.email=b@example.com', 'commit', '-qm', 'base']);
-writeFileSync(join(dir, 'big.txt'), Array.from({ length: LINES }, (_, index) => (index % 10 === 5 ? `line ${index + 1} of the edited text` : `line ${index + 1} of the original text`)).join('\n') + '\n');
+writeFileSync(
+  join(dir, 'big.txt'),
+  Array.from({ length: LINES }, (_, index) => (index % 10 === 5 ? `line ${index + 1} of the edited text` : `line ${index + 1} of the original text`)).join(
+    '\n',
+  ) + '\n',
+);
 
 const gitTimes = [];
 let patch = '';
@@ -85,7 +93,15 @@ const p95 = (values) => [...values].sort((a, b) => a - b)[Math.min(values.length
 const results = [];
 function report(view, measure, ours, plain, target) {
   const ratio = ours / plain;
-  results.push({ view, measure, ours: ours.toFixed(1), plain: plain.toFixed(1), ratio: ratio.toFixed(2), target: `<= ${target}`, met: ratio <= target ? 'yes' : 'NO' });
+  results.push({
+    view,
+    measure,
+    ours: ours.toFixed(1),
+    plain: plain.toFixed(1),
+    ratio: ratio.toFixed(2),
+    target: `<= ${target}`,
+    met: ratio <= target ? 'yes' : 'NO',
+  });
 }
 
 /** Alternates the two kinds so that drift in the machine's load hits both alike. */
@@ -102,56 +118,55 @@ async function paired(run) {
 const only = process.env.BENCH_ONLY;
 // Diff panel.
 if (!only || only === 'diff') {
-await page.evaluate((value) => window.bench.setDiff(value), hunks);
-await page.evaluate(() => window.bench.diffClick('panel'));
-if (!(await page.evaluate(() => window.bench.diffReachesEnd()))) throw new Error('the diff panel does not reach its last hunk');
-await page.evaluate(() => (document.querySelector('[data-testid="diff-scroll"]').scrollTop = 180_000));
-await page.waitForTimeout(100);
-await page.screenshot({ path: join(shots, 'diff-panel-middle.png') });
-const diffClick = await paired((kind) => page.evaluate((which) => window.bench.diffClick(which), kind === 'ours' ? 'panel' : 'plain'));
-report('diff panel (2,000 hunks)', 'click to painted lines, ms (median)', median(diffClick.ours), median(diffClick.plain), 2);
-const diffScroll = await paired(async (kind) => {
-  await page.evaluate((which) => window.bench.diffClick(which), kind === 'ours' ? 'panel' : 'plain');
-  const scroller = kind === 'ours' ? '[data-testid="diff-scroll"]' : '[data-scroller]';
-  return p95(await page.evaluate(([selector, frames]) => window.bench.scrollMounted(selector, frames, 97), [scroller, FRAMES]));
-});
-report('diff panel (2,000 hunks)', 'p95 scroll frame, ms (median of runs)', median(diffScroll.ours), median(diffScroll.plain), 1.5);
-
+  await page.evaluate((value) => window.bench.setDiff(value), hunks);
+  await page.evaluate(() => window.bench.diffClick('panel'));
+  if (!(await page.evaluate(() => window.bench.diffReachesEnd()))) throw new Error('the diff panel does not reach its last hunk');
+  await page.evaluate(() => (document.querySelector('[data-testid="diff-scroll"]').scrollTop = 180_000));
+  await page.waitForTimeout(100);
+  await page.screenshot({ path: join(shots, 'diff-panel-middle.png') });
+  const diffClick = await paired((kind) => page.evaluate((which) => window.bench.diffClick(which), kind === 'ours' ? 'panel' : 'plain'));
+  report('diff panel (2,000 hunks)', 'click to painted lines, ms (median)', median(diffClick.ours), median(diffClick.plain), 2);
+  const diffScroll = await paired(async (kind) => {
+    await page.evaluate((which) => window.bench.diffClick(which), kind === 'ours' ? 'panel' : 'plain');
+    const scroller = kind === 'ours' ? '[data-testid="diff-scroll"]' : '[data-scroller]';
+    return p95(await page.evaluate(([selector, frames]) => window.bench.scrollMounted(selector, frames, 97), [scroller, FRAMES]));
+  });
+  report('diff panel (2,000 hunks)', 'p95 scroll frame, ms (median of runs)', median(diffScroll.ours), median(diffScroll.plain), 1.5);
 }
 // Commit panel.
 if (!only || only === 'commit') {
-await page.evaluate(() => window.bench.setStatus(50_000));
-const commitPaint = await paired((kind) => page.evaluate((which) => window.bench.commitFirstPaint(which), kind === 'ours' ? 'panel' : 'plain'));
-report('commit panel (50,000 entries)', 'first paint, ms (median)', median(commitPaint.ours), median(commitPaint.plain), 1);
-const stageAll = await paired(async (kind) => {
-  if (kind === 'ours') {
-    await page.evaluate(() => window.bench.setStatus(50_000));
-    await page.evaluate(() => window.bench.commitFirstPaint('panel'));
-  }
-  return page.evaluate((which) => window.bench.stageAll(which), kind === 'ours' ? 'panel' : 'plain');
-});
-report('commit panel (50,000 entries)', 'update after "Stage All", ms (median)', median(stageAll.ours), median(stageAll.plain), 1);
-
+  await page.evaluate(() => window.bench.setStatus(50_000));
+  const commitPaint = await paired((kind) => page.evaluate((which) => window.bench.commitFirstPaint(which), kind === 'ours' ? 'panel' : 'plain'));
+  report('commit panel (50,000 entries)', 'first paint, ms (median)', median(commitPaint.ours), median(commitPaint.plain), 1);
+  const stageAll = await paired(async (kind) => {
+    if (kind === 'ours') {
+      await page.evaluate(() => window.bench.setStatus(50_000));
+      await page.evaluate(() => window.bench.commitFirstPaint('panel'));
+    }
+    return page.evaluate((which) => window.bench.stageAll(which), kind === 'ours' ? 'panel' : 'plain');
+  });
+  report('commit panel (50,000 entries)', 'update after "Stage All", ms (median)', median(stageAll.ours), median(stageAll.plain), 1);
 }
 // Lens.
 if (!only || only === 'lens') {
-await page.evaluate(() => window.bench.setLens(10_000));
-const lensPaint = await paired((kind) => page.evaluate((which) => window.bench.lensFirstPaint(which), kind === 'ours' ? 'lens' : 'plain'));
-await page.evaluate(() => (document.querySelector('[data-testid="lens-scroll-center"]').scrollTop = 99_000));
-await page.waitForTimeout(100);
-await page.screenshot({ path: join(shots, 'lens-middle.png') });
-report('lens (sides of 10,000 lines)', 'first paint, ms (median)', median(lensPaint.ours), median(lensPaint.plain), 1.5);
-const lensScroll = await paired(async (kind) => {
-  const which = kind === 'ours' ? 'lens' : 'plain';
-  await page.evaluate((value) => window.bench.lensFirstPaint(value), which);
-  return p95(await page.evaluate(([value, frames]) => window.bench.lensScroll(value, frames, 97), [which, FRAMES]));
-});
-report('lens (sides of 10,000 lines)', 'p95 linked-scroll frame, ms (median of runs)', median(lensScroll.ours), median(lensScroll.plain), 1.5);
-
+  await page.evaluate(() => window.bench.setLens(10_000));
+  const lensPaint = await paired((kind) => page.evaluate((which) => window.bench.lensFirstPaint(which), kind === 'ours' ? 'lens' : 'plain'));
+  await page.evaluate(() => (document.querySelector('[data-testid="lens-scroll-center"]').scrollTop = 99_000));
+  await page.waitForTimeout(100);
+  await page.screenshot({ path: join(shots, 'lens-middle.png') });
+  report('lens (sides of 10,000 lines)', 'first paint, ms (median)', median(lensPaint.ours), median(lensPaint.plain), 1.5);
+  const lensScroll = await paired(async (kind) => {
+    const which = kind === 'ours' ? 'lens' : 'plain';
+    await page.evaluate((value) => window.bench.lensFirstPaint(value), which);
+    return p95(await page.evaluate(([value, frames]) => window.bench.lensScroll(value, frames, 97), [which, FRAMES]));
+  });
+  report('lens (sides of 10,000 lines)', 'p95 linked-scroll frame, ms (median of runs)', median(lensScroll.ours), median(lensScroll.plain), 1.5);
 }
 await browser.close();
 await server.close();
 if (errors.length > 0) throw new Error(`page errors: ${errors.join('; ')}`);
 
 console.table(results);
-console.log(`git diff -U3 on the same file (${LINES.toLocaleString('en')} lines, ${hunks.length.toLocaleString('en')} hunks): ${median(gitTimes).toFixed(1)} ms (median of ${SAMPLES})`);
+console.log(
+  `git diff -U3 on the same file (${LINES.toLocaleString('en')} lines, ${hunks.length.toLocaleString('en')} hunks): ${median(gitTimes).toFixed(1)} ms (median of ${SAMPLES})`,
+);

@@ -43,19 +43,31 @@ afterAll(() => rmSync(dir, { recursive: true, force: true }), 600_000);
 const RUNS = { time: 0, iterations: 3, warmupIterations: 0 };
 
 describe('graph layout vs git log --graph', () => {
-  bench('git log --graph --all --oneline -n 100000', () => {
-    git(dir, ['log', '--graph', '--all', '--oneline', '-n', String(COMMITS)]);
-  }, RUNS);
-  bench('computeGraphLayout of 100,000 entries', () => {
-    computeGraphLayout(entries);
-  }, RUNS);
-  bench('layouts summed over the flushes of a stream, 1,000 entries each', () => {
-    // As the history store hands them over: each flush a longer list with the same rows first.
-    const layOut = createGraphLayoutStream();
-    let shown: HistoryEntry[] = [];
-    for (let end = FLUSH; end < entries.length + FLUSH; end += FLUSH) {
-      shown = shown.concat(entries.slice(shown.length, Math.min(end, entries.length)));
-      layOut(shown);
-    }
-  }, RUNS);
+  bench(
+    'git log --graph --all --oneline -n 100000',
+    () => {
+      git(dir, ['log', '--graph', '--all', '--oneline', '-n', String(COMMITS)]);
+    },
+    RUNS,
+  );
+  bench(
+    'computeGraphLayout of 100,000 entries',
+    () => {
+      computeGraphLayout(entries);
+    },
+    RUNS,
+  );
+  bench(
+    'layouts summed over the flushes of a stream, 1,000 entries each',
+    () => {
+      // As the history store hands them over: each flush a longer list with the same rows first.
+      const layOut = createGraphLayoutStream();
+      let shown: HistoryEntry[] = [];
+      for (let end = FLUSH; end < entries.length + FLUSH; end += FLUSH) {
+        shown = shown.concat(entries.slice(shown.length, Math.min(end, entries.length)));
+        layOut(shown);
+      }
+    },
+    RUNS,
+  );
 });

@@ -39,7 +39,10 @@ const ui = fileURLToPath(new URL('..', import.meta.url));
 
 // A profiled run keeps the page's function names.
 const minify = PROFILE_DIR ? ['--minify', 'false'] : [];
-const built = spawnSync(process.execPath, ['node_modules/vite/bin/vite.js', 'build', '--config', 'tests/browser/harness/vite.config.ts', ...minify], { cwd: ui, encoding: 'utf8' });
+const built = spawnSync(process.execPath, ['node_modules/vite/bin/vite.js', 'build', '--config', 'tests/browser/harness/vite.config.ts', ...minify], {
+  cwd: ui,
+  encoding: 'utf8',
+});
 if (built.status !== 0) {
   process.stderr.write(`${built.stdout}${built.stderr}`);
   process.exit(built.status ?? 1);
@@ -56,7 +59,9 @@ function mainThreadTime(trace, count = 15) {
   const events = JSON.parse(trace.toString()).traceEvents ?? [];
   const rendererPid = events.find((event) => event.name === 'TracingStartedInBrowser')?.args?.data?.frames?.[0]?.processId;
   const mainTid = events.find((event) => event.name === 'thread_name' && event.pid === rendererPid && event.args?.name === 'CrRendererMain')?.tid;
-  const spans = events.filter((event) => event.pid === rendererPid && event.tid === mainTid && event.ph === 'X' && event.dur > 0).sort((a, b) => a.ts - b.ts || b.dur - a.dur);
+  const spans = events
+    .filter((event) => event.pid === rendererPid && event.tid === mainTid && event.ph === 'X' && event.dur > 0)
+    .sort((a, b) => a.ts - b.ts || b.dur - a.dur);
   const own = new Map();
   const open = [];
   const close = (span) => own.set(span.name, (own.get(span.name) ?? 0) + span.self / 1000);
@@ -66,7 +71,10 @@ function mainThreadTime(trace, count = 15) {
     open.push({ name: span.name, ts: span.ts, dur: span.dur, self: span.dur });
   }
   open.forEach(close);
-  return [...own].sort((a, b) => b[1] - a[1]).slice(0, count).map(([name, ms]) => `${ms.toFixed(0).padStart(7)} ms  ${name}`);
+  return [...own]
+    .sort((a, b) => b[1] - a[1])
+    .slice(0, count)
+    .map(([name, ms]) => `${ms.toFixed(0).padStart(7)} ms  ${name}`);
 }
 
 /** The functions with the most self time in a CPU profile, as "name (file:line) ms". */
@@ -79,7 +87,10 @@ function hottest(profile, count = 15) {
     const key = `${frame.functionName || '(anonymous)'} (${frame.url.split('/').pop()}:${frame.lineNumber + 1})`;
     self.set(key, (self.get(key) ?? 0) + (deltas[index + 1] ?? 0) / 1000);
   });
-  return [...self].sort((a, b) => b[1] - a[1]).slice(0, count).map(([key, ms]) => `${ms.toFixed(0).padStart(7)} ms  ${key}`);
+  return [...self]
+    .sort((a, b) => b[1] - a[1])
+    .slice(0, count)
+    .map(([key, ms]) => `${ms.toFixed(0).padStart(7)} ms  ${key}`);
 }
 
 async function measure(stack, repo, panel, rootId) {
@@ -97,10 +108,14 @@ async function measure(stack, repo, panel, rootId) {
   const loadStart = Date.now();
   // Opening the repository subscribes to its history, as the window does.
   await openRepo(page, repo);
-  await page.waitForFunction(() => {
-    const history = window.stores.history.getState();
-    return !history.loading && history.entries.some((entry) => !entry.isWip);
-  }, null, { timeout: 300_000 });
+  await page.waitForFunction(
+    () => {
+      const history = window.stores.history.getState();
+      return !history.loading && history.entries.some((entry) => !entry.isWip);
+    },
+    null,
+    { timeout: 300_000 },
+  );
   const firstPageMs = Date.now() - loadStart;
   const list = page.locator(panel === 'history' ? '[data-testid="history-list"]' : '[data-testid="plain-history-list"]');
   await list.waitFor();
@@ -171,7 +186,9 @@ const stack = await startStack();
 try {
   const repo = stack.relay.tempDir('scroll-bench');
   stack.relay.git(repo, ['init', '-q']);
-  stack.relay.git(repo, ['fast-import', '--quiet', `--active-branches=${BRANCHES + 1}`], { input: historyImportStream({ commits: COMMITS, branches: BRANCHES, tags: TAGS }) });
+  stack.relay.git(repo, ['fast-import', '--quiet', `--active-branches=${BRANCHES + 1}`], {
+    input: historyImportStream({ commits: COMMITS, branches: BRANCHES, tags: TAGS }),
+  });
   stack.relay.git(repo, ['symbolic-ref', 'HEAD', 'refs/heads/b0']);
   stack.relay.git(repo, ['reset', '-q']);
   const rootId = stack.relay.git(repo, ['rev-list', '--max-parents=0', '--all']).trim().split('\n')[0];
@@ -180,11 +197,20 @@ try {
   for (const panel of PANELS) {
     const result = await measure(stack, repo, panel, rootId);
     const { intervals } = result;
-    console.log(`${panel}: first page in ${result.firstPageMs} ms; ${result.rows} rows scrolled through (${result.scrolled} px) in ${(result.scrollMs / 1000).toFixed(1)} s`);
-    console.log(`  frames ${intervals.length}: over 16.7 ms ${share(intervals, LATE_MS).toFixed(2)} %, over 50 ms ${share(intervals, 50).toFixed(2)} % (target: at most 2 % over 16.7 ms)`);
-    const histogram = [8, 16, 17.5, 25, 34, 50, 100, Infinity].map((top, index, tops) => `${index === 0 ? 0 : tops[index - 1]}-${top}: ${intervals.filter((value) => value > (index === 0 ? -1 : tops[index - 1]) && value <= top).length}`);
+    console.log(
+      `${panel}: first page in ${result.firstPageMs} ms; ${result.rows} rows scrolled through (${result.scrolled} px) in ${(result.scrollMs / 1000).toFixed(1)} s`,
+    );
+    console.log(
+      `  frames ${intervals.length}: over 16.7 ms ${share(intervals, LATE_MS).toFixed(2)} %, over 50 ms ${share(intervals, 50).toFixed(2)} % (target: at most 2 % over 16.7 ms)`,
+    );
+    const histogram = [8, 16, 17.5, 25, 34, 50, 100, Infinity].map(
+      (top, index, tops) =>
+        `${index === 0 ? 0 : tops[index - 1]}-${top}: ${intervals.filter((value) => value > (index === 0 ? -1 : tops[index - 1]) && value <= top).length}`,
+    );
     if (process.env.BENCH_VERBOSE) console.log(`  frame intervals, ms: ${histogram.join(', ')}`);
-    console.log(`  frame interval median ${quantile(intervals, 0.5).toFixed(2)} ms, p95 ${quantile(intervals, 0.95).toFixed(2)} ms, p99 ${quantile(intervals, 0.99).toFixed(2)} ms, max ${Math.max(...intervals).toFixed(1)} ms`);
+    console.log(
+      `  frame interval median ${quantile(intervals, 0.5).toFixed(2)} ms, p95 ${quantile(intervals, 0.95).toFixed(2)} ms, p99 ${quantile(intervals, 0.99).toFixed(2)} ms, max ${Math.max(...intervals).toFixed(1)} ms`,
+    );
     console.log(`  waiting at the end of the loaded rows: ${result.waitingShare.toFixed(1)} % of the time`);
     if (result.trace) writeFileSync(join(TRACE_DIR, `${panel}.trace.json`), result.trace);
     if (result.trace) console.log(`  main thread:\n    ${mainThreadTime(result.trace).join('\n    ')}`);

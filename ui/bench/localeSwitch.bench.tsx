@@ -40,11 +40,13 @@ function Stage() {
 
 function show(root: Root, locale: string) {
   const messages = locale === 'en' ? english : { ...english, ...usableEntries(catalogues[locale], locale) };
-  act(() => root.render(
-    <IntlProvider locale={locale} messages={messages} onError={() => {}}>
-      <Stage />
-    </IntlProvider>,
-  ));
+  act(() =>
+    root.render(
+      <IntlProvider locale={locale} messages={messages} onError={() => {}}>
+        <Stage />
+      </IntlProvider>,
+    ),
+  );
 }
 
 function expectAllChanged(container: HTMLElement, marker: string) {
@@ -81,7 +83,8 @@ function sampleValues(text: string): Record<string, unknown> {
   const values: Record<string, unknown> = {};
   const visit = (nodes: readonly { type: number; value?: unknown; options?: Record<string, { value: unknown[] }>; children?: unknown[] }[]) => {
     for (const node of nodes) {
-      if (node.type >= 1 && node.type <= 6 && typeof node.value === 'string') values[node.value] = node.type === 6 || node.type === 2 ? 3 : node.type === 5 ? 'other' : 'app';
+      if (node.type >= 1 && node.type <= 6 && typeof node.value === 'string')
+        values[node.value] = node.type === 6 || node.type === 2 ? 3 : node.type === 5 ? 'other' : 'app';
       if (node.type === 8) {
         values[String(node.value)] = (chunks: unknown[]) => chunks.join('');
         visit((node.children ?? []) as never);
@@ -111,11 +114,13 @@ function RealStage() {
 
 function showReal(root: Root, locale: string) {
   const messages = locale === 'en' ? ENGLISH_CATALOGUE : { ...ENGLISH_CATALOGUE, ...usableEntries(realCatalogues[locale], locale) };
-  act(() => root.render(
-    <IntlProvider locale={locale} messages={messages} onError={() => {}}>
-      <RealStage />
-    </IntlProvider>,
-  ));
+  act(() =>
+    root.render(
+      <IntlProvider locale={locale} messages={messages} onError={() => {}}>
+        <RealStage />
+      </IntlProvider>,
+    ),
+  );
 }
 
 /** Most rows show the locale's script once its catalogue has landed (names and codes stay as written). */

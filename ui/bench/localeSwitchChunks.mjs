@@ -27,5 +27,12 @@ for (const code of LOCALES) {
 const [base] = rows;
 console.log('catalogue'.padEnd(30), 'ids'.padStart(6), 'raw'.padStart(10), '× en'.padStart(6), 'brotli'.padStart(10), '× en'.padStart(6));
 for (const [name, raw, compressed, ids] of rows) {
-  console.log(name.padEnd(30), String(ids).padStart(6), kb(raw).padStart(10), (raw / base[1]).toFixed(2).padStart(6), kb(compressed).padStart(10), (compressed / base[2]).toFixed(2).padStart(6));
+  console.log(
+    name.padEnd(30),
+    String(ids).padStart(6),
+    kb(raw).padStart(10),
+    (raw / base[1]).toFixed(2).padStart(6),
+    kb(compressed).padStart(10),
+    (compressed / base[2]).toFixed(2).padStart(6),
+  );
 }

@@ -41,7 +41,12 @@ const tags: TagRecord[] = Array.from({ length: 2_000 }, (_, index) => ({ fullRef
 const names = [...local, ...remote].map((entry) => entry.shortName).concat(tags.map((tag) => tag.name));
 
 function fill() {
-  useRepo.setState({ repoId: 'bench', path: '/bench', head: 'refs/heads/feature/b0', remotes: REMOTES.map((name) => ({ name, urls: [`https://example.test/${name}.git`] })) });
+  useRepo.setState({
+    repoId: 'bench',
+    path: '/bench',
+    head: 'refs/heads/feature/b0',
+    remotes: REMOTES.map((name) => ({ name, urls: [`https://example.test/${name}.git`] })),
+  });
   useBranches.setState({ repoId: 'bench', localDetails: local, remoteDetails: remote });
   useTags.setState({ repoId: 'bench', tags });
 }
@@ -64,57 +69,81 @@ function PlainList({ items }: { items: string[] }) {
 
 describe('sidebar of 12,000 references', () => {
   fill();
-  bench('plain list of the names', () => {
-    const container = document.createElement('div');
-    const root = createRoot(container);
-    act(() => root.render(<PlainList items={names} />));
-    act(() => root.unmount());
-  }, SAMPLES);
+  bench(
+    'plain list of the names',
+    () => {
+      const container = document.createElement('div');
+      const root = createRoot(container);
+      act(() => root.render(<PlainList items={names} />));
+      act(() => root.unmount());
+    },
+    SAMPLES,
+  );
 
-  bench('sidebar first paint', () => {
-    const container = document.createElement('div');
-    const root = createRoot(container);
-    act(() => root.render(inIntl(<GitSidebar bridgeReady={false} renderSharedContextMenus={false} />)));
-    act(() => root.unmount());
-  }, SAMPLES);
+  bench(
+    'sidebar first paint',
+    () => {
+      const container = document.createElement('div');
+      const root = createRoot(container);
+      act(() => root.render(inIntl(<GitSidebar bridgeReady={false} renderSharedContextMenus={false} />)));
+      act(() => root.unmount());
+    },
+    SAMPLES,
+  );
 
   const container = document.createElement('div');
   const root = createRoot(container);
   act(() => root.render(inIntl(<GitSidebar bridgeReady={false} renderSharedContextMenus={false} />)));
   let next = 0;
-  bench('focus-mode switch (all -> focused-only -> split ...)', () => {
-    const mode = (['all', 'focused-only', 'split'] as const)[next++ % 3];
-    act(() => useLayoutStore.getState().actions.setBranchFocusMode(mode as never));
-  }, SAMPLES);
+  bench(
+    'focus-mode switch (all -> focused-only -> split ...)',
+    () => {
+      const mode = (['all', 'focused-only', 'split'] as const)[next++ % 3];
+      act(() => useLayoutStore.getState().actions.setBranchFocusMode(mode as never));
+    },
+    SAMPLES,
+  );
 });
 
 describe('file tree folder of 50,000 files', () => {
-  const files = Array.from({ length: 50_000 }, (_, index) => ({ path: `big/file-${String(index).padStart(5, '0')}.txt`, name: `file-${String(index).padStart(5, '0')}.txt`, kind: 'blob' }));
+  const files = Array.from({ length: 50_000 }, (_, index) => ({
+    path: `big/file-${String(index).padStart(5, '0')}.txt`,
+    name: `file-${String(index).padStart(5, '0')}.txt`,
+    kind: 'blob',
+  }));
   const fileNames = files.map((file) => file.name);
   window.__OSTREL_BRIDGE__ = {
     invoke: (_name: string, args: Record<string, unknown>) => Promise.resolve(args.path === 'big' ? files : [{ path: 'big', name: 'big', kind: 'tree' }]),
     listen: () => () => {},
   };
 
-  bench('plain list of the names', () => {
-    const container = document.createElement('div');
-    const root = createRoot(container);
-    act(() => root.render(<PlainList items={fileNames} />));
-    act(() => root.unmount());
-  }, SAMPLES);
+  bench(
+    'plain list of the names',
+    () => {
+      const container = document.createElement('div');
+      const root = createRoot(container);
+      act(() => root.render(<PlainList items={fileNames} />));
+      act(() => root.unmount());
+    },
+    SAMPLES,
+  );
 
-  bench('tree: expand the folder', async () => {
-    invalidateTreeListings('bench');
-    const container = document.createElement('div');
-    document.body.append(container);
-    const root = createRoot(container);
-    await act(async () => root.render(inIntl(<RepoFileTree bridgeReady />)));
-    const folder = container.querySelector<HTMLElement>('[data-path="big"]');
-    if (!folder) throw new Error('folder row missing');
-    await act(async () => folder.click());
-    await act(async () => {});
-    if (!container.querySelector('[data-path="big/file-00000.txt"]')) throw new Error('folder did not expand');
-    act(() => root.unmount());
-    container.remove();
-  }, SAMPLES);
+  bench(
+    'tree: expand the folder',
+    async () => {
+      invalidateTreeListings('bench');
+      const container = document.createElement('div');
+      document.body.append(container);
+      const root = createRoot(container);
+      await act(async () => root.render(inIntl(<RepoFileTree bridgeReady />)));
+      const folder = container.querySelector<HTMLElement>('[data-path="big"]');
+      if (!folder) throw new Error('folder row missing');
+      await act(async () => folder.click());
+      await act(async () => {});
+      if (!container.querySelector('[data-path="big/file-00000.txt"]')) throw new Error('folder did not expand');
+      act(() => root.unmount());
+      container.remove();
+    },
+    SAMPLES,
+  );
 });

@@ -63,7 +63,12 @@ describe('status store vs git status', () => {
     });
     await module.useStatus.getState().subscribe('r');
     listeners.get('status:update')!(statusPayload);
-    listeners.get('status:update')!({ repoId: 'r', seq: 2, replace: false, changes: Array.from({ length: 100 }, (_, index) => ({ path: `f${index}.txt`, change: 2, staged: true })) });
+    listeners.get('status:update')!({
+      repoId: 'r',
+      seq: 2,
+      replace: false,
+      changes: Array.from({ length: 100 }, (_, index) => ({ path: `f${index}.txt`, change: 2, staged: true })),
+    });
   });
 });
 
@@ -71,35 +76,47 @@ describe('history store vs git log', () => {
   bench('git log -n 100000', () => {
     git(dir, ['log', '-n', String(COMMITS), '--format=%H%x00%P%x00%an%x00%at%x00%s', 'long']);
   });
-  bench('history store: 100,000 commits streamed in batches of 50', async () => {
-    const listeners = new Map<string, (payload: unknown) => void>();
-    const module = createHistoryModule({
-      call: async <T,>() => null as T,
-      bridge: () => ({ invoke: async () => null, listen: (event, handler) => (listeners.set(event, handler), () => listeners.delete(event)) }),
-    });
-    await module.useHistory.getState().subscribe('r');
-    // One flush per 50 ms in the page; here each group of 20 batches is one flush. The 100 waits
-    // (about 5.1 s) are part of the figure: subtract them when comparing with git.
-    for (let start = 0; start < historyRecords.length; start += 1000) {
-      for (let batch = start; batch < Math.min(start + 1000, historyRecords.length); batch += 50) {
-        listeners.get('history:update_batch')!(historyRecords.slice(batch, batch + 50));
+  bench(
+    'history store: 100,000 commits streamed in batches of 50',
+    async () => {
+      const listeners = new Map<string, (payload: unknown) => void>();
+      const module = createHistoryModule({
+        call: async <T>() => null as T,
+        bridge: () => ({ invoke: async () => null, listen: (event, handler) => (listeners.set(event, handler), () => listeners.delete(event)) }),
+      });
+      await module.useHistory.getState().subscribe('r');
+      // One flush per 50 ms in the page; here each group of 20 batches is one flush. The 100 waits
+      // (about 5.1 s) are part of the figure: subtract them when comparing with git.
+      for (let start = 0; start < historyRecords.length; start += 1000) {
+        for (let batch = start; batch < Math.min(start + 1000, historyRecords.length); batch += 50) {
+          listeners.get('history:update_batch')!(historyRecords.slice(batch, batch + 50));
+        }
+        await new Promise((resolve) => setTimeout(resolve, 51));
       }
-      await new Promise((resolve) => setTimeout(resolve, 51));
-    }
-    module.useHistory.getState().clear();
-  }, { iterations: 1 });
+      module.useHistory.getState().clear();
+    },
+    { iterations: 1 },
+  );
 });
 
 describe('history workspace writes', () => {
-  bench('hovering 1,000 rows', async () => {
-    let writes = 0;
-    const storage = { getItem: () => null, setItem: () => void writes++, removeItem: () => {}, clear: () => {}, key: () => null, length: 0 } as Storage;
-    const module = createHistoryModule({ call: async <T,>() => null as T, bridge: () => ({ invoke: async () => null, listen: () => () => {} }), storage: () => storage });
-    module.rememberHistoryRepoPath('r', '/bench/repo');
-    await module.useHistory.getState().subscribe('r');
-    const before = writes;
-    for (let row = 0; row < 1000; row++) module.useHistory.getState().setHoveredCommit(`row${row}`);
-    console.log(`history workspace writes while hovering 1,000 rows: ${writes - before}`);
-    module.useHistory.getState().clear();
-  }, { iterations: 1 });
+  bench(
+    'hovering 1,000 rows',
+    async () => {
+      let writes = 0;
+      const storage = { getItem: () => null, setItem: () => void writes++, removeItem: () => {}, clear: () => {}, key: () => null, length: 0 } as Storage;
+      const module = createHistoryModule({
+        call: async <T>() => null as T,
+        bridge: () => ({ invoke: async () => null, listen: () => () => {} }),
+        storage: () => storage,
+      });
+      module.rememberHistoryRepoPath('r', '/bench/repo');
+      await module.useHistory.getState().subscribe('r');
+      const before = writes;
+      for (let row = 0; row < 1000; row++) module.useHistory.getState().setHoveredCommit(`row${row}`);
+      console.log(`history workspace writes while hovering 1,000 rows: ${writes - before}`);
+      module.useHistory.getState().clear();
+    },
+    { iterations: 1 },
+  );
 });

@@ -85,7 +85,13 @@ function PlainMachineCommits({ list }: { list: readonly HistoryEntry[] }) {
 }
 
 /** The report's yardstick: one pass over the events and one over the array, six tiles. */
-function PlainReport({ events, list }: { events: readonly { result: string; eventType: string; approval: string; checkpointId?: string }[]; list: readonly HistoryEntry[] }) {
+function PlainReport({
+  events,
+  list,
+}: {
+  events: readonly { result: string; eventType: string; approval: string; checkpointId?: string }[];
+  list: readonly HistoryEntry[];
+}) {
   let calls = 0;
   let blocked = 0;
   let approved = 0;
@@ -142,7 +148,11 @@ describe('review inbox over 100,000 loaded history entries', async () => {
 describe('activity report over 100,000 loaded history entries', async () => {
   useHistory.setState({ repoId: 'bench', entries });
   await useAgentControl.getState().loadRuntime();
-  bench('plain: report tiles from one pass', () => paint(<PlainReport events={useAgentControl.getState().auditEvents} list={useHistory.getState().entries} />), SAMPLES);
+  bench(
+    'plain: report tiles from one pass',
+    () => paint(<PlainReport events={useAgentControl.getState().auditEvents} list={useHistory.getState().entries} />),
+    SAMPLES,
+  );
   bench('activity report first paint', () => paint(<AgentActivityReport />), SAMPLES);
 });
 
@@ -166,7 +176,11 @@ describe('runtime poll that changes nothing', async () => {
   for (let tick = 0; tick < 10; tick++) await act(() => useAgentControl.getState().loadRuntime());
   console.log(`agent panel renders during 10 unchanged runtime polls over ${ENTRIES} entries: ${renders - before}`);
 
-  bench('one unchanged runtime poll with the panel shown', async () => {
-    await act(() => useAgentControl.getState().loadRuntime());
-  }, SAMPLES);
+  bench(
+    'one unchanged runtime poll with the panel shown',
+    async () => {
+      await act(() => useAgentControl.getState().loadRuntime());
+    },
+    SAMPLES,
+  );
 });

@@ -23,7 +23,15 @@ const chosen = args.filter((arg) => !arg.startsWith('--'));
 
 const readJson = (path) => JSON.parse(readFileSync(path, 'utf8'));
 const english = readJson(join(messagesDir, 'en.json'));
-const locales = chosen.length > 0 ? chosen : existsSync(glossariesDir) ? readdirSync(glossariesDir).filter((name) => name.endsWith('.json')).map((name) => name.slice(0, -5)).sort() : [];
+const locales =
+  chosen.length > 0
+    ? chosen
+    : existsSync(glossariesDir)
+      ? readdirSync(glossariesDir)
+          .filter((name) => name.endsWith('.json'))
+          .map((name) => name.slice(0, -5))
+          .sort()
+      : [];
 
 const escapeRegExp = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
 
@@ -44,7 +52,7 @@ const termPattern = (term) => new RegExp(`(?<![\\p{L}-])${escapeRegExp(term).rep
 const SPACED_SCRIPT = /^[\p{Script=Latin}\p{Script=Greek}\p{Script=Cyrillic}\p{Script=Hebrew}\p{Script=Arabic}\p{Script=Hangul}\s\-’'.]+$/u;
 
 // Hebrew final letters take their medial form inside a longer word (ענף, ענפים).
-const FINAL_FORMS = { 'ך': 'כ', 'ם': 'מ', 'ן': 'נ', 'ף': 'פ', 'ץ': 'צ' };
+const FINAL_FORMS = { ך: 'כ', ם: 'מ', ן: 'נ', ף: 'פ', ץ: 'צ' };
 const medial = (text) => text.replace(/[ךםןףץ]/g, (letter) => FINAL_FORMS[letter]);
 
 /** Whether a translation shows a rendering: each word by the start of its stem, or CJK text whole. */

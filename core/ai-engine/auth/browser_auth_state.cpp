@@ -16,7 +16,8 @@ std::string auth_status_state(const BrowserAuthState& s) {
   if (s.authenticated && s.has_api_key) return "ready";
   if (s.authenticated) return "degraded";
   if (trim_unicode_white_space(s.auth_mode) == "adc") return "ready";
-  if (is_blank(s.message) || trim_unicode_white_space(s.message) == "Authentication is not configured yet.") return "unconfigured";
+  if (is_blank(s.message) || trim_unicode_white_space(s.message) == "Authentication is not configured yet.")
+    return "unconfigured";
   if (is_blank(s.auth_mode)) return "unconfigured";
   return "error";
 }

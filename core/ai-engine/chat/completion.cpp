@@ -20,9 +20,7 @@ const json* member(const json& obj, const char* name) {
   return it == obj.end() ? nullptr : &*it;
 }
 
-const json* first_element(const json* arr) {
-  return arr && arr->is_array() && !arr->empty() ? &(*arr)[0] : nullptr;
-}
+const json* first_element(const json* arr) { return arr && arr->is_array() && !arr->empty() ? &(*arr)[0] : nullptr; }
 
 std::string join_texts(const json* arr, bool require_text_type) {
   std::string out;
@@ -84,16 +82,18 @@ Result<std::string> resolve_google_access_token() {
     if (!t.empty()) return std::string(t);
   }
   // `timeout` bounds a gcloud that hangs on a prompt or a dead network.
-  ProcessRun run{{"timeout", "30", "gcloud", "auth", "application-default", "print-access-token"}, {}, std::nullopt,
-                 std::nullopt};
+  ProcessRun run{
+      {"timeout", "30", "gcloud", "auth", "application-default", "print-access-token"}, {}, std::nullopt, std::nullopt};
   ProcessResult r = run_process(run);
   if (!r.started || r.exit_code == 127) {
     std::string why = r.started ? "gcloud was not found on the search path" : std::string(std::strerror(r.start_errno));
     return failed_precondition(
-        "Google ADC is not available. Run `gcloud auth application-default login` or set OSTREL_GOOGLE_ACCESS_TOKEN. " + why);
+        "Google ADC is not available. Run `gcloud auth application-default login` or set OSTREL_GOOGLE_ACCESS_TOKEN. " +
+        why);
   }
   if (r.exit_code == 124) {
-    return failed_precondition("Google ADC is not ready. Run `gcloud auth application-default login`. gcloud did not answer within 30 s");
+    return failed_precondition(
+        "Google ADC is not ready. Run `gcloud auth application-default login`. gcloud did not answer within 30 s");
   }
   if (r.exit_code != 0) {
     return failed_precondition("Google ADC is not ready. Run `gcloud auth application-default login`. " +
@@ -108,7 +108,8 @@ Result<std::string> request_ai_completion(const HttpClient& http, std::string_vi
                                           const config::ProviderConfigInner& settings, std::string_view secret,
                                           const Prompt& prompt) {
   Family family;
-  if (provider == "openai" || provider == "openrouter" || provider == "local" || provider == "azure") family = Family::OpenAiCompatible;
+  if (provider == "openai" || provider == "openrouter" || provider == "local" || provider == "azure")
+    family = Family::OpenAiCompatible;
   else if (provider == "anthropic") family = Family::Anthropic;
   else if (provider == "google") family = Family::Google;
   else return Error{ErrorCode::kUnimplemented, "AI provider not implemented"};
@@ -157,8 +158,10 @@ Result<std::string> request_ai_completion(const HttpClient& http, std::string_vi
       } else {
         request.url = providers::google_endpoint(settings.endpoint, settings.model, secret);
       }
-      body = {{"contents", json::array({{{"role", "user"}, {"parts", json::array({{{"text", prompt.system + "\n\n" + prompt.user}}})}}})},
-              {"generationConfig", {{"temperature", temperature_value(settings.temperature)}, {"maxOutputTokens", prompt.max_tokens}}}};
+      body = {{"contents", json::array({{{"role", "user"},
+                                         {"parts", json::array({{{"text", prompt.system + "\n\n" + prompt.user}}})}}})},
+              {"generationConfig",
+               {{"temperature", temperature_value(settings.temperature)}, {"maxOutputTokens", prompt.max_tokens}}}};
       break;
     }
   }

@@ -37,10 +37,12 @@ Result<HttpReply> HttpClient::send(const HttpRequest& request) const {
   policy.system_proxy = true;
   auto outcome = http::send(exchange, policy);
   if (auto* failure = std::get_if<http::HttpFailure>(&outcome))
-    return internal_error(fail(failure->url, failure->kind == http::FailureKind::kInvalidUrl ? "invalid request URL" : failure->text));
+    return internal_error(
+        fail(failure->url, failure->kind == http::FailureKind::kInvalidUrl ? "invalid request URL" : failure->text));
   http::HttpResponse& response = std::get<http::HttpResponse>(outcome);
   if (response.redirect == http::Redirect::kOtherOrigin)
-    return internal_error(fail(request.url, "redirect to another origin refused (" + providers::url_for_log(response.location) + ")"));
+    return internal_error(
+        fail(request.url, "redirect to another origin refused (" + providers::url_for_log(response.location) + ")"));
   if (response.redirect == http::Redirect::kTooMany) return internal_error(fail(request.url, "too many redirects"));
   HttpReply reply;
   reply.status = response.status;

@@ -55,7 +55,8 @@ Result<std::string> serialize(const EngineConfig& config) {
       out += "{\n";
       size_t n = 0;
       for (const auto& [id, p] : config.providers) {
-        if (!std::isfinite(p.temperature)) return internal_error("Failed to serialize AI config: temperature is not a finite number");
+        if (!std::isfinite(p.temperature))
+          return internal_error("Failed to serialize AI config: temperature is not a finite number");
         out += indent(2) + quote(id) + ": {\n";
         out += indent(3) + "\"model\": " + quote(p.model) + ",\n";
         out += indent(3) + "\"temperature\": " + float_text(p.temperature) + ",\n";
@@ -111,7 +112,8 @@ EngineConfig load(const std::filesystem::path& path) {
   if (!text) return {};
   auto parsed = parse(*text);
   if (parsed) return std::move(parsed).value();
-  auto stamp = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  auto stamp =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   auto aside = path;
   aside += ".unreadable-" + std::to_string(stamp);
   std::error_code ec;

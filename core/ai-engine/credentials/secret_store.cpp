@@ -114,8 +114,10 @@ Result<StoredOpenAiBrowserAuthSession> parse_session(std::string_view text) {
                              std::pair{"refresh_token", &s.refresh_token}, std::pair{"account_label", &s.account_label},
                              std::pair{"last_token_exchange_error", &s.last_token_exchange_error}}) {
     auto it = doc->find(name);
-    if (it == doc->end()) return internal_error(std::string("Failed to parse stored OpenAI auth session: missing field `") + name + "`");
-    if (!it->is_string()) return internal_error(std::string("Failed to parse stored OpenAI auth session: `") + name + "` must be a string");
+    if (it == doc->end())
+      return internal_error(std::string("Failed to parse stored OpenAI auth session: missing field `") + name + "`");
+    if (!it->is_string())
+      return internal_error(std::string("Failed to parse stored OpenAI auth session: `") + name + "` must be a string");
     *field = it->get<std::string>();
   }
   return s;
@@ -131,7 +133,9 @@ Result<std::optional<StoredOpenAiBrowserAuthSession>> load_openai_auth_session(C
 }
 
 Result<> store_openai_auth_session(CredentialServiceClient& cred, const StoredOpenAiBrowserAuthSession& session) {
-  return save(cred, save_request(kSessionCredentialId, "openai_chatgpt_session", "openai_chatgpt_session", serialize_session(session)),
+  return save(cred,
+              save_request(kSessionCredentialId, "openai_chatgpt_session", "openai_chatgpt_session",
+                           serialize_session(session)),
               "Credential service did not return a saved OpenAI auth session id.");
 }
 

@@ -70,7 +70,8 @@ Result<v1::LogoutAiAuthResponse> logout_auth(EngineState& engine, const v1::Logo
   std::string auth_mode = "chatgpt_codex";
   if (*provider == "openai") {
     if (auto deleted = credentials::delete_openai_auth_session(*engine.cred); !deleted) return deleted.error();
-    if (auto saved = set_provider_auth_account_label(engine, *provider, "chatgpt_codex", ""); !saved) return saved.error();
+    if (auto saved = set_provider_auth_account_label(engine, *provider, "chatgpt_codex", ""); !saved)
+      return saved.error();
   } else {
     // Another provider's settings stay as they are: only its key goes.
     std::lock_guard lock(engine.config_mu);

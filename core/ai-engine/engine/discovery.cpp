@@ -37,7 +37,8 @@ Result<ResolvedTest> resolve_test(EngineState& engine, const TestProviderInputs&
   {
     std::lock_guard lock(engine.config_mu);
     auto it = engine.config.providers.find(t.provider);
-    if (it != engine.config.providers.end()) stored_endpoint = std::string(trim_unicode_white_space(it->second.endpoint));
+    if (it != engine.config.providers.end())
+      stored_endpoint = std::string(trim_unicode_white_space(it->second.endpoint));
   }
   std::string_view asked_endpoint = trim_unicode_white_space(inputs.endpoint);
   if (!asked_endpoint.empty() && asked_endpoint != stored_endpoint) {
@@ -68,17 +69,19 @@ std::vector<std::string> normalize_model_ids(const std::vector<std::string>& ids
   return out;
 }
 
-Result<ModelList> request_provider_models(const chat::HttpClient& http, std::string_view provider, std::string_view secret,
-                                          const config::ProviderConfigInner& settings) {
+Result<ModelList> request_provider_models(const chat::HttpClient& http, std::string_view provider,
+                                          std::string_view secret, const config::ProviderConfigInner& settings) {
   chat::HttpRequest request;
   request.method = "GET";
   request.total_timeout = kModelListTimeout;
   if (provider == "local") {
     request.url = providers::local_models_endpoint(settings.endpoint);
   } else if (provider == "openai") {
-    request.url = providers::openai_models_endpoint(settings.endpoint, std::string(providers::kOpenAiOrigin) + "/v1/models");
+    request.url =
+        providers::openai_models_endpoint(settings.endpoint, std::string(providers::kOpenAiOrigin) + "/v1/models");
   } else if (provider == "openrouter") {
-    request.url = providers::openai_models_endpoint(settings.endpoint, std::string(providers::kOpenRouterOrigin) + "/api/v1/models");
+    request.url = providers::openai_models_endpoint(settings.endpoint,
+                                                    std::string(providers::kOpenRouterOrigin) + "/api/v1/models");
   } else if (provider == "anthropic") {
     request.url = providers::anthropic_models_endpoint(settings.endpoint);
   } else if (provider == "google" || provider == "azure") {
@@ -102,7 +105,8 @@ Result<ModelList> request_provider_models(const chat::HttpClient& http, std::str
     if (it != doc->end() && it->is_array()) {
       for (const auto& e : *it) {
         if (!e.is_object()) continue;
-        for (const char* key : provider == "local" ? std::vector<const char*>{"model", "name"} : std::vector<const char*>{"id"}) {
+        for (const char* key :
+             provider == "local" ? std::vector<const char*>{"model", "name"} : std::vector<const char*>{"id"}) {
           auto v = e.find(key);
           if (v != e.end() && v->is_string()) {
             ids.push_back(v->get<std::string>());
@@ -142,8 +146,9 @@ Result<v1::ListAiModelsResponse> list_models(EngineState& engine, const v1::List
 }
 
 Result<v1::TestAiConnectionResponse> test_connection(EngineState& engine, const v1::TestAiConnectionRequest& request) {
-  auto t = resolve_test(engine, {request.provider(), request.api_key(), request.model(), request.endpoint(), request.auth_mode()},
-                        "testing the connection");
+  auto t = resolve_test(
+      engine, {request.provider(), request.api_key(), request.model(), request.endpoint(), request.auth_mode()},
+      "testing the connection");
   if (!t) return t.error();
   v1::TestAiConnectionResponse reply;
   reply.set_resolved_provider(t->provider);
@@ -154,9 +159,11 @@ Result<v1::TestAiConnectionResponse> test_connection(EngineState& engine, const 
     return reply;
   }
   auto start = std::chrono::steady_clock::now();
-  auto answer = chat::request_ai_completion(engine.http, t->provider, t->settings, t->secret,
-                                            {"You are a connectivity probe. Reply with exactly READY.", "Reply with READY.", 12});
-  auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  auto answer =
+      chat::request_ai_completion(engine.http, t->provider, t->settings, t->secret,
+                                  {"You are a connectivity probe. Reply with exactly READY.", "Reply with READY.", 12});
+  auto elapsed =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
   reply.set_latency_ms(elapsed > 4294967295LL ? 4294967295u : static_cast<uint32_t>(elapsed));
   if (answer) {
     reply.set_ok(true);

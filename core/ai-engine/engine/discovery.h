@@ -21,8 +21,8 @@ struct ModelList {
   std::string url;
   std::vector<std::string> ids;
 };
-Result<ModelList> request_provider_models(const chat::HttpClient& http, std::string_view provider, std::string_view secret,
-                                          const config::ProviderConfigInner& settings);
+Result<ModelList> request_provider_models(const chat::HttpClient& http, std::string_view provider,
+                                          std::string_view secret, const config::ProviderConfigInner& settings);
 
 Result<v1::ListAiModelsResponse> list_models(EngineState& engine, const v1::ListAiModelsRequest& request);
 Result<v1::TestAiConnectionResponse> test_connection(EngineState& engine, const v1::TestAiConnectionRequest& request);

@@ -19,7 +19,8 @@
 namespace ostrel::ai_engine::engine {
 
 struct EngineState {
-  EngineState(std::shared_ptr<CredentialServiceClient> cred_client, std::filesystem::path path, config::EngineConfig loaded)
+  EngineState(std::shared_ptr<CredentialServiceClient> cred_client, std::filesystem::path path,
+              config::EngineConfig loaded)
       : cred(std::move(cred_client)), config_path(std::move(path)), config(std::move(loaded)) {}
 
   std::shared_ptr<CredentialServiceClient> cred;

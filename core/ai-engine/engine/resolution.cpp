@@ -47,9 +47,11 @@ Result<ResolvedProvider> resolve_test_provider_inputs(EngineState& engine, const
   return ResolvedProvider{provider, s};
 }
 
-std::string missing_provider_auth_message(std::string_view provider, std::string_view auth_mode, std::string_view action) {
+std::string missing_provider_auth_message(std::string_view provider, std::string_view auth_mode,
+                                          std::string_view action) {
   if (providers::is_codex_mode(provider, auth_mode))
-    return "OpenAI ChatGPT/Codex sign-in is required before " + std::string(action) + ". Sign in with ChatGPT in AI Vantry.";
+    return "OpenAI ChatGPT/Codex sign-in is required before " + std::string(action) +
+           ". Sign in with ChatGPT in AI Vantry.";
   return std::string(provider) + " requires an API key before " + std::string(action) + ".";
 }
 

@@ -27,6 +27,7 @@ Result<ResolvedProvider> resolve_test_provider_inputs(EngineState& engine, const
 // Empty text: no key is needed.
 Result<std::string> resolve_provider_secret(EngineState& engine, std::string_view provider, std::string_view action,
                                             const config::ProviderConfigInner& config);
-std::string missing_provider_auth_message(std::string_view provider, std::string_view auth_mode, std::string_view action);
+std::string missing_provider_auth_message(std::string_view provider, std::string_view auth_mode,
+                                          std::string_view action);
 
 }  // namespace ostrel::ai_engine::engine

@@ -29,7 +29,8 @@ std::string context_or(std::string_view context, std::string_view fallback) {
 }
 
 std::string replace_all(std::string s, std::string_view from, std::string_view to) {
-  for (size_t pos = s.find(from); pos != std::string::npos; pos = s.find(from, pos + to.size())) s.replace(pos, from.size(), to);
+  for (size_t pos = s.find(from); pos != std::string::npos; pos = s.find(from, pos + to.size()))
+    s.replace(pos, from.size(), to);
   return s;
 }
 
@@ -61,15 +62,17 @@ Result<ResolutionPayload> read_payload(const nlohmann::json& doc) {
     code = &doc[1];
     confidence = &doc[2];
   } else {
-    return internal_error("AI response was not valid resolution JSON: expected an object with text, code and confidence, found " +
-                          std::string(ostrel::json::describe(ostrel::json::kind_of(doc))));
+    return internal_error(
+        "AI response was not valid resolution JSON: expected an object with text, code and confidence, found " +
+        std::string(ostrel::json::describe(ostrel::json::kind_of(doc))));
   }
   if (!text->is_string()) return internal_error("AI response was not valid resolution JSON: `text` must be a string");
   if (!code->is_string()) return internal_error("AI response was not valid resolution JSON: `code` must be a string");
   p.text = text->get<std::string>();
   p.code = code->get<std::string>();
   if (confidence && !confidence->is_null()) {
-    if (!confidence->is_number()) return internal_error("AI response was not valid resolution JSON: `confidence` must be a number");
+    if (!confidence->is_number())
+      return internal_error("AI response was not valid resolution JSON: `confidence` must be a number");
     p.confidence = confidence->get<float>();
   }
   return p;
@@ -78,8 +81,8 @@ Result<ResolutionPayload> read_payload(const nlohmann::json& doc) {
 }  // namespace
 
 std::string explain_code_prompt(std::string_view context, std::string_view code) {
-  return "Context:\n" + context_or(context, "No additional diff context provided.") + "\n\nCode:\n" + std::string(code) +
-         "\n\nExplain the important behavior, change intent, and any risks.";
+  return "Context:\n" + context_or(context, "No additional diff context provided.") + "\n\nCode:\n" +
+         std::string(code) + "\n\nExplain the important behavior, change intent, and any risks.";
 }
 
 std::string commit_message_prompt(std::string_view request_template, std::string_view settings_template,
@@ -116,7 +119,8 @@ Result<ResolutionPayload> parse_resolution_output(std::string_view answer) {
   if (candidate.empty()) {
     size_t open = trimmed.find('{');
     size_t close = trimmed.rfind('}');
-    if (open == std::string_view::npos || close == std::string_view::npos || close < open) return internal_error(kNoObject);
+    if (open == std::string_view::npos || close == std::string_view::npos || close < open)
+      return internal_error(kNoObject);
     candidate = std::string(trimmed.substr(open, close - open + 1));
   }
   auto doc = ostrel::json::parse_strict(candidate);

@@ -19,7 +19,8 @@ grpc::Status answer(Result<Reply> result, Reply* reply) {
 
 }  // namespace
 
-grpc::Status AiService::SetConfig(grpc::ServerContext*, const v1::AiConfigRequest* request, v1::AiConfigResponse* reply) {
+grpc::Status AiService::SetConfig(grpc::ServerContext*, const v1::AiConfigRequest* request,
+                                  v1::AiConfigResponse* reply) {
   return answer(engine::set_config(*engine_, *request), reply);
 }
 

@@ -83,8 +83,9 @@ std::string status_text(const chat::HttpReply& r) {
 }
 
 Result<TokenReply> exchange_code(const chat::HttpClient& http, const Flow& flow, const std::string& code) {
-  std::string form = "grant_type=authorization_code&client_id=" + form_encode(openai_client_id()) + "&code=" + form_encode(code) +
-                     "&code_verifier=" + form_encode(flow.code_verifier) + "&redirect_uri=" + form_encode(flow.redirect_uri);
+  std::string form = "grant_type=authorization_code&client_id=" + form_encode(openai_client_id()) +
+                     "&code=" + form_encode(code) + "&code_verifier=" + form_encode(flow.code_verifier) +
+                     "&redirect_uri=" + form_encode(flow.redirect_uri);
   auto reply = post_form(http, form, "OpenAI OAuth token exchange failed: ");
   if (!reply) return reply.error();
   if (reply->status < 200 || reply->status > 299)
@@ -94,14 +95,16 @@ Result<TokenReply> exchange_code(const chat::HttpClient& http, const Flow& flow,
   if (!read) return internal_error("Invalid OpenAI OAuth response: " + read.error().message);
   json doc = std::move(*read);
   TokenReply t;
-  for (auto [name, field, required] : {std::tuple{"access_token", &t.access_token, true}, std::tuple{"id_token", &t.id_token, true},
-                                       std::tuple{"refresh_token", &t.refresh_token, false}}) {
+  for (auto [name, field, required] :
+       {std::tuple{"access_token", &t.access_token, true}, std::tuple{"id_token", &t.id_token, true},
+        std::tuple{"refresh_token", &t.refresh_token, false}}) {
     auto it = doc.is_object() ? doc.find(name) : doc.end();
     if (!doc.is_object() || it == doc.end() || it->is_null()) {
       if (required) return internal_error(std::string("Invalid OpenAI OAuth response: missing field `") + name + "`");
       continue;
     }
-    if (!it->is_string()) return internal_error(std::string("Invalid OpenAI OAuth response: `") + name + "` must be a string");
+    if (!it->is_string())
+      return internal_error(std::string("Invalid OpenAI OAuth response: `") + name + "` must be a string");
     *field = it->get<std::string>();
   }
   return t;
@@ -115,10 +118,12 @@ std::string describe_keys(const json& doc) {
   return "an object with keys [" + keys + "]";
 }
 
-Result<std::string> exchange_api_key(const chat::HttpClient& http, const credentials::StoredOpenAiBrowserAuthSession& session) {
+Result<std::string> exchange_api_key(const chat::HttpClient& http,
+                                     const credentials::StoredOpenAiBrowserAuthSession& session) {
   std::string id_token(trim_unicode_white_space(session.id_token));
   if (id_token.empty())
-    return failed_precondition("OpenAI OAuth completed without an id_token, so Ostrel cannot request an API key for ChatGPT/Codex mode.");
+    return failed_precondition(
+        "OpenAI OAuth completed without an id_token, so Ostrel cannot request an API key for ChatGPT/Codex mode.");
   auto org = extract_openai_org_project_claims(id_token);
   if (!org.organization_id)
     return failed_precondition(
@@ -127,7 +132,8 @@ Result<std::string> exchange_api_key(const chat::HttpClient& http, const credent
   std::string form = "grant_type=" + form_encode("urn:ietf:params:oauth:grant-type:token-exchange") +
                      "&requested_token=openai-api-key&subject_token=" + form_encode(id_token) +
                      "&subject_token_type=" + form_encode("urn:ietf:params:oauth:token-type:id_token") +
-                     "&client_id=" + form_encode(openai_client_id()) + "&organization_id=" + form_encode(*org.organization_id);
+                     "&client_id=" + form_encode(openai_client_id()) +
+                     "&organization_id=" + form_encode(*org.organization_id);
   if (org.project_id) form += "&project_id=" + form_encode(*org.project_id);
   auto reply = post_form(http, form, "OpenAI API key token exchange failed: ");
   if (!reply) return reply.error();
@@ -139,8 +145,8 @@ Result<std::string> exchange_api_key(const chat::HttpClient& http, const credent
   json doc = std::move(*read);
   auto key = extract_token_from_codex_exchange(doc);
   if (!key)
-    return failed_precondition("OpenAI token exchange completed, but no usable OpenAI API key was returned. Response: " +
-                               describe_keys(doc));
+    return failed_precondition(
+        "OpenAI token exchange completed, but no usable OpenAI API key was returned. Response: " + describe_keys(doc));
   return *key;
 }
 
@@ -158,16 +164,19 @@ Result<Outcome> finish_sign_in(engine::EngineState& engine, const std::string& p
     if (!storage_unavailable(stored.error())) return stored.error();
     warn = true;
   }
-  if (auto saved = engine::set_provider_auth_account_label(engine, provider, "chatgpt_codex", out.account_label); !saved)
+  if (auto saved = engine::set_provider_auth_account_label(engine, provider, "chatgpt_codex", out.account_label);
+      !saved)
     return saved.error();
   auto key = exchange_api_key(engine.http, session);
   if (key) {
     out.has_api_key = true;
     if (auto stored = credentials::store_ai_api_key(*engine.cred, provider, *key); stored) {
-      out.message = warn ? with_secure_storage_warning("Signed in with ChatGPT successfully.") : "Signed in with ChatGPT successfully.";
+      out.message = warn ? with_secure_storage_warning("Signed in with ChatGPT successfully.")
+                         : "Signed in with ChatGPT successfully.";
     } else if (storage_unavailable(stored.error())) {
       out.session_api_key = *key;
-      out.message = with_secure_storage_warning("Signed in with ChatGPT, but Ostrel could not store the reusable OpenAI token.");
+      out.message =
+          with_secure_storage_warning("Signed in with ChatGPT, but Ostrel could not store the reusable OpenAI token.");
     } else {
       return stored.error();
     }
@@ -177,7 +186,8 @@ Result<Outcome> finish_sign_in(engine::EngineState& engine, const std::string& p
   out.message = why.empty() ? std::string(kNoReusableToken) : std::string(kNoReusableToken) + " " + std::string(why);
   if (warn) out.message += " " + with_secure_storage_warning("");
   session.last_token_exchange_error = key.error().message;
-  if (auto stored = credentials::store_openai_auth_session(*engine.cred, session); !stored && !storage_unavailable(stored.error()))
+  if (auto stored = credentials::store_openai_auth_session(*engine.cred, session);
+      !stored && !storage_unavailable(stored.error()))
     return stored.error();
   return out;
 }
@@ -185,9 +195,10 @@ Result<Outcome> finish_sign_in(engine::EngineState& engine, const std::string& p
 void run_sign_in_task(engine::EngineState& engine, std::string provider, Flow flow, CallbackListener listener,
                       std::shared_ptr<std::atomic<bool>> cancelled, std::chrono::steady_clock::time_point deadline,
                       std::stop_token stop) {
-  auto callback = wait_for_openai_callback(listener, flow.state, {deadline, cancelled.get(), std::chrono::seconds(5), stop});
-  Result<Outcome> outcome = callback ? finish_sign_in(engine, provider, flow, callback->code, *cancelled)
-                                     : Result<Outcome>(callback.error());
+  auto callback =
+      wait_for_openai_callback(listener, flow.state, {deadline, cancelled.get(), std::chrono::seconds(5), stop});
+  Result<Outcome> outcome =
+      callback ? finish_sign_in(engine, provider, flow, callback->code, *cancelled) : Result<Outcome>(callback.error());
   // A sign-out while this ran owns the final state: nothing more is stored or shown.
   std::lock_guard lock(engine.auth_mu);
   if (cancelled->load() || stop.stop_requested()) return;
@@ -211,13 +222,15 @@ void run_sign_in_task(engine::EngineState& engine, std::string provider, Flow fl
 }  // namespace
 
 std::string openai_client_id() {
-  if (const char* v = std::getenv(kClientIdVariable); v && !is_blank(v)) return std::string(trim_unicode_white_space(v));
+  if (const char* v = std::getenv(kClientIdVariable); v && !is_blank(v))
+    return std::string(trim_unicode_white_space(v));
   return kDefaultClientId;
 }
 
 std::string auth_base_url() {
   std::string base = kDefaultAuthBase;
-  if (const char* v = std::getenv(kAuthBaseVariable); v && !is_blank(v)) base = std::string(trim_unicode_white_space(v));
+  if (const char* v = std::getenv(kAuthBaseVariable); v && !is_blank(v))
+    base = std::string(trim_unicode_white_space(v));
   while (!base.empty() && base.back() == '/') base.pop_back();
   return base;
 }
@@ -257,8 +270,9 @@ Result<v1::StartAiBrowserAuthResponse> start_browser_auth(engine::EngineState& e
   flow.redirect_uri = "http://localhost:" + std::to_string(listener->port()) + "/auth/callback";
   flow.auth_url = base + "/oauth/authorize?response_type=code&client_id=" + form_encode(openai_client_id()) +
                   "&redirect_uri=" + form_encode(flow.redirect_uri) + "&scope=" + form_encode(kScope) +
-                  "&code_challenge=" + code_challenge(flow.code_verifier) + "&code_challenge_method=S256&state=" +
-                  form_encode(flow.state) + "&id_token_add_organizations=true&codex_cli_simplified_flow=true";
+                  "&code_challenge=" + code_challenge(flow.code_verifier) +
+                  "&code_challenge_method=S256&state=" + form_encode(flow.state) +
+                  "&id_token_add_organizations=true&codex_cli_simplified_flow=true";
   auto cancelled = std::make_shared<std::atomic<bool>>(false);
   {
     std::lock_guard lock(engine.auth_mu);
@@ -273,9 +287,10 @@ Result<v1::StartAiBrowserAuthResponse> start_browser_auth(engine::EngineState& e
   }
   auto deadline = std::chrono::steady_clock::now() + options.callback_time;
   auto shared_listener = std::make_shared<CallbackListener>(std::move(*listener));
-  bool posted = engine.signin_tasks.post([&engine, provider, flow, shared_listener, cancelled, deadline](std::stop_token stop) {
-    run_sign_in_task(engine, provider, flow, std::move(*shared_listener), cancelled, deadline, stop);
-  });
+  bool posted =
+      engine.signin_tasks.post([&engine, provider, flow, shared_listener, cancelled, deadline](std::stop_token stop) {
+        run_sign_in_task(engine, provider, flow, std::move(*shared_listener), cancelled, deadline, stop);
+      });
   if (!posted) return internal_error("The engine is stopping.");
   v1::StartAiBrowserAuthResponse reply;
   reply.set_ok(true);
@@ -329,7 +344,8 @@ OrgProject extract_openai_org_project_claims(std::string_view id_token) {
   auto claims = decode_id_token_claims(id_token);
   if (!claims || !claims->is_object()) return out;
   const json* scope = &*claims;
-  if (auto it = claims->find(std::string(providers::kOpenAiOrigin) + "/auth"); it != claims->end() && it->is_object()) scope = &*it;
+  if (auto it = claims->find(std::string(providers::kOpenAiOrigin) + "/auth"); it != claims->end() && it->is_object())
+    scope = &*it;
   auto text = [&](const char* key) -> std::optional<std::string> {
     auto it = scope->find(key);
     if (it == scope->end() || !it->is_string() || is_blank(it->get<std::string>())) return std::nullopt;
@@ -341,12 +357,28 @@ OrgProject extract_openai_org_project_claims(std::string_view id_token) {
 }
 
 std::optional<std::string> extract_token_from_codex_exchange(const json& reply) {
-  if (reply.is_string() && !is_blank(reply.get<std::string>())) return std::string(trim_unicode_white_space(reply.get<std::string>()));
-  static const char* const kPaths[] = {"api_key", "access_token", "token", "secret", "session_token", "tokens.api_key",
-                                       "tokens.access_token", "tokens.token", "tokens.secret", "data.api_key",
-                                       "data.access_token", "data.token", "data.secret", "session.api_key",
-                                       "session.access_token", "session.token", "token.value", "token.access_token",
-                                       "credential.api_key", "credential.access_token"};
+  if (reply.is_string() && !is_blank(reply.get<std::string>()))
+    return std::string(trim_unicode_white_space(reply.get<std::string>()));
+  static const char* const kPaths[] = {"api_key",
+                                       "access_token",
+                                       "token",
+                                       "secret",
+                                       "session_token",
+                                       "tokens.api_key",
+                                       "tokens.access_token",
+                                       "tokens.token",
+                                       "tokens.secret",
+                                       "data.api_key",
+                                       "data.access_token",
+                                       "data.token",
+                                       "data.secret",
+                                       "session.api_key",
+                                       "session.access_token",
+                                       "session.token",
+                                       "token.value",
+                                       "token.access_token",
+                                       "credential.api_key",
+                                       "credential.access_token"};
   for (const char* path : kPaths) {
     const json* at = &reply;
     std::string_view rest = path;
@@ -361,7 +393,8 @@ std::optional<std::string> extract_token_from_codex_exchange(const json& reply) 
       auto it = at->find(key);
       at = it == at->end() ? nullptr : &*it;
     }
-    if (at && at->is_string() && !is_blank(at->get<std::string>())) return std::string(trim_unicode_white_space(at->get<std::string>()));
+    if (at && at->is_string() && !is_blank(at->get<std::string>()))
+      return std::string(trim_unicode_white_space(at->get<std::string>()));
   }
   return std::nullopt;
 }

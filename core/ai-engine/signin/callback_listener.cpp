@@ -35,8 +35,9 @@ std::string escape_html(std::string_view text) {
 
 Result<> write_page(int fd, const char* status_line, std::string_view title, std::string_view body) {
   std::string page = loopback_html_page(title, body);
-  std::string bytes = std::string(status_line) + "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
-                      std::to_string(page.size()) + "\r\nConnection: close\r\n\r\n" + page;
+  std::string bytes = std::string(status_line) +
+                      "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " + std::to_string(page.size()) +
+                      "\r\nConnection: close\r\n\r\n" + page;
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
@@ -90,7 +91,8 @@ std::string loopback_html_page(std::string_view title, std::string_view body) {
   std::string t = escape_html(title);
   return "<!doctype html><html><head><meta charset=\"utf-8\"><title>" + t +
          "</title></head><body style=\"font-family:system-ui,Segoe UI,sans-serif;background:#0f172a;color:#e2e8f0;padding:32px\">"
-         "<h1 style=\"font-size:20px\">" + t + "</h1><p>" + escape_html(body) + "</p><p>You can return to Ostrel.</p></body></html>";
+         "<h1 style=\"font-size:20px\">" +
+         t + "</h1><p>" + escape_html(body) + "</p><p>You can return to Ostrel.</p></body></html>";
 }
 
 Result<OAuthCallbackPayload> parse_callback_payload(std::string_view target) {
@@ -102,7 +104,8 @@ Result<OAuthCallbackPayload> parse_callback_payload(std::string_view target) {
   if (auto q = target.find('?'); q != std::string_view::npos) query = target.substr(q + 1, target.find('#', q) - q - 1);
   auto pairs = parse_form(query);
   if (auto e = pairs.find("error"); e != pairs.end() && !is_blank(e->second))
-    return Error{ErrorCode::kPermissionDenied, "OpenAI sign-in was denied: " + std::string(trim_unicode_white_space(e->second))};
+    return Error{ErrorCode::kPermissionDenied,
+                 "OpenAI sign-in was denied: " + std::string(trim_unicode_white_space(e->second))};
   auto code = pairs.find("code");
   if (code == pairs.end() || is_blank(code->second))
     return invalid_argument("OpenAI sign-in callback did not include an authorization code.");
@@ -122,12 +125,9 @@ Result<OAuthCallbackPayload> wait_for_openai_callback(CallbackListener& listener
     switch (wait_readable(listener.fd(), wait.deadline, wait)) {
       case Ready::TimedOut:
         return Error{ErrorCode::kDeadlineExceeded, "Timed out waiting for the ChatGPT sign-in callback."};
-      case Ready::Cancelled:
-        return Error{ErrorCode::kCancelled, "Signed out from ChatGPT successfully."};
-      case Ready::Failed:
-        return internal_error(std::string("Failed to accept auth callback: ") + std::strerror(errno));
-      case Ready::Yes:
-        break;
+      case Ready::Cancelled: return Error{ErrorCode::kCancelled, "Signed out from ChatGPT successfully."};
+      case Ready::Failed: return internal_error(std::string("Failed to accept auth callback: ") + std::strerror(errno));
+      case Ready::Yes: break;
     }
     UniqueFd conn{::accept4(listener.fd(), nullptr, nullptr, SOCK_CLOEXEC)};
     if (conn.fd < 0) {
@@ -159,7 +159,8 @@ Result<OAuthCallbackPayload> wait_for_openai_callback(CallbackListener& listener
     }
     auto payload = parse_callback_payload(target);
     if (!payload) {
-      if (auto w = write_page(conn.fd, "HTTP/1.1 400 Bad Request", kFailedTitle, payload.error().message); !w) return w.error();
+      if (auto w = write_page(conn.fd, "HTTP/1.1 400 Bad Request", kFailedTitle, payload.error().message); !w)
+        return w.error();
       return payload;
     }
     if (payload->state != expected_state) {
@@ -167,7 +168,8 @@ Result<OAuthCallbackPayload> wait_for_openai_callback(CallbackListener& listener
                               "The returned state token did not match the pending Ostrel sign-in request.");
           !w)
         return w.error();
-      return Error{ErrorCode::kPermissionDenied, "OpenAI sign-in callback state token did not match the pending request."};
+      return Error{ErrorCode::kPermissionDenied,
+                   "OpenAI sign-in callback state token did not match the pending request."};
     }
     if (auto w = write_page(conn.fd, "HTTP/1.1 200 OK", "OpenAI sign-in complete",
                             "Ostrel received your ChatGPT authorization successfully.");

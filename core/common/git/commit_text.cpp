@@ -41,7 +41,9 @@ std::optional<std::string> convert_to_utf8(std::string_view bytes, const char* e
   return out;
 }
 
-bool names_utf8(std::string_view encoding) { return ascii_iequals(encoding, "UTF-8") || ascii_iequals(encoding, "UTF8"); }
+bool names_utf8(std::string_view encoding) {
+  return ascii_iequals(encoding, "UTF-8") || ascii_iequals(encoding, "UTF8");
+}
 
 }  // namespace
 
@@ -49,11 +51,14 @@ std::string commit_text_utf8(const git_commit* commit, const char* text) {
   if (!text) return {};
   const char* encoding = commit ? git_commit_message_encoding(commit) : nullptr;
   if (encoding && *encoding && !names_utf8(encoding))
-    if (auto converted = convert_to_utf8(text, encoding); converted && is_valid_utf8(*converted)) return std::move(*converted);
+    if (auto converted = convert_to_utf8(text, encoding); converted && is_valid_utf8(*converted))
+      return std::move(*converted);
   return text;
 }
 
-std::string commit_message_utf8(const git_commit* commit) { return commit_text_utf8(commit, git_commit_message(commit)); }
+std::string commit_message_utf8(const git_commit* commit) {
+  return commit_text_utf8(commit, git_commit_message(commit));
+}
 
 std::string commit_summary_utf8(git_commit* commit) { return commit_text_utf8(commit, git_commit_summary(commit)); }
 

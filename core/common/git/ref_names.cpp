@@ -9,8 +9,8 @@ namespace ostrel::git {
 namespace {
 
 bool bad_ref_char(unsigned char c) {
-  return c < 0x20 || c == 0x7f || c == ' ' || c == '~' || c == '^' || c == ':' || c == '?' || c == '*' ||
-         c == '[' || c == '\\';
+  return c < 0x20 || c == 0x7f || c == ' ' || c == '~' || c == '^' || c == ':' || c == '?' || c == '*' || c == '[' ||
+         c == '\\';
 }
 
 // The length of the component at the start of `rest`, or -1 when git refuses it.

@@ -97,8 +97,7 @@ std::optional<std::string> refuse_option_name(std::string_view name, std::string
 std::string git_subcommand(const std::vector<std::string>& args, std::size_t* index) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "-c" || a == "-C" || a == "--git-dir" || a == "--work-tree" || a == "--namespace" ||
-        a == "--config-env") {
+    if (a == "-c" || a == "-C" || a == "--git-dir" || a == "--work-tree" || a == "--namespace" || a == "--config-env") {
       ++i;
       continue;
     }

@@ -51,9 +51,7 @@ Result<> save(std::filesystem::path (*path_of)(), const Result<std::string>& tex
   try {
     // Bindings and preferences name credentials: owner-only, like every credentials-adjacent file.
     write_file_atomic(path_of(), *text, 0600);
-  } catch (const std::system_error& e) {
-    return Error{ErrorCode::kInternal, e.what()};
-  }
+  } catch (const std::system_error& e) { return Error{ErrorCode::kInternal, e.what()}; }
   return success();
 }
 
@@ -138,9 +136,7 @@ Result<Records> update(std::mutex& mu, Load load, Save save_fn, const std::funct
   Records records;
   try {
     records = load();
-  } catch (const std::system_error& e) {
-    return Error{ErrorCode::kInternal, e.what()};
-  }
+  } catch (const std::system_error& e) { return Error{ErrorCode::kInternal, e.what()}; }
   change(records);
   if (auto r = save_fn(records); !r) return r.error();
   return records;
@@ -156,8 +152,8 @@ Result<std::vector<ForgeAccountPreference>> update_forge_account_preferences(
 Result<std::vector<RepoRemoteAccountBinding>> update_repo_remote_account_bindings(
     AccountFileLocks& locks, const std::function<void(std::vector<RepoRemoteAccountBinding>&)>& change) {
   return update<std::vector<RepoRemoteAccountBinding>>(
-      locks.bindings, [] { return load_repo_remote_account_bindings().bindings; },
-      &save_repo_remote_account_bindings, change);
+      locks.bindings, [] { return load_repo_remote_account_bindings().bindings; }, &save_repo_remote_account_bindings,
+      change);
 }
 
 }  // namespace ostrel

@@ -81,8 +81,7 @@ class FormReader : public json::Events {
       case Frame::Top:
         if (at_list_key()) return list_type_problem(found);
         return {};
-      case Frame::List:
-        return "expected a record object, found " + std::string(found);
+      case Frame::List: return "expected a record object, found " + std::string(found);
       case Frame::Entry:
         if (auto field = current_field()) {
           if (kind != json::Kind::String) return field_type_problem(*field, kind);
@@ -90,8 +89,7 @@ class FormReader : public json::Events {
           seen_[*field] = true;
         }
         return {};
-      case Frame::Ignored:
-        return {};
+      case Frame::Ignored: return {};
     }
     return "unexpected value";
   }
@@ -109,8 +107,7 @@ class FormReader : public json::Events {
       case Frame::Entry:
         if (auto field = current_field()) return field_type_problem(*field, json::Kind::Object);
         return push(Frame::Ignored);
-      case Frame::Ignored:
-        return push(Frame::Ignored);
+      case Frame::Ignored: return push(Frame::Ignored);
     }
     return "unexpected object";
   }
@@ -134,15 +131,12 @@ class FormReader : public json::Events {
   std::string start_array() override {
     if (stack_.empty()) return "expected an object, found an array";
     switch (stack_.back().frame) {
-      case Frame::Top:
-        return push(at_list_key() ? Frame::List : Frame::Ignored);
-      case Frame::List:
-        return "expected a record object, found an array";
+      case Frame::Top: return push(at_list_key() ? Frame::List : Frame::Ignored);
+      case Frame::List: return "expected a record object, found an array";
       case Frame::Entry:
         if (auto field = current_field()) return field_type_problem(*field, json::Kind::Array);
         return push(Frame::Ignored);
-      case Frame::Ignored:
-        return push(Frame::Ignored);
+      case Frame::Ignored: return push(Frame::Ignored);
     }
     return "unexpected array";
   }
@@ -198,22 +192,20 @@ std::vector<Record> load_form(const std::filesystem::path& path, const Form<Reco
 }
 
 const Form<ForgeAccountPreference>& preference_form() {
-  static const Form<ForgeAccountPreference> form{
-      "accounts",
-      {{"provider_id", &ForgeAccountPreference::provider_id},
-       {"host", &ForgeAccountPreference::host},
-       {"credential_id", &ForgeAccountPreference::credential_id}}};
+  static const Form<ForgeAccountPreference> form{"accounts",
+                                                 {{"provider_id", &ForgeAccountPreference::provider_id},
+                                                  {"host", &ForgeAccountPreference::host},
+                                                  {"credential_id", &ForgeAccountPreference::credential_id}}};
   return form;
 }
 
 const Form<RepoRemoteAccountBinding>& binding_form() {
-  static const Form<RepoRemoteAccountBinding> form{
-      "bindings",
-      {{"repo_id", &RepoRemoteAccountBinding::repo_id},
-       {"remote_name", &RepoRemoteAccountBinding::remote_name},
-       {"provider_id", &RepoRemoteAccountBinding::provider_id},
-       {"host", &RepoRemoteAccountBinding::host},
-       {"credential_id", &RepoRemoteAccountBinding::credential_id}}};
+  static const Form<RepoRemoteAccountBinding> form{"bindings",
+                                                   {{"repo_id", &RepoRemoteAccountBinding::repo_id},
+                                                    {"remote_name", &RepoRemoteAccountBinding::remote_name},
+                                                    {"provider_id", &RepoRemoteAccountBinding::provider_id},
+                                                    {"host", &RepoRemoteAccountBinding::host},
+                                                    {"credential_id", &RepoRemoteAccountBinding::credential_id}}};
   return form;
 }
 
@@ -228,13 +220,11 @@ std::filesystem::path repo_remote_account_bindings_path() {
 }
 
 ForgeAccountPreferencesFile load_forge_account_preferences() {
-  return {load_form(forge_account_preferences_path(), preference_form(),
-                    "invalid forge account preferences: ")};
+  return {load_form(forge_account_preferences_path(), preference_form(), "invalid forge account preferences: ")};
 }
 
 RepoRemoteAccountBindingsFile load_repo_remote_account_bindings() {
-  return {load_form(repo_remote_account_bindings_path(), binding_form(),
-                    "invalid repo remote account bindings: ")};
+  return {load_form(repo_remote_account_bindings_path(), binding_form(), "invalid repo remote account bindings: ")};
 }
 
 const std::string* preferred_credential_for_host(const std::vector<ForgeAccountPreference>& records,
@@ -259,9 +249,9 @@ const std::string* preferred_credential_for_provider(const std::vector<ForgeAcco
   return nullptr;
 }
 
-const RepoRemoteAccountBinding* find_repo_remote_account_binding(
-    const std::vector<RepoRemoteAccountBinding>& records, std::string_view repo_id,
-    std::string_view remote_name) {
+const RepoRemoteAccountBinding* find_repo_remote_account_binding(const std::vector<RepoRemoteAccountBinding>& records,
+                                                                 std::string_view repo_id,
+                                                                 std::string_view remote_name) {
   auto wanted_repo = trim_unicode_white_space(repo_id);
   auto wanted_remote = trim_unicode_white_space(remote_name);
   if (wanted_repo.empty() || wanted_remote.empty()) return nullptr;

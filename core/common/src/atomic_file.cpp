@@ -37,7 +37,7 @@ void write_file_atomic(const std::filesystem::path& target, std::string_view dat
     UniqueFd f{::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode)};
     if (f.fd < 0) fail("cannot create", tmp);
     // The umask must not widen or narrow what the caller asked for (0600 for sensitive files).
-    if (::fchmod(f.fd, mode) != 0 ) fail("cannot set mode of", tmp);
+    if (::fchmod(f.fd, mode) != 0) fail("cannot set mode of", tmp);
     try {
       if (int err = write_all(f.fd, data)) {
         errno = err;

@@ -18,7 +18,8 @@ namespace ostrel {
 
 Result<std::unique_ptr<ChildGroupKeeper>> ChildGroupKeeper::start(std::vector<std::string> argv) {
   int sv[2];
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return Error{ErrorCode::kInternal, std::strerror(errno)};
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0)
+    return Error{ErrorCode::kInternal, std::strerror(errno)};
   ::shutdown(sv[0], SHUT_RD);
   SpawnRequest req;
   req.argv = std::move(argv);
@@ -41,8 +42,7 @@ Result<std::unique_ptr<ChildGroupKeeper>> ChildGroupKeeper::start(std::vector<st
 ChildGroupKeeper::~ChildGroupKeeper() {
   fd_.reset();  // end of file tells the keeper to end the groups it still lists
   int status;
-  while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-  }
+  while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
 }
 
 void ChildGroupKeeper::send(char sign, pid_t group) {

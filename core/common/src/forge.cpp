@@ -33,9 +33,7 @@ std::string_view after_last(std::string_view s, char c) {
   return pos == std::string_view::npos ? s : s.substr(pos + 1);
 }
 
-std::string_view before_first(std::string_view s, char c) {
-  return s.substr(0, s.find(c));
-}
+std::string_view before_first(std::string_view s, char c) { return s.substr(0, s.find(c)); }
 
 // The text between the first "://" and the next one (or the end).
 std::string_view url_rest(std::string_view s) {
@@ -130,7 +128,7 @@ std::optional<std::string> bitbucket_repository(std::string_view host, std::stri
 std::optional<std::string> azure_repository(std::string_view host, std::string_view path) {
   auto pieces = non_blank_pieces(path);
   if (pieces.size() > 3) {
-    if (pieces[0] == "v3") return join({pieces[1], pieces[2], pieces[3]});  // SSH form
+    if (pieces[0] == "v3") return join({pieces[1], pieces[2], pieces[3]});    // SSH form
     if (pieces[2] == "_git") return join({pieces[0], pieces[1], pieces[3]});  // HTTPS form
   }
   // Legacy hosting names the organisation in the host: org.<suffix>/project/_git/repo.
@@ -166,8 +164,7 @@ Forge infer_forge_from_host(std::string_view host_or_url) {
   if (host == kGitLabHost || has("gitlab")) return Forge::GitLab;
   if (host == kGiteaHost || has("gitea")) return Forge::Gitea;
   if (host == kBitbucketHost || has("bitbucket")) return Forge::Bitbucket;
-  if (host == kAzureDevOpsHost || host == kAzureDevOpsSshHost ||
-      host.ends_with(kAzureDevOpsLegacySuffix)) {
+  if (host == kAzureDevOpsHost || host == kAzureDevOpsSshHost || host.ends_with(kAzureDevOpsLegacySuffix)) {
     return Forge::AzureDevOps;
   }
   return Forge::Unspecified;
@@ -204,8 +201,7 @@ std::optional<RemoteHostAndPath> split_remote_host_and_path(std::string_view rem
   return RemoteHostAndPath{std::string(host), std::string(path)};
 }
 
-std::optional<ForgeRemoteRepository> parse_forge_remote_repository(std::string_view remote_url,
-                                                                   Forge fallback) {
+std::optional<ForgeRemoteRepository> parse_forge_remote_repository(std::string_view remote_url, Forge fallback) {
   auto split_url = split_remote_host_and_path(remote_url);
   if (!split_url) return std::nullopt;
   auto forge = infer_forge_from_host(split_url->host);
@@ -220,15 +216,9 @@ std::optional<ForgeRemoteRepository> parse_forge_remote_repository(std::string_v
   std::optional<std::string> repository;
   switch (forge) {
     case Forge::Unspecified:
-    case Forge::GitLab:
-      repository = std::string(path);
-      break;
-    case Forge::Bitbucket:
-      repository = bitbucket_repository(split_url->host, path);
-      break;
-    case Forge::AzureDevOps:
-      repository = azure_repository(split_url->host, path);
-      break;
+    case Forge::GitLab: repository = std::string(path); break;
+    case Forge::Bitbucket: repository = bitbucket_repository(split_url->host, path); break;
+    case Forge::AzureDevOps: repository = azure_repository(split_url->host, path); break;
     case Forge::GitHub:
     case Forge::Gitea:
     default: {

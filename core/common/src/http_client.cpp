@@ -130,7 +130,8 @@ size_t collect_header(char* data, size_t size, size_t n, void* user) {
     response->headers.clear();
     auto first = line.find(' ');
     auto second = first == std::string_view::npos ? first : line.find(' ', first + 1);
-    response->reason = second == std::string_view::npos ? "" : std::string(trim_ascii_white_space(line.substr(second + 1)));
+    response->reason =
+        second == std::string_view::npos ? "" : std::string(trim_ascii_white_space(line.substr(second + 1)));
     return size * n;
   }
   auto colon = line.find(':');
@@ -221,7 +222,8 @@ std::variant<HttpResponse, HttpFailure> send(const HttpRequest& request, const H
     if (same_origin)
       for (const auto& line : request.headers) headers.reset(curl_slist_append(headers.release(), line.c_str()));
     Slist connect_to;
-    for (const auto& entry : policy.connect_to) connect_to.reset(curl_slist_append(connect_to.release(), entry.c_str()));
+    for (const auto& entry : policy.connect_to)
+      connect_to.reset(curl_slist_append(connect_to.release(), entry.c_str()));
     HttpResponse response;
     BodySink sink{&response.body, policy.max_body_bytes, h, &request};
     PinContext pin;
@@ -232,7 +234,8 @@ std::variant<HttpResponse, HttpFailure> send(const HttpRequest& request, const H
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);  // followed here, where the origin is checked
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(policy.connect_timeout.count()));
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (hop > 0 && left.count() <= 0)
       return HttpFailure{FailureKind::kTransport, curl_easy_strerror(CURLE_OPERATION_TIMEDOUT), url};
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<std::int64_t>(left.count(), 1)));

@@ -39,7 +39,8 @@ class Parser {
   // A problem with the byte at `at_`, which counts as read.
   bool fail_here(std::string message) { return fail(std::move(message), at_ + 1); }
   void skip_ws() {
-    while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\n' || text_[at_] == '\r')) ++at_;
+    while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\n' || text_[at_] == '\r'))
+      ++at_;
   }
   bool eof() const { return at_ >= text_.size(); }
 
@@ -166,7 +167,8 @@ class Parser {
         ++at_;
         break;
       }
-      if (static_cast<unsigned char>(c) < 0x20) return fail_here("control character (\\u0000-\\u001F) found while parsing a string");
+      if (static_cast<unsigned char>(c) < 0x20)
+        return fail_here("control character (\\u0000-\\u001F) found while parsing a string");
       if (c != '\\') {
         out += c;
         ++at_;

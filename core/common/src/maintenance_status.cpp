@@ -40,7 +40,8 @@ Result<MaintenanceStatus> read_maintenance_status_record(const nlohmann::json& v
     if (!total) return status_record_error(record_fields::missing("total"));
     if (auto e = record_fields::get_unsigned(*total, "total", progress.total)) return status_record_error(*e);
     if (!started) return status_record_error(record_fields::missing("started_at"));
-    if (auto e = record_fields::get_unsigned(*started, "started_at", progress.started_at)) return status_record_error(*e);
+    if (auto e = record_fields::get_unsigned(*started, "started_at", progress.started_at))
+      return status_record_error(*e);
     out.in_progress = std::move(progress);
   }
   return out;

@@ -46,7 +46,8 @@ std::optional<std::string> registered_path(const std::string& content) {
 }  // namespace
 
 bool is_usable_repo_id(std::string_view id) {
-  return !id.empty() && id != "." && id != ".." && id.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+  return !id.empty() && id != "." && id != ".." &&
+         id.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
 }
 
 std::optional<fs::path> repo_registry_file(const fs::path& run_dir, std::string_view id) {

@@ -126,9 +126,7 @@ std::optional<std::string> serialize_restore_point(const RestorePointRecord& r) 
   for (const auto& c : r.affected_commits) j["affected_commits"].push_back(c);
   try {
     return j.dump(2);
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
+  } catch (const std::exception&) { return std::nullopt; }
 }
 
 std::optional<RestorePointRecord> parse_restore_point(std::string_view text) {

@@ -110,8 +110,7 @@ int read_report(int fd) {
 
 void reap(pid_t pid) {
   int status;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
 }
 
 }  // namespace

@@ -69,7 +69,8 @@ Result<std::string> read_tree_file(const fs::path& root, const fs::path& relativ
   if (file.fd < 0 && (errno == ENOSYS || errno == EPERM)) file = UniqueFd(open_without_links(dir.fd, relative));
   if (file.fd < 0) {
     const int err = errno;
-    if (err == EXDEV || err == ELOOP) return not_found(shown + " leads out of the working tree through a symbolic link");
+    if (err == EXDEV || err == ELOOP)
+      return not_found(shown + " leads out of the working tree through a symbolic link");
     if (err == ENOENT || err == ENOTDIR) return not_found(shown + " does not exist");
     return internal_error(shown + ": " + std::strerror(err));
   }

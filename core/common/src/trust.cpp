@@ -72,13 +72,14 @@ struct RepeatedKeys {
     } else if (event == E::key && !stack.empty()) {
       Frame& f = stack.back();
       f.last_key = value.get<std::string>();
-      static const std::unordered_set<std::string> top = {"ca_bundle_path",   "use_system_ca",
-                                                          "proxy_url",        "use_system_proxy",
-                                                          "disable_cert_validation", "pinned_certs"};
+      static const std::unordered_set<std::string> top = {
+          "ca_bundle_path",   "use_system_ca",           "proxy_url",
+          "use_system_proxy", "disable_cert_validation", "pinned_certs"};
       static const std::unordered_set<std::string> pin = {"host", "port", "sha256"};
-      bool watched = mode == TrustFileRules::Repeats::AnyTopLevelKey
-                         ? f.role == Frame::Top
-                         : (f.role == Frame::Top && top.count(f.last_key)) || (f.role == Frame::Pin && pin.count(f.last_key));
+      bool watched =
+          mode == TrustFileRules::Repeats::AnyTopLevelKey
+              ? f.role == Frame::Top
+              : (f.role == Frame::Top && top.count(f.last_key)) || (f.role == Frame::Pin && pin.count(f.last_key));
       if (watched && !f.keys.insert(f.last_key).second) repeated = true;
     }
     return true;
@@ -142,8 +143,7 @@ class SigpipeShield {
   ~SigpipeShield() {
     sigset_t pipe = pipe_set();
     timespec zero{0, 0};
-    while (sigtimedwait(&pipe, nullptr, &zero) == SIGPIPE) {
-    }
+    while (sigtimedwait(&pipe, nullptr, &zero) == SIGPIPE) {}
     pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
   }
   SigpipeShield(const SigpipeShield&) = delete;
@@ -236,13 +236,12 @@ std::optional<TrustSettings> parse_trust_settings(std::string_view text, const T
   json doc;
   try {
     doc = json::parse(text, std::ref(repeats));
-  } catch (const json::exception&) {
-    return std::nullopt;
-  }
+  } catch (const json::exception&) { return std::nullopt; }
   if (repeats.repeated || !doc.is_object()) return std::nullopt;
   TrustSettings s = default_trust_settings(rules);
-  if (!read_optional_text(doc, "ca_bundle_path", &s.ca_bundle_path) || !read_flag(doc, "use_system_ca", &s.use_system_ca) ||
-      !read_optional_text(doc, "proxy_url", &s.proxy_url) || !read_flag(doc, "use_system_proxy", &s.use_system_proxy) ||
+  if (!read_optional_text(doc, "ca_bundle_path", &s.ca_bundle_path) ||
+      !read_flag(doc, "use_system_ca", &s.use_system_ca) || !read_optional_text(doc, "proxy_url", &s.proxy_url) ||
+      !read_flag(doc, "use_system_proxy", &s.use_system_proxy) ||
       !read_flag(doc, "disable_cert_validation", &s.disable_cert_validation))
     return std::nullopt;
   if (auto it = doc.find("pinned_certs"); it != doc.end()) {
@@ -260,8 +259,7 @@ std::optional<TrustSettings> parse_trust_settings(std::string_view text, const T
           pin.port = static_cast<uint16_t>(port->get<uint64_t>());
         else if (port->is_number_integer() && port->get<int64_t>() >= 0 && port->get<int64_t>() <= 65535)
           pin.port = static_cast<uint16_t>(port->get<int64_t>());
-        else
-          return std::nullopt;
+        else return std::nullopt;
       }
       s.pinned_certs.push_back(std::move(pin));
     }
@@ -305,12 +303,9 @@ std::optional<PinnedCertSetting> normalize_pinned_cert(PinnedCertSetting pin) {
     auto [c, len] = decode_at(pin.sha256, i);
     i += len;
     if (is_unicode_white_space(c) || c == U':') continue;
-    if ((c >= U'0' && c <= U'9') || (c >= U'A' && c <= U'F'))
-      digits.push_back(static_cast<char>(c));
-    else if (c >= U'a' && c <= U'f')
-      digits.push_back(static_cast<char>(c - U'a' + U'A'));
-    else
-      return std::nullopt;
+    if ((c >= U'0' && c <= U'9') || (c >= U'A' && c <= U'F')) digits.push_back(static_cast<char>(c));
+    else if (c >= U'a' && c <= U'f') digits.push_back(static_cast<char>(c - U'a' + U'A'));
+    else return std::nullopt;
   }
   if (digits.size() != 64) return std::nullopt;
   pin.sha256 = std::move(digits);
@@ -396,20 +391,13 @@ PinCheck check_pin(std::string_view host_in, const PinnedCertSetting& pin, const
 std::string pin_failure_text(const PinCheck& check, std::string_view host, const PinnedCertSetting& pin) {
   const std::string address = std::string(host) + ":" + std::to_string(pin.port);
   switch (check.failure) {
-    case PinFailure::None:
-      return {};
-    case PinFailure::Connector:
-      return "building TLS connector";
-    case PinFailure::ConnectFailed:
-      return "TLS_PIN.CONNECT_FAILED: " + address + " -> " + check.error;
-    case PinFailure::HandshakeFailed:
-      return "TLS_PIN.HANDSHAKE_FAILED: " + address + " -> " + check.error;
-    case PinFailure::CertError:
-      return "TLS_PIN.CERT_ERROR: " + address + " -> " + check.error;
-    case PinFailure::CertMissing:
-      return "TLS_PIN.CERT_MISSING: " + address;
-    case PinFailure::DerError:
-      return "TLS_PIN.DER_ERROR: " + address + " -> " + check.error;
+    case PinFailure::None: return {};
+    case PinFailure::Connector: return "building TLS connector";
+    case PinFailure::ConnectFailed: return "TLS_PIN.CONNECT_FAILED: " + address + " -> " + check.error;
+    case PinFailure::HandshakeFailed: return "TLS_PIN.HANDSHAKE_FAILED: " + address + " -> " + check.error;
+    case PinFailure::CertError: return "TLS_PIN.CERT_ERROR: " + address + " -> " + check.error;
+    case PinFailure::CertMissing: return "TLS_PIN.CERT_MISSING: " + address;
+    case PinFailure::DerError: return "TLS_PIN.DER_ERROR: " + address + " -> " + check.error;
     case PinFailure::Mismatch:
       return "TLS pin mismatch for " + address + ". Expected " + pin.sha256 + " but got " + check.digest + ".";
   }

@@ -197,9 +197,7 @@ TEST_F(AccountFilesTest, ProblemsNameTheirLineAndColumn) {
     write(preferences_file(), text);
     try {
       load_forge_account_preferences();
-    } catch (const std::system_error& e) {
-      return e.what();
-    }
+    } catch (const std::system_error& e) { return e.what(); }
     return "loaded";
   };
   EXPECT_EQ(message("{\n  \"accounts\": [\n    {\"provider_id\": \"github\", \"credential_id\": \"c\"}\n  ]\n}"),
@@ -237,9 +235,7 @@ TEST_F(AccountFilesTest, RunDirectoryFailureReachesTheLoader) {
     try {
       load();
       ADD_FAILURE() << "loaded with a file as run directory";
-    } catch (const std::system_error& e) {
-      EXPECT_NE(e.code(), std::errc::bad_message) << e.what();
-    }
+    } catch (const std::system_error& e) { EXPECT_NE(e.code(), std::errc::bad_message) << e.what(); }
   }
 }
 
@@ -367,7 +363,8 @@ TEST_F(AccountFilesTest, SavedFilesAreByteExactAndLoadBack) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   };
   EXPECT_EQ(text(preferences_file()), "{\n  \"accounts\": []\n}");
-  EXPECT_EQ(fs::status(preferences_file()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(preferences_file()).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
   ASSERT_TRUE(save_repo_remote_account_bindings({}).ok());
   EXPECT_EQ(text(bindings_file()), "{\n  \"bindings\": []\n}");
 

@@ -32,8 +32,8 @@ TEST(TaskExecutor, StopSignalsRunningTasksJoinsAndRefusesNewOnes) {
   ASSERT_TRUE(executor.post([&](std::stop_token) { queued_ran = true; }));
   while (!started) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   executor.stop();
-  EXPECT_TRUE(saw_stop);        // the running task was asked to stop and joined
-  EXPECT_FALSE(queued_ran);     // the queued one was dropped
+  EXPECT_TRUE(saw_stop);     // the running task was asked to stop and joined
+  EXPECT_FALSE(queued_ran);  // the queued one was dropped
   EXPECT_FALSE(executor.post([](std::stop_token) {}));
   executor.stop();  // a second stop is harmless
   executor.wait_idle();

@@ -20,8 +20,12 @@ const std::string kRecordBytes =
     "  \"version\": 1,\n"
     "  \"branch_ref\": \"refs/heads/main\",\n"
     "  \"operation\": \"interactive_rebase\",\n"
-    "  \"before_commit\": \"" + kBefore + "\",\n"
-    "  \"after_commit\": \"" + kAfter + "\",\n"
+    "  \"before_commit\": \"" +
+    kBefore +
+    "\",\n"
+    "  \"after_commit\": \"" +
+    kAfter +
+    "\",\n"
     "  \"before_ref\": \"refs/ostrel/interactive_rebase/1700000000-x/before\",\n"
     "  \"after_ref\": \"refs/ostrel/interactive_rebase/1700000000-x/after\",\n"
     "  \"created_at\": 1700000000,\n"
@@ -41,10 +45,16 @@ const std::string kRecordBytes =
     "  \"after_status_fingerprint\": null,\n"
     "  \"surgery_kind\": \"interactive_rebase\",\n"
     "  \"surgery_label\": \"Interactive rebase: \\\"q\\\" \\u00e9\\n\",\n"
-    "  \"primary_commit\": \"" + kAfter + "\",\n"
+    "  \"primary_commit\": \"" +
+    kAfter +
+    "\",\n"
     "  \"affected_commits\": [\n"
-    "    \"" + kAfter + "\",\n"
-    "    \"" + kBefore + "\"\n"
+    "    \"" +
+    kAfter +
+    "\",\n"
+    "    \"" +
+    kBefore +
+    "\"\n"
     "  ]\n"
     "}";
 
@@ -117,14 +127,17 @@ TEST(FileFormats, MaintenanceStatusRoundTripsByteForByte) {
       "{\n  \"last_run_at\": 1700000000,\n  \"last_tasks\": [\n    \"gc\",\n    \"prefetch\"\n  ],\n"
       "  \"last_error\": \"Task commit-graph failed: broke\",\n  \"in_progress\": {\n    \"task\": \"commit-graph\",\n"
       "    \"index\": 1,\n    \"total\": 3,\n    \"started_at\": 1700000005\n  }\n}";
-  const std::string idle = "{\n  \"last_run_at\": null,\n  \"last_tasks\": [],\n  \"last_error\": null,\n  \"in_progress\": null\n}";
+  const std::string idle =
+      "{\n  \"last_run_at\": null,\n  \"last_tasks\": [],\n  \"last_error\": null,\n  \"in_progress\": null\n}";
   for (const std::string& bytes : {running, idle}) {
     auto status = parse_maintenance_status(bytes);
     ASSERT_TRUE(status.ok()) << status.error().message;
     EXPECT_EQ(serialize_maintenance_status(*status), bytes);
   }
   EXPECT_EQ(parse_maintenance_status(running).value(),
-            (MaintenanceStatus{1700000000, {"gc", "prefetch"}, "Task commit-graph failed: broke",
+            (MaintenanceStatus{1700000000,
+                               {"gc", "prefetch"},
+                               "Task commit-graph failed: broke",
                                MaintenanceProgress{"commit-graph", 1, 3, 1700000005}}));
   EXPECT_EQ(parse_maintenance_status(idle).value(), MaintenanceStatus{});
 
@@ -164,10 +177,12 @@ TEST(FileFormats, HookAuditLinesRoundTripByteForByte) {
   EXPECT_EQ(hook_audit_line(*record),
             "{\"timestamp_unix\":1700000000,\"repo_id\":\"repo-1\",\"event\":\"hook_run\","
             "\"details\":{\"exit_code\":0,\"hook\":\"pre-commit\",\"output\":\"ok\\n\xC3\xA9\"}}");
-  EXPECT_EQ(hook_audit_line({5, "r\xff", "e", nullptr}), "{\"timestamp_unix\":5,\"repo_id\":\"r\xEF\xBF\xBD\",\"event\":\"e\",\"details\":null}");
+  EXPECT_EQ(hook_audit_line({5, "r\xff", "e", nullptr}),
+            "{\"timestamp_unix\":5,\"repo_id\":\"r\xEF\xBF\xBD\",\"event\":\"e\",\"details\":null}");
 
-  for (const char* unusable : {R"({"timestamp_unix":4,"repo_id":"b"})", R"({"timestamp_unix":-1,"repo_id":"b","event":"e","details":1})",
-                               R"({"timestamp_unix":1,"repo_id":"b","repo_id":"b","event":"e","details":1})", "42", ""})
+  for (const char* unusable :
+       {R"({"timestamp_unix":4,"repo_id":"b"})", R"({"timestamp_unix":-1,"repo_id":"b","event":"e","details":1})",
+        R"({"timestamp_unix":1,"repo_id":"b","repo_id":"b","event":"e","details":1})", "42", ""})
     EXPECT_FALSE(parse_hook_audit_line(unusable).has_value()) << unusable;
 
   // The application's pick of a line's repository asks for nothing else of the line.

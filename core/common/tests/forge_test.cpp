@@ -35,11 +35,11 @@ TEST(NormalizeForgeHost, Table) {
       {"ÄBC.Example", "Äbc.example"},
       // Unicode white space is trimmed like ASCII blanks.
       {"\xC2\xA0\xE3\x80\x80GitHub.com\xE2\x80\x83\n", "github.com"},
-      {"https://\xE2\x80\x89" "Forge.Example\xC2\xA0/owner", "forge.example"},
+      {"https://\xE2\x80\x89"
+       "Forge.Example\xC2\xA0/owner",
+       "forge.example"},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(normalize_forge_host(c.input), c.expected) << "input: " << c.input;
-  }
+  for (const auto& c : cases) { EXPECT_EQ(normalize_forge_host(c.input), c.expected) << "input: " << c.input; }
 }
 
 // A credential or pin for host:8443 is not one for host:443; the default port is no port at all,
@@ -49,13 +49,14 @@ TEST(NormalizeHostAndPort, KeepsAPortOtherThanTheSchemesDefault) {
     const char* input;
     const char* expected;
   };
-  for (const Case& c : {Case{"Forge.Example:8443", "forge.example:8443"}, Case{"forge.example:443", "forge.example"},
-                        Case{"forge.example", "forge.example"},
-                        Case{"https://user:p@ss@Forge.Example:8443/group/r.git", "forge.example:8443"},
-                        Case{"https://forge.example:443/r", "forge.example"}, Case{"http://forge.example:80", "forge.example"},
-                        Case{"http://forge.example:443", "forge.example:443"}, Case{"ssh://git@forgehost:22/o/r", "forgehost"},
-                        Case{"git@forgehost:owner/repo.git", "forgehost"}, Case{"https://[::1]:9/r", "[::1]:9"},
-                        Case{" \"forge.example:08443/\" ", "forge.example:8443"}, Case{"", ""}}) {
+  for (const Case& c :
+       {Case{"Forge.Example:8443", "forge.example:8443"}, Case{"forge.example:443", "forge.example"},
+        Case{"forge.example", "forge.example"},
+        Case{"https://user:p@ss@Forge.Example:8443/group/r.git", "forge.example:8443"},
+        Case{"https://forge.example:443/r", "forge.example"}, Case{"http://forge.example:80", "forge.example"},
+        Case{"http://forge.example:443", "forge.example:443"}, Case{"ssh://git@forgehost:22/o/r", "forgehost"},
+        Case{"git@forgehost:owner/repo.git", "forgehost"}, Case{"https://[::1]:9/r", "[::1]:9"},
+        Case{" \"forge.example:08443/\" ", "forge.example:8443"}, Case{"", ""}}) {
     EXPECT_EQ(ostrel::normalize_host_and_port(c.input), c.expected) << c.input;
   }
   EXPECT_NE(ostrel::normalize_host_and_port("host:8443"), ostrel::normalize_host_and_port("host:443"));
@@ -105,14 +106,15 @@ TEST(NormalizeProviderId, TrimsAndLowersAsciiOnly) {
       {"ÉCOLE", "École"},
       {"  ", ""},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(normalize_provider_id(c.input), c.expected) << "input: " << c.input;
-  }
+  for (const auto& c : cases) { EXPECT_EQ(normalize_provider_id(c.input), c.expected) << "input: " << c.input; }
 }
 
 TEST(TrimUnicodeWhiteSpace, KeepsOtherCharactersAndBrokenBytes) {
-  EXPECT_EQ(trim_unicode_white_space("\xE2\x80\x8B" "a"), "\xE2\x80\x8B" "a");  // zero-width space is not white space
-  EXPECT_EQ(trim_unicode_white_space(" \xE2\x80 "), "\xE2\x80");                 // truncated sequence stays
+  EXPECT_EQ(trim_unicode_white_space("\xE2\x80\x8B"
+                                     "a"),
+            "\xE2\x80\x8B"
+            "a");                                                 // zero-width space is not white space
+  EXPECT_EQ(trim_unicode_white_space(" \xE2\x80 "), "\xE2\x80");  // truncated sequence stays
   EXPECT_EQ(trim_unicode_white_space("\xC2\x85x\xE2\x80\xA8"), "x");
 }
 
@@ -147,9 +149,7 @@ TEST(InferForgeFromHost, Table) {
       {"gitea.gitlab.internal", Forge::GitLab},
       {"bitbucket.gitea.internal", Forge::Gitea},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(infer_forge_from_host(c.host), c.expected) << "host: " << c.host;
-  }
+  for (const auto& c : cases) { EXPECT_EQ(infer_forge_from_host(c.host), c.expected) << "host: " << c.host; }
 }
 
 TEST(SplitRemoteHostAndPath, Table) {
@@ -168,7 +168,7 @@ TEST(SplitRemoteHostAndPath, Table) {
       {"forge.internal:", std::nullopt},
       {"git@:owner/repo", std::nullopt},
       {"forgehost:owner/repo", std::nullopt},  // bare word before ":"
-      {"C:/work/repo", std::nullopt},           // drive letter
+      {"C:/work/repo", std::nullopt},          // drive letter
       {"C:\\work\\repo", std::nullopt},
       {"/srv/git/repo.git", std::nullopt},
       {"", std::nullopt},
@@ -215,8 +215,7 @@ TEST(ParseForgeRemoteRepository, Table) {
       {"https://github.com///", Forge::Unspecified, std::nullopt},
       {"ssh://git@gitea.internal:2222/team/tool.git", Forge::Unspecified, {{Forge::Gitea, "team/tool"}}},
       // GitLab and unknown hosts keep the whole path.
-      {"git@gitlab.com:group/sub/project.git", Forge::Unspecified,
-       {{Forge::GitLab, "group/sub/project"}}},
+      {"git@gitlab.com:group/sub/project.git", Forge::Unspecified, {{Forge::GitLab, "group/sub/project"}}},
       {"https://code.internal/a/b/c.git", Forge::Unspecified, {{Forge::Unspecified, "a/b/c"}}},
       // The fallback applies only to hosts that name no forge.
       {"https://code.internal/a/b/c", Forge::GitHub, {{Forge::GitHub, "a/b"}}},
@@ -225,32 +224,34 @@ TEST(ParseForgeRemoteRepository, Table) {
       {"https://code.internal/a/b/c", static_cast<Forge>(42), {{static_cast<Forge>(42), "a/b"}}},
       // Bitbucket: the public host takes workspace/name; servers use the pieces after "scm".
       {"git@bitbucket.org:workspace/repo.git", Forge::Unspecified, {{Forge::Bitbucket, "workspace/repo"}}},
-      {"https://user@Bitbucket.org/workspace/repo/src/main", Forge::Unspecified,
+      {"https://user@Bitbucket.org/workspace/repo/src/main",
+       Forge::Unspecified,
        {{Forge::Bitbucket, "workspace/repo"}}},
       {"https://bitbucket.org/workspace", Forge::Unspecified, std::nullopt},
       {"https://bitbucket.corp.example/scm/proj/repo.git", Forge::Unspecified, {{Forge::Bitbucket, "proj/repo"}}},
-      {"https://bitbucket.corp.example/context/scm/proj/repo.git", Forge::Unspecified,
+      {"https://bitbucket.corp.example/context/scm/proj/repo.git",
+       Forge::Unspecified,
        {{Forge::Bitbucket, "proj/repo"}}},
-      {"ssh://git@bitbucket.corp.example:7999/proj/repo.git", Forge::Unspecified,
-       {{Forge::Bitbucket, "proj/repo"}}},
+      {"ssh://git@bitbucket.corp.example:7999/proj/repo.git", Forge::Unspecified, {{Forge::Bitbucket, "proj/repo"}}},
       {"https://bitbucket.corp.example/a/b/proj/repo", Forge::Unspecified, {{Forge::Bitbucket, "proj/repo"}}},
       {"https://bitbucket.corp.example/x/scm/repo", Forge::Unspecified, {{Forge::Bitbucket, "scm/repo"}}},
       {"https://bitbucket.corp.example/proj// /repo", Forge::Unspecified, {{Forge::Bitbucket, "proj/repo"}}},
       {"https://bitbucket.corp.example/repo", Forge::Unspecified, std::nullopt},
       {"https://code.internal/scm/proj/repo", Forge::Bitbucket, {{Forge::Bitbucket, "proj/repo"}}},
       // Azure DevOps: SSH, HTTPS and the legacy hosted domain.
-      {"git@ssh.dev.azure.com:v3/org/project/repo", Forge::Unspecified,
+      {"git@ssh.dev.azure.com:v3/org/project/repo", Forge::Unspecified, {{Forge::AzureDevOps, "org/project/repo"}}},
+      {"https://org@dev.azure.com/org/project/_git/repo",
+       Forge::Unspecified,
        {{Forge::AzureDevOps, "org/project/repo"}}},
-      {"https://org@dev.azure.com/org/project/_git/repo", Forge::Unspecified,
+      {"https://Org.VisualStudio.com/project/_git/repo",
+       Forge::Unspecified,
        {{Forge::AzureDevOps, "org/project/repo"}}},
-      {"https://Org.VisualStudio.com/project/_git/repo", Forge::Unspecified,
-       {{Forge::AzureDevOps, "org/project/repo"}}},
-      {"https://org.visualstudio.com/project/_git/repo/extra", Forge::Unspecified,
+      {"https://org.visualstudio.com/project/_git/repo/extra",
+       Forge::Unspecified,
        {{Forge::AzureDevOps, "org/project/repo"}}},
       {"https://dev.azure.com/project/_git/repo", Forge::Unspecified, std::nullopt},
       {"https://dev.azure.com/org/project/repo", Forge::Unspecified, std::nullopt},
-      {"https://code.internal/org/project/_git/repo", Forge::AzureDevOps,
-       {{Forge::AzureDevOps, "org/project/repo"}}},
+      {"https://code.internal/org/project/_git/repo", Forge::AzureDevOps, {{Forge::AzureDevOps, "org/project/repo"}}},
       // Nothing to split.
       {"forge.internal:", Forge::GitHub, std::nullopt},
       {"/srv/git/repo.git", Forge::GitHub, std::nullopt},

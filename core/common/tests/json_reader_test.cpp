@@ -25,10 +25,12 @@ TEST(JsonReader, RefusesDuplicatesAndMalformedTextWithPlaces) {
            {R"({"a": 1, "a": 2})", R"(duplicate key "a" at line 1, column 12)"},
            {"{\"x\": {\"k\": 1,\n \"k\": 2}}", R"(duplicate key "k" at line 2, column 4)"},
            {R"([{"k": 1}, {"k": 2}])", ""},  // the same key in sibling objects is fine
-           {"", "parse error at line 1, column 1: syntax error while parsing value - unexpected end of input; "
-                "expected '[', '{', or a literal"},
-           {"{} x", "parse error at line 1, column 4: syntax error while parsing value - invalid literal; "
-                    "last read: '{} x'; expected end of input"},
+           {"",
+            "parse error at line 1, column 1: syntax error while parsing value - unexpected end of input; "
+            "expected '[', '{', or a literal"},
+           {"{} x",
+            "parse error at line 1, column 4: syntax error while parsing value - invalid literal; "
+            "last read: '{} x'; expected end of input"},
            {"[1e999]", "number overflow parsing '1e999' at line 1, column 6"},
        }) {
     auto r = ostrel::json::parse_strict(c.text);
@@ -49,8 +51,12 @@ TEST(JsonReader, TypeProblemTexts) {
     const char* text;
     const char* word;
   };
-  for (const Case& c : std::vector<Case>{{"null", "null"}, {"true", "a boolean"}, {"-1", "a number"},
-                                         {"\"s\"", "a string"}, {"{}", "an object"}, {"[]", "an array"}}) {
+  for (const Case& c : std::vector<Case>{{"null", "null"},
+                                         {"true", "a boolean"},
+                                         {"-1", "a number"},
+                                         {"\"s\"", "a string"},
+                                         {"{}", "an object"},
+                                         {"[]", "an array"}}) {
     EXPECT_EQ(ostrel::json::describe(ostrel::json::kind_of(nlohmann::json::parse(c.text))), c.word) << c.text;
   }
 }

@@ -11,9 +11,12 @@ using ostrel::run_process;
 
 TEST(Process, LargeOutputsOnBothPipesDoNotDeadlock) {
   // 4 MiB on each pipe, interleaved, far beyond any pipe buffer.
-  ProcessRun run{{"sh", "-c", "head -c 4194304 /dev/zero | tr '\\0' a; head -c 4194304 /dev/zero | tr '\\0' b >&2; "
-                              "head -c 1000 /dev/zero | tr '\\0' c"},
-                 {}, std::nullopt, std::nullopt};
+  ProcessRun run{{"sh", "-c",
+                  "head -c 4194304 /dev/zero | tr '\\0' a; head -c 4194304 /dev/zero | tr '\\0' b >&2; "
+                  "head -c 1000 /dev/zero | tr '\\0' c"},
+                 {},
+                 std::nullopt,
+                 std::nullopt};
   auto r = run_process(run);
   ASSERT_TRUE(r.started);
   EXPECT_EQ(r.exit_code, 0);
@@ -46,7 +49,10 @@ TEST(Process, InputCwdAndEnvironment) {
   auto r = run_process({{"wc", "-c"}, {}, std::nullopt, big});
   EXPECT_EQ(std::stoul(r.out), big.size());
 
-  r = run_process({{"sh", "-c", "pwd; echo \"$ONLY\"; echo \"${HOME:-none}\""}, "/tmp", std::vector<std::string>{"ONLY=1", "PATH=/usr/bin:/bin"}, std::nullopt});
+  r = run_process({{"sh", "-c", "pwd; echo \"$ONLY\"; echo \"${HOME:-none}\""},
+                   "/tmp",
+                   std::vector<std::string>{"ONLY=1", "PATH=/usr/bin:/bin"},
+                   std::nullopt});
   EXPECT_EQ(r.out, "/tmp\n1\nnone\n");
 }
 
@@ -93,11 +99,10 @@ TEST(Process, SecretVariablesReachOnlyOurOwnPrograms) {
     auto r = run_process(run);
     ASSERT_TRUE(r.started) << c.name;
     for (std::string_view name : ostrel::kSecretVariables) {
-      EXPECT_EQ(r.out.find(std::string(name) + "=secret-value\n") != std::string::npos, c.ours) << c.name << " " << name;
+      EXPECT_EQ(r.out.find(std::string(name) + "=secret-value\n") != std::string::npos, c.ours)
+          << c.name << " " << name;
     }
-    if (c.env) {
-      EXPECT_NE(r.out.find("KEEP=1"), std::string::npos) << c.name;
-    }
+    if (c.env) { EXPECT_NE(r.out.find("KEEP=1"), std::string::npos) << c.name; }
   }
   for (std::string_view name : ostrel::kSecretVariables) ::unsetenv(std::string(name).c_str());
 }

@@ -18,7 +18,8 @@ void write(const fs::path& file, const std::string& content) {
 }
 
 TEST(RepoRegistry, TheOneIdRule) {
-  for (const std::string& id : std::vector<std::string>{"", ".", "..", "a/b", "/", "a\\b", "\\", std::string("a\0b", 3)}) {
+  for (const std::string& id :
+       std::vector<std::string>{"", ".", "..", "a/b", "/", "a\\b", "\\", std::string("a\0b", 3)}) {
     EXPECT_FALSE(ostrel::is_usable_repo_id(id)) << id;
     EXPECT_FALSE(ostrel::repo_registry_file("/run", id)) << id;
     EXPECT_FALSE(ostrel::repo_file("/run", "sparse_profiles", id, ".json")) << id;

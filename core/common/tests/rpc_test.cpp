@@ -26,7 +26,8 @@ class TestSystem final : public v1::SystemService::Service {
     out->set_build(ctx->client_metadata().count(ostrel::kServiceTokenHeader) ? "token-visible" : "");
     return grpc::Status::OK;
   }
-  grpc::Status SetTelemetry(grpc::ServerContext*, const v1::TelemetryRequest* req, v1::OperationProgress* out) override {
+  grpc::Status SetTelemetry(grpc::ServerContext*, const v1::TelemetryRequest* req,
+                            v1::OperationProgress* out) override {
     out->set_done(true);
     out->set_phase(req->enabled() ? "telemetry-enabled" : "telemetry-disabled");
     return grpc::Status::OK;
@@ -126,8 +127,9 @@ TEST_F(RpcTest, UnreadableRequestFailsWithDecodeText) {
   // TelemetryRequest.enabled sent length-delimited instead of as a varint.
   grpc::Status st = raw_call(ch, "/gitclient.v1.SystemService/SetTelemetry", std::string("\x0a\x00", 2), nullptr);
   EXPECT_EQ(st.error_code(), grpc::StatusCode::INTERNAL);
-  EXPECT_EQ(st.error_message(),
-            "failed to decode Protobuf message: TelemetryRequest.enabled: invalid wire type: LengthDelimited (expected Varint)");
+  EXPECT_EQ(
+      st.error_message(),
+      "failed to decode Protobuf message: TelemetryRequest.enabled: invalid wire type: LengthDelimited (expected Varint)");
 
   // Unknown fields in a request are accepted and ignored.
   std::string reply;

@@ -147,7 +147,8 @@ TEST_F(RunDirTest, MappedFileShowsTheBytesOrNothing) {
   EXPECT_EQ(moved.bytes().back(), 'y');
 
   ostrel::write_file_atomic(tmp / "empty", "");
-  for (const fs::path& path : {tmp / "missing", tmp, tmp / "empty"}) EXPECT_FALSE(ostrel::MappedFile::open(path)) << path;
+  for (const fs::path& path : {tmp / "missing", tmp, tmp / "empty"})
+    EXPECT_FALSE(ostrel::MappedFile::open(path)) << path;
 }
 
 // Programs that git starts for us get no token variable and read the file: a token handed

@@ -32,8 +32,7 @@ SpawnRequest request(std::vector<std::string> argv) {
 
 int wait_status(pid_t pid) {
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
   return status;
 }
 
@@ -156,7 +155,7 @@ TEST(Spawn, DetachedChildIsNeverOurs) {
   pid_t ppid, pgrp, session;
   fields >> state >> ppid >> pgrp >> session;
   EXPECT_NE(ppid, ::getpid());
-  EXPECT_NE(session, ::getsid(0));  // a session of its own, not ours
+  EXPECT_NE(session, ::getsid(0));                 // a session of its own, not ours
   EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);  // and we have no child left to reap
   std::filesystem::remove_all(dir);
 }

@@ -31,7 +31,11 @@ TEST(TextTrim, InvalidUtf8IsNeverWhiteSpace) {
     std::string out;
   };
   for (const Case& c : std::vector<Case>{
-           {"zero-width space is not white space", "\xE2\x80\x8B" "a", "\xE2\x80\x8B" "a"},
+           {"zero-width space is not white space",
+            "\xE2\x80\x8B"
+            "a",
+            "\xE2\x80\x8B"
+            "a"},
            {"truncated sequence stays", " \xE2\x80 ", "\xE2\x80"},
            {"lead byte before a space is no U+00A0", "\xC2 ", "\xC2"},
            {"stray continuation byte", "\x80\xC2\xA0", "\x80"},
@@ -78,14 +82,12 @@ TEST(BoundedQuote, CutsLongTextBetweenUtf8Sequences) {
       {"short", "short"},
       {std::string(256, 'a'), std::string(256, 'a')},
       {std::string(8000, 'p'), std::string(256, 'p') + "…[cut]"},
-      {a255 + "é" + "zz", a255 + "…[cut]"},                  // 2-byte sequence across the limit
+      {a255 + "é" + "zz", a255 + "…[cut]"},                                    // 2-byte sequence across the limit
       {std::string(254, 'a') + "€" + "zz", std::string(254, 'a') + "…[cut]"},  // 3-byte
-      {a255 + "\xff\xfe" + "zz", a255 + "\xff…[cut]"},       // invalid bytes are cut anywhere
+      {a255 + "\xff\xfe" + "zz", a255 + "\xff…[cut]"},                         // invalid bytes are cut anywhere
       {std::string(200, 'b') + std::string(100, '\0'), std::string(200, 'b') + std::string(56, '\0') + "…[cut]"},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(ostrel::bounded_quote(c.text), c.expected) << c.text.size();
-  }
+  for (const auto& c : cases) { EXPECT_EQ(ostrel::bounded_quote(c.text), c.expected) << c.text.size(); }
   EXPECT_EQ(ostrel::bounded_quote("abcdef", 3), "abc…[cut]");
 }
 

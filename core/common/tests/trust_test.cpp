@@ -129,7 +129,8 @@ TEST(TrustSettingsFile, AbsentFlagsAndUnusableFilesTakeTheReadersDefaults) {
     EXPECT_TRUE(missing.pinned_certs.empty());
 
     write_text(file, R"({"use_system_proxy": )" + std::string(inherit ? "false" : "true") + R"(, "use_system_ca": null,
-                    "pinned_certs": [{"host": "h", "sha256": ")" + kDigest + R"("}]})");
+                    "pinned_certs": [{"host": "h", "sha256": ")" +
+                         kDigest + R"("}]})");
     TrustSettings broken = load_trust_settings(file, *rules);
     EXPECT_EQ(broken.use_system_proxy, inherit);
     EXPECT_FALSE(broken.ca_bundle_path);
@@ -146,18 +147,30 @@ TEST(TrustSettingsFile, LoadingTrimsAndNormalisesPins) {
   write_text(file, R"({
     "ca_bundle_path": "   ", "proxy_url": null, "use_system_proxy": true,
     "pinned_certs": [
-      {"host": "Git.Example.COM/", "sha256": ")" + colon_pairs(kDigest) + R"("},
-      {"host": "a", "port": 0, "sha256": ")" + kDigest + R"("},
-      {"host": "b", "port": 8443, "sha256": ")" + kDigest.substr(1) + R"("},
-      {"host": "c", "port": 8443, "sha256": ")" + kDigest + R"(0"},
-      {"host": "d", "sha256": ")" + kDigest.substr(0, 62) + R"(-0"},
-      {"host": "e", "sha256": "0x)" + kDigest.substr(2) + R"("},
-      {"host": "\"\"", "sha256": ")" + kDigest + R"("},
-      {"host": "//", "sha256": ")" + kDigest + R"("},
-      {"host": " \t ", "sha256": ")" + kDigest + R"("},
-      {"host": "\" spaced \"", "port": 8443, "sha256": ")" + kDigest + R"(", "extra": true},
-      {"host": "https://x.example/", "sha256": ")" + kDigest + R"("},
-      {"host": "a", "port": 443, "sha256": ")" + kDigest + R"("}
+      {"host": "Git.Example.COM/", "sha256": ")" +
+                       colon_pairs(kDigest) + R"("},
+      {"host": "a", "port": 0, "sha256": ")" +
+                       kDigest + R"("},
+      {"host": "b", "port": 8443, "sha256": ")" +
+                       kDigest.substr(1) + R"("},
+      {"host": "c", "port": 8443, "sha256": ")" +
+                       kDigest + R"(0"},
+      {"host": "d", "sha256": ")" +
+                       kDigest.substr(0, 62) + R"(-0"},
+      {"host": "e", "sha256": "0x)" +
+                       kDigest.substr(2) + R"("},
+      {"host": "\"\"", "sha256": ")" +
+                       kDigest + R"("},
+      {"host": "//", "sha256": ")" +
+                       kDigest + R"("},
+      {"host": " \t ", "sha256": ")" +
+                       kDigest + R"("},
+      {"host": "\" spaced \"", "port": 8443, "sha256": ")" +
+                       kDigest + R"(", "extra": true},
+      {"host": "https://x.example/", "sha256": ")" +
+                       kDigest + R"("},
+      {"host": "a", "port": 443, "sha256": ")" +
+                       kDigest + R"("}
     ]})");
   TrustSettings s = load_trust_settings(file, kPlain);
   EXPECT_FALSE(s.ca_bundle_path);
@@ -177,12 +190,15 @@ TEST(TrustSettingsFile, ValuesAreNormalised) {
   auto s = read_text(R"({
     "ca_bundle_path": "   ", "proxy_url": " http://p:1 ", "use_system_proxy": false, "unknown": [1],
     "pinned_certs": [
-      {"host": "  \"Git.Example.COM/\"  ", "port": 0, "sha256": ")" + std::string(32, 'a') + std::string(32, 'B') + R"("},
+      {"host": "  \"Git.Example.COM/\"  ", "port": 0, "sha256": ")" +
+                         std::string(32, 'a') + std::string(32, 'B') + R"("},
       {"host": "h", "sha256": "aa:bb"},
-      {"host": "g", "sha256": ")" + std::string(63, 'A') + R"(g"},
-      {"host": "*.example.org", "port": 8443, "sha256": ")" + kDigestA + R"(", "extra": true}
+      {"host": "g", "sha256": ")" +
+                         std::string(63, 'A') + R"(g"},
+      {"host": "*.example.org", "port": 8443, "sha256": ")" +
+                         kDigestA + R"(", "extra": true}
     ]})",
-                kInherit);
+                     kInherit);
   ASSERT_TRUE(s.has_value());
   EXPECT_FALSE(s->ca_bundle_path.has_value());
   EXPECT_EQ(s->proxy_url, "http://p:1");
@@ -202,8 +218,8 @@ TEST(TrustSettingsFile, ValuesAreNormalised) {
   EXPECT_EQ(normalize_pinned_cert(colons)->sha256, ab);
   EXPECT_FALSE(normalize_pinned_cert(PinnedCertSetting{" \"/\" ", 443, kDigestA}).has_value());
   // Any Unicode white space between the digits is skipped, as around the host.
-  auto spaced = normalize_pinned_cert(PinnedCertSetting{"\u3000h\u00a0", 443, kDigest.substr(0, 32) + "\u00a0\t" +
-                                                                                  kDigest.substr(32)});
+  auto spaced = normalize_pinned_cert(
+      PinnedCertSetting{"\u3000h\u00a0", 443, kDigest.substr(0, 32) + "\u00a0\t" + kDigest.substr(32)});
   ASSERT_TRUE(spaced.has_value());
   EXPECT_EQ(spaced->host, "h");
   EXPECT_EQ(spaced->sha256, kDigestUpper);
@@ -246,8 +262,9 @@ TEST(TrustPinProbe, MismatchNamesBothDigests) {
   PinCheck check = check_pin("127.0.0.1", pin, PinProbeOptions{});
   EXPECT_EQ(check.failure, PinFailure::Mismatch);
   EXPECT_EQ(check.digest, server.hex());
-  EXPECT_EQ(pin_failure_text(check, "127.0.0.1", pin), "TLS pin mismatch for 127.0.0.1:" + std::to_string(server.port()) +
-                                                           ". Expected " + kDigestA + " but got " + server.hex() + ".");
+  EXPECT_EQ(pin_failure_text(check, "127.0.0.1", pin),
+            "TLS pin mismatch for 127.0.0.1:" + std::to_string(server.port()) + ". Expected " + kDigestA + " but got " +
+                server.hex() + ".");
 }
 
 TEST(TrustPinProbe, RefusedConnectionInEitherErrorStyle) {

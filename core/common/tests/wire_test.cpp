@@ -85,7 +85,8 @@ TEST(WireDecode, ErrorTexts) {
       {"key above u32", bytes({0x80, 0x80, 0x80, 0x80, 0x10}), "invalid key value: 4294967296"},
       {"wire type 6", bytes({0x0e}), "invalid wire type value: 6"},
       {"wire type 7", bytes({0x0f}), "invalid wire type value: 7"},
-      {"message sent as varint", bytes({8, 1}), "StatusRequest.repo_id: invalid wire type: Varint (expected LengthDelimited)"},
+      {"message sent as varint", bytes({8, 1}),
+       "StatusRequest.repo_id: invalid wire type: Varint (expected LengthDelimited)"},
       {"nested string not utf-8", bytes({10, 3, 10, 1, 0xff}),
        "RepoId.value: StatusRequest.repo_id: invalid string value: data is not UTF-8 encoded"},
       {"length beyond input", bytes({10, 5, 10}), "StatusRequest.repo_id: buffer underflow"},
@@ -95,8 +96,11 @@ TEST(WireDecode, ErrorTexts) {
       {"mismatched end group", bytes({0x2b, 0x34}), "unexpected end group tag"},
       {"unterminated group", bytes({0x2b}), "invalid varint"},
       {"truncated key", bytes({0x80}), "invalid varint"},
-      {"eleven byte varint", bytes({0x28, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x01}), "invalid varint"},
-      {"unknown fields of every kind", bytes({0x28, 1, 0x31, 1, 2, 3, 4, 5, 6, 7, 8, 0x3a, 1, 'x', 0x45, 1, 2, 3, 4, 0x4b, 0x50, 1, 0x4c, 10, 0}), "ok"},
+      {"eleven byte varint", bytes({0x28, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x01}),
+       "invalid varint"},
+      {"unknown fields of every kind",
+       bytes({0x28, 1, 0x31, 1, 2, 3, 4, 5, 6, 7, 8, 0x3a, 1, 'x', 0x45, 1, 2, 3, 4, 0x4b, 0x50, 1, 0x4c, 10, 0}),
+       "ok"},
       {"unknown fixed32 cut off", bytes({0x45, 1, 2}), "buffer underflow"},
   };
   for (const auto& c : cases) {
@@ -109,7 +113,8 @@ TEST(WireDecode, FieldKindsAndNames) {
   // A varint that runs off the end inside a known scalar names the field.
   EXPECT_EQ(decode_error<v1::StatusUpdate>(bytes({16, 0xff})), kPrefix + "StatusUpdate.seq: invalid varint");
   // A float field cut off.
-  EXPECT_EQ(decode_error<v1::AiConfigRequest>(bytes({37, 0, 0})), kPrefix + "AiConfigRequest.temperature: buffer underflow");
+  EXPECT_EQ(decode_error<v1::AiConfigRequest>(bytes({37, 0, 0})),
+            kPrefix + "AiConfigRequest.temperature: buffer underflow");
   // A oneof member reports the oneof's name.
   EXPECT_EQ(decode_error<v1::SearchResult>(bytes({10, 3, 10, 1, 0xc3})),
             kPrefix + "FileResult.path: SearchResult.result_type: invalid string value: data is not UTF-8 encoded");

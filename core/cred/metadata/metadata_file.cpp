@@ -101,15 +101,11 @@ std::optional<std::vector<CredentialMetaRecord>> parse_metadata(std::string_view
         --depth;
         seen.pop_back();
         break;
-      case json::parse_event_t::array_end:
-        --depth;
-        break;
+      case json::parse_event_t::array_end: --depth; break;
       case json::parse_event_t::key:
-        if (depth == 2 && !seen.back().insert(parsed.get<std::string>()).second)
-          throw BadRecord("duplicate key");
+        if (depth == 2 && !seen.back().insert(parsed.get<std::string>()).second) throw BadRecord("duplicate key");
         break;
-      case json::parse_event_t::value:
-        break;
+      case json::parse_event_t::value: break;
     }
     return true;
   };
@@ -120,9 +116,7 @@ std::optional<std::vector<CredentialMetaRecord>> parse_metadata(std::string_view
     records.reserve(root.size());
     for (const auto& element : root) records.push_back(record_from_json(element));
     return records;
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
+  } catch (const std::exception&) { return std::nullopt; }
 }
 
 std::vector<CredentialMetaRecord> load_metadata(const std::filesystem::path& run_dir) {

@@ -18,7 +18,7 @@ bool known_kind(std::int32_t kind) { return kind >= 0 && kind <= 4; }
 grpc::Status not_found() { return grpc::Status(grpc::StatusCode::NOT_FOUND, "credential not found"); }
 
 std::vector<metadata::CredentialMetaRecord>::iterator find_record(std::vector<metadata::CredentialMetaRecord>& records,
-                                                        const std::string& id) {
+                                                                  const std::string& id) {
   return std::find_if(records.begin(), records.end(), [&](const auto& r) { return r.id == id; });
 }
 
@@ -58,8 +58,7 @@ grpc::Status CredentialServer::ListCredentials(grpc::ServerContext*, const v1::L
     std::lock_guard lock(mu_);
     copy = records_;
   }
-  std::stable_sort(copy.begin(), copy.end(),
-                   [](const auto& a, const auto& b) { return a.updated_at > b.updated_at; });
+  std::stable_sort(copy.begin(), copy.end(), [](const auto& a, const auto& b) { return a.updated_at > b.updated_at; });
   for (const auto& r : copy) *out->add_items() = record_to_proto(r);
   return grpc::Status::OK;
 }

@@ -12,8 +12,7 @@
 
 namespace ostrel::cred::service {
 
-inline constexpr char kNotPlainIdText[] =
-    "credential id must not hold NUL, control characters, \"/\" or \"..\"";
+inline constexpr char kNotPlainIdText[] = "credential id must not hold NUL, control characters, \"/\" or \"..\"";
 
 // An id the keychain and the run directory both take as it is: no NUL (the keychain would end it
 // there and reach another credential), no control characters, no "/" and no "..".
@@ -25,7 +24,8 @@ class CredentialServer final : public gitclient::v1::CredentialService::Service 
  public:
   // `records` is the metadata file as loaded at start-up. Settles what a crash between a keychain
   // write and the metadata write left behind.
-  CredentialServer(std::shared_ptr<const store::CredentialRuntime> runtime, std::vector<metadata::CredentialMetaRecord> records);
+  CredentialServer(std::shared_ptr<const store::CredentialRuntime> runtime,
+                   std::vector<metadata::CredentialMetaRecord> records);
 
   grpc::Status ListCredentials(grpc::ServerContext*, const gitclient::v1::ListCredentialsRequest*,
                                gitclient::v1::ListCredentialsResponse* out) override;

@@ -31,9 +31,7 @@ std::string probe_account() {
 std::filesystem::path resolve_run_dir() {
   try {
     return ostrel_run_dir();
-  } catch (const std::exception&) {
-    throw std::runtime_error("Unable to determine run directory");
-  }
+  } catch (const std::exception&) { throw std::runtime_error("Unable to determine run directory"); }
 }
 
 std::uint64_t now_millis() {
@@ -138,11 +136,10 @@ StorageStatus CredentialRuntime::probe_secure_storage_status() const {
       throw;
     }
     remove_probe_secret(account);
-    if (read_back != value) throw StorageError("Secure storage probe returned a different secret than the one that was written.");
+    if (read_back != value)
+      throw StorageError("Secure storage probe returned a different secret than the one that was written.");
     return {true, kStorageAvailableText, ""};
-  } catch (const StorageError& e) {
-    error = e.what();
-  }
+  } catch (const StorageError& e) { error = e.what(); }
   spdlog::warn("Secure credential storage probe failed error={}", error);
   return {false, kStoreUnavailableText, error};
 }

@@ -39,9 +39,9 @@ using ValuePtr = std::unique_ptr<SecretValue, SecretValueUnref>;
 // reached at all; anything else is a failure of the operation itself.
 StorageError to_storage_error(const GError* e) {
   std::string detail = e->message && *e->message ? e->message : "error code " + std::to_string(e->code);
-  bool access = e->domain == G_DBUS_ERROR || e->domain == G_IO_ERROR ||
-                (e->domain == SECRET_ERROR &&
-                 (e->code == SECRET_ERROR_IS_LOCKED || e->code == SECRET_ERROR_NO_SUCH_OBJECT));
+  bool access =
+      e->domain == G_DBUS_ERROR || e->domain == G_IO_ERROR ||
+      (e->domain == SECRET_ERROR && (e->code == SECRET_ERROR_IS_LOCKED || e->code == SECRET_ERROR_NO_SUCH_OBJECT));
   return StorageError((access ? "Couldn't access platform secure storage: " : "Platform secure storage failure: ") +
                       detail);
 }
@@ -59,9 +59,9 @@ void NativeSecretStore::set_secret(const std::string& id, const std::string& sec
   // Stores into the default collection, replacing an item with the same attributes.
   // As bytes with their length: a C string would end the secret at its first NUL.
   ValuePtr value(secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain"));
-  gboolean ok = secret_password_store_binary_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value.get(),
-                                                  nullptr, &raw, "service", kKeychainService, "account", id.c_str(),
-                                                  nullptr);
+  gboolean ok =
+      secret_password_store_binary_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value.get(), nullptr, &raw,
+                                        "service", kKeychainService, "account", id.c_str(), nullptr);
   ErrorPtr err(raw);
   if (err) throw to_storage_error(err.get());
   if (!ok) throw StorageError("Platform secure storage failure: the item was not stored");

@@ -72,7 +72,6 @@ struct InProcessService {
   std::unique_ptr<grpc::Server> server;
 };
 
-
 std::string read_text(const std::filesystem::path& file);
 
 }  // namespace ostrel::cred::testing

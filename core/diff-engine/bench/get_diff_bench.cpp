@@ -88,7 +88,8 @@ void BM_GetDiff(benchmark::State& state, bool revisions) {
 
 void BM_GitDiff(benchmark::State& state, bool revisions) {
   Fixture& f = fixture();
-  std::vector<std::string> args = {"git", "-C", (f.root / "repo").string(), "diff", "--no-color", "--no-ext-diff", "-U3"};
+  std::vector<std::string> args = {"git",           "-C", (f.root / "repo").string(), "diff", "--no-color",
+                                   "--no-ext-diff", "-U3"};
   args.push_back(f.c2);
   if (revisions) args.insert(args.end() - 1, f.c1);
   args.push_back("--");

@@ -38,7 +38,8 @@ void write_files(const fs::path& repo, bool edited) {
   for (int i = 0; i < 8; ++i) {
     std::ofstream out(repo / ("text" + std::to_string(i) + ".txt"));
     int lines = 2000 << (i % 7);
-    for (int k = 0; k < lines; ++k) out << "line " << k << " of text file " << i << (edited && k % 7 == 0 ? " changed" : "") << "\n";
+    for (int k = 0; k < lines; ++k)
+      out << "line " << k << " of text file " << i << (edited && k % 7 == 0 ? " changed" : "") << "\n";
   }
   for (int i = 0; i < 8; ++i) {
     std::ofstream out(repo / ("source" + std::to_string(i) + ".cpp"));
@@ -98,7 +99,8 @@ int main(int argc, char** argv) {
   auto work = [&](int worker) {
     for (int n = worker; n < diffs; n += 8) {
       bool text = n % 2 == 0;
-      std::string path = text ? "text" + std::to_string(n / 2 % 8) + ".txt" : "source" + std::to_string(n / 2 % 8) + ".cpp";
+      std::string path =
+          text ? "text" + std::to_string(n / 2 % 8) + ".txt" : "source" + std::to_string(n / 2 % 8) + ".cpp";
       grpc::ClientContext ctx;
       if (text) {
         v1::DiffRequest req;

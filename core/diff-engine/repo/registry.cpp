@@ -21,9 +21,7 @@ std::optional<fs::path> repo_registry_path() {
     const fs::path dir = [] {
       try {
         return run_dir_path();
-      } catch (...) {
-        return fs::path();
-      }
+      } catch (...) { return fs::path(); }
     }();
     if (dir.empty()) return std::nullopt;
     const char* custom = std::getenv("OSTREL_RUN_DIR");

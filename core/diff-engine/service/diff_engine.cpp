@@ -52,12 +52,14 @@ grpc::Status DiffEngine::GetDiff(grpc::ServerContext*, const v1::DiffRequest* re
   if (!is_valid_utf8(path)) return {grpc::StatusCode::INVALID_ARGUMENT, "path.raw must be UTF-8"};
 
   auto resolved = repo::resolve_repo_path(request->repo_id().value());
-  if (!resolved) return {grpc::StatusCode::NOT_FOUND, "repository not registered: " + bounded_quote(resolved.error().message)};
+  if (!resolved)
+    return {grpc::StatusCode::NOT_FOUND, "repository not registered: " + bounded_quote(resolved.error().message)};
   const std::filesystem::path repo_path = *resolved;
   if (request->git_patch()) {
     std::optional<std::string> from;
     if (request->has_from_path()) {
-      if (!is_valid_utf8(request->from_path().raw())) return {grpc::StatusCode::INVALID_ARGUMENT, "from_path.raw must be UTF-8"};
+      if (!is_valid_utf8(request->from_path().raw()))
+        return {grpc::StatusCode::INVALID_ARGUMENT, "from_path.raw must be UTF-8"};
       from = request->from_path().raw();
     }
     auto patch = text::git_patch(repo_path.string(), path, from, request->old_ref(), request->new_ref());
@@ -70,7 +72,7 @@ grpc::Status DiffEngine::GetDiff(grpc::ServerContext*, const v1::DiffRequest* re
     return {grpc::StatusCode::INTERNAL, "failed to open repository: " + bounded_quote(*e)};
   }
   auto result = text::text_diff(std::get<git::RepoPtr>(repo).get(), repo_path.string(), path, request->old_ref(),
-                          request->new_ref());
+                                request->new_ref());
   if (auto* e = std::get_if<text::TextDiffError>(&result)) return {e->code, e->message};
   *reply = std::move(std::get<v1::DiffResponse>(result));
   return grpc::Status::OK;
@@ -99,7 +101,7 @@ grpc::Status DiffEngine::GetSemanticDiff(grpc::ServerContext*, const v1::Semanti
       error = "failed to open repository: " + *e;
     } else {
       auto loaded = sources::load_semantic_sources(std::get<git::RepoPtr>(repo).get(), old_ref, new_ref, path,
-                                          structural_diff::kByteLimit);
+                                                   structural_diff::kByteLimit);
       if (auto* e = std::get_if<sources::GitOpsError>(&loaded)) {
         error = e->message;
       } else {
@@ -112,16 +114,12 @@ grpc::Status DiffEngine::GetSemanticDiff(grpc::ServerContext*, const v1::Semanti
       reply->set_fallback_to_text(true);
       return grpc::Status::OK;
     }
-  } catch (const std::exception& e) {
-    return {grpc::StatusCode::INTERNAL, e.what()};
-  }
+  } catch (const std::exception& e) { return {grpc::StatusCode::INTERNAL, e.what()}; }
 
   std::optional<std::vector<structural_diff::SemanticHunk>> hunks;
   try {
     hunks = structural_diff::compute_diff(path, sources.first, sources.second);
-  } catch (const std::exception& e) {
-    return {grpc::StatusCode::INTERNAL, e.what()};
-  }
+  } catch (const std::exception& e) { return {grpc::StatusCode::INTERNAL, e.what()}; }
   if (!hunks) {
     reply->set_fallback_to_text(true);
     return grpc::Status::OK;

@@ -61,12 +61,14 @@ TextOrError get_revision_content(git_repository* repo, const std::string& revisi
 
 TextOrError get_index_content(git_repository* repo, const std::string& path) {
   git_index* raw = nullptr;
-  if (git_repository_index(&raw, repo) != 0) return GitOpsError{"Failed to read repository index", git::last_libgit2_message()};
+  if (git_repository_index(&raw, repo) != 0)
+    return GitOpsError{"Failed to read repository index", git::last_libgit2_message()};
   git::IndexPtr index(raw);
   const git_index_entry* entry = git_index_get_bypath(index.get(), path.c_str(), 0);
   if (entry == nullptr) return std::string();
   git_blob* b = nullptr;
-  if (git_blob_lookup(&b, repo, &entry->id) != 0) return GitOpsError{"Failed to read index blob", git::last_libgit2_message()};
+  if (git_blob_lookup(&b, repo, &entry->id) != 0)
+    return GitOpsError{"Failed to read index blob", git::last_libgit2_message()};
   git::BlobPtr blob(b);
   return blob_to_string(blob.get());
 }
@@ -114,9 +116,11 @@ TextOrError get_workdir_content(git_repository* repo, const std::string& path, s
   return lossy_utf8(bytes);
 }
 
-std::variant<std::pair<std::string, std::string>, GitOpsError> load_semantic_sources(
-    git_repository* repo, const std::string& old_ref, const std::string& new_ref, const std::string& path,
-    std::size_t size_limit) {
+std::variant<std::pair<std::string, std::string>, GitOpsError> load_semantic_sources(git_repository* repo,
+                                                                                     const std::string& old_ref,
+                                                                                     const std::string& new_ref,
+                                                                                     const std::string& path,
+                                                                                     std::size_t size_limit) {
   TextOrError old_text, new_text;
   if (new_ref == kIndexRef) {
     if (old_ref.empty()) {

@@ -24,8 +24,10 @@ TextOrError get_index_content(git_repository* repo, const std::string& path);
 TextOrError get_workdir_content(git_repository* repo, const std::string& path, std::size_t size_limit);
 TextOrError blob_to_string(git_blob* blob);
 
-std::variant<std::pair<std::string, std::string>, GitOpsError> load_semantic_sources(
-    git_repository* repo, const std::string& old_ref, const std::string& new_ref, const std::string& path,
-    std::size_t size_limit);
+std::variant<std::pair<std::string, std::string>, GitOpsError> load_semantic_sources(git_repository* repo,
+                                                                                     const std::string& old_ref,
+                                                                                     const std::string& new_ref,
+                                                                                     const std::string& path,
+                                                                                     std::size_t size_limit);
 
 }  // namespace ostrel::diff_engine::sources

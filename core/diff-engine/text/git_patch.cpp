@@ -15,7 +15,8 @@ TextDiffError failure_of(const git::GitResult& result) {
   const std::string how = result.exit_code >= 0 ? "exit status: " + std::to_string(result.exit_code)
                                                 : "signal: " + std::to_string(result.term_signal);
   return {grpc::StatusCode::INTERNAL,
-          "patch calculation failed: " + bounded_quote(result.error.empty() ? "git diff exited with " + how : result.error)};
+          "patch calculation failed: " +
+              bounded_quote(result.error.empty() ? "git diff exited with " + how : result.error)};
 }
 
 // "diff" with the fixed options, whole binary data and full blob ids (git apply needs both for a
@@ -42,7 +43,8 @@ std::variant<std::string, TextDiffError> git_patch(const std::string& repo_path,
                                                    const std::optional<std::string>& from_path,
                                                    const std::string& old_ref, const std::string& new_ref) {
   for (const std::string* ref : {&old_ref, &new_ref}) {
-    if (ref->starts_with('-')) return TextDiffError{grpc::StatusCode::INVALID_ARGUMENT, "invalid revision: " + bounded_quote(*ref)};
+    if (ref->starts_with('-'))
+      return TextDiffError{grpc::StatusCode::INVALID_ARGUMENT, "invalid revision: " + bounded_quote(*ref)};
   }
   const bool to_index = new_ref == kIndexRef;
   const bool to_workdir = !to_index && new_ref.empty();

@@ -149,8 +149,7 @@ std::variant<DiffState, std::string> parse_cli_diff(std::string_view output) {
         state.current->ops.push_back(make_op(3, text));
         if (old_left > 0) --old_left;
         break;
-      default:
-        break;
+      default: break;
     }
   }
   state.flush_current();
@@ -217,10 +216,8 @@ int line_cb(const git_diff_delta*, const git_diff_hunk*, const git_diff_line* li
     case GIT_DIFF_LINE_DEL_EOFNL:
     case GIT_DIFF_LINE_BINARY:
     case GIT_DIFF_LINE_FILE_HDR:
-    case GIT_DIFF_LINE_HUNK_HDR:
-      return 0;
-    default:
-      break;
+    case GIT_DIFF_LINE_HUNK_HDR: return 0;
+    default: break;
   }
   if (!state->current) return 0;
   const int32_t kind = line->origin == GIT_DIFF_LINE_ADDITION ? 2 : line->origin == GIT_DIFF_LINE_DELETION ? 3 : 1;
@@ -319,8 +316,8 @@ std::optional<WalkError> diff_against_empty(git_repository* repo, git_tree* tree
   if (auto* e = std::get_if<WalkError>(&blob)) return *e;
   const git::BlobPtr& old = std::get<git::BlobPtr>(blob);
   if (!old) return std::nullopt;  // nothing before, nothing now
-  if (git_diff_blob_to_buffer(old.get(), path.c_str(), "", 0, path.c_str(), &opts, file_cb, binary_cb, hunk_cb,
-                              line_cb, &state) != 0) {
+  if (git_diff_blob_to_buffer(old.get(), path.c_str(), "", 0, path.c_str(), &opts, file_cb, binary_cb, hunk_cb, line_cb,
+                              &state) != 0) {
     return WalkError{git::last_libgit2_message()};
   }
   return std::nullopt;
@@ -380,8 +377,10 @@ std::variant<v1::DiffResponse, TextDiffError> text_diff(git_repository* repo, co
         return void(failure = WalkError{git::last_libgit2_message()});
       }
     } else if (old_ref.empty()) {
-      if (empty_file_in_workdir(repo, path)) return void(failure = diff_against_empty(repo, nullptr, path, opts, state));
-      if (git_diff_index_to_workdir(&raw, repo, nullptr, &opts) != 0) return void(failure = WalkError{git::last_libgit2_message()});
+      if (empty_file_in_workdir(repo, path))
+        return void(failure = diff_against_empty(repo, nullptr, path, opts, state));
+      if (git_diff_index_to_workdir(&raw, repo, nullptr, &opts) != 0)
+        return void(failure = WalkError{git::last_libgit2_message()});
     } else if (new_ref.empty()) {
       auto t = tree_of(repo, old_ref);
       if (auto* e = std::get_if<WalkError>(&t)) return void(failure = *e);
@@ -401,7 +400,8 @@ std::variant<v1::DiffResponse, TextDiffError> text_diff(git_repository* repo, co
                     folder_in_tree(std::get<git::TreePtr>(b).get(), path))) {
         return;
       }
-      if (git_diff_tree_to_tree(&raw, repo, std::get<git::TreePtr>(a).get(), std::get<git::TreePtr>(b).get(), &opts) != 0) {
+      if (git_diff_tree_to_tree(&raw, repo, std::get<git::TreePtr>(a).get(), std::get<git::TreePtr>(b).get(), &opts) !=
+          0) {
         return void(failure = WalkError{git::last_libgit2_message()});
       }
     }
@@ -423,15 +423,16 @@ std::variant<v1::DiffResponse, TextDiffError> text_diff(git_repository* repo, co
     return TextDiffError{grpc::StatusCode::INTERNAL, "diff calculation failed: " + bounded_quote(failure->message)};
   }
 
-  spdlog::warn("libgit2 diff could not read a partial clone object; trying git CLI fallback path={} old={} new={} error={}",
-               path, old_ref, new_ref, failure->message);
+  spdlog::warn(
+      "libgit2 diff could not read a partial clone object; trying git CLI fallback path={} old={} new={} error={}",
+      path, old_ref, new_ref, failure->message);
   // Fixed options so the user's diff configuration never changes what is parsed; the path
   // is literal.
   git::GitRun run;
   run.args = {"diff"};
   for (auto option : git::kFixedDiffOptions) run.args.emplace_back(option);
-  for (const std::string& a : {git::diff_context_option(3), std::string("--end-of-options"), old_ref, new_ref,
-                               std::string("--"), path})
+  for (const std::string& a :
+       {git::diff_context_option(3), std::string("--end-of-options"), old_ref, new_ref, std::string("--"), path})
     run.args.push_back(a);
   run.cwd = repo_path;
   run.read_only = true;
@@ -451,7 +452,8 @@ std::variant<v1::DiffResponse, TextDiffError> text_diff(git_repository* repo, co
       return reply_of(std::get<DiffState>(parsed), false);
     }
   }
-  return TextDiffError{grpc::StatusCode::FAILED_PRECONDITION, "partial clone blob unavailable: " + bounded_quote(failure_text)};
+  return TextDiffError{grpc::StatusCode::FAILED_PRECONDITION,
+                       "partial clone blob unavailable: " + bounded_quote(failure_text)};
 }
 
 }  // namespace ostrel::diff_engine::text

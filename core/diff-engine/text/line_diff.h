@@ -59,5 +59,4 @@ std::variant<v1::DiffResponse, TextDiffError> text_diff(git_repository* repo, co
 // Whether the repository's configuration marks it as a partial clone.
 bool is_partial_clone(git_repository* repo);
 
-
 }  // namespace ostrel::diff_engine::text

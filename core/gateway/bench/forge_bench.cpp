@@ -23,10 +23,11 @@ std::string page() {
   std::string out = "[";
   for (int i = 1; i <= 50; ++i) {
     if (i > 1) out += ",";
-    out += R"({"number":)" + std::to_string(i) + R"(,"title":"Pull )" + std::to_string(i) + R"(","body":")" + body +
-           R"(","state":"open","draft":false,"merged_at":null,"updated_at":"2024-01-01T00:00:00Z","user":{"login":"u"},)"
-           R"("head":{"sha":"0123456789abcdef0123456789abcdef01234567"},"base":{"sha":"fedcba9876543210fedcba9876543210fedcba98"},)"
-           R"("labels":[{"name":"a"},{"name":"b"}],"requested_reviewers":[{"login":"r"}],"comments":1,"review_comments":2,"commits":3})";
+    out +=
+        R"({"number":)" + std::to_string(i) + R"(,"title":"Pull )" + std::to_string(i) + R"(","body":")" + body +
+        R"(","state":"open","draft":false,"merged_at":null,"updated_at":"2024-01-01T00:00:00Z","user":{"login":"u"},)"
+        R"("head":{"sha":"0123456789abcdef0123456789abcdef01234567"},"base":{"sha":"fedcba9876543210fedcba9876543210fedcba98"},)"
+        R"("labels":[{"name":"a"},{"name":"b"}],"requested_reviewers":[{"login":"r"}],"comments":1,"review_comments":2,"commits":3})";
   }
   return out + "]";
 }

@@ -60,8 +60,8 @@ Result run(const std::shared_ptr<grpc::Channel>& channel, const v1::RepoId& repo
 }
 
 void print(const char* name, const Result& r) {
-  std::printf("%-16s median %8.1f us   p90 %8.1f us   p99 %8.1f us   %9.0f calls/s   failures %d\n", name,
-              r.median_us, r.p90_us, r.p99_us, r.calls_per_s, r.failures);
+  std::printf("%-16s median %8.1f us   p90 %8.1f us   p99 %8.1f us   %9.0f calls/s   failures %d\n", name, r.median_us,
+              r.p90_us, r.p99_us, r.calls_per_s, r.failures);
 }
 
 }  // namespace
@@ -79,9 +79,11 @@ int main(int argc, char** argv) {
   TempDir dir;
   auto repo_dir = dir.path / "repo";
   std::filesystem::create_directories(repo_dir);
-  const std::map<std::string, std::optional<std::string>> git_env = {
-      {"GIT_CONFIG_GLOBAL", "/dev/null"}, {"GIT_AUTHOR_NAME", "Bench"}, {"GIT_AUTHOR_EMAIL", "bench@example.test"},
-      {"GIT_COMMITTER_NAME", "Bench"}, {"GIT_COMMITTER_EMAIL", "bench@example.test"}};
+  const std::map<std::string, std::optional<std::string>> git_env = {{"GIT_CONFIG_GLOBAL", "/dev/null"},
+                                                                     {"GIT_AUTHOR_NAME", "Bench"},
+                                                                     {"GIT_AUTHOR_EMAIL", "bench@example.test"},
+                                                                     {"GIT_COMMITTER_NAME", "Bench"},
+                                                                     {"GIT_COMMITTER_EMAIL", "bench@example.test"}};
   for (std::vector<std::string> args : {std::vector<std::string>{"init", "-q"},
                                         std::vector<std::string>{"commit", "-q", "--allow-empty", "-m", "first"}}) {
     args.insert(args.begin(), {"/usr/bin/git", "-C", repo_dir.string()});
@@ -89,9 +91,10 @@ int main(int argc, char** argv) {
     git.wait();
   }
   const std::string addr = "127.0.0.1:" + std::to_string(::ostrel::testing::free_loopback_port());
-  Process git_core({argv[1]}, {{"OSTREL_GIT_CORE_ADDR", addr}, {"OSTREL_RUN_DIR", (dir.path / "run").string()},
-                               {"SPDLOG_LEVEL", "warn"}},
-                   dir.path / "git-core.log");
+  Process git_core(
+      {argv[1]},
+      {{"OSTREL_GIT_CORE_ADDR", addr}, {"OSTREL_RUN_DIR", (dir.path / "run").string()}, {"SPDLOG_LEVEL", "warn"}},
+      dir.path / "git-core.log");
   auto direct = make_gateway_backend_channel("http://" + addr, std::chrono::milliseconds(2000));
   if (!direct->WaitForConnected(std::chrono::system_clock::now() + std::chrono::seconds(20))) {
     std::fprintf(stderr, "ostrel-git-core did not start\n");

@@ -51,7 +51,8 @@ void ForgeAdapters::register_default(int32_t forge, std::shared_ptr<const ForgeA
   adapters_[AdapterKey{forge, ""}] = std::move(adapter);
 }
 
-void ForgeAdapters::register_for_host(int32_t forge, const std::string& host, std::shared_ptr<const ForgeAdapter> adapter) {
+void ForgeAdapters::register_for_host(int32_t forge, const std::string& host,
+                                      std::shared_ptr<const ForgeAdapter> adapter) {
   std::string h = normalize_forge_host(host);
   std::unique_lock lock(mu_);
   adapters_[AdapterKey{forge, h}] = std::move(adapter);
@@ -101,7 +102,8 @@ namespace {
 
 v1::PullRequestDetail sample_pull(int i, uint64_t t) {
   static const char* ids[] = {"PR-101", "PR-102", "PR-103"};
-  static const char* titles[] = {"feat: add telemetry toggle", "chore: refresh SDK fixtures", "fix: handle large diffs"};
+  static const char* titles[] = {"feat: add telemetry toggle", "chore: refresh SDK fixtures",
+                                 "fix: handle large diffs"};
   static const char* bodies[] = {"Add ability to toggle telemetry in UI", "Regenerate SDK fixtures after proto change",
                                  "Paginate and lazy-load hunks in diff view"};
   static const char* authors[] = {"alice", "bob", "alice"};

@@ -34,11 +34,13 @@ class ForgeAdapter {
     return true;
   }
 
-  virtual Result<std::vector<v1::PullRequestDetail>> list_pull_requests(const std::string& repo, const std::string& query,
-                                                                        int32_t state_filter, int32_t forge) const = 0;
+  virtual Result<std::vector<v1::PullRequestDetail>> list_pull_requests(const std::string& repo,
+                                                                        const std::string& query, int32_t state_filter,
+                                                                        int32_t forge) const = 0;
   virtual Result<std::optional<v1::PullRequestDetail>> get_pull_request(const std::string& repo,
                                                                         const std::string& pr_id) const = 0;
-  virtual Result<std::vector<v1::CiCheck>> get_ci_checks(const std::string& repo, const std::string& reference) const = 0;
+  virtual Result<std::vector<v1::CiCheck>> get_ci_checks(const std::string& repo,
+                                                         const std::string& reference) const = 0;
 
   // No adapter performs these on a forge; reporting success would claim a change that never
   // happened, so each answers UNIMPLEMENTED and sends nothing.
@@ -68,9 +70,15 @@ class RefusingAdapter final : public ForgeAdapter {
   Result<std::optional<v1::PullRequestDetail>> get_pull_request(const std::string&, const std::string&) const override {
     return refusal_;
   }
-  Result<std::vector<v1::CiCheck>> get_ci_checks(const std::string&, const std::string&) const override { return refusal_; }
-  Result<> comment(const std::string&, const std::string&, const v1::CommentRequest&) const override { return refusal_; }
-  Result<> suggest(const std::string&, const std::string&, const v1::SuggestRequest&) const override { return refusal_; }
+  Result<std::vector<v1::CiCheck>> get_ci_checks(const std::string&, const std::string&) const override {
+    return refusal_;
+  }
+  Result<> comment(const std::string&, const std::string&, const v1::CommentRequest&) const override {
+    return refusal_;
+  }
+  Result<> suggest(const std::string&, const std::string&, const v1::SuggestRequest&) const override {
+    return refusal_;
+  }
   Result<> review(const std::string&, const std::string&, const v1::ReviewRequest&) const override { return refusal_; }
   Result<> merge(const std::string&, const std::string&, const v1::MergeRequest&) const override { return refusal_; }
   Result<> rerun_check(const std::string&, const std::string&) const override { return refusal_; }

@@ -27,9 +27,7 @@ std::optional<std::vector<v1::CredentialMetadata>> list_credentials(CredentialSe
 std::vector<ForgeAccountPreference> preferences() {
   try {
     return load_forge_account_preferences().accounts;
-  } catch (const std::exception&) {
-    return {};
-  }
+  } catch (const std::exception&) { return {}; }
 }
 
 std::optional<RevealedCredential> reveal(CredentialServiceClient* client, const v1::CredentialMetadata& meta) {
@@ -59,8 +57,9 @@ std::optional<RevealedCredential> reveal_credential(CredentialServiceClient* cli
   return RevealedCredential{reply.credential(), reply.secret()};
 }
 
-std::optional<RevealedCredential> lookup_default_credential(CredentialServiceClient* client, const std::string& provider,
-                                                           const std::string& public_host) {
+std::optional<RevealedCredential> lookup_default_credential(CredentialServiceClient* client,
+                                                            const std::string& provider,
+                                                            const std::string& public_host) {
   auto listed = list_credentials(client);
   if (!listed) return std::nullopt;
   auto usable = [&](const v1::CredentialMetadata& m) {

@@ -30,8 +30,9 @@ bool credential_matches(const v1::CredentialMetadata& meta, const std::string& p
 // The credential for a forge's default adapter: a matching token without a host or on
 // `public_host`, the preferred one first, else the first listed (the newest). None when the
 // service cannot be asked or the reveal fails.
-std::optional<RevealedCredential> lookup_default_credential(CredentialServiceClient* client, const std::string& provider,
-                                                           const std::string& public_host);
+std::optional<RevealedCredential> lookup_default_credential(CredentialServiceClient* client,
+                                                            const std::string& provider,
+                                                            const std::string& public_host);
 
 // Every matching token that names a host, revealed; one that fails to reveal is left out.
 std::vector<RevealedCredential> list_host_credentials(CredentialServiceClient* client, const std::string& provider);

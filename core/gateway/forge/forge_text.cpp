@@ -119,10 +119,13 @@ std::string encode_form(std::string_view text) {
 }
 
 uint64_t now_unix() {
-  auto secs = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  auto secs =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   return secs < 0 ? 0 : static_cast<uint64_t>(secs);
 }
 
-bool has_header_breaking_bytes(std::string_view text) { return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos; }
+bool has_header_breaking_bytes(std::string_view text) {
+  return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
 
 }  // namespace ostrel::gateway::forge

@@ -9,10 +9,11 @@ namespace ostrel::gateway::forge {
 namespace {
 
 const char* code_name(grpc::StatusCode code) {
-  static const char* names[] = {"Ok",      "Cancelled",         "Unknown",         "InvalidArgument", "DeadlineExceeded",
-                                "NotFound", "AlreadyExists",    "PermissionDenied", "ResourceExhausted",
-                                "FailedPrecondition", "Aborted", "OutOfRange",      "Unimplemented",   "Internal",
-                                "Unavailable", "DataLoss",      "Unauthenticated"};
+  static const char* names[] = {
+      "Ok",       "Cancelled",      "Unknown",          "InvalidArgument",   "DeadlineExceeded",
+      "NotFound", "AlreadyExists",  "PermissionDenied", "ResourceExhausted", "FailedPrecondition",
+      "Aborted",  "OutOfRange",     "Unimplemented",    "Internal",          "Unavailable",
+      "DataLoss", "Unauthenticated"};
   int i = static_cast<int>(code);
   return i >= 0 && i <= 16 ? names[i] : "Unknown";
 }

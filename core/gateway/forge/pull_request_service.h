@@ -24,12 +24,16 @@ class PullRequestProxy final : public gitclient::v1::PullRequestService::Service
   PullRequestProxy(const ForgeRuntime& runtime, std::shared_ptr<PolicyServiceClient> policy)
       : runtime_(runtime), policy_(std::move(policy)) {}
 
-  grpc::Status Create(grpc::ServerContext*, const gitclient::v1::CreateRequest*, gitclient::v1::CreateResponse*) override;
+  grpc::Status Create(grpc::ServerContext*, const gitclient::v1::CreateRequest*,
+                      gitclient::v1::CreateResponse*) override;
   grpc::Status List(grpc::ServerContext*, const gitclient::v1::ListRequest*, gitclient::v1::ListResponse*) override;
   grpc::Status View(grpc::ServerContext*, const gitclient::v1::ViewRequest*, gitclient::v1::ViewResponse*) override;
-  grpc::Status Comment(grpc::ServerContext*, const gitclient::v1::CommentRequest*, gitclient::v1::CommentResponse*) override;
-  grpc::Status Suggest(grpc::ServerContext*, const gitclient::v1::SuggestRequest*, gitclient::v1::SuggestResponse*) override;
-  grpc::Status Review(grpc::ServerContext*, const gitclient::v1::ReviewRequest*, gitclient::v1::ReviewResponse*) override;
+  grpc::Status Comment(grpc::ServerContext*, const gitclient::v1::CommentRequest*,
+                       gitclient::v1::CommentResponse*) override;
+  grpc::Status Suggest(grpc::ServerContext*, const gitclient::v1::SuggestRequest*,
+                       gitclient::v1::SuggestResponse*) override;
+  grpc::Status Review(grpc::ServerContext*, const gitclient::v1::ReviewRequest*,
+                      gitclient::v1::ReviewResponse*) override;
   grpc::Status Merge(grpc::ServerContext*, const gitclient::v1::MergeRequest*, gitclient::v1::MergeResponse*) override;
   grpc::Status ApplySuggestion(grpc::ServerContext*, const gitclient::v1::ApplySuggestionRequest*,
                                gitclient::v1::ApplySuggestionResponse*) override;

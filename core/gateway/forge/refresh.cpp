@@ -79,7 +79,8 @@ void register_github(Step& s) {
   }
   s.hosts("github", 1, "Failed to initialize host-scoped GitHub adapter",
           [&](const std::string& host, const RevealedCredential& c, std::string* error) {
-            return built(github::GithubAdapter::create(c.secret, derive_github_api_base_for_host(host), s.context), error);
+            return built(github::GithubAdapter::create(c.secret, derive_github_api_base_for_host(host), s.context),
+                         error);
           });
 }
 
@@ -104,7 +105,8 @@ void register_gitlab(Step& s) {
   }
   s.hosts("gitlab", 2, "Failed to initialize host-scoped GitLab adapter",
           [&](const std::string& host, const RevealedCredential& c, std::string* error) {
-            return built(gitlab::GitlabAdapter::create(c.secret, derive_gitlab_api_base_for_host(host), s.context), error);
+            return built(gitlab::GitlabAdapter::create(c.secret, derive_gitlab_api_base_for_host(host), s.context),
+                         error);
           });
 }
 
@@ -132,7 +134,9 @@ void register_bitbucket(Step& s) {
   auto base = env("BITBUCKET_API_BASE");
   std::optional<RevealedCredential> stored;
   if (!user_var || !pass_var) stored = lookup_default_credential(s.client, "bitbucket", "bitbucket.org");
-  std::optional<std::string> user = user_var ? user_var : stored ? std::optional(stored->meta.username()) : std::nullopt;
+  std::optional<std::string> user = user_var ? user_var
+                                    : stored ? std::optional(stored->meta.username())
+                                             : std::nullopt;
   std::optional<std::string> pass = pass_var ? pass_var : stored ? std::optional(stored->secret) : std::nullopt;
   if (user && pass) {
     std::string error;
@@ -147,7 +151,8 @@ void register_bitbucket(Step& s) {
           [&](const std::string& host, const RevealedCredential& c,
               std::string* error) -> std::shared_ptr<const ForgeAdapter> {
             if (host != "bitbucket.org") return nullptr;
-            return built(bitbucket::BitbucketAdapter::create(c.meta.username(), c.secret, std::nullopt, s.context), error);
+            return built(bitbucket::BitbucketAdapter::create(c.meta.username(), c.secret, std::nullopt, s.context),
+                         error);
           });
 }
 
@@ -163,7 +168,8 @@ void register_azure(Step& s) {
     std::string error;
     if (auto a = built(azure::AzureDevOpsAdapter::create(token, user, base, s.context), &error)) {
       s.put_default(4, a);
-      s.log->info(token_var ? "Azure DevOps adapter enabled" : "Azure DevOps adapter enabled using credential vault token");
+      s.log->info(token_var ? "Azure DevOps adapter enabled"
+                            : "Azure DevOps adapter enabled using credential vault token");
     } else {
       s.log->warn("Failed to initialize Azure DevOps adapter; mock data will be used error={}", error);
     }
@@ -172,8 +178,8 @@ void register_azure(Step& s) {
           [&](const std::string& host, const RevealedCredential& c,
               std::string* error) -> std::shared_ptr<const ForgeAdapter> {
             if (!is_azure_devops_host(host)) return nullptr;
-            return built(azure::AzureDevOpsAdapter::create(c.secret, c.meta.username(), derive_azure_api_base_for_host(host),
-                                                           s.context),
+            return built(azure::AzureDevOpsAdapter::create(c.secret, c.meta.username(),
+                                                           derive_azure_api_base_for_host(host), s.context),
                          error);
           });
 }

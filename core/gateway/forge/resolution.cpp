@@ -63,17 +63,16 @@ std::shared_ptr<const ForgeAdapter> bound_remote_adapter(const ForgeRuntime& run
   std::vector<RepoRemoteAccountBinding> bindings;
   try {
     bindings = load_repo_remote_account_bindings().bindings;
-  } catch (const std::exception&) {
-    return nullptr;
-  }
+  } catch (const std::exception&) { return nullptr; }
   const RepoRemoteAccountBinding* binding = find_repo_remote_account_binding(bindings, repo_id, remote_name);
   if (!binding) return nullptr;
   auto revealed = reveal_credential(runtime.clients->credentials.get(), binding->credential_id);
   if (!revealed) return nullptr;
   auto log = startup::logger("ostrel_gateway::forge_runtime");
   if (revealed->meta.kind() != 1 || is_blank(revealed->secret)) {
-    log->warn("Ignoring remote account binding because the credential is unavailable repo_id={} remote_name={} credential_id={}",
-              repo_id, remote_name, binding->credential_id);
+    log->warn(
+        "Ignoring remote account binding because the credential is unavailable repo_id={} remote_name={} credential_id={}",
+        repo_id, remote_name, binding->credential_id);
     return nullptr;
   }
   std::string provider = normalize_provider_id(binding->provider_id);
@@ -96,8 +95,8 @@ std::shared_ptr<const ForgeAdapter> bound_remote_adapter(const ForgeRuntime& run
       return std::make_shared<const RefusingAdapter>(failed_precondition("Bitbucket Server is not supported"));
     built = keep(bitbucket::BitbucketAdapter::create(revealed->meta.username(), secret, std::nullopt, runtime.context));
   } else if (provider == "azure" && is_azure_devops_host(host)) {
-    built = keep(azure::AzureDevOpsAdapter::create(secret, revealed->meta.username(), derive_azure_api_base_for_host(host),
-                                                   runtime.context));
+    built = keep(azure::AzureDevOpsAdapter::create(secret, revealed->meta.username(),
+                                                   derive_azure_api_base_for_host(host), runtime.context));
   } else {
     log->warn("Ignoring unsupported remote account binding repo_id={} remote_name={} provider_id={} host={}", repo_id,
               remote_name, provider, host);
@@ -127,8 +126,8 @@ ResolvedForgeRequest resolve_repo_forge_request(const ForgeRuntime& runtime, con
   return out;
 }
 
-std::vector<std::optional<std::string>> remote_candidates(const system::RepoRemoteStore& store, const std::string& repo_id,
-                                                          int32_t forge) {
+std::vector<std::optional<std::string>> remote_candidates(const system::RepoRemoteStore& store,
+                                                          const std::string& repo_id, int32_t forge) {
   std::vector<std::string> names = remote_names(store, repo_id);
   if (names.empty()) return {std::nullopt};
   std::vector<std::optional<std::string>> kept;

@@ -41,8 +41,8 @@ ResolvedForgeRequest resolve_repo_forge_request(const ForgeRuntime& runtime, con
 
 // The remotes a list asks, in order: those whose URL maps to `forge` (any known forge for 0);
 // else the primary remote; else one ask without a remote (nullopt).
-std::vector<std::optional<std::string>> remote_candidates(const system::RepoRemoteStore& store, const std::string& repo_id,
-                                                          int32_t forge);
+std::vector<std::optional<std::string>> remote_candidates(const system::RepoRemoteStore& store,
+                                                          const std::string& repo_id, int32_t forge);
 
 // The one-off adapter for a bound account, or nothing (the caller uses the registry).
 std::shared_ptr<const ForgeAdapter> bound_remote_adapter(const ForgeRuntime& runtime, const std::string& repo_id,

@@ -20,8 +20,8 @@ using http::HttpResponse;
 
 // Knobs the shipped gateway leaves at their defaults; only tests set the CA file and host map.
 struct HttpOptions {
-  std::string extra_ca_file;             // replaces the CA store (test CAs)
-  std::vector<std::string> connect_to;   // "host:port:addr:port" entries: a name reached at a test address
+  std::string extra_ca_file;            // replaces the CA store (test CAs)
+  std::vector<std::string> connect_to;  // "host:port:addr:port" entries: a name reached at a test address
   long connect_timeout_ms = 10000;
   long request_timeout_ms = 60000;
   // A reply body beyond this fails the step: a page of a forge's list is far smaller.
@@ -80,9 +80,7 @@ class RestAdapter : public ForgeAdapter {
     if (!doc.ok()) return adapter_error(decoding_problem(decoding, doc.error()));
     try {
       return read(*doc);
-    } catch (const DecodeFailure&) {
-      return adapter_error(decoding);
-    }
+    } catch (const DecodeFailure&) { return adapter_error(decoding); }
   }
   static Result<nlohmann::json> parse_json(const std::string& body);
   // The decoding text, with the reader's words when the reply was nested too deep to read.
@@ -131,6 +129,5 @@ uint32_t saturate_u32(uint64_t v);
 // The state filter applied after the fetch, one table for every forge: OPEN open and unmerged,
 // DRAFT any draft, MERGED merged, CLOSED closed and unmerged, anything else all.
 bool state_passes(int32_t filter, bool open, bool closed, bool merged, bool draft);
-
 
 }  // namespace ostrel::gateway::forge

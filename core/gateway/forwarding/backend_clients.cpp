@@ -92,7 +92,7 @@ Result<InnerClients> InnerClients::open_all(const RetryTiming& timing) {
 void InnerClients::settle_all(std::chrono::milliseconds limit) const {
   auto log = startup::logger(startup::kLogClients);
   const std::shared_ptr<grpc::Channel> channels[] = {repo->channel(), credentials->channel(), search->channel(),
-                                                      diff->channel(), indexer->channel(), ai->channel()};
+                                                     diff->channel(), indexer->channel(),     ai->channel()};
   for (const auto& ch : channels) (void)ch->GetState(true);  // all six connect side by side
   const auto deadline = std::chrono::system_clock::now() + limit;
   bool all = true;
@@ -146,12 +146,18 @@ std::vector<ClientHandle> InnerClients::handles() const {
     return ClientHandle{"gitclient.v1." + service, client->channel(), settled[backend]};
   };
   // Backends in the order of kBackendEndpoints: git core, credentials, search, diff, indexer, AI.
-  return {h("RepositoryService", repo, 0),   h("DiffService", diff, 3),
-          h("IndexerService", indexer, 4),   h("WorktreeService", worktree, 0),
-          h("SparseService", sparse, 0),     h("PartialCloneService", partial_clone, 0),
-          h("MaintenanceService", maintenance, 0), h("PolicyService", policy, 0),
-          h("HookService", hooks, 0),        h("CredentialService", credentials, 1),
-          h("SearchService", search, 2),     h("AIService", ai, 5)};
+  return {h("RepositoryService", repo, 0),
+          h("DiffService", diff, 3),
+          h("IndexerService", indexer, 4),
+          h("WorktreeService", worktree, 0),
+          h("SparseService", sparse, 0),
+          h("PartialCloneService", partial_clone, 0),
+          h("MaintenanceService", maintenance, 0),
+          h("PolicyService", policy, 0),
+          h("HookService", hooks, 0),
+          h("CredentialService", credentials, 1),
+          h("SearchService", search, 2),
+          h("AIService", ai, 5)};
 }
 
 }  // namespace ostrel::gateway::forwarding

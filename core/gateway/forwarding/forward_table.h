@@ -48,7 +48,7 @@ class ForwardTable {
   std::size_t busy_lines() const;
 
  private:
-  InnerClients clients_;  // keeps the clients, and so their channels, alive
+  InnerClients clients_;    // keeps the clients, and so their channels, alive
   TaskExecutor runner_{1};  // starts the callers whose turn comes in the lines
   std::vector<std::unique_ptr<grpc::GenericStub>> stubs_;
   std::vector<std::unique_ptr<OrderedLines>> lines_;

@@ -107,7 +107,8 @@ ProposalBridge::~ProposalBridge() {
   if (serving_.joinable()) serving_.join();
 }
 
-Result<std::unique_ptr<ProposalBridge>> ProposalBridge::start(HandshakeStore store, ListenAddress requested, std::string token) {
+Result<std::unique_ptr<ProposalBridge>> ProposalBridge::start(HandshakeStore store, ListenAddress requested,
+                                                              std::string token) {
   auto log = startup::logger(startup::kLogBridge);
   if (!requested.is_loopback()) {
     log->warn("Refusing non-loopback bind for MCP handshake; forcing 127.0.0.1 requested={}", requested.text());
@@ -185,7 +186,8 @@ Result<std::unique_ptr<ProposalBridge>> ProposalBridge::start(HandshakeStore sto
           if (plan->steps.empty() || plan->steps.size() > 10) {
             ordered_json body = ordered_json::object();
             body["error"] = "invalid_plan";
-            body["message"] = "A plan must contain between 1 and 10 steps; got " + std::to_string(plan->steps.size()) + ".";
+            body["message"] =
+                "A plan must contain between 1 and 10 steps; got " + std::to_string(plan->steps.size()) + ".";
             answer_json(res, 422, body.dump());
             return;
           }
@@ -201,8 +203,12 @@ Result<std::unique_ptr<ProposalBridge>> ProposalBridge::start(HandshakeStore sto
         answer_json(res, 200, json{{"pending", std::move(pending)}}.dump());
         return;
       }
-      case Route::Kind::Approve: answer_store(res, store.approve(id, read_approve_overrides(req.body)), 200, proposal_json); return;
-      case Route::Kind::Reject: answer_store(res, store.reject(id, read_reject_reason(req.body)), 200, proposal_json); return;
+      case Route::Kind::Approve:
+        answer_store(res, store.approve(id, read_approve_overrides(req.body)), 200, proposal_json);
+        return;
+      case Route::Kind::Reject:
+        answer_store(res, store.reject(id, read_reject_reason(req.body)), 200, proposal_json);
+        return;
       case Route::Kind::Complete: {
         auto request = read_complete(req.body);
         answer_store(res, store.complete(id, request.success, std::move(request.result)), 200, proposal_json);

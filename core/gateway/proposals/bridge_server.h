@@ -26,7 +26,8 @@ class ProposalBridge {
   // Binds (a non-loopback address is replaced by 127.0.0.1 with the same port; port 0 takes a
   // free one) and serves on a thread of its own until destroyed. Fails with the context
   // "binding MCP handshake server to <addr>".
-  static Result<std::unique_ptr<ProposalBridge>> start(HandshakeStore store, ListenAddress requested, std::string token);
+  static Result<std::unique_ptr<ProposalBridge>> start(HandshakeStore store, ListenAddress requested,
+                                                       std::string token);
   ~ProposalBridge();
   ProposalBridge(const ProposalBridge&) = delete;
   ProposalBridge& operator=(const ProposalBridge&) = delete;

@@ -78,8 +78,8 @@ using Values = std::map<std::string, Value>;
 
 std::variant<Value, Failure> read_steps(const JsonNode& node);
 
-std::variant<Value, Failure> read_enum(const JsonNode& node, const std::string& key, const std::vector<std::string>& values,
-                                       const Where& where) {
+std::variant<Value, Failure> read_enum(const JsonNode& node, const std::string& key,
+                                       const std::vector<std::string>& values, const Where& where) {
   auto unknown = [&](const std::string& given, TextPos pos) {
     return Failure{false, where.at(key), "unknown variant `" + given + "`, expected " + one_of(values), where.pos(pos)};
   };
@@ -89,8 +89,10 @@ std::variant<Value, Failure> read_enum(const JsonNode& node, const std::string& 
   }
   if (node.type == Type::Object && node.members.size() == 1) {
     const auto& [spelling, inner] = node.members.front();
-    if (std::find(values.begin(), values.end(), spelling) == values.end()) return unknown(spelling, node.key_ends.front());
-    if (inner.type != Type::Null) return Failure{false, where.at(key), invalid_type(inner, "unit variant"), where.pos(inner.end)};
+    if (std::find(values.begin(), values.end(), spelling) == values.end())
+      return unknown(spelling, node.key_ends.front());
+    if (inner.type != Type::Null)
+      return Failure{false, where.at(key), invalid_type(inner, "unit variant"), where.pos(inner.end)};
     return Value{json(spelling)};
   }
   if (!where.step.empty()) return Failure{false, where.step, invalid_type(node, "string or map"), where.step_end};
@@ -151,16 +153,19 @@ std::variant<Values, Failure> read_record(const JsonNode& node, const Record& re
     for (std::size_t i = 0; i < node.members.size(); ++i) {
       const auto& [key, member] = node.members[i];
       if (!where.step.empty() && key == "operationType") continue;
-      auto field = std::find_if(record.fields.begin(), record.fields.end(), [&](const Field& f) { return key == f.key; });
+      auto field =
+          std::find_if(record.fields.begin(), record.fields.end(), [&](const Field& f) { return key == f.key; });
       if (field == record.fields.end()) continue;
-      if (values.count(key)) return Failure{false, where.step, "duplicate field `" + key + "`", where.pos(node.key_ends[i])};
+      if (values.count(key))
+        return Failure{false, where.step, "duplicate field `" + key + "`", where.pos(node.key_ends[i])};
       auto read = read_field(member, *field, where);
       if (auto* failure = std::get_if<Failure>(&read)) return *failure;
       values.emplace(key, std::move(std::get<Value>(read)));
     }
     for (const Field& f : record.fields) {
       if (values.count(f.key)) continue;
-      if (!record.optional(f)) return Failure{false, where.step, std::string("missing field `") + f.key + "`", where.pos(node.end)};
+      if (!record.optional(f))
+        return Failure{false, where.step, std::string("missing field `") + f.key + "`", where.pos(node.end)};
       values.emplace(f.key, default_of(f));
     }
     return values;
@@ -175,7 +180,8 @@ std::variant<Values, Failure> read_record(const JsonNode& node, const Record& re
       const Field& f = record.fields[i];
       if (i >= given) {
         if (!record.optional(f)) {
-          return Failure{false, where.step, "invalid length " + std::to_string(given) + ", expected " + length_expectation(record),
+          return Failure{false, where.step,
+                         "invalid length " + std::to_string(given) + ", expected " + length_expectation(record),
                          where.pos(node.end)};
         }
         values.emplace(f.key, default_of(f));
@@ -187,9 +193,10 @@ std::variant<Values, Failure> read_record(const JsonNode& node, const Record& re
     }
     return values;
   }
-  return Failure{false, where.step,
-                 invalid_type(node, where.step.empty() ? "struct " + std::string(record.name) : "internally tagged enum PlanStep"),
-                 where.pos(node.end)};
+  return Failure{
+      false, where.step,
+      invalid_type(node, where.step.empty() ? "struct " + std::string(record.name) : "internally tagged enum PlanStep"),
+      where.pos(node.end)};
 }
 
 const json& j(const Values& v, const char* key) { return std::get<json>(v.at(key)); }
@@ -211,11 +218,16 @@ const Field kPatchContent{"patchContent", FieldType::Text};
 const Field kApplyToIndex{"applyToIndex", FieldType::Boolean, nullptr, true};
 const Field kSteps{"steps", FieldType::Steps};
 
-const Record kMergeRequest{"PreviewMergeRequest", {kPreviewId, kAgentId, kRepoPath, kSourceRef, kTargetRef, kReason, kStrategy, kRequestedAt}};
-const Record kRebaseRequest{"PreviewRebaseRequest", {kPreviewId, kAgentId, kRepoPath, kCurrentRef, kOntoRef, kReason, kInteractive, kRequestedAt}};
-const Record kResetRequest{"PreviewResetRequest", {kPreviewId, kAgentId, kRepoPath, kTargetRef, kMode, kReason, kRequestedAt}};
+const Record kMergeRequest{"PreviewMergeRequest",
+                           {kPreviewId, kAgentId, kRepoPath, kSourceRef, kTargetRef, kReason, kStrategy, kRequestedAt}};
+const Record kRebaseRequest{
+    "PreviewRebaseRequest",
+    {kPreviewId, kAgentId, kRepoPath, kCurrentRef, kOntoRef, kReason, kInteractive, kRequestedAt}};
+const Record kResetRequest{"PreviewResetRequest",
+                           {kPreviewId, kAgentId, kRepoPath, kTargetRef, kMode, kReason, kRequestedAt}};
 const Record kDiscardRequest{"PreviewDiscardRequest", {kPreviewId, kAgentId, kRepoPath, kPaths, kReason, kRequestedAt}};
-const Record kPatchRequest{"PreviewPatchRequest", {kPreviewId, kAgentId, kRepoPath, kPatchContent, kReason, kApplyToIndex, kRequestedAt}};
+const Record kPatchRequest{"PreviewPatchRequest",
+                           {kPreviewId, kAgentId, kRepoPath, kPatchContent, kReason, kApplyToIndex, kRequestedAt}};
 const Record kPlanRequest{"PreviewPlanRequest", {kPreviewId, kAgentId, kRepoPath, kSteps, kReason, kRequestedAt}};
 
 const Record kMergeStep{"PlanStep::Merge", {kSourceRef, kTargetRef, kStrategy}};
@@ -299,7 +311,8 @@ const Record& preview_record(std::string_view kind) {
 
 // The record keys of a decision body, by name or by position; nothing when the body is unusable
 // (not JSON, another shape, a known key twice, more values than keys).
-std::optional<std::map<std::string, JsonNode>> decision_members(std::string_view body, const std::vector<std::string>& keys) {
+std::optional<std::map<std::string, JsonNode>> decision_members(std::string_view body,
+                                                                const std::vector<std::string>& keys) {
   auto parsed = parse_json_tree(body);
   if (!std::holds_alternative<JsonNode>(parsed)) return std::nullopt;
   JsonNode& root = std::get<JsonNode>(parsed);
@@ -325,7 +338,8 @@ bool is_json_content_type(std::string_view header) {
   auto not_space = [](unsigned char c) { return c != ' ' && c != '\t'; };
   media.erase(media.begin(), std::find_if(media.begin(), media.end(), not_space));
   media.erase(std::find_if(media.rbegin(), media.rend(), not_space).base(), media.end());
-  std::transform(media.begin(), media.end(), media.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(media.begin(), media.end(), media.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   constexpr std::string_view kApplication = "application/";
   if (!media.starts_with(kApplication)) return false;
   const std::string_view subtype = std::string_view(media).substr(kApplication.size());
@@ -334,7 +348,8 @@ bool is_json_content_type(std::string_view header) {
 
 std::variant<PreviewRequest, BodyRefusal> read_preview(std::string_view kind, std::string_view body) {
   auto parsed = parse_json_tree(body);
-  if (auto* syntax = std::get_if<JsonSyntaxError>(&parsed)) return render(Failure{true, "", syntax->message, syntax->pos});
+  if (auto* syntax = std::get_if<JsonSyntaxError>(&parsed))
+    return render(Failure{true, "", syntax->message, syntax->pos});
   auto values = read_record(std::get<JsonNode>(parsed), preview_record(kind), Where{});
   if (auto* failure = std::get_if<Failure>(&values)) return render(*failure);
   const Values& v = std::get<Values>(values);

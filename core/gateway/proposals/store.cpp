@@ -19,8 +19,8 @@ template <class... F>
 Overloaded(F...) -> Overloaded<F...>;
 
 bool is_final(ProposalStatus status) {
-  return status == ProposalStatus::Rejected || status == ProposalStatus::Completed || status == ProposalStatus::Failed ||
-         status == ProposalStatus::Expired;
+  return status == ProposalStatus::Rejected || status == ProposalStatus::Completed ||
+         status == ProposalStatus::Failed || status == ProposalStatus::Expired;
 }
 
 // Only a pending proposal expires; the change stays in the table for every later reader.
@@ -78,8 +78,9 @@ void write_operation_keys(ordered_json& out, const OperationDetails& operation) 
     out["steps"] = std::move(steps);
     return;
   }
-  std::visit(Overloaded{[&](const PlanOperation&) {}, [&](const auto& single) { write_step_keys(out, PlanStep{single}); }},
-             operation);
+  std::visit(
+      Overloaded{[&](const PlanOperation&) {}, [&](const auto& single) { write_step_keys(out, PlanStep{single}); }},
+      operation);
 }
 
 }  // namespace
@@ -159,14 +160,17 @@ int error_status(const StoreError& error) {
 std::string error_text(const StoreError& error) {
   return std::visit(Overloaded{[](const NotFound&) { return std::string("previewId not found"); },
                                [](const InvalidTransition& e) {
-                                 return "cannot " + e.attempted + " a proposal in status " + std::string(status_name(e.current));
+                                 return "cannot " + e.attempted + " a proposal in status " +
+                                        std::string(status_name(e.current));
                                },
                                [](const AlreadyExists&) { return std::string("previewId already exists"); },
                                [](const StoreFull&) { return std::string("too many proposals"); }},
                     error);
 }
 
-Instant system_now() { return std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now()); }
+Instant system_now() {
+  return std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now());
+}
 
 HandshakeStore::HandshakeStore(Clock clock) : clock_(std::move(clock)), table_(std::make_shared<Table>()) {}
 
@@ -181,8 +185,9 @@ void HandshakeStore::drop_settled(Instant now) {
   }
 }
 
-StoreResult<AgentOperationProposal> HandshakeStore::insert_pending_typed(ProposalHeader header, OperationDetails operation,
-                                                                        std::chrono::seconds lifetime) {
+StoreResult<AgentOperationProposal> HandshakeStore::insert_pending_typed(ProposalHeader header,
+                                                                         OperationDetails operation,
+                                                                         std::chrono::seconds lifetime) {
   const Instant now = clock_();
   AgentOperationProposal proposal;
   const Instant wanted = header.requested_at + lifetime;
@@ -228,7 +233,7 @@ std::size_t HandshakeStore::size() {
 }
 
 StoreResult<AgentOperationProposal> HandshakeStore::transition(const std::string& preview_id, std::string_view verb,
-                                                              const Change& change) {
+                                                               const Change& change) {
   std::lock_guard lock(table_->mutex);
   const Instant now = clock_();
   drop_settled(now);
@@ -238,15 +243,17 @@ StoreResult<AgentOperationProposal> HandshakeStore::transition(const std::string
   const ProposalStatus current = proposal.status;
   if (!change(proposal)) {
     startup::logger(startup::kLogBridge)
-        ->warn("Handshake transition rejected preview_id={} verb={} err=InvalidTransition {{ current: {}, attempted: \"{}\" }}",
-               preview_id, verb, status_name(current), verb);
+        ->warn(
+            "Handshake transition rejected preview_id={} verb={} err=InvalidTransition {{ current: {}, attempted: \"{}\" }}",
+            preview_id, verb, status_name(current), verb);
     return InvalidTransition{current, std::string(verb)};
   }
   if (is_final(proposal.status)) proposal.settled_at = now;
   return proposal;
 }
 
-StoreResult<AgentOperationProposal> HandshakeStore::approve(const std::string& preview_id, std::optional<json> overrides) {
+StoreResult<AgentOperationProposal> HandshakeStore::approve(const std::string& preview_id,
+                                                            std::optional<json> overrides) {
   return transition(preview_id, "approve", [&](AgentOperationProposal& p) {
     if (p.status != ProposalStatus::Pending) return false;
     p.status = ProposalStatus::Approved;
@@ -257,7 +264,8 @@ StoreResult<AgentOperationProposal> HandshakeStore::approve(const std::string& p
 
 // Only a proposal still waiting can be rejected: once approved, the app may already be carrying it
 // out, and the agent must hear how that ended rather than "rejected".
-StoreResult<AgentOperationProposal> HandshakeStore::reject(const std::string& preview_id, std::optional<std::string> reason) {
+StoreResult<AgentOperationProposal> HandshakeStore::reject(const std::string& preview_id,
+                                                           std::optional<std::string> reason) {
   return transition(preview_id, "reject", [&](AgentOperationProposal& p) {
     if (p.status != ProposalStatus::Pending) return false;
     p.status = ProposalStatus::Rejected;
@@ -267,7 +275,7 @@ StoreResult<AgentOperationProposal> HandshakeStore::reject(const std::string& pr
 }
 
 StoreResult<AgentOperationProposal> HandshakeStore::complete(const std::string& preview_id, bool success,
-                                                            std::optional<json> result) {
+                                                             std::optional<json> result) {
   return transition(preview_id, "complete", [&](AgentOperationProposal& p) {
     if (p.status != ProposalStatus::Approved) return false;
     p.status = success ? ProposalStatus::Completed : ProposalStatus::Failed;

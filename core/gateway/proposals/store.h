@@ -113,7 +113,8 @@ class HandshakeStore {
   StoreResult<AgentOperationProposal> status(const std::string& preview_id);
   StoreResult<AgentOperationProposal> approve(const std::string& preview_id, std::optional<nlohmann::json> overrides);
   StoreResult<AgentOperationProposal> reject(const std::string& preview_id, std::optional<std::string> reason);
-  StoreResult<AgentOperationProposal> complete(const std::string& preview_id, bool success, std::optional<nlohmann::json> result);
+  StoreResult<AgentOperationProposal> complete(const std::string& preview_id, bool success,
+                                               std::optional<nlohmann::json> result);
   std::size_t size();
 
  private:
@@ -122,7 +123,8 @@ class HandshakeStore {
     std::unordered_map<std::string, AgentOperationProposal> proposals;
   };
   using Change = std::function<bool(AgentOperationProposal&)>;  // false: refused
-  StoreResult<AgentOperationProposal> transition(const std::string& preview_id, std::string_view verb, const Change& change);
+  StoreResult<AgentOperationProposal> transition(const std::string& preview_id, std::string_view verb,
+                                                 const Change& change);
   void drop_settled(Instant now);  // table locked
 
   Clock clock_;

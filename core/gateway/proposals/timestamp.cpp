@@ -60,8 +60,9 @@ std::string format_instant(Instant at) {
   const hh_mm_ss<nanoseconds> tod{at - day};
   char buf[64];
   std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02d:%02d:%02d", static_cast<int>(ymd.year()),
-                static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()), static_cast<int>(tod.hours().count()),
-                static_cast<int>(tod.minutes().count()), static_cast<int>(tod.seconds().count()));
+                static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
+                static_cast<int>(tod.hours().count()), static_cast<int>(tod.minutes().count()),
+                static_cast<int>(tod.seconds().count()));
   std::string out = buf;
   const long long nanos = tod.subseconds().count();
   if (nanos != 0) {
@@ -130,7 +131,8 @@ std::variant<Instant, std::string> parse_instant(std::string_view text) {
   }
   if (!c.done()) return std::string(kTrailing);
 
-  const year_month_day ymd{year{parts[0]}, month{static_cast<unsigned>(parts[1])}, day{static_cast<unsigned>(parts[2])}};
+  const year_month_day ymd{year{parts[0]}, month{static_cast<unsigned>(parts[1])},
+                           day{static_cast<unsigned>(parts[2])}};
   // A leap second (60) is accepted and folded into the next second, as lenient readers do.
   if (!ymd.ok() || parts[3] > 23 || parts[4] > 59 || parts[5] > 60) return std::string(kOutOfRange);
   if (parts[0] < kMinYear || parts[0] > kMaxYear) return std::string(kOutOfRange);

@@ -4,6 +4,8 @@
 
 namespace ostrel::gateway::startup {
 
-std::string os_error_text(int err) { return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")"; }
+std::string os_error_text(int err) {
+  return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")";
+}
 
 }  // namespace ostrel::gateway::startup

@@ -9,8 +9,7 @@
 
 namespace ostrel::gateway::system {
 
-grpc::Status SystemSvc::Version(grpc::ServerContext*, const gitclient::v1::Empty*,
-                                    gitclient::v1::VersionInfo* out) {
+grpc::Status SystemSvc::Version(grpc::ServerContext*, const gitclient::v1::Empty*, gitclient::v1::VersionInfo* out) {
   int major = 0, minor = 0, rev = 0;
   git_libgit2_version(&major, &minor, &rev);
   out->set_version("0.1.0");
@@ -20,14 +19,13 @@ grpc::Status SystemSvc::Version(grpc::ServerContext*, const gitclient::v1::Empty
   return grpc::Status::OK;
 }
 
-grpc::Status SystemSvc::Health(grpc::ServerContext*, const gitclient::v1::Empty*,
-                                   gitclient::v1::HealthInfo* out) {
+grpc::Status SystemSvc::Health(grpc::ServerContext*, const gitclient::v1::Empty*, gitclient::v1::HealthInfo* out) {
   *out = health_report(deps_.supervisor.snapshot(), deps_.telemetry.enabled());
   return grpc::Status::OK;
 }
 
 grpc::Status SystemSvc::SetTelemetry(grpc::ServerContext*, const gitclient::v1::TelemetryRequest* req,
-                                         gitclient::v1::OperationProgress* out) {
+                                     gitclient::v1::OperationProgress* out) {
   if (Result<> stored = deps_.telemetry.set_enabled(req->enabled()); !stored.ok()) {
     Error error = std::move(stored).error();
     error.message = "failed to persist telemetry preference: " + error.message;
@@ -39,7 +37,7 @@ grpc::Status SystemSvc::SetTelemetry(grpc::ServerContext*, const gitclient::v1::
 }
 
 grpc::Status SystemSvc::RefreshForgeAdapters(grpc::ServerContext*, const gitclient::v1::Empty*,
-                                                 gitclient::v1::OperationProgress* out) {
+                                             gitclient::v1::OperationProgress* out) {
   if (!deps_.refresh_forge_adapters)
     return to_grpc_status(Error{ErrorCode::kUnimplemented, "forge adapters are not available"});
   deps_.refresh_forge_adapters();
@@ -48,7 +46,7 @@ grpc::Status SystemSvc::RefreshForgeAdapters(grpc::ServerContext*, const gitclie
 }
 
 grpc::Status SystemSvc::SyncRepoRemotes(grpc::ServerContext*, const gitclient::v1::SyncRepoRemotesRequest* req,
-                                            gitclient::v1::OperationProgress* out) {
+                                        gitclient::v1::OperationProgress* out) {
   std::vector<gitclient::v1::RepoRemoteDescriptor> remotes(req->remotes().begin(), req->remotes().end());
   deps_.repo_remotes->sync(std::string(trim_unicode_white_space(req->repo_id())), std::move(remotes));
   progress(out, "repo-remotes-synced");

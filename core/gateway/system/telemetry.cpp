@@ -1,6 +1,5 @@
 #include "system/telemetry.h"
 
-
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
@@ -20,9 +19,7 @@ Result<TelemetryState> parse_telemetry(const std::string& text) {
       if (event == nlohmann::json::parse_event_t::key && depth == 1 && value == "enabled") ++enabled_keys;
       return true;
     });
-  } catch (const nlohmann::json::exception& e) {
-    return invalid_argument(e.what());
-  }
+  } catch (const nlohmann::json::exception& e) { return invalid_argument(e.what()); }
   if (!doc.is_object()) return invalid_argument("invalid type: expected struct TelemetryState");
   if (enabled_keys > 1) return invalid_argument("duplicate field `enabled`");
   auto it = doc.find("enabled");
@@ -44,7 +41,8 @@ TelemetryStore TelemetryStore::load(std::filesystem::path path) {
   int err = ostrel::read_whole_file(store.path_, text);
   if (err == ENOENT) return store;
   if (err != 0) {
-    log->warn("Failed to read telemetry file; using defaults error={} file={}", startup::os_error_text(err), store.path_.string());
+    log->warn("Failed to read telemetry file; using defaults error={} file={}", startup::os_error_text(err),
+              store.path_.string());
     return store;
   }
   Result<TelemetryState> parsed = parse_telemetry(text);
@@ -73,10 +71,8 @@ Result<> TelemetryStore::set_enabled(bool enabled) {
     copy = shared_->state;
   }
   auto log = startup::logger(startup::kLogTelemetry);
-  if (previous != enabled)
-    log->info("Telemetry preference updated enabled={}", enabled);
-  else
-    log->info("Telemetry preference unchanged enabled={}", enabled);
+  if (previous != enabled) log->info("Telemetry preference updated enabled={}", enabled);
+  else log->info("Telemetry preference unchanged enabled={}", enabled);
   return persist(copy);
 }
 
@@ -88,9 +84,7 @@ Result<> TelemetryStore::persist(const TelemetryState& state) {
   }
   try {
     write_file_atomic(path_, render_telemetry(state), 0644);
-  } catch (const std::exception&) {
-    return internal_error("writing telemetry file " + path_.string());
-  }
+  } catch (const std::exception&) { return internal_error("writing telemetry file " + path_.string()); }
   return success();
 }
 

@@ -256,8 +256,11 @@ TEST(GatewayProcess, StartUpFailuresEndTheGatewayAndItsBackends) {
 int git(const std::filesystem::path& repo, std::vector<std::string> args) {
   std::vector<std::string> argv = {"/usr/bin/git", "-C", repo.string()};
   argv.insert(argv.end(), args.begin(), args.end());
-  Process p(argv, {{"GIT_CONFIG_GLOBAL", "/dev/null"}, {"GIT_CONFIG_NOSYSTEM", "1"}, {"GIT_AUTHOR_NAME", "Tess"},
-                   {"GIT_AUTHOR_EMAIL", "tess@example.test"}, {"GIT_COMMITTER_NAME", "Tess"},
+  Process p(argv, {{"GIT_CONFIG_GLOBAL", "/dev/null"},
+                   {"GIT_CONFIG_NOSYSTEM", "1"},
+                   {"GIT_AUTHOR_NAME", "Tess"},
+                   {"GIT_AUTHOR_EMAIL", "tess@example.test"},
+                   {"GIT_COMMITTER_NAME", "Tess"},
                    {"GIT_COMMITTER_EMAIL", "tess@example.test"}});
   return p.wait();
 }
@@ -306,8 +309,7 @@ TEST(GatewayProcess, RealGitCoreOpenStatusStageHistory) {
     EXPECT_EQ(u.changes(0).path().raw(), "a.txt");
     EXPECT_FALSE(u.changes(0).staged());
     ctx.TryCancel();
-    while (reader->Read(&u)) {
-    }
+    while (reader->Read(&u)) {}
     EXPECT_EQ(reader->Finish().error_code(), grpc::StatusCode::CANCELLED);
   }
 
@@ -417,8 +419,7 @@ TEST(GatewayProcess, RealIndexerSearchAndAiThroughTheSocket) {
   provider.Post("/v1/chat/completions", [&](const httplib::Request& req, httplib::Response& res) {
     std::lock_guard lock(mu);
     chats.emplace_back(req.path, nlohmann::json::parse(req.body, nullptr, false));
-    res.set_content(R"({"choices":[{"message":{"role":"assistant","content":"Add the widget"}}]})",
-                    "application/json");
+    res.set_content(R"({"choices":[{"message":{"role":"assistant","content":"Add the widget"}}]})", "application/json");
   });
   int provider_port = provider.bind_to_any_port("127.0.0.1");
   std::thread serving([&] { provider.listen_after_bind(); });

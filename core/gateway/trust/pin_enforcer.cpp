@@ -8,21 +8,14 @@ namespace {
 // Audit event names, by the step of the probe that failed.
 const char* audit_event(PinFailure failure) {
   switch (failure) {
-    case PinFailure::ConnectFailed:
-      return "tls.pin.connect_failed";
-    case PinFailure::HandshakeFailed:
-      return "tls.pin.handshake_failed";
-    case PinFailure::CertError:
-      return "tls.pin.cert_error";
-    case PinFailure::CertMissing:
-      return "tls.pin.cert_missing";
-    case PinFailure::DerError:
-      return "tls.pin.der_error";
-    case PinFailure::Mismatch:
-      return "tls.pin.mismatch";
+    case PinFailure::ConnectFailed: return "tls.pin.connect_failed";
+    case PinFailure::HandshakeFailed: return "tls.pin.handshake_failed";
+    case PinFailure::CertError: return "tls.pin.cert_error";
+    case PinFailure::CertMissing: return "tls.pin.cert_missing";
+    case PinFailure::DerError: return "tls.pin.der_error";
+    case PinFailure::Mismatch: return "tls.pin.mismatch";
     case PinFailure::None:
-    case PinFailure::Connector:
-      break;
+    case PinFailure::Connector: break;
   }
   return "";
 }

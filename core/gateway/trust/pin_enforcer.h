@@ -38,7 +38,8 @@ class TrustEnforcer {
   bool has_pins_for(std::string_view host, uint16_t port) const;
   // Checks the leaf a request's own handshake presented (SHA-256, hex) against every pin covering
   // host and port; a mismatch is audited and refused like the probe's.
-  std::optional<TrustRefusal> check_presented_leaf(std::string_view host, uint16_t port, const std::string& digest) const;
+  std::optional<TrustRefusal> check_presented_leaf(std::string_view host, uint16_t port,
+                                                   const std::string& digest) const;
 
  private:
   struct Cache {

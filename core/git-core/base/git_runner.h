@@ -27,9 +27,9 @@ inline constexpr std::size_t kGitErrorTextLimit = 2048;
 inline constexpr char kNulInArgumentText[] = "git argument must not contain a NUL byte";
 
 struct GitRun {
-  std::vector<std::string> args;        // after "git"
-  std::filesystem::path cwd;            // empty: the service's own working directory
-  std::optional<std::string> input;     // bytes for standard input; none: the null device
+  std::vector<std::string> args;     // after "git"
+  std::filesystem::path cwd;         // empty: the service's own working directory
+  std::optional<std::string> input;  // bytes for standard input; none: the null device
   // Read-only commands: GIT_OPTIONAL_LOCKS=0 and "-c core.fsmonitor=false" before the args.
   bool read_only = false;
   // Paths from callers are literal (GIT_LITERAL_PATHSPECS=1). Off only for our own patterns.
@@ -46,10 +46,10 @@ struct GitRun {
 };
 
 struct GitResult {
-  bool started = false;   // git ran (no pin failure, no start failure)
-  int exit_code = -1;     // -1 when git died by a signal or did not run
-  std::string out;        // standard output, raw bytes
-  std::string err;        // standard error, raw bytes
+  bool started = false;  // git ran (no pin failure, no start failure)
+  int exit_code = -1;    // -1 when git died by a signal or did not run
+  std::string out;       // standard output, raw bytes
+  std::string err;       // standard error, raw bytes
   // Empty on success; else the pin check's text, the start failure text, or git's standard
   // error (lossy UTF-8, trimmed, bounded to kGitErrorTextLimit; may be empty).
   std::string error;
@@ -81,10 +81,10 @@ Result<> run_git_command_with_input(const GitContext& ctx, const std::filesystem
 // Name checks and the network test come with the shared runner.
 using git::git_reaches_network;
 using git::looks_like_option;
-using git::refuse_option_name;
 using git::refuse_branch_name;
 using git::refuse_existing_branch_name;
 using git::refuse_existing_remote_name;
+using git::refuse_option_name;
 using git::refuse_remote_name;
 using git::refuse_tag_name;
 

@@ -29,14 +29,8 @@ std::optional<int64_t> parse_i64(std::string_view s) {
 
 std::optional<int32_t> parse_i32(std::string_view s) {
   auto v = parse_i64(s);
-  if (!v || *v < std::numeric_limits<int32_t>::min() || *v > std::numeric_limits<int32_t>::max())
-    return std::nullopt;
+  if (!v || *v < std::numeric_limits<int32_t>::min() || *v > std::numeric_limits<int32_t>::max()) return std::nullopt;
   return static_cast<int32_t>(*v);
 }
-
-
-
-
-
 
 }  // namespace ostrel::git_core

@@ -87,7 +87,8 @@ struct Bench {
     std::string id = repo::register_repo(ctx, work);
     std::vector<double> ours, theirs;
     for (int i = 0; i < 3; ++i) {
-      fs::path dest = dir.path / ("dest-" + std::to_string(i) + ".git"), twin_dest = dir.path / ("twin-dest-" + std::to_string(i) + ".git");
+      fs::path dest = dir.path / ("dest-" + std::to_string(i) + ".git"),
+               twin_dest = dir.path / ("twin-dest-" + std::to_string(i) + ".git");
       testing::git(dir.path, {"init", "-q", "--bare", dest.string()});
       testing::git(dir.path, {"init", "-q", "--bare", twin_dest.string()});
       testing::git(work, {"remote", "add", "dest" + std::to_string(i), dest.string()});

@@ -36,10 +36,12 @@ int main(int argc, char** argv) {
     repo = dir.path / "big";
     testing::init_repo(repo);
     // One import: a wide tree of one shared blob, then a commit that edits two files.
-    std::string s = "blob\nmark :1\ndata 6\nhello\n\ncommit refs/heads/main\nmark :2\n"
-                    "committer b <b@b> 1000000000 +0000\ndata 4\nbig\n";
+    std::string s =
+        "blob\nmark :1\ndata 6\nhello\n\ncommit refs/heads/main\nmark :2\n"
+        "committer b <b@b> 1000000000 +0000\ndata 4\nbig\n";
     for (int i = 0; i < files; ++i)
-      s += "M 644 :1 d" + std::to_string(i % 100) + "/s" + std::to_string(i / 100 % 10) + "/f" + std::to_string(i) + ".c\n";
+      s += "M 644 :1 d" + std::to_string(i % 100) + "/s" + std::to_string(i / 100 % 10) + "/f" + std::to_string(i) +
+           ".c\n";
     s += "\ncommit refs/heads/main\ncommitter b <b@b> 1000000060 +0000\ndata 6\nsmall\nfrom :2\n"
          "M 644 inline d7/s3/f3707.c\ndata 12\nhello\nworld\n\nM 755 inline d9/s9/f9999.c\ndata 4\nnew\n\n";
     testing::git(repo, {"fast-import", "--quiet"}, s);
@@ -75,8 +77,9 @@ int main(int argc, char** argv) {
     a.push_back(time_ms(ours));
     b.push_back(time_ms(theirs));
   }
-  std::printf("commit details of %s (%zu files changed), median of %d: ours %.2f ms, git show --numstat --name-status "
-              "%.2f ms, ratio %.2f (target <= 1.5)\n",
-              head.c_str(), files_changed, runs, median(a), median(b), median(a) / median(b));
+  std::printf(
+      "commit details of %s (%zu files changed), median of %d: ours %.2f ms, git show --numstat --name-status "
+      "%.2f ms, ratio %.2f (target <= 1.5)\n",
+      head.c_str(), files_changed, runs, median(a), median(b), median(a) / median(b));
   return 0;
 }

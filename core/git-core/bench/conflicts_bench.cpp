@@ -69,7 +69,9 @@ int main(int argc, char** argv) {
   pre.set_target_ref("other");
   v1::GetConflictPreflightResponse pre_resp;
   double ours_ms = time_ms([&] { (void)svc.GetConflictPreflight(nullptr, &pre, &pre_resp); });
-  double git_ms = time_ms([&] { testing::run({"git", "merge-tree", "--write-tree", "--name-only", "HEAD", "other"}, repo); });
+  double git_ms = time_ms([&] {
+    testing::run({"git", "merge-tree", "--write-tree", "--name-only", "HEAD", "other"}, repo);
+  });
   std::printf("GetConflictPreflight: %.1f ms (%d paths), git merge-tree: %.1f ms, ratio %.2f\n", ours_ms,
               pre_resp.conflicting_paths_size(), git_ms, ours_ms / git_ms);
 

@@ -96,7 +96,8 @@ int main(int argc, char** argv) {
   git_repository* handle = opened->get();
 
   const std::string format = std::string(history::kHistoryLogFormat);
-  std::string deep = testing::run({"git", "rev-parse", "main~" + std::to_string(commits * 9 / 10)}, repo).out.substr(0, 40);
+  std::string deep =
+      testing::run({"git", "rev-parse", "main~" + std::to_string(commits * 9 / 10)}, repo).out.substr(0, 40);
 
   double cold_index = median_ms(runs, [&] {
     history::BranchSequencer::invalidate(ctx, id);
@@ -122,10 +123,16 @@ int main(int argc, char** argv) {
     if (!entries || entries->size() != 200) std::fprintf(stderr, "page failed: %s\n", entries.error().message.c_str());
   };
   auto [ours_first, git_first] = median_pair(
-      runs * 3, [&] { page(""); }, [&] { testing::run({"git", "log", "-200", format, "HEAD"}, repo); });
+      runs * 3, [&] { page(""); },
+      [&] {
+        testing::run({"git", "log", "-200", format, "HEAD"}, repo);
+      });
   report("first page of 200", ours_first, git_first);
   auto [ours_deep, git_deep] = median_pair(
-      runs * 3, [&] { page(deep); }, [&] { testing::run({"git", "log", "-200", format, deep}, repo); });
+      runs * 3, [&] { page(deep); },
+      [&] {
+        testing::run({"git", "log", "-200", format, deep}, repo);
+      });
   report("page of 200 at depth 90%", ours_deep, git_deep);
 
   auto list_ours = [&] {
@@ -136,9 +143,9 @@ int main(int argc, char** argv) {
     svc.ListBranches(&rpc_ctx, &req, &resp);
   };
   auto list_git = [&] {
-    testing::run({"git", "for-each-ref", "--format=%(refname) %(upstream) %(upstream:track)", "refs/heads",
-                  "refs/remotes"},
-                 repo);
+    testing::run(
+        {"git", "for-each-ref", "--format=%(refname) %(upstream) %(upstream:track)", "refs/heads", "refs/remotes"},
+        repo);
   };
   auto [ours_list, git_list] = median_pair(runs, list_ours, list_git);
   report("branch list (ListBranches)", ours_list, git_list);

@@ -70,7 +70,6 @@ std::string import_stream(int commits) {
   return s;
 }
 
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -95,8 +94,8 @@ int main(int argc, char** argv) {
 
   // All references, HEAD, a branch, a tag and a range, each in the listing's own order.
   const std::string branch = "open" + std::to_string(commits / 5000 * 5000);
-  for (const std::string& revision : {std::string("ALL"), std::string("HEAD"), branch, std::string("mid"),
-                                     "mid.." + branch}) {
+  for (const std::string& revision :
+       {std::string("ALL"), std::string("HEAD"), branch, std::string("mid"), "mid.." + branch}) {
     auto listing_args = history::build_history_log_args(std::nullopt, "", revision == "HEAD" ? "" : revision);
     std::vector<std::string> git_args = {"git"};
     git_args.insert(git_args.end(), listing_args->begin(), listing_args->end());
@@ -121,8 +120,9 @@ int main(int argc, char** argv) {
       git.push_back(ms_since(t));
       listed = static_cast<std::size_t>(std::count(out.out.begin(), out.out.end(), '\n')) + 1;
     }
-    std::printf("%-16s every page: %zu entries in %zu pages %9.1f ms   one git log (%zu entries) %8.1f ms   ratio %.2f\n",
-                revision.c_str(), total, pages, median(ours), listed, median(git), median(ours) / median(git));
+    std::printf(
+        "%-16s every page: %zu entries in %zu pages %9.1f ms   one git log (%zu entries) %8.1f ms   ratio %.2f\n",
+        revision.c_str(), total, pages, median(ours), listed, median(git), median(ours) / median(git));
 
     // A page at depth 0 against consecutive pages from depth 90 % on (each the continuation of the
     // one before, as "load more" asks for them).
@@ -152,8 +152,7 @@ int main(int argc, char** argv) {
       auto t = Clock::now();
       svc.history_page(page, token, "", &next);
       regained.push_back(ms_since(t));
-      while (history::history_caches(svc.ctx).walks.take(svc.id + '\0' + next)) {
-      }
+      while (history::history_caches(svc.ctx).walks.take(svc.id + '\0' + next)) {}
       token = next;
     }
     for (int r = 0; r < 3; ++r) {
@@ -161,10 +160,11 @@ int main(int argc, char** argv) {
       svc.history_page(page, "skip:" + std::to_string(target), revision == "HEAD" ? "" : revision, nullptr);
       skipped.push_back(ms_since(t));
     }
-    std::printf("%-16s page of %u at depth 0 %7.2f ms   at depth 90%% %7.2f ms (ratio %.2f)   walked again %7.2f ms   "
-                "skip: token %7.2f ms\n",
-                revision.c_str(), page, median(first), median(deep), median(deep) / median(first), median(regained),
-                median(skipped));
+    std::printf(
+        "%-16s page of %u at depth 0 %7.2f ms   at depth 90%% %7.2f ms (ratio %.2f)   walked again %7.2f ms   "
+        "skip: token %7.2f ms\n",
+        revision.c_str(), page, median(first), median(deep), median(deep) / median(first), median(regained),
+        median(skipped));
   }
   return 0;
 }

@@ -63,7 +63,6 @@ std::string import_stream(int commits, int tags) {
   return s;
 }
 
-
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -69,7 +69,8 @@ int main(int argc, char** argv) {
   must(run({"git", "fast-import", "--quiet"}, repo, import_stream(files)), "fast-import");
   must(run({"git", "reset", "-q", "--hard", "main"}, repo), "checkout");
   for (int i = 0; i < worktrees; ++i)
-    must(run({"git", "worktree", "add", "-q", "-b", "w" + std::to_string(i), (dir.path / ("wt" + std::to_string(i))).string()},
+    must(run({"git", "worktree", "add", "-q", "-b", "w" + std::to_string(i),
+              (dir.path / ("wt" + std::to_string(i))).string()},
              repo),
          "worktree add");
 
@@ -93,7 +94,8 @@ int main(int argc, char** argv) {
     req.mutable_repo_id()->set_value(id);
     v1::ListWorktreesResponse resp;
     auto st = worktree_client.call([&](auto& stub) { return stub.ListWorktrees(&rpc_ctx, req, &resp); });
-    if (!st.ok() || resp.worktrees_size() != worktrees + 1) throw std::runtime_error("ListWorktrees: " + st.error_message());
+    if (!st.ok() || resp.worktrees_size() != worktrees + 1)
+      throw std::runtime_error("ListWorktrees: " + st.error_message());
     ours.push_back(ms_since(t0));
     t0 = Clock::now();
     must(run({"git", "worktree", "list", "--porcelain"}, repo), "worktree list");
@@ -102,8 +104,8 @@ int main(int argc, char** argv) {
       must(run({"git", "status", "--porcelain"}, dir.path / ("wt" + std::to_string(i))), "status");
     theirs.push_back(ms_since(t0));
   }
-  std::printf("ListWorktrees (%d files, %d linked): %.1f ms, git: %.1f ms, ratio %.2f\n", files, worktrees, median(ours),
-              median(theirs), median(ours) / median(theirs));
+  std::printf("ListWorktrees (%d files, %d linked): %.1f ms, git: %.1f ms, ratio %.2f\n", files, worktrees,
+              median(ours), median(theirs), median(ours) / median(theirs));
 
   // Two cone profiles of a tenth of the folders each; each side moves the tree from one to the other.
   std::vector<std::string> a, b;

@@ -86,25 +86,115 @@ int main(int argc, char** argv) {
   v1::RepoRadarRequest radar;
   *radar.add_repo_ids() = id;
   const std::vector<Method> methods = {
-      {"OpenRepo", [&] { v1::OpenRepoResponse r; return svc.OpenRepo(nullptr, &open, &r); }},
-      {"ListBranches", [&] { auto q = with_id(v1::ListBranchesRequest()); v1::ListBranchesResponse r; return svc.ListBranches(nullptr, &q, &r); }},
-      {"ListTags", [&] { auto q = with_id(v1::ListTagsRequest()); v1::ListTagsResponse r; return svc.ListTags(nullptr, &q, &r); }},
-      {"GetStatusSnapshot", [&] { auto q = with_id(v1::StatusRequest()); v1::StatusUpdate r; return svc.GetStatusSnapshot(nullptr, &q, &r); }},
-      {"GetStatusSummary", [&] { auto q = with_id(v1::StatusRequest()); v1::StatusSummary r; return svc.GetStatusSummary(nullptr, &q, &r); }},
-      {"GetRepoEpoch", [&] { auto q = with_id(v1::GetRepoEpochRequest()); v1::GetRepoEpochResponse r; return svc.GetRepoEpoch(nullptr, &q, &r); }},
-      {"GetTreeList", [&] { v1::TreeListResponse r; return svc.GetTreeList(nullptr, &tree, &r); }},
-      {"GetHistoryFingerprint", [&] { auto q = with_id(v1::GetHistoryFingerprintRequest()); v1::GetHistoryFingerprintResponse r; return svc.GetHistoryFingerprint(nullptr, &q, &r); }},
-      {"GetCommitDetails", [&] { v1::CommitDetailsResponse r; return svc.GetCommitDetails(nullptr, &details, &r); }},
-      {"ListReflog", [&] { v1::ListReflogResponse r; return svc.ListReflog(nullptr, &reflog, &r); }},
-      {"GetAheadBehind", [&] { auto q = with_id(v1::AheadBehindRequest()); v1::AheadBehindResponse r; return svc.GetAheadBehind(nullptr, &q, &r); }},
-      {"GetConfig", [&] { auto q = with_id(v1::GetConfigRequest()); v1::GetConfigResponse r; return svc.GetConfig(nullptr, &q, &r); }},
-      {"GetConflictState", [&] { auto q = with_id(v1::GetConflictStateRequest()); v1::GetConflictStateResponse r; return svc.GetConflictState(nullptr, &q, &r); }},
-      {"ListStashes", [&] { auto q = with_id(v1::ListStashesRequest()); v1::ListStashesResponse r; return svc.ListStashes(nullptr, &q, &r); }},
-      {"ListSubmodules", [&] { auto q = with_id(v1::ListSubmodulesRequest()); v1::ListSubmodulesResponse r; return svc.ListSubmodules(nullptr, &q, &r); }},
-      {"GetRepoHygiene", [&] { auto q = with_id(v1::GetRepoHygieneRequest()); v1::GetRepoHygieneResponse r; return svc.GetRepoHygiene(nullptr, &q, &r); }},
-      {"GetLatestRebaseCheckpoint", [&] { auto q = with_id(v1::RebaseCheckpointRequest()); v1::GetLatestRebaseCheckpointResponse r; return svc.GetLatestRebaseCheckpoint(nullptr, &q, &r); }},
-      {"GetCommitDistribution", [&] { auto q = with_id(v1::GetCommitDistributionRequest()); v1::GetCommitDistributionResponse r; return svc.GetCommitDistribution(nullptr, &q, &r); }},
-      {"GetRepoRadar", [&] { v1::RepoRadarResponse r; return svc.GetRepoRadar(nullptr, &radar, &r); }},
+      {"OpenRepo",
+       [&] {
+         v1::OpenRepoResponse r;
+         return svc.OpenRepo(nullptr, &open, &r);
+       }},
+      {"ListBranches",
+       [&] {
+         auto q = with_id(v1::ListBranchesRequest());
+         v1::ListBranchesResponse r;
+         return svc.ListBranches(nullptr, &q, &r);
+       }},
+      {"ListTags",
+       [&] {
+         auto q = with_id(v1::ListTagsRequest());
+         v1::ListTagsResponse r;
+         return svc.ListTags(nullptr, &q, &r);
+       }},
+      {"GetStatusSnapshot",
+       [&] {
+         auto q = with_id(v1::StatusRequest());
+         v1::StatusUpdate r;
+         return svc.GetStatusSnapshot(nullptr, &q, &r);
+       }},
+      {"GetStatusSummary",
+       [&] {
+         auto q = with_id(v1::StatusRequest());
+         v1::StatusSummary r;
+         return svc.GetStatusSummary(nullptr, &q, &r);
+       }},
+      {"GetRepoEpoch",
+       [&] {
+         auto q = with_id(v1::GetRepoEpochRequest());
+         v1::GetRepoEpochResponse r;
+         return svc.GetRepoEpoch(nullptr, &q, &r);
+       }},
+      {"GetTreeList",
+       [&] {
+         v1::TreeListResponse r;
+         return svc.GetTreeList(nullptr, &tree, &r);
+       }},
+      {"GetHistoryFingerprint",
+       [&] {
+         auto q = with_id(v1::GetHistoryFingerprintRequest());
+         v1::GetHistoryFingerprintResponse r;
+         return svc.GetHistoryFingerprint(nullptr, &q, &r);
+       }},
+      {"GetCommitDetails",
+       [&] {
+         v1::CommitDetailsResponse r;
+         return svc.GetCommitDetails(nullptr, &details, &r);
+       }},
+      {"ListReflog",
+       [&] {
+         v1::ListReflogResponse r;
+         return svc.ListReflog(nullptr, &reflog, &r);
+       }},
+      {"GetAheadBehind",
+       [&] {
+         auto q = with_id(v1::AheadBehindRequest());
+         v1::AheadBehindResponse r;
+         return svc.GetAheadBehind(nullptr, &q, &r);
+       }},
+      {"GetConfig",
+       [&] {
+         auto q = with_id(v1::GetConfigRequest());
+         v1::GetConfigResponse r;
+         return svc.GetConfig(nullptr, &q, &r);
+       }},
+      {"GetConflictState",
+       [&] {
+         auto q = with_id(v1::GetConflictStateRequest());
+         v1::GetConflictStateResponse r;
+         return svc.GetConflictState(nullptr, &q, &r);
+       }},
+      {"ListStashes",
+       [&] {
+         auto q = with_id(v1::ListStashesRequest());
+         v1::ListStashesResponse r;
+         return svc.ListStashes(nullptr, &q, &r);
+       }},
+      {"ListSubmodules",
+       [&] {
+         auto q = with_id(v1::ListSubmodulesRequest());
+         v1::ListSubmodulesResponse r;
+         return svc.ListSubmodules(nullptr, &q, &r);
+       }},
+      {"GetRepoHygiene",
+       [&] {
+         auto q = with_id(v1::GetRepoHygieneRequest());
+         v1::GetRepoHygieneResponse r;
+         return svc.GetRepoHygiene(nullptr, &q, &r);
+       }},
+      {"GetLatestRebaseCheckpoint",
+       [&] {
+         auto q = with_id(v1::RebaseCheckpointRequest());
+         v1::GetLatestRebaseCheckpointResponse r;
+         return svc.GetLatestRebaseCheckpoint(nullptr, &q, &r);
+       }},
+      {"GetCommitDistribution",
+       [&] {
+         auto q = with_id(v1::GetCommitDistributionRequest());
+         v1::GetCommitDistributionResponse r;
+         return svc.GetCommitDistribution(nullptr, &q, &r);
+       }},
+      {"GetRepoRadar",
+       [&] {
+         v1::RepoRadarResponse r;
+         return svc.GetRepoRadar(nullptr, &radar, &r);
+       }},
   };
   const int warm = std::max(1, calls / 10);
   std::printf("%-26s %8s %12s %12s %14s\n", "method", "calls", "RSS warm", "RSS end", "growth/call");

@@ -111,33 +111,42 @@ int main(int argc, char** argv) {
     report("  UndoLatestRebase", u, k, 1.3);
   };
 
-  pair("GitMerge", 1.3, [&] {
-    v1::GitMergeRequest r;
-    *r.mutable_repo_id() = rid;
-    r.set_source("feature");
-    return svc.GitMerge(nullptr, &r, &reply);
-  }, {{"merge", "-q", "--no-edit", "feature"}});
-  pair("GitRebase", 1.3, [&] {
-    v1::GitRebaseRequest r;
-    *r.mutable_repo_id() = rid;
-    r.set_upstream("feature");
-    return svc.GitRebase(nullptr, &r, &reply);
-  }, {{"rebase", "-q", "feature"}});
+  pair("GitMerge", 1.3,
+       [&] {
+         v1::GitMergeRequest r;
+         *r.mutable_repo_id() = rid;
+         r.set_source("feature");
+         return svc.GitMerge(nullptr, &r, &reply);
+       },
+       {{"merge", "-q", "--no-edit", "feature"}});
+  pair("GitRebase", 1.3,
+       [&] {
+         v1::GitRebaseRequest r;
+         *r.mutable_repo_id() = rid;
+         r.set_upstream("feature");
+         return svc.GitRebase(nullptr, &r, &reply);
+       },
+       {{"rebase", "-q", "feature"}});
   std::vector<std::string> picks{"cherry-pick"};
   for (int k = 19; k >= 0; --k) picks.push_back("feature~" + std::to_string(k));
-  pair("GitCherryPick (20)", 1.3, [&] {
-    v1::GitCherryPickRequest r;
-    *r.mutable_repo_id() = rid;
-    for (size_t i = 1; i < picks.size(); ++i) r.add_commits(picks[i]);
-    return svc.GitCherryPick(nullptr, &r, &reply);
-  }, {picks});
-  pair("GitReset (mixed, 20 back)", 2.0, [&] {
-    v1::GitResetRequest r;
-    *r.mutable_repo_id() = rid;
-    r.set_target("HEAD~20");
-    r.set_mode(v1::RESET_MODE_MIXED);
-    return svc.GitReset(nullptr, &r, &reply);
-  }, {{"reset", "-q", "--mixed", "HEAD~20"}, {"status", "--porcelain"}}, "--mixed");
+  pair("GitCherryPick (20)", 1.3,
+       [&] {
+         v1::GitCherryPickRequest r;
+         *r.mutable_repo_id() = rid;
+         for (size_t i = 1; i < picks.size(); ++i) r.add_commits(picks[i]);
+         return svc.GitCherryPick(nullptr, &r, &reply);
+       },
+       {picks});
+  pair(
+      "GitReset (mixed, 20 back)", 2.0,
+      [&] {
+        v1::GitResetRequest r;
+        *r.mutable_repo_id() = rid;
+        r.set_target("HEAD~20");
+        r.set_mode(v1::RESET_MODE_MIXED);
+        return svc.GitReset(nullptr, &r, &reply);
+      },
+      {{"reset", "-q", "--mixed", "HEAD~20"}, {"status", "--porcelain"}}, "--mixed");
 
   // Interactive rebase of 100 commits, the first two swapped, so every one is rewritten on both
   // sides. A plan that keeps every commit in place changes nothing: the service leaves the branch
@@ -158,16 +167,18 @@ int main(int argc, char** argv) {
   std::string todo;
   for (const auto& c : order) todo += "pick " + c + "\n";
   testing::write(dir.path / "todo", todo);
-  pair("StartInteractiveRebase", 3.0, [&] {
-    v1::StartInteractiveRebaseRequest r;
-    *r.mutable_repo_id() = rid;
-    r.set_start_commit(start);
-    for (const auto& c : order) {
-      auto* s = r.add_steps();
-      s->set_commit_id(c);
-      s->set_action(v1::INTERACTIVE_REBASE_ACTION_PICK);
-    }
-    return svc.StartInteractiveRebase(nullptr, &r, &reply);
-  }, {{"-c", "sequence.editor=cp " + (dir.path / "todo").string(), "rebase", "-q", "-i", start + "~1"}});
+  pair("StartInteractiveRebase", 3.0,
+       [&] {
+         v1::StartInteractiveRebaseRequest r;
+         *r.mutable_repo_id() = rid;
+         r.set_start_commit(start);
+         for (const auto& c : order) {
+           auto* s = r.add_steps();
+           s->set_commit_id(c);
+           s->set_action(v1::INTERACTIVE_REBASE_ACTION_PICK);
+         }
+         return svc.StartInteractiveRebase(nullptr, &r, &reply);
+       },
+       {{"-c", "sequence.editor=cp " + (dir.path / "todo").string(), "rebase", "-q", "-i", start + "~1"}});
   return 0;
 }

@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
       auto cut_ok = staging::extract_selected_change_patch_at(diff, 999, 0, staging::ChangeDirection::forward, {}, &p);
       if (!cut_ok) std::abort();
     }));
-  std::printf("%-44s ours %8.3f ms   (patch cut alone, %zu-byte diff)\n", "change patch of hunk 999", 
+  std::printf("%-44s ours %8.3f ms   (patch cut alone, %zu-byte diff)\n", "change patch of hunk 999",
               *std::min_element(cut.begin(), cut.end()), diff.size());
   std::vector<double> diffs;
   for (int r = 0; r < 50; ++r)

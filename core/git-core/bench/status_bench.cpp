@@ -35,7 +35,9 @@ using ostrel::testing::ms_since;
 
 namespace {
 
-std::string file_name(int i, int folders) { return "d" + std::to_string(i % folders) + "/f" + std::to_string(i) + ".txt"; }
+std::string file_name(int i, int folders) {
+  return "d" + std::to_string(i % folders) + "/f" + std::to_string(i) + ".txt";
+}
 
 // A fast-import stream of one commit holding every file.
 std::string import_stream(int files, int folders) {
@@ -145,7 +147,8 @@ int main(int argc, char** argv) {
   }
   double g = median(git_ms);
   std::printf("git status --porcelain=v2   %8.1f ms  (%zu entries)\n", g, git_lines);
-  std::printf("GetStatusSnapshot cold      %8.1f ms  (%d changes)  %.2fx git\n", median(cold_ms), changes, median(cold_ms) / g);
+  std::printf("GetStatusSnapshot cold      %8.1f ms  (%d changes)  %.2fx git\n", median(cold_ms), changes,
+              median(cold_ms) / g);
   std::printf("GetStatusSnapshot warm      %8.1f ms  %.2fx git\n", median(warm_ms), median(warm_ms) / g);
   std::printf("GetStatusSummary            %8.1f ms  (%u changes)  %.2fx git\n", median(summary_ms), count,
               median(summary_ms) / g);

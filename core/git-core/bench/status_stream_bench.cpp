@@ -123,7 +123,8 @@ struct Subscription {
   }
   // The time of the first update from `from` on that satisfies `want`; none after `limit`.
   template <class F>
-  std::optional<Clock::time_point> wait_for(std::size_t from, F want, std::chrono::seconds limit = std::chrono::seconds(60)) {
+  std::optional<Clock::time_point> wait_for(std::size_t from, F want,
+                                            std::chrono::seconds limit = std::chrono::seconds(60)) {
     std::unique_lock lock(mu);
     auto until = Clock::now() + limit;
     for (std::size_t i = from;; ++i) {
@@ -250,9 +251,10 @@ int main(int argc, char** argv) {
   for (int w = 1; w <= 4; ++w) {
     std::this_thread::sleep_until(touched + std::chrono::seconds(seconds * w));
     double self = cpu_seconds(::getpid()), idx = cpu_seconds(indexer.pid);
-    std::printf("mass time-stamp change, window %d (%d s): %.2f CPU-s (this process and its git), indexer %.2f; "
-                "index written %d times so far\n",
-                w, seconds, self - self0, idx - idx0, index_writes.load());
+    std::printf(
+        "mass time-stamp change, window %d (%d s): %.2f CPU-s (this process and its git), indexer %.2f; "
+        "index written %d times so far\n",
+        w, seconds, self - self0, idx - idx0, index_writes.load());
     self0 = self;
     idx0 = idx;
   }

@@ -112,7 +112,8 @@ Result<CloneOutcome> run_clone(const ServiceContext& ctx, const CloneFollowUps& 
   repo::CloneMarker begun(ctx, plan.path);
   std::optional<std::filesystem::path> base;
   std::error_code ec;
-  if (plan.path.has_parent_path() && std::filesystem::exists(plan.path.parent_path(), ec)) base = plan.path.parent_path();
+  if (plan.path.has_parent_path() && std::filesystem::exists(plan.path.parent_path(), ec))
+    base = plan.path.parent_path();
   GitRun run;
   run.args = build_clone_command_args(plan);
   if (base) run.cwd = *base;

@@ -54,7 +54,8 @@ gitclient::v1::CommitValidationRequest commit_policy_input(git_repository* repo,
   if (git_repository_config(&raw, repo) == 0) {
     ConfigPtr config(raw);
     Buf email;
-    if (git_config_get_string_buf(&email.b, config.get(), "user.email") == 0) req.set_signer(std::string(email.b.ptr, email.b.size));
+    if (git_config_get_string_buf(&email.b, config.get(), "user.email") == 0)
+      req.set_signer(std::string(email.b.ptr, email.b.size));
   }
   git_error_clear();
   req.set_has_signoff(signoff || commit_message_has_signoff(message));

@@ -1,6 +1,5 @@
 #include "config/settings.h"
 
-
 #include "base/text.h"
 #include "base/libgit2.h"
 #include "ostrel/common/atomic_file.h"

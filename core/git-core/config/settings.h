@@ -16,7 +16,7 @@ namespace ostrel::git_core::config {
 inline constexpr std::string_view kSigningFormatError = "signing_format must be openpgp, ssh or x509";
 
 // The six keys SetConfig writes, in their deletion order.
-inline constexpr std::string_view kIdentityKeys[] = {"user.name",  "user.email", "commit.gpgsign",
+inline constexpr std::string_view kIdentityKeys[] = {"user.name",   "user.email", "commit.gpgsign",
                                                      "tag.gpgSign", "gpg.format", "user.signingkey"};
 
 struct SigningFormat {

@@ -25,8 +25,7 @@ Result<git_oid> resolve_commit(git_repository* repo, const std::string& rev, con
   git_object* peeled = nullptr;
   if (git_object_peel(&peeled, obj, GIT_OBJECT_COMMIT) != 0) {
     git_error_clear();
-    return failed_precondition(std::string(which_upper) + " ref " + bounded_quote(rev) +
-                               " does not point to a commit");
+    return failed_precondition(std::string(which_upper) + " ref " + bounded_quote(rev) + " does not point to a commit");
   }
   ObjectPtr owned_peeled(peeled);
   return *git_object_id(peeled);
@@ -67,8 +66,7 @@ Result<v1::GetConflictPreflightResponse> preflight_merge_conflicts(const Service
 
   // Exit 0: clean; 1: conflicts, their paths after the tree id; anything else: no answer.
   GitRun run;
-  run.args = {"merge-tree", "--write-tree", "--name-only", "--no-messages", "-z", out.current_oid(),
-              out.target_oid()};
+  run.args = {"merge-tree", "--write-tree", "--name-only", "--no-messages", "-z", out.current_oid(), out.target_oid()};
   run.cwd = git_repository_workdir(repo) ? git_repository_workdir(repo) : git_repository_path(repo);
   auto merged = run_git(ctx, run);
   if (!merged.started || (merged.exit_code != 0 && merged.exit_code != 1))

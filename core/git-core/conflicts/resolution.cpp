@@ -45,8 +45,7 @@ std::optional<OperationCommands> commands_for(Operation op) {
       return OperationCommands{RestorePointOperation::kRevert, "revert", {"revert", "--abort"}};
     case v1::CONFLICT_OPERATION_REBASE:
       return OperationCommands{RestorePointOperation::kRebase, "rebase", {"rebase", "--abort"}};
-    default:
-      return std::nullopt;
+    default: return std::nullopt;
   }
 }
 
@@ -95,8 +94,7 @@ Result<> resolve_conflict_file(const ServiceContext& ctx, const fs::path& repo_p
   if (path.empty()) return invalid_argument("path is required");
   if (side < 1 || side > 3) return invalid_argument("side is required");
   if (side == 3) {
-    if (is_blank(req.merged_content()))
-      return invalid_argument("merged_content is required for manual resolution");
+    if (is_blank(req.merged_content())) return invalid_argument("merged_content is required for manual resolution");
     return resolve_conflict_with_content(ctx, repo_path, path, req.merged_content());
   }
   // Normalised as for a merged text, and passed as a literal pathspec: a "*" or ":(glob)" in the
@@ -170,8 +168,7 @@ Result<std::string> continue_conflict_operation_with_restore_point(ServiceContex
     // git's prepared message as a plain `git commit` leaves it: its "# Conflicts:" lines go.
     args = trimmed.empty() ? std::vector<std::string>{"commit", "--no-edit", "--cleanup=strip"}
                            : std::vector<std::string>{"commit", "-m", trimmed};
-  else
-    args = {word, "--continue"};
+  else args = {word, "--continue"};
   auto run = run_git_command(ctx, repo_path, args);
   if (!run) {
     restore::cleanup_pending_restore_point(repo->get(), *pending);

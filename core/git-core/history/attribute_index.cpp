@@ -30,7 +30,7 @@ bool is_attribute_file(std::string_view path) {
   return path.size() == kName.size() || path[path.size() - kName.size() - 1] == '/';
 }
 
-constexpr std::size_t kHashSize = 20;  // the trailing checksum and each entry's id
+constexpr std::size_t kHashSize = 20;    // the trailing checksum and each entry's id
 constexpr std::size_t kFixedEntry = 62;  // times, device, inode, mode, owner, size, id, flags
 constexpr std::uint16_t kExtended = 0x4000;
 constexpr std::uint16_t kIntentToAdd = 0x2000, kSkipWorktree = 0x4000;  // of the extended flags

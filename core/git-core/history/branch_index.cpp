@@ -21,8 +21,8 @@ namespace {
 std::string stat_summary(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return "-";
-  return std::to_string(st.st_ino) + ':' + std::to_string(st.st_size) + ':' + std::to_string(st.st_mtim.tv_sec) +
-         '.' + std::to_string(st.st_mtim.tv_nsec);
+  return std::to_string(st.st_ino) + ':' + std::to_string(st.st_size) + ':' + std::to_string(st.st_mtim.tv_sec) + '.' +
+         std::to_string(st.st_mtim.tv_nsec);
 }
 
 void walk_ref_dirs(RefsStamp& out, const std::string& dir) {

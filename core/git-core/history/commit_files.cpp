@@ -181,11 +181,11 @@ Result<std::vector<v1::FileChange>> collect_commit_detail_files_from_git_cli(con
   // NUL-separated records: names reach us unquoted, whatever their characters.
   std::vector<std::string> args;
   if (base && !is_blank(*base))
-    args = {"diff", "--no-color", "--no-ext-diff", "--find-renames", "--name-status", "-z", "--end-of-options",
-            *base, sha, "--"};
+    args = {"diff", "--no-color", "--no-ext-diff", "--find-renames", "--name-status", "-z", "--end-of-options", *base,
+            sha,    "--"};
   else
-    args = {"diff-tree", "--root", "--no-commit-id", "-r", "--no-color", "--no-ext-diff", "--find-renames",
-            "--name-status", "-z", "--end-of-options", sha, "--"};
+    args = {"diff-tree",     "--root", "--no-commit-id",   "-r", "--no-color", "--no-ext-diff", "--find-renames",
+            "--name-status", "-z",     "--end-of-options", sha,  "--"};
   auto out = run_git_query_raw(ctx, path, std::move(args));
   if (!out) return internal_error(out.error().message);
   return parse_name_status_z(*out);

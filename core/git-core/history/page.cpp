@@ -12,9 +12,9 @@
 namespace ostrel::git_core::history {
 namespace {
 
-constexpr std::array<std::string_view, 12> kAiMarkers = {"claude", "copilot", "cursor", "codex",
-                                                         "anthropic", "openai", "gemini", "devin",
-                                                         "aider", "chatgpt", "gpt-", "[bot]"};
+constexpr std::array<std::string_view, 12> kAiMarkers = {"claude",    "copilot", "cursor", "codex",
+                                                         "anthropic", "openai",  "gemini", "devin",
+                                                         "aider",     "chatgpt", "gpt-",   "[bot]"};
 
 std::vector<std::string_view> split(std::string_view s, char sep) {
   std::vector<std::string_view> parts;

@@ -50,11 +50,11 @@ inline constexpr std::string_view kHistoryWalkPrefix = "walk:";
 inline constexpr std::string_view kHistoryListingChangedText = "History changed since the listing began";
 
 struct WalkToken {
-  uint64_t position = 0;     // entries of the listing before the page this token asks for
-  std::string last_commit;   // the listing's entry at position - 1
-  std::string snapshot;      // lowercase hex
-  bool from_start = false;   // the listing began at a start token, not at a revision
-  std::string listing;       // that start token or revision
+  uint64_t position = 0;    // entries of the listing before the page this token asks for
+  std::string last_commit;  // the listing's entry at position - 1
+  std::string snapshot;     // lowercase hex
+  bool from_start = false;  // the listing began at a start token, not at a revision
+  std::string listing;      // that start token or revision
 };
 
 std::string format_walk_token(const WalkToken& token);

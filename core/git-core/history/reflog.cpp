@@ -66,7 +66,8 @@ int collect_reflog(git_repository* repo, const std::string& ref_name, uint32_t l
     return GIT_EINVALIDSPEC;
   }
   if (!git::is_valid_refname(name, true)) {
-    git_error_set_str(GIT_ERROR_REFERENCE, ("the given reference name '" + bounded_quote(name) + "' is not valid").c_str());
+    git_error_set_str(GIT_ERROR_REFERENCE,
+                      ("the given reference name '" + bounded_quote(name) + "' is not valid").c_str());
     return GIT_EINVALIDSPEC;
   }
   if (auto found = reflog_name(repo, name)) name = std::move(*found);

@@ -27,8 +27,7 @@ void HistoryWalks::rest(std::string key, HistoryWalk walk) {
     std::lock_guard lock(mu_);
     resting_.emplace_back(std::move(key), std::move(walk));
     auto now = std::chrono::steady_clock::now();
-    while (!resting_.empty() &&
-           (resting_.size() > kLimit || now - resting_.front().second.rested_since > kIdleLimit))
+    while (!resting_.empty() && (resting_.size() > kLimit || now - resting_.front().second.rested_since > kIdleLimit))
       gone.splice(gone.end(), resting_, resting_.begin());
   }
   // `gone` ends its processes here, outside the lock.

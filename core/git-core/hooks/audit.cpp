@@ -49,7 +49,8 @@ void record(const fs::path& run_dir, std::string_view repo_id, std::string_view 
   auto since = std::chrono::system_clock::now().time_since_epoch();
   AuditRecord rec;
   rec.timestamp_unix =
-      since.count() < 0 ? 0 : static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(since).count());
+      since.count() < 0 ? 0
+                        : static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(since).count());
   rec.repo_id = std::string(repo_id);
   rec.event = std::string(event);
   rec.details = details;

@@ -25,7 +25,8 @@ bool exists_here(const fs::path& p) {
 
 // A free name "<name>.<n>.disabled" for an older disabled copy.
 fs::path spare_disabled_name(const fs::path& dir, const std::string& name) {
-  auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  auto now =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   for (int i = 0;; ++i) {
     fs::path p = dir / (name + "." + std::to_string(now) + (i ? "-" + std::to_string(i) : "") + ".disabled");
     if (!exists_here(p)) return p;
@@ -48,9 +49,7 @@ Result<> keep_as_disabled(const fs::path& dir, const std::string& name, const fs
 Result<> write_hook(const fs::path& file, std::string_view content) {
   try {
     write_file_atomic(file, content, 0755);
-  } catch (const std::system_error& e) {
-    return internal_error(e.code().message());
-  }
+  } catch (const std::system_error& e) { return internal_error(e.code().message()); }
   std::error_code ec;
   fs::permissions(file, fs::perms(0755), ec);
   if (ec) return internal_error(ec.message());
@@ -152,8 +151,7 @@ std::string unified_diff(std::string_view old_text, std::string_view new_text) {
     std::string line;
   };
   std::vector<Op> ops;
-  for (const auto& [line, info] : diff.getSes().getSequence())
-    ops.push_back({static_cast<int>(info.type), line});
+  for (const auto& [line, info] : diff.getSes().getSequence()) ops.push_back({static_cast<int>(info.type), line});
   // Within a run of changes, deletions come before additions.
   for (std::size_t i = 0; i < ops.size();) {
     if (ops[i].type == 0) {

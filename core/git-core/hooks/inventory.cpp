@@ -103,7 +103,8 @@ Result<HookInventory> collect_hook_entries(const ServiceContext& ctx, const fs::
   if (!dir) return dir.error();
   HookInventory inv;
   inv.pre_commit_config = find_pre_commit_config(repo);
-  for (const auto& row : KNOWN_HOOKS) inv.hooks.push_back(build_hook_entry(row, *dir, inv.pre_commit_config.has_value()));
+  for (const auto& row : KNOWN_HOOKS)
+    inv.hooks.push_back(build_hook_entry(row, *dir, inv.pre_commit_config.has_value()));
   std::error_code ec;
   fs::directory_iterator it(*dir, ec), end;
   for (; !ec && it != end; it.increment(ec)) {
@@ -123,9 +124,8 @@ Result<HookInventory> collect_hook_entries(const ServiceContext& ctx, const fs::
     e.set_preview(m.preview);
     inv.hooks.push_back(std::move(e));
   }
-  std::stable_sort(inv.hooks.begin(), inv.hooks.end(), [](const auto& a, const auto& b) {
-    return ascii_lower(a.name()) < ascii_lower(b.name());
-  });
+  std::stable_sort(inv.hooks.begin(), inv.hooks.end(),
+                   [](const auto& a, const auto& b) { return ascii_lower(a.name()) < ascii_lower(b.name()); });
   return inv;
 }
 

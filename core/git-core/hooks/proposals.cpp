@@ -220,7 +220,7 @@ Result<CommandOutput> spawn_background_command(const fs::path& repo, const std::
     spdlog::info("Background command '{}' succeeded.", shown);
     return out;
   }
-  std::string status = p.timed_out ? "stopped after its time limit"
+  std::string status = p.timed_out     ? "stopped after its time limit"
                        : p.term_signal ? "signal " + std::to_string(p.term_signal)
                                        : "exit status " + std::to_string(p.exit_code);
   spdlog::warn("Background command '{}' failed with status: {}", shown, status);

@@ -79,14 +79,17 @@ std::vector<HookRule> built_in_rules(const fs::path& repo) {
   std::vector<HookRule> out;
   auto has = [&](const char* name) { return exists_at(repo / name); };
   if (has("yarn.lock")) out.push_back({"Yarn Install", {"package.json", "yarn.lock"}, "yarn install", false});
-  else if (has("pnpm-lock.yaml")) out.push_back({"PNPM Install", {"package.json", "pnpm-lock.yaml"}, "pnpm install", false});
+  else if (has("pnpm-lock.yaml"))
+    out.push_back({"PNPM Install", {"package.json", "pnpm-lock.yaml"}, "pnpm install", false});
   else if (has("package-lock.json") || has("package.json"))
     out.push_back({"NPM Install", {"package.json", "package-lock.json"}, "npm install", false});
   if (has("requirements.txt"))
     out.push_back({"Pip Install", {"requirements.txt"}, "pip install -r requirements.txt", false});
-  else if (has("Pipfile")) out.push_back({"Pipenv Install", {"Pipfile", "Pipfile.lock"}, "pipenv install --dev", false});
+  else if (has("Pipfile"))
+    out.push_back({"Pipenv Install", {"Pipfile", "Pipfile.lock"}, "pipenv install --dev", false});
   if (has("Gemfile")) out.push_back({"Bundle Install", {"Gemfile", "Gemfile.lock"}, "bundle install", false});
-  if (has("composer.json")) out.push_back({"Composer Install", {"composer.json", "composer.lock"}, "composer install", false});
+  if (has("composer.json"))
+    out.push_back({"Composer Install", {"composer.json", "composer.lock"}, "composer install", false});
   if (has("go.mod")) out.push_back({"Go Mod Tidy", {"go.mod", "go.sum"}, "go mod tidy", false});
   return out;
 }
@@ -170,8 +173,9 @@ std::optional<std::vector<Token>> compile(std::string_view p, std::string* why) 
 
 bool set_has(const Token& t, char c) {
   bool in = false;
-  for (auto [lo, hi] : t.ranges) in = in || (static_cast<unsigned char>(c) >= static_cast<unsigned char>(lo) &&
-                                            static_cast<unsigned char>(c) <= static_cast<unsigned char>(hi));
+  for (auto [lo, hi] : t.ranges)
+    in = in || (static_cast<unsigned char>(c) >= static_cast<unsigned char>(lo) &&
+                static_cast<unsigned char>(c) <= static_cast<unsigned char>(hi));
   return in != t.negated;
 }
 
@@ -179,8 +183,7 @@ bool match_from(const std::vector<Token>& toks, std::size_t ti, std::string_view
   while (ti < toks.size()) {
     const Token& t = toks[ti];
     switch (t.kind) {
-      case Tok::Everything:
-        return true;
+      case Tok::Everything: return true;
       case Tok::Star:
         for (std::size_t k = si; k <= s.size(); ++k)
           if (match_from(toks, ti + 1, s, k)) return true;
@@ -245,7 +248,9 @@ std::vector<HookRule> load_hook_rules(const fs::path& repo) {
                                                   : read_tree_file(repo, relative, kHookRulesMaxBytes);
   if (!text || !is_valid_utf8(*text)) {
     spdlog::warn("Failed to read {}: {}", file.string(),
-                 fs::is_directory(st) ? "Is a directory" : text ? "stream did not contain valid UTF-8" : text.error().message);
+                 fs::is_directory(st) ? "Is a directory"
+                 : text               ? "stream did not contain valid UTF-8"
+                                      : text.error().message);
     return {};
   }
   auto rules = parse_hook_rules(*text);

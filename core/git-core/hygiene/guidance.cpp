@@ -170,8 +170,8 @@ std::vector<std::string> find_large_binaries(const fs::path& root, const std::se
     std::string pattern;
     std::string_view trimmed = ext ? trim_unicode_white_space(*ext) : std::string_view{};
     pattern = trimmed.empty() ? normalize_guidance_path(candidate) : "*." + ascii_lower(trimmed);
-    bool is_tracked = std::any_of(tracked.begin(), tracked.end(),
-                                  [&](const std::string& t) { return ascii_iequals(t, pattern); });
+    bool is_tracked =
+        std::any_of(tracked.begin(), tracked.end(), [&](const std::string& t) { return ascii_iequals(t, pattern); });
     if (!is_tracked) found.insert(std::move(pattern));
   }
   return {found.begin(), found.end()};
@@ -301,7 +301,8 @@ RepoGuidanceContext collect_repo_guidance_context(const fs::path& repo, const st
   return facts;
 }
 
-std::vector<ProposedAction> collect_repo_guidance_actions(const fs::path& repo, const std::vector<std::string>& changed) {
+std::vector<ProposedAction> collect_repo_guidance_actions(const fs::path& repo,
+                                                          const std::vector<std::string>& changed) {
   const RepoGuidanceContext facts = collect_repo_guidance_context(repo, changed);
   const std::string binaries = summarize_patterns(facts.large_binary_patterns);
   const std::string ignores = summarize_patterns(facts.gitignore_suggestions);
@@ -345,10 +346,10 @@ std::vector<ProposedAction> collect_repo_guidance_actions(const fs::path& repo, 
                                   "git-lfs", "high", "", true));
   } else if (!facts.lfs_available) {
     if (large)
-      out.push_back(guidance_action("Install Git LFS before committing large binaries", "",
-                                    "Ostrel detected likely large binary files (" + binaries +
-                                        ") that would be safer in Git LFS. " + remote_hint,
-                                    "git-lfs", "high", "", true));
+      out.push_back(guidance_action(
+          "Install Git LFS before committing large binaries", "",
+          "Ostrel detected likely large binary files (" + binaries + ") that would be safer in Git LFS. " + remote_hint,
+          "git-lfs", "high", "", true));
   } else {
     if (!facts.lfs_initialized && (tracked || large))
       out.push_back(guidance_action("Initialize Git LFS in this Git environment", "git lfs install",
@@ -372,8 +373,7 @@ std::string summarize_patterns(const std::vector<std::string>& patterns) {
     case 0: return "";
     case 1: return patterns[0];
     case 2: return patterns[0] + " and " + patterns[1];
-    default:
-      return patterns[0] + ", " + patterns[1] + " and " + std::to_string(patterns.size() - 2) + " more";
+    default: return patterns[0] + ", " + patterns[1] + " and " + std::to_string(patterns.size() - 2) + " more";
   }
 }
 

@@ -45,8 +45,8 @@ RepoGuidanceContext collect_repo_guidance_context(const std::filesystem::path& r
                                                   const std::vector<std::string>& changed_paths);
 
 // The advice for the repository, in catalogue order; possibly empty.
-std::vector<gitclient::v1::ProposedAction> collect_repo_guidance_actions(
-    const std::filesystem::path& repo, const std::vector<std::string>& changed_paths);
+std::vector<gitclient::v1::ProposedAction> collect_repo_guidance_actions(const std::filesystem::path& repo,
+                                                                         const std::vector<std::string>& changed_paths);
 
 // "", "a", "a and b", "a, b and N more".
 std::string summarize_patterns(const std::vector<std::string>& patterns);

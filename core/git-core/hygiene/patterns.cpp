@@ -15,11 +15,10 @@ namespace ostrel::git_core::hygiene {
 namespace {
 
 constexpr std::array<std::string_view, 54> kBinaryExtensions = {
-    "7z",   "ai",   "gz",   "pt",   "so",   "apk",  "avi",  "bin",   "dll",   "dmg",    "doc",
-    "exe",  "fbx",  "glb",  "ico",  "ipa",  "jar",  "jpg",  "lib",   "mkv",   "mov",    "mp3",
-    "mp4",  "msi",  "obj",  "otf",  "pdf",  "png",  "ppt",  "psb",   "psd",   "pth",    "rar",
-    "stl",  "tar",  "tif",  "ttf",  "wav",  "xls",  "zip",  "docx",  "flac",  "gltf",   "jpeg",
-    "onnx", "pptx", "tiff", "webm", "woff", "xlsx", "blend", "class", "woff2", "parquet"};
+    "7z",   "ai",   "gz",   "pt",   "so",   "apk",  "avi",  "bin",  "dll",   "dmg",   "doc",   "exe",    "fbx",  "glb",
+    "ico",  "ipa",  "jar",  "jpg",  "lib",  "mkv",  "mov",  "mp3",  "mp4",   "msi",   "obj",   "otf",    "pdf",  "png",
+    "ppt",  "psb",  "psd",  "pth",  "rar",  "stl",  "tar",  "tif",  "ttf",   "wav",   "xls",   "zip",    "docx", "flac",
+    "gltf", "jpeg", "onnx", "pptx", "tiff", "webm", "woff", "xlsx", "blend", "class", "woff2", "parquet"};
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 10> kNamePatterns = {{
     {"node_modules", "node_modules/"},
@@ -114,10 +113,8 @@ std::vector<std::string> collect_gitignore_suggestions(const fs::path& repo, con
       std::error_code kind_ec;
       if (it->is_directory(kind_ec)) {
         auto pattern = likely_gitignore_pattern(name);
-        if (pattern)
-          note(std::move(pattern));
-        else if (it->path().filename().native().size() <= kSuggestionFolderNameLimit)
-          stack.push_back(it->path());
+        if (pattern) note(std::move(pattern));
+        else if (it->path().filename().native().size() <= kSuggestionFolderNameLimit) stack.push_back(it->path());
       } else {
         note(likely_gitignore_pattern(name));
       }

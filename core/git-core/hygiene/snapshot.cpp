@@ -77,9 +77,7 @@ Result<> write_root_file(const fs::path& file, std::string_view text) {
   try {
     // Renaming over the name replaces a symbolic link itself, never the file it points to.
     write_file_atomic(file, saved_text(text), 0644);
-  } catch (const std::system_error& e) {
-    return internal_error(e.code().message());
-  }
+  } catch (const std::system_error& e) { return internal_error(e.code().message()); }
   return success();
 }
 

@@ -14,7 +14,7 @@ namespace ostrel::git_core::hygiene {
 
 // The attributes lines every repository is offered first, in this order.
 inline constexpr std::string_view kAttributesBaseline[] = {"* text=auto", "*.sh text eol=lf", "*.bat text eol=crlf",
-                                                          "*.ps1 text eol=crlf"};
+                                                           "*.ps1 text eol=crlf"};
 
 // The snapshot, already in its protocol form; never fails (unreadable things read as empty).
 gitclient::v1::GetRepoHygieneResponse get_repo_hygiene_snapshot(const std::filesystem::path& repo);

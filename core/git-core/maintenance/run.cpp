@@ -23,8 +23,8 @@ Result<> run_maintenance_tasks(const ServiceContext& ctx, std::string_view id, c
   save_maintenance_status(ctx, id, status);
   for (size_t i = 0; i < tasks.size(); ++i) {
     // At most four tasks, so the positions fit the file's u32.
-    status.in_progress = MaintenanceProgressEntry{tasks[i], static_cast<uint32_t>(i), static_cast<uint32_t>(tasks.size()),
-                                                  unix_seconds_now()};
+    status.in_progress = MaintenanceProgressEntry{tasks[i], static_cast<uint32_t>(i),
+                                                  static_cast<uint32_t>(tasks.size()), unix_seconds_now()};
     save_maintenance_status(ctx, id, status);
     if (auto r = run_git_command(ctx, workdir, {"maintenance", "run", "--task=" + tasks[i]}); !r) {
       status.last_error = "Task " + tasks[i] + " failed: " + r.error().message;

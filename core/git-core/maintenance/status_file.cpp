@@ -34,13 +34,12 @@ void save_maintenance_status(const ServiceContext& ctx, std::string_view id, con
   try {
     // Whole and atomic: the desktop application reads this file while a run goes on.
     write_file_atomic(*path, serialize_maintenance_status(status), 0644);
-  } catch (const std::exception& e) {
-    spdlog::warn("Failed to persist maintenance status error={}", e.what());
-  }
+  } catch (const std::exception& e) { spdlog::warn("Failed to persist maintenance status error={}", e.what()); }
 }
 
 uint64_t unix_seconds_now() {
-  auto s = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  auto s =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   return s < 0 ? 0 : static_cast<uint64_t>(s);
 }
 

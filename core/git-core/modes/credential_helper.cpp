@@ -92,11 +92,11 @@ bool valid_uri(const std::string& address) {
 }
 
 std::string code_name(grpc::StatusCode code) {
-  static const char* names[] = {"OK",        "CANCELLED",        "UNKNOWN",           "INVALID_ARGUMENT",
-                                "DEADLINE_EXCEEDED", "NOT_FOUND", "ALREADY_EXISTS",   "PERMISSION_DENIED",
-                                "RESOURCE_EXHAUSTED", "FAILED_PRECONDITION", "ABORTED", "OUT_OF_RANGE",
-                                "UNIMPLEMENTED", "INTERNAL",     "UNAVAILABLE",       "DATA_LOSS",
-                                "UNAUTHENTICATED"};
+  static const char* names[] = {
+      "OK",        "CANCELLED",      "UNKNOWN",           "INVALID_ARGUMENT",   "DEADLINE_EXCEEDED",
+      "NOT_FOUND", "ALREADY_EXISTS", "PERMISSION_DENIED", "RESOURCE_EXHAUSTED", "FAILED_PRECONDITION",
+      "ABORTED",   "OUT_OF_RANGE",   "UNIMPLEMENTED",     "INTERNAL",           "UNAVAILABLE",
+      "DATA_LOSS", "UNAUTHENTICATED"};
   auto i = static_cast<size_t>(code);
   return i < sizeof names / sizeof names[0] ? names[i] : "code " + std::to_string(i);
 }
@@ -216,9 +216,7 @@ std::optional<Answer> fetch_credential(const RequestMap& request, Failure* failu
   std::shared_ptr<grpc::Channel> channel;
   try {
     channel = make_backend_channel(address);
-  } catch (const std::exception&) {
-    channel.reset();
-  }
+  } catch (const std::exception&) { channel.reset(); }
   if (!channel || !connect(channel)) {
     std::cerr << "Ostrel credential helper: unable to connect to credential service\n";
     return std::nullopt;
@@ -271,7 +269,6 @@ std::optional<Answer> fetch_credential(const RequestMap& request, Failure* failu
   return answer;
 }
 
-
 namespace {
 
 int report(const Failure& failure) {
@@ -279,7 +276,8 @@ int report(const Failure& failure) {
   if (!failure.causes.empty()) {
     text += "\nCaused by:\n";
     for (size_t i = 0; i < failure.causes.size(); ++i)
-      text += "    " + (failure.causes.size() > 1 ? std::to_string(i) + ": " : std::string()) + failure.causes[i] + "\n";
+      text +=
+          "    " + (failure.causes.size() > 1 ? std::to_string(i) + ": " : std::string()) + failure.causes[i] + "\n";
   }
   std::cerr << text;
   return 1;

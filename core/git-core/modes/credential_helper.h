@@ -15,7 +15,6 @@ namespace ostrel::git_core::modes {
 // argv[1] is "credential-helper", argv[2] the action ("get" when absent). Returns the exit status.
 int run_credential_helper(int argc, char** argv);
 
-
 // git's request: key -> value, the last of repeated keys winning.
 using RequestMap = std::map<std::string, std::string>;
 
@@ -39,10 +38,11 @@ bool answers_request(const gitclient::v1::CredentialMetadata& credential, const 
                      const std::string& protocol);
 
 // The listed credential to answer with, or nullptr. `protocol` is the request's "protocol".
-const gitclient::v1::CredentialMetadata* select_credential(
-    const std::vector<gitclient::v1::CredentialMetadata>& listed, const std::optional<std::string>& host,
-    const std::optional<std::string>& user, const std::optional<std::string>& preferred_id,
-    const std::string& protocol);
+const gitclient::v1::CredentialMetadata* select_credential(const std::vector<gitclient::v1::CredentialMetadata>& listed,
+                                                           const std::optional<std::string>& host,
+                                                           const std::optional<std::string>& user,
+                                                           const std::optional<std::string>& preferred_id,
+                                                           const std::string& protocol);
 
 std::string default_username(const std::optional<std::string>& host);
 

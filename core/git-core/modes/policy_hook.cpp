@@ -133,8 +133,7 @@ int run_policy_hook_with(const std::vector<std::string>& args, std::istream& in,
   std::filesystem::path run_dir;
   try {
     run_dir = run_dir_path();
-  } catch (const std::exception&) {
-  }
+  } catch (const std::exception&) {}
   init_context(ctx, run_dir);
   std::optional<HookFailure> failed;
   if (context == "commit-msg") {

@@ -19,7 +19,8 @@ namespace {
 // Sets or removes one signing key in the repository's own configuration.
 Result<> apply_signing_key(git_config* local, const char* key, bool required, bool previously_required) {
   if (required) {
-    if (int rc = git_config_set_bool(local, key, 1); rc < 0) return internal_error(libgit2_error_text(last_libgit2_error(rc)));
+    if (int rc = git_config_set_bool(local, key, 1); rc < 0)
+      return internal_error(libgit2_error_text(last_libgit2_error(rc)));
     return success();
   }
   if (!previously_required) return success();
@@ -44,7 +45,9 @@ Result<> sync_signing(const fs::path& repo, const StoredPolicy& p, const StoredP
   if (int rc = git_config_open_level(&local, all.get(), GIT_CONFIG_LEVEL_LOCAL); rc < 0)
     return internal_error(libgit2_error_text(last_libgit2_error(rc)));
   ConfigPtr own(local);
-  if (auto r = apply_signing_key(own.get(), "commit.gpgsign", p.require_signed_commits, previous.require_signed_commits); !r)
+  if (auto r =
+          apply_signing_key(own.get(), "commit.gpgsign", p.require_signed_commits, previous.require_signed_commits);
+      !r)
     return r;
   return apply_signing_key(own.get(), "tag.gpgSign", p.require_signed_tags, previous.require_signed_tags);
 }
@@ -64,8 +67,8 @@ bool needs_pre_push_hook(const StoredPolicy& p) { return !p.protected_branches.e
 Result<> check_policy_hooks_free(const ServiceContext& ctx, const fs::path& repo, const StoredPolicy& p) {
   auto dir = locate_hook_directory(ctx, repo);
   if (!dir) return success();  // nothing to protect; the synchronisation logs the failure
-  for (const auto& [name, needed] : {std::pair{"commit-msg", needs_commit_msg_hook(p)},
-                                     std::pair{"pre-push", needs_pre_push_hook(p)}}) {
+  for (const auto& [name, needed] :
+       {std::pair{"commit-msg", needs_commit_msg_hook(p)}, std::pair{"pre-push", needs_pre_push_hook(p)}}) {
     fs::path file = *dir / name;
     if (needed && is_foreign_hook(file))
       return failed_precondition("The repository has its own " + std::string(name) + " hook at " +

@@ -55,9 +55,7 @@ Result<> write_policy_hook(const fs::path& hook_file, const fs::path& repo, std:
   }
   try {
     write_file_atomic(hook_file, policy_hook_script(*exe, repo, context), 0755);
-  } catch (const std::exception& e) {
-    return internal_error(e.what());
-  }
+  } catch (const std::exception& e) { return internal_error(e.what()); }
   return success();
 }
 

@@ -30,7 +30,7 @@ bool is_policy_hook_text(std::string_view text);
 // Writes the script (mode 0755, atomically). A hook file that exists and is not ours is left
 // alone and the write fails.
 Result<> write_policy_hook(const std::filesystem::path& hook_file, const std::filesystem::path& repo,
-                             std::string_view context);
+                           std::string_view context);
 
 // Deletes the hook file only when it is one of our scripts; a missing or foreign file is success.
 Result<> remove_policy_hook(const std::filesystem::path& hook_file);

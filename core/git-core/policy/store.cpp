@@ -62,10 +62,11 @@ std::optional<fs::path> policy_store_path(const ServiceContext& ctx, std::string
 
 std::string serialize_policy(const StoredPolicy& p) {
   return std::string("{\n") + "  \"require_signed_commits\": " + flag(p.require_signed_commits) + ",\n" +
-         "  \"require_signed_tags\": " + flag(p.require_signed_tags) + ",\n" + "  \"enforce_dco\": " +
-         flag(p.enforce_dco) + ",\n" + "  \"allowed_signers\": " + list_text(p.allowed_signers) + ",\n" +
-         "  \"protected_branches\": " + list_text(p.protected_branches) + ",\n" + "  \"allow_unsigned_merges\": " +
-         flag(p.allow_unsigned_merges) + "\n}";
+         "  \"require_signed_tags\": " + flag(p.require_signed_tags) + ",\n" +
+         "  \"enforce_dco\": " + flag(p.enforce_dco) + ",\n" +
+         "  \"allowed_signers\": " + list_text(p.allowed_signers) + ",\n" +
+         "  \"protected_branches\": " + list_text(p.protected_branches) + ",\n" +
+         "  \"allow_unsigned_merges\": " + flag(p.allow_unsigned_merges) + "\n}";
 }
 
 std::optional<StoredPolicy> parse_policy(std::string_view text) {
@@ -113,9 +114,7 @@ Result<> save_policy_to_disk(const ServiceContext& ctx, std::string_view repo_id
   if (!path) return internal_error("missing policy store");
   try {
     write_file_atomic(*path, serialize_policy(p), 0644);
-  } catch (const std::system_error& e) {
-    return internal_error(e.code().message());
-  }
+  } catch (const std::system_error& e) { return internal_error(e.code().message()); }
   return success();
 }
 

@@ -27,12 +27,14 @@ std::string normalize_remote_branch_name(std::string_view text) { return strip_p
 Result<> create_branch(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,
                        std::string_view name, std::string_view start_point) {
   const std::string code = "GIT.BRANCH.CREATE_FAILED";
-  std::string n = std::string(trim_unicode_white_space(name)), start = std::string(trim_unicode_white_space(start_point));
+  std::string n = std::string(trim_unicode_white_space(name)),
+              start = std::string(trim_unicode_white_space(start_point));
   if (n.empty()) return invalid("Branch name is required.");
   if (auto refusal = refuse_option_name(n, "Branch name")) return invalid(*refusal);
   // A name git refuses fails as git's refusal would, before git or libgit2 can cut or take it.
   if (auto refusal = refuse_branch_name(n)) return git_failure(code, path.string(), *refusal);
-  if (start.find('\0') != std::string::npos) return invalid("'" + git::escaped_name(start) + "' is not a valid start point");
+  if (start.find('\0') != std::string::npos)
+    return invalid("'" + git::escaped_name(start) + "' is not a valid start point");
   Libgit2Error err;
   auto repo = open_repository(path, &err);
   if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);

@@ -53,7 +53,8 @@ std::string remote_branch_part(std::string_view full) {
   return branch_short_name(full);
 }
 
-std::optional<std::string> preferred_remote_counterpart(const std::string& short_name, const RemoteRefsByPart& remotes) {
+std::optional<std::string> preferred_remote_counterpart(const std::string& short_name,
+                                                        const RemoteRefsByPart& remotes) {
   auto it = remotes.find(short_name);
   if (it == remotes.end() || it->second.empty()) return std::nullopt;
   if (it->second.size() == 1) return it->second.front();
@@ -76,9 +77,8 @@ std::optional<LocalBranchSnapshot> select_local_candidate(const std::vector<Loca
 }
 
 void sort_dedup_details(std::vector<gitclient::v1::BranchInfo>& details) {
-  std::stable_sort(details.begin(), details.end(), [](const auto& a, const auto& b) {
-    return a.name().value() < b.name().value();
-  });
+  std::stable_sort(details.begin(), details.end(),
+                   [](const auto& a, const auto& b) { return a.name().value() < b.name().value(); });
   auto last = std::unique(details.begin(), details.end(),
                           [](const auto& a, const auto& b) { return a.name().value() == b.name().value(); });
   details.erase(last, details.end());
@@ -192,7 +192,8 @@ int collect_branch_details(git_repository* repo, BranchDetails& out) {
       d.set_behind(c->behind);
       d.set_relation(tracking_relation(c->ahead, c->behind));
     } else if (auto by_name = local_by_short.find(r.part); by_name != local_by_short.end()) {
-      if (auto c2 = select_local_candidate(by_name->second, active, r.part)) set_ref(d.mutable_counterpart(), c2->full_name);
+      if (auto c2 = select_local_candidate(by_name->second, active, r.part))
+        set_ref(d.mutable_counterpart(), c2->full_name);
       d.set_relation(gitclient::v1::BRANCH_RELATION_KIND_PAIRED_UNTRACKED);
     } else {
       d.set_relation(gitclient::v1::BRANCH_RELATION_KIND_REMOTE_ONLY);

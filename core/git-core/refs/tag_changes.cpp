@@ -11,8 +11,9 @@
 namespace ostrel::git_core::refs {
 
 Result<std::vector<std::string>> build_create_tag_args(std::string_view name, std::string_view target,
-                                                         std::string_view message, bool is_signed) {
-  std::string n = std::string(trim_unicode_white_space(name)), t = std::string(trim_unicode_white_space(target)), m = std::string(trim_unicode_white_space(message));
+                                                       std::string_view message, bool is_signed) {
+  std::string n = std::string(trim_unicode_white_space(name)), t = std::string(trim_unicode_white_space(target)),
+              m = std::string(trim_unicode_white_space(message));
   if (n.empty()) return internal_error("Tag name is required.");
   if (is_signed && m.empty()) return internal_error("Signed tags require an annotation message.");
   if (auto refusal = refuse_option_name(n, "Tag name")) return internal_error(*refusal);
@@ -65,7 +66,8 @@ bool tag_carries_signature(git_repository* repo, const std::string& name) {
 
 Result<> create_tag(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,
                     std::string_view name, std::string_view target, std::string_view message, bool is_signed) {
-  std::string n = std::string(trim_unicode_white_space(name)), t = std::string(trim_unicode_white_space(target)), m = std::string(trim_unicode_white_space(message));
+  std::string n = std::string(trim_unicode_white_space(name)), t = std::string(trim_unicode_white_space(target)),
+              m = std::string(trim_unicode_white_space(message));
   if (n.empty()) return Error{ErrorCode::kInvalidArgument, "Tag name is required."};
   if (is_signed && m.empty()) return Error{ErrorCode::kInvalidArgument, "Signed tags require an annotation message."};
   if (auto refusal = refuse_option_name(n, "Tag name")) return Error{ErrorCode::kInvalidArgument, *refusal};

@@ -17,7 +17,7 @@ namespace ostrel::git_core::refs {
 // git arguments for a new tag. Name and target follow "--end-of-options" so that neither is
 // ever read as an option; a name beginning with "-" is refused.
 Result<std::vector<std::string>> build_create_tag_args(std::string_view name, std::string_view target,
-                                                         std::string_view message, bool is_signed);
+                                                       std::string_view message, bool is_signed);
 
 // Trims and drops every leading "refs/tags/".
 std::string normalize_tag_name(std::string_view text);

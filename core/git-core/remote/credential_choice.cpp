@@ -34,9 +34,7 @@ std::optional<std::string> env_text(const char* name) {
 std::optional<RepoRemoteAccountBindingsFile> load_bindings() {
   try {
     return load_repo_remote_account_bindings();
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
+  } catch (const std::exception&) { return std::nullopt; }
 }
 
 // Step 1: the remote the application named for this git process.
@@ -112,9 +110,7 @@ std::optional<std::string> from_current_repository(const modes::RequestMap& requ
   ServiceContext ctx;
   try {
     init_context(ctx, run_dir_path());
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
+  } catch (const std::exception&) { return std::nullopt; }
   auto repo_id = repo::find_repo_id_by_path(ctx, *dir);
   if (!repo_id) return std::nullopt;
   auto bindings = load_bindings();
@@ -149,8 +145,7 @@ std::optional<std::string> from_forge_preference(const std::string& host) {
   try {
     auto prefs = load_forge_account_preferences();
     if (const auto* id = preferred_credential_for_host(prefs.accounts, host)) return *id;
-  } catch (const std::exception&) {
-  }
+  } catch (const std::exception&) {}
   return std::nullopt;
 }
 

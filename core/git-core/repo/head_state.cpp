@@ -63,8 +63,8 @@ Result<> current_local_branch_ref(git_repository* repo, std::string* out) {
   return success();
 }
 
-std::optional<std::string> commitish_arg_for_repo(git_repository* repo, std::string_view target,
-                                                  std::string_view label, Libgit2Error* error) {
+std::optional<std::string> commitish_arg_for_repo(git_repository* repo, std::string_view target, std::string_view label,
+                                                  Libgit2Error* error) {
   if (target.empty()) return std::string();
   std::string t(target);
   if (!t.starts_with("refs/tags/")) return t;

@@ -29,7 +29,7 @@ Result<> current_local_branch_ref(git_repository* repo, std::string* out);
 
 // The text to pass to git for a commit-ish target: tags as "<tag>^{commit}", other targets
 // unchanged; none with `error` set when a tag does not resolve or leads to no commit.
-std::optional<std::string> commitish_arg_for_repo(git_repository* repo, std::string_view target,
-                                                  std::string_view label, Libgit2Error* error);
+std::optional<std::string> commitish_arg_for_repo(git_repository* repo, std::string_view target, std::string_view label,
+                                                  Libgit2Error* error);
 
 }  // namespace ostrel::git_core::repo

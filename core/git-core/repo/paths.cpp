@@ -65,7 +65,8 @@ Result<std::string> normalize_repo_relative_path(std::string_view text) {
   std::size_t start = 0;
   while (start <= t.size()) {
     std::size_t slash = t.find('/', start);
-    std::string_view comp = std::string_view(t).substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    std::string_view comp =
+        std::string_view(t).substr(start, slash == std::string::npos ? std::string::npos : slash - start);
     if (!comp.empty() && comp != ".") {
       if (comp == "..") return internal_error("invalid path");
       if (comp == ".git") return internal_error("refusing to operate on .git internals");

@@ -25,8 +25,7 @@ Result<std::string> normalize_repo_relative_path(std::string_view text);
 Result<std::string> normalize_repo_member_path(const std::filesystem::path& root, std::string_view text);
 
 // Creates remote `name` with the trimmed URL; libgit2's error otherwise (also in *error).
-Result<> add_remote(git_repository* repo, const std::string& name, std::string_view url,
-                      Libgit2Error* error = nullptr);
+Result<> add_remote(git_repository* repo, const std::string& name, std::string_view url, Libgit2Error* error = nullptr);
 
 // Rewrites remote URLs and push URLs that carry stray white space to their trimmed form.
 Result<> normalize_cli_remote_urls_in_repo(git_repository* repo, Libgit2Error* error = nullptr);

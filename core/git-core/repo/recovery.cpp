@@ -159,8 +159,8 @@ void remove_half_made_clone(const fs::path& marker) {
   std::string text = read_file(marker).value_or("");
   std::string_view rest = text;
   fs::path target = std::string(trim_unicode_white_space(rest.substr(0, rest.find('\n'))));
-  const bool keep_folder =
-      rest.find('\n') != std::string_view::npos && trim_unicode_white_space(rest.substr(rest.find('\n') + 1)) == kKeepFolder;
+  const bool keep_folder = rest.find('\n') != std::string_view::npos &&
+                           trim_unicode_white_space(rest.substr(rest.find('\n') + 1)) == kKeepFolder;
   std::error_code ec;
   if (!target.empty() && fs::exists(target, ec)) {
     spdlog::warn("Removing a clone that never finished path={}", target.string());
@@ -196,8 +196,8 @@ void settle_commit(ServiceContext& ctx, const fs::path& record_file, const fs::p
   auto head = head_commit(opened->get());
   const std::string head_id = head ? oid_hex(*git_commit_id(head->get())) : "";
   // git writes the commit before it moves HEAD, so a moved HEAD whose message is this one is it.
-  const bool landed =
-      head && head_id != before && first_line(git_commit_message(head->get()) ? git_commit_message(head->get()) : "") == summary;
+  const bool landed = head && head_id != before &&
+                      first_line(git_commit_message(head->get()) ? git_commit_message(head->get()) : "") == summary;
   Leftover l;
   l.settled = true;
   if (landed) {
@@ -255,9 +255,8 @@ std::vector<Leftover> find_leftovers(const fs::path& path) {
                      "Finish or abort the interrupted revert", "high"});
   for (const auto& p : unfinished_restore_points(repo))
     found.push_back({"unfinished restore point " + p.base,
-                     "The " + operation_name(p.operation) +
-                         " stopped before its end; the state before it is commit " + p.before +
-                         " (undo: git reset --keep " + p.before + ").",
+                     "The " + operation_name(p.operation) + " stopped before its end; the state before it is commit " +
+                         p.before + " (undo: git reset --keep " + p.before + ").",
                      "Review the interrupted " + operation_name(p.operation), "medium"});
   return found;
 }
@@ -294,7 +293,8 @@ std::vector<Leftover> finish_interrupted_operations(ServiceContext& ctx, const s
     if (head_id == p.before) {
       // The operation changed nothing: there is nothing to undo.
       restore::delete_ref_if_exists(repo, p.base + "/before");
-      spdlog::info("Dropped the restore point of an operation that changed nothing repo={} ref={}", path.string(), p.base);
+      spdlog::info("Dropped the restore point of an operation that changed nothing repo={} ref={}", path.string(),
+                   p.base);
       continue;
     }
     if (!head_is_operation_result(repo, p.operation, p.before)) continue;
@@ -309,7 +309,8 @@ std::vector<Leftover> finish_interrupted_operations(ServiceContext& ctx, const s
     done.push_back({"restore point completed " + p.base,
                     "The " + name + " had reached commit " + short_id(head_id) +
                         " when the git service stopped. Its restore point was completed: undo it from the restore "
-                        "point to return to commit " + short_id(p.before) + ".",
+                        "point to return to commit " +
+                        short_id(p.before) + ".",
                     "Restore point of the interrupted " + name + " kept", "low", true});
   }
   return done;
@@ -390,7 +391,8 @@ CommitMarker::CommitMarker(const fs::path& message_file, std::string_view repo_i
                            std::string_view head_before) {
   fs::path record = message_file;
   record += std::string(kCommitRecordSuffix);
-  nlohmann::json j{{"repo_id", std::string(repo_id)}, {"path", repo.string()}, {"head_before", std::string(head_before)}};
+  nlohmann::json j{
+      {"repo_id", std::string(repo_id)}, {"path", repo.string()}, {"head_before", std::string(head_before)}};
   try {
     write_file_atomic(record, j.dump(), 0600);
     record_ = record;

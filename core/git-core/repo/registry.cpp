@@ -34,7 +34,8 @@ std::optional<fs::path> repo_registry_path(const ServiceContext& ctx, std::strin
   std::error_code ec;
   fs::create_directories(file->parent_path(), ec);
   if (ec) {
-    spdlog::warn("Failed to create repo registry directory dir={} error={}", file->parent_path().string(), ec.message());
+    spdlog::warn("Failed to create repo registry directory dir={} error={}", file->parent_path().string(),
+                 ec.message());
     return std::nullopt;
   }
   return file;

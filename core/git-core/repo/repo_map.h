@@ -23,7 +23,7 @@ class RepoMap {
 
  private:
   mutable std::shared_mutex mu_;
-  std::unordered_map<std::string, std::string> paths_;   // id -> path as registered
+  std::unordered_map<std::string, std::string> paths_;         // id -> path as registered
   std::unordered_map<std::string, std::string> by_canonical_;  // canonical path -> id
   std::mutex register_mu_;
 };

@@ -241,10 +241,8 @@ HistorySurgeryMetadata build_interactive_rebase_surgery_metadata(const std::vect
   for (const auto& s : steps)
     if (s.action != RebaseAction::kPick) changed.push_back(&s);
   const InteractiveRebasePlanStep* primary = nullptr;
-  if (!changed.empty())
-    primary = changed.front();
-  else if (!steps.empty())
-    primary = &steps.front();
+  if (!changed.empty()) primary = changed.front();
+  else if (!steps.empty()) primary = &steps.front();
   HistorySurgeryMetadata m;
   if (changed.empty()) {
     for (const auto& s : steps) m.affected_commits.push_back(s.commit_id);

@@ -44,7 +44,8 @@ class IndexInstall {
   Result<> commit();
 
  private:
-  IndexInstall(std::filesystem::path lock, std::filesystem::path index) : lock_(std::move(lock)), index_(std::move(index)) {}
+  IndexInstall(std::filesystem::path lock, std::filesystem::path index)
+      : lock_(std::move(lock)), index_(std::move(index)) {}
   std::filesystem::path lock_;  // empty once committed or moved from
   std::filesystem::path index_;
 };

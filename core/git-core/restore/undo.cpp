@@ -34,18 +34,12 @@ std::optional<std::string> current_head(git_repository* repo) {
 // "rebase", "interactive rebase", ...: the kind as messages name it.
 std::string kind_label(RestorePointOperation op) {
   switch (op) {
-    case RestorePointOperation::kRebase:
-      return "rebase";
-    case RestorePointOperation::kInteractiveRebase:
-      return "interactive rebase";
-    case RestorePointOperation::kCherryPick:
-      return "cherry-pick";
-    case RestorePointOperation::kRevert:
-      return "revert";
-    case RestorePointOperation::kReset:
-      return "reset";
-    case RestorePointOperation::kMerge:
-      return "merge";
+    case RestorePointOperation::kRebase: return "rebase";
+    case RestorePointOperation::kInteractiveRebase: return "interactive rebase";
+    case RestorePointOperation::kCherryPick: return "cherry-pick";
+    case RestorePointOperation::kRevert: return "revert";
+    case RestorePointOperation::kReset: return "reset";
+    case RestorePointOperation::kMerge: return "merge";
   }
   return "rebase";
 }
@@ -185,7 +179,8 @@ Result<> ensure_ready_to_restore(ServiceContext& ctx, git_repository* repo, bool
     return internal_error("GIT.REBASE.CHECKPOINT.STATUS_FAILED: history checkpoint restore (" +
                           meaningful.error().message + ")");
   if (*meaningful)
-    return failed_precondition("Commit, stash, or discard tracked changes before undoing or redoing a history checkpoint.");
+    return failed_precondition(
+        "Commit, stash, or discard tracked changes before undoing or redoing a history checkpoint.");
   return success();
 }
 
@@ -217,8 +212,9 @@ Result<gitclient::v1::RebaseCheckpoint> apply_reset_restore_point(ServiceContext
   if (int rc = git_oid_fromstr(&expected_oid, expected.c_str()); rc < 0 || expected.size() != GIT_OID_HEXSZ)
     return git_failure(code, expected, last_libgit2_error(rc < 0 ? rc : -1));
   if (!git_oid_equal(&head, &expected_oid))
-    return failed_precondition(undo ? "The current branch no longer matches the saved reset result. Undo is no longer safe."
-                                    : "The current branch no longer matches the saved pre-reset state. Redo is no longer safe.");
+    return failed_precondition(
+        undo ? "The current branch no longer matches the saved reset result. Undo is no longer safe."
+             : "The current branch no longer matches the saved pre-reset state. Redo is no longer safe.");
   const bool undo_mixed = undo && *record.reset_mode == ResetModeRecord::kMixed;
   std::future<std::optional<std::string>> saved_index;
   if (undo_mixed) saved_index = check_saved_index(ctx, path, repo_id);

@@ -71,8 +71,7 @@ Result<> replay_step(const ServiceContext& ctx, const std::filesystem::path& pat
     return success();
   };
   switch (step.action) {
-    case RebaseAction::kDrop:
-      return success();
+    case RebaseAction::kDrop: return success();
     case RebaseAction::kPick:  // replay_plan sends runs of picks to one cherry-pick
       return git({"cherry-pick", step.commit_id});
     case RebaseAction::kReword:
@@ -344,15 +343,15 @@ Result<gitclient::v1::PreviewInteractiveRebaseResponse> collect_interactive_reba
       return failed_precondition("Interactive rebase currently supports linear commit ranges only.");
     fill_commit(raw, out.add_commits());
   }
-  if (out.commits().empty())
-    return failed_precondition("No commits are available to rewrite from the selected point.");
+  if (out.commits().empty()) return failed_precondition("No commits are available to rewrite from the selected point.");
   if (out.commits(0).commit_id() != oid_hex(sel_id))
     return failed_precondition("Interactive rebase could not build a linear range from the selected commit.");
   return out;
 }
 
 Result<RebaseAction> interactive_rebase_action_kind(int32_t wire_value) {
-  if (wire_value < 1 || wire_value > 5) return invalid_argument("Interactive rebase action is required for every commit.");
+  if (wire_value < 1 || wire_value > 5)
+    return invalid_argument("Interactive rebase action is required for every commit.");
   return static_cast<RebaseAction>(wire_value);
 }
 

@@ -168,7 +168,8 @@ Result<std::string> run_pick(ServiceContext& ctx, const std::filesystem::path& p
     }
     ObjectPtr owned(peeled);
     auto* c = reinterpret_cast<git_commit*>(peeled);
-    if (git_commit_parentcount(c) > 1) return failed_precondition(replace_braces(w.batch_merge, oid_hex(git_commit_id(c))));
+    if (git_commit_parentcount(c) > 1)
+      return failed_precondition(replace_braces(w.batch_merge, oid_hex(git_commit_id(c))));
   }
   std::optional<restore::PendingRestorePoint> pending;
   if (!no_commit) {

@@ -21,8 +21,8 @@ Result<std::string> run_rebase(ServiceContext& ctx, const std::filesystem::path&
 enum class PickKind { kRevert, kCherryPick };
 
 // The request's checks that need no repository ("commit is required", the batch mainline refusal).
-Result<> check_pick_request(PickKind kind, const std::string& commit, const google::protobuf::RepeatedPtrField<std::string>& commits,
-                            uint32_t mainline);
+Result<> check_pick_request(PickKind kind, const std::string& commit,
+                            const google::protobuf::RepeatedPtrField<std::string>& commits, uint32_t mainline);
 
 // "Revert completed", "Cherry-pick applied without commit", ...
 Result<std::string> run_pick(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,

@@ -24,10 +24,8 @@ void init_process_context(ServiceContext& ctx) {
   // what they started (a hook's own children) could outlive it.
   if (auto exe = current_exe_path()) {
     auto keeper = ChildGroupKeeper::start({*exe, kChildKeeperMode});
-    if (keeper)
-      ctx.child_keeper = std::move(*keeper);
-    else
-      spdlog::warn("child keeper not started error={}", keeper.error().message);
+    if (keeper) ctx.child_keeper = std::move(*keeper);
+    else spdlog::warn("child keeper not started error={}", keeper.error().message);
   }
 }
 

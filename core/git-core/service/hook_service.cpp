@@ -109,7 +109,8 @@ grpc::Status HookServiceImpl::ManagePreCommit(Ctx*, const PreCommitRequest* req,
     const char* phase;
     int audit_action;
   };
-  static constexpr Row kRows[] = {{0, "pre-commit:unknown", 2}, {1, "pre-commit:install", 0}, {2, "pre-commit:update", 1}};
+  static constexpr Row kRows[] = {
+      {0, "pre-commit:unknown", 2}, {1, "pre-commit:install", 0}, {2, "pre-commit:update", 1}};
   const Row* row = nullptr;
   for (const auto& r : kRows)
     if (r.action == static_cast<int>(req->action())) row = &r;
@@ -148,8 +149,8 @@ grpc::Status HookServiceImpl::ListHookAudit(Ctx*, const HookAuditRequest* req, H
 grpc::Status HookServiceImpl::DiffHook(Ctx*, const HookDiffRequest* req, HookDiffResponse* resp) {
   if (!req->has_repo_id()) return invalid("repo_id is required");
   std::string name(trim_unicode_white_space(req->hook_name()));
-  if (name.empty() || name.find('\0') != std::string::npos || name.find('/') != std::string::npos || name.find('\\') != std::string::npos ||
-      name.find("..") != std::string::npos)
+  if (name.empty() || name.find('\0') != std::string::npos || name.find('/') != std::string::npos ||
+      name.find('\\') != std::string::npos || name.find("..") != std::string::npos)
     return invalid("hook_name is invalid");
   RepoRef ref;
   if (auto st = resolve_repo(ctx_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;

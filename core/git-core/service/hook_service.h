@@ -16,7 +16,8 @@ class HookServiceImpl final : public gitclient::v1::HookService::Service {
   grpc::Status ListHooks(Ctx*, const gitclient::v1::ListHooksRequest*, gitclient::v1::ListHooksResponse*) override;
   grpc::Status SetHookEnabled(Ctx*, const gitclient::v1::SetHookEnabledRequest*, gitclient::v1::HookEntry*) override;
   grpc::Status RunHook(Ctx*, const gitclient::v1::RunHookRequest*, gitclient::v1::RunHookResponse*) override;
-  grpc::Status ManagePreCommit(Ctx*, const gitclient::v1::PreCommitRequest*, gitclient::v1::OperationProgress*) override;
+  grpc::Status ManagePreCommit(Ctx*, const gitclient::v1::PreCommitRequest*,
+                               gitclient::v1::OperationProgress*) override;
   grpc::Status InstallSample(Ctx*, const gitclient::v1::InstallHookSampleRequest*, gitclient::v1::HookEntry*) override;
   grpc::Status ListHookAudit(Ctx*, const gitclient::v1::HookAuditRequest*, gitclient::v1::HookAuditResponse*) override;
   grpc::Status DiffHook(Ctx*, const gitclient::v1::HookDiffRequest*, gitclient::v1::HookDiffResponse*) override;

@@ -36,8 +36,8 @@ grpc::Status PolicyServiceImpl::SetPolicy(Ctx*, const SetPolicyRequest* req, Pol
   }
   policy::StoredPolicy previous = policy::load_policy_from_disk(ctx_, id);
   if (auto saved = policy::save_policy_to_disk(ctx_, id, next); !saved)
-    return bounded_status(grpc::Status(grpc::StatusCode::INTERNAL,
-                                       "GIT.POLICY.SAVE_FAILED: " + id + " -> " + saved.error().message));
+    return bounded_status(
+        grpc::Status(grpc::StatusCode::INTERNAL, "GIT.POLICY.SAVE_FAILED: " + id + " -> " + saved.error().message));
   policy::sync_policy_enforcement(ctx_, id, next, previous);
   *resp->mutable_policy() = policy::stored_policy_to_proto(next);
   return grpc::Status::OK;

@@ -47,7 +47,8 @@ class RepositoryServiceImpl final : public gitclient::v1::RepositoryService::Ser
   grpc::Status GitDiscardChange(Ctx*, const gitclient::v1::DiscardChangeRequest*,
                                 gitclient::v1::DiscardChangeResponse*) override;
   grpc::Status RestorePaths(Ctx*, const gitclient::v1::RestoreRequest*, gitclient::v1::RestoreResponse*) override;
-  grpc::Status DeletePaths(Ctx*, const gitclient::v1::DeletePathsRequest*, gitclient::v1::DeletePathsResponse*) override;
+  grpc::Status DeletePaths(Ctx*, const gitclient::v1::DeletePathsRequest*,
+                           gitclient::v1::DeletePathsResponse*) override;
   grpc::Status GetStagedDiff(Ctx*, const gitclient::v1::GetStagedDiffRequest*,
                              gitclient::v1::GetStagedDiffResponse*) override;
 
@@ -121,7 +122,8 @@ class RepositoryServiceImpl final : public gitclient::v1::RepositoryService::Ser
                             gitclient::v1::RenameRemoteResponse*) override;
   grpc::Status SetRemoteUrl(Ctx*, const gitclient::v1::SetRemoteUrlRequest*,
                             gitclient::v1::SetRemoteUrlResponse*) override;
-  grpc::Status PruneRemote(Ctx*, const gitclient::v1::PruneRemoteRequest*, gitclient::v1::PruneRemoteResponse*) override;
+  grpc::Status PruneRemote(Ctx*, const gitclient::v1::PruneRemoteRequest*,
+                           gitclient::v1::PruneRemoteResponse*) override;
 
   // The attention summary of many repositories (service/repository/radar.cpp).
   grpc::Status GetRepoRadar(Ctx*, const gitclient::v1::RepoRadarRequest*, gitclient::v1::RepoRadarResponse*) override;
@@ -140,8 +142,10 @@ class RepositoryServiceImpl final : public gitclient::v1::RepositoryService::Ser
 
   // Listing, creating, applying, popping and dropping stashes; a branch from a stash
   // (service/repository/stash.cpp).
-  grpc::Status ListStashes(Ctx*, const gitclient::v1::ListStashesRequest*, gitclient::v1::ListStashesResponse*) override;
-  grpc::Status CreateStash(Ctx*, const gitclient::v1::CreateStashRequest*, gitclient::v1::StashActionResponse*) override;
+  grpc::Status ListStashes(Ctx*, const gitclient::v1::ListStashesRequest*,
+                           gitclient::v1::ListStashesResponse*) override;
+  grpc::Status CreateStash(Ctx*, const gitclient::v1::CreateStashRequest*,
+                           gitclient::v1::StashActionResponse*) override;
   grpc::Status ApplyStash(Ctx*, const gitclient::v1::StashActionRequest*, gitclient::v1::StashActionResponse*) override;
   grpc::Status PopStash(Ctx*, const gitclient::v1::StashActionRequest*, gitclient::v1::StashActionResponse*) override;
   grpc::Status DropStash(Ctx*, const gitclient::v1::StashActionRequest*, gitclient::v1::StashActionResponse*) override;

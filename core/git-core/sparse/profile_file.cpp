@@ -20,7 +20,8 @@ Result<StoredSparseProfile> parse_profile(const std::string& name, const nlohman
   if (!value.is_object()) return unreadable("profile \"" + name + "\" must be an object");
   auto patterns = value.find("patterns");
   auto cone = value.find("cone");
-  if (patterns == value.end() || !patterns->is_array()) return unreadable("profile \"" + name + "\" needs \"patterns\"");
+  if (patterns == value.end() || !patterns->is_array())
+    return unreadable("profile \"" + name + "\" needs \"patterns\"");
   if (cone == value.end() || !cone->is_boolean()) return unreadable("profile \"" + name + "\" needs \"cone\"");
   StoredSparseProfile profile;
   for (const auto& p : *patterns) {
@@ -83,9 +84,7 @@ Result<> save_sparse_profiles_file(const ServiceContext& ctx, std::string_view i
   try {
     // Whole and atomic: a concurrent GetProfile never reads half a file.
     write_file_atomic(*path, serialize_sparse_profiles(file), 0644);
-  } catch (const std::exception& e) {
-    return internal_error(e.what());
-  }
+  } catch (const std::exception& e) { return internal_error(e.what()); }
   return success();
 }
 

@@ -99,16 +99,11 @@ struct PatchText {
     switch (line->origin) {
       case GIT_DIFF_LINE_CONTEXT:
       case GIT_DIFF_LINE_ADDITION:
-      case GIT_DIFF_LINE_DELETION:
-        self->out.push_back(line->origin);
-        break;
+      case GIT_DIFF_LINE_DELETION: self->out.push_back(line->origin); break;
       case GIT_DIFF_LINE_CONTEXT_EOFNL:
       case GIT_DIFF_LINE_ADD_EOFNL:
-      case GIT_DIFF_LINE_DEL_EOFNL:
-        break;  // the content is the marker line itself, with the line feed before it
-      default:
-        self->failed = true;
-        return 0;
+      case GIT_DIFF_LINE_DEL_EOFNL: break;  // the content is the marker line itself, with the line feed before it
+      default: self->failed = true; return 0;
     }
     self->out.append(line->content, line->content_len);
     return 0;
@@ -185,8 +180,8 @@ std::optional<std::string> direct_hunk_diff(const std::filesystem::path& workdir
           looks_binary(static_cast<const char*>(git_blob_rawcontent(b)), static_cast<std::size_t>(git_blob_rawsize(b))))
         return std::nullopt;
     PatchText text(path);
-    return text.take(git_diff_blobs(raw_old, path.c_str(), raw_new, path.c_str(), &opts, nullptr,
-                                    &PatchText::on_binary, &PatchText::on_hunk, &PatchText::on_line, &text));
+    return text.take(git_diff_blobs(raw_old, path.c_str(), raw_new, path.c_str(), &opts, nullptr, &PatchText::on_binary,
+                                    &PatchText::on_hunk, &PatchText::on_line, &text));
   }
 
   // The working copy: a regular file (no link followed) whose executable bit matches the entry.
@@ -208,9 +203,9 @@ std::optional<std::string> direct_hunk_diff(const std::filesystem::path& workdir
     return std::nullopt;
   if (old_size == content->size() && std::memcmp(old_data, content->data(), old_size) == 0) return std::string();
   PatchText text(path);
-  return text.take(git_diff_blob_to_buffer(raw_old, path.c_str(), content->data(), content->size(), path.c_str(),
-                                           &opts, nullptr, &PatchText::on_binary, &PatchText::on_hunk,
-                                           &PatchText::on_line, &text));
+  return text.take(git_diff_blob_to_buffer(raw_old, path.c_str(), content->data(), content->size(), path.c_str(), &opts,
+                                           nullptr, &PatchText::on_binary, &PatchText::on_hunk, &PatchText::on_line,
+                                           &text));
 }
 
 }  // namespace ostrel::git_core::staging

@@ -32,16 +32,12 @@ Result<> diff_patch_for_hunk(const ServiceContext& ctx, const std::filesystem::p
   // Every option that shapes the text is stated: prefixes, colour, external and textconv
   // drivers and the context size would otherwise follow the user's configuration, and blank
   // context lines must keep their leading space for the change walk to count them.
-  std::vector<std::string> args{"-c",          "diff.suppressBlankEmpty=false",
-                                "diff",        "--no-color",
-                                "--no-ext-diff", "--no-textconv",
-                                "--src-prefix=a/", "--dst-prefix=b/",
-                                "-U3",
+  std::vector<std::string> args{"-c", "diff.suppressBlankEmpty=false", "diff", "--no-color", "--no-ext-diff",
+                                "--no-textconv", "--src-prefix=a/", "--dst-prefix=b/", "-U3",
                                 // The hunks the interface shows are cut this way; the user's
                                 // diff.algorithm, diff.indentHeuristic and diff.interHunkContext
                                 // would cut others.
-                                "--diff-algorithm=myers", "--no-indent-heuristic",
-                                "--inter-hunk-context=0"};
+                                "--diff-algorithm=myers", "--no-indent-heuristic", "--inter-hunk-context=0"};
   if (cached) args.push_back("--cached");
   args.push_back("--");
   args.emplace_back(path);
@@ -71,7 +67,8 @@ Result<> run_hunk_operation(const ServiceContext& ctx, const std::filesystem::pa
 
   const bool cached = req.op == HunkOp::unstage_hunk || req.op == HunkOp::unstage_change;
   const bool discard = req.op == HunkOp::discard_hunk || req.op == HunkOp::discard_change;
-  const bool whole_hunk = req.op == HunkOp::stage_hunk || req.op == HunkOp::unstage_hunk || req.op == HunkOp::discard_hunk;
+  const bool whole_hunk =
+      req.op == HunkOp::stage_hunk || req.op == HunkOp::unstage_hunk || req.op == HunkOp::discard_hunk;
   const bool reverse = req.op != HunkOp::stage_hunk && req.op != HunkOp::stage_change;
 
   std::string diff;

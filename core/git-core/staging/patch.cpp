@@ -42,14 +42,13 @@ struct Selection {
 };
 
 Result<> select_hunk(std::string_view diff, std::uint32_t hunk_index, const HunkGuard& guard, Selection* sel) {
-  if (is_blank(diff))
-    return Error{ErrorCode::kFailedPrecondition, "No diff is available for the requested path."};
+  if (is_blank(diff)) return Error{ErrorCode::kFailedPrecondition, "No diff is available for the requested path."};
   sel->lines = split_diff_lines(diff);
   for (std::size_t i = 0; i < sel->lines.size(); ++i)
     if (is_header_line(sel->lines[i])) sel->headers.push_back(i);
   if (sel->headers.empty())
     return Error{ErrorCode::kFailedPrecondition,
-                        "The selected path does not have text hunks available for partial staging."};
+                 "The selected path does not have text hunks available for partial staging."};
   Result<> s = resolve_hunk_start(sel->lines, sel->headers, hunk_index, guard, &sel->begin);
   if (!s.ok()) return s;
   sel->end = sel->lines.size();
@@ -102,7 +101,7 @@ Result<> parse_hunk_header(std::string_view line, HunkHeader* out) {
 }
 
 Result<> resolve_hunk_start(const std::vector<std::string_view>& lines, const std::vector<std::size_t>& headers,
-                                std::uint32_t hunk_index, const HunkGuard& guard, std::size_t* out) {
+                            std::uint32_t hunk_index, const HunkGuard& guard, std::size_t* out) {
   if (guard.given()) {
     for (std::size_t h : headers) {
       HunkHeader parsed;
@@ -116,18 +115,17 @@ Result<> resolve_hunk_start(const std::vector<std::string_view>& lines, const st
     // The file changed since the user saw the hunk: acting on another hunk would touch lines
     // nobody looked at.
     return Error{ErrorCode::kFailedPrecondition,
-                        "The selected hunk (old line " + std::to_string(guard.old_start) + ", new line " +
-                            std::to_string(guard.new_start) +
-                            ") no longer matches the file's current diff; refresh the diff and try again."};
+                 "The selected hunk (old line " + std::to_string(guard.old_start) + ", new line " +
+                     std::to_string(guard.new_start) +
+                     ") no longer matches the file's current diff; refresh the diff and try again."};
   }
-  if (hunk_index >= headers.size())
-    return Error{ErrorCode::kInvalidArgument, "hunk_index is out of range"};
+  if (hunk_index >= headers.size()) return Error{ErrorCode::kInvalidArgument, "hunk_index is out of range"};
   *out = headers[hunk_index];
   return success();
 }
 
 Result<> extract_selected_hunk_patch_at(std::string_view diff, std::uint32_t hunk_index, const HunkGuard& guard,
-                                            std::string* patch) {
+                                        std::string* patch) {
   Selection sel;
   Result<> s = select_hunk(diff, hunk_index, guard, &sel);
   if (!s.ok()) return s;
@@ -139,9 +137,8 @@ Result<> extract_selected_hunk_patch_at(std::string_view diff, std::uint32_t hun
   return success();
 }
 
-Result<> extract_selected_change_patch_at(std::string_view diff, std::uint32_t hunk_index,
-                                              std::uint32_t change_index, ChangeDirection direction,
-                                              const HunkGuard& guard, std::string* patch) {
+Result<> extract_selected_change_patch_at(std::string_view diff, std::uint32_t hunk_index, std::uint32_t change_index,
+                                          ChangeDirection direction, const HunkGuard& guard, std::string* patch) {
   Selection sel;
   Result<> s = select_hunk(diff, hunk_index, guard, &sel);
   if (!s.ok()) return s;

@@ -39,16 +39,15 @@ Result<> parse_hunk_header(std::string_view line, HunkHeader* out);
 
 // Position (in `lines`) of the selected hunk's header line.
 Result<> resolve_hunk_start(const std::vector<std::string_view>& lines, const std::vector<std::size_t>& headers,
-                                std::uint32_t hunk_index, const HunkGuard& guard, std::size_t* out);
+                            std::uint32_t hunk_index, const HunkGuard& guard, std::size_t* out);
 
 // File header lines plus the whole selected hunk.
 Result<> extract_selected_hunk_patch_at(std::string_view diff, std::uint32_t hunk_index, const HunkGuard& guard,
-                                            std::string* patch);
+                                        std::string* patch);
 
 // File header lines plus the selected hunk reduced to one change; the other changes of the hunk
 // become context or are left out, as `direction` needs.
-Result<> extract_selected_change_patch_at(std::string_view diff, std::uint32_t hunk_index,
-                                              std::uint32_t change_index, ChangeDirection direction,
-                                              const HunkGuard& guard, std::string* patch);
+Result<> extract_selected_change_patch_at(std::string_view diff, std::uint32_t hunk_index, std::uint32_t change_index,
+                                          ChangeDirection direction, const HunkGuard& guard, std::string* patch);
 
 }  // namespace ostrel::git_core::staging

@@ -37,7 +37,8 @@ Result<std::string> index_path_as_git_reads(std::string_view path, const std::fi
   std::size_t start = 0;
   while (start <= path.size()) {
     std::size_t slash = path.find('/', start);
-    std::string_view comp = path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    std::string_view comp =
+        path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
     if (comp == "..") {
       if (parts.empty()) {
         std::string shown = root.string();

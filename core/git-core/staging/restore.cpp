@@ -51,7 +51,8 @@ Result<> delete_paths(const std::filesystem::path& workdir, const std::vector<st
     // A dangling symbolic link is removed like a file; a link to a folder counts as a folder,
     // and only the link itself goes.
     const bool dangling = S_ISLNK(link_st.st_mode) && ::stat(target.c_str(), &st) != 0;
-    if (!dangling && ::stat(target.c_str(), &st) != 0) return internal_error("failed to stat " + bounded_quote(target.string()));
+    if (!dangling && ::stat(target.c_str(), &st) != 0)
+      return internal_error("failed to stat " + bounded_quote(target.string()));
     std::error_code ec;
     if (!dangling && S_ISDIR(st.st_mode)) {
       if (!recursive) return internal_error("directory deletion requires recursive=true");

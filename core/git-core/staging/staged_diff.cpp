@@ -25,10 +25,8 @@ Result<> get_staged_diff(const ServiceContext& ctx, const std::filesystem::path&
   run.cwd = workdir;
   run.read_only = true;
   GitResult r = run_git(ctx, run);
-  if (!r.started)
-    return Error{ErrorCode::kInternal, "Failed to run git diff --staged: " + r.error};
-  if (r.exit_code != 0)
-    return Error{ErrorCode::kInternal, "Git diff --staged failed: " + lossy_utf8(r.err)};
+  if (!r.started) return Error{ErrorCode::kInternal, "Failed to run git diff --staged: " + r.error};
+  if (r.exit_code != 0) return Error{ErrorCode::kInternal, "Git diff --staged failed: " + lossy_utf8(r.err)};
   *diff = lossy_utf8(r.out);
   return success();
 }

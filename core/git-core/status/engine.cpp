@@ -444,9 +444,9 @@ std::optional<WorktreeMeta> worktree_probe_metadata(MetaCache& meta, const std::
 std::string worktree_probe_signature(MetaCache& meta, const std::string& root, const std::string& path) {
   if (auto it = meta.worktree_signatures.find(path); it != meta.worktree_signatures.end()) return it->second;
   auto m = worktree_probe_metadata(meta, root, path);
-  std::string sig = m ? "meta:" + std::to_string(m->size) + ":" + std::to_string(m->mtime_sec) + ":" +
-                            std::to_string(m->mtime_nsec)
-                      : "missing";
+  std::string sig =
+      m ? "meta:" + std::to_string(m->size) + ":" + std::to_string(m->mtime_sec) + ":" + std::to_string(m->mtime_nsec)
+        : "missing";
   meta.worktree_signatures.emplace(path, sig);
   return sig;
 }

@@ -15,8 +15,7 @@
 #include "ostrel/proto/messages.h"
 #include "service/context.h"
 
-namespace ostrel::git_core::status {
-}
+namespace ostrel::git_core::status {}
 
 namespace ostrel::git_core::status {
 

@@ -11,7 +11,9 @@ namespace {
 
 using gitclient::v1::FileChange;
 
-std::string_view path_text(const FileChange& c) { return c.has_path() ? std::string_view(c.path().display_hint()) : ""; }
+std::string_view path_text(const FileChange& c) {
+  return c.has_path() ? std::string_view(c.path().display_hint()) : "";
+}
 std::string_view from_text(const FileChange& c) {
   return c.has_from_path() ? std::string_view(c.from_path().display_hint()) : "";
 }
@@ -22,7 +24,8 @@ auto record_key(const FileChange& c) {
 }
 
 void feed_records(Sha256& h, std::vector<const FileChange*> refs) {
-  std::sort(refs.begin(), refs.end(), [](const FileChange* a, const FileChange* b) { return record_key(*a) < record_key(*b); });
+  std::sort(refs.begin(), refs.end(),
+            [](const FileChange* a, const FileChange* b) { return record_key(*a) < record_key(*b); });
   for (const FileChange* c : refs) {
     h.byte(0);
     h.framed(path_text(*c));
@@ -60,7 +63,8 @@ std::string build_status_snapshot_fingerprint(std::string_view base, std::size_t
   return h.hex();
 }
 
-std::unordered_map<std::string, std::string> build_snapshot_entry_fingerprints(const std::vector<EffectiveEntry>& entries) {
+std::unordered_map<std::string, std::string> build_snapshot_entry_fingerprints(
+    const std::vector<EffectiveEntry>& entries) {
   std::unordered_map<std::string, std::string> out;
   out.reserve(entries.size());
   for (const auto& e : entries) {

@@ -25,7 +25,8 @@ std::string build_status_snapshot_fingerprint(std::string_view base, std::size_t
 // Path -> the probe signatures of all of that path's entries, in order. One path can have two
 // entries (a staged deletion and the untracked file left by `git rm --cached`): the key of the
 // path must change when either does.
-std::unordered_map<std::string, std::string> build_snapshot_entry_fingerprints(const std::vector<EffectiveEntry>& entries);
+std::unordered_map<std::string, std::string> build_snapshot_entry_fingerprints(
+    const std::vector<EffectiveEntry>& entries);
 
 // "<head_ref>\0<change_count>\0<0|1>": the fingerprint of a result without changes.
 std::string clean_status_text(const Summary& summary);

@@ -183,8 +183,8 @@ void drop_settled_indexer_entries(const std::string& repo_path, std::vector<Snap
   for (auto& e : entries) paths.push_back(e.path.data());
   git_status_options opts = GIT_STATUS_OPTIONS_INIT;
   opts.show = GIT_STATUS_SHOW_INDEX_AND_WORKDIR;
-  opts.flags = GIT_STATUS_OPT_INCLUDE_UNTRACKED | GIT_STATUS_OPT_RECURSE_UNTRACKED_DIRS |
-               GIT_STATUS_OPT_DISABLE_PATHSPEC_MATCH;
+  opts.flags =
+      GIT_STATUS_OPT_INCLUDE_UNTRACKED | GIT_STATUS_OPT_RECURSE_UNTRACKED_DIRS | GIT_STATUS_OPT_DISABLE_PATHSPEC_MATCH;
   opts.pathspec = {paths.data(), paths.size()};
   git_status_list* raw_list = nullptr;
   if (git_status_list_new(&raw_list, repo->get(), &opts) != 0) {

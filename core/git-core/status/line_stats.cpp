@@ -47,8 +47,7 @@ std::optional<std::string> stats_signature(StatusContext& scan, MetaCache& meta,
         if (h && i) return "modified:head:" + oid_hex(*h) + "|index:" + oid_hex(*i);
         return std::nullopt;
       }
-      default:
-        return std::nullopt;
+      default: return std::nullopt;
     }
   }
   switch (kind) {
@@ -67,8 +66,7 @@ std::optional<std::string> stats_signature(StatusContext& scan, MetaCache& meta,
       }
       return std::nullopt;
     }
-    default:
-      return std::nullopt;
+    default: return std::nullopt;
   }
 }
 

@@ -10,8 +10,7 @@
 #include "status/types.h"
 #include "service/context.h"
 
-namespace ostrel::git_core::status {
-}
+namespace ostrel::git_core::status {}
 
 namespace ostrel::git_core::status {
 

@@ -21,7 +21,7 @@ struct Computation {
   ListingStart listed;
   Summary summary;
   std::optional<std::pair<std::string, GitSnapshot>> fresh;  // probe fingerprint, changes
-  PendingIndexerProbe hints;                                  // with `fresh`
+  PendingIndexerProbe hints;                                 // with `fresh`
   std::shared_ptr<const Snapshot> reused;
 };
 
@@ -260,7 +260,7 @@ std::vector<FileChange> collect_changes_reusing_cached_paths(ServiceContext& ctx
 }
 
 std::pair<gitclient::v1::StatusUpdate, std::string> build_clean_status_update(const std::string& repo_id, uint64_t seq,
-                                                                             const Summary& summary) {
+                                                                              const Summary& summary) {
   gitclient::v1::StatusUpdate u;
   u.mutable_repo_id()->set_value(repo_id);
   u.set_seq(seq);
@@ -268,8 +268,9 @@ std::pair<gitclient::v1::StatusUpdate, std::string> build_clean_status_update(co
   return {std::move(u), clean_status_text(summary)};
 }
 
-std::tuple<gitclient::v1::StatusUpdate, std::string, bool> build_status_update_from_snapshot(
-    const std::string& repo_id, uint64_t seq, const Snapshot& snapshot) {
+std::tuple<gitclient::v1::StatusUpdate, std::string, bool> build_status_update_from_snapshot(const std::string& repo_id,
+                                                                                             uint64_t seq,
+                                                                                             const Snapshot& snapshot) {
   if (snapshot.changes.empty()) {
     auto [u, text] = build_clean_status_update(repo_id, seq, {snapshot.head_ref, 0, false});
     return {std::move(u), std::move(text), false};

@@ -19,8 +19,7 @@
 #include "ostrel/proto/messages.h"
 #include "service/context.h"
 
-namespace ostrel::git_core::status {
-}
+namespace ostrel::git_core::status {}
 
 namespace ostrel::git_core::status {
 
@@ -42,12 +41,12 @@ struct SnapshotOrClean {
 
 struct StreamTick {
   enum class Kind { Clean, Unchanged, Cached, Computed } kind = Kind::Unchanged;
-  Summary summary;                          // Clean
-  std::shared_ptr<const Snapshot> cached;   // Cached
-  ListingStart listed;                      // Cached
-  std::string probe_fingerprint;            // Cached, Computed
-  GitSnapshot fresh;                        // Computed
-  PendingIndexerProbe hints;                // Computed
+  Summary summary;                         // Clean
+  std::shared_ptr<const Snapshot> cached;  // Cached
+  ListingStart listed;                     // Cached
+  std::string probe_fingerprint;           // Cached, Computed
+  GitSnapshot fresh;                       // Computed
+  PendingIndexerProbe hints;               // Computed
 };
 
 // Whether a result whose listing began at `cached_at` may answer a request that came at `asked`.
@@ -90,10 +89,11 @@ std::vector<gitclient::v1::FileChange> collect_changes_reusing_cached_paths(Serv
                                                                             MetaCache& meta, const Snapshot& cached);
 
 // (update, fingerprint, has changes); an empty snapshot becomes a clean update.
-std::tuple<gitclient::v1::StatusUpdate, std::string, bool> build_status_update_from_snapshot(
-    const std::string& repo_id, uint64_t seq, const Snapshot& snapshot);
+std::tuple<gitclient::v1::StatusUpdate, std::string, bool> build_status_update_from_snapshot(const std::string& repo_id,
+                                                                                             uint64_t seq,
+                                                                                             const Snapshot& snapshot);
 // (update, clean status text).
 std::pair<gitclient::v1::StatusUpdate, std::string> build_clean_status_update(const std::string& repo_id, uint64_t seq,
-                                                                             const Summary& summary);
+                                                                              const Summary& summary);
 
 }  // namespace ostrel::git_core::status

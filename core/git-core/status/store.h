@@ -66,7 +66,6 @@ class ShardedMap {
   std::array<Shard, kShards> shards_;
 };
 
-
 using Clock = std::chrono::steady_clock;
 
 struct EolDecision {
@@ -115,7 +114,6 @@ struct IndexerProbeState {
   std::string channel_addr;
   std::shared_ptr<grpc::Channel> channel;
 };
-
 
 // The moment a status listing began and the invalidations counted by then. A result counts as
 // fresh from the moment its listing began, not from when it was stored (on a large tree that is

@@ -146,8 +146,7 @@ Result<> run_status_stream(ServiceContext& ctx, const std::string& repo_id, cons
     gitclient::v1::StatusUpdate update;
     std::string text;
     switch (tick.kind) {
-      case StreamTick::Kind::Unchanged:
-        continue;
+      case StreamTick::Kind::Unchanged: continue;
       case StreamTick::Kind::Clean: {
         last_probe.reset();
         std::tie(update, text) = build_clean_status_update(repo_id, seq, tick.summary);

@@ -16,8 +16,7 @@
 #include "ostrel/proto/messages.h"
 #include "service/context.h"
 
-namespace ostrel::git_core::status {
-}
+namespace ostrel::git_core::status {}
 
 namespace ostrel::git_core::status {
 
@@ -57,7 +56,7 @@ struct StreamTiming {
 inline constexpr uint64_t kRefreshAfterPaths = 1000;
 
 struct StreamIo {
-  std::function<bool()> cancelled;                                // the client went away
+  std::function<bool()> cancelled;                               // the client went away
   std::function<bool(const gitclient::v1::StatusUpdate&)> send;  // false when the client is gone
 };
 

@@ -90,5 +90,4 @@ struct ProbeSeed {
   std::unique_ptr<MetaCache> meta;
 };
 
-
 }  // namespace ostrel::git_core::status

@@ -76,7 +76,7 @@ int open_folder(const std::string& path) {
 unsigned thread_count() {
   cpu_set_t set;
   unsigned n = ::sched_getaffinity(0, sizeof set, &set) == 0 ? static_cast<unsigned>(CPU_COUNT(&set))
-                                                              : std::thread::hardware_concurrency();
+                                                             : std::thread::hardware_concurrency();
   return std::clamp(n, 2u, 8u);
 }
 
@@ -203,11 +203,9 @@ std::string config_string(git_config* cfg, const char* name) {
 std::vector<std::string> repository_files(git_repository* repo) {
   std::string gitdir = git_repository_path(repo);
   std::string common = git_repository_commondir(repo);
-  std::vector<std::string> files = {gitdir + "index",           gitdir + "HEAD",
-                                    gitdir + "config.worktree", common + "packed-refs",
-                                    common + "config",          common + "info/exclude",
-                                    common + "info/attributes", "/etc/gitattributes",
-                                    "/etc/gitconfig"};
+  std::vector<std::string> files = {gitdir + "index",           gitdir + "HEAD",      gitdir + "config.worktree",
+                                    common + "packed-refs",     common + "config",    common + "info/exclude",
+                                    common + "info/attributes", "/etc/gitattributes", "/etc/gitconfig"};
   git_reference* raw = nullptr;
   if (git_reference_lookup(&raw, repo, "HEAD") == 0) {
     ReferencePtr head(raw);
@@ -357,8 +355,8 @@ std::shared_ptr<const TreeWitness> record_witness(const WitnessStart& start, std
   const int64_t start_ns = start.start_ns;
   // Anything changed since a moment before the computation began, as far as timestamps can tell.
   auto recent = [&](const StatKey& k, int64_t limit) {
-    return k.exists && (k.mtime_sec * 1'000'000'000 + k.mtime_nsec >= limit ||
-                        k.ctime_sec * 1'000'000'000 + k.ctime_nsec >= limit);
+    return k.exists &&
+           (k.mtime_sec * 1'000'000'000 + k.mtime_nsec >= limit || k.ctime_sec * 1'000'000'000 + k.ctime_nsec >= limit);
   };
   auto each_key = [&](const auto& visit) {
     for (const auto& f : witness->folders) {

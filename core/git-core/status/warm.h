@@ -19,8 +19,7 @@
 #include "base/libgit2.h"
 #include "service/context.h"
 
-namespace ostrel::git_core::status {
-}
+namespace ostrel::git_core::status {}
 
 namespace ostrel::git_core::status {
 

@@ -432,7 +432,8 @@ Result<> post_operation_submodule_sync(ServiceContext& ctx, const fs::path& repo
     if (git_status_list_entrycount(list) > 0) {
       spdlog::warn("Submodule '{}' skipped: local changes detected.", item.name);
       // Offered to the user, as a task of its own: a slow listener must not hold up the operation.
-      hooks::HookRule rule{"⚠️ Submodule '" + item.name + "' skipped", {}, skipped_submodule_command(item.name), false};
+      hooks::HookRule rule{
+          "⚠️ Submodule '" + item.name + "' skipped", {}, skipped_submodule_command(item.name), false};
       ctx.background.post([&ctx, id = std::string(repo_id), action = hooks::proposed_action_from_rule(rule)](
                               std::stop_token) { hooks::send_proposed_actions(ctx, id, {action}); });
       continue;
@@ -448,12 +449,9 @@ Result<> post_operation_submodule_sync(ServiceContext& ctx, const fs::path& repo
     run.args = {"submodule", "update", "--init", "--recursive", "--", item.path};
     run.cwd = repo_path;
     auto result = run_git(ctx, run);
-    if (!result.started)
-      spdlog::warn("Failed to execute git submodule update: {}", result.error);
-    else if (!result.ok())
-      spdlog::warn("Failed to update submodule '{}': {}", item.name, result.error);
-    else
-      spdlog::info("Submodule '{}' updated successfully.", item.name);
+    if (!result.started) spdlog::warn("Failed to execute git submodule update: {}", result.error);
+    else if (!result.ok()) spdlog::warn("Failed to update submodule '{}': {}", item.name, result.error);
+    else spdlog::info("Submodule '{}' updated successfully.", item.name);
   }
   return success();
 }

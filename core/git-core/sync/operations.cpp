@@ -19,8 +19,8 @@ namespace {
 // Remote and branch names beginning with "-", and names git would refuse or a NUL would cut, are
 // refused before anything runs.
 Result<> refuse_option_names(const gitclient::v1::SyncRequest& req) {
-  const std::string_view remote = trim_unicode_white_space(req.remote()), branch = trim_unicode_white_space(req.branch()),
-                         tag = trim_unicode_white_space(req.tag());
+  const std::string_view remote = trim_unicode_white_space(req.remote()),
+                         branch = trim_unicode_white_space(req.branch()), tag = trim_unicode_white_space(req.tag());
   if (auto r = refuse_option_name(remote, "Remote name")) return invalid_argument(*r);
   if (auto r = refuse_option_name(branch, "Branch name")) return invalid_argument(*r);
   if (auto r = refuse_option_name(tag, "Tag name")) return invalid_argument(*r);
@@ -163,7 +163,9 @@ Result<std::string> pull(ServiceContext& ctx, const SyncSeams& seams, const std:
   auto reopened = open_repository(path, &err);
   if (!reopened) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
   if (pending)
-    if (auto r = seams.finalize_restore_point(reopened->get(), repo_id, *pending, "ostrel pull rebase checkpoint after"); !r)
+    if (auto r =
+            seams.finalize_restore_point(reopened->get(), repo_id, *pending, "ostrel pull rebase checkpoint after");
+        !r)
       return std::move(r).error();
   const std::string head_after = head_commit_hex(reopened->get());
   seams.schedule_environment_health_check(req.enable_hooks(), path, repo_id, head_before, head_after);

@@ -25,8 +25,8 @@ class SyncSeams {
   // Takes the restore point before a rebasing pull; its failure fails the pull unchanged.
   // None: the implementation takes no restore point.
   virtual Result<std::optional<PendingRestorePoint>> prepare_restore_point(git_repository* repo,
-                                                                          std::string_view repo_id,
-                                                                          std::string_view reflog_text) const = 0;
+                                                                           std::string_view repo_id,
+                                                                           std::string_view reflog_text) const = 0;
   // Completes it after the pull succeeded; its failure fails the pull unchanged.
   virtual Result<> finalize_restore_point(git_repository* repo, std::string_view repo_id,
                                           const PendingRestorePoint& pending, std::string_view reflog_text) const = 0;
@@ -48,7 +48,7 @@ class ServiceSyncSeams final : public SyncSeams {
  public:
   explicit ServiceSyncSeams(ServiceContext& ctx) : ctx_(ctx) {}
   Result<std::optional<PendingRestorePoint>> prepare_restore_point(git_repository* repo, std::string_view repo_id,
-                                                                  std::string_view reflog_text) const override;
+                                                                   std::string_view reflog_text) const override;
   Result<> finalize_restore_point(git_repository* repo, std::string_view repo_id, const PendingRestorePoint& pending,
                                   std::string_view reflog_text) const override;
   void cleanup_restore_point(git_repository* repo, const PendingRestorePoint& pending) const override;

@@ -64,7 +64,7 @@ Result<std::vector<TreeEntry>> fail_with_last(int rc) {
 }  // namespace
 
 Result<std::vector<TreeEntry>> collect_tree_list(const fs::path& repo, const std::string& commit_sha,
-                                                   const std::string& path) {
+                                                 const std::string& path) {
   auto opened = open_repository(repo);
   if (!opened) return internal_error(opened.error().message);
   std::vector<TreeEntry> out;

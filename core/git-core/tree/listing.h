@@ -14,7 +14,6 @@ namespace ostrel::git_core::tree {
 // The entries of folder `path` at `commit_sha` (any revision, or "WIP"), sorted by name bytes.
 // Fails with the libgit2 error's text.
 Result<std::vector<gitclient::v1::TreeEntry>> collect_tree_list(const std::filesystem::path& repo,
-                                                                   const std::string& commit_sha,
-                                                                   const std::string& path);
+                                                                const std::string& commit_sha, const std::string& path);
 
 }  // namespace ostrel::git_core::tree

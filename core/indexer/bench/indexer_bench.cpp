@@ -67,9 +67,10 @@ void compare_listing(const fs::path& repo, int runs) {
     theirs_cpu.push_back(cpu_ms(RUSAGE_CHILDREN) - c);
   }
   double o = median(ours), g = median(theirs);
-  std::printf("initial listing: %zu files, median of %d: ours %.1f ms (cpu %.1f), git ls-files -co "
-              "--exclude-standard %.1f ms (cpu %.1f), ratio %.2f (target <= 1.5)\n",
-              listed, runs, o, median(ours_cpu), g, median(theirs_cpu), o / g);
+  std::printf(
+      "initial listing: %zu files, median of %d: ours %.1f ms (cpu %.1f), git ls-files -co "
+      "--exclude-standard %.1f ms (cpu %.1f), ratio %.2f (target <= 1.5)\n",
+      listed, runs, o, median(ours_cpu), g, median(theirs_cpu), o / g);
 }
 
 }  // namespace
@@ -88,8 +89,9 @@ int main(int argc, char** argv) {
   run(repo, {"git", "init", "-q"});
   // One fast-import stream of the tracked files (one shared blob), then a checkout; every tenth
   // name is ignored output that git tracks anyway, and untracked ignored output sits beside it.
-  std::string stream = "blob\nmark :1\ndata 5\nhello\ncommit refs/heads/main\ncommitter b <b@b> 1000000000 +0000\n"
-                       "data 5\nbench\nM 644 inline .gitignore\ndata 11\n*.o\nbuild/\n\n";
+  std::string stream =
+      "blob\nmark :1\ndata 5\nhello\ncommit refs/heads/main\ncommitter b <b@b> 1000000000 +0000\n"
+      "data 5\nbench\nM 644 inline .gitignore\ndata 11\n*.o\nbuild/\n\n";
   for (int i = 0; i < files; ++i) {
     stream += "M 644 :1 d" + std::to_string(i % 100) + "/s" + std::to_string(i / 100 % 10) + "/f" + std::to_string(i) +
               (i % 10 == 0 ? ".o" : ".c") + "\n";
@@ -142,10 +144,11 @@ int main(int argc, char** argv) {
     std::sort(v.begin(), v.end());
     return v[std::min(v.size() - 1, static_cast<std::size_t>(p * v.size()))];
   };
-  std::printf("freshness over %d runs: write p50 %.0f ms p99 %.0f ms; commit, after git commit returned (itself p50 "
-              "%.0f ms), p50 %.0f ms p99 %.0f ms (expected <= 1000)\n",
-              runs, pct(write_ms, 0.5), pct(write_ms, 0.99), pct(git_commit_ms, 0.5), pct(commit_ms, 0.5),
-              pct(commit_ms, 0.99));
+  std::printf(
+      "freshness over %d runs: write p50 %.0f ms p99 %.0f ms; commit, after git commit returned (itself p50 "
+      "%.0f ms), p50 %.0f ms p99 %.0f ms (expected <= 1000)\n",
+      runs, pct(write_ms, 0.5), pct(write_ms, 0.99), pct(git_commit_ms, 0.5), pct(commit_ms, 0.5),
+      pct(commit_ms, 0.99));
   events->close();
   return 0;
 }

@@ -118,12 +118,12 @@ void classify(Rule& r) {
 bool rule_matches(const Rule& r, std::string_view text) {
   const std::string& p = r.pattern;
   switch (r.shape) {
-    case PatternShape::kLiteral:
-      return text == p;
+    case PatternShape::kLiteral: return text == p;
     case PatternShape::kSuffix:
       return text.size() >= p.size() - 1 && text.substr(text.size() - (p.size() - 1)) == std::string_view(p).substr(1);
     case PatternShape::kGlob:
-      if (text.size() < r.literal_prefix || text.compare(0, r.literal_prefix, p, 0, r.literal_prefix) != 0) return false;
+      if (text.size() < r.literal_prefix || text.compare(0, r.literal_prefix, p, 0, r.literal_prefix) != 0)
+        return false;
       return glob_match(p, text);
   }
   return false;

@@ -37,7 +37,7 @@ class TrackedPaths {
   struct FileId {
     long long mtime_ns = -1, size = -1, inode = -1;
     bool operator==(const FileId&) const = default;
-  } read_;  // the index file as it was when last read
+  } read_;                     // the index file as it was when last read
   std::string top_;            // the working tree with a trailing "/"
   std::string canonical_top_;  // its canonical form, for paths the watcher made canonical
 };

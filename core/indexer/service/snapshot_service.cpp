@@ -50,13 +50,9 @@ grpc::Status IndexerApi::GetSnapshot(grpc::ServerContext* context, const v1::Ind
   state::SnapshotPersisted next;
   while (!stopping_ && !context->IsCancelled()) {
     switch (receiver->receive_for(std::chrono::milliseconds(200), &next)) {
-      case state::Updates::Status::kTimeout:
-        continue;
-      case state::Updates::Status::kLagged:
-        spdlog::warn("Indexer subscriber lagged, might miss events");
-        continue;
-      case state::Updates::Status::kClosed:
-        return grpc::Status::OK;
+      case state::Updates::Status::kTimeout: continue;
+      case state::Updates::Status::kLagged: spdlog::warn("Indexer subscriber lagged, might miss events"); continue;
+      case state::Updates::Status::kClosed: return grpc::Status::OK;
       case state::Updates::Status::kValue:
         if (next.repo_id != repo_id) return grpc::Status::OK;
         if (!send(next)) return grpc::Status::OK;

@@ -16,18 +16,14 @@ using watch::SubKind;
 
 SnapshotKind kind_of(const watch::Event& e) {
   switch (e.category) {
-    case Category::kCreate:
-      return e.sub == SubKind::kOther ? SnapshotKind::kOther : SnapshotKind::kCreate;
-    case Category::kRemove:
-      return e.sub == SubKind::kOther ? SnapshotKind::kOther : SnapshotKind::kRemove;
+    case Category::kCreate: return e.sub == SubKind::kOther ? SnapshotKind::kOther : SnapshotKind::kCreate;
+    case Category::kRemove: return e.sub == SubKind::kOther ? SnapshotKind::kOther : SnapshotKind::kRemove;
     case Category::kModify:
       if (e.sub == SubKind::kData || e.sub == SubKind::kMetadata) return SnapshotKind::kModify;
       if (e.sub == SubKind::kName) return SnapshotKind::kRename;
       return SnapshotKind::kOther;
-    case Category::kAccess:
-      return e.sub == SubKind::kClose ? SnapshotKind::kClose : SnapshotKind::kOther;
-    default:
-      return SnapshotKind::kOther;
+    case Category::kAccess: return e.sub == SubKind::kClose ? SnapshotKind::kClose : SnapshotKind::kOther;
+    default: return SnapshotKind::kOther;
   }
 }
 
@@ -86,7 +82,8 @@ void IndexerState::record(const fs::path& startup_root, const watch::Event& even
     struct stat st;
     bool is_dir = ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     // A tracked file stays tracked when a rule matches it: git status still shows its changes.
-    if (gitignore_.match(p.native(), is_dir) == ignore::Verdict::kIgnore && !tracked_.tracked(p.native(), is_dir)) continue;
+    if (gitignore_.match(p.native(), is_dir) == ignore::Verdict::kIgnore && !tracked_.tracked(p.native(), is_dir))
+      continue;
     // The active root first, so a switch below the start-up root still gives root-relative paths.
     auto rel = relative_to(p.native(), root_);
     if (!rel) rel = relative_to(p.native(), canonical_root_);

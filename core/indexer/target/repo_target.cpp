@@ -70,9 +70,7 @@ std::string adhoc_id(const fs::path& path) {
 
 Result<std::optional<RepoTarget>> resolve_repo_target() {
   if (auto id = env("OSTREL_INDEXER_REPO_ID")) {
-    auto wrap = [&](const std::string& cause) {
-      return Error{ErrorCode::kNotFound, "repo_id " + *id + ": " + cause};
-    };
+    auto wrap = [&](const std::string& cause) { return Error{ErrorCode::kNotFound, "repo_id " + *id + ": " + cause}; };
     auto file = registry_file("repos", *id, ".path", "failed to ensure repo registry directory");
     if (!file) return wrap("run directory unavailable");
     std::ifstream in(*file, std::ios::binary);

@@ -77,14 +77,15 @@ void InotifyLayer::start_polling(const std::string& root, int err) {
   r.polling = true;
   drop_watches_below(root);
   if (err == EMFILE) {
-    spdlog::warn("no inotify instance available (fs.inotify.max_user_instances = {}); polling {} every {} ms instead",
-                 [] {
-                   std::ifstream in("/proc/sys/fs/inotify/max_user_instances");
-                   std::string v;
-                   in >> v;
-                   return v.empty() ? std::string("unknown") : v;
-                 }(),
-                 root, options_.poll_interval.count());
+    spdlog::warn(
+        "no inotify instance available (fs.inotify.max_user_instances = {}); polling {} every {} ms instead",
+        [] {
+          std::ifstream in("/proc/sys/fs/inotify/max_user_instances");
+          std::string v;
+          in >> v;
+          return v.empty() ? std::string("unknown") : v;
+        }(),
+        root, options_.poll_interval.count());
   } else {
     spdlog::warn("inotify watch limit reached (fs.inotify.max_user_watches = {}); polling {} every {} ms instead",
                  options_.max_watches ? std::to_string(*options_.max_watches) : max_user_watches(), root,

@@ -54,7 +54,9 @@ json base_event(const AuditContext& context, std::int64_t duration_ms) {
 }  // namespace
 
 std::int64_t now_ms() {
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
   return ms < 0 ? 0 : ms;
 }
 
@@ -109,9 +111,7 @@ void AuditLog::append(json event) const {
     } else {
       append_line(*path, event.dump(), 0600);
     }
-  } catch (const std::exception& e) {
-    problem = e.what();
-  }
+  } catch (const std::exception& e) { problem = e.what(); }
   // An unwritable log never changes the answer to the agent host, but it is not kept quiet.
   if (!problem.empty() && problems != nullptr)
     *problems << "ostrel-mcp-sidecar: audit line not written: " << problem << std::endl;

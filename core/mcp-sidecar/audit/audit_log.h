@@ -17,7 +17,7 @@
 namespace ostrel::mcp_sidecar::audit {
 
 struct AuditContext {
-  std::string tool;  // the "name" text, else "unknown"
+  std::string tool;       // the "name" text, else "unknown"
   bool proposal = false;  // one of the write-proposal tools
   std::string repo_scope;
   std::optional<std::string> args_fingerprint;
@@ -28,7 +28,8 @@ AuditContext context_from_params(const nlohmann::json& params);
 // The line of a call answered with a tool result.
 nlohmann::json tool_call_event(const AuditContext& context, bool is_error, std::int64_t duration_ms);
 // The line of a call refused with a JSON-RPC error.
-nlohmann::json blocked_call_event(const AuditContext& context, const protocol::JsonRpcError& error, std::int64_t duration_ms);
+nlohmann::json blocked_call_event(const AuditContext& context, const protocol::JsonRpcError& error,
+                                  std::int64_t duration_ms);
 
 struct AuditLog {
   std::optional<std::filesystem::path> path;  // none: auditing is off

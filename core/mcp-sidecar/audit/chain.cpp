@@ -9,7 +9,6 @@
 #include <cstring>
 #include <optional>
 
-
 namespace ostrel::mcp_sidecar::audit {
 namespace {
 
@@ -100,8 +99,8 @@ bool ChainCheck::keeps_chain(const json& line) {
   bool keeps;
   if (seq) {
     // A chained line is always signed: one without a signature was stripped.
-    keeps = signature != nullptr && *seq == (started_ ? last_seq_ + 1 : 1) && prev != nullptr &&
-            *prev == last_signature_;
+    keeps =
+        signature != nullptr && *seq == (started_ ? last_seq_ + 1 : 1) && prev != nullptr && *prev == last_signature_;
     started_ = true;
     last_seq_ = *seq;
   } else {

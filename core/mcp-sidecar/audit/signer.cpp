@@ -45,7 +45,8 @@ std::unique_ptr<BIO, BioDeleter> memory_bio(std::string_view text) {
 std::variant<AuditSigner, SignerError> AuditSigner::from_pem_str(std::string_view pem) {
   ERR_clear_error();
   auto bio = memory_bio(pem);
-  std::unique_ptr<PKCS8_PRIV_KEY_INFO, InfoDeleter> info(PEM_read_bio_PKCS8_PRIV_KEY_INFO(bio.get(), nullptr, nullptr, nullptr));
+  std::unique_ptr<PKCS8_PRIV_KEY_INFO, InfoDeleter> info(
+      PEM_read_bio_PKCS8_PRIV_KEY_INFO(bio.get(), nullptr, nullptr, nullptr));
   if (!info) return SignerError{std::string(kInvalidKey) + openssl_error("no PKCS8 private key found")};
   Pkey key(EVP_PKCS82PKEY(info.get()));
   if (!key) return SignerError{std::string(kInvalidKey) + openssl_error("undecodable PKCS8 private key")};
@@ -78,7 +79,8 @@ std::optional<std::string> AuditSigner::sign(std::string_view message) const {
   unsigned char sig[64];
   std::size_t len = sizeof sig;
   if (!ctx || EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, key_.get()) != 1 ||
-      EVP_DigestSign(ctx.get(), sig, &len, reinterpret_cast<const unsigned char*>(message.data()), message.size()) != 1 ||
+      EVP_DigestSign(ctx.get(), sig, &len, reinterpret_cast<const unsigned char*>(message.data()), message.size()) !=
+          1 ||
       len != 64) {
     ERR_clear_error();
     return std::nullopt;
@@ -107,9 +109,10 @@ SignatureCheck verify_audit_event_signature(const nlohmann::json& event, EVP_PKE
   body.erase("signatureKeyId");
   const std::string message = canonical_bytes(body);
   std::unique_ptr<EVP_MD_CTX, MdCtxDeleter> ctx(EVP_MD_CTX_new());
-  const bool valid = ctx && EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, public_key) == 1 &&
-                     EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature->data()), signature->size(),
-                                      reinterpret_cast<const unsigned char*>(message.data()), message.size()) == 1;
+  const bool valid =
+      ctx && EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, public_key) == 1 &&
+      EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature->data()), signature->size(),
+                       reinterpret_cast<const unsigned char*>(message.data()), message.size()) == 1;
   ERR_clear_error();
   return valid ? SignatureCheck::kValid : SignatureCheck::kInvalid;
 }

@@ -80,7 +80,8 @@ int verify_audit_command(const std::vector<std::string>& args, std::ostream& out
     ++number;
     if (is_blank(line)) continue;
     auto event = ostrel::json::parse_strict(line);
-    const SignatureCheck check = event.ok() ? verify_audit_event_signature(*event, public_key) : SignatureCheck::kNotObject;
+    const SignatureCheck check =
+        event.ok() ? verify_audit_event_signature(*event, public_key) : SignatureCheck::kNotObject;
     // A line out of its place in the chain (one before it deleted, replayed, moved) or an unsigned
     // line amid chained ones fails, whatever its own signature says.
     const bool in_place = chain.keeps_chain(event.ok() ? *event : nlohmann::json());

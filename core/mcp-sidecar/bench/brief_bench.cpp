@@ -23,7 +23,8 @@ namespace {
 
 constexpr int kRuns = 15;
 
-std::string run(std::vector<std::string> argv, const std::filesystem::path& cwd = {}, std::optional<std::string> input = {}) {
+std::string run(std::vector<std::string> argv, const std::filesystem::path& cwd = {},
+                std::optional<std::string> input = {}) {
   ostrel::ProcessRun process{std::move(argv), cwd, std::nullopt, std::move(input)};
   auto result = ostrel::run_process(process);
   if (result.exit_code != 0) {
@@ -97,8 +98,9 @@ int main(int argc, char** argv) {
     }
   });
   const double script = median_ms(kRuns, [&] { run({"sh", "-c", kScript, "sh", repo.string()}); });
-  std::printf("repo.brief (%d files, %d commits): tool %.1f ms  script %.1f ms  ratio %.2fx  "
-              "(target <= 1.1x + 5 ms = %.1f ms)\n",
-              files, commits, tool, script, tool / script, script * 1.1 + 5);
+  std::printf(
+      "repo.brief (%d files, %d commits): tool %.1f ms  script %.1f ms  ratio %.2fx  "
+      "(target <= 1.1x + 5 ms = %.1f ms)\n",
+      files, commits, tool, script, tool / script, script * 1.1 + 5);
   return 0;
 }

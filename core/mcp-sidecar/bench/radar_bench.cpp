@@ -49,7 +49,8 @@ int main() {
   setenv("GIT_OPTIONAL_LOCKS", "0", 1);
 
   auto start = std::chrono::steady_clock::now();
-  for (const auto& repo : repos) (void)ostrel::mcp_sidecar::localgit::fleet_radar_entry({repo, std::nullopt, std::nullopt});
+  for (const auto& repo : repos)
+    (void)ostrel::mcp_sidecar::localgit::fleet_radar_entry({repo, std::nullopt, std::nullopt});
   const double entries_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 
   std::vector<std::string> argv = {"sh", "-c", kShellLoop, "sh"};

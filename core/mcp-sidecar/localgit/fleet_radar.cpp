@@ -31,7 +31,8 @@ std::optional<std::string> fleet_label_of(const json& object) {
 // A whole, non-negative JSON number; 2.5, -5 and the text "10" are none.
 std::optional<std::uint64_t> whole_count(const json& value) {
   if (value.is_number_unsigned()) return value.get<std::uint64_t>();
-  if (value.is_number_integer() && value.get<std::int64_t>() >= 0) return static_cast<std::uint64_t>(value.get<std::int64_t>());
+  if (value.is_number_integer() && value.get<std::int64_t>() >= 0)
+    return static_cast<std::uint64_t>(value.get<std::int64_t>());
   return std::nullopt;
 }
 
@@ -153,13 +154,17 @@ std::variant<json, JsonRpcError> fleet_radar_payload(const json& arguments) {
 json render_fleet_radar_tool_result(const json& arguments) {
   auto outcome = fleet_radar_payload(arguments);
   if (auto* error = std::get_if<JsonRpcError>(&outcome)) {
-    return protocol::text_tool_result(
-        json{{"error", protocol::error_value(*error)}, {"readOnly", true}, {"source", "local-git"}, {"tool", "fleet.radar"}},
-        true);
+    return protocol::text_tool_result(json{{"error", protocol::error_value(*error)},
+                                           {"readOnly", true},
+                                           {"source", "local-git"},
+                                           {"tool", "fleet.radar"}},
+                                      true);
   }
-  return protocol::text_tool_result(
-      json{{"data", std::move(std::get<json>(outcome))}, {"readOnly", true}, {"source", "local-git"}, {"tool", "fleet.radar"}},
-      false);
+  return protocol::text_tool_result(json{{"data", std::move(std::get<json>(outcome))},
+                                         {"readOnly", true},
+                                         {"source", "local-git"},
+                                         {"tool", "fleet.radar"}},
+                                    false);
 }
 
 }  // namespace ostrel::mcp_sidecar::localgit

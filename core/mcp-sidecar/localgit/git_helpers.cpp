@@ -14,14 +14,26 @@ namespace {
 using nlohmann::json;
 
 // Configuration that could run a program or colour what we read, whatever the repository says.
-const std::vector<std::string> kSafeConfig = {"-c", "log.showSignature=false", "-c", "color.ui=never", "-c", "column.ui=never"};
+const std::vector<std::string> kSafeConfig = {"-c", "log.showSignature=false", "-c", "color.ui=never",
+                                              "-c", "column.ui=never"};
 
 // Inherited variables that would point git at another repository or inject configuration.
 bool is_redirecting_variable(const std::string& name) {
-  static const char* const kNames[] = {"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE", "GIT_OBJECT_DIRECTORY",
-                                       "GIT_ALTERNATE_OBJECT_DIRECTORIES", "GIT_COMMON_DIR", "GIT_NAMESPACE",
-                                       "GIT_EXTERNAL_DIFF", "GIT_DIFF_OPTS", "GIT_SHALLOW_FILE", "GIT_GRAFT_FILE",
-                                       "GIT_REPLACE_REF_BASE", "GIT_QUARANTINE_PATH", "GIT_EXEC_PATH", "GIT_TRACE"};
+  static const char* const kNames[] = {"GIT_DIR",
+                                       "GIT_WORK_TREE",
+                                       "GIT_INDEX_FILE",
+                                       "GIT_OBJECT_DIRECTORY",
+                                       "GIT_ALTERNATE_OBJECT_DIRECTORIES",
+                                       "GIT_COMMON_DIR",
+                                       "GIT_NAMESPACE",
+                                       "GIT_EXTERNAL_DIFF",
+                                       "GIT_DIFF_OPTS",
+                                       "GIT_SHALLOW_FILE",
+                                       "GIT_GRAFT_FILE",
+                                       "GIT_REPLACE_REF_BASE",
+                                       "GIT_QUARANTINE_PATH",
+                                       "GIT_EXEC_PATH",
+                                       "GIT_TRACE"};
   if (name.rfind("GIT_CONFIG", 0) == 0) return true;
   return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
 }
@@ -98,7 +110,8 @@ protocol::JsonRpcError local_git_error(const std::vector<std::string>& args, std
   return {10010, "Local git fallback failed", json{{"command", std::move(command)}, {"details", std::move(details)}}};
 }
 
-std::variant<std::string, protocol::JsonRpcError> run_git(const std::filesystem::path& repo, const std::vector<std::string>& args) {
+std::variant<std::string, protocol::JsonRpcError> run_git(const std::filesystem::path& repo,
+                                                          const std::vector<std::string>& args) {
   auto output = run_git_raw({repo, args, {}});
   if (output.started && output.exit_code == 0) {
     // A large output (a whole diff) is handed on, not copied, when it needs no repair.
@@ -139,7 +152,9 @@ std::optional<std::int64_t> parse_signed(std::string_view text) {
 
 json status_entry_json(std::string_view line) {
   // Cut only at character boundaries; a continuation byte never starts or ends a column.
-  auto starts_char = [&](std::size_t i) { return i < line.size() && (static_cast<unsigned char>(line[i]) & 0xC0) != 0x80; };
+  auto starts_char = [&](std::size_t i) {
+    return i < line.size() && (static_cast<unsigned char>(line[i]) & 0xC0) != 0x80;
+  };
   std::string status = line.size() >= 2 && (line.size() == 2 || starts_char(2)) ? std::string(line.substr(0, 2)) : "";
   std::string path = line.size() > 3 && starts_char(3) ? std::string(line.substr(3)) : "";
   return {{"path", path}, {"status", status}};
@@ -200,8 +215,8 @@ std::variant<json, protocol::JsonRpcError> repo_status_payload(const std::filesy
     entries.push_back(status_entry_json(line));
   }
   const auto changed = entries.size();
-  return json{{"ahead", ahead}, {"behind", behind}, {"branch", branch}, {"changedFiles", changed}, {"clean", changed == 0},
-              {"entries", std::move(entries)}};
+  return json{{"ahead", ahead},          {"behind", behind},      {"branch", branch},
+              {"changedFiles", changed}, {"clean", changed == 0}, {"entries", std::move(entries)}};
 }
 
 bool run_git_status(const std::filesystem::path& repo, const std::vector<std::string>& args) {
@@ -231,7 +246,8 @@ std::optional<std::string> text_arg(const nlohmann::json& args, const char* key)
 std::uint64_t count_arg(const nlohmann::json& args, const char* key, std::uint64_t fallback, std::uint64_t cap) {
   if (!args.is_object()) return fallback;
   auto it = args.find(key);
-  if (it == args.end() || !(it->is_number_unsigned() || (it->is_number_integer() && it->get<std::int64_t>() >= 0))) return fallback;
+  if (it == args.end() || !(it->is_number_unsigned() || (it->is_number_integer() && it->get<std::int64_t>() >= 0)))
+    return fallback;
   const auto v = it->get<std::uint64_t>();
   return v == 0 ? 1 : std::min(v, cap);
 }

@@ -38,7 +38,8 @@ GitOutput run_git_raw(const GitCall& call);
 std::string trimmed(std::string_view text);
 
 // Standard output (lossy UTF-8, untrimmed) on exit status 0, else the local git error.
-std::variant<std::string, protocol::JsonRpcError> run_git(const std::filesystem::path& repo, const std::vector<std::string>& args);
+std::variant<std::string, protocol::JsonRpcError> run_git(const std::filesystem::path& repo,
+                                                          const std::vector<std::string>& args);
 
 // Trimmed output, or nothing when git failed or printed only white space.
 std::optional<std::string> run_git_optional(const std::filesystem::path& repo, const std::vector<std::string>& args);

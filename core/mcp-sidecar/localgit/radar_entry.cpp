@@ -64,9 +64,10 @@ std::optional<std::vector<std::string>> predict_conflicts(const std::filesystem:
   std::error_code ec;
   const auto store = std::filesystem::absolute(joined(repo, *objects), ec);
   if (ec) return std::nullopt;
-  auto output = run_git_raw({repo,
-                             {"merge-tree", "--write-tree", "--name-only", "-z", "--no-messages", local, upstream},
-                             {{"GIT_OBJECT_DIRECTORY", scratch.path.string()}, {"GIT_ALTERNATE_OBJECT_DIRECTORIES", store.string()}}});
+  auto output = run_git_raw(
+      {repo,
+       {"merge-tree", "--write-tree", "--name-only", "-z", "--no-messages", local, upstream},
+       {{"GIT_OBJECT_DIRECTORY", scratch.path.string()}, {"GIT_ALTERNATE_OBJECT_DIRECTORIES", store.string()}}});
   if (!output.started || (output.exit_code != 0 && output.exit_code != 1)) return std::nullopt;
   std::vector<std::string> paths;
   if (output.exit_code == 1) {
@@ -86,36 +87,40 @@ json fleet_radar_entry(const FleetRepoInput& input) {
   const auto started = std::chrono::steady_clock::now();
   auto elapsed = [&] { return elapsed_ms_since(started); };
   const std::filesystem::path& repo = input.path;
-  json entry = {{"repoId", optional_text(input.id)}, {"label", label_of(input)}, {"repoPath", lossy_utf8(repo.string())}};
+  json entry = {
+      {"repoId", optional_text(input.id)}, {"label", label_of(input)}, {"repoPath", lossy_utf8(repo.string())}};
 
   auto top = run_git(repo, {"rev-parse", "--show-toplevel"});
   if (auto* error = std::get_if<protocol::JsonRpcError>(&top)) {
-    entry.update(json{{"status", "unknown"},
-                      {"priority", 10},
-                      {"summary", "Repository could not be inspected."},
-                      {"error", error->message},
-                      {"suggestedActions", {"Open the repository in Ostrel to inspect the failure", "Check that the path is a local Git worktree"}},
-                      {"dirty", false},
-                      {"hasUpstream", false},
-                      {"conflictActive", false},
-                      {"potentialConflictActive", false},
-                      {"changedFiles", 0},
-                      {"ahead", 0},
-                      {"behind", 0},
-                      {"potentialConflictCount", 0},
-                      {"upstream", nullptr},
-                      {"branch", nullptr},
-                      {"head", nullptr},
-                      {"shortHead", nullptr},
-                      {"conflictOperation", nullptr},
-                      {"potentialConflictTarget", nullptr},
-                      {"lastCommitTimestamp", nullptr},
-                      {"potentialConflictPaths", json::array()},
-                      {"elapsedMs", elapsed()}});
+    entry.update(
+        json{{"status", "unknown"},
+             {"priority", 10},
+             {"summary", "Repository could not be inspected."},
+             {"error", error->message},
+             {"suggestedActions",
+              {"Open the repository in Ostrel to inspect the failure", "Check that the path is a local Git worktree"}},
+             {"dirty", false},
+             {"hasUpstream", false},
+             {"conflictActive", false},
+             {"potentialConflictActive", false},
+             {"changedFiles", 0},
+             {"ahead", 0},
+             {"behind", 0},
+             {"potentialConflictCount", 0},
+             {"upstream", nullptr},
+             {"branch", nullptr},
+             {"head", nullptr},
+             {"shortHead", nullptr},
+             {"conflictOperation", nullptr},
+             {"potentialConflictTarget", nullptr},
+             {"lastCommitTimestamp", nullptr},
+             {"potentialConflictPaths", json::array()},
+             {"elapsedMs", elapsed()}});
     return entry;
   }
 
-  json snapshot = {{"branch", nullptr}, {"ahead", 0}, {"behind", 0}, {"clean", true}, {"changedFiles", 0}, {"entries", json::array()}};
+  json snapshot = {{"branch", nullptr}, {"ahead", 0},        {"behind", 0},
+                   {"clean", true},     {"changedFiles", 0}, {"entries", json::array()}};
   if (auto status = repo_status_payload(repo); std::holds_alternative<json>(status)) snapshot = std::get<json>(status);
 
   const auto upstream = run_git_optional(repo, {"rev-parse", "--abbrev-ref", "--symbolic-full-name", "@{u}"});
@@ -131,11 +136,14 @@ json fleet_radar_entry(const FleetRepoInput& input) {
     behind = snapshot["behind"].is_number_integer() ? snapshot["behind"].get<std::int64_t>() : 0;
   }
   const bool dirty = snapshot["clean"].is_boolean() ? !snapshot["clean"].get<bool>() : false;
-  const std::uint64_t changed = snapshot["changedFiles"].is_number_unsigned() ? snapshot["changedFiles"].get<std::uint64_t>() : 0;
+  const std::uint64_t changed =
+      snapshot["changedFiles"].is_number_unsigned() ? snapshot["changedFiles"].get<std::uint64_t>() : 0;
 
   json operation = nullptr;
-  static const std::pair<const char*, const char*> kMarkers[] = {
-      {"MERGE_HEAD", "merge"}, {"REBASE_HEAD", "rebase"}, {"CHERRY_PICK_HEAD", "cherry-pick"}, {"REVERT_HEAD", "revert"}};
+  static const std::pair<const char*, const char*> kMarkers[] = {{"MERGE_HEAD", "merge"},
+                                                                 {"REBASE_HEAD", "rebase"},
+                                                                 {"CHERRY_PICK_HEAD", "cherry-pick"},
+                                                                 {"REVERT_HEAD", "revert"}};
   for (const auto& [marker, name] : kMarkers) {
     auto path = run_git_optional(repo, {"rev-parse", "--git-path", marker});
     std::error_code ec;
@@ -162,28 +170,43 @@ json fleet_radar_entry(const FleetRepoInput& input) {
   Kind kind;
   const auto count = conflicts.size();
   if (!operation.is_null()) {
-    kind = {"conflict", 100, "Repository is paused on a conflict operation.",
+    kind = {"conflict",
+            100,
+            "Repository is paused on a conflict operation.",
             {"Open Ostrel conflict panel", "Resolve every conflicted file", "Continue or abort from the app"}};
   } else if (count > 0) {
-    kind = {"potential_conflict", 95,
-            "Read-only preflight predicts " + std::to_string(count) + " conflicting file" + (count == 1 ? "" : "s") + " before merging " +
-                *upstream + ".",
-            {"Open the repository in Ostrel", "Review predicted paths before merge/rebase", "Use a guarded merge dialog or Tressel if Git pauses"}};
+    kind = {"potential_conflict",
+            95,
+            "Read-only preflight predicts " + std::to_string(count) + " conflicting file" + (count == 1 ? "" : "s") +
+                " before merging " + *upstream + ".",
+            {"Open the repository in Ostrel", "Review predicted paths before merge/rebase",
+             "Use a guarded merge dialog or Tressel if Git pauses"}};
   } else if (ahead >= 1 && behind >= 1) {
-    kind = {"divergent", 90,
-            "Local and upstream diverged: " + std::to_string(ahead) + " local commits and " + std::to_string(behind) + " upstream commits.",
+    kind = {"divergent",
+            90,
+            "Local and upstream diverged: " + std::to_string(ahead) + " local commits and " + std::to_string(behind) +
+                " upstream commits.",
             {"Open sync guide", "Review local and remote commits", "Choose merge, rebase or push strategy in Ostrel"}};
   } else if (dirty) {
-    kind = {"local_changes", 80, std::to_string(changed) + " local file changes need review.",
+    kind = {"local_changes",
+            80,
+            std::to_string(changed) + " local file changes need review.",
             {"Open repository", "Review staged and unstaged changes", "Commit, stash or discard explicitly"}};
   } else if (behind >= 1) {
-    kind = {"behind", 70, "Repository is " + std::to_string(behind) + " commits behind cached upstream.",
+    kind = {"behind",
+            70,
+            "Repository is " + std::to_string(behind) + " commits behind cached upstream.",
             {"Open repository", "Review incoming commits", "Pull or rebase from Ostrel"}};
   } else if (ahead >= 1) {
-    kind = {"ahead", 60, "Repository has " + std::to_string(ahead) + " local commits not pushed.",
+    kind = {"ahead",
+            60,
+            "Repository has " + std::to_string(ahead) + " local commits not pushed.",
             {"Open repository", "Review outgoing commits", "Push or create pull request"}};
   } else if (!upstream) {
-    kind = {"no_upstream", 40, "Current branch has no upstream configured.", {"Open branch settings", "Set upstream or publish branch"}};
+    kind = {"no_upstream",
+            40,
+            "Current branch has no upstream configured.",
+            {"Open branch settings", "Set upstream or publish branch"}};
   } else {
     kind = {"clean", 0, "Repository is clean against cached local refs.", {"No action needed"}};
   }

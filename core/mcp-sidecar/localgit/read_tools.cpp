@@ -22,7 +22,8 @@ namespace fs = std::filesystem;
 constexpr char kRestoreApproval[] =
     "Undo/redo is intentionally not exposed through MCP. Use the Ostrel app, where history checkpoint restore requires explicit "
     "user approval.";
-constexpr char kEntryApproval[] = "Undo/redo requires explicit approval in the Ostrel app and is not available as an MCP write tool.";
+constexpr char kEntryApproval[] =
+    "Undo/redo requires explicit approval in the Ostrel app and is not available as an MCP write tool.";
 constexpr char kFieldSeparator = '\x1f';
 
 json lines_json(std::string_view out) {
@@ -93,8 +94,11 @@ ToolOutcome refs_payload(const fs::path& repo) {
     if (auto* error = std::get_if<JsonRpcError>(&result)) return *error;
     outs.push_back(std::get<std::string>(result));
   }
-  return json{{"branches", lines_json(outs[1])}, {"head", trimmed(outs[0])}, {"remotes", lines_json(outs[3])},
-              {"stashes", lines_json(outs[4])}, {"tags", lines_json(outs[2])}};
+  return json{{"branches", lines_json(outs[1])},
+              {"head", trimmed(outs[0])},
+              {"remotes", lines_json(outs[3])},
+              {"stashes", lines_json(outs[4])},
+              {"tags", lines_json(outs[2])}};
 }
 
 ToolOutcome history_payload(const fs::path& repo, const json& args) {
@@ -114,8 +118,12 @@ ToolOutcome history_payload(const fs::path& repo, const json& args) {
   for (auto line : split_lines(std::get<std::string>(result))) {
     auto f = split_fields(line, kFieldSeparator, 6);
     if (f.size() != 6) continue;
-    commits.push_back({{"authorEmail", f[3]}, {"authorName", f[2]}, {"authorTime", *signed_or_zero(f[4])}, {"hash", f[0]},
-                       {"shortHash", f[1]}, {"subject", f[5]}});
+    commits.push_back({{"authorEmail", f[3]},
+                       {"authorName", f[2]},
+                       {"authorTime", *signed_or_zero(f[4])},
+                       {"hash", f[0]},
+                       {"shortHash", f[1]},
+                       {"subject", f[5]}});
   }
   json next = commits.size() == limit ? json(std::to_string(skip + commits.size())) : json(nullptr);
   return json{{"commits", std::move(commits)}, {"nextCursor", std::move(next)}};
@@ -125,8 +133,9 @@ ToolOutcome commit_details_payload(const fs::path& repo, const json& args) {
   auto commit = text_arg(args, "commit");
   if (!commit) return protocol::invalid_params_error("missing commit");
   if (auto bad = check_revision(commit, "commit")) return *bad;
-  auto shown = run_git(repo, {"show", "-s", "--no-show-signature", "--pretty=format:%H%x1f%h%x1f%an%x1f%ae%x1f%at%x1f%P%x1f%B",
-                              "--end-of-options", *commit});
+  auto shown =
+      run_git(repo, {"show", "-s", "--no-show-signature", "--pretty=format:%H%x1f%h%x1f%an%x1f%ae%x1f%at%x1f%P%x1f%B",
+                     "--end-of-options", *commit});
   if (auto* error = std::get_if<JsonRpcError>(&shown)) return *error;
   auto files_out = run_git(repo, {"diff-tree", "--no-commit-id", "--name-status", "-r", "--end-of-options", *commit});
   if (auto* error = std::get_if<JsonRpcError>(&files_out)) return *error;
@@ -137,8 +146,13 @@ ToolOutcome commit_details_payload(const fs::path& repo, const json& args) {
   json files = json::array();
   for (auto line : split_lines(std::get<std::string>(files_out))) files.push_back(parse_name_status(line));
   return json{{"commit",
-               {{"authorEmail", f[3]}, {"authorName", f[2]}, {"authorTime", *signed_or_zero(f[4])}, {"hash", f[0]},
-                {"message", message}, {"parents", split_white(f[5])}, {"shortHash", f[1]}}},
+               {{"authorEmail", f[3]},
+                {"authorName", f[2]},
+                {"authorTime", *signed_or_zero(f[4])},
+                {"hash", f[0]},
+                {"message", message},
+                {"parents", split_white(f[5])},
+                {"shortHash", f[1]}}},
               {"files", std::move(files)}};
 }
 
@@ -176,7 +190,11 @@ ToolOutcome worktree_list_payload(const fs::path& repo) {
     }
     if (line.starts_with("worktree ")) {
       finish();
-      current = json{{"path", line.substr(9)}, {"isMain", list.empty()}, {"detached", false}, {"locked", false}, {"prunable", false}};
+      current = json{{"path", line.substr(9)},
+                     {"isMain", list.empty()},
+                     {"detached", false},
+                     {"locked", false},
+                     {"prunable", false}};
       continue;
     }
     if (!current) continue;
@@ -232,7 +250,11 @@ ToolOutcome diff_text_payload(const fs::path& repo, const json& args, const std:
   }
   auto result = run_git(repo, argv);
   if (auto* error = std::get_if<JsonRpcError>(&result)) return *error;
-  return json{{"base", optional_text(base)}, {"diff", std::move(std::get<std::string>(result))}, {"format", "text"}, {"head", optional_text(head)}, {"path", optional_text(path)}};
+  return json{{"base", optional_text(base)},
+              {"diff", std::move(std::get<std::string>(result))},
+              {"format", "text"},
+              {"head", optional_text(head)},
+              {"path", optional_text(path)}};
 }
 
 // The first of `keys` that is present decides; a usable value is a text not blank after trimming.
@@ -274,7 +296,8 @@ ToolOutcome conflict_preflight_payload(const fs::path& repo, const json& args) {
   std::string status, guidance;
   if (!base) {
     status = "unrelated-histories";
-    guidance = "These refs do not share a merge base. Ostrel should require an explicit unrelated-history approval before any merge.";
+    guidance =
+        "These refs do not share a merge base. Ostrel should require an explicit unrelated-history approval before any merge.";
   } else if (up_to_date) {
     status = "already-up-to-date";
     guidance = "The target is already reachable from the current ref.";
@@ -286,18 +309,30 @@ ToolOutcome conflict_preflight_payload(const fs::path& repo, const json& args) {
     // conflicted paths count, not cleanly merged files or one-side additions.
     auto conflicts = predict_conflicts(repo, current_id, target_id);
     if (!conflicts) {
-      return local_git_error({"merge-tree", "--write-tree", "--name-only", current_id, target_id}, "the merge could not be computed");
+      return local_git_error({"merge-tree", "--write-tree", "--name-only", current_id, target_id},
+                             "the merge could not be computed");
     }
     for (const auto& path : *conflicts) paths.push_back(path);
     status = paths.empty() ? "clean-merge" : "conflicts";
-    guidance = paths.empty() ? "The read-only merge-tree preflight did not detect conflicting files."
-                             : "Predicted conflicts are informational. Open Ostrel Tressel or a guarded merge dialog before mutating the repository.";
+    guidance =
+        paths.empty()
+            ? "The read-only merge-tree preflight did not detect conflicting files."
+            : "Predicted conflicts are informational. Open Ostrel Tressel or a guarded merge dialog before mutating the repository.";
   }
   const auto count = paths.size();
-  return json{{"approvalRequiredForMerge", true}, {"conflictCount", count}, {"conflictingPaths", std::move(paths)},
-              {"currentOid", current_id}, {"currentRef", current}, {"guidance", guidance}, {"mergeBaseOid", optional_text(base)},
-              {"networkFetchPerformed", false}, {"readOnly", true}, {"status", status}, {"targetOid", target_id},
-              {"targetRef", *target}, {"workingTreeMutated", false}};
+  return json{{"approvalRequiredForMerge", true},
+              {"conflictCount", count},
+              {"conflictingPaths", std::move(paths)},
+              {"currentOid", current_id},
+              {"currentRef", current},
+              {"guidance", guidance},
+              {"mergeBaseOid", optional_text(base)},
+              {"networkFetchPerformed", false},
+              {"readOnly", true},
+              {"status", status},
+              {"targetOid", target_id},
+              {"targetRef", *target},
+              {"workingTreeMutated", false}};
 }
 
 ToolOutcome reflog_payload(const fs::path& repo, const json& args) {
@@ -309,7 +344,8 @@ ToolOutcome reflog_payload(const fs::path& repo, const json& args) {
   }
   if (auto bad = check_revision(ref, "refName")) return *bad;
   const auto limit = count_arg(args, "limit", 12, 100);
-  auto result = run_git(repo, {"reflog", "show", "--no-show-signature", "--date=unix", "--pretty=format:%H%x1f%h%x1f%gd%x1f%gs%x1f%gn%x1f%ge%x1f%gt",
+  auto result = run_git(repo, {"reflog", "show", "--no-show-signature", "--date=unix",
+                               "--pretty=format:%H%x1f%h%x1f%gd%x1f%gs%x1f%gn%x1f%ge%x1f%gt",
                                "-n" + std::to_string(limit), "--end-of-options", ref});
   if (auto* error = std::get_if<JsonRpcError>(&result)) return *error;
   std::vector<std::vector<std::string>> parsed;
@@ -324,24 +360,37 @@ ToolOutcome reflog_payload(const fs::path& repo, const json& args) {
     if (!parse_signed(f[6]) && f[2].ends_with("}")) {
       const auto open = f[2].rfind("@{");
       if (open != std::string::npos) {
-        if (auto at = parse_signed(std::string_view(f[2]).substr(open + 2, f[2].size() - open - 3))) f[6] = std::to_string(*at);
+        if (auto at = parse_signed(std::string_view(f[2]).substr(open + 2, f[2].size() - open - 3)))
+          f[6] = std::to_string(*at);
       }
     }
     const std::string old_commit = i + 1 < parsed.size() ? parsed[i + 1][0] : "";
-    entries.push_back({{"authorEmail", f[5]}, {"authorName", f[4]}, {"canCompare", !old_commit.empty() && old_commit != f[0]},
-                       {"index", i}, {"message", f[3]}, {"newCommit", f[0]}, {"oldCommit", old_commit}, {"refName", ref},
-                       {"selector", f[2]}, {"shortNewCommit", f[1]}, {"timestamp", *signed_or_zero(f[6])}});
+    entries.push_back({{"authorEmail", f[5]},
+                       {"authorName", f[4]},
+                       {"canCompare", !old_commit.empty() && old_commit != f[0]},
+                       {"index", i},
+                       {"message", f[3]},
+                       {"newCommit", f[0]},
+                       {"oldCommit", old_commit},
+                       {"refName", ref},
+                       {"selector", f[2]},
+                       {"shortNewCommit", f[1]},
+                       {"timestamp", *signed_or_zero(f[6])}});
   }
   const auto count = entries.size();
-  return json{{"entries", std::move(entries)}, {"entryCount", count}, {"readOnly", true},
-              {"recoveryGuidance",
-               "Use reflog as a local movement timeline. Agents may compare or explain entries, but recovery actions such as reset, "
-               "branch creation, undo or redo must be performed through Ostrel UI approval flows."},
-              {"refName", ref}};
+  return json{
+      {"entries", std::move(entries)},
+      {"entryCount", count},
+      {"readOnly", true},
+      {"recoveryGuidance",
+       "Use reflog as a local movement timeline. Agents may compare or explain entries, but recovery actions such as reset, "
+       "branch creation, undo or redo must be performed through Ostrel UI approval flows."},
+      {"refName", ref}};
 }
 
 std::int64_t seconds_of(const json& value) {
-  if (value.is_number_integer() && (!value.is_number_unsigned() || value.get<std::uint64_t>() <= INT64_MAX)) return value.get<std::int64_t>();
+  if (value.is_number_integer() && (!value.is_number_unsigned() || value.get<std::uint64_t>() <= INT64_MAX))
+    return value.get<std::int64_t>();
   return 0;
 }
 
@@ -360,16 +409,29 @@ ToolOutcome safety_timeline_payload(const std::string& repo_path, const json& ar
   json events = json::array();
   if (flag_arg(args, "includeRestorePoints")) {
     for (const auto& entry : read_restore_points(repo_path, args)) {
-      const std::int64_t at = entry.contains("metadata") ? seconds_of(entry["metadata"].value("createdAt", json(nullptr))) : 0;
-      const std::string id = entry.value("repoId", json(nullptr)).is_string() ? entry["repoId"].get<std::string>() : "repo";
-      const std::string operation = entry.value("operation", json(nullptr)).is_string() ? entry["operation"].get<std::string>() : "history operation";
-      events.push_back({{"id", "restore:" + id + ":" + std::to_string(at)}, {"repoLabel", label}, {"source", "restore_point"},
-                        {"kind", "restore_created"}, {"severity", "warning"}, {"title", "Quarn restore point for " + operation},
-                        {"summary", "Ostrel recorded before/after state for a risky history operation. Undo/redo remains app-approved and is not exposed through MCP."},
-                        {"occurredAtUnix", at}, {"headBefore", entry.value("before", json(nullptr))},
-                        {"headAfter", entry.value("after", json(nullptr))}, {"restorePoint", entry},
-                        {"actions", {"openRestorePoint", "compareBeforeAfter", "copyRedactedSummary"}}, {"approvalRequired", true},
-                        {"networkFetchPerformed", false}});
+      const std::int64_t at =
+          entry.contains("metadata") ? seconds_of(entry["metadata"].value("createdAt", json(nullptr))) : 0;
+      const std::string id =
+          entry.value("repoId", json(nullptr)).is_string() ? entry["repoId"].get<std::string>() : "repo";
+      const std::string operation = entry.value("operation", json(nullptr)).is_string()
+                                        ? entry["operation"].get<std::string>()
+                                        : "history operation";
+      events.push_back(
+          {{"id", "restore:" + id + ":" + std::to_string(at)},
+           {"repoLabel", label},
+           {"source", "restore_point"},
+           {"kind", "restore_created"},
+           {"severity", "warning"},
+           {"title", "Quarn restore point for " + operation},
+           {"summary",
+            "Ostrel recorded before/after state for a risky history operation. Undo/redo remains app-approved and is not exposed through MCP."},
+           {"occurredAtUnix", at},
+           {"headBefore", entry.value("before", json(nullptr))},
+           {"headAfter", entry.value("after", json(nullptr))},
+           {"restorePoint", entry},
+           {"actions", {"openRestorePoint", "compareBeforeAfter", "copyRedactedSummary"}},
+           {"approvalRequired", true},
+           {"networkFetchPerformed", false}});
     }
   }
   if (flag_arg(args, "includeReflog")) {
@@ -382,30 +444,48 @@ ToolOutcome safety_timeline_payload(const std::string& repo_path, const json& ar
     auto reflog = reflog_payload(fs::path(repo_path), json{{"refName", ref}, {"limit", reflog_limit}});
     if (auto* error = std::get_if<JsonRpcError>(&reflog)) return *error;
     for (const auto& entry : std::get<json>(reflog)["entries"]) {
-      const std::string selector = entry.value("selector", json(nullptr)).is_string() ? entry["selector"].get<std::string>() : "HEAD@{?}";
-      const std::string message = entry.value("message", json(nullptr)).is_string() ? entry["message"].get<std::string>() : "Reflog movement";
+      const std::string selector =
+          entry.value("selector", json(nullptr)).is_string() ? entry["selector"].get<std::string>() : "HEAD@{?}";
+      const std::string message =
+          entry.value("message", json(nullptr)).is_string() ? entry["message"].get<std::string>() : "Reflog movement";
       std::string lower = message;
       for (char& c : lower) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
       }
       bool risky = false;
-      for (const char* word : {"reset", "rebase", "merge", "cherry-pick", "revert"}) risky = risky || lower.find(word) != std::string::npos;
-      events.push_back({{"id", "reflog:" + selector}, {"repoLabel", label}, {"source", "reflog"}, {"kind", "ref_move"},
-                        {"severity", risky ? "warning" : "info"}, {"title", "Reflog movement " + selector}, {"summary", message},
-                        {"occurredAtUnix", seconds_of(entry.value("timestamp", json(nullptr)))},
-                        {"headBefore", entry.value("oldCommit", json(nullptr))}, {"headAfter", entry.value("newCommit", json(nullptr))},
-                        {"reflogSelector", selector}, {"canCompare", entry.value("canCompare", json(false))},
-                        {"actions", {"openReflogEntry", "compareBeforeAfter", "createRescueBranch", "copyRedactedSummary"}},
-                        {"approvalRequired", true}, {"networkFetchPerformed", false}});
+      for (const char* word : {"reset", "rebase", "merge", "cherry-pick", "revert"})
+        risky = risky || lower.find(word) != std::string::npos;
+      events.push_back(
+          {{"id", "reflog:" + selector},
+           {"repoLabel", label},
+           {"source", "reflog"},
+           {"kind", "ref_move"},
+           {"severity", risky ? "warning" : "info"},
+           {"title", "Reflog movement " + selector},
+           {"summary", message},
+           {"occurredAtUnix", seconds_of(entry.value("timestamp", json(nullptr)))},
+           {"headBefore", entry.value("oldCommit", json(nullptr))},
+           {"headAfter", entry.value("newCommit", json(nullptr))},
+           {"reflogSelector", selector},
+           {"canCompare", entry.value("canCompare", json(false))},
+           {"actions", {"openReflogEntry", "compareBeforeAfter", "createRescueBranch", "copyRedactedSummary"}},
+           {"approvalRequired", true},
+           {"networkFetchPerformed", false}});
     }
   }
   std::vector<json> ordered(events.begin(), events.end());
-  std::stable_sort(ordered.begin(), ordered.end(),
-                   [](const json& a, const json& b) { return seconds_of(a["occurredAtUnix"]) > seconds_of(b["occurredAtUnix"]); });
+  std::stable_sort(ordered.begin(), ordered.end(), [](const json& a, const json& b) {
+    return seconds_of(a["occurredAtUnix"]) > seconds_of(b["occurredAtUnix"]);
+  });
   if (ordered.size() > limit) ordered.resize(limit);
   const auto count = ordered.size();
-  return json{{"approvalMessage", "Safety Timeline is read-only over MCP. Recovery actions must open Ostrel approval flows."},
-              {"approvalRequired", true}, {"eventCount", count}, {"events", ordered}, {"networkFetchPerformed", false}, {"readOnly", true}};
+  return json{
+      {"approvalMessage", "Safety Timeline is read-only over MCP. Recovery actions must open Ostrel approval flows."},
+      {"approvalRequired", true},
+      {"eventCount", count},
+      {"events", ordered},
+      {"networkFetchPerformed", false},
+      {"readOnly", true}};
 }
 
 json event_details(const json& timeline, const json& args) {
@@ -419,25 +499,38 @@ json event_details(const json& timeline, const json& args) {
       }
     }
   }
-  return {{"approvalMessage", "Safety event details are explanatory only. Execute recovery through Ostrel UI approval flows."},
-          {"approvalRequired", true}, {"event", event}, {"eventFound", !event.is_null()}, {"readOnly", true}};
+  return {{"approvalMessage",
+           "Safety event details are explanatory only. Execute recovery through Ostrel UI approval flows."},
+          {"approvalRequired", true},
+          {"event", event},
+          {"eventFound", !event.is_null()},
+          {"readOnly", true}};
 }
 
 json restore_wrapper(tools::ToolKind kind, const json& entries, const json& args) {
   const std::string_view name = tools::tool_name(kind);
   const json first = entries.empty() ? json(nullptr) : entries[0];
   if (name == "quarn.latestRestorePoint") {
-    return {{"approvalMessage", kRestoreApproval}, {"approvalRequired", true}, {"latestRestorePoint", first},
-            {"restoreCount", entries.size()}, {"restorePoints", entries}};
+    return {{"approvalMessage", kRestoreApproval},
+            {"approvalRequired", true},
+            {"latestRestorePoint", first},
+            {"restoreCount", entries.size()},
+            {"restorePoints", entries}};
   }
   if (name == "quarn.restorePoints") {
     const auto limit = count_arg(args, "limit", 50, 200);
     json kept = json::array();
     for (std::size_t i = 0; i < entries.size() && i < limit; ++i) kept.push_back(entries[i]);
     const auto n = kept.size();
-    return {{"approvalMessage", kRestoreApproval}, {"approvalRequired", true}, {"restoreCount", n}, {"restorePoints", std::move(kept)}};
+    return {{"approvalMessage", kRestoreApproval},
+            {"approvalRequired", true},
+            {"restoreCount", n},
+            {"restorePoints", std::move(kept)}};
   }
-  return {{"approvalMessage", kRestoreApproval}, {"approvalRequired", true}, {"restoreCount", entries.size()}, {"restorePoint", first}};
+  return {{"approvalMessage", kRestoreApproval},
+          {"approvalRequired", true},
+          {"restoreCount", entries.size()},
+          {"restorePoint", first}};
 }
 
 // Only the sidecar's own run directory may be named: an agent must not pick which folder's
@@ -479,7 +572,8 @@ std::optional<std::string> repo_id_for(const std::string& repo_path, const json&
 
 json parse_submodule_line(std::string_view line) {
   std::string state = line.empty() ? " " : std::string(1, line[0]);
-  std::string_view rest = line.empty() || static_cast<unsigned char>(line[0]) >= 0x80 ? std::string_view() : line.substr(1);
+  std::string_view rest =
+      line.empty() || static_cast<unsigned char>(line[0]) >= 0x80 ? std::string_view() : line.substr(1);
   if (!line.empty() && static_cast<unsigned char>(line[0]) >= 0x80) {
     // A character of several bytes: keep it whole as the state.
     std::size_t n = 1;
@@ -489,7 +583,9 @@ json parse_submodule_line(std::string_view line) {
   auto fields = split_white(rest);
   std::string description;
   for (std::size_t i = 2; i < fields.size(); ++i) description += (i > 2 ? " " : "") + fields[i];
-  return {{"commit", fields.size() > 0 ? fields[0] : ""}, {"description", description}, {"path", fields.size() > 1 ? fields[1] : ""},
+  return {{"commit", fields.size() > 0 ? fields[0] : ""},
+          {"description", description},
+          {"path", fields.size() > 1 ? fields[1] : ""},
           {"state", state}};
 }
 
@@ -541,7 +637,8 @@ ToolOutcome local_tool_payload(tools::ToolKind kind, const json& args, const std
   auto check = run_git(repo, {"rev-parse", "--show-toplevel"});
   if (auto* error = std::get_if<JsonRpcError>(&check)) return *error;
   const std::string name(tools::tool_name(kind));
-  ToolOutcome outcome = JsonRpcError{-32603, "Internal error", json{{"details", "the " + name + " tool has no local payload"}}};
+  ToolOutcome outcome =
+      JsonRpcError{-32603, "Internal error", json{{"details", "the " + name + " tool has no local payload"}}};
   if (name == "repo.brief") {
     outcome = repo_brief_payload(repo, args);
   } else if (name == "repo.scope") {
@@ -575,14 +672,21 @@ ToolOutcome local_tool_payload(tools::ToolKind kind, const json& args, const std
     outcome = json{{"fallback", "diff.text"},
                    {"reason", "Semantic diff is not available in local sidecar fallback mode."},
                    {"supported", false},
-                   {"textDiffArguments", {{"base", optional_text(base)}, {"head", optional_text(head)}, {"path", optional_text(diff_path_filter(args, repo_path))}, {"repoPath", repo_path}}}};
+                   {"textDiffArguments",
+                    {{"base", optional_text(base)},
+                     {"head", optional_text(head)},
+                     {"path", optional_text(diff_path_filter(args, repo_path))},
+                     {"repoPath", repo_path}}}};
   } else if (name == "diff.semanticFallbacks") {
-    outcome = json{{"fallbacks", json::array({{{"from", "diff.semantic"},
-                                               {"path", optional_text(diff_path_filter(args, repo_path))},
-                                               {"reason", "Local fallback uses git diff text because no semantic diff engine is wired in the sidecar."},
-                                               {"repoPath", repo_path},
-                                               {"supported", false},
-                                               {"to", "diff.text"}}})}};
+    outcome = json{
+        {"fallbacks",
+         json::array(
+             {{{"from", "diff.semantic"},
+               {"path", optional_text(diff_path_filter(args, repo_path))},
+               {"reason", "Local fallback uses git diff text because no semantic diff engine is wired in the sidecar."},
+               {"repoPath", repo_path},
+               {"supported", false},
+               {"to", "diff.text"}}})}};
   } else if (name == "safety.timeline" || name == "safety.eventDetails") {
     if (auto refused = check_run_dir(args)) return *refused;
     auto timeline = safety_timeline_payload(repo_path, args);
@@ -593,14 +697,21 @@ ToolOutcome local_tool_payload(tools::ToolKind kind, const json& args, const std
     outcome = restore_wrapper(kind, read_restore_points(repo_path, args), args);
   }
   if (auto* error = std::get_if<JsonRpcError>(&outcome)) return *error;
-  return json{{"data", std::move(std::get<json>(outcome))}, {"readOnly", true}, {"repoPath", repo_path}, {"source", "local-git"}, {"tool", name}};
+  return json{{"data", std::move(std::get<json>(outcome))},
+              {"readOnly", true},
+              {"repoPath", repo_path},
+              {"source", "local-git"},
+              {"tool", name}};
 }
 
 json render_local_tool_result(tools::ToolKind kind, const json& arguments, const std::string& repo_path) {
   auto outcome = local_tool_payload(kind, arguments, repo_path);
   if (auto* error = std::get_if<JsonRpcError>(&outcome)) {
-    return protocol::text_tool_result(
-        json{{"error", protocol::error_value(*error)}, {"readOnly", true}, {"source", "local-git"}, {"tool", tools::tool_name(kind)}}, true);
+    return protocol::text_tool_result(json{{"error", protocol::error_value(*error)},
+                                           {"readOnly", true},
+                                           {"source", "local-git"},
+                                           {"tool", tools::tool_name(kind)}},
+                                      true);
   }
   return protocol::text_tool_result(std::get<json>(outcome), false);
 }

@@ -19,7 +19,8 @@ using ToolOutcome = std::variant<nlohmann::json, protocol::JsonRpcError>;
 
 // The tool result: the success envelope {data, readOnly, repoPath, source, tool} or the error
 // envelope {error, readOnly, source, tool} with isError.
-nlohmann::json render_local_tool_result(tools::ToolKind kind, const nlohmann::json& arguments, const std::string& repo_path);
+nlohmann::json render_local_tool_result(tools::ToolKind kind, const nlohmann::json& arguments,
+                                        const std::string& repo_path);
 
 ToolOutcome local_tool_payload(tools::ToolKind kind, const nlohmann::json& arguments, const std::string& repo_path);
 

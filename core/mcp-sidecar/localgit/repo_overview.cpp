@@ -82,7 +82,8 @@ void read_branch_header(std::string_view rest, BriefHead& head) {
   std::size_t start = 0;
   while (start <= tracking.size()) {
     auto end = tracking.find(", ", start);
-    std::string_view piece = tracking.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    std::string_view piece =
+        tracking.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
     if (piece.starts_with("ahead ")) head.ahead = unsigned_or_zero(piece.substr(6));
     if (piece.starts_with("behind ")) head.behind = unsigned_or_zero(piece.substr(7));
     if (end == std::string_view::npos) break;
@@ -91,8 +92,13 @@ void read_branch_header(std::string_view rest, BriefHead& head) {
 }
 
 json submodule_summary(const fs::path& repo) {
-  json summary = {{"total", 0},  {"clean", 0},        {"drifted", 0},           {"uninitialized", 0},
-                  {"conflicts", 0}, {"attention", json::array()}, {"attentionTruncated", false}};
+  json summary = {{"total", 0},
+                  {"clean", 0},
+                  {"drifted", 0},
+                  {"uninitialized", 0},
+                  {"conflicts", 0},
+                  {"attention", json::array()},
+                  {"attentionTruncated", false}};
   auto listed = run_git(repo, {"submodule", "status", "--recursive"});
   auto* out = std::get_if<std::string>(&listed);
   if (!out || blank(*out)) return summary;
@@ -125,7 +131,7 @@ std::optional<std::string> operation_in_progress(const fs::path& repo) {
   fs::path dir(*git_dir);
   if (dir.is_relative()) dir = repo / dir;
   static const std::pair<const char*, const char*> kMarkers[] = {
-      {"rebase-merge", "rebase"},           {"rebase-apply", "rebase"}, {"MERGE_HEAD", "merge"},
+      {"rebase-merge", "rebase"},          {"rebase-apply", "rebase"}, {"MERGE_HEAD", "merge"},
       {"CHERRY_PICK_HEAD", "cherry-pick"}, {"REVERT_HEAD", "revert"},  {"BISECT_LOG", "bisect"}};
   for (const auto& [entry, name] : kMarkers) {
     std::error_code ec;
@@ -192,10 +198,8 @@ OverviewOutcome repo_brief_payload(const fs::path& repo, const json& args) {
       continue;
     }
     const char x = line[0], y = line.size() > 1 ? line[1] : ' ';
-    if (x == '?' && y == '?')
-      ++untracked;
-    else if (x == 'U' || y == 'U' || (x == 'A' && y == 'A') || (x == 'D' && y == 'D'))
-      ++conflicted;
+    if (x == '?' && y == '?') ++untracked;
+    else if (x == 'U' || y == 'U' || (x == 'A' && y == 'A') || (x == 'D' && y == 'D')) ++conflicted;
     else {
       if (x != ' ') ++staged;
       if (y != ' ') ++unstaged;
@@ -211,7 +215,8 @@ OverviewOutcome repo_brief_payload(const fs::path& repo, const json& args) {
   json submodules = submodule_summary(repo);
   const auto recent = run_git_optional(repo, {"log", "--pretty=format:%h%x1f%s", "-n" + std::to_string(k)});
   const auto subjects = run_git_optional(repo, {"log", "--pretty=format:%s", "-n50"});
-  std::optional<std::string> default_branch = run_git_optional(repo, {"symbolic-ref", "--short", "refs/remotes/origin/HEAD"});
+  std::optional<std::string> default_branch =
+      run_git_optional(repo, {"symbolic-ref", "--short", "refs/remotes/origin/HEAD"});
   if (default_branch) {
     std::string_view v = *default_branch;
     while (v.starts_with("origin/")) v.remove_prefix(7);
@@ -226,29 +231,36 @@ OverviewOutcome repo_brief_payload(const fs::path& repo, const json& args) {
     hints.push_back("A " + *operation + " is in progress; finish or abort it before proposing new operations.");
   if (head.detached) hints.push_back("HEAD is detached; create a branch before proposing history changes.");
   if (head.behind > 0 && conflicted == 0)
-    hints.push_back("Branch is " + std::to_string(head.behind) +
-                    " commit(s) behind its upstream; run repo.conflictPreflight before recommending a merge or rebase.");
+    hints.push_back(
+        "Branch is " + std::to_string(head.behind) +
+        " commit(s) behind its upstream; run repo.conflictPreflight before recommending a merge or rebase.");
   const auto attention = submodules["total"].get<std::uint64_t>() - submodules["clean"].get<std::uint64_t>();
   if (attention > 0)
     hints.push_back(std::to_string(attention) + " submodule(s) need attention; call submodule.status for details.");
   while (hints.size() > 3) hints.erase(hints.end() - 1);
 
   const bool clean = staged == 0 && unstaged == 0 && untracked == 0 && conflicted == 0;
-  return json{{"conventions", {{"conventionalCommitRatio", conventional_ratio(subjects)}, {"defaultBranch", optional_text(default_branch)}}},
-              {"head",
-               {{"ahead", head.ahead},
-                {"behind", head.behind},
-                {"branch", optional_text(head.branch)},
-                {"detached", head.detached},
-                {"sha", optional_text(sha)},
-                {"upstream", optional_text(head.upstream)}}},
-              {"hints", std::move(hints)},
-              {"operationInProgress", optional_text(operation)},
-              {"recentCommits", recent_commits_json(recent)},
-              {"stashes", stashes},
-              {"submodules", std::move(submodules)},
-              {"workingTree",
-               {{"clean", clean}, {"conflicted", conflicted}, {"staged", staged}, {"unstaged", unstaged}, {"untracked", untracked}}}};
+  return json{
+      {"conventions",
+       {{"conventionalCommitRatio", conventional_ratio(subjects)}, {"defaultBranch", optional_text(default_branch)}}},
+      {"head",
+       {{"ahead", head.ahead},
+        {"behind", head.behind},
+        {"branch", optional_text(head.branch)},
+        {"detached", head.detached},
+        {"sha", optional_text(sha)},
+        {"upstream", optional_text(head.upstream)}}},
+      {"hints", std::move(hints)},
+      {"operationInProgress", optional_text(operation)},
+      {"recentCommits", recent_commits_json(recent)},
+      {"stashes", stashes},
+      {"submodules", std::move(submodules)},
+      {"workingTree",
+       {{"clean", clean},
+        {"conflicted", conflicted},
+        {"staged", staged},
+        {"unstaged", unstaged},
+        {"untracked", untracked}}}};
 }
 
 OverviewOutcome repo_scope_payload(const fs::path& repo, const json& args) {
@@ -279,13 +291,16 @@ OverviewOutcome repo_scope_payload(const fs::path& repo, const json& args) {
   for (auto line : split_lines(std::get<std::string>(status))) {
     if (line.size() < 4) continue;
     ++changed;
-    if (entries.size() < 20) entries.push_back({{"path", trimmed(line.substr(3))}, {"status", trimmed(line.substr(0, 2))}});
+    if (entries.size() < 20)
+      entries.push_back({{"path", trimmed(line.substr(3))}, {"status", trimmed(line.substr(0, 2))}});
   }
 
-  const auto recent = run_git_optional(repo, {"log", "--pretty=format:%h%x1f%s", "-n" + std::to_string(k), "--", scope});
+  const auto recent =
+      run_git_optional(repo, {"log", "--pretty=format:%h%x1f%s", "-n" + std::to_string(k), "--", scope});
   std::uint64_t commits = 0;
   std::set<std::string> authors;
-  if (auto names = run_git_optional(repo, {"log", "--since=" + std::to_string(days) + ".days", "--pretty=format:%an", "--", scope})) {
+  if (auto names = run_git_optional(
+          repo, {"log", "--since=" + std::to_string(days) + ".days", "--pretty=format:%an", "--", scope})) {
     for (auto line : split_lines(*names)) {
       if (blank(line)) continue;
       ++commits;
@@ -315,7 +330,8 @@ OverviewOutcome repo_scope_payload(const fs::path& repo, const json& args) {
       while (p.ends_with('/')) p.remove_suffix(1);
       while (p.ends_with("/**")) p.remove_suffix(3);
       while (p.ends_with("/*")) p.remove_suffix(2);
-      const bool matches = p == "*" || p == scope || (scope.size() > p.size() && scope.starts_with(p) && scope[p.size()] == '/');
+      const bool matches =
+          p == "*" || p == scope || (scope.size() > p.size() && scope.starts_with(p) && scope[p.size()] == '/');
       if (!matches) continue;
       matched_pattern = pattern;
       matched_owners = names;
@@ -334,7 +350,8 @@ OverviewOutcome repo_scope_payload(const fs::path& repo, const json& args) {
   if (owners.is_object() && !owners["owners"].empty()) {
     std::string joined;
     for (const auto& o : owners["owners"]) joined += (joined.empty() ? "" : ", ") + o.get<std::string>();
-    hints.push_back("Changes under " + scope + " are owned by " + joined + " per CODEOWNERS; mention them in proposals.");
+    hints.push_back("Changes under " + scope + " are owned by " + joined +
+                    " per CODEOWNERS; mention them in proposals.");
   }
 
   return json{{"churn", {{"authors", authors.size()}, {"commits", commits}, {"days", days}}},
@@ -348,7 +365,8 @@ OverviewOutcome repo_scope_payload(const fs::path& repo, const json& args) {
 OverviewOutcome repo_branch_stack_payload(const fs::path& repo, const json& args) {
   const auto max_related = count_arg(args, "maxRelated", 8, 50);
   std::vector<std::string> candidates;
-  if (auto it = args.is_object() ? args.find("baseCandidates") : args.end(); args.is_object() && it != args.end() && it->is_array()) {
+  if (auto it = args.is_object() ? args.find("baseCandidates") : args.end();
+      args.is_object() && it != args.end() && it->is_array()) {
     for (const auto& c : *it)
       if (c.is_string() && !blank(c.get<std::string>())) candidates.push_back(trimmed(c.get<std::string>()));
   }
@@ -394,14 +412,16 @@ OverviewOutcome repo_branch_stack_payload(const fs::path& repo, const json& args
   json related = json::array();
   if (current_ref) {
     const std::string listed =
-        run_git_optional(repo, {"for-each-ref", "--format=%(refname)%09%(objectname)%09%(upstream)", "refs/heads"}).value_or("");
+        run_git_optional(repo, {"for-each-ref", "--format=%(refname)%09%(objectname)%09%(upstream)", "refs/heads"})
+            .value_or("");
     for (auto line : split_lines(listed)) {
       if (related.size() >= max_related) break;
       std::string fields[3];
       std::size_t start = 0;
       for (int i = 0; i < 3; ++i) {
         auto tab = line.find('\t', start);
-        fields[i] = std::string(line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
+        fields[i] =
+            std::string(line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
         if (tab == std::string_view::npos) {
           start = line.size() + 1;
           for (int j = i + 1; j < 3; ++j) fields[j].clear();
@@ -414,14 +434,11 @@ OverviewOutcome repo_branch_stack_payload(const fs::path& repo, const json& args
       const std::string& branch_upstream = fields[2];
       if (ref.empty() || ref == *current_ref || (base_ref && ref == *base_ref)) continue;
       std::string relation;
-      if (!branch_upstream.empty() && branch_upstream == *current_ref)
-        relation = "tracks-current";
+      if (!branch_upstream.empty() && branch_upstream == *current_ref) relation = "tracks-current";
       else if (run_git_status(repo, {"merge-base", "--is-ancestor", *current_ref, ref}))
         relation = "descends-from-current";
-      else if (base_ref && !branch_upstream.empty() && branch_upstream == *base_ref)
-        relation = "shares-base";
-      else
-        continue;
+      else if (base_ref && !branch_upstream.empty() && branch_upstream == *base_ref) relation = "shares-base";
+      else continue;
       std::int64_t branch_ahead = 0, branch_behind = 0;
       if (auto counts = ahead_behind(repo, ref, *current_ref)) std::tie(branch_ahead, branch_behind) = *counts;
       related.push_back({{"aheadOfCurrent", branch_ahead},
@@ -437,35 +454,37 @@ OverviewOutcome repo_branch_stack_payload(const fs::path& repo, const json& args
   const std::string label = current_ref ? label_of_ref(*current_ref) : abbrev.value_or("HEAD");
   const std::string upstream_label = upstream_name ? label_of_ref(*upstream_name) : "no upstream";
   std::string risk = "low";
-  if (ahead > 0 && behind > 0)
-    risk = "high";
-  else if (behind > 0 || !upstream_name || !related.empty())
-    risk = "medium";
+  if (ahead > 0 && behind > 0) risk = "high";
+  else if (behind > 0 || !upstream_name || !related.empty()) risk = "medium";
   auto plural = [](std::int64_t n) { return n == 1 ? "" : "s"; };
   std::string summary;
-  if (ahead > 0 && behind > 0)
-    summary = label + " diverged from " + upstream_label;
+  if (ahead > 0 && behind > 0) summary = label + " diverged from " + upstream_label;
   else if (ahead > 0)
     summary = label + " has " + std::to_string(ahead) + " local commit" + plural(ahead) + " over " + upstream_label;
   else if (behind > 0)
     summary = label + " is " + std::to_string(behind) + " commit" + plural(behind) + " behind " + upstream_label;
-  else
-    summary = label + " has no detected upstream drift";
+  else summary = label + " has no detected upstream drift";
 
-  return json{{"base", std::move(base)},
-              {"current",
-               {{"ahead", ahead}, {"behind", behind}, {"commit", head_commit}, {"label", label}, {"ref", optional_text(current_ref)}}},
-              {"guidance",
-               "Branch Stack is read-only over MCP. Agents may explain relationships and propose a guarded rebase/compare plan, but "
-               "Ostrel UI owns checkpoints, writes and approvals."},
-              {"mode", "real-git-refs-no-virtual-branches"},
-              {"networkFetchPerformed", false},
-              {"readOnly", true},
-              {"related", std::move(related)},
-              {"risk", risk},
-              {"suggestedActions", {"compareWithBase", "showAllBranchContext", "openSafetyTimeline", "prepareGuardedRebasePlan"}},
-              {"summary", summary},
-              {"upstream", std::move(upstream)}};
+  return json{
+      {"base", std::move(base)},
+      {"current",
+       {{"ahead", ahead},
+        {"behind", behind},
+        {"commit", head_commit},
+        {"label", label},
+        {"ref", optional_text(current_ref)}}},
+      {"guidance",
+       "Branch Stack is read-only over MCP. Agents may explain relationships and propose a guarded rebase/compare plan, but "
+       "Ostrel UI owns checkpoints, writes and approvals."},
+      {"mode", "real-git-refs-no-virtual-branches"},
+      {"networkFetchPerformed", false},
+      {"readOnly", true},
+      {"related", std::move(related)},
+      {"risk", risk},
+      {"suggestedActions",
+       {"compareWithBase", "showAllBranchContext", "openSafetyTimeline", "prepareGuardedRebasePlan"}},
+      {"summary", summary},
+      {"upstream", std::move(upstream)}};
 }
 
 }  // namespace ostrel::mcp_sidecar::localgit

@@ -65,7 +65,8 @@ HttpAnswer http_call(const std::string& url, const std::string* post_body, const
 bool success_status(const HttpAnswer& a) { return a.ok && a.status >= 200 && a.status <= 299; }
 
 json base_payload(std::string_view tool, const std::string& preview_id, const std::string& status) {
-  return {{"previewId", preview_id}, {"readOnly", false}, {"source", "ostrel-app"}, {"status", status}, {"tier", kTier}, {"tool", tool}};
+  return {{"previewId", preview_id}, {"readOnly", false}, {"source", "ostrel-app"},
+          {"status", status},        {"tier", kTier},     {"tool", tool}};
 }
 
 }  // namespace
@@ -76,8 +77,8 @@ std::string new_preview_id() {
   b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);
   b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);
   char out[37];
-  std::snprintf(out, sizeof out, "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", b[0], b[1], b[2], b[3],
-                b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
+  std::snprintf(out, sizeof out, "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", b[0], b[1],
+                b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
   return out;
 }
 
@@ -88,13 +89,15 @@ std::string requested_at_now() {
   const year_month_day ymd{day};
   const hh_mm_ss<milliseconds> tod{now - day};
   char buf[40];
-  std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
-                static_cast<unsigned>(ymd.day()), static_cast<int>(tod.hours().count()), static_cast<int>(tod.minutes().count()),
+  std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", static_cast<int>(ymd.year()),
+                static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
+                static_cast<int>(tod.hours().count()), static_cast<int>(tod.minutes().count()),
                 static_cast<int>(tod.seconds().count()), static_cast<int>(tod.subseconds().count()));
   return buf;
 }
 
-json preview_body(tools::ToolKind kind, const json& args, const std::string& preview_id, const std::string& requested_at) {
+json preview_body(tools::ToolKind kind, const json& args, const std::string& preview_id,
+                  const std::string& requested_at) {
   const std::string_view segment = segment_of(tools::tool_name(kind));
   json body = {{"previewId", preview_id},
                {"agentId", "external-mcp-sidecar"},
@@ -142,8 +145,9 @@ json operation_preview_success_result(std::string_view tool, const std::string& 
   return protocol::text_tool_result(payload, false);
 }
 
-json operation_preview_terminal_error_result(std::string_view tool, std::string_view segment, const std::string& preview_id,
-                                             const std::string& status, const json& answer) {
+json operation_preview_terminal_error_result(std::string_view tool, std::string_view segment,
+                                             const std::string& preview_id, const std::string& status,
+                                             const json& answer) {
   const std::string what(segment);
   std::string message;
   if (status == "failed") message = "Ostrel reported that the " + what + " preview failed.";
@@ -151,7 +155,9 @@ json operation_preview_terminal_error_result(std::string_view tool, std::string_
   if (status == "rejected") message = "User rejected the " + what + " preview inside Ostrel.";
   if (status == "approved") message = "Ostrel approved the " + what + " but execution did not reach a completed state.";
   json payload = base_payload(tool, preview_id, status);
-  payload["error"] = {{"code", 10004}, {"message", message}, {"data", {{"previewId", preview_id}, {"status", status}, {"statusBody", answer}}}};
+  payload["error"] = {{"code", 10004},
+                      {"message", message},
+                      {"data", {{"previewId", preview_id}, {"status", status}, {"statusBody", answer}}}};
   return protocol::text_tool_result(payload, true);
 }
 
@@ -165,7 +171,9 @@ json operation_preview_still_open_result(std::string_view tool, std::string_view
           : "The " + what + " preview " + preview_id +
                 " is still with the user in Ostrel, waiting for a decision. Do not propose it again; ask the user to decide on it.";
   json payload = base_payload(tool, preview_id, status);
-  payload["error"] = {{"code", 10004}, {"message", message}, {"data", {{"previewId", preview_id}, {"status", status}, {"statusBody", answer}}}};
+  payload["error"] = {{"code", 10004},
+                      {"message", message},
+                      {"data", {{"previewId", preview_id}, {"status", status}, {"statusBody", answer}}}};
   return protocol::text_tool_result(payload, true);
 }
 
@@ -182,15 +190,17 @@ std::optional<json> dispatch_operation_preview(tools::ToolKind kind, const std::
 
   const auto deadline = Clock::now() + timing.total;
   auto time_left = [&] { return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()); };
-  const HttpAnswer posted =
-      http_call(base + "/v1/mcp/operation/preview/" + std::string(segment), &body, token, std::min(timing.request_timeout, time_left()));
+  const HttpAnswer posted = http_call(base + "/v1/mcp/operation/preview/" + std::string(segment), &body, token,
+                                      std::min(timing.request_timeout, time_left()));
   if (!success_status(posted)) return std::nullopt;
 
   const std::string status_url = base + "/v1/mcp/operation/status/" + preview_id;
   std::optional<std::string> last_status;
   json last_answer;
   while (true) {
-    const HttpAnswer polled = http_call(status_url, nullptr, token, std::min(timing.request_timeout, std::max(time_left(), std::chrono::milliseconds(1))));
+    const HttpAnswer polled =
+        http_call(status_url, nullptr, token,
+                  std::min(timing.request_timeout, std::max(time_left(), std::chrono::milliseconds(1))));
     if (success_status(polled)) {
       if (auto read = ostrel::json::parse_limited(polled.body)) {
         json answer = std::move(*read);

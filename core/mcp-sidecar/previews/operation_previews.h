@@ -32,16 +32,19 @@ std::optional<nlohmann::json> dispatch_operation_preview(tools::ToolKind kind, c
                                                          const nlohmann::json& arguments, const std::string& token,
                                                          const PreviewTiming& timing = {});
 
-nlohmann::json operation_preview_success_result(std::string_view tool, const std::string& preview_id, const nlohmann::json& answer);
+nlohmann::json operation_preview_success_result(std::string_view tool, const std::string& preview_id,
+                                                const nlohmann::json& answer);
 // "failed", "expired", "rejected": the final outcomes other than success.
-nlohmann::json operation_preview_terminal_error_result(std::string_view tool, std::string_view segment, const std::string& preview_id,
-                                                       const std::string& status, const nlohmann::json& answer);
+nlohmann::json operation_preview_terminal_error_result(std::string_view tool, std::string_view segment,
+                                                       const std::string& preview_id, const std::string& status,
+                                                       const nlohmann::json& answer);
 // "pending" or "approved" when the wait ran out: the proposal is still alive and must not be
 // proposed again.
-nlohmann::json operation_preview_still_open_result(std::string_view tool, std::string_view segment, const std::string& preview_id,
-                                                   const std::string& status, const nlohmann::json& answer);
+nlohmann::json operation_preview_still_open_result(std::string_view tool, std::string_view segment,
+                                                   const std::string& preview_id, const std::string& status,
+                                                   const nlohmann::json& answer);
 
-std::string new_preview_id();           // random UUID v4, lower case
-std::string requested_at_now();         // YYYY-MM-DDTHH:MM:SS.mmmZ
+std::string new_preview_id();    // random UUID v4, lower case
+std::string requested_at_now();  // YYYY-MM-DDTHH:MM:SS.mmmZ
 
 }  // namespace ostrel::mcp_sidecar::previews

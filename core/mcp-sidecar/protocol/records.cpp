@@ -36,7 +36,8 @@ class RequestEvents final : public ostrel::json::Events {
       root_ = v;
       return "invalid type: " + unexpected(v) + ", expected struct JsonRpcRequest";
     }
-    if (depth_ == 1 && expect_string_ && !v.is_string()) return "invalid type: " + unexpected(v) + ", expected a string";
+    if (depth_ == 1 && expect_string_ && !v.is_string())
+      return "invalid type: " + unexpected(v) + ", expected a string";
     return add(std::move(v));
   }
   std::string start_object() override {
@@ -158,16 +159,19 @@ std::variant<JsonRpcRequest, ParseFailure> read_request(std::string_view text) {
   // First the whole text as JSON, so a syntax error anywhere wins over a misfit member; then the
   // request reading, which places its problems.
   auto parsed = ostrel::json::parse_strict(text);
-  if (!parsed.ok() && parsed.error().message.rfind("parse error", 0) == 0) return ParseFailure{false, true, parsed.error().message};
+  if (!parsed.ok() && parsed.error().message.rfind("parse error", 0) == 0)
+    return ParseFailure{false, true, parsed.error().message};
   // Nested past the reader's limit: refused as it is, whatever its outer shape.
-  if (!parsed.ok() && parsed.error().message.rfind("nesting deeper than", 0) == 0) return ParseFailure{false, false, parsed.error().message};
+  if (!parsed.ok() && parsed.error().message.rfind("nesting deeper than", 0) == 0)
+    return ParseFailure{false, false, parsed.error().message};
   if (parsed.ok() && parsed->is_array()) return ParseFailure{true, false, {}};
   if (!parsed.ok() && trim_ascii_white_space(text).starts_with('[')) return ParseFailure{true, false, {}};
   RequestEvents events;
   auto read = ostrel::json::read_strict(text, events);
   if (!read.ok()) {
     const std::string& message = read.error().message;
-    if (message.rfind("duplicate key", 0) == 0 && events.depth() == 1) return ParseFailure{false, false, duplicate_field_text(message)};
+    if (message.rfind("duplicate key", 0) == 0 && events.depth() == 1)
+      return ParseFailure{false, false, duplicate_field_text(message)};
     return ParseFailure{false, false, message};
   }
   const json& root = events.root();
@@ -187,7 +191,8 @@ std::string serialize_response(const JsonRpcResponse& response) {
     return write_response(response);
   } catch (const std::exception& first) {
     try {
-      return write_response({json(nullptr), std::nullopt, JsonRpcError{-32603, "Internal error", json{{"details", first.what()}}}});
+      return write_response(
+          {json(nullptr), std::nullopt, JsonRpcError{-32603, "Internal error", json{{"details", first.what()}}}});
     } catch (const std::exception&) {
       return R"({"jsonrpc":"2.0","id":null,"error":{"code":-32603,"message":"Internal error"}})";
     }

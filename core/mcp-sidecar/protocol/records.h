@@ -25,16 +25,16 @@ JsonRpcError invalid_params_error(std::string details);
 
 struct JsonRpcRequest {
   std::string jsonrpc;
-  bool has_id_member = false;     // an "id" member was present, even as null
+  bool has_id_member = false;        // an "id" member was present, even as null
   std::optional<nlohmann::json> id;  // null counts as no id
   std::string method;
-  nlohmann::json params;          // null when absent
+  nlohmann::json params;  // null when absent
 };
 
 // Why a message could not be taken as a request.
 struct ParseFailure {
-  bool batch = false;  // a JSON array: refused before reading
-  bool syntax = false; // not JSON at all (-32700); otherwise the request reading failed (-32600)
+  bool batch = false;   // a JSON array: refused before reading
+  bool syntax = false;  // not JSON at all (-32700); otherwise the request reading failed (-32600)
   std::string details;
 };
 

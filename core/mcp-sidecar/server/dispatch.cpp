@@ -49,7 +49,8 @@ std::string request_too_large_answer() { return error_answer(nullptr, {-32600, "
 std::optional<std::string> handle_frame(const Settings& settings, std::string_view body) {
   auto read = protocol::read_request(body);
   if (auto* failure = std::get_if<protocol::ParseFailure>(&read)) {
-    if (failure->syntax) return error_answer(nullptr, {-32700, "Parse error", json{{"details", lossy_utf8(failure->details)}}});
+    if (failure->syntax)
+      return error_answer(nullptr, {-32700, "Parse error", json{{"details", lossy_utf8(failure->details)}}});
     if (failure->batch) return error_answer(nullptr, {-32600, "Batch requests are not supported", std::nullopt});
     return error_answer(nullptr, {-32600, "Invalid request", json{{"details", lossy_utf8(failure->details)}}});
   }
@@ -60,13 +61,15 @@ std::optional<std::string> handle_frame(const Settings& settings, std::string_vi
   if (request.jsonrpc != "2.0") {
     return error_answer(std::move(id), {-32600, "Invalid request", json{{"details", "jsonrpc must be \"2.0\""}}});
   }
-  if (request.method == "initialize") return protocol::serialize_response({std::move(id), initialize_result(), std::nullopt});
+  if (request.method == "initialize")
+    return protocol::serialize_response({std::move(id), initialize_result(), std::nullopt});
   if (request.method == "tools/list") {
     json tools = json::array();
     for (auto& spec : tools::all_advertised_tools()) tools.push_back(std::move(spec));
     return protocol::serialize_response({std::move(id), json{{"tools", std::move(tools)}}, std::nullopt});
   }
-  if (request.method == "tools/call") return protocol::serialize_response(tools_call(settings, std::move(id), request.params));
+  if (request.method == "tools/call")
+    return protocol::serialize_response(tools_call(settings, std::move(id), request.params));
   if (request.method == "ping") return protocol::serialize_response({std::move(id), json::object(), std::nullopt});
   return error_answer(std::move(id), {-32601, "Method not found", json{{"method", request.method}}});
 }

@@ -39,14 +39,14 @@ Settings settings_from_env(std::ostream& warnings) {
       try {
         settings.audit.path = run_dir_path() / "audit" / "mcp.jsonl";
         settings.audit.in_run_dir = true;
-      } catch (const std::exception&) {
-      }
+      } catch (const std::exception&) {}
     }
   }
   if (const char* key_path = std::getenv("OSTREL_MCP_AUDIT_SIGN_KEY")) {
     auto signer = audit::AuditSigner::from_file(key_path);
     if (auto* error = std::get_if<audit::SignerError>(&signer)) {
-      warnings << "ostrel-mcp-sidecar: audit signing disabled for this session (" << key_path << "): " << error->text << "\n";
+      warnings << "ostrel-mcp-sidecar: audit signing disabled for this session (" << key_path << "): " << error->text
+               << "\n";
       warnings.flush();
     } else {
       settings.audit.signer = std::move(std::get<audit::AuditSigner>(signer));

@@ -168,9 +168,7 @@ std::optional<std::string> run_stdio(const Settings& settings, int in_fd, int ou
       }
       if (answer) write_line(out_fd, *answer);
     }
-  } catch (const IoError& error) {
-    return error.text;
-  }
+  } catch (const IoError& error) { return error.text; }
 }
 
 }  // namespace ostrel::mcp_sidecar::server

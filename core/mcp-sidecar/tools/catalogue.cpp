@@ -19,7 +19,8 @@ nlohmann::json tool_spec(ToolKind kind, bool read_only) {
 std::vector<nlohmann::json> all_advertised_tools() {
   std::vector<nlohmann::json> tools;
   for (int number : kReadToolOrder) tools.push_back(tool_spec(kind_of(number), true));
-  for (int number = kFirstProposalKind; number < kToolCount; ++number) tools.push_back(tool_spec(kind_of(number), false));
+  for (int number = kFirstProposalKind; number < kToolCount; ++number)
+    tools.push_back(tool_spec(kind_of(number), false));
   return tools;
 }
 

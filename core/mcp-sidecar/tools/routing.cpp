@@ -43,7 +43,10 @@ json not_connected_result(std::string_view tool) {
        "request timed out before the user decided."},
       {"tier", "ostrel-write-handshake"},
       {"tool", tool}};
-  json payload = {{"error", {{"code", 10003}, {"data", std::move(data)}, {"message", "Ostrel desktop is not connected for the write handshake"}}},
+  json payload = {{"error",
+                   {{"code", 10003},
+                    {"data", std::move(data)},
+                    {"message", "Ostrel desktop is not connected for the write handshake"}}},
                   {"readOnly", false},
                   {"tier", "ostrel-write-handshake"},
                   {"tool", tool}};
@@ -55,9 +58,7 @@ std::optional<json> dispatch_operation_preview(ToolKind kind, const std::string&
   std::string token;
   try {
     token = service_token();
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
+  } catch (const std::exception&) { return std::nullopt; }
   return previews::dispatch_operation_preview(kind, address, arguments, token);
 }
 
@@ -89,20 +90,22 @@ std::optional<JsonRpcError> over_long_argument(const json& arguments) {
 }  // namespace
 
 JsonRpcError gateway_not_configured_error(std::string_view tool) {
-  return {10001, "Gateway is not configured",
-          json{{"freeShellAlternative",
-                "Use repo.status, repo.refs, repo.history, repo.reflog, commit.details, worktree.changes, submodule.status, diff.text or "
-                "diff.semantic (with supported=false fallback) for read-only inspection without Ostrel."},
-               {"gatewayConfigured", false},
-               {"learnMore", kLearnMore},
-               {"reason",
-                "This tool produces Ostrel-powered context (restore points, safety timeline, predictive preflight or multi-repo radar) "
-                "and requires a running Ostrel app with the MCP gateway configured."},
-               {"tier", "ostrel"},
-               {"tool", tool},
-               {"upgradeHint",
-                "Ask the user to install or launch Ostrel, then ensure OSTREL_GATEWAY_ADDR is set in the MCP host config. The in-app "
-                "Agents / MCP settings panel provides a copy-ready config block."}}};
+  return {
+      10001, "Gateway is not configured",
+      json{
+          {"freeShellAlternative",
+           "Use repo.status, repo.refs, repo.history, repo.reflog, commit.details, worktree.changes, submodule.status, diff.text or "
+           "diff.semantic (with supported=false fallback) for read-only inspection without Ostrel."},
+          {"gatewayConfigured", false},
+          {"learnMore", kLearnMore},
+          {"reason",
+           "This tool produces Ostrel-powered context (restore points, safety timeline, predictive preflight or multi-repo radar) "
+           "and requires a running Ostrel app with the MCP gateway configured."},
+          {"tier", "ostrel"},
+          {"tool", tool},
+          {"upgradeHint",
+           "Ask the user to install or launch Ostrel, then ensure OSTREL_GATEWAY_ADDR is set in the MCP host config. The in-app "
+           "Agents / MCP settings panel provides a copy-ready config block."}}};
 }
 
 JsonRpcError gateway_unavailable_error(std::string_view tool) {
@@ -133,7 +136,8 @@ ToolCallOutcome handle_tools_call(bool gateway_configured, const json& params) {
   if (!kind) {
     json allowed = json::array();
     for (auto tool : read_tool_names_in_list_order()) allowed.push_back(tool);
-    return JsonRpcError{-32602, "Tool is not on the read-only whitelist", json{{"allowedTools", std::move(allowed)}, {"tool", name}}};
+    return JsonRpcError{-32602, "Tool is not on the read-only whitelist",
+                        json{{"allowedTools", std::move(allowed)}, {"tool", name}}};
   }
   json arguments = nullptr;
   if (auto it = params.find("arguments"); it != params.end()) arguments = *it;
@@ -152,7 +156,8 @@ ToolCallOutcome handle_tools_call(bool gateway_configured, const json& params) {
   if (auto repo = repo_path_from_arguments(arguments)) {
     return localgit::render_local_tool_result(*kind, arguments, *repo);
   }
-  return refusal(gateway_configured ? gateway_unavailable_error(name) : gateway_not_configured_error(name), name, false);
+  return refusal(gateway_configured ? gateway_unavailable_error(name) : gateway_not_configured_error(name), name,
+                 false);
 }
 
 }  // namespace ostrel::mcp_sidecar::tools

@@ -108,9 +108,10 @@ int main(int argc, char** argv) {
 
   std::size_t n = 0;
   double cold = search(path_query, &n);
-  std::printf("first search (lists the paths and walks the commits): %.1f ms; git ls-files | grep %.1f ms, git log "
-              "--grep %.1f ms\n",
-              cold, git_paths(path_query), git_commits(commit_query));
+  std::printf(
+      "first search (lists the paths and walks the commits): %.1f ms; git ls-files | grep %.1f ms, git log "
+      "--grep %.1f ms\n",
+      cold, git_paths(path_query), git_commits(commit_query));
   const int runs = 21;
   for (bool paths : {true, false}) {
     const std::string& q = paths ? path_query : commit_query;
@@ -123,9 +124,10 @@ int main(int argc, char** argv) {
                 paths ? "path" : "commit", q.c_str(), n, runs, median(ours),
                 paths ? "git ls-files | grep" : "git log --grep", median(theirs), median(ours) / median(theirs));
   }
-  std::printf("resident memory: %ld kB before the first search, %ld kB (heap %ld kB, mapped files %ld kB) after %d "
-              "searches; warm index data %zu kB\n",
-              rss_start, rss_kb(), rss_kb("RssAnon"), rss_kb("RssFile"), 1 + 2 * runs, warm.bytes() / 1024);
+  std::printf(
+      "resident memory: %ld kB before the first search, %ld kB (heap %ld kB, mapped files %ld kB) after %d "
+      "searches; warm index data %zu kB\n",
+      rss_start, rss_kb(), rss_kb("RssAnon"), rss_kb("RssFile"), 1 + 2 * runs, warm.bytes() / 1024);
   {
     // The two builds of a first search, apart.
     auto t = Clock::now();
@@ -141,9 +143,10 @@ int main(int argc, char** argv) {
     t = Clock::now();
     run(repo, {"git", "ls-files", "-co", "--exclude-standard"});
     double git_list_ms = ms_since(t);
-    std::printf("path listing: %zu paths in %.1f ms (git ls-files -co --exclude-standard %.1f ms); commit list: %zu "
-                "commits in %.1f ms\n",
-                listed.ok() ? listed->size() : 0, list_ms, git_list_ms, walked.ok() ? walked->size() : 0, walk_ms);
+    std::printf(
+        "path listing: %zu paths in %.1f ms (git ls-files -co --exclude-standard %.1f ms); commit list: %zu "
+        "commits in %.1f ms\n",
+        listed.ok() ? listed->size() : 0, list_ms, git_list_ms, walked.ok() ? walked->size() : 0, walk_ms);
   }
   return 0;
 }

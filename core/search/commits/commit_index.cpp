@@ -107,7 +107,8 @@ void CommitIndex::match(std::string_view q, std::size_t limit, std::vector<Commi
     const void* hit = ::memmem(base + pos, lowered_.size() - pos, q.data(), q.size());
     if (!hit) return;
     std::size_t at = static_cast<const char*>(hit) - base;
-    auto it = std::upper_bound(rows_.begin(), rows_.end(), at, [](std::size_t v, const Row& r) { return v < r.lowered; });
+    auto it =
+        std::upper_bound(rows_.begin(), rows_.end(), at, [](std::size_t v, const Row& r) { return v < r.lowered; });
     const Row& r = *(it - 1);
     emit(r);
     pos = it != rows_.end() ? it->lowered : lowered_.size();

@@ -48,7 +48,8 @@ void walk_folders(std::string& abs, std::string& rel, std::vector<Walked>& out) 
       if (type == DT_DIR) {
         subdirs.emplace_back(name);
       } else if (name == ".gitignore") {
-        out.push_back({rel.empty() ? std::string(name) : rel + "/" + std::string(name), take_stamp(abs + "/.gitignore")});
+        out.push_back(
+            {rel.empty() ? std::string(name) : rel + "/" + std::string(name), take_stamp(abs + "/.gitignore")});
       }
     }
   }
@@ -76,8 +77,8 @@ std::vector<std::string_view> split_nul(std::string_view text) {
   return out;
 }
 
-Result<std::string> git_output(const fs::path& root, std::vector<std::string> args, std::optional<std::string> input = {},
-                               bool exit_one_ok = false) {
+Result<std::string> git_output(const fs::path& root, std::vector<std::string> args,
+                               std::optional<std::string> input = {}, bool exit_one_ok = false) {
   git::GitRun run;
   // check-ignore refuses the literal magic; it reads its input as names, never as patterns.
   run.literal_pathspecs = args.front() != "check-ignore";
@@ -137,7 +138,9 @@ Result<PathIndex> PathIndex::build(const fs::path& root, const fs::path& git_dir
   }
   const char* home = std::getenv("HOME");
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  fs::path xdg_git = xdg && *xdg ? fs::path(xdg) / "git" : home && *home ? fs::path(home) / ".config" / "git" : fs::path();
+  fs::path xdg_git = xdg && *xdg     ? fs::path(xdg) / "git"
+                     : home && *home ? fs::path(home) / ".config" / "git"
+                                     : fs::path();
   if (!xdg_git.empty()) {
     index.stamps_.push_back(take_stamp((xdg_git / "config").string()));
     index.stamps_.push_back(take_stamp((xdg_git / "ignore").string()));
@@ -239,7 +242,8 @@ void PathIndex::match(std::string_view q, std::size_t limit, std::vector<PathMat
 }
 
 std::size_t PathIndex::bytes() const {
-  std::size_t n = text_.capacity() + lowered_.capacity() + (starts_.capacity() + text_starts_.capacity()) * sizeof(std::size_t);
+  std::size_t n =
+      text_.capacity() + lowered_.capacity() + (starts_.capacity() + text_starts_.capacity()) * sizeof(std::size_t);
   for (const auto& s : stamps_) n += sizeof(Stamp) + s.path.capacity();
   return n;
 }

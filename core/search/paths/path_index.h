@@ -43,8 +43,8 @@ class PathIndex {
   const std::vector<Stamp>& stamps() const { return stamps_; }
 
  private:
-  std::string text_;     // each listed path, then "\0"
-  std::string lowered_;  // each lower-cased path, then "\0"
+  std::string text_;                      // each listed path, then "\0"
+  std::string lowered_;                   // each lower-cased path, then "\0"
   std::vector<std::size_t> starts_;       // of each path in lowered_
   std::vector<std::size_t> text_starts_;  // of each path in text_
   std::vector<Stamp> stamps_;

@@ -82,9 +82,7 @@ Result<std::vector<v1::SearchResult>> global_search(const v1::SearchRequest& req
   fs::path run_dir;
   try {
     run_dir = ostrel_run_dir();
-  } catch (const std::exception&) {
-    return not_found(kNotOpenedText);
-  }
+  } catch (const std::exception&) { return not_found(kNotOpenedText); }
   struct stat st;
   if (::stat((run_dir / "repos").c_str(), &st) != 0) return not_found(kNotOpenedText);
   auto path = read_repo_registry(run_dir, id);
@@ -105,8 +103,8 @@ Result<std::vector<v1::SearchResult>> global_search(const v1::SearchRequest& req
     if (const char* workdir = git_repository_workdir(repo->get())) {
       if (!entry->paths || !entry->paths->current()) {
         entry->paths.reset();
-        auto built = paths::PathIndex::build(workdir, git_repository_path(repo->get()),
-                                             git_repository_commondir(repo->get()));
+        auto built =
+            paths::PathIndex::build(workdir, git_repository_path(repo->get()), git_repository_commondir(repo->get()));
         if (!built) return map_git_err("SEARCH.PATHS", path->string(), built.error().message);
         entry->paths = std::make_shared<const paths::PathIndex>(std::move(*built));
         warm.count_path_build();

@@ -70,8 +70,7 @@ std::vector<std::string> ts_unit(int n) {
 
 std::string join(const std::vector<std::string>& lines) {
   std::string out;
-  for (const auto& l : lines)
-    out += l + "\n";
+  for (const auto& l : lines) out += l + "\n";
   return out;
 }
 
@@ -81,8 +80,7 @@ std::vector<std::string> edit(std::vector<std::string> lines, bool cpp) {
   std::vector<std::size_t> picks;
   while (picks.size() < 50) {
     const std::size_t at = rng() % lines.size();
-    if (std::find(picks.begin(), picks.end(), at) == picks.end())
-      picks.push_back(at);
+    if (std::find(picks.begin(), picks.end(), at) == picks.end()) picks.push_back(at);
   }
   std::sort(picks.rbegin(), picks.rend());  // from the end, so indices stay valid
   int kind = 0;
@@ -147,8 +145,7 @@ int main(int argc, char** argv) {
   const bool cpp = lang == "cpp";
   std::vector<std::string> lines;
   for (int n = 0; lines.size() < 2000; ++n)
-    for (auto& l : cpp ? cpp_unit(n) : ts_unit(n))
-      lines.push_back(l);
+    for (auto& l : cpp ? cpp_unit(n) : ts_unit(n)) lines.push_back(l);
   lines.resize(2000);
   const std::string old_text = join(lines);
   const std::string new_text = join(edit(lines, cpp));
@@ -163,8 +160,8 @@ int main(int argc, char** argv) {
   std::size_t hunks = 0;
   for (int i = 0; i < runs; ++i) {
     const auto start = std::chrono::steady_clock::now();
-    const auto result =
-        structural_diff::compute_diff(path, old_text, new_text, structural_diff::Deadline::after(std::chrono::minutes(5)));
+    const auto result = structural_diff::compute_diff(path, old_text, new_text,
+                                                      structural_diff::Deadline::after(std::chrono::minutes(5)));
     structural.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     if (!result) {
       std::fprintf(stderr, "structural diff gave no result\n");

@@ -28,8 +28,7 @@ class ChangeMap {
   void insert(const Syntax* node, NodeChange change) { map_[node->info.unique_id] = change; }
   std::optional<NodeChange> get(const Syntax* node) const {
     auto it = map_.find(node->info.unique_id);
-    if (it == map_.end())
-      return std::nullopt;
+    if (it == map_.end()) return std::nullopt;
     return it->second;
   }
   std::size_t size() const { return map_.size(); }

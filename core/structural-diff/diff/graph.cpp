@@ -16,15 +16,11 @@ namespace structural_diff {
 
 uint32_t Edge::cost() const {
   switch (kind) {
-    case UnchangedNode:
-      return std::min<uint32_t>(depth_difference + 1, 40) + (probably_punctuation ? 200 : 0);
-    case EnterUnchangedDelimiter:
-      return 100 + std::min<uint32_t>(depth_difference, 40);
+    case UnchangedNode: return std::min<uint32_t>(depth_difference + 1, 40) + (probably_punctuation ? 200 : 0);
+    case EnterUnchangedDelimiter: return 100 + std::min<uint32_t>(depth_difference, 40);
     case ReplacedComment:
-    case ReplacedString:
-      return 500 + static_cast<uint8_t>(100 - levenshtein_pct);
-    default:
-      return 300;
+    case ReplacedString: return 500 + static_cast<uint8_t>(100 - levenshtein_pct);
+    default: return 300;
   }
 }
 
@@ -35,18 +31,12 @@ std::string Edge::dbg() const {
              ", probably_punctuation: " + (probably_punctuation ? "true" : "false") + " }";
     case EnterUnchangedDelimiter:
       return "EnterUnchangedDelimiter { depth_difference: " + std::to_string(depth_difference) + " }";
-    case ReplacedComment:
-      return "ReplacedComment { levenshtein_pct: " + std::to_string(levenshtein_pct) + " }";
-    case ReplacedString:
-      return "ReplacedString { levenshtein_pct: " + std::to_string(levenshtein_pct) + " }";
-    case NovelAtomLHS:
-      return "NovelAtomLHS";
-    case NovelAtomRHS:
-      return "NovelAtomRHS";
-    case EnterNovelDelimiterLHS:
-      return "EnterNovelDelimiterLHS";
-    case EnterNovelDelimiterRHS:
-      return "EnterNovelDelimiterRHS";
+    case ReplacedComment: return "ReplacedComment { levenshtein_pct: " + std::to_string(levenshtein_pct) + " }";
+    case ReplacedString: return "ReplacedString { levenshtein_pct: " + std::to_string(levenshtein_pct) + " }";
+    case NovelAtomLHS: return "NovelAtomLHS";
+    case NovelAtomRHS: return "NovelAtomRHS";
+    case EnterNovelDelimiterLHS: return "EnterNovelDelimiterLHS";
+    case EnterNovelDelimiterRHS: return "EnterNovelDelimiterRHS";
   }
   return "?";
 }
@@ -153,12 +143,8 @@ struct Vertex {
   bool is_end() const { return !lhs && !rhs && !parents; }
 };
 
-uint32_t id_of(const Syntax* n) {
-  return n ? n->info.unique_id : 0;
-}
-uint32_t parent_id_of(const Syntax* n) {
-  return n->info.parent ? n->info.parent->info.unique_id : 0;
-}
+uint32_t id_of(const Syntax* n) { return n ? n->info.unique_id : 0; }
+uint32_t parent_id_of(const Syntax* n) { return n->info.parent ? n->info.parent->info.unique_id : 0; }
 
 bool same_key(const Vertex& a, const Vertex& b) {
   return id_of(a.lhs) == id_of(b.lhs) && id_of(a.rhs) == id_of(b.rhs) && a.lhs_parent_id == b.lhs_parent_id &&
@@ -181,23 +167,18 @@ uint64_t key_hash(const Vertex& v) {
 
 bool same_node_stack(const NodeStack* a, const NodeStack* b) {
   const uint32_t sa = a ? a->size : 0, sb = b ? b->size : 0;
-  if (sa != sb)
-    return false;
+  if (sa != sb) return false;
   for (; a && b; a = a->tail, b = b->tail) {
-    if (a == b)
-      return true;
-    if (a->node->info.content_id != b->node->info.content_id)
-      return false;
+    if (a == b) return true;
+    if (a->node->info.content_id != b->node->info.content_id) return false;
   }
   return true;
 }
 
 bool same_parents(const ParentStack* a, const ParentStack* b) {
   for (; a && b; a = a->tail, b = b->tail) {
-    if (a == b)
-      return true;
-    if (a->entry.pop_both != b->entry.pop_both)
-      return false;
+    if (a == b) return true;
+    if (a->entry.pop_both != b->entry.pop_both) return false;
     if (a->entry.pop_both) {
       if (a->entry.both_lhs()->info.content_id != b->entry.both_lhs()->info.content_id ||
           a->entry.both_rhs()->info.content_id != b->entry.both_rhs()->info.content_id)
@@ -216,8 +197,7 @@ class SeenTable {
  public:
   explicit SeenTable(std::size_t expected) {
     std::size_t cap = 64;
-    while (cap < expected * 2)
-      cap <<= 1;
+    while (cap < expected * 2) cap <<= 1;
     slots_.assign(cap, Slot{});
   }
   std::size_t size() const { return size_; }
@@ -228,15 +208,12 @@ class SeenTable {
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = h & mask;; i = (i + 1) & mask) {
       const Slot& s = slots_[i];
-      if (!s.vertex)
-        return nullptr;
-      if (s.tag == tag && same_key(*s.vertex, v))
-        return s.vertex;
+      if (!s.vertex) return nullptr;
+      if (s.tag == tag && same_key(*s.vertex, v)) return s.vertex;
     }
   }
   void insert_new(Vertex* v) {
-    if ((size_ + 1) * 2 > slots_.size())
-      grow();
+    if ((size_ + 1) * 2 > slots_.size()) grow();
     place(v, key_hash(*v));
     ++size_;
   }
@@ -249,16 +226,14 @@ class SeenTable {
   void place(Vertex* v, uint64_t h) {
     const std::size_t mask = slots_.size() - 1;
     std::size_t i = h & mask;
-    while (slots_[i].vertex)
-      i = (i + 1) & mask;
+    while (slots_[i].vertex) i = (i + 1) & mask;
     slots_[i] = Slot{static_cast<uint32_t>(h >> 32), v};
   }
   void grow() {
     std::vector<Slot> old(slots_.size() * 2, Slot{});
     old.swap(slots_);
     for (const Slot& s : old)
-      if (s.vertex)
-        place(s.vertex, key_hash(*s.vertex));
+      if (s.vertex) place(s.vertex, key_hash(*s.vertex));
   }
   std::vector<Slot> slots_;
   std::size_t size_ = 0;
@@ -276,16 +251,13 @@ class RadixQueue {
   std::pair<uint32_t, Vertex*> pop() {
     if (buckets_[0].empty()) {
       std::size_t i = 1;
-      while (buckets_[i].empty())
-        ++i;
+      while (buckets_[i].empty()) ++i;
       uint32_t min = buckets_[i].front().first;
-      for (const auto& e : buckets_[i])
-        min = std::min(min, e.first);
+      for (const auto& e : buckets_[i]) min = std::min(min, e.first);
       last_ = min;
       std::vector<std::pair<uint32_t, Vertex*>> moving;
       moving.swap(buckets_[i]);
-      for (const auto& e : moving)
-        buckets_[bucket_of(e.first)].push_back(e);
+      for (const auto& e : moving) buckets_[bucket_of(e.first)].push_back(e);
     }
     auto e = buckets_[0].back();
     buckets_[0].pop_back();
@@ -339,8 +311,7 @@ class Search {
 
   // Replaces the top PopEither entry by one with the given stacks, or removes it when both are empty.
   const ParentStack* replace_top_either(const ParentStack* parents, const NodeStack* l, const NodeStack* r) {
-    if (!l && !r)
-      return parents->tail;
+    if (!l && !r) return parents->tail;
     return push(parents->tail, EnteredDelimiter::either(l, r));
   }
 
@@ -352,12 +323,10 @@ class Search {
         c.lhs_parent_id = parent_id_of(ls->node);
         c.parents = replace_top_either(c.parents, ls->tail, c.parents->entry.either_rhs());
       }
-      if (c.rhs || !c.parents)
-        return;
+      if (c.rhs || !c.parents) return;
       const EnteredDelimiter& top = c.parents->entry;
       if (top.pop_both) {
-        if (c.lhs)
-          return;
+        if (c.lhs) return;
         c.lhs = top.both_lhs()->info.next_sibling;
         c.rhs = top.both_rhs()->info.next_sibling;
         c.lhs_parent_id = parent_id_of(top.both_lhs());
@@ -365,8 +334,7 @@ class Search {
         c.parents = c.parents->tail;
         continue;
       }
-      if (!top.either_rhs())
-        return;
+      if (!top.either_rhs()) return;
       const NodeStack* rs = top.either_rhs();
       c.rhs = rs->node->info.next_sibling;
       c.rhs_parent_id = parent_id_of(rs->node);
@@ -380,10 +348,8 @@ class Search {
     Vertex* first = seen_.find(probe);
     fresh = false;
     if (first) {
-      if (first->second)
-        return first->second;
-      if (same_parents(first->parents, c.parents))
-        return first;
+      if (first->second) return first->second;
+      if (same_parents(first->parents, c.parents)) return first;
       fresh = true;
       Vertex* v = region.make<Vertex>(probe);
       first->second = v;
@@ -396,8 +362,7 @@ class Search {
   }
 
   void set_neighbours(Vertex* v) {
-    if (v->expanded)
-      return;
+    if (v->expanded) return;
     v->expanded = true;
     Neighbour buf[5];
     int count = 0;
@@ -407,8 +372,7 @@ class Search {
       pop_all_parents(c);
       bool fresh = false;
       buf[count++] = {e, allocate_if_new(c, fresh)};
-      if (!fresh)
-        region.rollback(mark);
+      if (!fresh) region.rollback(mark);
       mark = region.mark();
     };
     const Syntax* l = v->lhs;
@@ -444,8 +408,7 @@ class Search {
         if (v->top_is_pop_either())
           parents = push(v->parents->tail, EnteredDelimiter::either(push_node(v->parents->entry.either_lhs(), l),
                                                                     v->parents->entry.either_rhs()));
-        else
-          parents = push(v->parents, EnteredDelimiter::either(push_node(nullptr, l), nullptr));
+        else parents = push(v->parents, EnteredDelimiter::either(push_node(nullptr, l), nullptr));
         add(Edge{Edge::EnterNovelDelimiterLHS},
             {l->children.empty() ? nullptr : l->children.front(), r, l->info.unique_id, v->rhs_parent_id, parents});
       }
@@ -458,14 +421,12 @@ class Search {
         if (v->top_is_pop_either())
           parents = push(v->parents->tail, EnteredDelimiter::either(v->parents->entry.either_lhs(),
                                                                     push_node(v->parents->entry.either_rhs(), r)));
-        else
-          parents = push(v->parents, EnteredDelimiter::either(nullptr, push_node(nullptr, r)));
+        else parents = push(v->parents, EnteredDelimiter::either(nullptr, push_node(nullptr, r)));
         add(Edge{Edge::EnterNovelDelimiterRHS},
             {l, r->children.empty() ? nullptr : r->children.front(), v->lhs_parent_id, r->info.unique_id, parents});
       }
     }
-    if (count == 0)
-      throw FatalError("Must always find some next steps if node is not the end");
+    if (count == 0) throw FatalError("Must always find some next steps if node is not the end");
     v->neighbours = region.make_array<Neighbour>(count);
     std::copy(buf, buf + count, v->neighbours);
     v->neighbour_count = static_cast<uint8_t>(count);
@@ -484,10 +445,8 @@ std::pair<std::size_t, std::size_t> count_section(const Syntax* first) {
 std::string dbg_parents(const ParentStack* p) {
   std::string out = "[";
   for (bool first = true; p; p = p->tail, first = false) {
-    if (!first)
-      out += ", ";
-    if (p->entry.pop_both)
-      out += "PopBoth";
+    if (!first) out += ", ";
+    if (p->entry.pop_both) out += "PopBoth";
     else
       out += "PopEither(lhs count: " + std::to_string(p->entry.either_lhs() ? p->entry.either_lhs()->size : 0) +
              ", rhs count: " + std::to_string(p->entry.either_rhs() ? p->entry.either_rhs()->size : 0) + ")";
@@ -505,8 +464,7 @@ std::string dbg_vertex(const Vertex& v) {
 }
 
 std::string pad(std::string s, std::size_t width) {
-  if (s.size() < width)
-    s.append(width - s.size(), ' ');
+  if (s.size() < width) s.append(width - s.size(), ' ');
   return s;
 }
 
@@ -537,13 +495,9 @@ void populate_change_map(const std::vector<std::pair<Edge, const Vertex*>>& rout
         }
         break;
       case Edge::NovelAtomLHS:
-      case Edge::EnterNovelDelimiterLHS:
-        map.insert(l, NodeChange::novel());
-        break;
+      case Edge::EnterNovelDelimiterLHS: map.insert(l, NodeChange::novel()); break;
       case Edge::NovelAtomRHS:
-      case Edge::EnterNovelDelimiterRHS:
-        map.insert(r, NodeChange::novel());
-        break;
+      case Edge::EnterNovelDelimiterRHS: map.insert(r, NodeChange::novel()); break;
     }
   }
 }
@@ -556,8 +510,7 @@ SearchResult mark_syntax(const Syntax* lhs, const Syntax* rhs, ChangeMap& map, s
   const auto [lhs_nodes, lhs_top] = count_section(lhs);
   const auto [rhs_nodes, rhs_top] = count_section(rhs);
   log->info("LHS nodes: {} ({} toplevel), RHS nodes: {} ({} toplevel)", lhs_nodes, lhs_top, rhs_nodes, rhs_top);
-  if (!lhs && !rhs)
-    return SearchResult::Ok;
+  if (!lhs && !rhs) return SearchResult::Ok;
 
   // Most searches see a few vertices per node, far fewer than the product of the sides; the
   // table starts near that and grows when needed.
@@ -576,8 +529,7 @@ SearchResult mark_syntax(const Syntax* lhs, const Syntax* rhs, ChangeMap& map, s
       end = v;
       break;
     }
-    if ((++expansions & 4095) == 0)
-      check_deadline(deadline);
+    if ((++expansions & 4095) == 0) check_deadline(deadline);
     search.set_neighbours(v);
     for (uint8_t i = 0; i < v->neighbour_count; ++i) {
       const Neighbour& nb = v->neighbours[i];
@@ -595,8 +547,7 @@ SearchResult mark_syntax(const Syntax* lhs, const Syntax* rhs, ChangeMap& map, s
       return SearchResult::ExceededGraphLimit;
     }
   }
-  if (!end)
-    throw FatalError("Ran out of graph nodes before reaching end");
+  if (!end) throw FatalError("Ran out of graph nodes before reaching end");
 
   log->info("Saw {} vertices (a Vertex is {} bytes), arena consumed {}, with {} vertices left on heap.",
             search.seen_.size(), sizeof(Vertex), human_size(search.region.bytes()), queue.size());
@@ -604,8 +555,7 @@ SearchResult mark_syntax(const Syntax* lhs, const Syntax* rhs, ChangeMap& map, s
   std::vector<const Vertex*> chain;
   for (const Vertex* v = end; v; v = v->predecessor) {
     chain.push_back(v);
-    if (v == start)
-      break;
+    if (v == start) break;
   }
   std::reverse(chain.begin(), chain.end());
   std::vector<std::pair<Edge, const Vertex*>> route;
@@ -614,21 +564,18 @@ SearchResult mark_syntax(const Syntax* lhs, const Syntax* rhs, ChangeMap& map, s
   for (std::size_t i = 0; i + 1 < chain.size(); ++i) {
     const Vertex* v = chain[i];
     const Vertex* w = chain[i + 1];
-    if (same_key(*v, *w))
-      throw FatalError("internal error: a route step stays on the same vertex");
+    if (same_key(*v, *w)) throw FatalError("internal error: a route step stays on the same vertex");
     const Neighbour* best = nullptr;
     for (uint8_t k = 0; k < v->neighbour_count; ++k) {
       const Neighbour& nb = v->neighbours[k];
-      if (same_key(*nb.to, *w) && (!best || nb.edge.cost() < best->edge.cost()))
-        best = &nb;
+      if (same_key(*nb.to, *w) && (!best || nb.edge.cost() < best->edge.cost())) best = &nb;
     }
     if (!best)
       throw FatalError("Expected a route between the two vertices " + dbg_vertex(*v) + " and " + dbg_vertex(*w));
     route.emplace_back(best->edge, v);
     total += best->edge.cost();
   }
-  if (route.empty())
-    throw FatalError("Expected non-empty route");
+  if (route.empty()) throw FatalError("Expected non-empty route");
 
   if (log->should_log(spdlog::level::debug)) {
     log->debug("Found a path of {} with cost {}.", route.size(), total);
@@ -636,8 +583,7 @@ SearchResult mark_syntax(const Syntax* lhs, const Syntax* rhs, ChangeMap& map, s
     std::string steps = "[";
     for (std::size_t i = 0; i < route.size() && i < n; ++i) {
       const auto& [edge, v] = route[i];
-      if (i)
-        steps += ", ";
+      if (i) steps += ", ";
       steps += pad(v->lhs ? dbg_content(*v->lhs) : "None", 20) + " " + pad(v->rhs ? dbg_content(*v->rhs) : "None", 20) +
                " --- " + pad(std::to_string(edge.cost()), 3) + " " + edge.dbg();
     }

@@ -14,8 +14,7 @@ StructuralDiffSlot StructuralDiffSlot::acquire(const Deadline& deadline) {
 }
 
 StructuralDiffSlot::~StructuralDiffSlot() {
-  if (held_)
-    slots().release();
+  if (held_) slots().release();
 }
 
 }  // namespace structural_diff

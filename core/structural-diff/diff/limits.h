@@ -23,8 +23,7 @@ class Deadline {
   Clock::time_point at() const { return at_; }
   bool passed() const { return Clock::now() >= at_; }
   void check() const {
-    if (passed())
-      throw DeadlineExceeded();
+    if (passed()) throw DeadlineExceeded();
   }
 
  private:
@@ -32,8 +31,7 @@ class Deadline {
 };
 
 inline void check_deadline(const Deadline* d) {
-  if (d)
-    d->check();
+  if (d) d->check();
 }
 
 // One running structural diff's slot; released on destruction.

@@ -11,19 +11,15 @@ namespace {
 
 std::vector<LineSpan> retained_spans(const std::vector<LineSpan>& spans) {
   std::size_t lo = 0, hi = spans.size();
-  if (hi > lo && spans[lo].is_empty())
-    ++lo;
-  if (hi > lo && spans[hi - 1].is_empty())
-    --hi;
+  if (hi > lo && spans[lo].is_empty()) ++lo;
+  if (hi > lo && spans[hi - 1].is_empty()) --hi;
   return {spans.begin() + static_cast<std::ptrdiff_t>(lo), spans.begin() + static_cast<std::ptrdiff_t>(hi)};
 }
 
 void push_novel(const std::vector<LineSpan>& retained, MatchKind::Tag tag, TokenKind highlight,
                 std::vector<MatchedPos>& out) {
-  if (retained.size() == 1 && retained[0].is_empty())
-    return;
-  for (const LineSpan& s : retained)
-    out.push_back({MatchKind{tag, highlight, {}, {}}, s});
+  if (retained.size() == 1 && retained[0].is_empty()) return;
+  for (const LineSpan& s : retained) out.push_back({MatchKind{tag, highlight, {}, {}}, s});
 }
 
 // Byte offsets of line starts; turns byte ranges of a text into per-line spans.
@@ -32,8 +28,7 @@ class LineIndex {
   explicit LineIndex(std::string_view text) : size_(text.size()) {
     starts_.push_back(0);
     for (std::size_t i = 0; i < text.size(); ++i)
-      if (text[i] == '\n')
-        starts_.push_back(i + 1);
+      if (text[i] == '\n') starts_.push_back(i + 1);
   }
 
   // Spans of [start, end): the first line sits on the base span (columns shifted by its start),
@@ -70,8 +65,7 @@ class LineIndex {
 };
 
 TokenKind replaced_highlight(const NodeChange& change) {
-  if (change.kind == NodeChange::ReplacedComment)
-    return TokenKind::of_atom(AtomKind::comment());
+  if (change.kind == NodeChange::ReplacedComment) return TokenKind::of_atom(AtomKind::comment());
   if (change.self->kind == AtomKind::string(StringFlavour::Text))
     return TokenKind::of_atom(AtomKind::string(StringFlavour::Text));
   return TokenKind::of_atom(AtomKind::string(StringFlavour::StringLiteral));
@@ -94,8 +88,7 @@ void push_replaced(const NodeChange& change, const std::vector<LineSpan>& retain
     int32_t common = 0, changed = 0;
     for (const SliceItem& it : *items) {
       if (it.kind == SliceItem::Both) {
-        if (it.left != " ")
-          ++common;
+        if (it.left != " ") ++common;
       } else {
         ++changed;
       }
@@ -128,9 +121,7 @@ void push_replaced(const NodeChange& change, const std::vector<LineSpan>& retain
         opp_off += it.right.size();
         break;
       }
-      case SliceItem::RightOnly:
-        opp_off += it.right.size();
-        break;
+      case SliceItem::RightOnly: opp_off += it.right.size(); break;
     }
   }
 }
@@ -139,10 +130,8 @@ void walk_positions(const std::vector<Syntax*>& nodes, const ChangeMap& map, std
                     bool& any_unchanged, const Deadline* deadline) {
   for (const Syntax* n : nodes) {
     const auto change = map.get(n);
-    if (!change)
-      throw FatalError("Should have changes set in all nodes: " + dbg_node(*n));
-    if (change->kind == NodeChange::Unchanged)
-      any_unchanged = true;
+    if (!change) throw FatalError("Should have changes set in all nodes: " + dbg_node(*n));
+    if (change->kind == NodeChange::Unchanged) any_unchanged = true;
     if (n->is_atom()) {
       matched_pos_new(*change, TokenKind::of_atom(n->kind), n->position, false, out, deadline);
     } else {
@@ -155,16 +144,11 @@ void walk_positions(const std::vector<Syntax*>& nodes, const ChangeMap& map, std
 
 const char* tag_name(MatchKind::Tag t) {
   switch (t) {
-    case MatchKind::UnchangedToken:
-      return "UnchangedToken";
-    case MatchKind::Novel:
-      return "Novel";
-    case MatchKind::UnchangedPartOfNovelItem:
-      return "UnchangedPartOfNovelItem";
-    case MatchKind::NovelWord:
-      return "NovelWord";
-    case MatchKind::Ignored:
-      return "Ignored";
+    case MatchKind::UnchangedToken: return "UnchangedToken";
+    case MatchKind::Novel: return "Novel";
+    case MatchKind::UnchangedPartOfNovelItem: return "UnchangedPartOfNovelItem";
+    case MatchKind::NovelWord: return "NovelWord";
+    case MatchKind::Ignored: return "Ignored";
   }
   return "?";
 }
@@ -187,13 +171,9 @@ void matched_pos_new(const NodeChange& change, TokenKind highlight, const std::v
         out.push_back({MatchKind{MatchKind::UnchangedToken, highlight, retained, opp_spans}, s});
       break;
     }
-    case NodeChange::Novel:
-      push_novel(retained, MatchKind::Novel, highlight, out);
-      break;
+    case NodeChange::Novel: push_novel(retained, MatchKind::Novel, highlight, out); break;
     case NodeChange::ReplacedComment:
-    case NodeChange::ReplacedString:
-      push_replaced(change, retained, out, deadline);
-      break;
+    case NodeChange::ReplacedString: push_replaced(change, retained, out, deadline); break;
   }
 }
 
@@ -243,15 +223,13 @@ std::vector<std::string_view> split_words_and_numbers(std::string_view text) {
     open = false;
     out.push_back(text.substr(at, i - at));
   }
-  if (open)
-    out.push_back(text.substr(word_start));
+  if (open) out.push_back(text.substr(word_start));
   return out;
 }
 
 bool is_all_whitespace(std::string_view text) {
   for (std::size_t i = 0; i < text.size();)
-    if (!is_unicode_whitespace(decode_utf8(text, i)))
-      return false;
+    if (!is_unicode_whitespace(decode_utf8(text, i))) return false;
   return true;
 }
 
@@ -265,26 +243,17 @@ std::optional<std::vector<SliceItem>> slice_by_hash(const std::vector<std::strin
   std::vector<uint32_t> l, r;
   l.reserve(left.size());
   r.reserve(right.size());
-  for (auto s : left)
-    l.push_back(number(s));
-  for (auto s : right)
-    r.push_back(number(s));
+  for (auto s : left) l.push_back(number(s));
+  for (auto s : right) r.push_back(number(s));
   auto ops = seq_diff(l, r, deadline);
-  if (!ops)
-    return std::nullopt;
+  if (!ops) return std::nullopt;
   std::vector<SliceItem> out;
   out.reserve(ops->size());
   for (const SeqOp& op : *ops) {
     switch (op.kind) {
-      case SeqOp::LeftOnly:
-        out.push_back({SliceItem::LeftOnly, left[op.left], {}});
-        break;
-      case SeqOp::Both:
-        out.push_back({SliceItem::Both, left[op.left], right[op.right]});
-        break;
-      case SeqOp::RightOnly:
-        out.push_back({SliceItem::RightOnly, {}, right[op.right]});
-        break;
+      case SeqOp::LeftOnly: out.push_back({SliceItem::LeftOnly, left[op.left], {}}); break;
+      case SeqOp::Both: out.push_back({SliceItem::Both, left[op.left], right[op.right]}); break;
+      case SeqOp::RightOnly: out.push_back({SliceItem::RightOnly, {}, right[op.right]}); break;
     }
   }
   return out;

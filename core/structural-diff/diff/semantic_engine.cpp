@@ -17,8 +17,7 @@ std::string normalize_line_endings(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-      continue;
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
     out.push_back(text[i]);
   }
   return out;
@@ -38,21 +37,16 @@ NestedSliderPreference slider_preference(Language language) {
     case Language::Racket:
     case Language::Scheme:
     case Language::Sql:
-    case Language::Toml:
-      return NestedSliderPreference::Outer;
-    default:
-      return NestedSliderPreference::Inner;
+    case Language::Toml: return NestedSliderPreference::Outer;
+    default: return NestedSliderPreference::Inner;
   }
 }
 
-void semantic_error(const std::string& line) {
-  std::fprintf(stderr, "Semantic Error: %s\n", line.c_str());
-}
+void semantic_error(const std::string& line) { std::fprintf(stderr, "Semantic Error: %s\n", line.c_str()); }
 
 std::optional<std::vector<SemanticHunk>> run(std::string_view path, std::string_view old_text,
                                              std::string_view new_text, const Deadline& deadline) {
-  if (old_text == new_text)
-    return std::nullopt;
+  if (old_text == new_text) return std::nullopt;
   spdlog::info("Computing semantic diff for {}. Options: parse_error_limit={}, graph_limit={}, byte_limit={}", path,
                kParseErrorLimit, kGraphLimit, kByteLimit);
   const std::string lhs = normalize_line_endings(old_text);

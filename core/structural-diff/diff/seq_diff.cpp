@@ -43,22 +43,17 @@ std::optional<std::vector<SeqOp>> seq_diff(const std::vector<uint32_t>& left, co
   };
 
   for (int32_t p = 0;; ++p) {
-    if (points.size() > max_records)
-      return std::nullopt;
-    if ((p & 15) == 0)
-      check_deadline(deadline);
-    for (int32_t k = -p; k <= delta - 1; ++k)
-      fp[k + offset] = snake(k, fp[k - 1 + offset] + 1, fp[k + 1 + offset]);
+    if (points.size() > max_records) return std::nullopt;
+    if ((p & 15) == 0) check_deadline(deadline);
+    for (int32_t k = -p; k <= delta - 1; ++k) fp[k + offset] = snake(k, fp[k - 1 + offset] + 1, fp[k + 1 + offset]);
     for (int32_t k = delta + p; k >= delta + 1; --k)
       fp[k + offset] = snake(k, fp[k - 1 + offset] + 1, fp[k + 1 + offset]);
     fp[delta + offset] = snake(delta, fp[delta - 1 + offset] + 1, fp[delta + 1 + offset]);
-    if (fp[delta + offset] >= n)
-      break;
+    if (fp[delta + offset] >= n) break;
   }
 
   std::vector<const PathPoint*> chain;
-  for (int32_t i = path[delta + offset]; i != -1; i = points[i].prev)
-    chain.push_back(&points[i]);
+  for (int32_t i = path[delta + offset]; i != -1; i = points[i].prev) chain.push_back(&points[i]);
   std::reverse(chain.begin(), chain.end());
 
   std::vector<SeqOp> ops;
@@ -66,12 +61,9 @@ std::optional<std::vector<SeqOp>> seq_diff(const std::vector<uint32_t>& left, co
   auto emit = [&](SeqOp::Kind kind, int32_t x, int32_t y) {
     // x indexes a, y indexes b; map back to left/right.
     if (swapped) {
-      if (kind == SeqOp::LeftOnly)
-        ops.push_back({SeqOp::RightOnly, 0, static_cast<uint32_t>(x)});
-      else if (kind == SeqOp::RightOnly)
-        ops.push_back({SeqOp::LeftOnly, static_cast<uint32_t>(y), 0});
-      else
-        ops.push_back({SeqOp::Both, static_cast<uint32_t>(y), static_cast<uint32_t>(x)});
+      if (kind == SeqOp::LeftOnly) ops.push_back({SeqOp::RightOnly, 0, static_cast<uint32_t>(x)});
+      else if (kind == SeqOp::RightOnly) ops.push_back({SeqOp::LeftOnly, static_cast<uint32_t>(y), 0});
+      else ops.push_back({SeqOp::Both, static_cast<uint32_t>(y), static_cast<uint32_t>(x)});
     } else {
       ops.push_back({kind, static_cast<uint32_t>(x), static_cast<uint32_t>(y)});
     }

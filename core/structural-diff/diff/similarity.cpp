@@ -21,8 +21,7 @@ std::size_t bit_parallel_distance(const char32_t* p, std::size_t m, const char32
       ascii[p[i] * words + i / 64] |= bit;
     } else {
       auto& v = other[p[i]];
-      if (v.empty())
-        v.assign(words, 0);
+      if (v.empty()) v.assign(words, 0);
       v[i / 64] |= bit;
     }
   }
@@ -70,8 +69,7 @@ std::size_t levenshtein_distance(std::string_view a_text, std::string_view b_tex
   const std::vector<char32_t> a = to_code_points(a_text);
   const std::vector<char32_t> b = to_code_points(b_text);
   std::size_t lo = 0;
-  while (lo < a.size() && lo < b.size() && a[lo] == b[lo])
-    ++lo;
+  while (lo < a.size() && lo < b.size() && a[lo] == b[lo]) ++lo;
   std::size_t ea = a.size(), eb = b.size();
   while (ea > lo && eb > lo && a[ea - 1] == b[eb - 1]) {
     --ea;
@@ -85,8 +83,7 @@ std::size_t levenshtein_distance(std::string_view a_text, std::string_view b_tex
     la = ka;
     lb = kb;
   }
-  if (la == 0 || lb == 0)
-    return std::max(la, lb) + extra;
+  if (la == 0 || lb == 0) return std::max(la, lb) + extra;
   const char32_t* pa = a.data() + lo;
   const char32_t* pb = b.data() + lo;
   const std::size_t d = la <= lb ? bit_parallel_distance(pa, la, pb, lb) : bit_parallel_distance(pb, lb, pa, la);
@@ -95,10 +92,8 @@ std::size_t levenshtein_distance(std::string_view a_text, std::string_view b_tex
 
 uint8_t levenshtein_pct(std::string_view a, std::string_view b) {
   std::size_t ca = 0, cb = 0;
-  for (std::size_t i = 0; i < a.size(); ++ca)
-    decode_utf8(a, i);
-  for (std::size_t i = 0; i < b.size(); ++cb)
-    decode_utf8(b, i);
+  for (std::size_t i = 0; i < a.size(); ++ca) decode_utf8(a, i);
+  for (std::size_t i = 0; i < b.size(); ++cb) decode_utf8(b, i);
   double similarity = 1.0;
   if (ca != 0 || cb != 0)
     similarity = 1.0 - static_cast<double>(levenshtein_distance(a, b)) / static_cast<double>(std::max(ca, cb));

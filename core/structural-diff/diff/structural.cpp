@@ -26,25 +26,18 @@ namespace {
 
 const char* token_type(AtomKind kind) {
   switch (kind.tag) {
-    case AtomKind::Normal:
-      return "text";
-    case AtomKind::String:
-      return "string";
-    case AtomKind::Type:
-      return "type";
-    case AtomKind::Comment:
-      return "comment";
-    case AtomKind::Keyword:
-      return "keyword";
-    case AtomKind::TreeSitterError:
-      return "error";
+    case AtomKind::Normal: return "text";
+    case AtomKind::String: return "string";
+    case AtomKind::Type: return "type";
+    case AtomKind::Comment: return "comment";
+    case AtomKind::Keyword: return "keyword";
+    case AtomKind::TreeSitterError: return "error";
   }
   return "text";
 }
 
 void push_delimiter(const std::vector<LineSpan>& spans, const std::string& text, bool novel, TokenMap& tokens) {
-  for (const LineSpan& s : spans)
-    tokens[s.line].push_back({text, novel, "punctuation"});
+  for (const LineSpan& s : spans) tokens[s.line].push_back({text, novel, "punctuation"});
 }
 
 }  // namespace
@@ -64,8 +57,7 @@ void precompute_tokens_by_line(const Syntax* node, const ChangeMap& map, TokenMa
   }
   const bool novel = change && change->kind == NodeChange::Novel;
   push_delimiter(node->open_position, node->open_content, novel, tokens);
-  for (const Syntax* c : node->children)
-    precompute_tokens_by_line(c, map, tokens);
+  for (const Syntax* c : node->children) precompute_tokens_by_line(c, map, tokens);
   push_delimiter(node->close_position, node->close_content, novel, tokens);
 }
 
@@ -77,8 +69,7 @@ std::string line_text(const std::vector<std::string_view>& lines, uint32_t index
 
 std::vector<SemanticToken> take_tokens(TokenMap& map, uint32_t line) {
   auto it = map.find(line);
-  if (it == map.end())
-    return {};
+  if (it == map.end()) return {};
   std::vector<SemanticToken> out = std::move(it->second);
   map.erase(it);
   return out;
@@ -91,10 +82,8 @@ SemanticHunk render_hunk(const Hunk& hunk, const std::vector<std::string_view>& 
   SemanticHunk out;
   uint32_t old_start = 0, new_start = 0, old_count = 0, new_count = 0;
   if (!hunk.lines.empty()) {
-    if (hunk.lines.front().first)
-      old_start = *hunk.lines.front().first + 1;
-    if (hunk.lines.front().second)
-      new_start = *hunk.lines.front().second + 1;
+    if (hunk.lines.front().first) old_start = *hunk.lines.front().first + 1;
+    if (hunk.lines.front().second) new_start = *hunk.lines.front().second + 1;
   }
   for (const auto& [l, r] : hunk.lines) {
     old_count += l ? 1 : 0;
@@ -147,17 +136,14 @@ std::optional<std::vector<SemanticHunk>> diff_syntax(const std::vector<Syntax*>&
     init_next_prev(section.rhs);
     const Syntax* l = section.lhs.empty() ? nullptr : section.lhs.front();
     const Syntax* r = section.rhs.empty() ? nullptr : section.rhs.front();
-    if (mark_syntax(l, r, map, graph_limit, deadline) != SearchResult::Ok)
-      return std::nullopt;
+    if (mark_syntax(l, r, map, graph_limit, deadline) != SearchResult::Ok) return std::nullopt;
   }
   fix_all_sliders(preference, lhs, map);
   fix_all_sliders(preference, rhs, map);
 
   TokenMap lhs_tokens, rhs_tokens;
-  for (const Syntax* n : lhs)
-    precompute_tokens_by_line(n, map, lhs_tokens);
-  for (const Syntax* n : rhs)
-    precompute_tokens_by_line(n, map, rhs_tokens);
+  for (const Syntax* n : lhs) precompute_tokens_by_line(n, map, lhs_tokens);
+  for (const Syntax* n : rhs) precompute_tokens_by_line(n, map, rhs_tokens);
 
   const std::vector<MatchedPos> lhs_pos = change_positions(lhs, map, deadline);
   const std::vector<MatchedPos> rhs_pos = change_positions(rhs, map, deadline);
@@ -173,8 +159,7 @@ std::optional<std::vector<SemanticHunk>> diff_syntax(const std::vector<Syntax*>&
 
   std::vector<SemanticHunk> out;
   out.reserve(merged.size());
-  for (const Hunk& h : merged)
-    out.push_back(render_hunk(h, lhs_lines, rhs_lines, lhs_tokens, rhs_tokens));
+  for (const Hunk& h : merged) out.push_back(render_hunk(h, lhs_lines, rhs_lines, lhs_tokens, rhs_tokens));
   return out;
 }
 

@@ -9,27 +9,20 @@
 namespace structural_diff {
 
 uint32_t tiny_threshold_from(const char* value) {
-  if (!value)
-    return kDefaultTinyThreshold;
+  if (!value) return kDefaultTinyThreshold;
   std::string_view s(value);
-  if (!s.empty() && s.front() == '+')
-    s.remove_prefix(1);
-  if (s.empty())
-    return kDefaultTinyThreshold;
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  if (s.empty()) return kDefaultTinyThreshold;
   uint64_t v = 0;
   for (char c : s) {
-    if (c < '0' || c > '9')
-      return kDefaultTinyThreshold;
+    if (c < '0' || c > '9') return kDefaultTinyThreshold;
     v = v * 10 + static_cast<uint64_t>(c - '0');
-    if (v > 4294967295u)
-      return kDefaultTinyThreshold;
+    if (v > 4294967295u) return kDefaultTinyThreshold;
   }
   return static_cast<uint32_t>(v);
 }
 
-uint32_t tiny_threshold() {
-  return tiny_threshold_from(std::getenv("KLM_TINY_THRESHOLD"));
-}
+uint32_t tiny_threshold() { return tiny_threshold_from(std::getenv("KLM_TINY_THRESHOLD")); }
 
 namespace {
 
@@ -43,30 +36,23 @@ bool same_delimiters(const Syntax* l, const Syntax* r) {
 }
 
 void find_unique_content_ids(const Syntax* node, std::unordered_set<uint32_t>& ids) {
-  if (node->info.content_is_unique)
-    ids.insert(node->info.content_id);
+  if (node->info.content_is_unique) ids.insert(node->info.content_id);
   if (node->is_list)
-    for (const Syntax* c : node->children)
-      find_unique_content_ids(c, ids);
+    for (const Syntax* c : node->children) find_unique_content_ids(c, ids);
 }
 
 std::size_t count_unique_subtrees(const Syntax* node, const std::unordered_set<uint32_t>& ids) {
-  if (node->info.content_is_unique && ids.count(node->info.content_id))
-    return 1;
-  if (node->is_atom())
-    return 0;
+  if (node->info.content_is_unique && ids.count(node->info.content_id)) return 1;
+  if (node->is_atom()) return 0;
   std::size_t n = 0;
-  for (const Syntax* c : node->children)
-    n += count_unique_subtrees(c, ids);
+  for (const Syntax* c : node->children) n += count_unique_subtrees(c, ids);
   return n;
 }
 
 void flush_pending(std::vector<Syntax*>& pl, std::vector<Syntax*>& pr, uint32_t threshold, std::vector<SplitEntry>& out,
                    const Deadline* deadline) {
-  if (pl.empty() && pr.empty())
-    return;
-  for (auto& e : split_unchanged_singleton_list(pl, pr, threshold, deadline))
-    out.push_back(std::move(e));
+  if (pl.empty() && pr.empty()) return;
+  for (auto& e : split_unchanged_singleton_list(pl, pr, threshold, deadline)) out.push_back(std::move(e));
   pl.clear();
   pr.clear();
 }
@@ -109,8 +95,7 @@ std::tuple<bool, std::vector<Syntax*>, std::vector<Syntax*>> shrink_unchanged_at
 }
 
 bool is_mostly_unchanged_list(const Syntax* lhs, const Syntax* rhs) {
-  if (!lhs->is_list || !rhs->is_list)
-    return false;
+  if (!lhs->is_list || !rhs->is_list) return false;
   std::unordered_set<uint32_t> ids;
   find_unique_content_ids(rhs, ids);
   return count_unique_subtrees(lhs, ids) > 3;
@@ -121,26 +106,19 @@ std::vector<SplitEntry> split_unchanged_toplevel(const std::vector<Syntax*>& lhs
   std::vector<uint32_t> l_ids, r_ids;
   l_ids.reserve(lhs.size());
   r_ids.reserve(rhs.size());
-  for (const Syntax* n : lhs)
-    l_ids.push_back(n->info.content_id);
-  for (const Syntax* n : rhs)
-    r_ids.push_back(n->info.content_id);
+  for (const Syntax* n : lhs) l_ids.push_back(n->info.content_id);
+  for (const Syntax* n : rhs) r_ids.push_back(n->info.content_id);
   const auto ops = seq_diff(l_ids, r_ids, deadline);
   // Past the comparison's work bound everything stays for the route search, whose own
   // limit then decides.
-  if (!ops)
-    return {SplitEntry{ChangeState::MaybeChanged, lhs, rhs}};
+  if (!ops) return {SplitEntry{ChangeState::MaybeChanged, lhs, rhs}};
 
   std::vector<SplitEntry> out;
   std::vector<Syntax*> pl, pr;
   for (const SeqOp& op : *ops) {
     switch (op.kind) {
-      case SeqOp::LeftOnly:
-        pl.push_back(lhs[op.left]);
-        break;
-      case SeqOp::RightOnly:
-        pr.push_back(rhs[op.right]);
-        break;
+      case SeqOp::LeftOnly: pl.push_back(lhs[op.left]); break;
+      case SeqOp::RightOnly: pr.push_back(rhs[op.right]); break;
       case SeqOp::Both: {
         Syntax* l = lhs[op.left];
         Syntax* r = rhs[op.right];
@@ -163,13 +141,11 @@ std::vector<SplitEntry> split_unchanged_singleton_list(const std::vector<Syntax*
                                                        uint32_t threshold, const Deadline* deadline) {
   if (lhs.size() == 1 && rhs.size() == 1 && same_delimiters(lhs[0], rhs[0])) {
     auto inner = split_unchanged_toplevel(lhs[0]->children, rhs[0]->children, threshold, deadline);
-    if (inner.size() < 2)
-      return {SplitEntry{ChangeState::MaybeChanged, lhs, rhs}};
+    if (inner.size() < 2) return {SplitEntry{ChangeState::MaybeChanged, lhs, rhs}};
     std::vector<SplitEntry> out;
     out.reserve(inner.size() + 1);
     out.push_back({ChangeState::UnchangedDelimiters, lhs, rhs});
-    for (auto& e : inner)
-      out.push_back(std::move(e));
+    for (auto& e : inner) out.push_back(std::move(e));
     return out;
   }
   return {SplitEntry{ChangeState::MaybeChanged, lhs, rhs}};
@@ -198,8 +174,7 @@ std::vector<Section> mark_unchanged(const std::vector<Syntax*>& lhs_nodes, const
     sections.push_back(
         {{lhs.begin() + static_cast<std::ptrdiff_t>(lo_l), lhs.begin() + static_cast<std::ptrdiff_t>(hi_l)},
          {rhs.begin() + static_cast<std::ptrdiff_t>(lo_r), rhs.begin() + static_cast<std::ptrdiff_t>(hi_r)}});
-  for (auto it = back.rbegin(); it != back.rend(); ++it)
-    sections.push_back(std::move(*it));
+  for (auto it = back.rbegin(); it != back.rend(); ++it) sections.push_back(std::move(*it));
 
   std::vector<Section> result;
   for (Section& section : sections) {
@@ -221,9 +196,7 @@ std::vector<Section> mark_unchanged(const std::vector<Syntax*>& lhs_nodes, const
             }
           }
           break;
-        case ChangeState::MaybeChanged:
-          result.push_back({std::move(e.lhs), std::move(e.rhs)});
-          break;
+        case ChangeState::MaybeChanged: result.push_back({std::move(e.lhs), std::move(e.rhs)}); break;
       }
     }
   }

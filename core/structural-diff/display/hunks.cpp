@@ -10,8 +10,7 @@ OppositeMap opposite_positions(const std::vector<MatchedPos>& entries) {
   for (const MatchedPos& mp : entries) {
     const MatchKind& k = mp.kind;
     if (k.tag == MatchKind::UnchangedToken) {
-      if (k.self_pos.empty() || k.opposite_pos.empty())
-        continue;
+      if (k.self_pos.empty() || k.opposite_pos.empty()) continue;
       const std::size_t n = std::max(k.self_pos.size(), k.opposite_pos.size());
       for (std::size_t i = 0; i < n; ++i) {
         const LineSpan& s = k.self_pos[std::min(i, k.self_pos.size() - 1)];
@@ -19,11 +18,9 @@ OppositeMap opposite_positions(const std::vector<MatchedPos>& entries) {
         map[s.line].insert(o.line);
       }
     } else if (k.tag == MatchKind::UnchangedPartOfNovelItem) {
-      if (k.self_pos.empty())
-        continue;
+      if (k.self_pos.empty()) continue;
       auto& set = map[k.self_pos.front().line];
-      for (const LineSpan& o : k.opposite_pos)
-        set.insert(o.line);
+      for (const LineSpan& o : k.opposite_pos) set.insert(o.line);
     }
   }
   return map;
@@ -33,23 +30,18 @@ std::pair<std::set<uint32_t>, std::set<uint32_t>> lines_with_novel(const std::ve
                                                                    const std::vector<MatchedPos>& rhs) {
   std::pair<std::set<uint32_t>, std::set<uint32_t>> out;
   for (const MatchedPos& mp : lhs)
-    if (mp.kind.is_novel())
-      out.first.insert(mp.pos.line);
+    if (mp.kind.is_novel()) out.first.insert(mp.pos.line);
   for (const MatchedPos& mp : rhs)
-    if (mp.kind.is_novel())
-      out.second.insert(mp.pos.line);
+    if (mp.kind.is_novel()) out.second.insert(mp.pos.line);
   return out;
 }
 
 OptLine next_opposite(uint32_t line, const OppositeMap& map, OptLine prev_opposite) {
   auto it = map.find(line);
-  if (it == map.end() || it->second.empty())
-    return std::nullopt;
-  if (!prev_opposite)
-    return *it->second.begin();
+  if (it == map.end() || it->second.empty()) return std::nullopt;
+  if (!prev_opposite) return *it->second.begin();
   auto up = it->second.upper_bound(*prev_opposite);
-  if (up == it->second.end())
-    return std::nullopt;
+  if (up == it->second.end()) return std::nullopt;
   return *up;
 }
 
@@ -70,10 +62,8 @@ std::vector<Tagged> novel_section_in_order(std::deque<const MatchedPos*>& l, std
       q.pop_front();
     }
   };
-  if (prev_l)
-    take_while(l, Side::Left, [&](const MatchedPos* m) { return m->pos.line == *prev_l; });
-  if (prev_r)
-    take_while(r, Side::Right, [&](const MatchedPos* m) { return m->pos.line == *prev_r; });
+  if (prev_l) take_while(l, Side::Left, [&](const MatchedPos* m) { return m->pos.line == *prev_l; });
+  if (prev_r) take_while(r, Side::Right, [&](const MatchedPos* m) { return m->pos.line == *prev_r; });
   take_while(l, Side::Left, [&](const MatchedPos* m) { return !lhs_map.count(m->pos.line); });
   take_while(r, Side::Right, [&](const MatchedPos* m) { return !rhs_map.count(m->pos.line); });
   take_while(l, Side::Left, [](const MatchedPos*) { return true; });
@@ -92,17 +82,13 @@ std::pair<std::set<uint32_t>, std::set<uint32_t>> find_novel_lines(const std::ve
                                                                    const std::set<uint32_t>& novel_r) {
   std::pair<std::set<uint32_t>, std::set<uint32_t>> out;
   for (const auto& [l, r] : pairs) {
-    if (l && novel_l.count(*l))
-      out.first.insert(*l);
-    if (r && novel_r.count(*r))
-      out.second.insert(*r);
+    if (l && novel_l.count(*l)) out.first.insert(*l);
+    if (r && novel_r.count(*r)) out.second.insert(*r);
   }
   return out;
 }
 
-LinePair mirrored(const LinePair& p) {
-  return {p.second, p.first};
-}
+LinePair mirrored(const LinePair& p) { return {p.second, p.first}; }
 
 }  // namespace
 
@@ -167,13 +153,11 @@ std::vector<Hunk> matched_pos_to_hunks(const std::vector<MatchedPos>& lhs_in, co
   for (const Tagged& t : ordered) {
     const uint32_t line = t.mp->pos.line;
     if (t.side == Side::Left) {
-      if (last_l && line <= *last_l)
-        continue;
+      if (last_l && line <= *last_l) continue;
       pairs.emplace_back(line, next_opposite(line, lhs_map, last_r));
       last_l = line;
     } else {
-      if (last_r && line <= *last_r)
-        continue;
+      if (last_r && line <= *last_r) continue;
       pairs.emplace_back(next_opposite(line, rhs_map, last_l), line);
       last_r = line;
     }
@@ -184,12 +168,9 @@ std::vector<Hunk> matched_pos_to_hunks(const std::vector<MatchedPos>& lhs_in, co
   OptLine kept_l, kept_r;
   for (const auto& [l, r] : pairs) {
     OptLine nl, nr;
-    if (l && (!kept_l || *l > *kept_l))
-      nl = kept_l = l;
-    if (r && (!kept_r || *r > *kept_r))
-      nr = kept_r = r;
-    if (nl || nr)
-      filtered.emplace_back(nl, nr);
+    if (l && (!kept_l || *l > *kept_l)) nl = kept_l = l;
+    if (r && (!kept_r || *r > *kept_r)) nr = kept_r = r;
+    if (nl || nr) filtered.emplace_back(nl, nr);
   }
 
   const auto [novel_l, novel_r] = lines_with_novel(lhs_in, rhs_in);
@@ -197,8 +178,7 @@ std::vector<Hunk> matched_pos_to_hunks(const std::vector<MatchedPos>& lhs_in, co
   std::vector<LinePair> group;
   OptLine seen_l, seen_r;
   auto close_group = [&] {
-    if (group.empty())
-      return;
+    if (group.empty()) return;
     Hunk h;
     h.lines = std::move(group);
     std::tie(h.novel_lhs, h.novel_rhs) = find_novel_lines(h.lines, novel_l, novel_r);
@@ -208,13 +188,10 @@ std::vector<Hunk> matched_pos_to_hunks(const std::vector<MatchedPos>& lhs_in, co
   for (const LinePair& p : filtered) {
     const bool joins = group.empty() || (p.first && seen_l && *p.first - *seen_l <= 4) ||
                        (p.second && seen_r && *p.second - *seen_r <= 4);
-    if (!joins)
-      close_group();
+    if (!joins) close_group();
     group.push_back(p);
-    if (p.first)
-      seen_l = p.first;
-    if (p.second)
-      seen_r = p.second;
+    if (p.first) seen_l = p.first;
+    if (p.second) seen_r = p.second;
   }
   close_group();
   return hunks;
@@ -229,15 +206,12 @@ std::vector<LinePair> before_with_opposites(const std::vector<uint32_t>& candida
     if (exhausted) {
     } else if (!o) {
       auto it = map.find(line);
-      if (it != map.end() && !it->second.empty())
-        o = opp = *it->second.rbegin();
-      if (o && *o == 0)
-        exhausted = true;
+      if (it != map.end() && !it->second.empty()) o = opp = *it->second.rbegin();
+      if (o && *o == 0) exhausted = true;
     } else {
       o = *o - 1;
       opp = o;
-      if (*o == 0)
-        exhausted = true;
+      if (*o == 0) exhausted = true;
     }
     out.emplace_back(line, opp);
   }
@@ -276,14 +250,12 @@ std::vector<LinePair> add_context(const std::vector<LinePair>& pairs, const Oppo
       const uint32_t lowest = h - 1 - std::min(n, h - 1);
       for (uint32_t x = h - 1;; --x) {
         c.push_back(x);
-        if (x == lowest)
-          break;
+        if (x == lowest) break;
       }
       return c;
     };
     if (first.first) {
-      if (*first.first > 0)
-        before = before_with_opposites(candidates_before(*first.first), lhs_map);
+      if (*first.first > 0) before = before_with_opposites(candidates_before(*first.first), lhs_map);
     } else if (first.second && *first.second > 0) {
       for (const LinePair& p : before_with_opposites(candidates_before(*first.second), rhs_map))
         before.push_back(mirrored(p));
@@ -292,22 +264,19 @@ std::vector<LinePair> add_context(const std::vector<LinePair>& pairs, const Oppo
 
   std::vector<LinePair> result = before;
   result.insert(result.end(), pairs.begin(), pairs.end());
-  if (result.empty())
-    return result;
+  if (result.empty()) return result;
 
   const LinePair last = result.back();
   auto last_present = [&](bool left) {
     OptLine v;
     for (const LinePair& p : result)
-      if (left ? p.first.has_value() : p.second.has_value())
-        v = left ? p.first : p.second;
+      if (left ? p.first.has_value() : p.second.has_value()) v = left ? p.first : p.second;
     return v;
   };
   auto candidates_after = [&](uint32_t v, uint32_t count) {
     std::vector<uint32_t> c;
     const uint64_t top = std::min<uint64_t>(uint64_t{v} + n + 1, count);
-    for (uint64_t x = uint64_t{v} + 1; x <= top; ++x)
-      c.push_back(static_cast<uint32_t>(x));
+    for (uint64_t x = uint64_t{v} + 1; x <= top; ++x) c.push_back(static_cast<uint32_t>(x));
     return c;
   };
   std::vector<LinePair> after;
@@ -330,18 +299,13 @@ Hunk Hunk::merge(const Hunk& first, const Hunk& second) {
     const bool l_seen = p.first && seen_l.count(*p.first);
     const bool r_seen = p.second && seen_r.count(*p.second);
     const bool all_seen = (!p.first || l_seen) && (!p.second || r_seen);
-    if (all_seen)
-      return;
+    if (all_seen) return;
     out.lines.emplace_back(l_seen ? std::nullopt : p.first, r_seen ? std::nullopt : p.second);
-    if (p.first)
-      seen_l.insert(*p.first);
-    if (p.second)
-      seen_r.insert(*p.second);
+    if (p.first) seen_l.insert(*p.first);
+    if (p.second) seen_r.insert(*p.second);
   };
-  for (const LinePair& p : first.lines)
-    add(p);
-  for (const LinePair& p : second.lines)
-    add(p);
+  for (const LinePair& p : first.lines) add(p);
+  for (const LinePair& p : second.lines) add(p);
   out.novel_lhs = first.novel_lhs;
   out.novel_lhs.insert(second.novel_lhs.begin(), second.novel_lhs.end());
   out.novel_rhs = first.novel_rhs;
@@ -357,20 +321,16 @@ std::vector<LinePair> fill_gaps(const std::vector<LinePair>& pairs) {
   for (const LinePair& p : pairs) {
     std::vector<uint32_t> miss_l, miss_r;
     if (prev_l && p.first && *p.first > *prev_l + 1)
-      for (uint32_t x = *prev_l + 1; x < *p.first; ++x)
-        miss_l.push_back(x);
+      for (uint32_t x = *prev_l + 1; x < *p.first; ++x) miss_l.push_back(x);
     if (prev_r && p.second && *p.second > *prev_r + 1)
-      for (uint32_t x = *prev_r + 1; x < *p.second; ++x)
-        miss_r.push_back(x);
+      for (uint32_t x = *prev_r + 1; x < *p.second; ++x) miss_r.push_back(x);
     const std::size_t n = std::max(miss_l.size(), miss_r.size());
     for (std::size_t k = 0; k < n; ++k)
       out.emplace_back(k < miss_l.size() ? OptLine(miss_l[k]) : std::nullopt,
                        k < miss_r.size() ? OptLine(miss_r[k]) : std::nullopt);
     out.push_back(p);
-    if (p.first)
-      prev_l = p.first;
-    if (p.second)
-      prev_r = p.second;
+    if (p.first) prev_l = p.first;
+    if (p.second) prev_r = p.second;
   }
   return out;
 }
@@ -378,12 +338,9 @@ std::vector<LinePair> fill_gaps(const std::vector<LinePair>& pairs) {
 bool intersects(const std::set<uint32_t>& a, const std::set<uint32_t>& b) {
   auto i = a.begin(), j = b.begin();
   while (i != a.end() && j != b.end()) {
-    if (*i == *j)
-      return true;
-    if (*i < *j)
-      ++i;
-    else
-      ++j;
+    if (*i == *j) return true;
+    if (*i < *j) ++i;
+    else ++j;
   }
   return false;
 }
@@ -398,10 +355,8 @@ std::vector<Hunk> merge_adjacent(const std::vector<Hunk>& hunks, const OppositeM
   for (const Hunk& h : hunks) {
     std::set<uint32_t> lines_l, lines_r;
     for (const LinePair& p : add_context(fill_gaps(h.lines), lhs_map, rhs_map, lhs_count, rhs_count, context)) {
-      if (p.first)
-        lines_l.insert(*p.first);
-      if (p.second)
-        lines_r.insert(*p.second);
+      if (p.first) lines_l.insert(*p.first);
+      if (p.second) lines_r.insert(*p.second);
     }
     if (!pending) {
       pending = h;
@@ -418,8 +373,7 @@ std::vector<Hunk> merge_adjacent(const std::vector<Hunk>& hunks, const OppositeM
       pend_r.insert(lines_r.begin(), lines_r.end());
     }
   }
-  if (pending)
-    out.push_back(std::move(*pending));
+  if (pending) out.push_back(std::move(*pending));
   return out;
 }
 

@@ -10,10 +10,10 @@
 namespace structural_diff {
 
 struct GrammarEntry {
-  const char* entry_point;             // e.g. "tree_sitter_rust"
+  const char* entry_point;  // e.g. "tree_sitter_rust"
   const TSLanguage* (*language)(void);
-  uint32_t abi;                        // LANGUAGE_VERSION of its parser.c
-  std::string_view highlight_query;    // may be empty
+  uint32_t abi;                      // LANGUAGE_VERSION of its parser.c
+  std::string_view highlight_query;  // may be empty
 };
 
 std::span<const GrammarEntry> grammar_entries();

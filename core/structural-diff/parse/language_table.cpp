@@ -22,8 +22,8 @@ const std::vector<Row>& table() {
   static const std::vector<Row> kRows = {
       {"tree_sitter_ada", {"string_literal", "character_literal"}, {{"(", ")"}, {"[", "]"}}},
       {"tree_sitter_apex",
-       {"string_literal", "null_literal", "boolean", "int", "decimal_floating_point_literal",
-        "date_literal", "currency_literal"},
+       {"string_literal", "null_literal", "boolean", "int", "decimal_floating_point_literal", "date_literal",
+        "currency_literal"},
        {{"[", "]"}, {"(", ")"}, {"{", "}"}}},
       {"tree_sitter_bash", {"string", "raw_string", "heredoc_body"}, {{"(", ")"}, {"{", "}"}, {"[", "]"}}},
       {"tree_sitter_c", {"string_literal", "char_literal"}, {{"(", ")"}, {"{", "}"}, {"[", "]"}}},
@@ -50,31 +50,36 @@ const std::vector<Row>& table() {
       {"tree_sitter_haskell",
        {"qualified_variable", "qualified_module", "qualified_constructor", "strict_type"},
        {{"[", "]"}, {"(", ")"}}},
-      {"tree_sitter_hcl", {"string_lit", "heredoc_template"},
+      {"tree_sitter_hcl",
+       {"string_lit", "heredoc_template"},
        {{"[", "]"}, {"(", ")"}, {"{", "}"}, {"%{", "}"}, {"%{~", "~}"}, {"${", "}"}}},
-      {"tree_sitter_html", {"doctype", "quoted_attribute_value", "raw_text", "tag_name", "text"},
+      {"tree_sitter_html",
+       {"doctype", "quoted_attribute_value", "raw_text", "tag_name", "text"},
        {{"<", ">"}, {"<!", ">"}, {"<!--", "-->"}}},
-      {"tree_sitter_janet_simple", {},
-       {{"@{", "}"}, {"@(", ")"}, {"@[", "]"}, {"{", "}"}, {"(", ")"}, {"[", "]"}}},
+      {"tree_sitter_janet_simple", {}, {{"@{", "}"}, {"@(", ")"}, {"@[", "]"}, {"{", "}"}, {"(", ")"}, {"[", "]"}}},
       {"tree_sitter_java",
        {"string_literal", "boolean_type", "integral_type", "floating_point_type", "void_type"},
        {{"(", ")"}, {"{", "}"}, {"[", "]"}}},
-      {"tree_sitter_javascript", {"string", "template_string", "regex"},
+      {"tree_sitter_javascript",
+       {"string", "template_string", "regex"},
        {{"[", "]"}, {"(", ")"}, {"{", "}"}, {"<", ">"}}},
-      {"tree_sitter_javascript", {"string", "template_string", "regex"},
+      {"tree_sitter_javascript",
+       {"string", "template_string", "regex"},
        {{"[", "]"}, {"(", ")"}, {"{", "}"}, {"<", ">"}}},
       {"tree_sitter_json", {"string"}, {{"{", "}"}, {"[", "]"}}},
       {"tree_sitter_julia",
        {"string_literal", "prefixed_string_literal", "command_literal", "character_literal"},
        {{"{", "}"}, {"[", "]"}, {"(", ")"}}},
-      {"tree_sitter_kotlin", {"line_string_literal", "character_literal", "nullable_type"},
+      {"tree_sitter_kotlin",
+       {"line_string_literal", "character_literal", "nullable_type"},
        {{"(", ")"}, {"{", "}"}, {"[", "]"}, {"<", ">"}}},
       {"tree_sitter_latex", {}, {{"{", "}"}, {"[", "]"}}},
       {"tree_sitter_lua", {"string"}, {{"(", ")"}, {"{", "}"}, {"[", "]"}}},
       {"tree_sitter_make", {"shell_text", "text"}, {{"(", ")"}}},
       {"tree_sitter_newick", {}, {{"(", ")"}}},
       {"tree_sitter_nix", {"string_expression", "indented_string_expression"}, {{"{", "}"}, {"[", "]"}}},
-      {"tree_sitter_objc", {"string_literal"},
+      {"tree_sitter_objc",
+       {"string_literal"},
        {{"(", ")"}, {"{", "}"}, {"[", "]"}, {"@(", ")"}, {"@{", "}"}, {"@[", "]"}}},
       {"tree_sitter_ocaml",
        {"character", "string", "quoted_string", "tag", "type_variable", "attribute_id"},
@@ -84,37 +89,38 @@ const std::vector<Row>& table() {
        {{"(", ")"}, {"[", "]"}, {"{", "}"}}},
       {"tree_sitter_pascal", {}, {{"(", ")"}, {"[", "]"}}},
       {"tree_sitter_perl",
-       {"string_single_quoted", "string_double_quoted", "comments", "command_qx_quoted",
-        "patter_matcher_m", "regex_pattern_qr", "transliteration_tr_or_y",
-        "substitution_pattern_s"},
+       {"string_single_quoted", "string_double_quoted", "comments", "command_qx_quoted", "patter_matcher_m",
+        "regex_pattern_qr", "transliteration_tr_or_y", "substitution_pattern_s"},
        {{"(", ")"}, {"{", "}"}, {"[", "]"}}},
       {"tree_sitter_php", {"string", "encapsed_string"}, {{"(", ")"}, {"[", "]"}, {"{", "}"}}},
       {"tree_sitter_python", {"string"}, {{"(", ")"}, {"[", "]"}, {"{", "}"}}},
-      {"tree_sitter_qmljs", {"string", "template_string", "regex"},
-       {{"{", "}"}, {"(", ")"}, {"[", "]"}, {"<", ">"}}},
+      {"tree_sitter_qmljs", {"string", "template_string", "regex"}, {{"{", "}"}, {"(", ")"}, {"[", "]"}, {"<", ">"}}},
       {"tree_sitter_r", {"string", "special"}, {{"{", "}"}, {"(", ")"}, {"[", "]"}}},
-      {"tree_sitter_racket", {"string", "byte_string", "regex", "here_string"},
-       {{"{", "}"}, {"(", ")"}, {"[", "]"}}},
-      {"tree_sitter_ruby", {"string", "heredoc_body", "regex"},
-       {{"{", "}"}, {"(", ")"}, {"[", "]"}, {"|", "|"}, {"def", "end"}, {"begin", "end"},
-        {"class", "end"}}},
-      {"tree_sitter_rust", {"char_literal", "string_literal"},
+      {"tree_sitter_racket", {"string", "byte_string", "regex", "here_string"}, {{"{", "}"}, {"(", ")"}, {"[", "]"}}},
+      {"tree_sitter_ruby",
+       {"string", "heredoc_body", "regex"},
+       {{"{", "}"}, {"(", ")"}, {"[", "]"}, {"|", "|"}, {"def", "end"}, {"begin", "end"}, {"class", "end"}}},
+      {"tree_sitter_rust",
+       {"char_literal", "string_literal"},
        {{"{", "}"}, {"(", ")"}, {"[", "]"}, {"|", "|"}, {"<", ">"}}},
       {"tree_sitter_scala", {"string", "template_string"}, {{"{", "}"}, {"(", ")"}, {"[", "]"}}},
       {"tree_sitter_scheme", {"string"}, {{"{", "}"}, {"(", ")"}, {"[", "]"}}},
       {"tree_sitter_scss", {"integer_value", "float_value", "color_value"}, {{"{", "}"}, {"(", ")"}}},
       {"tree_sitter_smali", {"string"}, {}},
-      {"tree_sitter_solidity", {"string", "hex_string_literal", "unicode_string_literal"},
+      {"tree_sitter_solidity",
+       {"string", "hex_string_literal", "unicode_string_literal"},
        {{"[", "]"}, {"(", ")"}, {"{", "}"}}},
       {"tree_sitter_sql", {"string", "identifier"}, {{"(", ")"}}},
       {"tree_sitter_swift", {"line_string_literal"}, {{"{", "}"}, {"(", ")"}, {"[", "]"}, {"<", ">"}}},
       {"tree_sitter_toml", {"string", "quoted_key"}, {{"{", "}"}, {"[", "]"}}},
-      {"tree_sitter_typescript", {"string", "template_string", "regex", "predefined_type"},
+      {"tree_sitter_typescript",
+       {"string", "template_string", "regex", "predefined_type"},
        {{"{", "}"}, {"(", ")"}, {"[", "]"}, {"<", ">"}}},
       {"tree_sitter_tsx", {"string", "template_string"}, {{"{", "}"}, {"(", ")"}, {"[", "]"}, {"<", ">"}}},
       {"tree_sitter_vhdl", {}, {{"(", ")"}}},
       {"tree_sitter_xml", {"AttValue", "XMLDecl"}, {{"<", ">"}}},
-      {"tree_sitter_yaml", {"string_scalar", "double_quote_scalar", "single_quote_scalar", "block_scalar"},
+      {"tree_sitter_yaml",
+       {"string_scalar", "double_quote_scalar", "single_quote_scalar", "block_scalar"},
        {{"{", "}"}, {"(", ")"}, {"[", "]"}}},
       {"tree_sitter_zig", {"STRINGLITERALSINGLE", "BUILTINIDENTIFIER"}, {{"{", "}"}, {"[", "]"}, {"(", ")"}}},
   };
@@ -126,12 +132,10 @@ const Row& row_of(Language language) { return table().at(static_cast<std::size_t
 QueryPtr compile_query(Language language, const TSLanguage* grammar, std::string_view text) {
   uint32_t error_offset = 0;
   TSQueryError error = TSQueryErrorNone;
-  TSQuery* q = ts_query_new(grammar, text.data(), static_cast<uint32_t>(text.size()),
-                            &error_offset, &error);
+  TSQuery* q = ts_query_new(grammar, text.data(), static_cast<uint32_t>(text.size()), &error_offset, &error);
   if (q == nullptr) {
-    throw FatalError("Query for " + std::string(language_name(language)) +
-                     " does not compile (error " + std::to_string(static_cast<int>(error)) +
-                     " at offset " + std::to_string(error_offset) + ")");
+    throw FatalError("Query for " + std::string(language_name(language)) + " does not compile (error " +
+                     std::to_string(static_cast<int>(error)) + " at offset " + std::to_string(error_offset) + ")");
   }
   return QueryPtr(q);
 }
@@ -140,9 +144,7 @@ QueryPtr compile_query(Language language, const TSLanguage* grammar, std::string
 
 std::string_view grammar_entry_point(Language language) { return row_of(language).grammar; }
 
-bool grammar_available(Language language) {
-  return find_grammar(row_of(language).grammar) != nullptr;
-}
+bool grammar_available(Language language) { return find_grammar(row_of(language).grammar) != nullptr; }
 
 std::optional<TreeSitterConfig> from_language(Language language) {
   const Row& row = row_of(language);
@@ -156,21 +158,17 @@ std::optional<TreeSitterConfig> from_language(Language language) {
   // Common Lisp highlights nothing; every other language uses its grammar's query (the
   // shared grammar or query text of JavaScript/JSX, TypeScript/TSX and the two OCaml
   // grammars comes from the registry).
-  const std::string_view query_text =
-      language == Language::CommonLisp ? std::string_view() : grammar->highlight_query;
+  const std::string_view query_text = language == Language::CommonLisp ? std::string_view() : grammar->highlight_query;
   config.highlight_query = compile_query(language, config.language, query_text);
 
   if (language == Language::Html) {
     config.sub_languages.push_back(
-        {compile_query(language, config.language, "(style_element (raw_text) @contents)"),
-         Language::Css});
+        {compile_query(language, config.language, "(style_element (raw_text) @contents)"), Language::Css});
     config.sub_languages.push_back(
-        {compile_query(language, config.language, "(script_element (raw_text) @contents)"),
-         Language::JavaScript});
+        {compile_query(language, config.language, "(script_element (raw_text) @contents)"), Language::JavaScript});
   } else if (language == Language::Make) {
     config.sub_languages.push_back(
-        {compile_query(language, config.language, "(shell_function (shell_command) @contents)"),
-         Language::Bash});
+        {compile_query(language, config.language, "(shell_function (shell_command) @contents)"), Language::Bash});
   }
   return config;
 }

@@ -36,8 +36,8 @@ std::vector<LineSpan> LineIndex::spans(std::size_t start, std::size_t end) const
   out.reserve(last - first + 1);
   for (uint32_t line = first; line <= last; ++line) {
     const auto begin_col = line == first ? static_cast<uint32_t>(start - starts_[line]) : 0u;
-    const auto end_col = line == last ? static_cast<uint32_t>(end - starts_[line])
-                                      : static_cast<uint32_t>(line_length(line));
+    const auto end_col =
+        line == last ? static_cast<uint32_t>(end - starts_[line]) : static_cast<uint32_t>(line_length(line));
     out.push_back(LineSpan{line, begin_col, end_col});
   }
   return out;

@@ -36,9 +36,7 @@ class TreeCursor {
     out.clear();
     ts_tree_cursor_reset(&cursor_, node);
     if (!ts_tree_cursor_goto_first_child(&cursor_)) return;
-    do {
-      out.push_back(ts_tree_cursor_current_node(&cursor_));
-    } while (ts_tree_cursor_goto_next_sibling(&cursor_));
+    do { out.push_back(ts_tree_cursor_current_node(&cursor_)); } while (ts_tree_cursor_goto_next_sibling(&cursor_));
   }
 
  private:
@@ -53,16 +51,16 @@ bool has_prefix(std::string_view name, std::string_view prefix) { return name.st
 
 CaptureClass classify_capture(std::string_view n) {
   if (n == "comment" || has_prefix(n, "comment.")) return CaptureClass::Comment;
-  if ((n == "keyword" || (has_prefix(n, "keyword.") && !has_prefix(n, "keyword.type."))) ||
-      n == "repeat" || n == "boolean" || n == "include" || n == "conditional" ||
-      n == "constant" || has_prefix(n, "constant.") || n == "exception" || n == "operator") {
+  if ((n == "keyword" || (has_prefix(n, "keyword.") && !has_prefix(n, "keyword.type."))) || n == "repeat" ||
+      n == "boolean" || n == "include" || n == "conditional" || n == "constant" || has_prefix(n, "constant.") ||
+      n == "exception" || n == "operator") {
     return CaptureClass::Keyword;
   }
   if (n == "string" || has_prefix(n, "string.") || n == "character" || has_prefix(n, "character.")) {
     return CaptureClass::String;
   }
-  if (n == "type" || has_prefix(n, "type.") || has_prefix(n, "storage.type.") ||
-      has_prefix(n, "keyword.type.") || n == "tag" || n == "label" || n == "constructor") {
+  if (n == "type" || has_prefix(n, "type.") || has_prefix(n, "storage.type.") || has_prefix(n, "keyword.type.") ||
+      n == "tag" || n == "label" || n == "constructor") {
     return CaptureClass::Type;
   }
   return CaptureClass::None;
@@ -164,9 +162,7 @@ class Converter {
     // A child is a token when it has at most one child and is not an extra.
     std::vector<std::optional<std::string_view>> tokens(n);
     for (std::size_t i = 0; i < n; ++i) {
-      if (ts_node_child_count(kids[i]) <= 1 && !ts_node_is_extra(kids[i])) {
-        tokens[i] = node_text(kids[i], src_);
-      }
+      if (ts_node_child_count(kids[i]) <= 1 && !ts_node_is_extra(kids[i])) { tokens[i] = node_text(kids[i], src_); }
     }
 
     const auto delims = find_delimiters(tokens, ctx.config->delimiter_tokens);
@@ -194,9 +190,8 @@ class Converter {
     const TSNode open = kids[open_i];
     const TSNode close = kids[close_j];
     Syntax* delimited = new_list(
-        arena_, node_text(open, src_), lines_.spans(ts_node_start_byte(open), ts_node_end_byte(open)),
-        std::move(inner), node_text(close, src_),
-        lines_.spans(ts_node_start_byte(close), ts_node_end_byte(close)));
+        arena_, node_text(open, src_), lines_.spans(ts_node_start_byte(open), ts_node_end_byte(open)), std::move(inner),
+        node_text(close, src_), lines_.spans(ts_node_start_byte(close), ts_node_end_byte(close)));
     if (before.empty() && after.empty()) return delimited;
 
     std::vector<Syntax*> wrapped = std::move(before);
@@ -214,9 +209,7 @@ class Converter {
 
 ParserPtr new_parser(const TSLanguage* language) {
   ParserPtr parser(ts_parser_new());
-  if (!ts_parser_set_language(parser.get(), language)) {
-    throw FatalError("Incompatible tree-sitter version");
-  }
+  if (!ts_parser_set_language(parser.get(), language)) { throw FatalError("Incompatible tree-sitter version"); }
   return parser;
 }
 
@@ -291,8 +284,7 @@ TreePtr to_tree(std::string_view src, const TreeSitterConfig& config) {
   return parse_text(parser.get(), src);
 }
 
-TreePtr to_tree(std::string_view src, const TreeSitterConfig& config,
-                std::chrono::steady_clock::time_point deadline) {
+TreePtr to_tree(std::string_view src, const TreeSitterConfig& config, std::chrono::steady_clock::time_point deadline) {
   ParserPtr parser = new_parser(config.language);
   TextInput text{src, deadline};
   const TSInput input{&text, read_text, TSInputEncodingUTF8, nullptr};
@@ -300,10 +292,8 @@ TreePtr to_tree(std::string_view src, const TreeSitterConfig& config,
   return TreePtr(ts_parser_parse_with_options(parser.get(), nullptr, input, options));
 }
 
-std::variant<TreePair, ParseFailure> to_tree_with_limit(const ParseOptions& options,
-                                                        const TreeSitterConfig& config,
-                                                        std::string_view lhs_src,
-                                                        std::string_view rhs_src) {
+std::variant<TreePair, ParseFailure> to_tree_with_limit(const ParseOptions& options, const TreeSitterConfig& config,
+                                                        std::string_view lhs_src, std::string_view rhs_src) {
   if (lhs_src.size() > options.byte_limit || rhs_src.size() > options.byte_limit) {
     return ParseFailure{ParseFailure::ExceededByteLimit, std::max(lhs_src.size(), rhs_src.size())};
   }
@@ -321,8 +311,7 @@ std::variant<TreePair, ParseFailure> to_tree_with_limit(const ParseOptions& opti
   return pair;
 }
 
-HighlightedNodeIds tree_highlights(const TSTree& tree, std::string_view src,
-                                   const TreeSitterConfig& config) {
+HighlightedNodeIds tree_highlights(const TSTree& tree, std::string_view src, const TreeSitterConfig& config) {
   HighlightedNodeIds ids;
   const TSQuery* query = config.highlight_query.get();
   if (query == nullptr || ts_query_pattern_count(query) == 0) return ids;
@@ -355,8 +344,7 @@ HighlightedNodeIds tree_highlights(const TSTree& tree, std::string_view src,
   return ids;
 }
 
-std::variant<ToSyntaxResult, ParseFailure> to_syntax(const TSTree& tree, std::string_view src,
-                                                     SyntaxArena& arena,
+std::variant<ToSyntaxResult, ParseFailure> to_syntax(const TSTree& tree, std::string_view src, SyntaxArena& arena,
                                                      const TreeSitterConfig& config) {
   ToSyntaxResult result;
   if (only_white_space(src)) return result;
@@ -417,10 +405,10 @@ std::variant<ToSyntaxResult, ParseFailure> to_syntax(const TSTree& tree, std::st
   return result;
 }
 
-std::variant<SyntaxPair, ParseFailure> to_syntax_with_limit(
-    std::string_view lhs_src, std::string_view rhs_src, const TSTree& lhs_tree,
-    const TSTree& rhs_tree, SyntaxArena& arena, const TreeSitterConfig& config,
-    const ParseOptions& options) {
+std::variant<SyntaxPair, ParseFailure> to_syntax_with_limit(std::string_view lhs_src, std::string_view rhs_src,
+                                                            const TSTree& lhs_tree, const TSTree& rhs_tree,
+                                                            SyntaxArena& arena, const TreeSitterConfig& config,
+                                                            const ParseOptions& options) {
   auto lhs = to_syntax(lhs_tree, lhs_src, arena, config);
   if (auto* f = std::get_if<ParseFailure>(&lhs)) return *f;
   auto rhs = to_syntax(rhs_tree, rhs_src, arena, config);
@@ -431,9 +419,7 @@ std::variant<SyntaxPair, ParseFailure> to_syntax_with_limit(
   init_all_info(l.nodes, r.nodes);
 
   const uint64_t errors = l.error_count + r.error_count;
-  if (errors > options.parse_error_limit) {
-    return ParseFailure{ParseFailure::ExceededParseErrorLimit, errors};
-  }
+  if (errors > options.parse_error_limit) { return ParseFailure{ParseFailure::ExceededParseErrorLimit, errors}; }
   return SyntaxPair{std::move(l.nodes), std::move(r.nodes)};
 }
 

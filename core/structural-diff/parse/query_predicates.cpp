@@ -84,8 +84,7 @@ QueryPredicates::QueryPredicates(const TSQuery* query) {
   }
 }
 
-bool QueryPredicates::holds(const Predicate& p, const TSQueryMatch& match,
-                            std::string_view src) const {
+bool QueryPredicates::holds(const Predicate& p, const TSQueryMatch& match, std::string_view src) const {
   std::string_view other_text;
   if (p.other_is_capture) {
     for (uint16_t c = 0; c < match.capture_count; ++c) {
@@ -98,12 +97,9 @@ bool QueryPredicates::holds(const Predicate& p, const TSQueryMatch& match,
   auto test = [&](std::string_view text) -> bool {
     bool r = false;
     switch (p.kind) {
-      case Predicate::Eq:
-        r = text == (p.other_is_capture ? other_text : std::string_view(p.text));
-        break;
+      case Predicate::Eq: r = text == (p.other_is_capture ? other_text : std::string_view(p.text)); break;
       case Predicate::Match:
-        r = p.regex && text.size() <= kMaxRegexSubject &&
-            std::regex_search(text.begin(), text.end(), *p.regex);
+        r = p.regex && text.size() <= kMaxRegexSubject && std::regex_search(text.begin(), text.end(), *p.regex);
         break;
       case Predicate::AnyOf:
         for (const std::string& v : p.values) r = r || text == v;

@@ -28,12 +28,10 @@ char32_t decode_utf8(std::string_view s, std::size_t& i) {
   } else {
     return invalid();
   }
-  if (i + len > s.size())
-    return invalid();
+  if (i + len > s.size()) return invalid();
   for (int k = 1; k < len; ++k) {
     const auto b = static_cast<unsigned char>(s[i + k]);
-    if ((b & 0xC0) != 0x80)
-      return invalid();
+    if ((b & 0xC0) != 0x80) return invalid();
     c = (c << 6) | (b & 0x3F);
   }
   // Reject overlong forms and surrogates so every decoded value is a real character.
@@ -47,14 +45,12 @@ char32_t decode_utf8(std::string_view s, std::size_t& i) {
 std::vector<char32_t> to_code_points(std::string_view text) {
   std::vector<char32_t> out;
   out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();)
-    out.push_back(decode_utf8(text, i));
+  for (std::size_t i = 0; i < text.size();) out.push_back(decode_utf8(text, i));
   return out;
 }
 
 bool is_unicode_whitespace(char32_t c) {
-  if (c < 0x80)
-    return c == ' ' || (c >= 0x09 && c <= 0x0D);
+  if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D);
   switch (c) {
     case 0x85:
     case 0xA0:
@@ -63,21 +59,16 @@ bool is_unicode_whitespace(char32_t c) {
     case 0x2029:
     case 0x202F:
     case 0x205F:
-    case 0x3000:
-      return true;
-    default:
-      return c >= 0x2000 && c <= 0x200A;
+    case 0x3000: return true;
+    default: return c >= 0x2000 && c <= 0x200A;
   }
 }
 
 bool is_alphanumeric(char32_t c) {
-  if (c < 0x80)
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-  if (c >= 0xDC00 && c <= 0xDFFF)
-    return false;  // undecodable bytes
+  if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  if (c >= 0xDC00 && c <= 0xDFFF) return false;  // undecodable bytes
   const auto ch = static_cast<UChar32>(c);
-  if (u_hasBinaryProperty(ch, UCHAR_ALPHABETIC))
-    return true;
+  if (u_hasBinaryProperty(ch, UCHAR_ALPHABETIC)) return true;
   const auto t = u_charType(ch);
   return t == U_DECIMAL_DIGIT_NUMBER || t == U_LETTER_NUMBER || t == U_OTHER_NUMBER;
 }
@@ -86,8 +77,7 @@ std::string_view trim_start(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
     std::size_t next = i;
-    if (!is_unicode_whitespace(decode_utf8(text, next)))
-      break;
+    if (!is_unicode_whitespace(decode_utf8(text, next))) break;
     i = next;
   }
   return text.substr(i);

@@ -9,12 +9,10 @@
 namespace structural_diff {
 
 Syntax* new_atom(SyntaxArena& arena, std::vector<LineSpan> position, std::string_view content, AtomKind kind) {
-  if (!content.empty() && content.back() == '\r')
-    content.remove_suffix(1);
+  if (!content.empty() && content.back() == '\r') content.remove_suffix(1);
   if (kind.tag == AtomKind::Comment && !content.empty() && content.back() == '\n') {
     content.remove_suffix(1);
-    if (!position.empty())
-      position.pop_back();
+    if (!position.empty()) position.pop_back();
   }
   Syntax* node = arena.alloc();
   node->is_list = false;
@@ -27,12 +25,10 @@ Syntax* new_atom(SyntaxArena& arena, std::vector<LineSpan> position, std::string
 Syntax* new_list(SyntaxArena& arena, std::string_view open_content, std::vector<LineSpan> open_position,
                  std::vector<Syntax*> children, std::string_view close_content, std::vector<LineSpan> close_position) {
   std::erase_if(children, [](const Syntax* c) { return c->is_atom() && c->content.empty(); });
-  if (open_content.empty() && close_content.empty() && children.size() == 1)
-    return children[0];
+  if (open_content.empty() && close_content.empty() && children.size() == 1) return children[0];
 
   uint32_t descendants = 0;
-  for (const Syntax* c : children)
-    descendants += c->is_list ? c->descendant_count + 1 : 1;
+  for (const Syntax* c : children) descendants += c->is_list ? c->descendant_count + 1 : 1;
 
   Syntax* node = arena.alloc();
   node->is_list = true;
@@ -50,16 +46,14 @@ namespace {
 void set_parents(const std::vector<Syntax*>& nodes, Syntax* parent) {
   for (Syntax* n : nodes) {
     n->info.parent = parent;
-    if (n->is_list)
-      set_parents(n->children, n);
+    if (n->is_list) set_parents(n->children, n);
   }
 }
 
 void set_ancestors(const std::vector<Syntax*>& nodes, uint32_t depth) {
   for (Syntax* n : nodes) {
     n->info.num_ancestors = depth;
-    if (n->is_list)
-      set_ancestors(n->children, depth + 1);
+    if (n->is_list) set_ancestors(n->children, depth + 1);
   }
 }
 
@@ -68,24 +62,19 @@ void set_num_after(const std::vector<Syntax*>& nodes, std::size_t base) {
   for (std::size_t i = 0; i < n; ++i) {
     const std::size_t after = base + (n - 1 - i);
     nodes[i]->info.num_after = after;
-    if (nodes[i]->is_list)
-      set_num_after(nodes[i]->children, after);
+    if (nodes[i]->is_list) set_num_after(nodes[i]->children, after);
   }
 }
 
 void set_unique_ids(const std::vector<Syntax*>& nodes, uint32_t& next_id) {
   for (Syntax* n : nodes) {
-    if (next_id == kUnnumbered)
-      throw FatalError("Should not have more than u32::MAX nodes");
+    if (next_id == kUnnumbered) throw FatalError("Should not have more than u32::MAX nodes");
     n->info.unique_id = next_id++;
-    if (n->is_list)
-      set_unique_ids(n->children, next_id);
+    if (n->is_list) set_unique_ids(n->children, next_id);
   }
 }
 
-void append_u32(std::string& key, uint32_t v) {
-  key.append(reinterpret_cast<const char*>(&v), sizeof v);
-}
+void append_u32(std::string& key, uint32_t v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); }
 
 void append_text(std::string& key, std::string_view text) {
   append_u32(key, static_cast<uint32_t>(text.size()));
@@ -100,14 +89,11 @@ std::string normalised_comment(std::string_view text) {
   while (start < text.size()) {
     std::size_t nl = text.find('\n', start);
     std::string_view line = text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
-    if (nl != std::string_view::npos && !line.empty() && line.back() == '\r')
-      line.remove_suffix(1);
-    if (!first)
-      out.push_back('\n');
+    if (nl != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (!first) out.push_back('\n');
     out.append(trim_start(line));
     first = false;
-    if (nl == std::string_view::npos)
-      break;
+    if (nl == std::string_view::npos) break;
     start = nl + 1;
   }
   return out;
@@ -123,15 +109,12 @@ void set_content_ids(const std::vector<Syntax*>& nodes, ContentIds& ids) {
       key.push_back('L');
       append_text(key, n->open_content);
       append_text(key, n->close_content);
-      for (const Syntax* c : n->children)
-        append_u32(key, c->info.content_id);
+      for (const Syntax* c : n->children) append_u32(key, c->info.content_id);
     } else {
       const bool comment = n->kind.tag == AtomKind::Comment;
       key.push_back(comment ? 'C' : 'A');
-      if (comment && n->content.find('\n') != std::string::npos)
-        key.append(normalised_comment(n->content));
-      else
-        key.append(n->content);
+      if (comment && n->content.find('\n') != std::string::npos) key.append(normalised_comment(n->content));
+      else key.append(n->content);
     }
     auto [it, inserted] = ids.try_emplace(std::move(key), static_cast<uint32_t>(ids.size() + 1));
     n->info.content_id = it->second;
@@ -141,19 +124,16 @@ void set_content_ids(const std::vector<Syntax*>& nodes, ContentIds& ids) {
 void count_content_ids(const std::vector<Syntax*>& nodes, std::unordered_map<uint32_t, uint32_t>& counts) {
   for (const Syntax* n : nodes) {
     ++counts[n->info.content_id];
-    if (n->is_list)
-      count_content_ids(n->children, counts);
+    if (n->is_list) count_content_ids(n->children, counts);
   }
 }
 
 void set_unique_flags(const std::vector<Syntax*>& nodes, const std::unordered_map<uint32_t, uint32_t>& counts) {
   for (Syntax* n : nodes) {
     auto it = counts.find(n->info.content_id);
-    if (it == counts.end())
-      throw FatalError("Count should be present");
+    if (it == counts.end()) throw FatalError("Count should be present");
     n->info.content_is_unique = it->second == 1;
-    if (n->is_list)
-      set_unique_flags(n->children, counts);
+    if (n->is_list) set_unique_flags(n->children, counts);
   }
 }
 
@@ -170,8 +150,7 @@ void init_links_deep(const std::vector<Syntax*>& nodes, Syntax* parent) {
     n->info.prev_sibling = prev_sibling;
     n->info.next_sibling = i + 1 < nodes.size() ? nodes[i + 1] : nullptr;
     n->info.prev = prev_sibling ? prev_sibling : parent;
-    if (n->is_list)
-      init_links_deep(n->children, n);
+    if (n->is_list) init_links_deep(n->children, n);
     prev_sibling = n;
   }
 }
@@ -201,9 +180,7 @@ void init_all_info(const std::vector<Syntax*>& lhs_roots, const std::vector<Synt
   init_links_deep(rhs_roots, nullptr);
 }
 
-void init_next_prev(const std::vector<Syntax*>& roots) {
-  init_links_deep(roots, nullptr);
-}
+void init_next_prev(const std::vector<Syntax*>& roots) { init_links_deep(roots, nullptr); }
 
 namespace {
 std::string first_line_text(const std::vector<LineSpan>& spans) {
@@ -218,8 +195,7 @@ std::string dbg_content(const Syntax& node) {
 }
 
 std::string dbg_pos(const std::vector<LineSpan>& spans) {
-  if (spans.empty())
-    return "-";
+  if (spans.empty()) return "-";
   const LineSpan& a = spans.front();
   if (spans.size() == 1)
     return std::to_string(a.line) + ":" + std::to_string(a.start_col) + "-" + std::to_string(a.end_col);
@@ -231,18 +207,12 @@ std::string dbg_pos(const std::vector<LineSpan>& spans) {
 namespace {
 const char* kind_name(AtomKind k) {
   switch (k.tag) {
-    case AtomKind::Normal:
-      return "Normal";
-    case AtomKind::String:
-      return k.flavour == StringFlavour::Text ? "String(Text)" : "String(StringLiteral)";
-    case AtomKind::Type:
-      return "Type";
-    case AtomKind::Comment:
-      return "Comment";
-    case AtomKind::Keyword:
-      return "Keyword";
-    case AtomKind::TreeSitterError:
-      return "TreeSitterError";
+    case AtomKind::Normal: return "Normal";
+    case AtomKind::String: return k.flavour == StringFlavour::Text ? "String(Text)" : "String(StringLiteral)";
+    case AtomKind::Type: return "Type";
+    case AtomKind::Comment: return "Comment";
+    case AtomKind::Keyword: return "Keyword";
+    case AtomKind::TreeSitterError: return "TreeSitterError";
   }
   return "Normal";
 }
@@ -250,8 +220,7 @@ const char* kind_name(AtomKind k) {
 std::string quoted(std::string_view s) {
   std::string out = "\"";
   for (char c : s) {
-    if (c == '"' || c == '\\')
-      out.push_back('\\');
+    if (c == '"' || c == '\\') out.push_back('\\');
     if (c == '\n') {
       out += "\\n";
       continue;
@@ -270,16 +239,14 @@ std::string dbg_node(const Syntax& node) {
     out += "open_content: " + quoted(node.open_content) + ", open_position: " + quoted(dbg_pos(node.open_position)) +
            ", children: [";
     for (std::size_t i = 0; i < node.children.size(); ++i) {
-      if (i)
-        out += ", ";
+      if (i) out += ", ";
       out += dbg_node(*node.children[i]);
     }
     out +=
         "], close_content: " + quoted(node.close_content) + ", close_position: " + quoted(dbg_pos(node.close_position));
   } else {
     out += "content: " + quoted(node.content) + ", position: " + quoted(dbg_pos(node.position));
-    if (verbose)
-      out += std::string(", highlight: ") + kind_name(node.kind);
+    if (verbose) out += std::string(", highlight: ") + kind_name(node.kind);
   }
   if (verbose) {
     const Syntax* next = node.info.next_sibling;

@@ -27,8 +27,7 @@ TEST(ChangeMap, DeepUnchangedPairsChildrenUpToTheShorterList) {
 TEST(MatchedPositions, SideWithoutUnchangedNodeStartsWithAnAnchorAtTheOrigin) {
   auto t = toy_pair("", "x (y)");
   ChangeMap map;
-  for (Syntax* n : t->rhs)
-    insert_deep_novel(n, map);
+  for (Syntax* n : t->rhs) insert_deep_novel(n, map);
   const auto pos = change_positions(t->rhs, map);
   ASSERT_EQ(pos.size(), 5u);
   EXPECT_EQ(pos[0].kind.tag, MatchKind::UnchangedToken);
@@ -68,8 +67,7 @@ TEST(MatchedPositions, ReplacedCommentsGetWordLevelEntriesOnlyWithEnoughCommonWo
       const std::size_t nl = text.find('\n', start);
       const std::size_t len = (nl == std::string_view::npos ? text.size() : nl) - start;
       spans.push_back({l, c, c + static_cast<uint32_t>(len)});
-      if (nl == std::string_view::npos)
-        break;
+      if (nl == std::string_view::npos) break;
       start = nl + 1;
       ++l;
       c = 0;
@@ -89,8 +87,7 @@ TEST(MatchedPositions, ReplacedCommentsGetWordLevelEntriesOnlyWithEnoughCommonWo
   const auto& words = out;
   auto find_pos = [&](LineSpan p) {
     for (const auto& m : words)
-      if (m.pos == p)
-        return &m;
+      if (m.pos == p) return &m;
     return static_cast<const MatchedPos*>(nullptr);
   };
   const MatchedPos* b = find_pos({5, 6, 7});

@@ -87,10 +87,8 @@ TEST(RouteSearch, ChoosesTheCheapestRoute) {
     auto t = toy_pair(c.lhs, c.rhs);
     ChangeMap map;
     ASSERT_EQ(mark_syntax(t->lhs.front(), t->rhs.front(), map, kDefaultGraphLimit), SearchResult::Ok);
-    for (const auto& [text, change] : c.lhs_changes)
-      EXPECT_EQ(change_name(map, find(t->lhs, text)), change) << text;
-    for (const auto& [text, change] : c.rhs_changes)
-      EXPECT_EQ(change_name(map, find(t->rhs, text)), change) << text;
+    for (const auto& [text, change] : c.lhs_changes) EXPECT_EQ(change_name(map, find(t->lhs, text)), change) << text;
+    for (const auto& [text, change] : c.rhs_changes) EXPECT_EQ(change_name(map, find(t->rhs, text)), change) << text;
   }
 }
 
@@ -107,8 +105,7 @@ TEST(RouteSearch, EmptySideMakesEveryNodeOfTheOtherNovel) {
   auto t = toy_pair("", "a (b [c]) d");
   ChangeMap map;
   ASSERT_EQ(mark_syntax(nullptr, t->rhs.front(), map, kDefaultGraphLimit), SearchResult::Ok);
-  for (const char* text : {"a", "(", "b", "[", "c", "d"})
-    EXPECT_EQ(change_name(map, find(t->rhs, text)), "Novel");
+  for (const char* text : {"a", "(", "b", "[", "c", "d"}) EXPECT_EQ(change_name(map, find(t->rhs, text)), "Novel");
 }
 
 TEST(RouteSearch, GraphLimitFailsWithoutTouchingTheMap) {

@@ -18,8 +18,7 @@ namespace {
 std::string run_on_file(std::vector<std::string> argv, const std::string& content, const std::string& suffix) {
   char path[] = "/tmp/structural_diff-pipeline-XXXXXX";
   const int fd = mkstemp(path);
-  if (fd < 0)
-    return {};
+  if (fd < 0) return {};
   close(fd);
   const std::string file = std::string(path) + suffix;
   std::rename(path, file.c_str());
@@ -37,16 +36,14 @@ std::string changed_rows(const std::vector<SemanticHunk>& hunks) {
   std::string out;
   for (const auto& h : hunks)
     for (const auto& l : h.lines)
-      if (l.type != SemanticLine::Context)
-        out += std::to_string(l.type) + " " + l.content + "\n";
+      if (l.type != SemanticLine::Context) out += std::to_string(l.type) + " " + l.content + "\n";
   return out;
 }
 
 std::string highlighted(const std::vector<SemanticToken>& tokens) {
   std::string out;
   for (const auto& t : tokens)
-    if (t.is_highlighted)
-      out += t.content;
+    if (t.is_highlighted) out += t.content;
   return out;
 }
 
@@ -65,8 +62,7 @@ int main(void){int xs[]={1,2,3,4,5,6};
 TEST(Pipeline, ClangFormatReformattingChangesNoToken) {
   const std::string formatted = run_on_file(
       {"clang-format", "--style={BasedOnStyle: LLVM, SortIncludes: false, ReflowComments: false}"}, kCSource, ".c");
-  if (formatted.empty())
-    GTEST_SKIP() << "clang-format is not available";
+  if (formatted.empty()) GTEST_SKIP() << "clang-format is not available";
   ASSERT_NE(formatted, kCSource);
   const auto hunks = compute_diff("src/sum.c", kCSource, formatted);
   ASSERT_TRUE(hunks);
@@ -78,8 +74,7 @@ TEST(Pipeline, JsonToolReformattingChangesNoToken) {
   const std::string compact =
       R"({"name":"ostrel","tags":["a","b",{"deep":[1,2,[3,4]]}],"on":true,"none":null,"n":-12})";
   const std::string pretty = run_on_file({"python3", "-m", "json.tool"}, compact, ".json");
-  if (pretty.empty())
-    GTEST_SKIP() << "python3 is not available";
+  if (pretty.empty()) GTEST_SKIP() << "python3 is not available";
   const auto hunks = compute_diff("data/config.json", compact, pretty);
   ASSERT_TRUE(hunks);
   EXPECT_TRUE(hunks->empty()) << changed_rows(*hunks);
@@ -120,11 +115,9 @@ TEST(Pipeline, FailuresAreReportedOnStandardError) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Semantic Error: Language detection failed for notes.unknownext\n");
 
   std::string big = "[";
-  while (big.size() < 1000000 - 2)
-    big += "1,";
+  while (big.size() < 1000000 - 2) big += "1,";
   big.resize(1000000 - 2);
-  if (big.back() == ',')
-    big.back() = '1';
+  if (big.back() == ',') big.back() = '1';
   big += "]\n";
   ASSERT_EQ(big.size(), 1000000u);
   std::string bigger = big;
@@ -173,10 +166,8 @@ TEST(PipelineHostile, MinifiedFileAnswers) {
 
 TEST(PipelineHostile, TwoLongDifferingStringsAnswer) {
   std::string a(300000, 'a'), b(300000, 'b');
-  for (std::size_t i = 0; i < a.size(); i += 7)
-    a[i] = ' ';
-  for (std::size_t i = 0; i < b.size(); i += 5)
-    b[i] = ' ';
+  for (std::size_t i = 0; i < a.size(); i += 7) a[i] = ' ';
+  for (std::size_t i = 0; i < b.size(); i += 5) b[i] = ' ';
   const auto hunks = compute_diff("s.py", "s = \"" + a + "\"\n", "s = \"" + b + "\"\n");
   ASSERT_TRUE(hunks);
   EXPECT_EQ(hunks->size(), 1u);

@@ -28,19 +28,15 @@ TEST(SeqDiff, MatchesAnOptimalAlignmentOnRandomSequences) {
   std::mt19937 rng(7);
   for (int round = 0; round < 300; ++round) {
     std::vector<uint32_t> a(rng() % 40), b(rng() % 40);
-    for (auto& x : a)
-      x = rng() % 4;
-    for (auto& x : b)
-      x = rng() % 4;
+    for (auto& x : a) x = rng() % 4;
+    for (auto& x : b) x = rng() % 4;
     const auto ops = seq_diff(a, b);
     ASSERT_TRUE(ops);
     std::vector<uint32_t> ra, rb;
     std::size_t both = 0;
     for (const SeqOp& op : *ops) {
-      if (op.kind != SeqOp::RightOnly)
-        ra.push_back(a[op.left]);
-      if (op.kind != SeqOp::LeftOnly)
-        rb.push_back(b[op.right]);
+      if (op.kind != SeqOp::RightOnly) ra.push_back(a[op.left]);
+      if (op.kind != SeqOp::LeftOnly) rb.push_back(b[op.right]);
       if (op.kind == SeqOp::Both) {
         ASSERT_EQ(a[op.left], b[op.right]);
         ++both;
@@ -65,8 +61,7 @@ TEST(SeqDiff, GivesUpPastItsWorkBound) {
 
 std::size_t naive_levenshtein(const std::u32string& a, const std::u32string& b) {
   std::vector<std::size_t> prev(b.size() + 1), cur(b.size() + 1);
-  for (std::size_t j = 0; j <= b.size(); ++j)
-    prev[j] = j;
+  for (std::size_t j = 0; j <= b.size(); ++j) prev[j] = j;
   for (std::size_t i = 1; i <= a.size(); ++i) {
     cur[0] = i;
     for (std::size_t j = 1; j <= b.size(); ++j)
@@ -98,10 +93,8 @@ TEST(Similarity, BitParallelDistanceEqualsTheTextbookOne) {
   const char32_t alphabet[] = {U'a', U'b', U'c', U'é', U'日', U' '};
   for (int round = 0; round < 400; ++round) {
     std::u32string a(rng() % 200, U'a'), b(rng() % 200, U'a');
-    for (auto& c : a)
-      c = alphabet[rng() % 6];
-    for (auto& c : b)
-      c = alphabet[rng() % 6];
+    for (auto& c : a) c = alphabet[rng() % 6];
+    for (auto& c : b) c = alphabet[rng() % 6];
     ASSERT_EQ(levenshtein_distance(utf8(a), utf8(b)), naive_levenshtein(a, b)) << round;
   }
 }
@@ -119,17 +112,14 @@ TEST(Similarity, PercentagesAreRoundedFromCharacterCounts) {
       {"héllo", "hello", 80},        // counted in characters, not bytes
       {"abcdefghijklmnopqrst", "abcdefghijklmnopqXYZ", 85},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(levenshtein_pct(c.a, c.b), c.pct) << c.a << " / " << c.b;
+  for (const Case& c : cases) EXPECT_EQ(levenshtein_pct(c.a, c.b), c.pct) << c.a << " / " << c.b;
 }
 
 TEST(Similarity, HugeDifferingStringsStayCheapAndNeverUnderstateTheDistance) {
   std::mt19937 rng(3);
   std::string a(300000, 'x'), b(300000, 'x');
-  for (auto& c : a)
-    c = static_cast<char>('a' + rng() % 26);
-  for (auto& c : b)
-    c = static_cast<char>('a' + rng() % 26);
+  for (auto& c : a) c = static_cast<char>('a' + rng() % 26);
+  for (auto& c : b) c = static_cast<char>('a' + rng() % 26);
   const std::size_t d = levenshtein_distance(a, b);
   EXPECT_LE(d, 300000u);
   EXPECT_GE(d, 200000u);  // random texts over 26 letters are mostly edits
@@ -153,8 +143,7 @@ TEST(Words, SplitIntoWordsNumbersAndSingleCharacters) {
       {"x_y.z", {"x_y", ".", "z"}},
       {"", {}},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(split_words_and_numbers(c.text), c.words) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(split_words_and_numbers(c.text), c.words) << c.text;
   EXPECT_TRUE(is_all_whitespace(""));
   EXPECT_TRUE(is_all_whitespace(" \t\n\u00a0"));
   EXPECT_FALSE(is_all_whitespace(" x "));
@@ -183,8 +172,7 @@ TEST(TinyThreshold, ParsesOnlyPlainUnsigned32BitNumbers) {
       {"5x", 10},         {"", 10},   {"+", 10}, {"4294967295", 4294967295u},
       {"4294967296", 10}, {" 5", 10},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(tiny_threshold_from(c.value), c.expected) << (c.value ? c.value : "null");
+  for (const Case& c : cases) EXPECT_EQ(tiny_threshold_from(c.value), c.expected) << (c.value ? c.value : "null");
 }
 
 TEST(Limits, AtMostTheFixedNumberOfStructuralDiffsHoldASlot) {

@@ -16,8 +16,7 @@ TEST(StructuralDiff, DeletedArgumentMakesAChangedRow) {
   EXPECT_EQ(row.old_content, "f(a, b);");
   std::string highlighted;
   for (const auto& t : row.old_tokens)
-    if (t.is_highlighted)
-      highlighted += t.content;
+    if (t.is_highlighted) highlighted += t.content;
   EXPECT_EQ(highlighted, ",b");
 }
 
@@ -57,8 +56,7 @@ TEST(StructuralDiff, JsonValueAddedToAnArray) {
   EXPECT_EQ(render(*hunks), "@@ -2,1 +2,1 @@\n2 2 M   \"a\": [1, 2, 4],\n");
   std::string highlighted;
   for (const auto& t : (*hunks)[0].lines[0].tokens)
-    if (t.is_highlighted)
-      highlighted += t.content;
+    if (t.is_highlighted) highlighted += t.content;
   EXPECT_EQ(highlighted, ",4");
 }
 
@@ -99,8 +97,7 @@ TEST(StructuralDiff, RenderedHeaderCountsRowsPerSide) {
 // Hostile inputs: each answers, or stops at its bound, without crashing.
 TEST(StructuralDiffHostile, DeepNestingAnswers) {
   std::string l, r;
-  for (int i = 0; i < 1500; ++i)
-    l += "(";
+  for (int i = 0; i < 1500; ++i) l += "(";
   r = l;
   l += "a";
   r += "b";
@@ -115,10 +112,8 @@ TEST(StructuralDiffHostile, DeepNestingAnswers) {
 
 TEST(StructuralDiffHostile, TwoLongDifferingStringsAnswer) {
   std::string a(300000, 'a'), b(300000, 'b');
-  for (std::size_t i = 0; i < a.size(); i += 7)
-    a[i] = ' ';
-  for (std::size_t i = 0; i < b.size(); i += 5)
-    b[i] = ' ';
+  for (std::size_t i = 0; i < a.size(); i += 7) a[i] = ' ';
+  for (std::size_t i = 0; i < b.size(); i += 5) b[i] = ' ';
   const auto hunks = toy_diff("s = \"" + a + "\";\n", "s = \"" + b + "\";\n");
   ASSERT_TRUE(hunks);
   ASSERT_EQ(hunks->size(), 1u);

@@ -14,8 +14,7 @@ class Toy {
   Toy(SyntaxArena& arena, std::string_view text) : arena_(arena), text_(text) {
     starts_.push_back(0);
     for (std::size_t i = 0; i < text.size(); ++i)
-      if (text[i] == '\n')
-        starts_.push_back(i + 1);
+      if (text[i] == '\n') starts_.push_back(i + 1);
   }
 
   std::vector<Syntax*> parse_all() {
@@ -34,8 +33,7 @@ class Toy {
       std::size_t nl = text_.find('\n', pos);
       std::size_t seg_end = (nl == std::string_view::npos || nl >= end) ? end : nl;
       out.push_back({line, static_cast<uint32_t>(pos - line_start), static_cast<uint32_t>(seg_end - line_start)});
-      if (seg_end == end)
-        break;
+      if (seg_end == end) break;
       ++line;
       line_start = nl + 1;
       pos = line_start;
@@ -57,22 +55,18 @@ class Toy {
         ++i_;
         continue;
       }
-      if (close && c == close)
-        return out;
-      if (c == ')' || c == ']' || c == '}')
-        throw std::runtime_error("toy: unbalanced");
+      if (close && c == close) return out;
+      if (c == ')' || c == ']' || c == '}') throw std::runtime_error("toy: unbalanced");
       const std::size_t start = i_;
       if (c == '(' || c == '[' || c == '{') {
         ++i_;
         auto children = parse_seq(closing(c));
-        if (i_ >= text_.size())
-          throw std::runtime_error("toy: unclosed");
+        if (i_ >= text_.size()) throw std::runtime_error("toy: unclosed");
         const std::size_t close_at = i_++;
         out.push_back(new_list(arena_, std::string(1, c), spans(start, start + 1), std::move(children),
                                std::string(1, closing(c)), spans(close_at, close_at + 1)));
       } else if (text_.substr(i_, 2) == "//") {
-        while (i_ < text_.size() && text_[i_] != '\n')
-          ++i_;
+        while (i_ < text_.size() && text_[i_] != '\n') ++i_;
         out.push_back(atom(start, AtomKind::comment()));
       } else if (text_.substr(i_, 2) == "/*") {
         const std::size_t e = text_.find("*/", i_ + 2);
@@ -80,8 +74,7 @@ class Toy {
         out.push_back(atom(start, AtomKind::comment()));
       } else if (c == '"' || c == '\'') {
         ++i_;
-        while (i_ < text_.size() && text_[i_] != c)
-          i_ += text_[i_] == '\\' ? 2 : 1;
+        while (i_ < text_.size() && text_[i_] != c) i_ += text_[i_] == '\\' ? 2 : 1;
         i_ = std::min(i_ + 1, text_.size());
         out.push_back(atom(start, AtomKind::string(c == '"' ? StringFlavour::StringLiteral : StringFlavour::Text)));
       } else if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') {
@@ -97,8 +90,7 @@ class Toy {
         out.push_back(atom(start, AtomKind::normal()));
       }
     }
-    if (close)
-      throw std::runtime_error("toy: unclosed");
+    if (close) throw std::runtime_error("toy: unclosed");
     return out;
   }
 
@@ -114,18 +106,14 @@ class Toy {
 
 void preorder(const std::vector<Syntax*>& nodes, const std::function<bool(Syntax*)>& f) {
   for (Syntax* n : nodes) {
-    if (f(n))
-      return;
-    if (n->is_list)
-      preorder(n->children, f);
+    if (f(n)) return;
+    if (n->is_list) preorder(n->children, f);
   }
 }
 
 }  // namespace
 
-std::vector<Syntax*> toy_parse(SyntaxArena& arena, std::string_view text) {
-  return Toy(arena, text).parse_all();
-}
+std::vector<Syntax*> toy_parse(SyntaxArena& arena, std::string_view text) { return Toy(arena, text).parse_all(); }
 
 std::unique_ptr<ToyTrees> toy_pair(std::string_view lhs, std::string_view rhs) {
   auto t = std::make_unique<ToyTrees>();
@@ -148,8 +136,7 @@ Syntax* find(const std::vector<Syntax*>& roots, std::string_view text, int nth) 
     }
     return false;
   });
-  if (!found)
-    throw std::runtime_error("toy: no node " + std::string(text));
+  if (!found) throw std::runtime_error("toy: no node " + std::string(text));
   return found;
 }
 
@@ -178,17 +165,12 @@ std::optional<std::vector<SemanticHunk>> toy_diff(std::string_view lhs, std::str
 
 std::string change_name(const ChangeMap& map, const Syntax* node) {
   const auto c = map.get(node);
-  if (!c)
-    return "-";
+  if (!c) return "-";
   switch (c->kind) {
-    case NodeChange::Unchanged:
-      return "Unchanged";
-    case NodeChange::Novel:
-      return "Novel";
-    case NodeChange::ReplacedComment:
-      return "ReplacedComment";
-    case NodeChange::ReplacedString:
-      return "ReplacedString";
+    case NodeChange::Unchanged: return "Unchanged";
+    case NodeChange::Novel: return "Novel";
+    case NodeChange::ReplacedComment: return "ReplacedComment";
+    case NodeChange::ReplacedString: return "ReplacedString";
   }
   return "?";
 }

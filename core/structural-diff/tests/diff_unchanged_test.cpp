@@ -20,8 +20,7 @@ std::string describe(const std::vector<Section>& sections) {
       s += (s.empty() ? "" : " ") + (n->is_list ? n->open_content + n->close_content : n->content);
     return s;
   };
-  for (const Section& s : sections)
-    out += "[" + side(s.lhs) + " | " + side(s.rhs) + "]";
+  for (const Section& s : sections) out += "[" + side(s.lhs) + " | " + side(s.rhs) + "]";
   return out;
 }
 
@@ -62,10 +61,8 @@ TEST_F(PrePass, TinyIdenticalListsStayInTheSectionLargeOnesSplitIt) {
       {"-5", "(1 2 3 4 5 6 7 8 9)", "[a () b | c () d]"},
   };
   for (const Case& c : cases) {
-    if (c.threshold)
-      setenv("KLM_TINY_THRESHOLD", c.threshold, 1);
-    else
-      unsetenv("KLM_TINY_THRESHOLD");
+    if (c.threshold) setenv("KLM_TINY_THRESHOLD", c.threshold, 1);
+    else unsetenv("KLM_TINY_THRESHOLD");
     auto t = toy_pair(std::string("a ") + c.list + " b", std::string("c ") + c.list + " d");
     ChangeMap map;
     EXPECT_EQ(describe(mark_unchanged(t->lhs, t->rhs, map)), c.expected)

@@ -22,15 +22,13 @@ std::pair<std::vector<MatchedPos>, std::vector<MatchedPos>> lines_with_left_nove
     l.push_back(unchanged(i, 0, i));
     r.push_back(unchanged(i, 0, i));
   }
-  for (uint32_t line : novel_lines)
-    l.push_back(novel(line, 4));
+  for (uint32_t line : novel_lines) l.push_back(novel(line, 4));
   return {l, r};
 }
 
 std::vector<LinePair> same(std::initializer_list<uint32_t> lines) {
   std::vector<LinePair> out;
-  for (uint32_t x : lines)
-    out.emplace_back(x, x);
+  for (uint32_t x : lines) out.emplace_back(x, x);
   return out;
 }
 
@@ -73,8 +71,7 @@ TEST(Hunks, UnmatchedUnchangedEntryIsAnInternalError) {
 
 TEST(Hunks, HunksMergeWhenTheirContextLinesOverlap) {
   OppositeMap identity;
-  for (uint32_t i = 0; i < 100; ++i)
-    identity[i] = {i};
+  for (uint32_t i = 0; i < 100; ++i) identity[i] = {i};
   struct Case {
     uint32_t second_start;
     std::size_t merged_count;
@@ -101,8 +98,7 @@ TEST(Hunks, MergeKeepsEachLineOnce) {
 
 TEST(Hunks, ContextStopsAtTheEdgesOfTheFile) {
   OppositeMap identity;
-  for (uint32_t i = 0; i < 10; ++i)
-    identity[i] = {i};
+  for (uint32_t i = 0; i < 10; ++i) identity[i] = {i};
   // First line of the file: no before context.
   EXPECT_EQ(add_context(same({0}), identity, identity, 10, 10, 3), same({0, 1, 2, 3, 4}));
   // Last line (count - 1): the after context is the single line number equal to the count.

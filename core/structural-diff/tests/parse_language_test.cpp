@@ -16,9 +16,8 @@ namespace {
 // Languages whose grammar has no npm package with an ABI the runtime accepts; they fall
 // back to the text diff. Keep in step with the README's list of what is not supported.
 const std::set<Language> kGaps = {
-    Language::Ada,    Language::Clojure, Language::CMake,  Language::Elvish,
-    Language::Erlang, Language::Gleam,   Language::Hack,   Language::Janet,
-    Language::Newick, Language::Racket,  Language::Scheme, Language::Vhdl,
+    Language::Ada,  Language::Clojure, Language::CMake,  Language::Elvish, Language::Erlang, Language::Gleam,
+    Language::Hack, Language::Janet,   Language::Newick, Language::Racket, Language::Scheme, Language::Vhdl,
 };
 
 TEST(LanguageTable, EveryLanguageHasAWorkingConfigurationOrIsADocumentedGap) {
@@ -40,9 +39,7 @@ TEST(LanguageTable, EveryLanguageHasAWorkingConfigurationOrIsADocumentedGap) {
     EXPECT_TRUE(ts_parser_set_language(parser, config->language));
     ts_parser_delete(parser);
     ASSERT_NE(config->highlight_query, nullptr);
-    if (language != Language::CommonLisp) {
-      EXPECT_GT(ts_query_pattern_count(config->highlight_query.get()), 0u);
-    }
+    if (language != Language::CommonLisp) { EXPECT_GT(ts_query_pattern_count(config->highlight_query.get()), 0u); }
   }
 }
 
@@ -123,9 +120,7 @@ TEST(Delimiters, FirstOpenerWithALaterCloserWins) {
       {"same open and close text", {"|", "x", "|"}, {{"|", "|"}}, {{0, 2}}},
       {"keyword pair", {"begin", "x", "end"}, {{"def", "end"}, {"begin", "end"}}, {{0, 2}}},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(find_delimiters(c.tokens, c.pairs), c.expected) << c.name;
-  }
+  for (const Case& c : cases) { EXPECT_EQ(find_delimiters(c.tokens, c.pairs), c.expected) << c.name; }
 }
 
 TEST(Delimiters, ManyUnclosedOpenersStayFast) {

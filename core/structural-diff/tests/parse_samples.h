@@ -17,12 +17,15 @@ struct Sample {
 
 inline const std::vector<Sample>& samples() {
   static const std::vector<Sample> k = {
-      {L::Apex, "Hello.cls", "public class Hello {\n  public static String greet(String n) {\n    return 'Hi ' + n;\n  }\n}\n"},
+      {L::Apex, "Hello.cls",
+       "public class Hello {\n  public static String greet(String n) {\n    return 'Hi ' + n;\n  }\n}\n"},
       {L::Bash, "run.sh", "#!/bin/bash\nfor f in *.txt; do\n  echo \"$f\" | wc -l\ndone\n"},
       {L::C, "main.c", "#include <stdio.h>\nint main(void) {\n  printf(\"%d\\n\", 1 + 2);\n  return 0;\n}\n"},
       {L::CommonLisp, "a.lisp", "(defun square (x)\n  (* x x))\n"},
-      {L::CPlusPlus, "a.cpp", "#include <vector>\ntemplate <typename T>\nT sum(const std::vector<T>& v) {\n  T s{};\n  for (auto x : v) s += x;\n  return s;\n}\n"},
-      {L::CSharp, "A.cs", "namespace N {\n  public class A {\n    private int x = 1;\n    public int Get() { return x; }\n  }\n}\n"},
+      {L::CPlusPlus, "a.cpp",
+       "#include <vector>\ntemplate <typename T>\nT sum(const std::vector<T>& v) {\n  T s{};\n  for (auto x : v) s += x;\n  return s;\n}\n"},
+      {L::CSharp, "A.cs",
+       "namespace N {\n  public class A {\n    private int x = 1;\n    public int Get() { return x; }\n  }\n}\n"},
       {L::Css, "a.css", "body { color: #fff; margin: 0 auto; }\n.a > .b:hover { width: calc(100% - 2px); }\n"},
       {L::Dart, "a.dart", "void main() {\n  var xs = <int>[1, 2, 3];\n  print(xs.length);\n}\n"},
       {L::DeviceTree, "board.dts", "/dts-v1/;\n/ {\n  model = \"board\";\n  cpus { cpu@0 { reg = <0>; }; };\n};\n"},
@@ -33,7 +36,8 @@ inline const std::vector<Sample>& samples() {
       {L::Go, "main.go", "package main\n\nimport \"fmt\"\n\nfunc main() {\n\tfmt.Println(\"hi\", 1+2)\n}\n"},
       {L::Hare, "a.ha", "use fmt;\n\nexport fn main() void = {\n\tfmt::println(\"hi\")!;\n};\n"},
       {L::Haskell, "A.hs", "module A where\n\nsquare :: Int -> Int\nsquare x = x * x\n"},
-      {L::Hcl, "main.tf", "resource \"aws_s3_bucket\" \"b\" {\n  bucket = \"my-bucket\"\n  tags = { Name = \"x\" }\n}\n"},
+      {L::Hcl, "main.tf",
+       "resource \"aws_s3_bucket\" \"b\" {\n  bucket = \"my-bucket\"\n  tags = { Name = \"x\" }\n}\n"},
       {L::Html, "index.html", "<!DOCTYPE html>\n<html><body><p class=\"a\">Hello</p></body></html>\n"},
       {L::Java, "A.java", "class A {\n  int f(int x) { return x + 1; }\n}\n"},
       {L::JavaScript, "a.js", "const f = (a, b) => a + b;\nconsole.log(f(1, 2), `t${1}`);\n"},
@@ -59,7 +63,8 @@ inline const std::vector<Sample>& samples() {
       {L::Scala, "A.scala", "object A {\n  def f(x: Int): Int = x * 2\n}\n"},
       {L::Scss, "a.scss", "$c: #fff;\n.a {\n  color: $c;\n  .b { margin: 0; }\n}\n"},
       {L::Smali, "A.smali", ".class public LA;\n.super Ljava/lang/Object;\n"},
-      {L::Solidity, "A.sol", "pragma solidity ^0.8.0;\ncontract A {\n  uint x;\n  function f() public view returns (uint) { return x; }\n}\n"},
+      {L::Solidity, "A.sol",
+       "pragma solidity ^0.8.0;\ncontract A {\n  uint x;\n  function f() public view returns (uint) { return x; }\n}\n"},
       {L::Sql, "a.sql", "SELECT a, b FROM t WHERE a > 1 ORDER BY b;\n"},
       {L::Swift, "a.swift", "func f(_ x: Int) -> Int {\n    return x * 2\n}\nprint(f(3))\n"},
       {L::Toml, "a.toml", "[package]\nname = \"x\"\nversion = \"1.0\"\n[deps]\na = { v = 1 }\n"},
@@ -67,7 +72,8 @@ inline const std::vector<Sample>& samples() {
       {L::TypeScriptTsx, "a.tsx", "const A = (p: { n: string }) => <b>{p.n}</b>;\n"},
       {L::Xml, "a.xml", "<?xml version=\"1.0\"?>\n<root a=\"1\"><child>text</child></root>\n"},
       {L::Yaml, "a.yaml", "a: 1\nb:\n  - x\n  - \"y\"\nc: {d: e}\n"},
-      {L::Zig, "a.zig", "const std = @import(\"std\");\npub fn main() void {\n    std.debug.print(\"hi\\n\", .{});\n}\n"},
+      {L::Zig, "a.zig",
+       "const std = @import(\"std\");\npub fn main() void {\n    std.debug.print(\"hi\\n\", .{});\n}\n"},
   };
   return k;
 }

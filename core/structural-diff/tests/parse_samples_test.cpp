@@ -36,10 +36,14 @@ TEST(Samples, EveryAvailableLanguageParsesItsSample) {
 
 TEST(Samples, LanguagesWithoutAGrammarGiveNoConfiguration) {
   // Guessed as usual, but the structural diff has nothing to parse them with.
-  for (const auto& [path, language] : std::vector<std::pair<const char*, Language>>{
-           {"a.adb", L::Ada}, {"core.clj", L::Clojure}, {"CMakeLists.txt", L::CMake},
-           {"x.erl", L::Erlang}, {"x.gleam", L::Gleam}, {"x.rkt", L::Racket},
-           {"x.scm", L::Scheme}, {"x.vhd", L::Vhdl}}) {
+  for (const auto& [path, language] : std::vector<std::pair<const char*, Language>>{{"a.adb", L::Ada},
+                                                                                    {"core.clj", L::Clojure},
+                                                                                    {"CMakeLists.txt", L::CMake},
+                                                                                    {"x.erl", L::Erlang},
+                                                                                    {"x.gleam", L::Gleam},
+                                                                                    {"x.rkt", L::Racket},
+                                                                                    {"x.scm", L::Scheme},
+                                                                                    {"x.vhd", L::Vhdl}}) {
     EXPECT_EQ(guess(path, ""), language) << path;
     EXPECT_FALSE(from_language(language).has_value()) << path;
   }

@@ -110,7 +110,7 @@ TEST(ToSyntax, TextPredicatesDecideWhichCapturesCount) {
     AtomKind kind;
   };
   for (const Expect& e : std::vector<Expect>{
-           {"\"k\"", AtomKind::keyword()},      // equal text (the key; keyword wins over type)
+           {"\"k\"", AtomKind::keyword()},  // equal text (the key; keyword wins over type)
            {"1", AtomKind::string(StringFlavour::StringLiteral)},
            {"2", AtomKind::normal()},          // not one of the listed values
            {"\"other\"", AtomKind::normal()},  // matches the negated pattern

@@ -35,8 +35,7 @@ inline Parsed parse(Language language, std::string_view src, SyntaxArena& arena)
   Parsed p;
   p.tree = to_tree(src, *config);
   auto r = to_syntax(*p.tree, src, arena, *config);
-  EXPECT_TRUE(std::holds_alternative<ToSyntaxResult>(r))
-      << std::get<ParseFailure>(r).debug();
+  EXPECT_TRUE(std::holds_alternative<ToSyntaxResult>(r)) << std::get<ParseFailure>(r).debug();
   if (auto* ok = std::get_if<ToSyntaxResult>(&r)) p.result = std::move(*ok);
   return p;
 }

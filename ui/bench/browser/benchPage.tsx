@@ -162,7 +162,11 @@ function scrollerIn(host: HTMLElement, selector: string): HTMLElement {
   return element;
 }
 
-const diffRows = () => data.hunks.flatMap((hunk) => [`@@ -${hunk.old_start},${hunk.old_lines} +${hunk.new_start},${hunk.new_lines} @@`, ...(hunk.ops ?? []).flatMap((op) => (op.value ?? '').split('\n'))]);
+const diffRows = () =>
+  data.hunks.flatMap((hunk) => [
+    `@@ -${hunk.old_start},${hunk.old_lines} +${hunk.new_start},${hunk.new_lines} @@`,
+    ...(hunk.ops ?? []).flatMap((op) => (op.value ?? '').split('\n')),
+  ]);
 
 const paneText = (entry: ConflictEntry) => [entry.base.content, entry.ours.content, entry.theirs.content].map((text) => text.split('\n'));
 
@@ -258,22 +262,37 @@ const bench = {
       return performance.now() - started;
     }
     const host = container!;
-    const button = Array.from(host.querySelectorAll<HTMLButtonElement>('[data-testid="section-unstaged"] button')).find((candidate) => candidate.textContent === 'Stage All');
+    const button = Array.from(host.querySelectorAll<HTMLButtonElement>('[data-testid="section-unstaged"] button')).find(
+      (candidate) => candidate.textContent === 'Stage All',
+    );
     if (!button) throw new Error('no Stage All button');
     const started = performance.now();
     button.click();
     await whenReady(
       host,
-      () => data.statusAfterStage && host.querySelector('[data-testid="change-row"][data-staged="false"]') === null && host.querySelector('[data-testid="change-row"][data-staged="true"]') !== null,
+      () =>
+        data.statusAfterStage &&
+        host.querySelector('[data-testid="change-row"][data-staged="false"]') === null &&
+        host.querySelector('[data-testid="change-row"][data-staged="true"]') !== null,
     );
     await afterPaint();
     return performance.now() - started;
   },
 
   setLens(lines: number) {
-    const side = (tag: string) => Array.from({ length: lines }, (_, index) => (index === lines / 2 ? `${tag} middle line` : `  const value${index} = compute(${index}); // shared`)).join('\n') + '\n';
+    const side = (tag: string) =>
+      Array.from({ length: lines }, (_, index) => (index === lines / 2 ? `${tag} middle line` : `  const value${index} = compute(${index}); // shared`)).join(
+        '\n',
+      ) + '\n';
     const revision = (content: string, hash: string) => ({ author: 'Bench', date: 0, hash, message: 'bench', content });
-    const entry: ConflictEntry = { path: 'src/big.ts', status: 'conflict', resolution: null, base: revision(side('base'), 'a'.repeat(40)), ours: revision(side('ours'), 'b'.repeat(40)), theirs: revision(side('theirs'), 'c'.repeat(40)) };
+    const entry: ConflictEntry = {
+      path: 'src/big.ts',
+      status: 'conflict',
+      resolution: null,
+      base: revision(side('base'), 'a'.repeat(40)),
+      ours: revision(side('ours'), 'b'.repeat(40)),
+      theirs: revision(side('theirs'), 'c'.repeat(40)),
+    };
     useMergeWorkspace.setState({ conflicts: [entry], selectedFileIndex: 0, operation: 'merge', actionInFlight: null });
   },
 
@@ -294,7 +313,8 @@ const bench = {
   /** Linked scrolling: the lens moves its current pane (the others follow); the plain lists move all three. */
   async lensScroll(kind: 'lens' | 'plain', frames: number, pixels: number): Promise<number[]> {
     const host = container!;
-    const panes = kind === 'plain' ? Array.from(host.querySelectorAll<HTMLElement>('[data-plain-pane]')) : [scrollerIn(host, '[data-testid="lens-scroll-center"]')];
+    const panes =
+      kind === 'plain' ? Array.from(host.querySelectorAll<HTMLElement>('[data-plain-pane]')) : [scrollerIn(host, '[data-testid="lens-scroll-center"]')];
     const range = panes[0].scrollHeight - panes[0].clientHeight;
     const times = await frameTimes(frames, (frame) => {
       for (const pane of panes) pane.scrollTop = (frame * pixels) % range;

@@ -10,8 +10,8 @@ namespace ostrel::desktop::assets {
 
 struct AssetEntry {
   std::string_view key;
-  std::size_t offset = 0;        // of the Brotli body in the data block
-  std::size_t size = 0;          // compressed
+  std::size_t offset = 0;  // of the Brotli body in the data block
+  std::size_t size = 0;    // compressed
   std::size_t decoded_size = 0;
   std::string_view content_type;
 };
@@ -23,11 +23,11 @@ struct PageHash {
 };
 
 struct AssetTable {
-  std::span<const AssetEntry> entries;     // sorted by key
+  std::span<const AssetEntry> entries;  // sorted by key
   std::span<const unsigned char> data;
   std::span<const std::string_view> script_hashes;  // one per script asset, policy form
   std::span<const PageHash> page_hashes;
-  std::string_view policy;                 // before the hashes join script-src
+  std::string_view policy;  // before the hashes join script-src
 };
 
 // The table generated from the built page.

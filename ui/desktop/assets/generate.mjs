@@ -72,7 +72,9 @@ function main() {
   const entries = [];
   const bodies = [];
   let offset = 0;
-  const keys = listFiles(dist).map((path) => `/${path}`).sort();
+  const keys = listFiles(dist)
+    .map((path) => `/${path}`)
+    .sort();
   const scriptHashes = [];
   const pageHashes = [];
   for (const key of keys) {

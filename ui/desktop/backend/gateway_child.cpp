@@ -65,8 +65,7 @@ Result<std::unique_ptr<GatewayChild>> GatewayChild::spawn(const std::filesystem:
     self->cv_.notify_all();
     if (pid < 0) return;
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     {
       std::lock_guard lock(self->mu_);
       self->exit_ = ChildExit{status};

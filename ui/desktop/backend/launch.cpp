@@ -148,8 +148,7 @@ LaunchResult<fs::path> build_dev_backend(const LaunchSettings& settings, const f
     run.argv = step;
     run.cwd = root;
     ProcessResult r = run_process(run);
-    if (!r.started)
-      return error("building backend binaries from " + root.string(), std::strerror(r.start_errno));
+    if (!r.started) return error("building backend binaries from " + root.string(), std::strerror(r.start_errno));
     if (r.exit_code != 0) {
       std::string tail = last_lines(r.err, 20);
       if (tail.empty()) tail = "no stderr captured";
@@ -196,9 +195,7 @@ LaunchResult<LaunchedGateway> launch_gateway(const LaunchSettings& settings) {
   fs::path socket;
   try {
     socket = gateway_socket_path();
-  } catch (const std::system_error& e) {
-    return error("creating runtime directory", e.what());
-  }
+  } catch (const std::system_error& e) { return error("creating runtime directory", e.what()); }
   if (gateway_available(socket)) return Out(LaunchedGateway{});
   auto target = resolve_launch_target(settings);
   if (auto* e = std::get_if<LaunchError>(&target)) return *e;

@@ -21,9 +21,9 @@
 namespace ostrel::desktop::backend {
 
 // The eight programs of the backend bundle, in bundle (and build) order.
-inline constexpr const char* kBundlePrograms[] = {
-    "ostrel-gateway", "ostrel-git-core", "ostrel-diff-engine", "ostrel-indexer",
-    "ostrel-search",  "ostrel-cred",     "ostrel-ai-engine",   "ostrel-mcp-sidecar"};
+inline constexpr const char* kBundlePrograms[] = {"ostrel-gateway",   "ostrel-git-core",   "ostrel-diff-engine",
+                                                  "ostrel-indexer",   "ostrel-search",     "ostrel-cred",
+                                                  "ostrel-ai-engine", "ostrel-mcp-sidecar"};
 
 // A failure with the messages beneath it (outermost first).
 struct LaunchError {
@@ -44,12 +44,12 @@ using LaunchTarget = std::variant<ProgramTarget, DevelopmentTree>;
 
 // What the launch reads from its surroundings; from_process() fills it from this process.
 struct LaunchSettings {
-  bool skip_autostart = false;         // OSTREL_SKIP_BACKEND_AUTOSTART
-  bool gateway_addr_set = false;       // OSTREL_GATEWAY_ADDR: reached over TCP, never launched
+  bool skip_autostart = false;             // OSTREL_SKIP_BACKEND_AUTOSTART
+  bool gateway_addr_set = false;           // OSTREL_GATEWAY_ADDR: reached over TCP, never launched
   std::optional<std::string> gateway_bin;  // OSTREL_GATEWAY_BIN
-  bool detach = false;                 // OSTREL_DETACH_GATEWAY_PROCESS / _DO_NOT_MANAGE_
-  std::filesystem::path executable;    // this program's own path
-  std::string cmake;                   // the build tool of a development tree
+  bool detach = false;                     // OSTREL_DETACH_GATEWAY_PROCESS / _DO_NOT_MANAGE_
+  std::filesystem::path executable;        // this program's own path
+  std::string cmake;                       // the build tool of a development tree
   bool search_development_tree = false;
   std::chrono::milliseconds ready_deadline{60000};
   std::chrono::milliseconds probe_interval{250};

@@ -54,7 +54,8 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; written < megabytes * 1000000; ++i) {
       std::string line = "{\"tool\":\"repo.status\",\"id\":" + std::to_string(i) +
                          ",\"args\":{\"repoPath\":\"/home/dev/src/project\",\"limit\":50},\"token\":\"abc" +
-                         std::to_string(i) + "\",\"duration_ms\":12.5,\"result\":\"ok\",\"summary\":\"listed 3 files\"}\n";
+                         std::to_string(i) +
+                         "\",\"duration_ms\":12.5,\"result\":\"ok\",\"summary\":\"listed 3 files\"}\n";
       out << line;
       written += line.size();
     }
@@ -75,10 +76,12 @@ int main(int argc, char** argv) {
   double home = seconds_since(t);
   std::printf("  text-wide stages: bearer %.2f s, url %.2f s, home %.2f s\n", bearer, url, home);
   fs::path py = dir / "rewrite.py";
-  std::ofstream(py) << "import json,sys\nout=open(sys.argv[2],'w',encoding='utf-8')\n"
-                       "for l in open(sys.argv[1],encoding='utf-8'):\n"
-                       "  out.write(json.dumps(json.loads(l),sort_keys=True,separators=(',',':'),ensure_ascii=False)+'\\n')\n";
-  double python = time_shell("python3 '" + py.string() + "' '" + mcp.string() + "' '" + (dir / "py.out").string() + "'");
+  std::ofstream(py)
+      << "import json,sys\nout=open(sys.argv[2],'w',encoding='utf-8')\n"
+         "for l in open(sys.argv[1],encoding='utf-8'):\n"
+         "  out.write(json.dumps(json.loads(l),sort_keys=True,separators=(',',':'),ensure_ascii=False)+'\\n')\n";
+  double python =
+      time_shell("python3 '" + py.string() + "' '" + mcp.string() + "' '" + (dir / "py.out").string() + "'");
   std::printf("redaction of %zu MB JSON Lines: ours %.2f s, python3 %.2f s, ratio %.2f\n", megabytes, ours, python,
               ours / python);
 
@@ -96,7 +99,8 @@ int main(int argc, char** argv) {
     if (auto r = rewrite_audit_log_without_repo(log, "repo-3"); !r) std::cerr << r.error().message << "\n";
   }
   double clear = seconds_since(t);
-  double grep = time_shell("grep -v '\"repo_id\":\"repo-4\"' '" + log.string() + "' > '" + (dir / "grep.out").string() + "'");
+  double grep =
+      time_shell("grep -v '\"repo_id\":\"repo-4\"' '" + log.string() + "' > '" + (dir / "grep.out").string() + "'");
   std::printf("clear of one repository from %zu lines: ours %.2f s, grep -v %.2f s, ratio %.2f\n", lines, clear, grep,
               clear / grep);
   fs::remove_all(dir);

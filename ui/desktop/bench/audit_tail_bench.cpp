@@ -25,8 +25,10 @@ int main(int argc, char** argv) {
     std::ofstream out(file, std::ios::binary);
     std::string line;
     for (std::uintmax_t written = 0, i = 0; written < bytes; ++i) {
-      line = R"({"id":"e)" + std::to_string(i) +
-             R"(","timestamp":1700000000000,"tool":"repo.status","repo_scope":"/r","risk":"none","approval":"not_required","result":"ok","event_type":"tool_call","session_id":"s","duration_ms":3,"summary":"Read the status of the repository"})" "\n";
+      line =
+          R"({"id":"e)" + std::to_string(i) +
+          R"(","timestamp":1700000000000,"tool":"repo.status","repo_scope":"/r","risk":"none","approval":"not_required","result":"ok","event_type":"tool_call","session_id":"s","duration_ms":3,"summary":"Read the status of the repository"})"
+          "\n";
       out << line;
       written += line.size();
     }

@@ -47,7 +47,8 @@ int main(int argc, char** argv) {
   // Ours pulls and pushes through the harness; git's twin does the same with the git program; a
   // third clone makes the commit each side pulls.
   fs::path ours = s.stack().dir / "ours", twin = s.stack().dir / "twin", writer = s.stack().dir / "writer";
-  for (const auto& dir : {ours, twin, writer}) s.git(s.stack().dir, {"clone", "-q", daemon.url("origin.git"), dir.string()});
+  for (const auto& dir : {ours, twin, writer})
+    s.git(s.stack().dir, {"clone", "-q", daemon.url("origin.git"), dir.string()});
   std::string id = s.open(ours);
 
   std::vector<double> pull_ours, pull_git, push_ours, push_git;

@@ -37,7 +37,8 @@ std::string commits_stream(int count) {
     std::string message = "change " + std::to_string(i) + "\n";
     s += "data " + std::to_string(message.size()) + "\n" + message;
     if (i > 1) s += "from :" + std::to_string(i - 1) + "\n";
-    s += "M 100644 inline f" + std::to_string(i % 100) + ".txt\ndata " + std::to_string(content.size()) + "\n" + content;
+    s +=
+        "M 100644 inline f" + std::to_string(i % 100) + ".txt\ndata " + std::to_string(content.size()) + "\n" + content;
   }
   return s;
 }
@@ -112,7 +113,8 @@ int status_bench(test::Session& s) {
   s.git(repo, {"fast-import", "--quiet"}, tree_stream(100000));
   s.git(repo, {"reset", "-q", "--hard", "main"});
   for (int i = 0; i < 100000; i += 100)
-    std::ofstream(repo / ("d" + std::to_string(i / 20)) / ("f" + std::to_string(i) + ".txt"), std::ios::app) << "edit\n";
+    std::ofstream(repo / ("d" + std::to_string(i / 20)) / ("f" + std::to_string(i) + ".txt"), std::ios::app)
+        << "edit\n";
   std::string id = s.open(repo);
   std::vector<double> ours, theirs;
   std::size_t listed = 0;

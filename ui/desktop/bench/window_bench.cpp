@@ -50,9 +50,13 @@ int main() {
   std::string window_id = opened["value"]["repo_id"];
   const std::string round_script =
       "const b = window.__OSTREL_BRIDGE__; const out = [];"
-      "for (let i = 0; i < " + std::to_string(kRound) + "; i++) {"
+      "for (let i = 0; i < " +
+      std::to_string(kRound) +
+      "; i++) {"
       " const t = performance.now();"
-      " try { await b.invoke('rpc_get_repo_epoch', {repoId: " + test::js(window_id) + "}); }"
+      " try { await b.invoke('rpc_get_repo_epoch', {repoId: " +
+      test::js(window_id) +
+      "}); }"
       " catch (e) { return {error: String(e), done: i}; }"
       " out.push((performance.now() - t) * 1000); }"
       "return {times: out};";
@@ -64,19 +68,22 @@ int main() {
       auto reply = session.call("rpc_get_repo_epoch", commands::Json{{"repoId", harness_id}});
       harness_us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t).count());
       if (!reply.ok()) {
-        std::cerr << "harness, call " << done + i + 1 << ": " << *reply.error << "; " << stack_state(session.stack()) << "\n";
+        std::cerr << "harness, call " << done + i + 1 << ": " << *reply.error << "; " << stack_state(session.stack())
+                  << "\n";
         return 1;
       }
     }
     auto round = test::page_value(app.window(), round_script, std::chrono::minutes(5));
     if (!round.is_object() || !round.contains("times")) {
-      std::cerr << "window, round from call " << done + 1 << ": " << round.dump() << "; " << stack_state(app.stack()) << "\n";
+      std::cerr << "window, round from call " << done + 1 << ": " << round.dump() << "; " << stack_state(app.stack())
+                << "\n";
       return 1;
     }
     for (const auto& t : round["times"]) window_us.push_back(t.get<double>());
   }
   double h = median(harness_us), w = median(window_us);
-  std::printf("rpc_get_repo_epoch x%d each  harness median %.1f us  window median %.1f us  added %.1f us (target <= 1000)\n",
-              kCalls, h, w, w - h);
+  std::printf(
+      "rpc_get_repo_epoch x%d each  harness median %.1f us  window median %.1f us  added %.1f us (target <= 1000)\n",
+      kCalls, h, w, w - h);
   return 0;
 }

@@ -11,8 +11,8 @@ namespace ostrel::desktop::commands {
 // Sends `request` through the client and answers `convert(reply)`, or the call's status text.
 template <class Service, class Req, class Resp, class Convert>
 void answer_unary(Responder& responder, AppClient<Service>& client,
-                  grpc::Status (Service::Stub::*method)(grpc::ClientContext*, const Req&, Resp*),
-                  const Req& request, Convert&& convert) {
+                  grpc::Status (Service::Stub::*method)(grpc::ClientContext*, const Req&, Resp*), const Req& request,
+                  Convert&& convert) {
   auto r = unary_call(client, method, request);
   if (auto* f = std::get_if<CallFailure>(&r)) return responder.fail(status_text(*f));
   responder.ok(convert(std::get<Resp>(r)));
@@ -33,8 +33,8 @@ void answer_parallel_unary(Responder& responder, ServiceClient<Service>& client,
 inline Json message_object(const ::gitclient::v1::SyncResponse& reply) { return Json{{"message", reply.message()}}; }
 
 // Reads one argument or answers its error: `READ_ARG(value, args.text("repoId"), req)`.
-#define OSTREL_READ_ARG(name, expr, req)                              \
-  auto name = (expr);                                                 \
+#define OSTREL_READ_ARG(name, expr, req) \
+  auto name = (expr);                    \
   if (!name) return (req).responder.fail(name.error().message)
 
 }  // namespace ostrel::desktop::commands

@@ -75,8 +75,8 @@ Result<Clients> Clients::create() {
   auto dir = ui_run_dir();
   if (!dir) return dir.error();
   auto socket = *dir / "gateway.sock";
-  return over(grpc::CreateCustomChannel("unix:" + socket.string(), grpc::InsecureChannelCredentials(),
-                                        channel_arguments()));
+  return over(
+      grpc::CreateCustomChannel("unix:" + socket.string(), grpc::InsecureChannelCredentials(), channel_arguments()));
 }
 
 }  // namespace ostrel::desktop::commands

@@ -134,7 +134,8 @@ CallFailure not_ready_failure(std::string_view reason);
 // One unary call on the stub: readiness, request, reply.
 template <class Service, class Req, class Resp>
 std::optional<CallFailure> unary_exchange(ServiceClient<Service>& client, typename Service::Stub& stub,
-                                          grpc::Status (Service::Stub::*method)(grpc::ClientContext*, const Req&, Resp*),
+                                          grpc::Status (Service::Stub::*method)(grpc::ClientContext*, const Req&,
+                                                                                Resp*),
                                           const Req& request, Resp& reply) {
   bool ready = wait_channel_ready(*client.channel());
   grpc::ClientContext ctx;

@@ -34,12 +34,12 @@ namespace ostrel::desktop::commands {
 const CommandTable& command_table() {
   static const CommandTable all = [] {
     CommandTable out;
-    for (auto* table : {&agents::table, &ai::table, &clone::table, &commit::table, &config::table, &conflicts::table,
-                        &credentials::table, &diagnostics::table, &diff::table, &forge::table, &history::table,
-                        &hooks::table, &maintenance::table, &partial::table, &policy::table, &refs::table,
-                        &remote::table, &repo::table, &rewrite::table, &search::table, &security::table, &sparse::table,
-                        &staging::table, &stash::table, &status::table, &submodule::table, &sync::table,
-                        &worktree::table})
+    for (auto* table : {&agents::table,    &ai::table,          &clone::table,       &commit::table,  &config::table,
+                        &conflicts::table, &credentials::table, &diagnostics::table, &diff::table,    &forge::table,
+                        &history::table,   &hooks::table,       &maintenance::table, &partial::table, &policy::table,
+                        &refs::table,      &remote::table,      &repo::table,        &rewrite::table, &search::table,
+                        &security::table,  &sparse::table,      &staging::table,     &stash::table,   &status::table,
+                        &submodule::table, &sync::table,        &worktree::table})
       for (Command& c : table()) out.push_back(std::move(c));
     return out;
   }();

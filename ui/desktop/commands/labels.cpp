@@ -7,9 +7,8 @@
 namespace ostrel::desktop::commands {
 
 std::string branch_relation_label(std::int32_t relation) {
-  static constexpr const char* labels[] = {"unspecified",      "local-only",     "remote-only",
-                                           "paired-untracked", "tracked-synced", "tracked-ahead",
-                                           "tracked-behind",   "tracked-diverged"};
+  static constexpr const char* labels[] = {"unspecified",    "local-only",    "remote-only",    "paired-untracked",
+                                           "tracked-synced", "tracked-ahead", "tracked-behind", "tracked-diverged"};
   auto kind = branch_relation_from_number(relation);
   return labels[kind ? static_cast<int>(*kind) : 0];
 }
@@ -22,8 +21,8 @@ std::string tag_kind_label(std::int32_t kind) {
 }
 
 std::string rebase_operation_label(std::int32_t operation) {
-  static constexpr const char* labels[] = {"rebase", "rebase", "interactive-rebase", "cherry-pick",
-                                           "revert", "reset",  "merge"};
+  static constexpr const char* labels[] = {"rebase", "rebase", "interactive-rebase", "cherry-pick", "revert",
+                                           "reset",  "merge"};
   auto op = rebase_operation_from_number(operation);
   return labels[op ? static_cast<int>(*op) : 0];
 }

@@ -8,7 +8,14 @@ namespace {
 
 using wire::DecodeError;
 
-enum : std::uint32_t { kVarint = 0, kSixtyFourBit = 1, kLengthDelimited = 2, kStartGroup = 3, kEndGroup = 4, kThirtyTwoBit = 5 };
+enum : std::uint32_t {
+  kVarint = 0,
+  kSixtyFourBit = 1,
+  kLengthDelimited = 2,
+  kStartGroup = 3,
+  kEndGroup = 4,
+  kThirtyTwoBit = 5
+};
 
 std::size_t varint_length(std::uint64_t v) {
   std::size_t n = 1;
@@ -30,7 +37,8 @@ std::size_t int_field_length(std::int32_t v) {
 DecodeError fail(std::string text) { return DecodeError{std::move(text), {}}; }
 
 const char* wire_type_name(std::uint32_t wt) {
-  static const char* const names[] = {"Varint", "SixtyFourBit", "LengthDelimited", "StartGroup", "EndGroup", "ThirtyTwoBit"};
+  static const char* const names[] = {"Varint",     "SixtyFourBit", "LengthDelimited",
+                                      "StartGroup", "EndGroup",     "ThirtyTwoBit"};
   return names[wt];
 }
 
@@ -95,14 +103,14 @@ std::optional<DecodeError> skip_field(std::uint32_t field, std::uint32_t wt, std
         }
         if (auto e = skip_field(inner, inner_wt, in, depth - 1)) return e;
       }
-    default:
-      return fail("unexpected end group tag");
+    default: return fail("unexpected end group tag");
   }
 }
 
 std::optional<DecodeError> expect(std::uint32_t found, std::uint32_t wanted) {
   if (found == wanted) return std::nullopt;
-  return fail(std::string("invalid wire type: ") + wire_type_name(found) + " (expected " + wire_type_name(wanted) + ")");
+  return fail(std::string("invalid wire type: ") + wire_type_name(found) + " (expected " + wire_type_name(wanted) +
+              ")");
 }
 
 std::optional<DecodeError> read_text(std::string_view& in, std::string& out) {
@@ -174,8 +182,7 @@ std::optional<DecodeError> merge_error_payload(std::string_view in, int depth, v
         if (!e) e = merge_error_detail(bytes, depth - 1, *error.add_details());
         break;
       }
-      default:
-        e = skip_field(field, wt, in, depth);
+      default: e = skip_field(field, wt, in, depth);
     }
     if (e) {
       if (name) e->push("ErrorPayload", name);
@@ -252,8 +259,7 @@ std::optional<DecodeError> merge_operation_progress_field(std::uint32_t field, s
       if (!e) e = merge_error_payload(bytes, depth - 1, *progress.mutable_error());
       break;
     }
-    default:
-      e = skip_field(field, wt, in, depth);
+    default: e = skip_field(field, wt, in, depth);
   }
   if (e && name) e->push("OperationProgress", name);
   return e;

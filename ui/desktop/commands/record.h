@@ -43,9 +43,13 @@ template <class R>
 struct Fields;
 
 template <class R>
-concept OwnFields = requires { R::fields(); };
+concept OwnFields = requires {
+  R::fields();
+};
 template <class R>
-concept Record = OwnFields<R> || requires { Fields<R>::fields(); };
+concept Record = OwnFields<R> || requires {
+  Fields<R>::fields();
+};
 
 template <Record R>
 constexpr auto fields_of() {
@@ -214,8 +218,8 @@ Result<R> read_record(const Json& value, const ReadRules& rules) {
     for (std::size_t i = 0; i < count && i < n; ++i)
       if (auto e = read_at(i, value[i])) return problem(std::move(*e));
     if (n < count)
-      return problem("invalid length " + std::to_string(n) + ", expected struct " + std::string(rules.name) +
-                     " with " + std::to_string(count) + " elements");
+      return problem("invalid length " + std::to_string(n) + ", expected struct " + std::string(rules.name) + " with " +
+                     std::to_string(count) + " elements");
     if (n > count) return problem("invalid length " + std::to_string(n) + ", expected fewer elements in array");
     return out;
   }

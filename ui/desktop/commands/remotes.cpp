@@ -36,10 +36,9 @@ Result<> sync_repo_remotes_with_gateway(Clients& clients, const std::string& rep
   if (!failure) return success();
   // The frame's own texts go out bare; a status from the gateway in its display form.
   const std::string& message = failure->status.error_message();
-  bool frame_text = (failure->status.error_code() == grpc::StatusCode::UNKNOWN &&
-                     message.starts_with("Service was not ready: ")) ||
-                    (failure->status.error_code() == grpc::StatusCode::INTERNAL &&
-                     message == "Missing response message.");
+  bool frame_text =
+      (failure->status.error_code() == grpc::StatusCode::UNKNOWN && message.starts_with("Service was not ready: ")) ||
+      (failure->status.error_code() == grpc::StatusCode::INTERNAL && message == "Missing response message.");
   return Error{ErrorCode::kUnavailable, frame_text ? message : status_text(*failure)};
 }
 

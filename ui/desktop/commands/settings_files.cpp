@@ -85,9 +85,7 @@ Result<std::string> read_text_file(const fs::path& file) {
 Result<> write_whole(const fs::path& file, std::string_view text) {
   try {
     write_file_atomic(file, text, 0600);
-  } catch (const std::system_error& e) {
-    return settings_error(e.code().message());
-  }
+  } catch (const std::system_error& e) { return settings_error(e.code().message()); }
   return success();
 }
 
@@ -107,7 +105,8 @@ std::string lower_for_sort(std::string_view name) {
     // Decode one sequence by hand; the input is valid UTF-8 (it came from JSON).
     int len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
     char32_t cp = c & (len == 4 ? 0x07 : len == 3 ? 0x0F : 0x1F);
-    for (int k = 1; k < len && i + k < name.size(); ++k) cp = (cp << 6) | (static_cast<unsigned char>(name[i + k]) & 0x3F);
+    for (int k = 1; k < len && i + k < name.size(); ++k)
+      cp = (cp << 6) | (static_cast<unsigned char>(name[i + k]) & 0x3F);
     char32_t lower = static_cast<char32_t>(towlower_l(static_cast<wint_t>(cp), utf8));
     char enc[4];
     int n = lower < 0x80 ? 1 : lower < 0x800 ? 2 : lower < 0x10000 ? 3 : 4;

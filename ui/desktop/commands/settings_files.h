@@ -32,7 +32,9 @@ Result<std::string> read_whole_file(const std::filesystem::path& file);
 // ---- record readers (shared by the files and the command arguments) -------------------------
 
 // The settings files' form of a record: an object, its problems naming their keys.
-constexpr ReadRules settings_file_rules(std::string_view name) { return ReadRules{.name = name, .key_in_problem = true}; }
+constexpr ReadRules settings_file_rules(std::string_view name) {
+  return ReadRules{.name = name, .key_in_problem = true};
+}
 
 // Object readers with the frame's texts: "missing field `fetch_now`", "invalid type: ...".
 Result<partial::PartialUiConfig> read_partial_ui_config(const Json& value);

@@ -32,10 +32,14 @@ struct StatusChangePayload {
   bool operator==(const StatusChangePayload&) const = default;
   static constexpr auto fields() {
     using R = StatusChangePayload;
-    return std::tuple{field("path", &R::path), omitted_when_absent("fromPath", &R::from_path),
-                      field("change", &R::change), field("staged", &R::staged),
-                      omitted_when_absent("tracked", &R::tracked), omitted_when_absent("conflicted", &R::conflicted),
-                      omitted_when_absent("additions", &R::additions), omitted_when_absent("deletions", &R::deletions),
+    return std::tuple{field("path", &R::path),
+                      omitted_when_absent("fromPath", &R::from_path),
+                      field("change", &R::change),
+                      field("staged", &R::staged),
+                      omitted_when_absent("tracked", &R::tracked),
+                      omitted_when_absent("conflicted", &R::conflicted),
+                      omitted_when_absent("additions", &R::additions),
+                      omitted_when_absent("deletions", &R::deletions),
                       omitted_when_absent("binary", &R::binary)};
   }
 };

@@ -108,8 +108,6 @@ std::string answer_text(const commands::Answer& answer) {
   return out.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-std::string payload_text(const Json& payload) {
-  return payload.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
+std::string payload_text(const Json& payload) { return payload.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 }  // namespace ostrel::desktop::shell

@@ -35,8 +35,8 @@ struct BridgeMessage {
   commands::Json args;
 };
 // Reads a posted message; the error is the text the page's promise rejects with.
-Result<BridgeMessage> read_bridge_message(const std::optional<std::string>& name_text_or_none,
-                                          bool name_is_string, std::string_view args_json);
+Result<BridgeMessage> read_bridge_message(const std::optional<std::string>& name_text_or_none, bool name_is_string,
+                                          std::string_view args_json);
 
 // The answer as the script reads it: {"value": …} or {"error": "…"}; invalid UTF-8 is replaced.
 std::string answer_text(const commands::Answer& answer);

@@ -30,7 +30,8 @@ const Json* string_arg(const Json& args, std::string_view key) {
 Result<> open_url(std::string_view url, const std::string& opener) {
   auto scheme = lower_scheme(url);
   if (scheme != "http" && scheme != "https" && scheme != "mailto")
-    return Error{ErrorCode::kPermissionDenied, "Opening " + bounded_quote(url) + " is not allowed: only http, https and mailto addresses open"};
+    return Error{ErrorCode::kPermissionDenied,
+                 "Opening " + bounded_quote(url) + " is not allowed: only http, https and mailto addresses open"};
   ProcessRun run;
   run.argv = {opener, std::string(url)};
   auto result = run_process(run);
@@ -46,9 +47,8 @@ void run_updater_operation(std::string_view operation, const Json& args, const S
   if (operation == "updater_check") name = "check";
   else if (operation == "updater_download_and_install") name = "download_and_install";
   else return responder.fail("Shell operation shell:" + std::string(operation) + " is not allowed");
-  services.run_in_background([updater = services.updater, name, args, responder]() mutable {
-    responder.answer(updater(name, args));
-  });
+  services.run_in_background(
+      [updater = services.updater, name, args, responder]() mutable { responder.answer(updater(name, args)); });
 }
 
 void run_shell_operation(std::string_view name, const Json& args, ShellControls& controls,

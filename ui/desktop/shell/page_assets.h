@@ -15,10 +15,10 @@
 namespace ostrel::desktop::shell {
 
 struct ServedAsset {
-  std::string_view key;                       // the asset actually served
-  std::shared_ptr<const std::string> body;    // decoded bytes
+  std::string_view key;                     // the asset actually served
+  std::shared_ptr<const std::string> body;  // decoded bytes
   std::string_view content_type;
-  std::optional<std::string> policy;          // HTML only: the policy with the hashes in script-src
+  std::optional<std::string> policy;  // HTML only: the policy with the hashes in script-src
 };
 
 class PageAssets {

@@ -84,8 +84,7 @@ struct Window::Impl : ShellControls, commands::EventSink, std::enable_shared_fro
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
     auto* heap = new std::function<void(std::optional<std::string>)>(std::move(done));
     g_signal_connect_data(
-        chooser, "response",
-        G_CALLBACK(+[](GtkNativeDialog* dialog, gint response, gpointer data) {
+        chooser, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, gint response, gpointer data) {
           auto* finish = static_cast<std::function<void(std::optional<std::string>)>*>(data);
           std::optional<std::string> path;
           if (response == GTK_RESPONSE_ACCEPT) {
@@ -98,7 +97,8 @@ struct Window::Impl : ShellControls, commands::EventSink, std::enable_shared_fro
           *finish = [](std::optional<std::string>) {};
           g_object_unref(dialog);
         }),
-        heap, [](gpointer data, GClosure*) { delete static_cast<std::function<void(std::optional<std::string>)>*>(data); },
+        heap,
+        [](gpointer data, GClosure*) { delete static_cast<std::function<void(std::optional<std::string>)>*>(data); },
         G_CONNECT_DEFAULT);
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
   }
@@ -205,8 +205,7 @@ gboolean Window::Impl::on_message(JSCValue* value, WebKitScriptMessageReply* rep
     return TRUE;
   }
   commands::CommandRequest request{std::move(message->name), std::move(message->args), std::move(responder)};
-  if (!options.dispatch || !options.dispatch(request))
-    request.responder.fail(commands::not_found_text(request.name));
+  if (!options.dispatch || !options.dispatch(request)) request.responder.fail(commands::not_found_text(request.name));
   return TRUE;
 }
 
@@ -225,9 +224,9 @@ void Window::Impl::serve(WebKitURISchemeRequest* request) {
   }
   if (served->key != path && path != "/") spdlog::info("page asset {} not found; serving {}", path, served->key);
   auto* keep = new std::shared_ptr<const std::string>(served->body);
-  GBytes* bytes = g_bytes_new_with_free_func(served->body->data(), served->body->size(),
-                                             [](gpointer data) { delete static_cast<std::shared_ptr<const std::string>*>(data); },
-                                             keep);
+  GBytes* bytes = g_bytes_new_with_free_func(
+      served->body->data(), served->body->size(),
+      [](gpointer data) { delete static_cast<std::shared_ptr<const std::string>*>(data); }, keep);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(served->body->size()));
   std::string type(served->content_type);
@@ -292,8 +291,8 @@ Result<std::unique_ptr<Window>> Window::open(WindowOptions options) {
     }
   }
   webkit_web_context_register_uri_scheme(
-      web, "ostrel",
-      [](WebKitURISchemeRequest* request, gpointer data) { static_cast<Impl*>(data)->serve(request); }, self, nullptr);
+      web, "ostrel", [](WebKitURISchemeRequest* request, gpointer data) { static_cast<Impl*>(data)->serve(request); },
+      self, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web);
   webkit_security_manager_register_uri_scheme_as_secure(security, "ostrel");
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "ostrel");
@@ -305,15 +304,14 @@ Result<std::unique_ptr<Window>> Window::open(WindowOptions options) {
   webkit_user_script_unref(script);
   std::string handler(kMessageHandler);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, handler.c_str(), nullptr);
-  g_signal_connect(content, ("script-message-with-reply-received::" + handler).c_str(),
-                   G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                                  gpointer data) -> gboolean {
-                     return static_cast<Impl*>(data)->on_message(value, reply);
-                   }),
-                   self);
+  g_signal_connect(
+      content, ("script-message-with-reply-received::" + handler).c_str(),
+      G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                     gpointer data) -> gboolean { return static_cast<Impl*>(data)->on_message(value, reply); }),
+      self);
 
-  self->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web, "user-content-manager",
-                                            content, nullptr));
+  self->view =
+      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web, "user-content-manager", content, nullptr));
   g_object_unref(web);
   g_object_unref(content);
   WebKitSettings* settings = webkit_web_view_get_settings(self->view);
@@ -330,8 +328,8 @@ Result<std::unique_ptr<Window>> Window::open(WindowOptions options) {
                        return TRUE;
                      }
                      if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
-                       WebKitNavigationAction* action =
-                           webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+                       WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+                           WEBKIT_NAVIGATION_POLICY_DECISION(decision));
                        const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
                        if (!uri || !impl->is_app(uri)) {
                          webkit_policy_decision_ignore(decision);
@@ -344,8 +342,7 @@ Result<std::unique_ptr<Window>> Window::open(WindowOptions options) {
   g_signal_connect(self->view, "create",
                    G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* { return nullptr; }),
                    nullptr);
-  g_signal_connect(self->view, "load-changed",
-                   G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  g_signal_connect(self->view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
                      if (event == WEBKIT_LOAD_FINISHED) static_cast<Impl*>(data)->loads_finished += 1;
                    }),
                    self);
@@ -381,7 +378,8 @@ Result<std::unique_ptr<Window>> Window::open(WindowOptions options) {
                    }),
                    self);
 
-  std::string start = context.dev_server_url.empty() ? context.page_origin + context.start_path : context.dev_server_url;
+  std::string start =
+      context.dev_server_url.empty() ? context.page_origin + context.start_path : context.dev_server_url;
   webkit_web_view_load_uri(self->view, start.c_str());
   gtk_widget_show_all(self->window);
   gtk_window_present(GTK_WINDOW(self->window));
@@ -399,7 +397,8 @@ bool Window::closed() const { return impl_->is_closed; }
 bool Window::pump_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
   auto deadline = std::chrono::steady_clock::now() + timeout;
   // A ticking source, so a blocking iteration wakes to look at the clock.
-  guint tick = g_timeout_add(20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+  guint tick = g_timeout_add(
+      20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
   bool ok = done();
   while (!ok && std::chrono::steady_clock::now() < deadline) {
     g_main_context_iteration(nullptr, TRUE);
@@ -446,7 +445,8 @@ Result<std::string> Window::run_script(std::string_view body, std::chrono::milli
       [](GObject* source, GAsyncResult* result, gpointer data) {
         std::unique_ptr<std::shared_ptr<Outcome>> out(static_cast<std::shared_ptr<Outcome>*>(data));
         GError* error = nullptr;
-        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        JSCValue* value =
+            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
         (*out)->done = true;
         if (!value) {
           (*out)->error = error ? error->message : "script failed";

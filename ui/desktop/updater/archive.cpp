@@ -129,8 +129,7 @@ Result<std::vector<ArchiveEntry>> read_archive(std::string_view archive) {
     std::uint64_t checksum = 0;
     if (!header_octal(header, 148, 8, checksum)) return archive_error("an entry header is damaged");
     std::uint64_t sum = 0;
-    for (std::size_t i = 0; i < kBlock; ++i)
-      sum += (i >= 148 && i < 156) ? ' ' : static_cast<unsigned char>(header[i]);
+    for (std::size_t i = 0; i < kBlock; ++i) sum += (i >= 148 && i < 156) ? ' ' : static_cast<unsigned char>(header[i]);
     if (sum != checksum) return archive_error("an entry header is damaged");
     std::string_view magic = header.substr(257, 6);
     bool posix = magic == std::string_view("ustar\0", 6);
@@ -147,12 +146,13 @@ Result<std::vector<ArchiveEntry>> read_archive(std::string_view archive) {
     ArchiveEntry entry;
     char type = header[156];
     switch (type) {
-      case '0': case '\0': case '7': entry.kind = ArchiveEntry::Kind::kFile; break;
+      case '0':
+      case '\0':
+      case '7': entry.kind = ArchiveEntry::Kind::kFile; break;
       case '5': entry.kind = ArchiveEntry::Kind::kDirectory; break;
       case '2': entry.kind = ArchiveEntry::Kind::kSymlink; break;
       case '1': entry.kind = ArchiveEntry::Kind::kHardLink; break;
-      default:
-        return archive_error("entry " + quoted_entry(raw) + " has an unsupported type");
+      default: return archive_error("entry " + quoted_entry(raw) + " has an unsupported type");
     }
     if (!archive_path_parts(raw, parts)) return archive_error("entry " + quoted_entry(raw) + " leaves the folder");
     entry.path = join_parts(parts, parts.size());

@@ -18,10 +18,10 @@ namespace ostrel::desktop::updater {
 struct ArchiveEntry {
   enum class Kind { kFile, kDirectory, kSymlink, kHardLink };
   Kind kind = Kind::kFile;
-  std::string path;         // relative, normalised: no ".", "..", empty or leading "/" parts
-  mode_t mode = 0;          // permission bits only
-  std::string_view data;    // a file's bytes, inside the archive text
-  std::string link;         // a symbolic link's target, or a hard link's (normalised) target path
+  std::string path;       // relative, normalised: no ".", "..", empty or leading "/" parts
+  mode_t mode = 0;        // permission bits only
+  std::string_view data;  // a file's bytes, inside the archive text
+  std::string link;       // a symbolic link's target, or a hard link's (normalised) target path
 };
 
 // All entries of `archive` in order, or why it is refused.

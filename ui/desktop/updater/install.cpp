@@ -46,15 +46,15 @@ void remove_folder(const fs::path& folder) {
 // `a` into its place, and `b` back on failure.
 Result<> swap_folders(const fs::path& a, const fs::path& b) {
   if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0) return success();
-  if (errno != EINVAL && errno != ENOSYS)
-    return internal_error("unable to swap in the update: " + system_text(errno));
+  if (errno != EINVAL && errno != ENOSYS) return internal_error("unable to swap in the update: " + system_text(errno));
   fs::path aside = a.string() + "-previous";
-  if (::rename(b.c_str(), aside.c_str()) != 0) return internal_error("unable to swap in the update: " + system_text(errno));
+  if (::rename(b.c_str(), aside.c_str()) != 0)
+    return internal_error("unable to swap in the update: " + system_text(errno));
   if (::rename(a.c_str(), b.c_str()) != 0) {
     int err = errno;
     if (::rename(aside.c_str(), b.c_str()) != 0)
-      return internal_error("unable to swap in the update, and the previous copy stayed at " + aside.string() +
-                            ": " + system_text(err));
+      return internal_error("unable to swap in the update, and the previous copy stayed at " + aside.string() + ": " +
+                            system_text(err));
     return internal_error("unable to swap in the update: " + system_text(err));
   }
   if (::rename(aside.c_str(), a.c_str()) != 0) remove_folder(aside);

@@ -33,7 +33,8 @@ Result<RequestOptions> read_request_options(const Json& args, std::chrono::milli
   if (auto it = args.find("headers"); it != args.end() && !it->is_null()) {
     if (!it->is_object()) return invalid_argument("updater \"headers\" must be an object");
     for (const auto& [name, value] : it->items()) {
-      if (!value.is_string()) return invalid_argument("updater header \"" + bounded_quote(name) + "\" must be a string");
+      if (!value.is_string())
+        return invalid_argument("updater header \"" + bounded_quote(name) + "\" must be a string");
       std::string text = value.get<std::string>();
       if (!header_name_ok(name) || !header_value_ok(text))
         return invalid_argument("updater header \"" + bounded_quote(name) + "\" is not a valid header");

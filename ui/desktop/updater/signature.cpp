@@ -44,13 +44,12 @@ using PkeyPtr = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
 using MdCtxPtr = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
 
 bool ed25519_verify(const PublicKey& key, const std::uint8_t* sig, std::string_view message) {
-  PkeyPtr pkey(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key.key.data(), key.key.size()),
-               EVP_PKEY_free);
+  PkeyPtr pkey(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key.key.data(), key.key.size()), EVP_PKEY_free);
   MdCtxPtr ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
   if (!pkey || !ctx) return false;
   if (EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) != 1) return false;
-  return EVP_DigestVerify(ctx.get(), sig, 64, reinterpret_cast<const unsigned char*>(message.data()),
-                          message.size()) == 1;
+  return EVP_DigestVerify(ctx.get(), sig, 64, reinterpret_cast<const unsigned char*>(message.data()), message.size()) ==
+         1;
 }
 
 Result<std::string> blake2b512(std::string_view data) {
@@ -112,8 +111,7 @@ Result<Signature> parse_signature(std::string_view file_text) {
   if (!lines[2].starts_with(kTrustedPrefix))
     return invalid_argument("invalid update signature: the third line is not a trusted comment");
   auto raw = decode_base64(lines[1]);
-  if (!raw || raw->size() != 74)
-    return invalid_argument("invalid update signature: the signature line is malformed");
+  if (!raw || raw->size() != 74) return invalid_argument("invalid update signature: the signature line is malformed");
   Signature sig;
   std::string_view alg = std::string_view(*raw).substr(0, 2);
   if (alg == "ED") {

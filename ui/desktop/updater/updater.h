@@ -49,8 +49,7 @@ struct AvailableUpdate {
 // Tries the endpoints in order: one that fails or answers other than 2xx is skipped; 204 means
 // no update; a manifest whose version is not newer than the running one is no update either.
 // Fails when every endpoint failed, or on a bad manifest.
-Result<std::optional<AvailableUpdate>> check_for_update(const UpdaterSettings& settings,
-                                                        const RequestOptions& options);
+Result<std::optional<AvailableUpdate>> check_for_update(const UpdaterSettings& settings, const RequestOptions& options);
 
 // Downloads the update, verifies its signature, then installs it. A build tree is refused after
 // verification, with nothing changed. `progress` sees the download; `finished` is called once the

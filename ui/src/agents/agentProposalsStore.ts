@@ -114,7 +114,9 @@ export const useAgentProposals = create<AgentProposalsState>()((set, get) => {
       } catch (failure) {
         const reason = errorText(failure);
         set({ busyPreviewId: null, error: reason });
-        useToastStore.getState().error(formatMessage({ id: 'agentProposal.toast.approvalNotRecorded', defaultMessage: 'Could not record agent approval: {reason}' }, { reason }));
+        useToastStore
+          .getState()
+          .error(formatMessage({ id: 'agentProposal.toast.approvalNotRecorded', defaultMessage: 'Could not record agent approval: {reason}' }, { reason }));
         return;
       }
       const result: ExecutionResult = await executeProposal(agentRepositoryOperations(), proposal);
@@ -141,7 +143,11 @@ export const useAgentProposals = create<AgentProposalsState>()((set, get) => {
       } catch (failure) {
         const text = errorText(failure);
         set({ busyPreviewId: null, error: text });
-        useToastStore.getState().error(formatMessage({ id: 'agentProposal.toast.rejectionNotRecorded', defaultMessage: 'Could not record agent rejection: {reason}' }, { reason: text }));
+        useToastStore
+          .getState()
+          .error(
+            formatMessage({ id: 'agentProposal.toast.rejectionNotRecorded', defaultMessage: 'Could not record agent rejection: {reason}' }, { reason: text }),
+          );
         return;
       }
       set((state) => ({

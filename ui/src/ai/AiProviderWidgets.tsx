@@ -15,7 +15,14 @@ const CARD_TONES = {
   neutral: 'border-border bg-surface-muted/40',
 } as const;
 
-export function AiProviderHealthCard({ provider, settings, authStatus, health, compact = false, footer }: {
+export function AiProviderHealthCard({
+  provider,
+  settings,
+  authStatus,
+  health,
+  compact = false,
+  footer,
+}: {
   provider: AiProviderId;
   settings: ProviderSettings;
   authStatus: AuthStatus | null;
@@ -31,7 +38,11 @@ export function AiProviderHealthCard({ provider, settings, authStatus, health, c
         <Pill tone={tone}>{view.badge}</Pill>
         <span className="text-sm font-semibold text-text">{view.headline}</span>
       </div>
-      {view.primaryMessage ? <p className="mt-1 text-text" data-testid="ai-health-message">{view.primaryMessage}</p> : null}
+      {view.primaryMessage ? (
+        <p className="mt-1 text-text" data-testid="ai-health-message">
+          {view.primaryMessage}
+        </p>
+      ) : null}
       {!compact || view.notes.length > 0 ? (
         <ul className="mt-1 flex flex-col gap-0.5 text-text-muted">
           {view.notes.map((note) => (
@@ -44,7 +55,11 @@ export function AiProviderHealthCard({ provider, settings, authStatus, health, c
           {view.chips.map((chip) => (
             <Pill key={chip}>{chip}</Pill>
           ))}
-          {view.endpoint ? <code className="rounded bg-surface-muted px-1 font-mono" dir="ltr">{view.endpoint}</code> : null}
+          {view.endpoint ? (
+            <code className="rounded bg-surface-muted px-1 font-mono" dir="ltr">
+              {view.endpoint}
+            </code>
+          ) : null}
         </div>
       ) : null}
       {footer ? <div className="mt-2">{footer}</div> : null}
@@ -56,7 +71,13 @@ function accountSuffix(id: string, settings: ProviderSettings): string {
   return usesChatGptSignIn(id, settings) && settings.authAccountLabel?.trim() ? settings.authAccountLabel.trim() : '';
 }
 
-export function AiProviderSelect({ providers, defaultProvider, selectedProvider, onChange, tooltip = 'Choose which AI provider to use for this action' }: {
+export function AiProviderSelect({
+  providers,
+  defaultProvider,
+  selectedProvider,
+  onChange,
+  tooltip = 'Choose which AI provider to use for this action',
+}: {
   providers: Partial<Record<AiProviderId, ProviderSettings>>;
   defaultProvider: AiProviderId;
   selectedProvider: AiProviderId | null;

@@ -185,13 +185,14 @@ export const useAiService = create<AiServiceState>()((set, get) => {
     testProviderConnection(id) {
       const settings = settingsOf(id);
       return request(async () => {
-        const reply = (await callCommand<{ ok?: boolean; message?: string } | null>('rpc_ai_test_connection', {
-          provider: id,
-          apiKey: settings.apiKey ?? '',
-          model: settings.model ?? '',
-          endpoint: settings.endpoint ?? '',
-          authMode: settings.authMode ?? '',
-        })) ?? {};
+        const reply =
+          (await callCommand<{ ok?: boolean; message?: string } | null>('rpc_ai_test_connection', {
+            provider: id,
+            apiKey: settings.apiKey ?? '',
+            model: settings.model ?? '',
+            endpoint: settings.endpoint ?? '',
+            authMode: settings.authMode ?? '',
+          })) ?? {};
         if (reply.ok === false) set({ lastError: reply.message ?? null });
         return reply;
       });
@@ -208,12 +209,13 @@ export const useAiService = create<AiServiceState>()((set, get) => {
         return curated(id, settings, message, 'provider_discovery_not_supported');
       }
       try {
-        const reply = (await callCommand<Record<string, unknown> | null>('rpc_ai_list_models', {
-          provider: id,
-          apiKey: settings.apiKey ?? '',
-          endpoint: settings.endpoint ?? '',
-          authMode: settings.authMode ?? '',
-        })) ?? {};
+        const reply =
+          (await callCommand<Record<string, unknown> | null>('rpc_ai_list_models', {
+            provider: id,
+            apiKey: settings.apiKey ?? '',
+            endpoint: settings.endpoint ?? '',
+            authMode: settings.authMode ?? '',
+          })) ?? {};
         const listed = Array.isArray(reply.models) ? reply.models.filter((model): model is string => typeof model === 'string') : [];
         const models = [...new Set((listed.length > 0 ? listed : info.suggestedModels).map((model) => model.trim()).filter(Boolean))];
         const live = reply.from_network === true;
@@ -233,7 +235,12 @@ export const useAiService = create<AiServiceState>()((set, get) => {
       } catch (error) {
         const message = aiErrorMessage(error);
         if (/unimplemented/i.test(message)) {
-          return curated(id, settings, 'Live model discovery is unavailable in this build. Showing a small dated fallback list instead.', 'backend_unimplemented');
+          return curated(
+            id,
+            settings,
+            'Live model discovery is unavailable in this build. Showing a small dated fallback list instead.',
+            'backend_unimplemented',
+          );
         }
         set({ lastError: message });
         throw new Error(message);

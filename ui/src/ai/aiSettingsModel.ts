@@ -78,7 +78,9 @@ export function deriveProvider(id: AiProviderId, settings: ProviderSettings, sta
   else if (degraded)
     testBlockedReason =
       'OpenAI has not exposed a reusable token for this ChatGPT workspace yet. Switch to API Key mode or use a workspace with OpenAI Platform access before testing the connection.';
-  else testBlockedReason = status?.message || 'Finish the ChatGPT sign-in in AI settings, or switch this provider back to API key mode, before testing the connection.';
+  else
+    testBlockedReason =
+      status?.message || 'Finish the ChatGPT sign-in in AI settings, or switch this provider back to API key mode, before testing the connection.';
   return {
     usesAdc,
     usesChatGpt,
@@ -155,7 +157,8 @@ export function healthCardView(id: AiProviderId, settings: ProviderSettings, sta
 
   const notes: string[] = [];
   if (adc) notes.push('Requests will use the local Google ADC session instead of a stored API key.');
-  if (needsAuth) notes.push('Open AI settings, choose Sign in with ChatGPT, or switch this provider back to API Key mode if you want explicit key-based access.');
+  if (needsAuth)
+    notes.push('Open AI settings, choose Sign in with ChatGPT, or switch this provider back to API Key mode if you want explicit key-based access.');
   const usable = authState === 'ready' || authState === 'ready_session_only';
   if (chatGpt && !usable && !pending && !needsAuth) notes.push('Complete the ChatGPT browser sign-in in AI settings before testing or generating with OpenAI.');
   if (sessionOnly) {
@@ -174,7 +177,9 @@ export function healthCardView(id: AiProviderId, settings: ProviderSettings, sta
     else notes.push('Save the provider settings and run a connection test to verify the full flow.');
   }
   if (persistence === 'session_only' || SECURE_STORAGE.test(primary ?? '') || SECURE_STORAGE.test(status?.message ?? '')) {
-    notes.push('Native secure storage is unavailable, so any recovered session or secret may only persist until the app closes. Re-enable the OS vault to make it persistent.');
+    notes.push(
+      'Native secure storage is unavailable, so any recovered session or secret may only persist until the app closes. Re-enable the OS vault to make it persistent.',
+    );
   }
 
   const chips: string[] = [];

@@ -4,8 +4,7 @@
 import { useCommandLogStore } from './commandLog';
 
 export const BRIDGE_GLOBAL_NAME = '__OSTREL_BRIDGE__';
-export const BRIDGE_UNAVAILABLE_MESSAGE =
-  'The Ostrel desktop bridge is not available, so this command could not reach the application.';
+export const BRIDGE_UNAVAILABLE_MESSAGE = 'The Ostrel desktop bridge is not available, so this command could not reach the application.';
 
 export interface OstrelBridge {
   invoke(name: string, args: Record<string, unknown>): Promise<unknown>;
@@ -51,10 +50,7 @@ export function isBridgeUnavailableError(error: unknown): boolean {
   const text = errorText(error);
   if (!text) return false;
   return (
-    text.includes(BRIDGE_UNAVAILABLE_MESSAGE) ||
-    text.includes(BRIDGE_GLOBAL_NAME) ||
-    text.includes("reading 'invoke'") ||
-    text.includes('reading "invoke"')
+    text.includes(BRIDGE_UNAVAILABLE_MESSAGE) || text.includes(BRIDGE_GLOBAL_NAME) || text.includes("reading 'invoke'") || text.includes('reading "invoke"')
   );
 }
 

@@ -44,7 +44,8 @@ const SMALL_BUTTON = 'rounded border border-border px-2 py-0.5 text-xs hover:bg-
 
 export default function CommitComposer({ variant = 'dock' }: { variant?: 'dock' | 'studio' }) {
   const intl = useIntl();
-  const t = (id: string, defaultMessage: string, values?: Record<string, unknown>) => intl.formatMessage({ id, defaultMessage }, values as Record<string, string>);
+  const t = (id: string, defaultMessage: string, values?: Record<string, unknown>) =>
+    intl.formatMessage({ id, defaultMessage }, values as Record<string, string>);
   const repoId = useRepo((s) => s.repoId);
   const repoPath = useRepo((s) => s.path);
   const head = useRepo((s) => s.head);
@@ -203,7 +204,8 @@ export default function CommitComposer({ variant = 'dock' }: { variant?: 'dock' 
       { repoId, stagedCount, provider, providerName, setupMessage },
       {
         readStagedDiff: async () => String((await callCommand<unknown>('rpc_get_staged_diff', { repoId })) ?? ''),
-        generate: (diff) => useAiService.getState().generateCommitMessage(diff, storedProvider && providerInfo(storedProvider) ? (storedProvider as AiProviderId) : undefined),
+        generate: (diff) =>
+          useAiService.getState().generateCommitMessage(diff, storedProvider && providerInfo(storedProvider) ? (storedProvider as AiProviderId) : undefined),
         text: (id, defaultMessage, values) => t(id, defaultMessage, values),
       },
     );
@@ -267,13 +269,22 @@ export default function CommitComposer({ variant = 'dock' }: { variant?: 'dock' 
   const templatePath = config?.commit_template_path;
 
   return (
-    <section data-testid="commit-composer" data-variant={variant} className={`flex shrink-0 flex-col gap-2 overflow-auto border-t border-border pt-2 ${variant === 'studio' ? 'h-full' : ''}`} style={height ? { height } : undefined}>
+    <section
+      data-testid="commit-composer"
+      data-variant={variant}
+      className={`flex shrink-0 flex-col gap-2 overflow-auto border-t border-border pt-2 ${variant === 'studio' ? 'h-full' : ''}`}
+      style={height ? { height } : undefined}
+    >
       <header className="flex items-center gap-2 text-xs">
         <span className="flex-1 font-semibold">{t('commitComposer.title', 'Commit message')}</span>
-        <span className="text-text-muted">
-          {t('commitComposer.stagedFiles', '{count} staged', { count: stagedCount })}
-        </span>
-        <button type="button" className="text-text-muted hover:text-text" title={t('commitComposer.help.explainOptionsTitle', 'Explain commit options')} aria-label={t('commitComposer.help.explainOptionsAria', 'Explain commit options')} onClick={() => setHelpOpen(true)}>
+        <span className="text-text-muted">{t('commitComposer.stagedFiles', '{count} staged', { count: stagedCount })}</span>
+        <button
+          type="button"
+          className="text-text-muted hover:text-text"
+          title={t('commitComposer.help.explainOptionsTitle', 'Explain commit options')}
+          aria-label={t('commitComposer.help.explainOptionsAria', 'Explain commit options')}
+          onClick={() => setHelpOpen(true)}
+        >
           <HelpCircle size={14} />
         </button>
       </header>
@@ -284,10 +295,14 @@ export default function CommitComposer({ variant = 'dock' }: { variant?: 'dock' 
             {t('commitComposer.identity.needed', 'Git identity needed')} · {t('commitComposer.identity.commitBlocked', 'Commit blocked')}
           </p>
           <p className="text-text-muted">{t('commitComposer.identity.hint', 'Set user.name and user.email so commits say who made them.')}</p>
-          <button type="button" className={`${SMALL_BUTTON} mt-1`} onClick={() => {
-            layout.setActiveMode('settings');
-            layout.setActiveSettingsTab('integrations');
-          }}>
+          <button
+            type="button"
+            className={`${SMALL_BUTTON} mt-1`}
+            onClick={() => {
+              layout.setActiveMode('settings');
+              layout.setActiveSettingsTab('integrations');
+            }}
+          >
             {t('commitComposer.identity.review', 'Review identity')}
           </button>
         </div>
@@ -296,11 +311,15 @@ export default function CommitComposer({ variant = 'dock' }: { variant?: 'dock' 
       {dirty.length > 0 ? (
         <div data-testid="dirty-submodules" className="rounded border border-warning/60 bg-warning/10 p-2 text-xs">
           <p className="font-semibold">
-            {dirty.length === 1 ? t('commitComposer.submodules.dirtyOne', 'Dirty submodule detected') : t('commitComposer.submodules.dirtyMany', 'Dirty submodules detected')}{' '}
+            {dirty.length === 1
+              ? t('commitComposer.submodules.dirtyOne', 'Dirty submodule detected')
+              : t('commitComposer.submodules.dirtyMany', 'Dirty submodules detected')}{' '}
             <span className="rounded bg-warning/20 px-1">{t('commitComposer.submodules.reviewFirst', 'Review first')}</span>
           </p>
           <p className="text-text-muted">
-            {dirty.length === 1 ? t('commitComposer.submodules.pendingRepoOne', '1 pending repository') : t('commitComposer.submodules.pendingRepoMany', '{count} pending repositories', { count: dirty.length })}
+            {dirty.length === 1
+              ? t('commitComposer.submodules.pendingRepoOne', '1 pending repository')
+              : t('commitComposer.submodules.pendingRepoMany', '{count} pending repositories', { count: dirty.length })}
             {' · '}
             {t('commitComposer.submodules.hint', 'Commit inside each submodule first, then stage its new pointer here.')}
           </p>
@@ -335,7 +354,9 @@ export default function CommitComposer({ variant = 'dock' }: { variant?: 'dock' 
           </p>
         ) : (
           <div className="mt-1 flex flex-col gap-1.5">
-            <p className="text-text-muted">{t('commitComposer.ai.expandedHint', 'The assistant reads the staged diff only and fills in subject and description for you to edit.')}</p>
+            <p className="text-text-muted">
+              {t('commitComposer.ai.expandedHint', 'The assistant reads the staged diff only and fills in subject and description for you to edit.')}
+            </p>
             <div className="flex flex-wrap items-center gap-1.5">
               <span className="rounded border border-border px-1 text-[10px]">{providerStatusLabel(provider, providerSettings)}</span>
               <select
@@ -358,10 +379,22 @@ export default function CommitComposer({ variant = 'dock' }: { variant?: 'dock' 
                   {t('commitComposer.ai.openSettings', 'AI settings')}
                 </button>
               ) : null}
-              <button type="button" className={SMALL_BUTTON} title={t('commitComposer.ai.testProviderTitle', 'Test the provider connection')} disabled={testing} onClick={() => void test()}>
+              <button
+                type="button"
+                className={SMALL_BUTTON}
+                title={t('commitComposer.ai.testProviderTitle', 'Test the provider connection')}
+                disabled={testing}
+                onClick={() => void test()}
+              >
                 {testing ? t('commitComposer.ai.testing', 'Testing...') : t('commitComposer.ai.test', 'Test')}
               </button>
-              <button type="button" className={SMALL_BUTTON} title={t('commitComposer.ai.generateTitle', 'Write the message from the staged diff')} disabled={generateDisabled} onClick={() => void generate()}>
+              <button
+                type="button"
+                className={SMALL_BUTTON}
+                title={t('commitComposer.ai.generateTitle', 'Write the message from the staged diff')}
+                disabled={generateDisabled}
+                onClick={() => void generate()}
+              >
                 {t('commitComposer.ai.generate', 'Generate')}
               </button>
             </div>
@@ -378,7 +411,11 @@ export default function CommitComposer({ variant = 'dock' }: { variant?: 'dock' 
           </div>
         )}
         {feedback ? (
-          <div data-testid="generation-feedback" data-kind={feedback.kind} className={`mt-1.5 rounded border p-1.5 ${feedback.kind === 'success' ? 'border-success/50' : 'border-warning/50'}`}>
+          <div
+            data-testid="generation-feedback"
+            data-kind={feedback.kind}
+            className={`mt-1.5 rounded border p-1.5 ${feedback.kind === 'success' ? 'border-success/50' : 'border-warning/50'}`}
+          >
             <p className="font-semibold">{feedback.title}</p>
             <p>
               <WrittenText>{feedback.message}</WrittenText>
@@ -422,7 +459,10 @@ export default function CommitComposer({ variant = 'dock' }: { variant?: 'dock' 
       {templatePath ? (
         <div className="flex items-center gap-2 text-[11px] text-text-muted">
           <span className="min-w-0 flex-1 truncate">
-            {intl.formatMessage({ id: 'commitComposer.template.label', defaultMessage: 'Template: {path}' }, { path: <LtrData key="path">{templatePath}</LtrData> })}
+            {intl.formatMessage(
+              { id: 'commitComposer.template.label', defaultMessage: 'Template: {path}' },
+              { path: <LtrData key="path">{templatePath}</LtrData> },
+            )}
           </span>
           <button type="button" className={SMALL_BUTTON} onClick={() => applyTemplate(config?.commit_template)}>
             {t('commitComposer.template.restore', 'Restore Template')}
@@ -431,7 +471,14 @@ export default function CommitComposer({ variant = 'dock' }: { variant?: 'dock' 
       ) : null}
       <div className="flex flex-wrap gap-x-3 gap-y-1">
         <label className={CHECKBOX_ROW}>
-          <input type="checkbox" data-testid="sign-commit" checked={sign === true} disabled={sign === null} aria-busy={sign === null} onChange={(event) => setSign(event.target.checked)} />
+          <input
+            type="checkbox"
+            data-testid="sign-commit"
+            checked={sign === true}
+            disabled={sign === null}
+            aria-busy={sign === null}
+            onChange={(event) => setSign(event.target.checked)}
+          />
           {t('commitComposer.option.signCommit', 'Sign')}
         </label>
         <label className={CHECKBOX_ROW}>
@@ -469,11 +516,32 @@ export default function CommitComposer({ variant = 'dock' }: { variant?: 'dock' 
       >
         <dl className="space-y-2 text-xs">
           {[
-            [t('commitComposer.help.commitMessageTitle', 'Commit message'), t('commitComposer.help.commitMessageBody', 'The subject is the first line of the commit; the description follows after one empty line.')],
-            [t('commitComposer.option.signCommit', 'Sign'), t('commitComposer.help.signCommit', 'Signs the commit with your configured signing key so others can verify it came from you.')],
-            [t('commitComposer.option.signoffDco', 'Sign-off (DCO)'), t('commitComposer.help.signoff', 'Adds a Signed-off-by trailer with your identity, as projects under the Developer Certificate of Origin require.')],
-            [t('commitComposer.help.amendTitle', 'Amend'), t('commitComposer.help.amend', 'Replaces the last commit with the staged changes and this message; with nothing staged only the message changes.')],
-            [t('commitComposer.help.aiTitle', 'AI assistant'), t('commitComposer.help.ai', 'Sends the staged diff to the chosen provider and fills in a message for you to review.')],
+            [
+              t('commitComposer.help.commitMessageTitle', 'Commit message'),
+              t('commitComposer.help.commitMessageBody', 'The subject is the first line of the commit; the description follows after one empty line.'),
+            ],
+            [
+              t('commitComposer.option.signCommit', 'Sign'),
+              t('commitComposer.help.signCommit', 'Signs the commit with your configured signing key so others can verify it came from you.'),
+            ],
+            [
+              t('commitComposer.option.signoffDco', 'Sign-off (DCO)'),
+              t(
+                'commitComposer.help.signoff',
+                'Adds a Signed-off-by trailer with your identity, as projects under the Developer Certificate of Origin require.',
+              ),
+            ],
+            [
+              t('commitComposer.help.amendTitle', 'Amend'),
+              t(
+                'commitComposer.help.amend',
+                'Replaces the last commit with the staged changes and this message; with nothing staged only the message changes.',
+              ),
+            ],
+            [
+              t('commitComposer.help.aiTitle', 'AI assistant'),
+              t('commitComposer.help.ai', 'Sends the staged diff to the chosen provider and fills in a message for you to review.'),
+            ],
           ].map(([title, body]) => (
             <div key={title}>
               <dt className="font-semibold">{title}</dt>

@@ -1,7 +1,19 @@
 // The code mode's staging area: staged and unstaged changes, moved between the two sections by
 // button, double click or drag, discarded after an explicit confirmation, with the composer below.
 import { Minus, Plus, Undo2 } from 'lucide-react';
-import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState, type CSSProperties, type DragEvent, type MouseEvent, type PointerEvent } from 'react';
+import {
+  lazy,
+  Suspense,
+  useCallback,
+  useEffect,
+  useMemo,
+  useRef,
+  useState,
+  type CSSProperties,
+  type DragEvent,
+  type MouseEvent,
+  type PointerEvent,
+} from 'react';
 import { useIntl } from 'react-intl';
 import { callCommand } from '../bridge/bridge';
 import { useFileContextMenu } from '../shared/menus/contextMenuStores';
@@ -164,7 +176,9 @@ export default function CommitPanel({ style, hideComposer = false }: CommitPanel
     };
     const onContextMenu = (event: MouseEvent) => {
       event.preventDefault();
-      useFileContextMenu.getState().open(event.clientX, event.clientY, { path: change.path, isDirectory: false, status: change.staged ? 'staged' : 'modified' });
+      useFileContextMenu
+        .getState()
+        .open(event.clientX, event.clientY, { path: change.path, isDirectory: false, status: change.staged ? 'staged' : 'modified' });
     };
     return (
       <div
@@ -195,19 +209,43 @@ export default function CommitPanel({ style, hideComposer = false }: CommitPanel
         className={`group flex h-full cursor-pointer select-none items-center gap-1.5 px-2 text-xs ${active ? 'bg-accent/15 text-text' : 'text-text hover:bg-surface-hover'}`}
       >
         <span className={`w-3 shrink-0 text-center font-mono font-semibold ${TONE_CLASS[tone]}`}>{letter}</span>
-        <FileIcon name={change.path.split("/").pop() || change.path} className="h-3.5 w-3.5 shrink-0" />
+        <FileIcon name={change.path.split('/').pop() || change.path} className="h-3.5 w-3.5 shrink-0" />
         <LtrData className="min-w-0 flex-1 truncate">{name}</LtrData>
         <span className="hidden shrink-0 gap-0.5 group-hover:flex group-focus-within:flex">
           {change.staged ? (
-            <button type="button" className={ICON_BUTTON} aria-label={intl.formatMessage({ id: 'commitPanel.row.unstagePath', defaultMessage: 'Unstage {path}' }, { path: change.path })} onClick={(event) => { event.stopPropagation(); void move('unstage', [change.path]); }}>
+            <button
+              type="button"
+              className={ICON_BUTTON}
+              aria-label={intl.formatMessage({ id: 'commitPanel.row.unstagePath', defaultMessage: 'Unstage {path}' }, { path: change.path })}
+              onClick={(event) => {
+                event.stopPropagation();
+                void move('unstage', [change.path]);
+              }}
+            >
               <Minus size={13} />
             </button>
           ) : (
             <>
-              <button type="button" className={ICON_BUTTON} aria-label={intl.formatMessage({ id: 'commitPanel.row.discardPath', defaultMessage: 'Discard {path}' }, { path: change.path })} onClick={(event) => { event.stopPropagation(); setDiscard({ kind: 'file', change }); }}>
+              <button
+                type="button"
+                className={ICON_BUTTON}
+                aria-label={intl.formatMessage({ id: 'commitPanel.row.discardPath', defaultMessage: 'Discard {path}' }, { path: change.path })}
+                onClick={(event) => {
+                  event.stopPropagation();
+                  setDiscard({ kind: 'file', change });
+                }}
+              >
                 <Undo2 size={13} />
               </button>
-              <button type="button" className={ICON_BUTTON} aria-label={intl.formatMessage({ id: 'commitPanel.row.stagePath', defaultMessage: 'Stage {path}' }, { path: change.path })} onClick={(event) => { event.stopPropagation(); void move('stage', [change.path]); }}>
+              <button
+                type="button"
+                className={ICON_BUTTON}
+                aria-label={intl.formatMessage({ id: 'commitPanel.row.stagePath', defaultMessage: 'Stage {path}' }, { path: change.path })}
+                onClick={(event) => {
+                  event.stopPropagation();
+                  void move('stage', [change.path]);
+                }}
+              >
                 <Plus size={13} />
               </button>
             </>
@@ -242,7 +280,14 @@ export default function CommitPanel({ style, hideComposer = false }: CommitPanel
         />
       );
     }
-    return <ScrollingRows items={list} keyOf={(change) => `${change.staged ? 's' : 'u'}:${change.path}`} render={(change) => renderRow(change, false)} className="min-h-0 flex-1" />;
+    return (
+      <ScrollingRows
+        items={list}
+        keyOf={(change) => `${change.staged ? 's' : 'u'}:${change.path}`}
+        render={(change) => renderRow(change, false)}
+        className="min-h-0 flex-1"
+      />
+    );
   };
 
   const sectionBlock = (section: Section) => {
@@ -260,7 +305,10 @@ export default function CommitPanel({ style, hideComposer = false }: CommitPanel
         }}
         onDrop={(event) => {
           event.preventDefault();
-          drop(payloadFromTransfer((type) => event.dataTransfer.getData(type), dragMemory.current), section);
+          drop(
+            payloadFromTransfer((type) => event.dataTransfer.getData(type), dragMemory.current),
+            section,
+          );
           dragMemory.current = null;
         }}
       >
@@ -296,8 +344,14 @@ export default function CommitPanel({ style, hideComposer = false }: CommitPanel
             </p>
             <p>
               {staged
-                ? intl.formatMessage({ id: 'commitPanel.empty.staged.hint', defaultMessage: 'Stage files from the Changes section when you are ready to include them in the next commit.' })
-                : intl.formatMessage({ id: 'commitPanel.empty.unstaged.hint', defaultMessage: 'This working tree is clean. New edits will appear here before you stage or discard them.' })}
+                ? intl.formatMessage({
+                    id: 'commitPanel.empty.staged.hint',
+                    defaultMessage: 'Stage files from the Changes section when you are ready to include them in the next commit.',
+                  })
+                : intl.formatMessage({
+                    id: 'commitPanel.empty.unstaged.hint',
+                    defaultMessage: 'This working tree is clean. New edits will appear here before you stage or discard them.',
+                  })}
             </p>
           </div>
         ) : (
@@ -326,7 +380,9 @@ export default function CommitPanel({ style, hideComposer = false }: CommitPanel
       {isDetachedHead(head) ? (
         <div role="alert" className="rounded border border-warning/60 bg-warning/10 px-2 py-1.5 text-xs">
           <p className="font-semibold">{intl.formatMessage({ id: 'warning.detachedHead.title', defaultMessage: 'Detached HEAD' })}</p>
-          <p className="text-text-muted">{intl.formatMessage({ id: 'warning.detachedHead.desc', defaultMessage: 'You are in a detached state. Commits will not belong to any branch.' })}</p>
+          <p className="text-text-muted">
+            {intl.formatMessage({ id: 'warning.detachedHead.desc', defaultMessage: 'You are in a detached state. Commits will not belong to any branch.' })}
+          </p>
         </div>
       ) : null}
       <header className="flex flex-wrap items-center gap-2 text-sm">
@@ -337,7 +393,13 @@ export default function CommitPanel({ style, hideComposer = false }: CommitPanel
         </h2>
         <div role="group" className="flex shrink-0 overflow-hidden rounded border border-border text-[11px]">
           {(['compact', 'studio'] as const).map((mode) => (
-            <button key={mode} type="button" aria-pressed={panelMode === mode} className={`px-1.5 py-0.5 ${panelMode === mode ? 'bg-accent text-accent-contrast' : 'hover:bg-surface-hover'}`} onClick={() => layout.setCommitPanelMode(mode)}>
+            <button
+              key={mode}
+              type="button"
+              aria-pressed={panelMode === mode}
+              className={`px-1.5 py-0.5 ${panelMode === mode ? 'bg-accent text-accent-contrast' : 'hover:bg-surface-hover'}`}
+              onClick={() => layout.setCommitPanelMode(mode)}
+            >
               {mode === 'compact'
                 ? intl.formatMessage({ id: 'commitPanel.mode.compact', defaultMessage: 'Compact' })
                 : intl.formatMessage({ id: 'commitPanel.mode.studio', defaultMessage: 'Studio' })}
@@ -362,8 +424,15 @@ export default function CommitPanel({ style, hideComposer = false }: CommitPanel
       {studio && !hideComposer ? (
         <div data-testid="studio-summary" className="rounded border border-border p-2 text-xs">
           <p className="font-semibold">{intl.formatMessage({ id: 'commitPanel.studio.title', defaultMessage: 'Review Studio' })}</p>
-          <p className="text-text-muted">{intl.formatMessage({ id: 'commitPanel.studio.lead', defaultMessage: 'Curate the next commit with more context.' })}</p>
-          <p className="text-text-muted">{intl.formatMessage({ id: 'commitPanel.studio.hint', defaultMessage: 'Open a file to review its diff, then stage exactly what belongs in this commit.' })}</p>
+          <p className="text-text-muted">
+            {intl.formatMessage({ id: 'commitPanel.studio.lead', defaultMessage: 'Curate the next commit with more context.' })}
+          </p>
+          <p className="text-text-muted">
+            {intl.formatMessage({
+              id: 'commitPanel.studio.hint',
+              defaultMessage: 'Open a file to review its diff, then stage exactly what belongs in this commit.',
+            })}
+          </p>
           <p className="mt-1 flex gap-3">
             <span>
               {intl.formatMessage({ id: 'commitPanel.studio.staged', defaultMessage: 'Staged' })} <LtrData>{stagedChanges.length}</LtrData>
@@ -374,7 +443,11 @@ export default function CommitPanel({ style, hideComposer = false }: CommitPanel
           </p>
           <p>
             {intl.formatMessage({ id: 'commitPanel.studio.activeReview', defaultMessage: 'Active review:' })}{' '}
-            {activeReview ? <LtrData>{activeReview}</LtrData> : intl.formatMessage({ id: 'commitPanel.studio.noFileSelected', defaultMessage: 'No file selected yet' })}
+            {activeReview ? (
+              <LtrData>{activeReview}</LtrData>
+            ) : (
+              intl.formatMessage({ id: 'commitPanel.studio.noFileSelected', defaultMessage: 'No file selected yet' })
+            )}
           </p>
         </div>
       ) : null}
@@ -398,4 +471,3 @@ export default function CommitPanel({ style, hideComposer = false }: CommitPanel
 }
 
 const pathOf = (change: ChangeRecord) => change.path;
-

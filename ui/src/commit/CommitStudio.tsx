@@ -30,18 +30,32 @@ export function CommitStudio() {
       <header className="flex flex-wrap items-center gap-x-4 gap-y-1 border-b border-border px-4 py-2">
         <div className="min-w-0 flex-1 basis-72">
           <h2 className="text-base font-semibold">{intl.formatMessage({ id: 'codeStage.studio.title', defaultMessage: 'Commit Studio' })}</h2>
-          <p className="text-xs text-text-muted">{intl.formatMessage({ id: 'codeStage.studio.lead', defaultMessage: 'Full-screen staging, diff review and commit composition.' })}</p>
+          <p className="text-xs text-text-muted">
+            {intl.formatMessage({ id: 'codeStage.studio.lead', defaultMessage: 'Full-screen staging, diff review and commit composition.' })}
+          </p>
           <p data-testid="studio-reviewing" className="truncate text-xs" title={review?.path}>
             {review
-              ? intl.formatMessage({ id: 'codeStage.studio.reviewing', defaultMessage: 'Reviewing {path}' }, { path: <LtrData key="path">{review.path}</LtrData> })
+              ? intl.formatMessage(
+                  { id: 'codeStage.studio.reviewing', defaultMessage: 'Reviewing {path}' },
+                  { path: <LtrData key="path">{review.path}</LtrData> },
+                )
               : intl.formatMessage({ id: 'codeStage.studio.selectHint', defaultMessage: 'Select a changed file to open its diff in the review area.' })}
           </p>
         </div>
         <span data-testid="studio-counts" className="flex shrink-0 gap-2 text-xs">
-          <span className="rounded bg-success/15 px-1.5 py-0.5">{intl.formatMessage({ id: 'codeStage.studio.stagedCount', defaultMessage: '{count} staged' }, { count: staged })}</span>
-          <span className="rounded bg-warning/15 px-1.5 py-0.5">{intl.formatMessage({ id: 'codeStage.studio.unstagedCount', defaultMessage: '{count} unstaged' }, { count: unstaged })}</span>
+          <span className="rounded bg-success/15 px-1.5 py-0.5">
+            {intl.formatMessage({ id: 'codeStage.studio.stagedCount', defaultMessage: '{count} staged' }, { count: staged })}
+          </span>
+          <span className="rounded bg-warning/15 px-1.5 py-0.5">
+            {intl.formatMessage({ id: 'codeStage.studio.unstagedCount', defaultMessage: '{count} unstaged' }, { count: unstaged })}
+          </span>
         </span>
-        <button type="button" data-testid="studio-compact" className="shrink-0 rounded border border-border px-2 py-1 text-xs hover:bg-surface-hover" onClick={() => useLayoutStore.getState().actions.setCommitPanelMode('compact')}>
+        <button
+          type="button"
+          data-testid="studio-compact"
+          className="shrink-0 rounded border border-border px-2 py-1 text-xs hover:bg-surface-hover"
+          onClick={() => useLayoutStore.getState().actions.setCommitPanelMode('compact')}
+        >
           {intl.formatMessage({ id: 'commitPanel.mode.compact', defaultMessage: 'Compact' })}
         </button>
       </header>
@@ -59,7 +73,9 @@ export function CommitStudio() {
                 {review.path}
               </LtrData>
             ) : (
-              <span className="min-w-0 flex-1 text-text-muted">{intl.formatMessage({ id: 'codeStage.studio.noFile', defaultMessage: 'No file selected' })}</span>
+              <span className="min-w-0 flex-1 text-text-muted">
+                {intl.formatMessage({ id: 'codeStage.studio.noFile', defaultMessage: 'No file selected' })}
+              </span>
             )}
             <span className="shrink-0 rounded bg-surface-hover px-1.5 text-[10px] uppercase tracking-wide text-text-muted">
               {intl.formatMessage({ id: 'codeStage.studio.largeView', defaultMessage: 'Large view' })}

@@ -34,7 +34,10 @@ export function DiscardDialog({ isOpen, target, onClose, onConfirm }: DiscardDia
       <ActionDialog
         {...common}
         title={t('commitPanel.discardAll.title', 'Discard all unstaged changes')}
-        description={t('commitPanel.discardAll.description', 'Restore tracked files and remove untracked files from the working tree. This does not touch staged changes.')}
+        description={t(
+          'commitPanel.discardAll.description',
+          'Restore tracked files and remove untracked files from the working tree. This does not touch staged changes.',
+        )}
         confirmLabel={t('commitPanel.discardAll.confirm', 'Discard all')}
         details={[
           { label: t('commitPanel.dialog.scope', 'Scope'), value: t('commitPanel.dialog.unstagedOnly', 'Unstaged changes only') },

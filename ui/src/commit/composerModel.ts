@@ -57,7 +57,15 @@ export interface CommitRequest {
 }
 
 export interface CommitDependencies {
-  enforcePolicy(input: { repoId: string; context: string; branch: string; message: string; signer: string; isSigned: boolean; hasSignoff: boolean }): Promise<void>;
+  enforcePolicy(input: {
+    repoId: string;
+    context: string;
+    branch: string;
+    message: string;
+    signer: string;
+    isSigned: boolean;
+    hasSignoff: boolean;
+  }): Promise<void>;
   readUserEmail(): Promise<string | undefined>;
   call(command: string, args: Record<string, unknown>): Promise<unknown>;
   refusal(message: string): void;
@@ -138,10 +146,16 @@ export async function generateMessage(input: GenerateInput, deps: GenerateDepend
   const t = deps.text;
   if (!input.repoId || input.stagedCount === 0) {
     const message = t('commitComposer.generate.stageBefore', 'Stage changes before generating a commit message.');
-    return { feedback: { kind: 'warning', title: t('commitComposer.generate.nothingTitle', 'Nothing to generate'), message }, notice: { kind: 'error', text: message } };
+    return {
+      feedback: { kind: 'warning', title: t('commitComposer.generate.nothingTitle', 'Nothing to generate'), message },
+      notice: { kind: 'error', text: message },
+    };
   }
   if (input.setupMessage) {
-    return { feedback: { kind: 'warning', title: t('commitComposer.generate.providerSetupNeeded', 'Provider setup needed'), message: input.setupMessage }, notice: null };
+    return {
+      feedback: { kind: 'warning', title: t('commitComposer.generate.providerSetupNeeded', 'Provider setup needed'), message: input.setupMessage },
+      notice: null,
+    };
   }
   try {
     const diff = await deps.readStagedDiff();
@@ -160,14 +174,23 @@ export async function generateMessage(input: GenerateInput, deps: GenerateDepend
     const from =
       input.stagedCount === 1
         ? t('commitComposer.generate.generatedFromOne', 'Generated from 1 staged file with {provider}.', { provider: input.providerName })
-        : t('commitComposer.generate.generatedFromMany', 'Generated from {count} staged files with {provider}.', { count: input.stagedCount, provider: input.providerName });
+        : t('commitComposer.generate.generatedFromMany', 'Generated from {count} staged files with {provider}.', {
+            count: input.stagedCount,
+            provider: input.providerName,
+          });
     return {
       feedback: { kind: 'success', title: t('commitComposer.generate.generatedTitle', 'Commit message generated'), message: from, meta: message.subject },
       message,
-      notice: { kind: 'success', text: t('commitComposer.generate.generatedToast', 'Commit message generated with {provider}.', { provider: input.providerName }) },
+      notice: {
+        kind: 'success',
+        text: t('commitComposer.generate.generatedToast', 'Commit message generated with {provider}.', { provider: input.providerName }),
+      },
     };
   } catch (error) {
     const text = error instanceof Error ? error.message : String(error);
-    return { feedback: { kind: 'warning', title: t('commitComposer.generate.failedTitle', 'Generation failed'), message: text }, notice: { kind: 'error', text } };
+    return {
+      feedback: { kind: 'warning', title: t('commitComposer.generate.failedTitle', 'Generation failed'), message: text },
+      notice: { kind: 'error', text },
+    };
   }
 }

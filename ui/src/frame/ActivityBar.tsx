@@ -55,8 +55,16 @@ export function ActivityBar() {
   const bottom = FRAME_MODES.filter((mode) => mode.position === 'bottom');
   return (
     <nav className="activity-bar flex w-12 shrink-0 flex-col justify-between border-e border-border bg-surface-muted">
-      <div className="flex flex-col">{top.map((mode) => <ModeButton key={mode.id} mode={mode.id} />)}</div>
-      <div className="flex flex-col">{bottom.map((mode) => <ModeButton key={mode.id} mode={mode.id} />)}</div>
+      <div className="flex flex-col">
+        {top.map((mode) => (
+          <ModeButton key={mode.id} mode={mode.id} />
+        ))}
+      </div>
+      <div className="flex flex-col">
+        {bottom.map((mode) => (
+          <ModeButton key={mode.id} mode={mode.id} />
+        ))}
+      </div>
     </nav>
   );
 }

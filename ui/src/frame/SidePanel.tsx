@@ -31,7 +31,9 @@ function GuideCard({ title, lines, children }: { title: string; lines: string[];
     <section className="m-3 rounded-xl border border-border bg-surface-muted/60 p-3 text-sm">
       <h3 className="font-semibold text-text">{title}</h3>
       {lines.map((line) => (
-        <p key={line} className="mt-1.5 text-xs text-text-muted">{line}</p>
+        <p key={line} className="mt-1.5 text-xs text-text-muted">
+          {line}
+        </p>
       ))}
       {children}
     </section>
@@ -41,9 +43,27 @@ function GuideCard({ title, lines, children }: { title: string; lines: string[];
 function FleetGuide() {
   const intl = useIntl();
   const notes = [
-    [intl.formatMessage({ id: 'fleet.side.attention.title', defaultMessage: 'Attention Stack' }), intl.formatMessage({ id: 'fleet.side.attention.body', defaultMessage: 'Prioritizes conflicts, diverged branches, local work, remote drift and recovery checkpoints.' })],
-    [intl.formatMessage({ id: 'fleet.side.refresh.title', defaultMessage: 'Explicit refresh' }), intl.formatMessage({ id: 'fleet.side.refresh.body', defaultMessage: 'Refresh scans open repository tabs with a concurrency budget. It does not fetch every repo automatically.' })],
-    [intl.formatMessage({ id: 'fleet.side.agent.title', defaultMessage: 'Agent readable' }), intl.formatMessage({ id: 'fleet.side.agent.body', defaultMessage: 'MCP exposes the same read-only radar so agents can explain what needs attention without mutating repos.' })],
+    [
+      intl.formatMessage({ id: 'fleet.side.attention.title', defaultMessage: 'Attention Stack' }),
+      intl.formatMessage({
+        id: 'fleet.side.attention.body',
+        defaultMessage: 'Prioritizes conflicts, diverged branches, local work, remote drift and recovery checkpoints.',
+      }),
+    ],
+    [
+      intl.formatMessage({ id: 'fleet.side.refresh.title', defaultMessage: 'Explicit refresh' }),
+      intl.formatMessage({
+        id: 'fleet.side.refresh.body',
+        defaultMessage: 'Refresh scans open repository tabs with a concurrency budget. It does not fetch every repo automatically.',
+      }),
+    ],
+    [
+      intl.formatMessage({ id: 'fleet.side.agent.title', defaultMessage: 'Agent readable' }),
+      intl.formatMessage({
+        id: 'fleet.side.agent.body',
+        defaultMessage: 'MCP exposes the same read-only radar so agents can explain what needs attention without mutating repos.',
+      }),
+    ],
   ];
   return (
     <>
@@ -51,7 +71,10 @@ function FleetGuide() {
         title={intl.formatMessage({ id: 'fleet.side.title', defaultMessage: 'Multi-repo cockpit' })}
         lines={[
           intl.formatMessage({ id: 'fleet.side.body', defaultMessage: 'Use Fleet Radar when you need to know which repository deserves attention first.' }),
-          intl.formatMessage({ id: 'fleet.side.hint', defaultMessage: 'Open tabs are live. Recent repositories are launch points until you open or refresh them explicitly.' }),
+          intl.formatMessage({
+            id: 'fleet.side.hint',
+            defaultMessage: 'Open tabs are live. Recent repositories are launch points until you open or refresh them explicitly.',
+          }),
         ]}
       />
       {notes.map(([title, body]) => (
@@ -73,8 +96,15 @@ function SettingsGuide() {
       <GuideCard
         title={intl.formatMessage({ id: 'settings.guide.title', defaultMessage: 'Settings guide' })}
         lines={[
-          intl.formatMessage({ id: 'settings.guide.body', defaultMessage: 'Use the left panel to switch sections. The main stage stays focused on one settings area at a time.' }),
-          intl.formatMessage({ id: 'settings.guide.hint', defaultMessage: 'Preferences save immediately. Integrations and AI keep their own setup cards so you can test each provider without jumping between duplicate tabs.' }),
+          intl.formatMessage({
+            id: 'settings.guide.body',
+            defaultMessage: 'Use the left panel to switch sections. The main stage stays focused on one settings area at a time.',
+          }),
+          intl.formatMessage({
+            id: 'settings.guide.hint',
+            defaultMessage:
+              'Preferences save immediately. Integrations and AI keep their own setup cards so you can test each provider without jumping between duplicate tabs.',
+          }),
         ]}
       />
       <p className="px-4 pt-1 text-[11px] font-semibold uppercase tracking-wide text-text-muted">
@@ -82,8 +112,13 @@ function SettingsGuide() {
       </p>
       <nav className="flex flex-col gap-0.5 p-2">
         {SETTINGS_SECTIONS.map((section) => (
-          <button key={section} type="button" aria-current={current === section ? 'page' : undefined} onClick={() => setSection(section)}
-            className={`rounded-md px-2 py-1.5 text-start text-sm ${current === section ? 'bg-accent/10 font-semibold text-accent' : 'text-text hover:bg-surface-hover'}`}>
+          <button
+            key={section}
+            type="button"
+            aria-current={current === section ? 'page' : undefined}
+            onClick={() => setSection(section)}
+            className={`rounded-md px-2 py-1.5 text-start text-sm ${current === section ? 'bg-accent/10 font-semibold text-accent' : 'text-text hover:bg-surface-hover'}`}
+          >
             {intl.formatMessage(SETTINGS_SECTION_LABELS[section])}
           </button>
         ))}
@@ -97,13 +132,29 @@ function PanelContent({ mode }: { mode: string }) {
   const bridge = useBridgeAvailable();
   switch (mode) {
     case 'code':
-      return <Suspense fallback={<Loading />}><CodeSidePanel bridgeReady={bridge} /></Suspense>;
+      return (
+        <Suspense fallback={<Loading />}>
+          <CodeSidePanel bridgeReady={bridge} />
+        </Suspense>
+      );
     case 'review':
-      return <p className="p-3 text-sm text-text-muted">{intl.formatMessage({ id: 'app.sidepanel.review.placeholder', defaultMessage: 'Pull Requests list will appear here.' })}</p>;
+      return (
+        <p className="p-3 text-sm text-text-muted">
+          {intl.formatMessage({ id: 'app.sidepanel.review.placeholder', defaultMessage: 'Pull Requests list will appear here.' })}
+        </p>
+      );
     case 'ops':
-      return <Suspense fallback={<Loading />}><OpsSidePanel /></Suspense>;
+      return (
+        <Suspense fallback={<Loading />}>
+          <OpsSidePanel />
+        </Suspense>
+      );
     case 'security':
-      return <Suspense fallback={<Loading />}><SecuritySidePanel /></Suspense>;
+      return (
+        <Suspense fallback={<Loading />}>
+          <SecuritySidePanel />
+        </Suspense>
+      );
     case 'fleet':
       return <FleetGuide />;
     case 'settings':
@@ -149,9 +200,13 @@ export function SidePanel() {
         <>
           <header className="flex h-10 shrink-0 items-center justify-between border-b border-border px-3">
             <h2 className="truncate text-sm font-semibold text-text">{label}</h2>
-            <button type="button" onClick={actions.toggleSidePanel} className="rounded-md p-1 text-text-muted hover:bg-surface-hover hover:text-text"
+            <button
+              type="button"
+              onClick={actions.toggleSidePanel}
+              className="rounded-md p-1 text-text-muted hover:bg-surface-hover hover:text-text"
               aria-label={intl.formatMessage({ id: 'app.sidepanel.close', defaultMessage: 'Close side panel' })}
-              title={intl.formatMessage({ id: 'app.sidepanel.close', defaultMessage: 'Close side panel' })}>
+              title={intl.formatMessage({ id: 'app.sidepanel.close', defaultMessage: 'Close side panel' })}
+            >
               <X size={14} aria-hidden="true" />
             </button>
           </header>

@@ -33,8 +33,21 @@ function ConflictBannerView() {
   const operation = banner.operation ?? intl.formatMessage({ id: 'topChrome.conflict.operation.default', defaultMessage: 'Conflict' });
   const title =
     banner.count > 0
-      ? intl.formatMessage({ id: 'topChrome.conflict.blockedTitle', defaultMessage: '{operation} is blocked by {count, plural, one {# conflict} other {# conflicts}}. Open the conflict workspace to resolve or abort safely.' }, { operation, count: banner.count })
-      : intl.formatMessage({ id: 'topChrome.conflict.refreshingTitle', defaultMessage: '{operation} is blocked. Ostrel is refreshing the conflicted file list; open the conflict workspace to resolve or abort safely.' }, { operation });
+      ? intl.formatMessage(
+          {
+            id: 'topChrome.conflict.blockedTitle',
+            defaultMessage:
+              '{operation} is blocked by {count, plural, one {# conflict} other {# conflicts}}. Open the conflict workspace to resolve or abort safely.',
+          },
+          { operation, count: banner.count },
+        )
+      : intl.formatMessage(
+          {
+            id: 'topChrome.conflict.refreshingTitle',
+            defaultMessage: '{operation} is blocked. Ostrel is refreshing the conflicted file list; open the conflict workspace to resolve or abort safely.',
+          },
+          { operation },
+        );
   const open = (view: 'dashboard' | 'lens') => () => {
     useLayoutStore.getState().actions.setActiveMode('ops');
     const ws = useMergeWorkspace.getState();
@@ -46,12 +59,18 @@ function ConflictBannerView() {
     void ws.syncFromStatus(repoId, entries, true).then(() => useMergeWorkspace.getState().focusConflict(undefined, view));
   };
   return (
-    <div data-testid="conflict-banner" title={title} className="flex h-7 shrink-0 items-center gap-1.5 rounded-md border border-danger/40 bg-danger/10 px-2 text-xs text-danger">
+    <div
+      data-testid="conflict-banner"
+      title={title}
+      className="flex h-7 shrink-0 items-center gap-1.5 rounded-md border border-danger/40 bg-danger/10 px-2 text-xs text-danger"
+    >
       <TriangleAlert size={13} aria-hidden="true" />
       <span className="rounded bg-danger/15 px-1 font-mono" data-testid="conflict-count">
         {banner.count > 0 ? banner.count : intl.formatMessage({ id: 'topChrome.conflict.count.scan', defaultMessage: 'scan' })}
       </span>
-      <span className="whitespace-nowrap font-semibold">{intl.formatMessage({ id: 'topChrome.conflict.blockedBadge', defaultMessage: '{operation} blocked' }, { operation })}</span>
+      <span className="whitespace-nowrap font-semibold">
+        {intl.formatMessage({ id: 'topChrome.conflict.blockedBadge', defaultMessage: '{operation} blocked' }, { operation })}
+      </span>
       <button type="button" onClick={open('dashboard')} className="rounded bg-danger px-1.5 py-0.5 text-white">
         {intl.formatMessage({ id: 'topChrome.conflict.resolve', defaultMessage: 'Resolve' })}
       </button>
@@ -83,8 +102,14 @@ function AgentIndicatorView() {
   const title =
     indicator.tooltip === 'sessions'
       ? intl.formatMessage(
-          { id: 'topChrome.agentMcp.activeSessionsTitle', defaultMessage: '{count, plural, one {# MCP agent session active} other {# MCP agent sessions active}}: {sessions}' },
-          { count: indicator.running.length, sessions: indicator.running.map((session) => (session.activeTool ? `${session.agentName} (${session.activeTool})` : session.agentName)).join(', ') },
+          {
+            id: 'topChrome.agentMcp.activeSessionsTitle',
+            defaultMessage: '{count, plural, one {# MCP agent session active} other {# MCP agent sessions active}}: {sessions}',
+          },
+          {
+            count: indicator.running.length,
+            sessions: indicator.running.map((session) => (session.activeTool ? `${session.agentName} (${session.activeTool})` : session.agentName)).join(', '),
+          },
         )
       : indicator.tooltip === 'audit' && indicator.audit
         ? intl.formatMessage(
@@ -94,8 +119,14 @@ function AgentIndicatorView() {
         : intl.formatMessage({ id: 'topChrome.agentMcp.runningTitle', defaultMessage: 'MCP runtime is running. Open Agent Control for details.' });
   const auditOnly = indicator.badge === 'audit';
   return (
-    <button type="button" data-testid="agent-indicator" data-style={auditOnly ? 'audit' : 'live'} title={title} onClick={showAgentControl}
-      className={`${CHIP} ${auditOnly ? '!border-accent/40 !text-accent' : '!border-success/40 !text-success'}`}>
+    <button
+      type="button"
+      data-testid="agent-indicator"
+      data-style={auditOnly ? 'audit' : 'live'}
+      title={title}
+      onClick={showAgentControl}
+      className={`${CHIP} ${auditOnly ? '!border-accent/40 !text-accent' : '!border-success/40 !text-success'}`}
+    >
       <Bot size={13} aria-hidden="true" />
       {auditOnly ? (
         <>
@@ -113,7 +144,7 @@ function RepoPickerTrigger() {
   const intl = useIntl();
   const path = useRepo((state) => state.path);
   const open = useRepoPicker((state) => state.openPicker);
-  const name = path ? path.split(/[\\/]/).filter(Boolean).pop() ?? path : null;
+  const name = path ? (path.split(/[\\/]/).filter(Boolean).pop() ?? path) : null;
   return (
     <button type="button" className={`${CHIP} max-w-[180px]`} onClick={() => open('open')} title={path ?? undefined} data-testid="repo-picker-trigger">
       <FolderGit2 size={13} aria-hidden="true" />
@@ -147,14 +178,22 @@ export function TopBar() {
   const presetName = intl.formatMessage(PRESET_SHORT_NAMES[preset as keyof typeof PRESET_SHORT_NAMES] ?? PRESET_SHORT_NAMES.custom);
 
   return (
-    <header {...dragRegion} data-testid="top-bar" onMouseDown={onMouseDown} onDoubleClick={(event) => {
-      if (pressStartsWindowDrag(event.target as Element, event.button)) void runWindowOperation('shell:toggle_maximize');
-    }}
-      className="top-chrome flex h-11 shrink-0 items-center gap-2 border-b border-border bg-surface ps-3 pe-1 select-none">
+    <header
+      {...dragRegion}
+      data-testid="top-bar"
+      onMouseDown={onMouseDown}
+      onDoubleClick={(event) => {
+        if (pressStartsWindowDrag(event.target as Element, event.button)) void runWindowOperation('shell:toggle_maximize');
+      }}
+      className="top-chrome flex h-11 shrink-0 items-center gap-2 border-b border-border bg-surface ps-3 pe-1 select-none"
+    >
       <div {...dragRegion} className="flex shrink-0 items-center gap-2">
         <ProductLogo size={20} />
         <span className="text-sm font-bold text-text">{intl.formatMessage({ id: 'topChrome.productName', defaultMessage: 'Ostrel' })}</span>
-        <span className="rounded-full border border-accent/40 px-1.5 text-[10px] font-semibold text-accent" title={intl.formatMessage({ id: 'topChrome.beta.title', defaultMessage: 'Ostrel beta channel' })}>
+        <span
+          className="rounded-full border border-accent/40 px-1.5 text-[10px] font-semibold text-accent"
+          title={intl.formatMessage({ id: 'topChrome.beta.title', defaultMessage: 'Ostrel beta channel' })}
+        >
           {intl.formatMessage({ id: 'topChrome.beta.badge', defaultMessage: 'Beta' })}
         </span>
         <RepoPickerTrigger />
@@ -170,7 +209,12 @@ export function TopBar() {
       <ConflictBannerView />
       <AgentIndicatorView />
       <ParentLinkButton />
-      <button type="button" className={CHIP} onClick={showFeedback} title={intl.formatMessage({ id: 'app.command.general.feedback', defaultMessage: 'Send Beta Feedback' })}>
+      <button
+        type="button"
+        className={CHIP}
+        onClick={showFeedback}
+        title={intl.formatMessage({ id: 'app.command.general.feedback', defaultMessage: 'Send Beta Feedback' })}
+      >
         <MessageSquare size={13} aria-hidden="true" />
         <span className="hidden 2xl:inline">{intl.formatMessage({ id: 'topChrome.feedback.label', defaultMessage: 'Feedback' })}</span>
       </button>
@@ -178,14 +222,18 @@ export function TopBar() {
         <button type="button" className={CHIP} aria-expanded={layoutOpen} onClick={() => setLayoutOpen((open) => !open)} data-testid="layout-button">
           <LayoutGrid size={13} aria-hidden="true" />
           <span>{intl.formatMessage({ id: 'topChrome.layout.button', defaultMessage: 'Layout' })}</span>
-          <span className="rounded bg-surface-muted px-1 text-[10px]" data-testid="layout-preset">{presetName}</span>
+          <span className="rounded bg-surface-muted px-1 text-[10px]" data-testid="layout-preset">
+            {presetName}
+          </span>
         </button>
         {layoutOpen ? <LayoutMenu onClose={() => setLayoutOpen(false)} /> : null}
       </div>
       <button type="button" className={`${CHIP} hidden w-44 lg:flex`} onClick={togglePalette} data-testid="palette-button">
         <Search size={13} aria-hidden="true" />
         <span className="flex-1 text-start">{intl.formatMessage({ id: 'topChrome.commandPalette.search', defaultMessage: 'Search...' })}</span>
-        <kbd className="rounded border border-border px-1 text-[10px]">{intl.formatMessage({ id: 'topChrome.commandPalette.hint', defaultMessage: 'Ctrl+K' })}</kbd>
+        <kbd className="rounded border border-border px-1 text-[10px]">
+          {intl.formatMessage({ id: 'topChrome.commandPalette.hint', defaultMessage: 'Ctrl+K' })}
+        </kbd>
       </button>
       <WindowControls />
     </header>

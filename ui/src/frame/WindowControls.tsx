@@ -9,19 +9,31 @@ export function WindowControls() {
   const intl = useIntl();
   return (
     <div className="flex items-center" data-no-drag="true">
-      <button type="button" className={BUTTON} onClick={() => void runWindowOperation(SHELL_MINIMIZE)}
+      <button
+        type="button"
+        className={BUTTON}
+        onClick={() => void runWindowOperation(SHELL_MINIMIZE)}
         title={intl.formatMessage({ id: 'topChrome.window.minimizeTitle', defaultMessage: 'Minimize' })}
-        aria-label={intl.formatMessage({ id: 'topChrome.window.minimizeAria', defaultMessage: 'Minimize window' })}>
+        aria-label={intl.formatMessage({ id: 'topChrome.window.minimizeAria', defaultMessage: 'Minimize window' })}
+      >
         <Minus size={14} aria-hidden="true" />
       </button>
-      <button type="button" className={BUTTON} onClick={() => void runWindowOperation(SHELL_TOGGLE_MAXIMIZE)}
+      <button
+        type="button"
+        className={BUTTON}
+        onClick={() => void runWindowOperation(SHELL_TOGGLE_MAXIMIZE)}
         title={intl.formatMessage({ id: 'topChrome.window.maximizeTitle', defaultMessage: 'Maximize / restore' })}
-        aria-label={intl.formatMessage({ id: 'topChrome.window.maximizeAria', defaultMessage: 'Maximize or restore window' })}>
+        aria-label={intl.formatMessage({ id: 'topChrome.window.maximizeAria', defaultMessage: 'Maximize or restore window' })}
+      >
         <Square size={12} aria-hidden="true" />
       </button>
-      <button type="button" className={`${BUTTON} hover:!bg-danger hover:!text-white`} onClick={() => void runWindowOperation(SHELL_CLOSE)}
+      <button
+        type="button"
+        className={`${BUTTON} hover:!bg-danger hover:!text-white`}
+        onClick={() => void runWindowOperation(SHELL_CLOSE)}
         title={intl.formatMessage({ id: 'topChrome.window.closeTitle', defaultMessage: 'Close' })}
-        aria-label={intl.formatMessage({ id: 'topChrome.window.closeAria', defaultMessage: 'Close window' })}>
+        aria-label={intl.formatMessage({ id: 'topChrome.window.closeAria', defaultMessage: 'Close window' })}
+      >
         <X size={15} aria-hidden="true" />
       </button>
     </div>

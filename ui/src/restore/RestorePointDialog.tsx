@@ -11,7 +11,19 @@ import { cleanErrorMessage } from '../shared/recovery/handled';
 import { useRepo } from '../session/pageSession';
 import { LtrData } from '../shared/DataText';
 import { restorePointKey, type RestorePoint } from '../session/tabs/repoTabs';
-import { createdAtMs, freshness, historyEntries, operationInSentenceMessage, operationLabelMessage, planPills, PLAN_STEP_LABELS, recoveryKind, referenceText, shortCommit, type RecoveryKind } from './restorePointModel';
+import {
+  createdAtMs,
+  freshness,
+  historyEntries,
+  operationInSentenceMessage,
+  operationLabelMessage,
+  planPills,
+  PLAN_STEP_LABELS,
+  recoveryKind,
+  referenceText,
+  shortCommit,
+  type RecoveryKind,
+} from './restorePointModel';
 
 export interface RestorePointDialogProps {
   isOpen: boolean;
@@ -33,7 +45,10 @@ type Notice = { kind: 'newer' | 'gone' | 'unavailable' } | { kind: 'failed'; mes
 function resultText(intl: IntlShape, point: RestorePoint): string {
   return point.operation === 'merge'
     ? intl.formatMessage({ id: 'rebaseCheckpoint.result.merge', defaultMessage: 'merge result' })
-    : intl.formatMessage({ id: 'rebaseCheckpoint.result.operation', defaultMessage: '{operation} result' }, { operation: intl.formatMessage(operationInSentenceMessage(point)) });
+    : intl.formatMessage(
+        { id: 'rebaseCheckpoint.result.operation', defaultMessage: '{operation} result' },
+        { operation: intl.formatMessage(operationInSentenceMessage(point)) },
+      );
 }
 
 function recoveryTexts(intl: IntlShape, kind: RecoveryKind, operation: string, result: string): { title: string; body: string } {
@@ -41,24 +56,40 @@ function recoveryTexts(intl: IntlShape, kind: RecoveryKind, operation: string, r
     case 'both':
       return {
         title: intl.formatMessage({ id: 'rebaseCheckpoint.recovery.bothTitle', defaultMessage: 'Undo and redo are available' }),
-        body: intl.formatMessage({ id: 'rebaseCheckpoint.recovery.bothBody', defaultMessage: 'This Quarn restore point can move the branch back to the saved before state or re-apply the saved {result}.' }, { result }),
+        body: intl.formatMessage(
+          {
+            id: 'rebaseCheckpoint.recovery.bothBody',
+            defaultMessage: 'This Quarn restore point can move the branch back to the saved before state or re-apply the saved {result}.',
+          },
+          { result },
+        ),
       };
     case 'undo':
       return {
         title: intl.formatMessage({ id: 'rebaseCheckpoint.recovery.undoTitle', defaultMessage: 'Undo is available' }),
-        body: intl.formatMessage({ id: 'rebaseCheckpoint.recovery.undoBody', defaultMessage: 'This Quarn restore point can move the branch back to the saved before state for {operation}.' }, { operation }),
+        body: intl.formatMessage(
+          {
+            id: 'rebaseCheckpoint.recovery.undoBody',
+            defaultMessage: 'This Quarn restore point can move the branch back to the saved before state for {operation}.',
+          },
+          { operation },
+        ),
       };
     case 'redo':
       return {
         title: intl.formatMessage({ id: 'rebaseCheckpoint.recovery.redoTitle', defaultMessage: 'Redo is available' }),
-        body: intl.formatMessage({ id: 'rebaseCheckpoint.recovery.redoBody', defaultMessage: 'This Quarn restore point has been undone; redo can re-apply the saved {result}.' }, { result }),
+        body: intl.formatMessage(
+          { id: 'rebaseCheckpoint.recovery.redoBody', defaultMessage: 'This Quarn restore point has been undone; redo can re-apply the saved {result}.' },
+          { result },
+        ),
       };
     default:
       return {
         title: intl.formatMessage({ id: 'rebaseCheckpoint.recovery.compareTitle', defaultMessage: 'Comparison-only restore point' }),
         body: intl.formatMessage({
           id: 'rebaseCheckpoint.recovery.compareBody',
-          defaultMessage: 'Undo and redo are not currently available for this Quarn restore point, but the saved before/after commits are still useful for audit and manual recovery.',
+          defaultMessage:
+            'Undo and redo are not currently available for this Quarn restore point, but the saved before/after commits are still useful for audit and manual recovery.',
         }),
       };
   }
@@ -67,13 +98,25 @@ function recoveryTexts(intl: IntlShape, kind: RecoveryKind, operation: string, r
 function noticeText(intl: IntlShape, notice: Notice): string {
   switch (notice.kind) {
     case 'newer':
-      return intl.formatMessage({ id: 'rebaseCheckpoint.stale.newer', defaultMessage: 'A newer restore point was recorded for this repository, so nothing was changed. It is shown now: review it before undoing or redoing.' });
+      return intl.formatMessage({
+        id: 'rebaseCheckpoint.stale.newer',
+        defaultMessage: 'A newer restore point was recorded for this repository, so nothing was changed. It is shown now: review it before undoing or redoing.',
+      });
     case 'gone':
-      return intl.formatMessage({ id: 'rebaseCheckpoint.stale.gone', defaultMessage: 'This repository no longer stores the restore point shown, so nothing was changed.' });
+      return intl.formatMessage({
+        id: 'rebaseCheckpoint.stale.gone',
+        defaultMessage: 'This repository no longer stores the restore point shown, so nothing was changed.',
+      });
     case 'unavailable':
-      return intl.formatMessage({ id: 'rebaseCheckpoint.stale.unavailable', defaultMessage: 'The restore point changed since it was shown and no longer allows this action, so nothing was changed.' });
+      return intl.formatMessage({
+        id: 'rebaseCheckpoint.stale.unavailable',
+        defaultMessage: 'The restore point changed since it was shown and no longer allows this action, so nothing was changed.',
+      });
     default:
-      return intl.formatMessage({ id: 'rebaseCheckpoint.stale.readFailed', defaultMessage: 'Could not confirm the latest restore point, so nothing was changed. {error}' }, { error: notice.message });
+      return intl.formatMessage(
+        { id: 'rebaseCheckpoint.stale.readFailed', defaultMessage: 'Could not confirm the latest restore point, so nothing was changed. {error}' },
+        { error: notice.message },
+      );
   }
 }
 
@@ -104,7 +147,16 @@ export function RestorePointDialog(props: RestorePointDialogProps) {
   return <OpenRestorePointDialog {...props} checkpoint={checkpoint} />;
 }
 
-function OpenRestorePointDialog({ checkpoint, onClose, onCompare, onCopyDiff, onUndo, onRedo, recentCheckpoints = [], readLatest = readSessionLatest }: RestorePointDialogProps & { checkpoint: RestorePoint }) {
+function OpenRestorePointDialog({
+  checkpoint,
+  onClose,
+  onCompare,
+  onCopyDiff,
+  onUndo,
+  onRedo,
+  recentCheckpoints = [],
+  readLatest = readSessionLatest,
+}: RestorePointDialogProps & { checkpoint: RestorePoint }) {
   const intl = useIntl();
   // The restore point the repository reported when the user last asked to act, when it differs
   // from the one given: the user must see it before anything runs.
@@ -189,7 +241,8 @@ function OpenRestorePointDialog({ checkpoint, onClose, onCompare, onCopyDiff, on
       title={intl.formatMessage({ id: 'rebaseCheckpoint.title', defaultMessage: 'Quarn restore point' })}
       description={intl.formatMessage({
         id: 'rebaseCheckpoint.description',
-        defaultMessage: 'Inspect the protected restore point created before the last risky Git operation, compare before and after, or undo and redo it safely.',
+        defaultMessage:
+          'Inspect the protected restore point created before the last risky Git operation, compare before and after, or undo and redo it safely.',
       })}
       badge={intl.formatMessage({ id: 'rebaseCheckpoint.badge', defaultMessage: 'Quarn safety checkpoint' })}
       footer={footer}
@@ -207,8 +260,16 @@ function OpenRestorePointDialog({ checkpoint, onClose, onCompare, onCopyDiff, on
               <LtrData>{branch}</LtrData>
             </div>
           </Tile>
-          <CommitTile caption={intl.formatMessage({ id: 'rebaseCheckpoint.tile.before', defaultMessage: 'Before' })} commit={point.before_commit} testId="restore-tile-before" />
-          <CommitTile caption={intl.formatMessage({ id: 'rebaseCheckpoint.tile.after', defaultMessage: 'After' })} commit={point.after_commit} testId="restore-tile-after" />
+          <CommitTile
+            caption={intl.formatMessage({ id: 'rebaseCheckpoint.tile.before', defaultMessage: 'Before' })}
+            commit={point.before_commit}
+            testId="restore-tile-before"
+          />
+          <CommitTile
+            caption={intl.formatMessage({ id: 'rebaseCheckpoint.tile.after', defaultMessage: 'After' })}
+            commit={point.after_commit}
+            testId="restore-tile-after"
+          />
         </div>
 
         <section className="rounded-xl border border-border px-3 py-2.5">
@@ -218,28 +279,57 @@ function OpenRestorePointDialog({ checkpoint, onClose, onCompare, onCopyDiff, on
           <ul className="list-disc space-y-1 ps-5 text-sm">
             <li>
               {intl.formatMessage(
-                { id: 'rebaseCheckpoint.whatNow.refs', defaultMessage: 'Ostrel Quarn stores restore refs under {refs}; it does not create visible working-tree files.' },
-                { refs: <code key="refs" className="rounded bg-surface-muted px-1 font-mono text-xs">refs/ostrel</code> },
+                {
+                  id: 'rebaseCheckpoint.whatNow.refs',
+                  defaultMessage: 'Ostrel Quarn stores restore refs under {refs}; it does not create visible working-tree files.',
+                },
+                {
+                  refs: (
+                    <code key="refs" className="rounded bg-surface-muted px-1 font-mono text-xs">
+                      refs/ostrel
+                    </code>
+                  ),
+                },
               )}
             </li>
-            <li>{intl.formatMessage({ id: 'rebaseCheckpoint.whatNow.compare', defaultMessage: 'Compare the branch tip before the change against the current checkpointed tip.' })}</li>
+            <li>
+              {intl.formatMessage({
+                id: 'rebaseCheckpoint.whatNow.compare',
+                defaultMessage: 'Compare the branch tip before the change against the current checkpointed tip.',
+              })}
+            </li>
             {surgery ? (
               <li>
                 {intl.formatMessage(
-                  { id: 'rebaseCheckpoint.whatNow.surgery', defaultMessage: 'This restore point is tagged as {label} so Safety Timeline can explain what history surgery happened.' },
+                  {
+                    id: 'rebaseCheckpoint.whatNow.surgery',
+                    defaultMessage: 'This restore point is tagged as {label} so Safety Timeline can explain what history surgery happened.',
+                  },
                   { label: <bdi key="label">{surgery}</bdi> },
                 )}
               </li>
             ) : null}
             <li>
               {canUndo
-                ? intl.formatMessage({ id: 'rebaseCheckpoint.whatNow.undo', defaultMessage: 'Undo will move the current branch back to the saved before state for {operation}.' }, { operation })
-                : intl.formatMessage({ id: 'rebaseCheckpoint.whatNow.undoDisabled', defaultMessage: 'Undo is disabled because this Quarn restore point is already restored.' })}
+                ? intl.formatMessage(
+                    {
+                      id: 'rebaseCheckpoint.whatNow.undo',
+                      defaultMessage: 'Undo will move the current branch back to the saved before state for {operation}.',
+                    },
+                    { operation },
+                  )
+                : intl.formatMessage({
+                    id: 'rebaseCheckpoint.whatNow.undoDisabled',
+                    defaultMessage: 'Undo is disabled because this Quarn restore point is already restored.',
+                  })}
             </li>
             <li>
               {canRedo
                 ? intl.formatMessage({ id: 'rebaseCheckpoint.whatNow.redo', defaultMessage: 'Redo will re-apply the saved {result}.' }, { result })
-                : intl.formatMessage({ id: 'rebaseCheckpoint.whatNow.redoDisabled', defaultMessage: 'Redo is disabled until the Quarn restore point has been undone.' })}
+                : intl.formatMessage({
+                    id: 'rebaseCheckpoint.whatNow.redoDisabled',
+                    defaultMessage: 'Redo is disabled until the Quarn restore point has been undone.',
+                  })}
             </li>
           </ul>
         </section>
@@ -250,19 +340,34 @@ function OpenRestorePointDialog({ checkpoint, onClose, onCompare, onCopyDiff, on
               {intl.formatMessage({ id: 'rebaseCheckpoint.merge.title', defaultMessage: 'Merge restore point' })}
             </h3>
             <ul className="list-disc space-y-1 ps-5">
-              <li>{intl.formatMessage({ id: 'rebaseCheckpoint.merge.clean', defaultMessage: 'Clean merge: Quarn compares the pre-merge branch tip with the merge result Git completed automatically.' })}</li>
+              <li>
+                {intl.formatMessage({
+                  id: 'rebaseCheckpoint.merge.clean',
+                  defaultMessage: 'Clean merge: Quarn compares the pre-merge branch tip with the merge result Git completed automatically.',
+                })}
+              </li>
               <li>
                 {intl.formatMessage({
                   id: 'rebaseCheckpoint.merge.resolved',
-                  defaultMessage: 'Resolved-conflict merge: Quarn compares the pre-merge branch tip with the commit created after you staged resolutions and continued.',
+                  defaultMessage:
+                    'Resolved-conflict merge: Quarn compares the pre-merge branch tip with the commit created after you staged resolutions and continued.',
                 })}
               </li>
-              <li>{intl.formatMessage({ id: 'rebaseCheckpoint.merge.undoRedo', defaultMessage: 'Undo returns to the pre-merge tip; redo re-applies the saved merge result.' })}</li>
+              <li>
+                {intl.formatMessage({
+                  id: 'rebaseCheckpoint.merge.undoRedo',
+                  defaultMessage: 'Undo returns to the pre-merge tip; redo re-applies the saved merge result.',
+                })}
+              </li>
             </ul>
           </section>
         ) : null}
 
-        <section data-testid="restore-recovery" data-kind={kind} className={`rounded-xl border px-3 py-2.5 ${kind === 'compare' ? TONE_BOX.warning : TONE_BOX.success}`}>
+        <section
+          data-testid="restore-recovery"
+          data-kind={kind}
+          className={`rounded-xl border px-3 py-2.5 ${kind === 'compare' ? TONE_BOX.warning : TONE_BOX.success}`}
+        >
           <h3 className="text-sm font-semibold">{recovery.title}</h3>
           <p className="mt-0.5 text-sm text-text">{recovery.body}</p>
         </section>
@@ -273,16 +378,25 @@ function OpenRestorePointDialog({ checkpoint, onClose, onCompare, onCopyDiff, on
           </h3>
           <p>
             {upstream
-              ? intl.formatMessage({ id: 'rebaseCheckpoint.upstream.value', defaultMessage: 'Upstream: {upstream}' }, { upstream: <LtrData key="upstream">{upstream}</LtrData> })
+              ? intl.formatMessage(
+                  { id: 'rebaseCheckpoint.upstream.value', defaultMessage: 'Upstream: {upstream}' },
+                  { upstream: <LtrData key="upstream">{upstream}</LtrData> },
+                )
               : intl.formatMessage({ id: 'rebaseCheckpoint.upstream.none', defaultMessage: 'This branch has no configured upstream.' })}
           </p>
           {point.before_commit_reachable_from_upstream === true ? (
             <p className="mt-1 text-risk-medium" data-testid="restore-shared">
-              {intl.formatMessage({ id: 'rebaseCheckpoint.upstream.shared', defaultMessage: 'The saved tip is already reachable from the upstream branch. Treat undo/redo as a shared-history operation.' })}
+              {intl.formatMessage({
+                id: 'rebaseCheckpoint.upstream.shared',
+                defaultMessage: 'The saved tip is already reachable from the upstream branch. Treat undo/redo as a shared-history operation.',
+              })}
             </p>
           ) : (
             <p className="mt-1 text-text-muted">
-              {intl.formatMessage({ id: 'rebaseCheckpoint.upstream.localOnly', defaultMessage: 'The saved tip does not appear on the upstream branch, so this looks like a local-only Quarn restore point.' })}
+              {intl.formatMessage({
+                id: 'rebaseCheckpoint.upstream.localOnly',
+                defaultMessage: 'The saved tip does not appear on the upstream branch, so this looks like a local-only Quarn restore point.',
+              })}
             </p>
           )}
         </section>
@@ -316,22 +430,38 @@ function OpenRestorePointDialog({ checkpoint, onClose, onCompare, onCopyDiff, on
               <h3 className="text-xs font-semibold tracking-wide text-text-muted uppercase">
                 {intl.formatMessage({ id: 'rebaseCheckpoint.history.title', defaultMessage: 'Recent checkpoints' })}
               </h3>
-              <p className="mb-2 text-text-muted">{intl.formatMessage({ id: 'rebaseCheckpoint.history.description', defaultMessage: 'This repo keeps the latest recovery points ready for comparison.' })}</p>
+              <p className="mb-2 text-text-muted">
+                {intl.formatMessage({
+                  id: 'rebaseCheckpoint.history.description',
+                  defaultMessage: 'This repo keeps the latest recovery points ready for comparison.',
+                })}
+              </p>
               <ul className="divide-y divide-border">
                 {history.map(({ point: entry, current }) => {
                   const when = createdAtMs(entry);
                   return (
-                    <li key={restorePointKey(entry)} data-history-row data-current={current ? 'true' : undefined} className="flex flex-wrap items-center gap-2 py-1.5">
+                    <li
+                      key={restorePointKey(entry)}
+                      data-history-row
+                      data-current={current ? 'true' : undefined}
+                      className="flex flex-wrap items-center gap-2 py-1.5"
+                    >
                       <span className="font-medium">{intl.formatMessage(operationLabelMessage(entry))}</span>
                       <LtrData className="font-mono text-xs">{`${shortCommit(entry.before_commit)} -> ${shortCommit(entry.after_commit)}`}</LtrData>
                       {current ? (
-                        <span className="rounded-full bg-accent/15 px-1.5 text-xs text-accent">{intl.formatMessage({ id: 'rebaseCheckpoint.history.current', defaultMessage: 'Current' })}</span>
+                        <span className="rounded-full bg-accent/15 px-1.5 text-xs text-accent">
+                          {intl.formatMessage({ id: 'rebaseCheckpoint.history.current', defaultMessage: 'Current' })}
+                        </span>
                       ) : null}
                       {entry.undone === true ? (
-                        <span className="rounded-full bg-risk-medium-bg px-1.5 text-xs text-risk-medium">{intl.formatMessage({ id: 'rebaseCheckpoint.history.undone', defaultMessage: 'Undone' })}</span>
+                        <span className="rounded-full bg-risk-medium-bg px-1.5 text-xs text-risk-medium">
+                          {intl.formatMessage({ id: 'rebaseCheckpoint.history.undone', defaultMessage: 'Undone' })}
+                        </span>
                       ) : null}
                       <span className="text-xs text-text-muted">
-                        <LtrData>{referenceText(entry.branch_ref) ?? intl.formatMessage({ id: 'rebaseCheckpoint.noUpstream', defaultMessage: 'No upstream' })}</LtrData>
+                        <LtrData>
+                          {referenceText(entry.branch_ref) ?? intl.formatMessage({ id: 'rebaseCheckpoint.noUpstream', defaultMessage: 'No upstream' })}
+                        </LtrData>
                         {' - '}
                         {when ? intl.formatDate(when, { dateStyle: 'medium', timeStyle: 'short' }) : ''}
                       </span>
@@ -340,7 +470,11 @@ function OpenRestorePointDialog({ checkpoint, onClose, onCompare, onCopyDiff, on
                           {intl.formatMessage({ id: 'rebaseCheckpoint.history.compare', defaultMessage: 'Compare' })}
                         </button>
                         {onCopyDiff ? (
-                          <button type="button" className="rounded border border-border px-1.5 text-xs hover:bg-surface-hover" onClick={() => onCopyDiff(entry)}>
+                          <button
+                            type="button"
+                            className="rounded border border-border px-1.5 text-xs hover:bg-surface-hover"
+                            onClick={() => onCopyDiff(entry)}
+                          >
                             {intl.formatMessage({ id: 'rebaseCheckpoint.copyDiff', defaultMessage: 'Copy diff' })}
                           </button>
                         ) : null}

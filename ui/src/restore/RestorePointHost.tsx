@@ -46,7 +46,10 @@ export default function RestorePointHost() {
     if (!ready || point || !repoId || !signal?.checkpointAvailable) return;
     if (loadedFor.current === repoId) return;
     loadedFor.current = repoId;
-    useRepo.getState().loadRebaseCheckpoint().catch(() => undefined);
+    useRepo
+      .getState()
+      .loadRebaseCheckpoint()
+      .catch(() => undefined);
   }, [ready, point, repoId, signal?.checkpointAvailable]);
 
   if (!requestedTabId || !point) return null;

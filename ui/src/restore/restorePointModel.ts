@@ -8,7 +8,6 @@ export type RecoveryKind = 'both' | 'undo' | 'redo' | 'compare';
 export const recoveryKind = (point: RestorePoint): RecoveryKind =>
   point.can_undo === true ? (point.can_redo === true ? 'both' : 'undo') : point.can_redo === true ? 'redo' : 'compare';
 
-
 type OperationKind = 'hardReset' | 'softReset' | 'mixedReset' | 'interactiveRebase' | 'cherryPick' | 'revert' | 'merge' | 'rebase';
 
 function operationKind(point: RestorePoint): OperationKind {

@@ -19,11 +19,14 @@ interface OpenMenu {
 /** The menu's state and the handler that opens it for a target at the pointer. */
 export function useReviewMenu() {
   const [menu, setMenu] = useState<OpenMenu | null>(null);
-  const openAt = useCallback((target: ReviewMenuTarget) => (event: MouseEvent) => {
-    event.preventDefault();
-    event.stopPropagation();
-    setMenu({ target, x: event.clientX, y: event.clientY });
-  }, []);
+  const openAt = useCallback(
+    (target: ReviewMenuTarget) => (event: MouseEvent) => {
+      event.preventDefault();
+      event.stopPropagation();
+      setMenu({ target, x: event.clientX, y: event.clientY });
+    },
+    [],
+  );
   const close = useCallback(() => setMenu(null), []);
   return { menu, openAt, close };
 }

@@ -36,19 +36,31 @@ const short = (sha: unknown) => (typeof sha === 'string' && sha ? sha.slice(0, 7
 
 function useCheckTime() {
   const intl = useIntl();
-  return (seconds: unknown) => (typeof seconds === 'number' && seconds > 0 ? intl.formatDate(seconds * 1000, { month: 'short', day: 'numeric', hour: '2-digit', minute: '2-digit' }) : null);
+  return (seconds: unknown) =>
+    typeof seconds === 'number' && seconds > 0 ? intl.formatDate(seconds * 1000, { month: 'short', day: 'numeric', hour: '2-digit', minute: '2-digit' }) : null;
 }
 
 /** A forge link: opened through the desktop's opener when it is http or https, else plain text. */
 export function ForgeLink({ url, children }: { url: unknown; children: ReactNode }) {
   const href = openableLink(url);
-  if (!href) return typeof url === 'string' && url ? <LtrData className="text-xs text-text-muted [overflow-wrap:anywhere]" data-testid="forge-link-text">{url}</LtrData> : null;
+  if (!href)
+    return typeof url === 'string' && url ? (
+      <LtrData className="text-xs text-text-muted [overflow-wrap:anywhere]" data-testid="forge-link-text">
+        {url}
+      </LtrData>
+    ) : null;
   return (
-    <a href={href} target="_blank" rel="noreferrer noopener" data-testid="forge-link" className="text-xs text-accent underline"
+    <a
+      href={href}
+      target="_blank"
+      rel="noreferrer noopener"
+      data-testid="forge-link"
+      className="text-xs text-accent underline"
       onClick={(event) => {
         event.preventDefault();
         void callCommand('shell:open_url', { url: href }).catch(() => undefined);
-      }}>
+      }}
+    >
       {children}
     </a>
   );
@@ -61,8 +73,13 @@ function PullRequestList({ repoId, openMenuAt }: { repoId: string; openMenuAt: O
   const { items, loading, filter, selectedPrKey, error } = useReviewList();
   const [guide, setGuide] = useState(true);
   const filterButton = (value: ReviewFilter, label: string) => (
-    <button type="button" aria-pressed={filter === value} data-filter={value} onClick={() => void useReviewList.getState().setFilter(value)}
-      className={`rounded-full border px-2 py-0.5 text-xs ${filter === value ? 'border-accent bg-accent/10 text-accent' : 'border-border text-text-muted'}`}>
+    <button
+      type="button"
+      aria-pressed={filter === value}
+      data-filter={value}
+      onClick={() => void useReviewList.getState().setFilter(value)}
+      className={`rounded-full border px-2 py-0.5 text-xs ${filter === value ? 'border-accent bg-accent/10 text-accent' : 'border-border text-text-muted'}`}
+    >
       {label}
     </button>
   );
@@ -108,10 +125,14 @@ function PullRequestList({ repoId, openMenuAt }: { repoId: string; openMenuAt: O
             const key = `${item.forge_hint ?? 0}:${item.remote || 'origin'}:${item.id}`;
             return (
               <li key={key}>
-                <button type="button" data-pr={key} aria-current={selectedPrKey === key ? 'true' : undefined}
+                <button
+                  type="button"
+                  data-pr={key}
+                  aria-current={selectedPrKey === key ? 'true' : undefined}
                   onClick={() => void useReviewList.getState().selectPr(repoId, item.id, item.forge_hint ?? 0, item.remote || 'origin')}
                   onContextMenu={openMenuAt({ kind: 'pr', id: item.id, title: item.title ?? '' })}
-                  className={`w-full rounded-lg border px-2.5 py-1.5 text-start ${selectedPrKey === key ? 'border-accent bg-accent/10' : 'border-border hover:bg-surface-hover'}`}>
+                  className={`w-full rounded-lg border px-2.5 py-1.5 text-start ${selectedPrKey === key ? 'border-accent bg-accent/10' : 'border-border hover:bg-surface-hover'}`}
+                >
                   <bdi className="block text-sm font-medium [overflow-wrap:anywhere]">{item.title ?? ''}</bdi>
                   <span className="mt-0.5 flex items-center gap-1.5 text-xs text-text-muted">
                     <LtrData>#{item.id}</LtrData>
@@ -142,22 +163,42 @@ export function ReviewInbox() {
       <div>
         <h2 className="text-lg font-semibold">{intl.formatMessage({ id: 'review.inbox.title', defaultMessage: 'Review inbox' })}</h2>
         <p className="text-sm text-text-muted">
-          {intl.formatMessage({ id: 'review.inbox.subtitle', defaultMessage: 'What needs your eyes, ordered by risk — pending agent proposals first, then machine-authored commits in the loaded history.' })}
+          {intl.formatMessage({
+            id: 'review.inbox.subtitle',
+            defaultMessage: 'What needs your eyes, ordered by risk — pending agent proposals first, then machine-authored commits in the loaded history.',
+          })}
         </p>
       </div>
       <section className={CARD}>
-        <h3 className="mb-1 font-semibold">{intl.formatMessage({ id: 'review.inbox.proposals', defaultMessage: 'Pending agent proposals ({count})' }, { count: pending.length })}</h3>
+        <h3 className="mb-1 font-semibold">
+          {intl.formatMessage({ id: 'review.inbox.proposals', defaultMessage: 'Pending agent proposals ({count})' }, { count: pending.length })}
+        </h3>
         {pending.length === 0 ? (
-          <p className="text-sm text-text-muted">{intl.formatMessage({ id: 'review.inbox.noProposals', defaultMessage: 'No agent proposals are waiting for you.' })}</p>
+          <p className="text-sm text-text-muted">
+            {intl.formatMessage({ id: 'review.inbox.noProposals', defaultMessage: 'No agent proposals are waiting for you.' })}
+          </p>
         ) : (
           <ul className="divide-y divide-border">
             {pending.map(({ proposal, risk }) => (
               <li key={proposal.previewId} data-proposal={proposal.previewId} data-risk={risk} className="flex items-center gap-2 py-1.5 text-sm">
-                <span className={`rounded-full px-2 text-xs ${risk === 'high' ? 'bg-danger/10 text-danger' : risk === 'medium' ? 'bg-risk-medium-bg text-risk-medium' : 'bg-branch-bg text-branch'}`}>{riskText[risk]}</span>
+                <span
+                  className={`rounded-full px-2 text-xs ${risk === 'high' ? 'bg-danger/10 text-danger' : risk === 'medium' ? 'bg-risk-medium-bg text-risk-medium' : 'bg-branch-bg text-branch'}`}
+                >
+                  {riskText[risk]}
+                </span>
                 <LtrData className="font-mono text-xs">{proposal.operationType}</LtrData>
                 <bdi className="min-w-0 flex-1 [overflow-wrap:anywhere]">{proposal.reason}</bdi>
-                <button type="button" className={SMALL} disabled={busy === proposal.previewId}
-                  onClick={() => void useAgentProposals.getState().reject(proposal.previewId, 'rejected_from_review_inbox').catch(() => undefined)}>
+                <button
+                  type="button"
+                  className={SMALL}
+                  disabled={busy === proposal.previewId}
+                  onClick={() =>
+                    void useAgentProposals
+                      .getState()
+                      .reject(proposal.previewId, 'rejected_from_review_inbox')
+                      .catch(() => undefined)
+                  }
+                >
                   {intl.formatMessage({ id: 'review.inbox.reject', defaultMessage: 'Reject' })}
                 </button>
               </li>
@@ -167,21 +208,35 @@ export function ReviewInbox() {
       </section>
       <section className={CARD}>
         <h3 className="mb-1 font-semibold">
-          {intl.formatMessage({ id: 'review.inbox.aiCommits', defaultMessage: 'Machine-authored commits in the loaded history ({count})' }, { count: shown.length + more })}
+          {intl.formatMessage(
+            { id: 'review.inbox.aiCommits', defaultMessage: 'Machine-authored commits in the loaded history ({count})' },
+            { count: shown.length + more },
+          )}
         </h3>
         {shown.length === 0 ? (
-          <p className="text-sm text-text-muted">{intl.formatMessage({ id: 'review.inbox.noAiCommits', defaultMessage: 'No machine-authored commits detected in the loaded history.' })}</p>
+          <p className="text-sm text-text-muted">
+            {intl.formatMessage({ id: 'review.inbox.noAiCommits', defaultMessage: 'No machine-authored commits detected in the loaded history.' })}
+          </p>
         ) : (
           <ul className="divide-y divide-border" data-testid="review-ai-commits">
             {shown.map((entry) => (
               <li key={entry.id} className="flex items-center gap-2 py-1.5 text-sm">
-                <span className="flex items-center gap-0.5 rounded bg-accent/15 px-1 text-[10px] font-semibold text-accent"><Bot size={10} aria-hidden="true" />AI</span>
+                <span className="flex items-center gap-0.5 rounded bg-accent/15 px-1 text-[10px] font-semibold text-accent">
+                  <Bot size={10} aria-hidden="true" />
+                  AI
+                </span>
                 <LtrData className="font-mono text-xs">{entry.id.slice(0, 7)}</LtrData>
-                <bdi className="min-w-0 flex-1 truncate" title={entry.aiSignature ?? entry.summary}>{entry.summary}</bdi>
-                <button type="button" className={SMALL} onClick={() => {
-                  useHistory.getState().requestRevealCommit(entry.id);
-                  useLayoutStore.getState().actions.setActiveMode('code');
-                }}>
+                <bdi className="min-w-0 flex-1 truncate" title={entry.aiSignature ?? entry.summary}>
+                  {entry.summary}
+                </bdi>
+                <button
+                  type="button"
+                  className={SMALL}
+                  onClick={() => {
+                    useHistory.getState().requestRevealCommit(entry.id);
+                    useLayoutStore.getState().actions.setActiveMode('code');
+                  }}
+                >
                   {intl.formatMessage({ id: 'review.inbox.reveal', defaultMessage: 'Reveal in graph' })}
                 </button>
               </li>
@@ -190,7 +245,10 @@ export function ReviewInbox() {
         )}
         {more > 0 ? (
           <p className="mt-1 text-xs text-text-muted" data-testid="review-ai-more">
-            {intl.formatMessage({ id: 'review.inbox.more', defaultMessage: '{count} more in the history — the AI badges mark them in the graph.' }, { count: more })}
+            {intl.formatMessage(
+              { id: 'review.inbox.more', defaultMessage: '{count} more in the history — the AI badges mark them in the graph.' },
+              { count: more },
+            )}
           </p>
         ) : null}
       </section>
@@ -212,9 +270,18 @@ function DetailHint() {
 type Dialog = null | 'comment' | 'approve' | 'request' | 'merge';
 
 const METHOD_LINES: Record<number, [string, string]> = {
-  1: ['The branch will merge with a merge commit that preserves the existing branch structure.', 'This is the safest option when you want to keep the review branch history intact.'],
-  2: ['The pull request history will collapse into a single commit on the target branch.', 'This keeps the base branch linear but loses the individual branch commit boundaries.'],
-  3: ['The branch commits will be replayed onto the target branch before merge.', 'This keeps a linear history but can make commit SHAs differ from the source branch.'],
+  1: [
+    'The branch will merge with a merge commit that preserves the existing branch structure.',
+    'This is the safest option when you want to keep the review branch history intact.',
+  ],
+  2: [
+    'The pull request history will collapse into a single commit on the target branch.',
+    'This keeps the base branch linear but loses the individual branch commit boundaries.',
+  ],
+  3: [
+    'The branch commits will be replayed onto the target branch before merge.',
+    'This keeps a linear history but can make commit SHAs differ from the source branch.',
+  ],
 };
 
 function PullRequestDetailView({ repoId, openMenuAt }: { repoId: string; openMenuAt: OpenMenuAt }) {
@@ -239,8 +306,14 @@ function PullRequestDetailView({ repoId, openMenuAt }: { repoId: string; openMen
   // Another pull request starts with every file collapsed.
   useEffect(() => setExpanded(new Set()), [repoId, selectedPrKey]);
   useEffect(() => {
-    void useRemoteAccounts.getState().load(repoId).catch(() => undefined);
-    void useCredentials.getState().load().catch(() => undefined);
+    void useRemoteAccounts
+      .getState()
+      .load(repoId)
+      .catch(() => undefined);
+    void useCredentials
+      .getState()
+      .load()
+      .catch(() => undefined);
   }, [repoId, selectedPrKey]);
   const headSha = typeof detail?.head_sha === 'string' ? detail.head_sha : '';
   useEffect(() => {
@@ -248,9 +321,13 @@ function PullRequestDetailView({ repoId, openMenuAt }: { repoId: string; openMen
     else useCiChecks.getState().clear();
   }, [repoId, headSha]);
 
-  if (detailLoading && !detail) return <p className="text-sm text-text-muted">{intl.formatMessage({ id: 'review.detail.loading', defaultMessage: 'Loading pull request details...' })}</p>;
+  if (detailLoading && !detail)
+    return <p className="text-sm text-text-muted">{intl.formatMessage({ id: 'review.detail.loading', defaultMessage: 'Loading pull request details...' })}</p>;
   if (!detail || selectedPrId === null) return <DetailHint />;
-  const summary: PullRequestSummary = { ...(items.find((item) => `${item.forge_hint ?? 0}:${item.remote || 'origin'}:${item.id}` === selectedPrKey) ?? { id: selectedPrId }), ...(detail.summary ?? {}) };
+  const summary: PullRequestSummary = {
+    ...(items.find((item) => `${item.forge_hint ?? 0}:${item.remote || 'origin'}:${item.id}` === selectedPrKey) ?? { id: selectedPrId }),
+    ...(detail.summary ?? {}),
+  };
   const target = { repoId, prId: selectedPrId, forgeHint: summary.forge_hint ?? 0, remote: summary.remote || 'origin' };
   const readiness = reviewReadiness({ repoId, remotes, forgeHint: summary.forge_hint, remote: summary.remote, accounts, credentials });
   const blockedTitle = readiness.ready ? undefined : readiness.message;
@@ -276,7 +353,10 @@ function PullRequestDetailView({ repoId, openMenuAt }: { repoId: string; openMen
       await act(
         'pr-merge',
         async () => {
-          if (!allowUnsafe) await usePolicy.getState().enforceCommitPolicy({ repoId, context: 'merge', branch: '', message: summary.title ?? '', signer: '', isSigned: false, hasSignoff: false });
+          if (!allowUnsafe)
+            await usePolicy
+              .getState()
+              .enforceCommitPolicy({ repoId, context: 'merge', branch: '', message: summary.title ?? '', signer: '', isSigned: false, hasSignoff: false });
           await callCommand('rpc_pr_merge', { ...target, method, deleteBranch, allowUnsafe });
         },
         intl.formatMessage({ id: 'review.toast.merged', defaultMessage: 'Merged successfully.' }),
@@ -288,9 +368,30 @@ function PullRequestDetailView({ repoId, openMenuAt }: { repoId: string; openMen
 
   const reviewDialog = (kind: 'comment' | 'approve' | 'request') => {
     const texts = {
-      comment: { title: 'Comment on pull request', description: `Send a comment on pull request #${selectedPrId} without changing the review decision.`, confirm: 'Submit comment', badge: 'Pull Request Comment', risk: 'low' as const, label: 'Comment body' },
-      approve: { title: 'Approve pull request', description: `Record an approval for pull request #${selectedPrId} and keep the merge flow moving.`, confirm: 'Submit approval', badge: 'Pull Request Review', risk: 'low' as const, label: 'Approval note (optional)' },
-      request: { title: 'Request changes', description: `Send a review decision that blocks merge until feedback on #${selectedPrId} is addressed.`, confirm: 'Submit request', badge: 'Pull Request Review', risk: 'medium' as const, label: 'Review note (optional)' },
+      comment: {
+        title: 'Comment on pull request',
+        description: `Send a comment on pull request #${selectedPrId} without changing the review decision.`,
+        confirm: 'Submit comment',
+        badge: 'Pull Request Comment',
+        risk: 'low' as const,
+        label: 'Comment body',
+      },
+      approve: {
+        title: 'Approve pull request',
+        description: `Record an approval for pull request #${selectedPrId} and keep the merge flow moving.`,
+        confirm: 'Submit approval',
+        badge: 'Pull Request Review',
+        risk: 'low' as const,
+        label: 'Approval note (optional)',
+      },
+      request: {
+        title: 'Request changes',
+        description: `Send a review decision that blocks merge until feedback on #${selectedPrId} is addressed.`,
+        confirm: 'Submit request',
+        badge: 'Pull Request Review',
+        risk: 'medium' as const,
+        label: 'Review note (optional)',
+      },
     }[kind];
     return (
       <ActionDialog
@@ -306,12 +407,23 @@ function PullRequestDetailView({ repoId, openMenuAt }: { repoId: string; openMen
           { label: 'Title', value: summary.title ?? '' },
           { label: 'Target branch', value: short(detail.base_sha) },
         ]}
-        infoBoxes={[{ title: 'After this action', tone: 'info', items: [kind === 'comment' ? 'The comment is posted on the forge as you.' : 'The review decision is recorded on the forge as you.'] }]}
+        infoBoxes={[
+          {
+            title: 'After this action',
+            tone: 'info',
+            items: [kind === 'comment' ? 'The comment is posted on the forge as you.' : 'The review decision is recorded on the forge as you.'],
+          },
+        ]}
         note="The forge may refuse the action when your account lacks permission."
         onClose={() => setDialog(null)}
         onConfirm={async (value) => {
           setDialog(null);
-          if (kind === 'comment') await act('pr-comment', () => callCommand('rpc_pr_comment', { ...target, body: value ?? '' }), intl.formatMessage({ id: 'review.toast.commented', defaultMessage: 'Comment submitted.' }));
+          if (kind === 'comment')
+            await act(
+              'pr-comment',
+              () => callCommand('rpc_pr_comment', { ...target, body: value ?? '' }),
+              intl.formatMessage({ id: 'review.toast.commented', defaultMessage: 'Comment submitted.' }),
+            );
           else
             await act(
               'pr-review',
@@ -331,11 +443,15 @@ function PullRequestDetailView({ repoId, openMenuAt }: { repoId: string; openMen
         <section className="rounded-xl border border-risk-medium-border bg-risk-medium-bg px-3 py-2 text-sm text-risk-medium" data-testid="review-readiness">
           <p className="font-semibold">PR review beta / provider setup required</p>
           <p className="[overflow-wrap:anywhere]">{readiness.message}</p>
-          <button type="button" className="mt-1 text-xs underline" onClick={() => {
-            const layout = useLayoutStore.getState().actions;
-            layout.setActiveSettingsTab('integrations');
-            layout.setActiveMode('settings');
-          }}>
+          <button
+            type="button"
+            className="mt-1 text-xs underline"
+            onClick={() => {
+              const layout = useLayoutStore.getState().actions;
+              layout.setActiveSettingsTab('integrations');
+              layout.setActiveMode('settings');
+            }}
+          >
             {intl.formatMessage({ id: 'review.readiness.openAccounts', defaultMessage: 'Open forge accounts' })}
           </button>
         </section>
@@ -346,16 +462,29 @@ function PullRequestDetailView({ repoId, openMenuAt }: { repoId: string; openMen
           <h2 className="min-w-0 flex-1 text-lg font-semibold [overflow-wrap:anywhere]">
             <bdi>{summary.title ?? ''}</bdi> <LtrData className="text-text-muted">#{selectedPrId}</LtrData>
           </h2>
-          <span className="rounded-full border border-border px-2 text-xs" data-testid="review-state">{stateLabel(summary.state, summary.draft)}</span>
+          <span className="rounded-full border border-border px-2 text-xs" data-testid="review-state">
+            {stateLabel(summary.state, summary.draft)}
+          </span>
         </div>
         <p className="mt-1 flex flex-wrap items-center gap-1.5 text-sm text-text-muted">
           {summary.author ? <Avatar name={summary.author} /> : null}
           <bdi>{summary.author ?? ''}</bdi>
-          {intl.formatMessage({ id: 'review.detail.wantsMerge', defaultMessage: 'wants to merge into {base} from {head}' }, { base: short(detail.base_sha), head: short(detail.head_sha) })}
+          {intl.formatMessage(
+            { id: 'review.detail.wantsMerge', defaultMessage: 'wants to merge into {base} from {head}' },
+            { base: short(detail.base_sha), head: short(detail.head_sha) },
+          )}
         </p>
         <div className="mt-2 flex flex-wrap gap-2">
           {(['comment', 'approve', 'request'] as const).map((kind) => (
-            <button key={kind} type="button" className={BUTTON_NEUTRAL} disabled={!readiness.ready} title={blockedTitle} onClick={() => setDialog(kind)} data-action={kind}>
+            <button
+              key={kind}
+              type="button"
+              className={BUTTON_NEUTRAL}
+              disabled={!readiness.ready}
+              title={blockedTitle}
+              onClick={() => setDialog(kind)}
+              data-action={kind}
+            >
               {kind === 'comment'
                 ? intl.formatMessage({ id: 'review.action.comment', defaultMessage: 'Comment' })
                 : kind === 'approve'
@@ -363,14 +492,22 @@ function PullRequestDetailView({ repoId, openMenuAt }: { repoId: string; openMen
                   : intl.formatMessage({ id: 'review.action.requestChanges', defaultMessage: 'Request Changes' })}
             </button>
           ))}
-          <button type="button" className={BUTTON_ACCENT} disabled={!readiness.ready || merging} title={blockedTitle} data-action="merge"
+          <button
+            type="button"
+            className={BUTTON_ACCENT}
+            disabled={!readiness.ready || merging}
+            title={blockedTitle}
+            data-action="merge"
             onClick={() => {
               setMethod(1);
               setDeleteBranch(false);
               setAllowUnsafe(false);
               setDialog('merge');
-            }}>
-            {merging ? intl.formatMessage({ id: 'review.action.merging', defaultMessage: 'Merging...' }) : intl.formatMessage({ id: 'review.action.merge', defaultMessage: 'Merge Pull Request' })}
+            }}
+          >
+            {merging
+              ? intl.formatMessage({ id: 'review.action.merging', defaultMessage: 'Merging...' })
+              : intl.formatMessage({ id: 'review.action.merge', defaultMessage: 'Merge Pull Request' })}
           </button>
         </div>
       </header>
@@ -380,27 +517,52 @@ function PullRequestDetailView({ repoId, openMenuAt }: { repoId: string; openMen
         <div className="flex flex-wrap gap-1 text-xs">
           {badges.length === 0
             ? intl.formatMessage({ id: 'review.policy.none', defaultMessage: 'No active policy requirements.' })
-            : badges.map((badge) => <span key={badge.key} className="rounded-full border border-border px-2">{intl.formatMessage({ id: badge.id, defaultMessage: badge.defaultMessage }, badge.values)}</span>)}
+            : badges.map((badge) => (
+                <span key={badge.key} className="rounded-full border border-border px-2">
+                  {intl.formatMessage({ id: badge.id, defaultMessage: badge.defaultMessage }, badge.values)}
+                </span>
+              ))}
         </div>
         <p className="mt-1 text-xs text-text-muted">
           {warnings.length === 0
             ? intl.formatMessage({ id: 'review.policy.aligned', defaultMessage: 'Hooks look aligned.' })
             : warnings.map((warning) => intl.formatMessage({ id: warning.id, defaultMessage: warning.defaultMessage })).join(' ')}
         </p>
-        {violations.map((violation) => <p key={violation.code + violation.message} className="text-xs text-danger">{violation.message}</p>)}
+        {violations.map((violation) => (
+          <p key={violation.code + violation.message} className="text-xs text-danger">
+            {violation.message}
+          </p>
+        ))}
       </section>
 
       <section className={CARD} data-testid="review-checks">
         <h3 className="font-semibold">{intl.formatMessage({ id: 'review.checks.title', defaultMessage: 'Checks' })}</h3>
         <p className="mb-1 text-xs text-text-muted">
-          {intl.formatMessage({ id: 'review.checks.help', defaultMessage: 'Re-run individual checks from here. If the forge blocks the rerun because of permissions, policy or auth, Ostrel will open contextual guidance automatically.' })}
+          {intl.formatMessage({
+            id: 'review.checks.help',
+            defaultMessage:
+              'Re-run individual checks from here. If the forge blocks the rerun because of permissions, policy or auth, Ostrel will open contextual guidance automatically.',
+          })}
         </p>
-        {checks.error ? <p className="text-sm text-danger">{intl.formatMessage({ id: 'review.checks.error', defaultMessage: 'Unable to load checks: {error}' }, { error: checks.error })}</p> : null}
-        {checks.loading && checks.checks.length === 0 ? <p className="text-sm text-text-muted">{intl.formatMessage({ id: 'review.checks.loading', defaultMessage: 'Loading checks...' })}</p> : null}
-        {!checks.loading && checks.checks.length === 0 ? <p className="text-sm text-text-muted">{intl.formatMessage({ id: 'review.checks.none', defaultMessage: 'No CI checks reported.' })}</p> : null}
+        {checks.error ? (
+          <p className="text-sm text-danger">
+            {intl.formatMessage({ id: 'review.checks.error', defaultMessage: 'Unable to load checks: {error}' }, { error: checks.error })}
+          </p>
+        ) : null}
+        {checks.loading && checks.checks.length === 0 ? (
+          <p className="text-sm text-text-muted">{intl.formatMessage({ id: 'review.checks.loading', defaultMessage: 'Loading checks...' })}</p>
+        ) : null}
+        {!checks.loading && checks.checks.length === 0 ? (
+          <p className="text-sm text-text-muted">{intl.formatMessage({ id: 'review.checks.none', defaultMessage: 'No CI checks reported.' })}</p>
+        ) : null}
         <ul className="divide-y divide-border">
           {checks.checks.map((check: CiCheck) => (
-            <li key={check.id} data-check={check.id} className="flex flex-wrap items-center gap-2 py-1.5 text-sm" onContextMenu={openMenuAt({ kind: 'check', name: String(check.name ?? ''), url: check.target_url })}>
+            <li
+              key={check.id}
+              data-check={check.id}
+              className="flex flex-wrap items-center gap-2 py-1.5 text-sm"
+              onContextMenu={openMenuAt({ kind: 'check', name: String(check.name ?? ''), url: check.target_url })}
+            >
               <bdi className="font-medium">{check.name}</bdi>
               <span className="rounded-full border border-border px-1.5 text-xs">{checkStateLabel(check.state)}</span>
               {check.provider ? <span className="text-xs text-text-muted">{check.provider}</span> : null}
@@ -408,13 +570,26 @@ function PullRequestDetailView({ repoId, openMenuAt }: { repoId: string; openMen
               {checkTime(check.started_unix) ? <span className="text-xs text-text-muted">Started {checkTime(check.started_unix)}</span> : null}
               {checkTime(check.completed_unix) ? <span className="text-xs text-text-muted">Finished {checkTime(check.completed_unix)}</span> : null}
               <ForgeLink url={check.target_url}>{intl.formatMessage({ id: 'review.checks.openRun', defaultMessage: 'Open run details' })}</ForgeLink>
-              <button type="button" className={SMALL} disabled={!readiness.ready || checks.rerunningId === check.id} title={blockedTitle}
+              <button
+                type="button"
+                className={SMALL}
+                disabled={!readiness.ready || checks.rerunningId === check.id}
+                title={blockedTitle}
                 onClick={() =>
-                  void useCiChecks.getState().rerun(repoId, check.id).then(
-                    () => useToastStore.getState().success(intl.formatMessage({ id: 'review.checks.rerunRequested', defaultMessage: 'Requested a new run for {name}.' }, { name: check.name })),
-                    () => undefined,
-                  )
-                }>
+                  void useCiChecks
+                    .getState()
+                    .rerun(repoId, check.id)
+                    .then(
+                      () =>
+                        useToastStore
+                          .getState()
+                          .success(
+                            intl.formatMessage({ id: 'review.checks.rerunRequested', defaultMessage: 'Requested a new run for {name}.' }, { name: check.name }),
+                          ),
+                      () => undefined,
+                    )
+                }
+              >
                 {checks.rerunningId === check.id
                   ? intl.formatMessage({ id: 'review.checks.rerunning', defaultMessage: 'Re-running...' })
                   : intl.formatMessage({ id: 'review.checks.rerun', defaultMessage: 'Re-run' })}
@@ -427,8 +602,14 @@ function PullRequestDetailView({ repoId, openMenuAt }: { repoId: string; openMen
       <section className={CARD}>
         <div role="tablist" className="mb-2 flex gap-1">
           {(['overview', 'files'] as const).map((value) => (
-            <button key={value} type="button" role="tab" aria-selected={tab === value} onClick={() => useLayoutStore.getState().actions.setReviewDetailActiveTab(value)}
-              className={`rounded-lg px-2.5 py-1 text-sm ${tab === value ? 'bg-accent text-accent-contrast' : 'text-text-muted hover:bg-surface-hover'}`}>
+            <button
+              key={value}
+              type="button"
+              role="tab"
+              aria-selected={tab === value}
+              onClick={() => useLayoutStore.getState().actions.setReviewDetailActiveTab(value)}
+              className={`rounded-lg px-2.5 py-1 text-sm ${tab === value ? 'bg-accent text-accent-contrast' : 'text-text-muted hover:bg-surface-hover'}`}
+            >
               {value === 'overview'
                 ? intl.formatMessage({ id: 'review.tab.overview', defaultMessage: 'Overview' })
                 : intl.formatMessage({ id: 'review.tab.files', defaultMessage: 'Files ({count})' }, { count: files.length })}
@@ -442,7 +623,10 @@ function PullRequestDetailView({ repoId, openMenuAt }: { repoId: string; openMen
               const open = expanded.has(path);
               return (
                 <li key={`${path}-${index}`} data-file={path} className="py-1 text-sm">
-                  <button type="button" aria-expanded={open} className="flex w-full items-center gap-2 rounded px-1 text-start hover:bg-surface-hover"
+                  <button
+                    type="button"
+                    aria-expanded={open}
+                    className="flex w-full items-center gap-2 rounded px-1 text-start hover:bg-surface-hover"
                     onClick={() =>
                       setExpanded((current) => {
                         const next = new Set(current);
@@ -451,7 +635,8 @@ function PullRequestDetailView({ repoId, openMenuAt }: { repoId: string; openMen
                         return next;
                       })
                     }
-                    onContextMenu={openMenuAt({ kind: 'file', path, additions: Number(file.additions) || 0, deletions: Number(file.deletions) || 0 })}>
+                    onContextMenu={openMenuAt({ kind: 'file', path, additions: Number(file.additions) || 0, deletions: Number(file.deletions) || 0 })}
+                  >
                     {open ? <ChevronDown size={14} aria-hidden="true" /> : <ChevronRight size={14} aria-hidden="true" className="rtl:-scale-x-100" />}
                     <LtrData className="min-w-0 flex-1 truncate font-mono text-xs">{path}</LtrData>
                     <LtrData className="text-xs" data-testid="review-file-stats">
@@ -460,7 +645,14 @@ function PullRequestDetailView({ repoId, openMenuAt }: { repoId: string; openMen
                   </button>
                   {open && path ? (
                     <div className="mt-1">
-                      <InlineDiff repoId={repoId} path={path} oldSha={detail.base_sha || null} newSha={detail.head_sha || null} mode={diffViewMode} diffKind={diffKind} />
+                      <InlineDiff
+                        repoId={repoId}
+                        path={path}
+                        oldSha={detail.base_sha || null}
+                        newSha={detail.head_sha || null}
+                        mode={diffViewMode}
+                        diffKind={diffKind}
+                      />
                     </div>
                   ) : null}
                 </li>
@@ -469,27 +661,46 @@ function PullRequestDetailView({ repoId, openMenuAt }: { repoId: string; openMen
           </ul>
         ) : (
           <div className="space-y-2 text-sm" data-testid="review-overview">
-            <p className="whitespace-pre-wrap [overflow-wrap:anywhere]"><bdi>{detail.body || intl.formatMessage({ id: 'review.detail.noBody', defaultMessage: 'No description provided.' })}</bdi></p>
+            <p className="whitespace-pre-wrap [overflow-wrap:anywhere]">
+              <bdi>{detail.body || intl.formatMessage({ id: 'review.detail.noBody', defaultMessage: 'No description provided.' })}</bdi>
+            </p>
             <h3 className="font-semibold">
               {intl.formatMessage({ id: 'review.threads.title', defaultMessage: 'Review threads' })}{' '}
-              <span className="text-xs text-text-muted">{intl.formatMessage({ id: 'review.threads.count', defaultMessage: '{count, plural, one {# thread} other {# threads}}' }, { count: threads.length })}</span>
+              <span className="text-xs text-text-muted">
+                {intl.formatMessage(
+                  { id: 'review.threads.count', defaultMessage: '{count, plural, one {# thread} other {# threads}}' },
+                  { count: threads.length },
+                )}
+              </span>
             </h3>
-            {threads.length === 0 ? <p className="text-text-muted">{intl.formatMessage({ id: 'review.threads.none', defaultMessage: 'No review threads yet.' })}</p> : null}
+            {threads.length === 0 ? (
+              <p className="text-text-muted">{intl.formatMessage({ id: 'review.threads.none', defaultMessage: 'No review threads yet.' })}</p>
+            ) : null}
             {threads.map((thread, index) => (
               <article key={String(thread.id ?? index)} className="rounded-lg border border-border p-2">
                 <p className="text-xs text-text-muted">
-                  {thread.resolved === true ? 'Resolved' : 'Open'} <LtrData>{String(thread.path ?? '')}{thread.line ? `:${String(thread.line)}` : ''}</LtrData>
+                  {thread.resolved === true ? 'Resolved' : 'Open'}{' '}
+                  <LtrData>
+                    {String(thread.path ?? '')}
+                    {thread.line ? `:${String(thread.line)}` : ''}
+                  </LtrData>
                 </p>
                 {(Array.isArray(thread.comments) ? (thread.comments as Array<Record<string, unknown>>) : []).map((comment, commentIndex) => (
-                  <div key={String(comment.id ?? commentIndex)} className="mt-1" data-comment={String(comment.id ?? commentIndex)}
-                    onContextMenu={openMenuAt({ kind: 'comment', body: String(comment.body ?? ''), author: String(comment.author ?? '') })}>
+                  <div
+                    key={String(comment.id ?? commentIndex)}
+                    className="mt-1"
+                    data-comment={String(comment.id ?? commentIndex)}
+                    onContextMenu={openMenuAt({ kind: 'comment', body: String(comment.body ?? ''), author: String(comment.author ?? '') })}
+                  >
                     <p className="flex items-center gap-1.5 text-xs">
                       {typeof comment.author === 'string' ? <Avatar name={comment.author} /> : null}
                       <bdi className="font-medium">{String(comment.author ?? '')}</bdi>
                       {checkTime(comment.created_unix) ? <span className="text-text-muted">{checkTime(comment.created_unix)}</span> : null}
                       {comment.pending === true ? <span className="rounded bg-risk-medium-bg px-1 text-risk-medium">Pending</span> : null}
                     </p>
-                    <p className="whitespace-pre-wrap [overflow-wrap:anywhere]"><bdi>{String(comment.body ?? '')}</bdi></p>
+                    <p className="whitespace-pre-wrap [overflow-wrap:anywhere]">
+                      <bdi>{String(comment.body ?? '')}</bdi>
+                    </p>
                   </div>
                 ))}
               </article>
@@ -516,18 +727,31 @@ function PullRequestDetailView({ repoId, openMenuAt }: { repoId: string; openMen
             <div className="space-y-2 text-sm" data-testid="review-merge-options">
               <label className="flex items-center gap-2">
                 <span>Method</span>
-                <select value={method} onChange={(event) => setMethod(Number(event.target.value))} className="rounded border border-border bg-surface px-1 py-0.5" data-testid="review-merge-method">
+                <select
+                  value={method}
+                  onChange={(event) => setMethod(Number(event.target.value))}
+                  className="rounded border border-border bg-surface px-1 py-0.5"
+                  data-testid="review-merge-method"
+                >
                   <option value={1}>Merge commit</option>
                   <option value={2}>Squash</option>
                   <option value={3}>Rebase</option>
                 </select>
               </label>
-              <label className="flex items-center gap-2"><input type="checkbox" checked={deleteBranch} onChange={(event) => setDeleteBranch(event.target.checked)} data-testid="review-merge-delete" />Delete source branch after merge</label>
-              <label className="flex items-center gap-2"><input type="checkbox" checked={allowUnsafe} onChange={(event) => setAllowUnsafe(event.target.checked)} />Allow merge even if checks fail</label>
+              <label className="flex items-center gap-2">
+                <input type="checkbox" checked={deleteBranch} onChange={(event) => setDeleteBranch(event.target.checked)} data-testid="review-merge-delete" />
+                Delete source branch after merge
+              </label>
+              <label className="flex items-center gap-2">
+                <input type="checkbox" checked={allowUnsafe} onChange={(event) => setAllowUnsafe(event.target.checked)} />
+                Allow merge even if checks fail
+              </label>
               <div>
                 <p className="font-semibold">What happens next</p>
                 <ul className="list-disc ps-5 text-xs">
-                  {METHOD_LINES[method].map((line) => <li key={line}>{line}</li>)}
+                  {METHOD_LINES[method].map((line) => (
+                    <li key={line}>{line}</li>
+                  ))}
                   {deleteBranch ? <li>The source branch will be deleted after a successful merge.</li> : null}
                   {allowUnsafe ? <li>Policy or CI blockers may still be bypassed depending on forge capabilities.</li> : null}
                 </ul>
@@ -535,9 +759,15 @@ function PullRequestDetailView({ repoId, openMenuAt }: { repoId: string; openMen
               {badges.length + warnings.length + violations.length > 0 ? (
                 <div className="rounded-lg border border-risk-medium-border bg-risk-medium-bg p-2 text-xs text-risk-medium">
                   <p className="font-semibold">Repository policy</p>
-                  {badges.map((badge) => <p key={badge.key}>{intl.formatMessage({ id: badge.id, defaultMessage: badge.defaultMessage }, badge.values)}</p>)}
-                  {warnings.map((warning) => <p key={warning.key}>{intl.formatMessage({ id: warning.id, defaultMessage: warning.defaultMessage })}</p>)}
-                  {violations.map((violation) => <p key={violation.code + violation.message}>{violation.message}</p>)}
+                  {badges.map((badge) => (
+                    <p key={badge.key}>{intl.formatMessage({ id: badge.id, defaultMessage: badge.defaultMessage }, badge.values)}</p>
+                  ))}
+                  {warnings.map((warning) => (
+                    <p key={warning.key}>{intl.formatMessage({ id: warning.id, defaultMessage: warning.defaultMessage })}</p>
+                  ))}
+                  {violations.map((violation) => (
+                    <p key={violation.code + violation.message}>{violation.message}</p>
+                  ))}
                 </div>
               ) : null}
             </div>
@@ -565,8 +795,18 @@ export function ReviewStageContent() {
   }, [repoId, bridge]);
 
   return (
-    <div className="grid h-full min-h-0 gap-4 overflow-auto p-4 text-text md:grid-cols-[minmax(16rem,1fr)_2fr]" data-testid="review-stage" onContextMenu={suppressPageMenu}>
-      <div>{repoId ? <PullRequestList repoId={repoId} openMenuAt={openAt} /> : <p className="text-sm text-text-muted">{intl.formatMessage({ id: 'review.noRepo', defaultMessage: 'Open a repo first.' })}</p>}</div>
+    <div
+      className="grid h-full min-h-0 gap-4 overflow-auto p-4 text-text md:grid-cols-[minmax(16rem,1fr)_2fr]"
+      data-testid="review-stage"
+      onContextMenu={suppressPageMenu}
+    >
+      <div>
+        {repoId ? (
+          <PullRequestList repoId={repoId} openMenuAt={openAt} />
+        ) : (
+          <p className="text-sm text-text-muted">{intl.formatMessage({ id: 'review.noRepo', defaultMessage: 'Open a repo first.' })}</p>
+        )}
+      </div>
       <div>{repoId && selected !== null ? <PullRequestDetailView repoId={repoId} openMenuAt={openAt} /> : <ReviewInbox />}</div>
       <ReviewContextMenu menu={menu} onClose={close} />
     </div>

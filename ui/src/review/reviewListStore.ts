@@ -37,7 +37,8 @@ const summaryKey = (summary: PullRequestSummary) => pullRequestKey(summary.id, s
 function listOf(reply: unknown): PullRequestSummary[] {
   const list = Array.isArray(reply) ? reply : (reply as { items?: unknown } | null)?.items;
   return (Array.isArray(list) ? list : []).filter(
-    (item): item is PullRequestSummary => typeof item === 'object' && item !== null && (typeof (item as PullRequestSummary).id === 'number' || typeof (item as PullRequestSummary).id === 'string'),
+    (item): item is PullRequestSummary =>
+      typeof item === 'object' && item !== null && (typeof (item as PullRequestSummary).id === 'number' || typeof (item as PullRequestSummary).id === 'string'),
   );
 }
 
@@ -60,7 +61,9 @@ export function createReviewListStore(storage?: Storage) {
     error: null,
     filter: stored?.filter === 'closed' || stored?.filter === 'all' ? stored.filter : 'open',
     selectedPrByRepo:
-      typeof stored?.selectedPrByRepo === 'object' && stored.selectedPrByRepo !== null && !Array.isArray(stored.selectedPrByRepo) ? (stored.selectedPrByRepo as Record<string, string>) : {},
+      typeof stored?.selectedPrByRepo === 'object' && stored.selectedPrByRepo !== null && !Array.isArray(stored.selectedPrByRepo)
+        ? (stored.selectedPrByRepo as Record<string, string>)
+        : {},
     selectedPrId: null,
     selectedPrKey: null,
     detail: null,
@@ -97,7 +100,8 @@ export function createReviewListStore(storage?: Storage) {
 
     async selectPr(repoId, id, forgeHint, remote, options = {}) {
       const listed = get().items.find(
-        (item) => item.id === id && (forgeHint === undefined || (item.forge_hint ?? 0) === forgeHint) && (remote === undefined || (item.remote || 'origin') === remote),
+        (item) =>
+          item.id === id && (forgeHint === undefined || (item.forge_hint ?? 0) === forgeHint) && (remote === undefined || (item.remote || 'origin') === remote),
       );
       const hint = forgeHint ?? listed?.forge_hint ?? 0;
       const remoteName = remote ?? (listed?.remote || 'origin');
@@ -106,14 +110,27 @@ export function createReviewListStore(storage?: Storage) {
         if (get().selectedPrKey === key && get().detail) return;
         const cached = cache.get(cacheKey(repoId, key), listed?.updated_unix);
         if (cached) {
-          set({ selectedPrId: id, selectedPrKey: key, detail: cached, detailLoading: false, error: null, selectedPrByRepo: { ...get().selectedPrByRepo, [repoId]: key } });
+          set({
+            selectedPrId: id,
+            selectedPrKey: key,
+            detail: cached,
+            detailLoading: false,
+            error: null,
+            selectedPrByRepo: { ...get().selectedPrByRepo, [repoId]: key },
+          });
           return;
         }
       }
       const running = inFlight.get(cacheKey(repoId, key));
       if (running) return running;
       const keepDetail = get().selectedPrKey === key;
-      set({ selectedPrByRepo: { ...get().selectedPrByRepo, [repoId]: key }, selectedPrId: id, selectedPrKey: key, detail: keepDetail ? get().detail : null, detailLoading: true });
+      set({
+        selectedPrByRepo: { ...get().selectedPrByRepo, [repoId]: key },
+        selectedPrId: id,
+        selectedPrKey: key,
+        detail: keepDetail ? get().detail : null,
+        detailLoading: true,
+      });
       const still = () => get().repoId === repoId && get().selectedPrKey === key;
       const request = (async () => {
         try {

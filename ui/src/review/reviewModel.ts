@@ -60,7 +60,10 @@ export function reviewReadiness({ repoId, remotes, forgeHint, remote, accounts, 
     if (credentials.error) return { ready: false, message: `Unable to read saved forge accounts: ${credentials.error}` };
     if (credentials.loading) return { ready: false, checking: true, message: `Checking saved ${label ?? 'forge'} accounts for ${remoteName}.` };
     if (forgeAccountsForHost([...credentials.items], remoteHost).some((account) => account.providerId === provider)) {
-      return { ready: true, message: `${label ?? 'Forge'} account ready for ${remoteName}. Remote is not explicitly linked yet, but a saved account exists for ${remoteHost}.` };
+      return {
+        ready: true,
+        message: `${label ?? 'Forge'} account ready for ${remoteName}. Remote is not explicitly linked yet, but a saved account exists for ${remoteHost}.`,
+      };
     }
     return { ready: false, message: `Link a saved ${label ?? 'forge'} account to remote ${remoteName} before using PR review actions.` };
   }
@@ -79,7 +82,9 @@ export function proposalRisk(proposal: ProposalBody): RiskLevel {
     case 'reset':
       return proposal.mode === 'hard' ? 'high' : 'medium';
     case 'plan':
-      return (proposal.steps ?? []).some((step) => step.operationType === 'discard' || (step.operationType === 'reset' && step.mode === 'hard')) ? 'high' : 'medium';
+      return (proposal.steps ?? []).some((step) => step.operationType === 'discard' || (step.operationType === 'reset' && step.mode === 'hard'))
+        ? 'high'
+        : 'medium';
     case 'merge':
       return 'low';
     default:
@@ -122,7 +127,8 @@ export function stateLabel(state: unknown, draft: unknown): string {
 
 const CHECK_LABELS = ['Unknown', 'Queued', 'Running', 'Passed', 'Failed', 'Cancelled'];
 
-export const checkStateLabel = (state: unknown) => CHECK_LABELS[typeof state === 'number' && Number.isInteger(state) && state >= 0 && state < CHECK_LABELS.length ? state : 0];
+export const checkStateLabel = (state: unknown) =>
+  CHECK_LABELS[typeof state === 'number' && Number.isInteger(state) && state >= 0 && state < CHECK_LABELS.length ? state : 0];
 
 /** A forge-supplied link the page may hand to the opener: http and https only. */
 export function openableLink(url: unknown): string | undefined {

@@ -23,12 +23,26 @@ export function BatchActionDialog({ action, onClose }: { action: BatchAction; on
   return (
     <ActionDialog
       isOpen
-      title={pick ? t({ id: 'commitContext.dialog.batchCherryPick.title', defaultMessage: 'Cherry-pick {count} commits' }, { count }) : t({ id: 'commitContext.dialog.batchRevert.title', defaultMessage: 'Revert {count} commits' }, { count })}
-      confirmLabel={pick ? t({ id: 'commitContext.dialog.batchCherryPick.title', defaultMessage: 'Cherry-pick {count} commits' }, { count }) : t({ id: 'commitContext.dialog.batchRevert.title', defaultMessage: 'Revert {count} commits' }, { count })}
+      title={
+        pick
+          ? t({ id: 'commitContext.dialog.batchCherryPick.title', defaultMessage: 'Cherry-pick {count} commits' }, { count })
+          : t({ id: 'commitContext.dialog.batchRevert.title', defaultMessage: 'Revert {count} commits' }, { count })
+      }
+      confirmLabel={
+        pick
+          ? t({ id: 'commitContext.dialog.batchCherryPick.title', defaultMessage: 'Cherry-pick {count} commits' }, { count })
+          : t({ id: 'commitContext.dialog.batchRevert.title', defaultMessage: 'Revert {count} commits' }, { count })
+      }
       description={
         pick
-          ? t({ id: 'commitContext.dialog.batchCherryPick.description', defaultMessage: 'Apply {count} commits onto {head}, one new commit each.' }, { count, head: headLabel })
-          : t({ id: 'commitContext.dialog.batchRevert.description', defaultMessage: 'Add {count} commits to {head} that undo the selected ones.' }, { count, head: headLabel })
+          ? t(
+              { id: 'commitContext.dialog.batchCherryPick.description', defaultMessage: 'Apply {count} commits onto {head}, one new commit each.' },
+              { count, head: headLabel },
+            )
+          : t(
+              { id: 'commitContext.dialog.batchRevert.description', defaultMessage: 'Add {count} commits to {head} that undo the selected ones.' },
+              { count, head: headLabel },
+            )
       }
       badge={t({ id: 'commitContext.badge.repositoryAction', defaultMessage: 'Repository Action' })}
       riskLevel="medium"
@@ -38,7 +52,10 @@ export function BatchActionDialog({ action, onClose }: { action: BatchAction; on
           tone: 'warning',
           items: [
             t({ id: 'commitContext.dialog.batch.conflictNote', defaultMessage: 'A conflict stops the batch at that commit for you to resolve.' }),
-            t({ id: 'commitContext.dialog.batch.mergeNote', defaultMessage: 'Cherry-pick or revert merge commits one at a time to choose their mainline parent.' }),
+            t({
+              id: 'commitContext.dialog.batch.mergeNote',
+              defaultMessage: 'Cherry-pick or revert merge commits one at a time to choose their mainline parent.',
+            }),
           ],
         },
       ]}
@@ -56,21 +73,30 @@ export function BatchActionDialog({ action, onClose }: { action: BatchAction; on
           </ol>
         </div>
       }
-      loadingLabel={pick ? t({ id: 'commitContext.loading.cherryPicking', defaultMessage: 'Cherry-picking...' }) : t({ id: 'commitContext.loading.reverting', defaultMessage: 'Reverting...' })}
+      loadingLabel={
+        pick
+          ? t({ id: 'commitContext.loading.cherryPicking', defaultMessage: 'Cherry-picking...' })
+          : t({ id: 'commitContext.loading.reverting', defaultMessage: 'Reverting...' })
+      }
       onClose={onClose}
       onConfirm={async () => {
         const ids = action.commits.map((commit) => commit.id);
-        await confirmAction(async () => {
-          if (pick) await useRepo.getState().cherryPickBatch(ids);
-          else await useRepo.getState().revertBatch(ids);
-          useToastStore.getState().show(
-            pick
-              ? t({ id: 'commitContext.toast.batchCherryPickCompleted', defaultMessage: 'Batch cherry-pick of {count} commits completed.' }, { count })
-              : t({ id: 'commitContext.toast.batchRevertCompleted', defaultMessage: 'Batch revert of {count} commits completed.' }, { count }),
-            'success',
-          );
-          useHistory.getState().clearCommitSelection();
-        }, { close: onClose, showError: showActionError });
+        await confirmAction(
+          async () => {
+            if (pick) await useRepo.getState().cherryPickBatch(ids);
+            else await useRepo.getState().revertBatch(ids);
+            useToastStore
+              .getState()
+              .show(
+                pick
+                  ? t({ id: 'commitContext.toast.batchCherryPickCompleted', defaultMessage: 'Batch cherry-pick of {count} commits completed.' }, { count })
+                  : t({ id: 'commitContext.toast.batchRevertCompleted', defaultMessage: 'Batch revert of {count} commits completed.' }, { count }),
+                'success',
+              );
+            useHistory.getState().clearCommitSelection();
+          },
+          { close: onClose, showError: showActionError },
+        );
       }}
     />
   );

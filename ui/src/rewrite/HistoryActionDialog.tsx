@@ -60,7 +60,18 @@ export function HistoryActionDialog({ action, onClose, onRestorePoint, onSummary
       confirm = t({ id: 'commitContext.dialog.rebase.confirm', defaultMessage: 'Rebase branch' });
       description = t({ id: 'commitContext.dialog.rebase.description', defaultMessage: 'Replay the commits of {head} onto {sha}.' }, { head: current, sha });
       details = [currentRow, { label: t({ id: 'commitContext.detail.replayOnto', defaultMessage: 'Replay onto' }), value: commitText }];
-      boxes = [{ title: after, tone: 'warning', items: [t({ id: 'commitContext.info.rebase.rewrite', defaultMessage: 'Commits of the current branch get new ids; conflicts stop the rebase for you to resolve.' })] }];
+      boxes = [
+        {
+          title: after,
+          tone: 'warning',
+          items: [
+            t({
+              id: 'commitContext.info.rebase.rewrite',
+              defaultMessage: 'Commits of the current branch get new ids; conflicts stop the rebase for you to resolve.',
+            }),
+          ],
+        },
+      ];
       loading = t({ id: 'commitContext.loading.rebasing', defaultMessage: 'Rebasing...' });
       extra = <MergePreflightCard repoId={repoId} currentRef="HEAD" targetRef={commitId} operation="rebase" />;
       break;
@@ -73,12 +84,31 @@ export function HistoryActionDialog({ action, onClose, onRestorePoint, onSummary
       details = [
         currentRow,
         { label: t({ id: 'commitContext.detail.mergeFrom', defaultMessage: 'Merge from' }), value: commitText },
-        { label: t({ id: 'commitContext.detail.sourceType', defaultMessage: 'Source type' }), value: t({ id: 'commitContext.detail.commit', defaultMessage: 'Commit' }) },
-        { label: t({ id: 'commitContext.detail.quarnRestorePoint', defaultMessage: 'Quarn restore point' }), value: t({ id: 'commitContext.detail.createdBeforeMerge', defaultMessage: 'Created before merge' }) },
+        {
+          label: t({ id: 'commitContext.detail.sourceType', defaultMessage: 'Source type' }),
+          value: t({ id: 'commitContext.detail.commit', defaultMessage: 'Commit' }),
+        },
+        {
+          label: t({ id: 'commitContext.detail.quarnRestorePoint', defaultMessage: 'Quarn restore point' }),
+          value: t({ id: 'commitContext.detail.createdBeforeMerge', defaultMessage: 'Created before merge' }),
+        },
       ];
       boxes = [
-        { title: t({ id: 'commitContext.info.merge.safetyLayer', defaultMessage: 'Quarn safety layer' }), tone: 'info', items: [t({ id: 'commitContext.info.merge.restorePoint', defaultMessage: 'A restore point of the current branch tip is saved before the merge.' })] },
-        { title: after, tone: 'info', items: [t({ id: 'commitContext.info.merge.integrate', defaultMessage: '{head} will merge or fast-forward to {sha}, depending on ancestry.' }, { head: current, sha })] },
+        {
+          title: t({ id: 'commitContext.info.merge.safetyLayer', defaultMessage: 'Quarn safety layer' }),
+          tone: 'info',
+          items: [t({ id: 'commitContext.info.merge.restorePoint', defaultMessage: 'A restore point of the current branch tip is saved before the merge.' })],
+        },
+        {
+          title: after,
+          tone: 'info',
+          items: [
+            t(
+              { id: 'commitContext.info.merge.integrate', defaultMessage: '{head} will merge or fast-forward to {sha}, depending on ancestry.' },
+              { head: current, sha },
+            ),
+          ],
+        },
       ];
       loading = t({ id: 'commitContext.loading.merging', defaultMessage: 'Merging...' });
       extra = <MergePreflightCard repoId={repoId} currentRef="HEAD" targetRef={commitId} operation="merge" />;
@@ -93,19 +123,48 @@ export function HistoryActionDialog({ action, onClose, onRestorePoint, onSummary
         title = t({ id: 'commitContext.dialog.softReset.title', defaultMessage: 'Soft reset current branch' });
         confirm = t({ id: 'commitContext.dialog.softReset.confirm', defaultMessage: 'Soft reset' });
         risk = 'low';
-        description = t({ id: 'commitContext.dialog.softReset.description', defaultMessage: 'Move {head} to {sha} and keep every change staged.' }, { head: current, sha });
-        boxes = [{ title: after, tone: 'info', items: [t({ id: 'commitContext.info.resetSoft.staged', defaultMessage: 'The changes of the commits above stay staged in the index.' })] }];
+        description = t(
+          { id: 'commitContext.dialog.softReset.description', defaultMessage: 'Move {head} to {sha} and keep every change staged.' },
+          { head: current, sha },
+        );
+        boxes = [
+          {
+            title: after,
+            tone: 'info',
+            items: [t({ id: 'commitContext.info.resetSoft.staged', defaultMessage: 'The changes of the commits above stay staged in the index.' })],
+          },
+        ];
       } else if (kind === 'reset-hard') {
         title = t({ id: 'commitContext.dialog.hardReset.title', defaultMessage: 'Hard reset current branch' });
         confirm = t({ id: 'commitContext.dialog.hardReset.confirm', defaultMessage: 'Hard reset' });
         risk = 'high';
-        description = t({ id: 'commitContext.dialog.hardReset.description', defaultMessage: 'Move {head} to {sha} and discard the index and working tree changes.' }, { head: current, sha });
-        boxes = [{ title: after, tone: 'danger', items: [t({ id: 'commitContext.info.resetHard.discard', defaultMessage: 'Uncommitted changes are discarded unless a safety stash keeps them.' })] }];
+        description = t(
+          { id: 'commitContext.dialog.hardReset.description', defaultMessage: 'Move {head} to {sha} and discard the index and working tree changes.' },
+          { head: current, sha },
+        );
+        boxes = [
+          {
+            title: after,
+            tone: 'danger',
+            items: [t({ id: 'commitContext.info.resetHard.discard', defaultMessage: 'Uncommitted changes are discarded unless a safety stash keeps them.' })],
+          },
+        ];
       } else {
         title = t({ id: 'commitContext.dialog.reset.title', defaultMessage: 'Reset current branch' });
         confirm = t({ id: 'commitContext.dialog.reset.confirm', defaultMessage: 'Reset branch' });
-        description = t({ id: 'commitContext.dialog.reset.description', defaultMessage: 'Move {head} to {sha} and keep the changes in the working tree, unstaged.' }, { head: current, sha });
-        boxes = [{ title: after, tone: 'warning', items: [t({ id: 'commitContext.info.resetMixed.worktree', defaultMessage: 'The changes of the commits above stay in the working tree, unstaged.' })] }];
+        description = t(
+          { id: 'commitContext.dialog.reset.description', defaultMessage: 'Move {head} to {sha} and keep the changes in the working tree, unstaged.' },
+          { head: current, sha },
+        );
+        boxes = [
+          {
+            title: after,
+            tone: 'warning',
+            items: [
+              t({ id: 'commitContext.info.resetMixed.worktree', defaultMessage: 'The changes of the commits above stay in the working tree, unstaged.' }),
+            ],
+          },
+        ];
       }
       if (offersSafetyStash(kind, hasLocalChanges)) {
         extra = (
@@ -113,7 +172,12 @@ export function HistoryActionDialog({ action, onClose, onRestorePoint, onSummary
             <input type="checkbox" data-testid="safety-stash" checked={safetyStash} onChange={(event) => setSafetyStash(event.target.checked)} />
             <span>
               <span className="font-semibold">{t({ id: 'commitContext.safetyStash.title', defaultMessage: 'Create a safety stash before reset' })}</span>
-              <span className="block text-text-muted">{t({ id: 'commitContext.safetyStash.description', defaultMessage: 'Local changes, untracked files included, are stashed first so they can be restored.' })}</span>
+              <span className="block text-text-muted">
+                {t({
+                  id: 'commitContext.safetyStash.description',
+                  defaultMessage: 'Local changes, untracked files included, are stashed first so they can be restored.',
+                })}
+              </span>
             </span>
           </label>
         );
@@ -123,14 +187,22 @@ export function HistoryActionDialog({ action, onClose, onRestorePoint, onSummary
     default: {
       const revert = kind.startsWith('revert');
       const noCommit = kind.endsWith('-no-commit');
-      title = revert ? t({ id: 'commitContext.dialog.revert.title', defaultMessage: 'Revert commit' }) : t({ id: 'commitContext.dialog.cherryPick.title', defaultMessage: 'Cherry-pick commit' });
+      title = revert
+        ? t({ id: 'commitContext.dialog.revert.title', defaultMessage: 'Revert commit' })
+        : t({ id: 'commitContext.dialog.cherryPick.title', defaultMessage: 'Cherry-pick commit' });
       confirm = title;
       description = revert
         ? noCommit
-          ? t({ id: 'commitContext.dialog.revertNoCommit.description', defaultMessage: 'Apply the reverse of {sha} to {head} without committing.' }, { head: current, sha })
+          ? t(
+              { id: 'commitContext.dialog.revertNoCommit.description', defaultMessage: 'Apply the reverse of {sha} to {head} without committing.' },
+              { head: current, sha },
+            )
           : t({ id: 'commitContext.dialog.revert.description', defaultMessage: 'Add a commit to {head} that undoes {sha}.' }, { head: current, sha })
         : noCommit
-          ? t({ id: 'commitContext.dialog.cherryPickNoCommit.description', defaultMessage: 'Apply the changes of {sha} to {head} without committing.' }, { head: current, sha })
+          ? t(
+              { id: 'commitContext.dialog.cherryPickNoCommit.description', defaultMessage: 'Apply the changes of {sha} to {head} without committing.' },
+              { head: current, sha },
+            )
           : t({ id: 'commitContext.dialog.cherryPick.description', defaultMessage: 'Copy {sha} onto {head} as a new commit.' }, { head: current, sha });
       details = [currentRow, { label: t({ id: 'commitContext.detail.selectedCommit', defaultMessage: 'Selected commit' }), value: commitText }];
       boxes = [
@@ -146,18 +218,26 @@ export function HistoryActionDialog({ action, onClose, onRestorePoint, onSummary
           ],
         },
       ];
-      loading = revert ? t({ id: 'commitContext.loading.reverting', defaultMessage: 'Reverting...' }) : t({ id: 'commitContext.loading.cherryPicking', defaultMessage: 'Cherry-picking...' });
+      loading = revert
+        ? t({ id: 'commitContext.loading.reverting', defaultMessage: 'Reverting...' })
+        : t({ id: 'commitContext.loading.cherryPicking', defaultMessage: 'Cherry-picking...' });
       if (parents.length > 1) {
         const summaryOf = (id: string) => entries.find((entry) => entry.id === id)?.summary ?? '';
         extra = (
           <fieldset className="rounded-xl border border-border px-3 py-2 text-sm" data-testid="mainline-choice">
             <legend className="font-semibold">{t({ id: 'commitContext.mainline.title', defaultMessage: 'Mainline parent' })}</legend>
-            <p className="text-text-muted">{t({ id: 'commitContext.mainline.description', defaultMessage: 'A merge commit has several parents; choose the one its changes are measured against.' })}</p>
+            <p className="text-text-muted">
+              {t({
+                id: 'commitContext.mainline.description',
+                defaultMessage: 'A merge commit has several parents; choose the one its changes are measured against.',
+              })}
+            </p>
             {parents.map((parent, index) => (
               <label key={parent} className="flex items-center gap-2">
                 <input type="radio" name="mainline" value={index + 1} checked={mainline === index + 1} onChange={() => setMainline(index + 1)} />
                 <span dir="auto">
-                  {t({ id: 'commitContext.mainline.option', defaultMessage: 'Parent {index}' }, { index: index + 1 })} <code className="font-mono">{parent.slice(0, 7)}</code> {summaryOf(parent)}
+                  {t({ id: 'commitContext.mainline.option', defaultMessage: 'Parent {index}' }, { index: index + 1 })}{' '}
+                  <code className="font-mono">{parent.slice(0, 7)}</code> {summaryOf(parent)}
                 </span>
               </label>
             ))}
@@ -212,13 +292,16 @@ export function HistoryActionDialog({ action, onClose, onRestorePoint, onSummary
         const shownRepo = useRepo.getState().repoId ?? '';
         const headBefore = await readHeadCommit(callCommand, shownRepo);
         let done = null as { outcome: Awaited<ReturnType<typeof runPendingAction>>; followUp: HistoryActionSummary | null } | null;
-        await confirmAction(async () => {
-          const outcome = await runPendingAction(action, { mainline, safetyStash: offersSafetyStash(kind, hasLocalChanges) && safetyStash }, ops);
-          if (outcome.notice) useToastStore.getState().show(t(outcome.notice), 'success');
-          const target = { id: commitId, summary };
-          const moved = outcome.summaryKind && headBefore && !isResetKind(kind) ? await readHeadCommit(callCommand, shownRepo) : null;
-          done = { outcome, followUp: followUpSummary(outcome.summaryKind, useRepo.getState().head, target, headBefore, moved) };
-        }, { close: onClose, showError: showActionError });
+        await confirmAction(
+          async () => {
+            const outcome = await runPendingAction(action, { mainline, safetyStash: offersSafetyStash(kind, hasLocalChanges) && safetyStash }, ops);
+            if (outcome.notice) useToastStore.getState().show(t(outcome.notice), 'success');
+            const target = { id: commitId, summary };
+            const moved = outcome.summaryKind && headBefore && !isResetKind(kind) ? await readHeadCommit(callCommand, shownRepo) : null;
+            done = { outcome, followUp: followUpSummary(outcome.summaryKind, useRepo.getState().head, target, headBefore, moved) };
+          },
+          { close: onClose, showError: showActionError },
+        );
         if (done?.outcome.restorePoint) onRestorePoint?.(done.outcome.restorePoint);
         if (done?.followUp) onSummary?.(done.followUp);
       }}

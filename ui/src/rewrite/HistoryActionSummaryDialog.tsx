@@ -33,25 +33,40 @@ function texts(intl: IntlShape, kind: SummaryKind): { description: string; check
   switch (kind) {
     case 'reset-soft':
       return {
-        description: t({ id: 'historyAction.summary.description.softReset', defaultMessage: 'The branch moved back; the changes of the commits it left are staged in the index.' }),
+        description: t({
+          id: 'historyAction.summary.description.softReset',
+          defaultMessage: 'The branch moved back; the changes of the commits it left are staged in the index.',
+        }),
         checks: [
-          t({ id: 'historyAction.summary.safety.softReset.compare', defaultMessage: 'Compare before and after to see which commits the branch no longer holds.' }),
+          t({
+            id: 'historyAction.summary.safety.softReset.compare',
+            defaultMessage: 'Compare before and after to see which commits the branch no longer holds.',
+          }),
           t({ id: 'historyAction.summary.safety.softReset.index', defaultMessage: 'Review the staged changes: they are the work of those commits.' }),
           t({ id: 'historyAction.summary.safety.softReset.review', defaultMessage: 'Commit again when the staged result is what you want.' }),
         ],
       };
     case 'reset-hard':
       return {
-        description: t({ id: 'historyAction.summary.description.hardReset', defaultMessage: 'The branch, index and working tree now match the target commit.' }),
+        description: t({
+          id: 'historyAction.summary.description.hardReset',
+          defaultMessage: 'The branch, index and working tree now match the target commit.',
+        }),
         checks: [
           t({ id: 'historyAction.summary.safety.hardReset.compare', defaultMessage: 'Compare before and after to confirm which commits left the branch.' }),
           t({ id: 'historyAction.summary.safety.hardReset.rewrite', defaultMessage: 'If the branch was shared, pushing it now rewrites history for others.' }),
-          t({ id: 'historyAction.summary.safety.hardReset.audit', defaultMessage: 'Check the stash list and the safety timeline for work you may still need.' }),
+          t({
+            id: 'historyAction.summary.safety.hardReset.audit',
+            defaultMessage: 'Check the stash list and the safety timeline for work you may still need.',
+          }),
         ],
       };
     case 'reset-mixed':
       return {
-        description: t({ id: 'historyAction.summary.description.reset', defaultMessage: 'The branch moved; the changes of the commits it left are in the working tree, unstaged.' }),
+        description: t({
+          id: 'historyAction.summary.description.reset',
+          defaultMessage: 'The branch moved; the changes of the commits it left are in the working tree, unstaged.',
+        }),
         checks: [
           t({ id: 'historyAction.summary.safety.reset.compare', defaultMessage: 'Compare before and after to see which commits the branch no longer holds.' }),
           t({ id: 'historyAction.summary.safety.reset.worktree', defaultMessage: 'Review the unstaged changes in the working tree.' }),
@@ -60,7 +75,10 @@ function texts(intl: IntlShape, kind: SummaryKind): { description: string; check
       };
     case 'cherry-pick':
       return {
-        description: t({ id: 'historyAction.summary.description.cherryPick', defaultMessage: 'A copy of the target commit was added on top of the current branch.' }),
+        description: t({
+          id: 'historyAction.summary.description.cherryPick',
+          defaultMessage: 'A copy of the target commit was added on top of the current branch.',
+        }),
         checks: [
           t({ id: 'historyAction.summary.safety.cherryPick.original', defaultMessage: 'The original commit stays where it was; both now exist.' }),
           t({ id: 'historyAction.summary.safety.cherryPick.compare', defaultMessage: 'Compare before and after to check the copied changes.' }),
@@ -69,7 +87,10 @@ function texts(intl: IntlShape, kind: SummaryKind): { description: string; check
       };
     default:
       return {
-        description: t({ id: 'historyAction.summary.description.revert', defaultMessage: 'A new commit that undoes the target commit was added on top of the current branch.' }),
+        description: t({
+          id: 'historyAction.summary.description.revert',
+          defaultMessage: 'A new commit that undoes the target commit was added on top of the current branch.',
+        }),
         checks: [
           t({ id: 'historyAction.summary.safety.revert.additive', defaultMessage: 'History was not rewritten: the revert is an ordinary new commit.' }),
           t({ id: 'historyAction.summary.safety.revert.compare', defaultMessage: 'Compare before and after to check what was undone.' }),
@@ -139,7 +160,9 @@ export function HistoryActionSummaryDialog({ summary, restorePoint, onClose, onC
           </Card>
         </div>
         <section className={`rounded-xl border px-3 py-2.5 ${TONE_BOX.info}`}>
-          <h3 className="mb-1 text-xs font-semibold tracking-wide uppercase">{t({ id: 'historyAction.summary.verifyTitle', defaultMessage: 'What to verify now' })}</h3>
+          <h3 className="mb-1 text-xs font-semibold tracking-wide uppercase">
+            {t({ id: 'historyAction.summary.verifyTitle', defaultMessage: 'What to verify now' })}
+          </h3>
           <ul className="list-disc space-y-1 ps-5">
             {checks.map((check) => (
               <li key={check}>{check}</li>
@@ -148,21 +171,31 @@ export function HistoryActionSummaryDialog({ summary, restorePoint, onClose, onC
         </section>
         {matching ? (
           <section className={`rounded-xl border px-3 py-2.5 ${TONE_BOX.info}`} data-testid="summary-restore-point">
-            <h3 className="mb-1 text-xs font-semibold tracking-wide uppercase">{t({ id: 'historyAction.summary.recovery.availableTitle', defaultMessage: 'Restore point available' })}</h3>
+            <h3 className="mb-1 text-xs font-semibold tracking-wide uppercase">
+              {t({ id: 'historyAction.summary.recovery.availableTitle', defaultMessage: 'Restore point available' })}
+            </h3>
             <p>
               {t(
-                { id: 'historyAction.summary.recovery.available.body', defaultMessage: 'Quarn saved a restore point before this {action}; it can put the branch back where it was.' },
+                {
+                  id: 'historyAction.summary.recovery.available.body',
+                  defaultMessage: 'Quarn saved a restore point before this {action}; it can put the branch back where it was.',
+                },
                 { action: t(operationInSentenceMessage(matching)) },
               )}
             </p>
             <p className="text-text-muted">{t({ id: 'historyAction.summary.recovery.available.open', defaultMessage: 'Open it to compare, undo or redo.' })}</p>
             <button type="button" className={`${BUTTON_NEUTRAL} mt-2`} onClick={onOpenRestorePoint} data-testid="summary-open-restore-point">
-              {t({ id: 'historyAction.summary.openNamedCheckpoint', defaultMessage: 'Open {action} Quarn restore point' }, { action: t(operationInSentenceMessage(matching)) })}
+              {t(
+                { id: 'historyAction.summary.openNamedCheckpoint', defaultMessage: 'Open {action} Quarn restore point' },
+                { action: t(operationInSentenceMessage(matching)) },
+              )}
             </button>
           </section>
         ) : (
           <section className={`rounded-xl border px-3 py-2.5 ${TONE_BOX.warning}`} data-testid="summary-no-restore-point">
-            <h3 className="mb-1 text-xs font-semibold tracking-wide uppercase">{t({ id: 'historyAction.summary.recovery.missingTitle', defaultMessage: 'No matching restore point is open' })}</h3>
+            <h3 className="mb-1 text-xs font-semibold tracking-wide uppercase">
+              {t({ id: 'historyAction.summary.recovery.missingTitle', defaultMessage: 'No matching restore point is open' })}
+            </h3>
             <p>
               {restorePoint
                 ? t(
@@ -171,7 +204,12 @@ export function HistoryActionSummaryDialog({ summary, restorePoint, onClose, onC
                   )
                 : t({ id: 'historyAction.summary.recovery.none.body', defaultMessage: 'No restore point is loaded for this repository.' })}
             </p>
-            <p className="text-text-muted">{t({ id: 'historyAction.summary.recovery.missing.recover', defaultMessage: 'To go back, use the safety timeline: the reflog keeps the commit HEAD was on before.' })}</p>
+            <p className="text-text-muted">
+              {t({
+                id: 'historyAction.summary.recovery.missing.recover',
+                defaultMessage: 'To go back, use the safety timeline: the reflog keeps the commit HEAD was on before.',
+              })}
+            </p>
           </section>
         )}
       </div>

@@ -99,7 +99,9 @@ export function InteractiveRebaseDialog({ start, preview, run, onApplied, onClos
         {t({ id: 'common.cancel', defaultMessage: 'Cancel' })}
       </button>
       <button type="button" className={BUTTON_ACCENT} disabled={busy || loading || total === 0} onClick={() => void startRebase()} data-testid="rebase-start">
-        {busy ? t({ id: 'interactiveRebase.applying', defaultMessage: 'Applying...' }) : t({ id: 'interactiveRebase.start', defaultMessage: 'Start interactive rebase' })}
+        {busy
+          ? t({ id: 'interactiveRebase.applying', defaultMessage: 'Applying...' })
+          : t({ id: 'interactiveRebase.start', defaultMessage: 'Start interactive rebase' })}
       </button>
     </>
   );
@@ -111,7 +113,10 @@ export function InteractiveRebaseDialog({ start, preview, run, onApplied, onClos
       closeDisabled={busy}
       size="2xl"
       title={t({ id: 'interactiveRebase.title', defaultMessage: 'Interactive rebase' })}
-      description={t({ id: 'interactiveRebase.description', defaultMessage: 'Rewrite the commits from the starting point up to the branch tip: reorder, reword, squash, fix up or drop them.' })}
+      description={t({
+        id: 'interactiveRebase.description',
+        defaultMessage: 'Rewrite the commits from the starting point up to the branch tip: reorder, reword, squash, fix up or drop them.',
+      })}
       badge={t({ id: 'interactiveRebase.badge', defaultMessage: 'History rewrite' })}
       footer={footer}
     >
@@ -131,7 +136,9 @@ export function InteractiveRebaseDialog({ start, preview, run, onApplied, onClos
           </div>
           <div className="rounded-xl border border-border px-3 py-2">
             <dt className="text-xs text-text-muted uppercase">{t({ id: 'interactiveRebase.base', defaultMessage: 'Base' })}</dt>
-            <dd data-testid="rebase-base"><LtrData className="font-mono">{base}</LtrData></dd>
+            <dd data-testid="rebase-base">
+              <LtrData className="font-mono">{base}</LtrData>
+            </dd>
           </div>
           <div className="rounded-xl border border-border px-3 py-2">
             <dt className="text-xs text-text-muted uppercase">{t({ id: 'interactiveRebase.planSize', defaultMessage: 'Plan size' })}</dt>
@@ -144,7 +151,9 @@ export function InteractiveRebaseDialog({ start, preview, run, onApplied, onClos
         </dl>
         {loading ? <p className="text-text-muted">{t({ id: 'interactiveRebase.loadingPreview', defaultMessage: 'Loading rebase preview...' })}</p> : null}
         {!loading && loaded && total === 0 ? (
-          <p className="text-text-muted">{t({ id: 'interactiveRebase.emptyPreview', defaultMessage: 'No commits are available for interactive rebase from this point.' })}</p>
+          <p className="text-text-muted">
+            {t({ id: 'interactiveRebase.emptyPreview', defaultMessage: 'No commits are available for interactive rebase from this point.' })}
+          </p>
         ) : null}
         <ol className="space-y-2" data-testid="rebase-steps">
           {steps.map((step, index) => {
@@ -210,7 +219,9 @@ export function InteractiveRebaseDialog({ start, preview, run, onApplied, onClos
                       disabled={busy}
                       onChange={(event) => edit((current) => withMessage(current, index, event.target.value))}
                     />
-                    <span className="text-xs text-text-muted">{t({ id: 'interactiveRebase.rewordHint', defaultMessage: 'The first line becomes the summary; leave a blank line before the body.' })}</span>
+                    <span className="text-xs text-text-muted">
+                      {t({ id: 'interactiveRebase.rewordHint', defaultMessage: 'The first line becomes the summary; leave a blank line before the body.' })}
+                    </span>
                   </label>
                 ) : null}
               </li>
@@ -220,7 +231,8 @@ export function InteractiveRebaseDialog({ start, preview, run, onApplied, onClos
         <p className="text-xs text-text-muted">
           {t({
             id: 'interactiveRebase.supportedActions',
-            defaultMessage: 'Pick keeps a commit, Reword changes its message, Squash folds it into the commit above and keeps both messages, Fixup folds it in and keeps only the message above, Drop removes it.',
+            defaultMessage:
+              'Pick keeps a commit, Reword changes its message, Squash folds it into the commit above and keeps both messages, Fixup folds it in and keeps only the message above, Drop removes it.',
           })}
         </p>
         {error ? <ErrorBox>{error}</ErrorBox> : null}

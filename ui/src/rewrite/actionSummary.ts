@@ -41,7 +41,9 @@ export async function readHeadCommit(call: (command: string, args: Record<string
   try {
     const reply = await call('rpc_history_fetch_page', { repoId, limit: 1, revision: 'HEAD' });
     const first = Array.isArray(reply) ? (reply[0] as { commit_id?: unknown; summary?: unknown } | undefined) : undefined;
-    return typeof first?.commit_id === 'string' && first.commit_id ? { id: first.commit_id, summary: typeof first.summary === 'string' ? first.summary : '' } : null;
+    return typeof first?.commit_id === 'string' && first.commit_id
+      ? { id: first.commit_id, summary: typeof first.summary === 'string' ? first.summary : '' }
+      : null;
   } catch {
     return null;
   }

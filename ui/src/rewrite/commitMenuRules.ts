@@ -45,7 +45,11 @@ export interface RebaseStep {
 
 /** What the rebase command receives: every step in plan order, a new message for rewords only. */
 export const rebasePlanPayload = (steps: readonly RebaseStep[]) =>
-  steps.map((step) => (step.action === 'reword' ? { commit_id: step.commit_id, action: step.action, new_message: step.new_message } : { commit_id: step.commit_id, action: step.action }));
+  steps.map((step) =>
+    step.action === 'reword'
+      ? { commit_id: step.commit_id, action: step.action, new_message: step.new_message }
+      : { commit_id: step.commit_id, action: step.action },
+  );
 
 /** Top-left of the menu, flipped and pushed inside the window with a 10 px margin. */
 export function placeMenu(x: number, y: number, width: number, height: number, windowWidth: number, windowHeight: number): { left: number; top: number } {
@@ -61,4 +65,4 @@ export const EMPTY_TREE = '4b825dc642cb6eb9a060e54bf8d69288fbee4904';
 
 /** The old side of a copied commit diff: another compare base, else the first parent, else the empty tree. */
 export const commitDiffBase = (commit: Pick<HistoryEntry, 'id' | 'parents'>, compareBase: string | null) =>
-  compareBase && compareBase !== commit.id ? compareBase : commit.parents[0] ?? EMPTY_TREE;
+  compareBase && compareBase !== commit.id ? compareBase : (commit.parents[0] ?? EMPTY_TREE);

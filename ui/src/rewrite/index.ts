@@ -12,4 +12,18 @@ export { conflictOperationLabel } from './conflicts/conflictDecisions';
 export type { PendingAction, PendingKind } from './pendingAction';
 export { MergePreflightCard } from './preflight/MergePreflightCard';
 export { mergeRef, type MergeRefInput } from './preflight/preflight';
-export { analyzeBranchStack, buildSafetyEvents, decideDrop, dragSourceLabel, dragSourceType, focusStackEntries, parallelWorktrees, POINTER_DRAG_THRESHOLD_PX, rescueBranchName, type SafetyEvent, type StackAnalysis, worktreeEntry, type WorktreeView } from './stackAndSafety';
+export {
+  analyzeBranchStack,
+  buildSafetyEvents,
+  decideDrop,
+  dragSourceLabel,
+  dragSourceType,
+  focusStackEntries,
+  parallelWorktrees,
+  POINTER_DRAG_THRESHOLD_PX,
+  rescueBranchName,
+  type SafetyEvent,
+  type StackAnalysis,
+  worktreeEntry,
+  type WorktreeView,
+} from './stackAndSafety';

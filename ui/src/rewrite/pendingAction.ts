@@ -7,15 +7,7 @@ import type { PickOptions, ResetMode, ResetOptions } from '../session/historyOpe
 import { mainlineFor } from './commitMenuRules';
 
 export type PendingKind =
-  | 'rebase'
-  | 'merge'
-  | 'reset-soft'
-  | 'reset-hard'
-  | 'reset-mixed'
-  | 'cherry-pick'
-  | 'cherry-pick-no-commit'
-  | 'revert'
-  | 'revert-no-commit';
+  'rebase' | 'merge' | 'reset-soft' | 'reset-hard' | 'reset-mixed' | 'cherry-pick' | 'cherry-pick-no-commit' | 'revert' | 'revert-no-commit';
 
 export interface PendingAction {
   kind: PendingKind;
@@ -65,7 +57,11 @@ export async function runPendingAction(
   switch (kind) {
     case 'rebase': {
       const point = await ops.rebaseOnto(commitId);
-      return { notice: { id: 'commitContext.toast.rebaseCompleted', defaultMessage: 'Rebase completed.' }, summaryKind: null, restorePoint: point ?? undefined };
+      return {
+        notice: { id: 'commitContext.toast.rebaseCompleted', defaultMessage: 'Rebase completed.' },
+        summaryKind: null,
+        restorePoint: point ?? undefined,
+      };
     }
     case 'merge': {
       const merged = await ops.merge(commitId, action.summary);
@@ -79,11 +75,15 @@ export async function runPendingAction(
     case 'reset-mixed': {
       const mode = resetModeOf(kind);
       await ops.resetToCommit(commitId, mode, { createSafetyStash: choice.safetyStash, targetLabel: commitId.slice(0, 7) });
-      return { notice: mode === 'soft'
-          ? { id: 'commitContext.toast.softResetCompleted', defaultMessage: 'Soft reset completed.' }
-          : mode === 'hard'
-            ? { id: 'commitContext.toast.hardResetCompleted', defaultMessage: 'Hard reset completed.' }
-            : { id: 'commitContext.toast.resetCompleted', defaultMessage: 'Reset completed.' }, summaryKind: kind };
+      return {
+        notice:
+          mode === 'soft'
+            ? { id: 'commitContext.toast.softResetCompleted', defaultMessage: 'Soft reset completed.' }
+            : mode === 'hard'
+              ? { id: 'commitContext.toast.hardResetCompleted', defaultMessage: 'Hard reset completed.' }
+              : { id: 'commitContext.toast.resetCompleted', defaultMessage: 'Reset completed.' },
+        summaryKind: kind,
+      };
     }
     default: {
       const noCommit = kind.endsWith('-no-commit');

@@ -60,13 +60,18 @@ export interface PlanProblem {
 
 /** The first reason the plan cannot run, checked before any command. */
 export function rebasePlanProblem(startCommit: string | null, steps: readonly RebaseStep[]): PlanProblem | null {
-  if (!startCommit) return { message: { id: 'interactiveRebase.error.selectCommit', defaultMessage: 'Select a commit before starting an interactive rebase.' } };
+  if (!startCommit)
+    return { message: { id: 'interactiveRebase.error.selectCommit', defaultMessage: 'Select a commit before starting an interactive rebase.' } };
   const kept = steps.filter((step) => step.action !== 'drop');
   if (kept.length === 0) return { message: { id: 'interactiveRebase.error.keepOne', defaultMessage: 'Keep at least one commit in the rebase plan.' } };
   if (kept[0].action !== 'pick' && kept[0].action !== 'reword') {
     return { message: { id: 'interactiveRebase.error.firstCommit', defaultMessage: 'The first remaining commit must stay as Pick or Reword.' } };
   }
   const blank = steps.find((step) => step.action === 'reword' && step.new_message.trim() === '');
-  if (blank) return { message: { id: 'interactiveRebase.error.emptyReword', defaultMessage: 'Reword message for {sha} cannot be empty.' }, values: { sha: blank.commit_id.slice(0, 7) } };
+  if (blank)
+    return {
+      message: { id: 'interactiveRebase.error.emptyReword', defaultMessage: 'Reword message for {sha} cannot be empty.' },
+      values: { sha: blank.commit_id.slice(0, 7) },
+    };
   return null;
 }

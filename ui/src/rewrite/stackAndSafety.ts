@@ -23,9 +23,7 @@ export function dragSourceType(source: string): DragSourceType {
 
 export const dragSourceLabel = (source: string) => (dragSourceType(source) === 'Commit' ? source.slice(0, 12) : shortName(source));
 
-export type DropDecision =
-  | { kind: 'merge'; source: string }
-  | { kind: 'notice'; tone: 'info' | 'error'; message: string; durationMs: number };
+export type DropDecision = { kind: 'merge'; source: string } | { kind: 'notice'; tone: 'info' | 'error'; message: string; durationMs: number };
 
 export const NO_PAYLOAD_MESSAGE = 'Drop failed: Ostrel did not receive a dragged ref or commit payload. Enable history DnD debug logs if this repeats.';
 export const SAME_ROW_MESSAGE = 'Drop onto a different commit to start a merge preview.';
@@ -78,8 +76,9 @@ export function analyzeBranchStack(local: readonly BranchDetail[], remote: reado
     local.find((branch) => branch.isActive) ??
     local.find((branch) => branch.fullRef === head) ??
     (head ? local.find((branch) => branch.shortName === shortName(head)) : undefined);
-  const byName = (name: string | undefined) => (name ? all.find((branch) => branch.fullRef === name || branch.shortName === name || branch.shortName === shortName(name)) : undefined);
-  const upstream = current ? byName(current.upstream) ?? byName(current.counterpartRef) : undefined;
+  const byName = (name: string | undefined) =>
+    name ? all.find((branch) => branch.fullRef === name || branch.shortName === name || branch.shortName === shortName(name)) : undefined;
+  const upstream = current ? (byName(current.upstream) ?? byName(current.counterpartRef)) : undefined;
   let base: BranchDetail | undefined;
   for (const name of DEFAULT_BASE_NAMES) {
     const found = local.find((branch) => branch.shortName === name);
@@ -120,7 +119,12 @@ export function analyzeBranchStack(local: readonly BranchDetail[], remote: reado
   });
   const nodes: StackNode[] = [];
   const seen = new Set<string>();
-  for (const [branch, role] of [[current, 'current'], [upstream, 'upstream'], [base, 'base'], ...related.map((branch) => [branch, 'related'] as const)] as Array<[BranchDetail | undefined, StackRole]>) {
+  for (const [branch, role] of [
+    [current, 'current'],
+    [upstream, 'upstream'],
+    [base, 'base'],
+    ...related.map((branch) => [branch, 'related'] as const),
+  ] as Array<[BranchDetail | undefined, StackRole]>) {
     if (branch && !seen.has(branch.fullRef)) {
       seen.add(branch.fullRef);
       nodes.push(node(branch, role));
@@ -131,7 +135,8 @@ export function analyzeBranchStack(local: readonly BranchDetail[], remote: reado
   let risk: StackAnalysis['risk'];
   if (!current) risk = 'medium';
   else if (current.relation === 'tracked-diverged' || (ahead > 0 && behind > 0)) risk = 'high';
-  else if (['local-only', 'paired-untracked'].includes(current.relation) || behind > 0 || upstream?.relation === 'remote-only' || related.length > 0) risk = 'medium';
+  else if (['local-only', 'paired-untracked'].includes(current.relation) || behind > 0 || upstream?.relation === 'remote-only' || related.length > 0)
+    risk = 'medium';
   else risk = 'low';
   const label = current?.shortName ?? (head ? shortName(head) : 'detached HEAD');
   const upstreamLabel = upstream?.shortName ?? 'no upstream';
@@ -238,7 +243,10 @@ export function buildSafetyEvents(restorePoints: readonly RestorePoint[], reflog
     seen.add(key);
     const canUndo = point.can_undo === true;
     const canRedo = point.can_redo === true;
-    const label = typeof point.surgery_label === 'string' && point.surgery_label ? point.surgery_label : `${restorePointLabel(point.operation, point.reset_mode)} restore point`;
+    const label =
+      typeof point.surgery_label === 'string' && point.surgery_label
+        ? point.surgery_label
+        : `${restorePointLabel(point.operation, point.reset_mode)} restore point`;
     events.push({
       id: `restore:${key}`,
       source: 'restore_point',

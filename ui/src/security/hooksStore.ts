@@ -295,7 +295,8 @@ export const useHooks = create<HooksState>()((set, get) => {
         throw fail('manage', error, `pre-commit ${action}`, { preCommitAction: null });
       }
       await loadHooks(repoId);
-      if (shows(repoId)) set({ preCommitAction: null, preCommitMessage: action === 'install' ? 'hooks.preCommit.installSuccess' : 'hooks.preCommit.updateSuccess' });
+      if (shows(repoId))
+        set({ preCommitAction: null, preCommitMessage: action === 'install' ? 'hooks.preCommit.installSuccess' : 'hooks.preCommit.updateSuccess' });
     },
 
     async installSample(repoId, sampleId) {
@@ -384,7 +385,13 @@ const loadHooks: (repoId: string | null | undefined) => Promise<void> = createKe
     const samples = Array.isArray(record.samples)
       ? record.samples
           .filter((entry): entry is Record<string, unknown> => typeof entry === 'object' && entry !== null)
-          .map((entry) => ({ id: text(entry.id), name: text(entry.name), description: text(entry.description), fileName: text(entry.file_name), content: text(entry.content) }))
+          .map((entry) => ({
+            id: text(entry.id),
+            name: text(entry.name),
+            description: text(entry.description),
+            fileName: text(entry.file_name),
+            content: text(entry.content),
+          }))
       : [];
     return {
       items: Array.isArray(record.hooks) ? record.hooks.map(hookFromReply).filter((hook): hook is Hook => !!hook) : [],

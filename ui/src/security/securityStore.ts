@@ -46,7 +46,11 @@ export function keysFromReply(raw: unknown): SigningKeys {
     Array.isArray(value)
       ? value
           .filter((entry): entry is Record<string, unknown> => typeof entry === 'object' && entry !== null && typeof entry.id === 'string')
-          .map((entry) => ({ id: String(entry.id), label: typeof entry.label === 'string' ? entry.label : '', path: typeof entry.path === 'string' ? entry.path : '' }))
+          .map((entry) => ({
+            id: String(entry.id),
+            label: typeof entry.label === 'string' ? entry.label : '',
+            path: typeof entry.path === 'string' ? entry.path : '',
+          }))
       : [];
   return { gpg: list(record.gpg), ssh: list(record.ssh), x509: list(record.x509) };
 }
@@ -63,7 +67,11 @@ export function agentFromReply(raw: unknown): AgentState {
 
 type SecurityAction = 'trust' | 'add' | 'remove';
 
-export function securityRecovery(action: SecurityAction, error: unknown, target: { trust?: TrustSettings; kind?: KeyKind; key?: Partial<SigningKey> }): RecoverySpec {
+export function securityRecovery(
+  action: SecurityAction,
+  error: unknown,
+  target: { trust?: TrustSettings; kind?: KeyKind; key?: Partial<SigningKey> },
+): RecoverySpec {
   const trust = action === 'trust';
   const details = [{ label: 'Action', value: { trust: 'save security settings', add: 'register signing key', remove: 'remove signing key' }[action] }];
   if (trust) {

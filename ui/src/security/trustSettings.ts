@@ -19,9 +19,14 @@ export interface TrustSettings {
 export function normalizePin(raw: unknown): CertificatePin | undefined {
   if (typeof raw !== 'object' || raw === null) return undefined;
   const record = raw as Record<string, unknown>;
-  const host = String(record.host ?? '').trim().replace(/\/+$/, '').toLowerCase();
+  const host = String(record.host ?? '')
+    .trim()
+    .replace(/\/+$/, '')
+    .toLowerCase();
   const port = typeof record.port === 'number' && record.port > 0 ? record.port : 443;
-  const sha256 = String(record.sha256 ?? '').replace(/[^0-9a-f]/gi, '').toUpperCase();
+  const sha256 = String(record.sha256 ?? '')
+    .replace(/[^0-9a-f]/gi, '')
+    .toUpperCase();
   if (!host || sha256.length !== 64) return undefined;
   return { host, port, sha256 };
 }

@@ -20,12 +20,20 @@ export function autoStashPolicyBox(enabled: boolean, explicitDecision: boolean):
           defaultMessage: 'Ostrel will try to stash and restore local work automatically when Git can apply that path safely.',
         }),
         ...(explicitDecision
-          ? [formatMessage({ id: 'workspaceSafety.policy.enabled.explicitDecision', defaultMessage: 'If Git still detects overwrite risk, Ostrel will stop and ask you to choose explicitly.' })]
+          ? [
+              formatMessage({
+                id: 'workspaceSafety.policy.enabled.explicitDecision',
+                defaultMessage: 'If Git still detects overwrite risk, Ostrel will stop and ask you to choose explicitly.',
+              }),
+            ]
           : []),
       ]
     : [
         formatMessage({ id: 'workspaceSafety.policy.disabled.workspace', defaultMessage: 'Auto-stash is disabled for this workspace.' }),
-        formatMessage({ id: 'workspaceSafety.policy.disabled.manualPath', defaultMessage: 'Stash or discard local changes yourself before switching if you want the safest path.' }),
+        formatMessage({
+          id: 'workspaceSafety.policy.disabled.manualPath',
+          defaultMessage: 'Stash or discard local changes yourself before switching if you want the safest path.',
+        }),
       ];
   return { title: formatMessage({ id: 'workspaceSafety.policy.title', defaultMessage: 'Smart Workspaces policy' }), tone: enabled ? 'info' : 'warning', items };
 }

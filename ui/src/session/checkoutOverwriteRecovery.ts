@@ -58,7 +58,8 @@ export function buildCheckoutOverwriteRecovery(input: CheckoutOverwriteInput): R
       details: [
         currentRow,
         targetRow,
-        detail({ id: 'checkoutRecovery.detail.stashScope', defaultMessage: 'Stash scope' },
+        detail(
+          { id: 'checkoutRecovery.detail.stashScope', defaultMessage: 'Stash scope' },
           formatMessage({ id: 'checkoutRecovery.detail.trackedUntracked', defaultMessage: 'Tracked and untracked changes' }),
         ),
       ],
@@ -68,7 +69,10 @@ export function buildCheckoutOverwriteRecovery(input: CheckoutOverwriteInput): R
           tone: 'info',
           items: [
             formatMessage({ id: 'checkoutRecovery.stash.item.create', defaultMessage: 'Create a named stash with the current tracked and untracked changes.' }),
-            formatMessage({ id: 'checkoutRecovery.stash.item.retry', defaultMessage: 'Retry the checkout to {target} immediately after the stash succeeds.' }, values),
+            formatMessage(
+              { id: 'checkoutRecovery.stash.item.retry', defaultMessage: 'Retry the checkout to {target} immediately after the stash succeeds.' },
+              values,
+            ),
             formatMessage({
               id: 'checkoutRecovery.stash.item.leaveAvailable',
               defaultMessage: 'Leave the stash available so you can inspect, branch from it, apply it or drop it later.',
@@ -128,7 +132,8 @@ export function buildCheckoutOverwriteRecovery(input: CheckoutOverwriteInput): R
       details: [
         currentRow,
         targetRow,
-        detail({ id: 'checkoutRecovery.detail.willDiscard', defaultMessage: 'Will discard' },
+        detail(
+          { id: 'checkoutRecovery.detail.willDiscard', defaultMessage: 'Will discard' },
           formatMessage({ id: 'checkoutRecovery.detail.discardScope', defaultMessage: 'Tracked modifications, staged changes, and untracked files' }),
         ),
       ],
@@ -137,7 +142,10 @@ export function buildCheckoutOverwriteRecovery(input: CheckoutOverwriteInput): R
           title: WHAT_OSTREL_WILL_DO(),
           tone: 'danger',
           items: [
-            formatMessage({ id: 'checkoutRecovery.discard.item.restore', defaultMessage: 'Restore tracked files in both index and worktree back to the current HEAD.' }),
+            formatMessage({
+              id: 'checkoutRecovery.discard.item.restore',
+              defaultMessage: 'Restore tracked files in both index and worktree back to the current HEAD.',
+            }),
             formatMessage({ id: 'checkoutRecovery.discard.item.remove', defaultMessage: 'Remove untracked files that are part of the current local changes.' }),
             formatMessage({ id: 'checkoutRecovery.discard.item.retry', defaultMessage: 'Retry the checkout to {target} immediately after cleanup.' }, values),
           ],
@@ -147,7 +155,10 @@ export function buildCheckoutOverwriteRecovery(input: CheckoutOverwriteInput): R
           tone: 'info',
           items: [
             formatMessage({ id: 'checkoutRecovery.safer.item.stash', defaultMessage: 'Use stash if you may need this work later.' }),
-            formatMessage({ id: 'checkoutRecovery.safer.item.commit', defaultMessage: 'Commit the current changes before switching if they are ready to keep.' }),
+            formatMessage({
+              id: 'checkoutRecovery.safer.item.commit',
+              defaultMessage: 'Commit the current changes before switching if they are ready to keep.',
+            }),
           ],
         },
       ],
@@ -181,7 +192,9 @@ export function buildCheckoutOverwriteRecovery(input: CheckoutOverwriteInput): R
         } catch (error) {
           throw passOn(input, error);
         }
-        input.notify(formatMessage({ id: 'checkoutRecovery.discard.successToast', defaultMessage: 'Discarded local changes and checked out {target}.' }, values));
+        input.notify(
+          formatMessage({ id: 'checkoutRecovery.discard.successToast', defaultMessage: 'Discarded local changes and checked out {target}.' }, values),
+        );
       } finally {
         await refreshActiveStatus?.();
       }

@@ -23,7 +23,6 @@ export interface PickOptions {
 
 export type ResetMode = 'mixed' | 'soft' | 'hard';
 
-
 export interface ResetOptions {
   createSafetyStash?: boolean;
   targetLabel?: string;
@@ -72,7 +71,13 @@ export interface HistoryOperationParts {
   revealCommit(commit: string): void;
   checkoutSettings(): { autoStash: boolean; enableHooks: boolean };
   /** Opens the recovery for a checkout that would overwrite local changes; returns the error to throw. */
-  openCheckoutOverwriteRecovery(input: { repoId: string; target: string; options: CheckoutOptions; error: unknown; operations: HistoryOperations }): HandledError;
+  openCheckoutOverwriteRecovery(input: {
+    repoId: string;
+    target: string;
+    options: CheckoutOptions;
+    error: unknown;
+    operations: HistoryOperations;
+  }): HandledError;
   closeActiveDiffFor(paths: string[]): void;
   refreshTree(): void;
   rememberCheckpoint(path: string, record: RestorePoint): void;
@@ -250,7 +255,10 @@ export function createHistoryOperations(session: SessionAccess, parts: HistoryOp
           const reason = /(?:error|fatal): (.*?)(?:\\n|\n|\)"|$)/.exec(text)?.[1]?.trim() || text;
           throw new Error(
             formatMessage(
-              { id: 'interactiveRebase.error.rolledBack', defaultMessage: 'The rebase stopped at a conflict and was rolled back: the branch, index and files are as they were. Git says: {error}' },
+              {
+                id: 'interactiveRebase.error.rolledBack',
+                defaultMessage: 'The rebase stopped at a conflict and was rolled back: the branch, index and files are as they were. Git says: {error}',
+              },
               { error: reason },
             ),
           );
@@ -333,7 +341,11 @@ export function createHistoryOperations(session: SessionAccess, parts: HistoryOp
       if (shown) parts.removeStatusPaths(repoId, paths);
       return {
         async refreshActiveStatus() {
-          if (shown) await parts.status().refresh().catch(() => {});
+          if (shown)
+            await parts
+              .status()
+              .refresh()
+              .catch(() => {});
         },
       };
     },

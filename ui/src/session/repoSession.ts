@@ -87,7 +87,7 @@ export function createRepoSession(options: SessionOptions): {
   useRepo: UseBoundStore<StoreApi<RepoSessionState>>;
   reportRepoActionFailure(input: FailureReport): HandledError;
 } {
-  const call = options.call ?? (<T,>(command: string, args: Record<string, unknown>) => callCommand<T>(command, args));
+  const call = options.call ?? (<T>(command: string, args: Record<string, unknown>) => callCommand<T>(command, args));
   const parts = options.participants;
   const sessions = new Map<string, { repoId: string; path: string; head: string | null; remotes: Remote[] }>();
   let generation = 0;
@@ -243,7 +243,9 @@ export function createRepoSession(options: SessionOptions): {
         if (normalizeRepoPathKey(get().path) !== normalizeRepoPathKey(path)) return;
         if (!get().head && reply?.head) set({ head: reply.head });
         parts.afterInit(path, get().repoId);
-        useToastStore.getState().success(formatMessage({ id: 'app.repoPicker.toast.initialized', defaultMessage: 'Initialized repository in {path}.' }, { path }));
+        useToastStore
+          .getState()
+          .success(formatMessage({ id: 'app.repoPicker.toast.initialized', defaultMessage: 'Initialized repository in {path}.' }, { path }));
       },
 
       async activateCachedSession(repoId, rawPath) {

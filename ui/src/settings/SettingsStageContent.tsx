@@ -31,18 +31,39 @@ export default function SettingsStageContent() {
             {intl.formatMessage({ id: 'settings.stage.selectedSection', defaultMessage: 'Selected section: {section}' }, { section: title })}
           </h1>
           <p className="mt-1 text-sm text-text-muted">
-            {intl.formatMessage({ id: 'settings.stage.description', defaultMessage: 'The left side panel is the only navigation surface here. This keeps Settings predictable and avoids showing two competing tab bars.' })}
+            {intl.formatMessage({
+              id: 'settings.stage.description',
+              defaultMessage:
+                'The left side panel is the only navigation surface here. This keeps Settings predictable and avoids showing two competing tab bars.',
+            })}
           </p>
         </header>
         <section className="rounded-xl border border-info-box-border bg-info-box-bg p-3 text-xs text-text">
           <h2 className="font-semibold">{intl.formatMessage({ id: 'settings.stage.whatToExpect', defaultMessage: 'What to expect' })}</h2>
           <ul className="mt-1 list-disc ps-5 text-text-muted">
-            <li>{intl.formatMessage({ id: 'settings.stage.expect.immediateSave', defaultMessage: 'Changes save immediately unless a provider needs a specific connect or test step.' })}</li>
-            <li>{intl.formatMessage({ id: 'settings.stage.expect.providerGuidance', defaultMessage: 'Integration cards surface provider-specific guidance and validation, not generic copy.' })}</li>
-            <li>{intl.formatMessage({ id: 'settings.stage.expect.menu', defaultMessage: 'If you need another section, use the Settings menu on the left instead of hunting for duplicated tabs here.' })}</li>
+            <li>
+              {intl.formatMessage({
+                id: 'settings.stage.expect.immediateSave',
+                defaultMessage: 'Changes save immediately unless a provider needs a specific connect or test step.',
+              })}
+            </li>
+            <li>
+              {intl.formatMessage({
+                id: 'settings.stage.expect.providerGuidance',
+                defaultMessage: 'Integration cards surface provider-specific guidance and validation, not generic copy.',
+              })}
+            </li>
+            <li>
+              {intl.formatMessage({
+                id: 'settings.stage.expect.menu',
+                defaultMessage: 'If you need another section, use the Settings menu on the left instead of hunting for duplicated tabs here.',
+              })}
+            </li>
           </ul>
         </section>
-        <Suspense fallback={<p className="text-sm text-text-muted">{intl.formatMessage({ id: 'app.loading.settings', defaultMessage: 'Loading settings...' })}</p>}>
+        <Suspense
+          fallback={<p className="text-sm text-text-muted">{intl.formatMessage({ id: 'app.loading.settings', defaultMessage: 'Loading settings...' })}</p>}
+        >
           <Section />
         </Suspense>
       </div>

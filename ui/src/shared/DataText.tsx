@@ -18,9 +18,5 @@ export function WrittenText(props: Omit<HTMLAttributes<HTMLElement>, 'children'>
 
 /** A translated text whose `code spans` (options, commands) stay left to right inside it. */
 export function TextWithCode({ text }: { text: string }) {
-  return (
-    <>
-      {text.split(/(`[^`\n]*`)/).map((part, index) => (index % 2 === 1 ? <LtrData key={index}>{part}</LtrData> : part))}
-    </>
-  );
+  return <>{text.split(/(`[^`\n]*`)/).map((part, index) => (index % 2 === 1 ? <LtrData key={index}>{part}</LtrData> : part))}</>;
 }

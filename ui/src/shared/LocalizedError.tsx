@@ -10,11 +10,12 @@ export function LocalizedError({ error, fallback }: { error: unknown; fallback: 
   const parsed = parseLocalizedError(error);
   // The application's own text is never read as a message pattern: braces in it stay text.
   const known = parsed.code !== null && Object.hasOwn(intl.messages, errorMessageId(parsed.code));
-  const headline = parsed.code === null
-    ? intl.formatMessage(fallback, parsed.values)
-    : known
-      ? intl.formatMessage({ id: errorMessageId(parsed.code) }, parsed.values)
-      : parsed.message;
+  const headline =
+    parsed.code === null
+      ? intl.formatMessage(fallback, parsed.values)
+      : known
+        ? intl.formatMessage({ id: errorMessageId(parsed.code) }, parsed.values)
+        : parsed.message;
   return (
     <div className="space-y-1" data-testid="localized-error" data-error-code={parsed.code ?? undefined}>
       <p className="font-semibold">{headline}</p>

@@ -2,7 +2,14 @@
 // a small pill.
 import type { ReactNode } from 'react';
 
-export function SettingsCard({ title, description, icon, children, id, testId }: {
+export function SettingsCard({
+  title,
+  description,
+  icon,
+  children,
+  id,
+  testId,
+}: {
   title: ReactNode;
   description?: ReactNode;
   icon?: ReactNode;
@@ -24,7 +31,14 @@ export function SettingsCard({ title, description, icon, children, id, testId }:
   );
 }
 
-export function Toggle({ checked, onChange, label, stateText, disabled = false, testId }: {
+export function Toggle({
+  checked,
+  onChange,
+  label,
+  stateText,
+  disabled = false,
+  testId,
+}: {
   checked: boolean;
   onChange(next: boolean): void;
   label: string;
@@ -44,14 +58,24 @@ export function Toggle({ checked, onChange, label, stateText, disabled = false, 
         onClick={() => onChange(!checked)}
         className={`relative inline-flex h-5 w-9 shrink-0 items-center rounded-full border border-border transition-colors disabled:opacity-50 ${checked ? 'bg-accent' : 'bg-surface-muted'}`}
       >
-        <span className={`inline-block h-4 w-4 rounded-full bg-surface shadow transition-transform ${checked ? 'translate-x-4 rtl:-translate-x-4' : 'translate-x-0.5 rtl:-translate-x-0.5'}`} />
+        <span
+          className={`inline-block h-4 w-4 rounded-full bg-surface shadow transition-transform ${checked ? 'translate-x-4 rtl:-translate-x-4' : 'translate-x-0.5 rtl:-translate-x-0.5'}`}
+        />
       </button>
       {stateText ? <span className="text-[11px] font-semibold tracking-wide text-text-muted">{stateText}</span> : null}
     </div>
   );
 }
 
-export function ChoiceCard({ active, onSelect, title, description, children, testId, disabled = false }: {
+export function ChoiceCard({
+  active,
+  onSelect,
+  title,
+  description,
+  children,
+  testId,
+  disabled = false,
+}: {
   active: boolean;
   onSelect(): void;
   title: ReactNode;
@@ -76,7 +100,13 @@ export function ChoiceCard({ active, onSelect, title, description, children, tes
   );
 }
 
-export function RadioRow<T extends string>({ name, value, options, onChange, label }: {
+export function RadioRow<T extends string>({
+  name,
+  value,
+  options,
+  onChange,
+  label,
+}: {
   name: string;
   value: T;
   options: ReadonlyArray<{ value: T; label: ReactNode; badge?: ReactNode }>;
@@ -86,7 +116,10 @@ export function RadioRow<T extends string>({ name, value, options, onChange, lab
   return (
     <div role="radiogroup" aria-label={label} className="flex flex-wrap gap-2">
       {options.map((option) => (
-        <label key={option.value} className={`flex cursor-pointer items-center gap-2 rounded-md border px-3 py-1.5 text-sm ${value === option.value ? 'border-accent bg-accent-transparent' : 'border-border'}`}>
+        <label
+          key={option.value}
+          className={`flex cursor-pointer items-center gap-2 rounded-md border px-3 py-1.5 text-sm ${value === option.value ? 'border-accent bg-accent-transparent' : 'border-border'}`}
+        >
           <input type="radio" name={name} value={option.value} checked={value === option.value} onChange={() => onChange(option.value)} />
           <span>{option.label}</span>
           {option.badge ? <span className="rounded bg-accent px-1 text-[10px] font-bold text-accent-contrast">{option.badge}</span> : null}
@@ -109,7 +142,11 @@ const PILL_TONES: Record<PillTone, string> = {
 
 export function Pill({ tone = 'neutral', children, title, testId }: { tone?: PillTone; children: ReactNode; title?: string; testId?: string }) {
   return (
-    <span title={title} data-testid={testId} className={`inline-flex items-center gap-1 rounded-full border px-2 py-0.5 text-[11px] font-semibold ${PILL_TONES[tone]}`}>
+    <span
+      title={title}
+      data-testid={testId}
+      className={`inline-flex items-center gap-1 rounded-full border px-2 py-0.5 text-[11px] font-semibold ${PILL_TONES[tone]}`}
+    >
       {children}
     </span>
   );

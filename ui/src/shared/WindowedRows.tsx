@@ -47,7 +47,12 @@ function InFlow({ count, heightOf, keyOf, render, fixedHeights, inFlow = 'boxed'
   const rows: ReactNode[] = [];
   for (let index = 0; index < count; index++) {
     if (inFlow === 'bare') rows.push(render(index));
-    else rows.push(<div key={keyOf(index)} style={fixedHeights ? { height: heightOf(index) } : undefined}>{render(index)}</div>);
+    else
+      rows.push(
+        <div key={keyOf(index)} style={fixedHeights ? { height: heightOf(index) } : undefined}>
+          {render(index)}
+        </div>,
+      );
   }
   if (ownScroller) {
     return (
@@ -80,17 +85,20 @@ function Windowed({ count, heightOf, keyOf, render, scrollRef, measured, fixedHe
   // Where the list starts inside the scroller (a sticky header or other sections may sit above it).
   const [margin, setMargin] = useState(0);
   const following = !scrollRef && !ownScroller;
-  useLayoutEffect(() => {
-    const element = list.current;
-    if (!element) return;
-    if (following) found.current = scrollParent(element);
-    const outer = scroller();
-    if (!outer) return;
-    const next = Math.max(0, element.getBoundingClientRect().top - outer.getBoundingClientRect().top + outer.scrollTop);
-    setMargin((previous) => (previous === next ? previous : next));
-    // A list that follows its place is measured again whenever it draws; one in its own scroller
-    // only when the scroller changes, so scrolling reads no layout.
-  }, following ? undefined : [scrollRef]);
+  useLayoutEffect(
+    () => {
+      const element = list.current;
+      if (!element) return;
+      if (following) found.current = scrollParent(element);
+      const outer = scroller();
+      if (!outer) return;
+      const next = Math.max(0, element.getBoundingClientRect().top - outer.getBoundingClientRect().top + outer.scrollTop);
+      setMargin((previous) => (previous === next ? previous : next));
+      // A list that follows its place is measured again whenever it draws; one in its own scroller
+      // only when the scroller changes, so scrolling reads no layout.
+    },
+    following ? undefined : [scrollRef],
+  );
   const virtualizer = useVirtualizer({
     count,
     getScrollElement: scroller,

@@ -6,9 +6,7 @@ export const PRELOAD_ERROR_EVENT = 'ostrel:preloadError';
 
 function hasHint(path: string, isCss: boolean): boolean {
   const selector = isCss ? 'link[rel="stylesheet"]' : 'link[rel="modulepreload"]';
-  return Array.from(document.head.querySelectorAll<HTMLLinkElement>(selector)).some(
-    (link) => link.getAttribute('href') === path,
-  );
+  return Array.from(document.head.querySelectorAll<HTMLLinkElement>(selector)).some((link) => link.getAttribute('href') === path);
 }
 
 function preload(path: string, requested: Set<string>): Promise<void> | undefined {

@@ -17,8 +17,7 @@ export function setMessageCatalogue(messages: MessageCatalogue): void {
 
 export function formatMessage(descriptor: MessageDescriptor, values?: MessageValues): string {
   const found = currentCatalogue[descriptor.id];
-  const text =
-    typeof found === 'string' ? found : typeof descriptor.defaultMessage === 'string' ? descriptor.defaultMessage : descriptor.id;
+  const text = typeof found === 'string' ? found : typeof descriptor.defaultMessage === 'string' ? descriptor.defaultMessage : descriptor.id;
   return text.replace(/\{(\w+)\}/g, (whole, name: string) => {
     const value = values?.[name];
     return value === undefined || value === null ? whole : String(value);

@@ -166,7 +166,13 @@ describe('agent proposals from an MCP client on the real core', { skip }, () => 
     const page = await stack.openStores();
     await openRepo(page, repo);
     await eventually(
-      () => page.evaluate(() => window.stores.views.status().changes.map((record) => record.path).sort()),
+      () =>
+        page.evaluate(() =>
+          window.stores.views
+            .status()
+            .changes.map((record) => record.path)
+            .sort(),
+        ),
       (paths) => JSON.stringify(paths) === JSON.stringify(['a.txt', 'b.txt', 'n.txt']),
     );
     const discard = await propose(page, 'operation.preview.discard', { repoPath: repo, paths: ['a.txt', 'n.txt'], reason: 'clean up' });
@@ -196,7 +202,10 @@ describe('agent proposals from an MCP client on the real core', { skip }, () => 
     writeFiles(repo, { 'a.txt': 'local\n' });
     const page = await stack.openStores();
     await openRepo(page, repo);
-    await eventually(() => page.evaluate(() => window.stores.views.status().changes.length), (count) => count === 1);
+    await eventually(
+      () => page.evaluate(() => window.stores.views.status().changes.length),
+      (count) => count === 1,
+    );
     const plan = await propose(page, 'operation.preview.plan', {
       repoPath: repo,
       reason: 'tidy and merge',

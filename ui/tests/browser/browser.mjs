@@ -20,7 +20,10 @@ export function launchBrowser() {
  * A fresh context and page. `storage` seeds local storage before any page script runs; `bridge`
  * installs a fake desktop bridge after `bridgeDelayMs` (or at once; null for never).
  */
-export async function openPage(browser, { storage, bridgeDelayMs = null, colorScheme = 'light', reducedMotion = 'no-preference', viewport = { width: 1280, height: 800 } } = {}) {
+export async function openPage(
+  browser,
+  { storage, bridgeDelayMs = null, colorScheme = 'light', reducedMotion = 'no-preference', viewport = { width: 1280, height: 800 } } = {},
+) {
   const context = await browser.newContext({ colorScheme, reducedMotion, viewport });
   // Waits for a condition may take long on a loaded machine; a failing one still ends.
   context.setDefaultTimeout(CONVERGENCE_MS);

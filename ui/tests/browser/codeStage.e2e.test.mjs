@@ -84,7 +84,8 @@ async function layoutProblems(page, regions, reachable = []) {
       // A heading of one word stays on one line (not one character per line).
       for (const heading of document.querySelectorAll('[data-testid="commit-panel"] h2')) {
         const lineHeight = parseFloat(getComputedStyle(heading).lineHeight) || 20;
-        if (heading.checkVisibility() && heading.getBoundingClientRect().height > lineHeight * 1.5 && !heading.textContent.includes(' ')) problems.push(`commit panel title "${heading.textContent}" broken over lines`);
+        if (heading.checkVisibility() && heading.getBoundingClientRect().height > lineHeight * 1.5 && !heading.textContent.includes(' '))
+          problems.push(`commit panel title "${heading.textContent}" broken over lines`);
       }
       return problems;
     },
@@ -106,7 +107,11 @@ describe('code stage on the real core', { skip }, () => {
     const welcome = page.getByTestId('welcome');
     await welcome.getByRole('heading', { name: 'Ostrel', exact: true }).waitFor();
     await page.getByTestId('empty-tab-card').getByText('Empty workspace tab').waitFor();
-    assert.deepEqual(await welcome.locator('[data-welcome-action]').evaluateAll((buttons) => buttons.map((button) => button.dataset.welcomeAction)), ['open', 'init', 'clone']);
+    assert.deepEqual(await welcome.locator('[data-welcome-action]').evaluateAll((buttons) => buttons.map((button) => button.dataset.welcomeAction)), [
+      'open',
+      'init',
+      'clone',
+    ]);
     assert.match(await page.getByTestId('welcome-footer').textContent(), /^v\d+\.\d+\.\d+\S* \| \S+ Engine$/);
     assert.deepEqual(await layoutProblems(page, ['welcome']), []);
     await page.screenshot({ path: `${shots}/welcome-empty-tab.png` });
@@ -144,12 +149,21 @@ describe('code stage on the real core', { skip }, () => {
 
   it('dock, collapsed dock and Commit Studio lay out without overlap, cut text or covered controls at 1440×900 and 1024×700, light, dark and Arabic', async () => {
     const repo = makeRepo(relay, 'layout', { 'README.md': 'hello\n', '.gitignore': 'build/\n', '.gitattributes': '* text=auto\n' });
-    for (let index = 0; index < 6; index++) commitFile(relay, repo, `src/module-${index}.c`, `int m${index};\n`, `feature: change module number ${index} with a subject that fills the row`);
+    for (let index = 0; index < 6; index++)
+      commitFile(relay, repo, `src/module-${index}.c`, `int m${index};\n`, `feature: change module number ${index} with a subject that fills the row`);
     writeFiles(repo, { 'README.md': 'edited\n', 'src/new-module-with-a-long-name.c': 'int x;\n', 'docs/notes.md': 'notes\n' });
     relay.git(repo, ['add', '--', 'src/new-module-with-a-long-name.c']);
     const problems = [];
-    for (const viewport of [{ width: 1440, height: 900 }, { width: 1024, height: 700 }]) {
-      for (const [colorScheme, locale] of [['light', 'en'], ['dark', 'en'], ['light', 'ar'], ['light', 'ja']]) {
+    for (const viewport of [
+      { width: 1440, height: 900 },
+      { width: 1024, height: 700 },
+    ]) {
+      for (const [colorScheme, locale] of [
+        ['light', 'en'],
+        ['dark', 'en'],
+        ['light', 'ar'],
+        ['light', 'ja'],
+      ]) {
         const tag = `${viewport.width}x${viewport.height}-${colorScheme}-${locale}`;
         const page = await openApp({ viewport, colorScheme, locale });
         await openThroughPicker(page, repo);
@@ -164,7 +178,15 @@ describe('code stage on the real core', { skip }, () => {
           problems.push(...found.map((problem) => `${tag} ${view}: ${problem}`));
         };
 
-        note('dock', await layoutProblems(page, dockRegions, ['[data-testid="commit-subject"]', '[data-testid="commit-button"]', '[data-testid="change-row"]', '[data-testid="repo-toolbar"] button']));
+        note(
+          'dock',
+          await layoutProblems(page, dockRegions, [
+            '[data-testid="commit-subject"]',
+            '[data-testid="commit-button"]',
+            '[data-testid="change-row"]',
+            '[data-testid="repo-toolbar"] button',
+          ]),
+        );
         await page.screenshot({ path: `${shots}/${tag}-dock.png` });
 
         // A real commit selected: the panel folds to its rail, and opens again on request.
@@ -178,8 +200,19 @@ describe('code stage on the real core', { skip }, () => {
         await page.locator('[data-testid="commit-panel"] [role="group"] button').nth(1).click();
         await page.getByTestId('commit-studio').waitFor();
         await page.locator('[data-testid="studio-changes"] [data-testid="change-row"]').first().click();
-        await page.locator('[data-testid="studio-review"] [data-testid="diff-path"]').first().waitFor({ timeout: 30_000 }).catch(() => undefined);
-        note('studio', await layoutProblems(page, ['studio-changes', 'studio-review', 'studio-composer'], ['[data-testid="studio-changes"] [data-testid="change-row"]', '[data-testid="commit-subject"]', '[data-testid="commit-button"]']));
+        await page
+          .locator('[data-testid="studio-review"] [data-testid="diff-path"]')
+          .first()
+          .waitFor({ timeout: 30_000 })
+          .catch(() => undefined);
+        note(
+          'studio',
+          await layoutProblems(
+            page,
+            ['studio-changes', 'studio-review', 'studio-composer'],
+            ['[data-testid="studio-changes"] [data-testid="change-row"]', '[data-testid="commit-subject"]', '[data-testid="commit-button"]'],
+          ),
+        );
         const reviewing = await page.getByTestId('studio-reviewing').textContent();
         assert.ok(reviewing.includes('src/new-module-with-a-long-name.c') || reviewing.includes('README.md') || reviewing.includes('docs/notes.md'), reviewing);
         await page.screenshot({ path: `${shots}/${tag}-studio.png` });

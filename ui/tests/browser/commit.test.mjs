@@ -26,7 +26,9 @@ async function openCommitSheet({ locale, colorScheme } = {}) {
 
 const row = (page, path, staged) => page.locator(`[data-testid="change-row"][data-path="${path}"][data-staged="${staged}"]`);
 const mutating = (page) =>
-  page.evaluate(() => window.commitSheet.calls.filter((call) => /^rpc_(stage|unstage|git_|repo_delete)/.test(call.name)).map(({ name, args }) => ({ name, args })));
+  page.evaluate(() =>
+    window.commitSheet.calls.filter((call) => /^rpc_(stage|unstage|git_|repo_delete)/.test(call.name)).map(({ name, args }) => ({ name, args })),
+  );
 const forget = (page) => page.evaluate(() => (window.commitSheet.calls.length = 0));
 
 async function pointerDrag(page, from, to, steps = 8) {
@@ -134,7 +136,10 @@ describe('commit panel', () => {
     await page.getByTestId('commit-button').click();
     await page.getByText('Commit created.').waitFor();
     assert.deepEqual(await mutating(page), [
-      { name: 'rpc_git_commit', args: { repoId: 'sheet', message: 'Keep <img src=x onerror=alert(1)>', description: 'Body text', amend: false, sign: false, signoff: true } },
+      {
+        name: 'rpc_git_commit',
+        args: { repoId: 'sheet', message: 'Keep <img src=x onerror=alert(1)>', description: 'Body text', amend: false, sign: false, signoff: true },
+      },
     ]);
     assert.equal(await page.locator('[data-testid="commit-subject"]').inputValue(), 'Subject from template', 'the template returns after a commit');
 

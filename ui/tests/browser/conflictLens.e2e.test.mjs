@@ -25,7 +25,8 @@ const git = (repo, ...args) => relay.git(repo, args);
 // Line 6 of the file is where the two branches disagree, each with a line far wider than a pane.
 const CURRENT_LINE = 'export const retryPolicy = { attempts: 5, backoffMs: 250, jitter: true, reason: "main keeps five attempts for the flaky mirror" };';
 const INCOMING_LINE = 'export const retryPolicy = { attempts: 3, backoffMs: 1000, jitter: false, reason: "topic backs off longer so the mirror can recover" };';
-const configText = (line6) => ['// retry settings', 'import { mirror } from "./mirror";', '', 'const base = 1;', '', line6, '', 'export default mirror;'].join('\n') + '\n';
+const configText = (line6) =>
+  ['// retry settings', 'import { mirror } from "./mirror";', '', 'const base = 1;', '', line6, '', 'export default mirror;'].join('\n') + '\n';
 const MANUAL_RESULT = configText('export const retryPolicy = { attempts: 5, backoffMs: 1000, jitter: true, reason: "both: five attempts, longer back-off" };');
 
 /** main and topic change line 6 of src/retry.ts and notes.txt differently; HEAD on main. */
@@ -52,7 +53,10 @@ const openApp = (options) => openBuiltPage(stack, options);
 async function openThroughPickerPastHygiene(page, repo) {
   await openThroughPicker(page, repo);
   // The hygiene dialog of a first open, when it comes.
-  await page.getByTestId('hygiene-dialog').waitFor({ timeout: 10_000 }).catch(() => undefined);
+  await page
+    .getByTestId('hygiene-dialog')
+    .waitFor({ timeout: 10_000 })
+    .catch(() => undefined);
   await closeDialogs(page);
 }
 
@@ -114,15 +118,24 @@ describe('a merge conflict in the three-way lens on the real core', { skip }, ()
     await page.locator('[data-testid="conflict-row"][data-path="notes.txt"]').click();
     await page.getByTestId('semantic-merge').getByText('notes.txt').first().waitFor();
     await page.getByRole('button', { name: /Use current version/ }).click();
-    await eventually(() => git(repo, 'ls-files', '-u', '--', 'notes.txt'), (text) => text === '');
+    await eventually(
+      () => git(repo, 'ls-files', '-u', '--', 'notes.txt'),
+      (text) => text === '',
+    );
     await page.locator('[data-testid="conflict-row"][data-path="src/retry.ts"]').click();
     await page.getByTestId('semantic-merge').getByText('src/retry.ts').first().waitFor();
     await settled(page);
     const panes = await blockLines(page);
     await page.screenshot({ path: `${shots}/flow-lens-1440x900.png` });
     const shown = Object.fromEntries(panes.map(({ side, lines }) => [side, lines]));
-    assert.deepEqual(shown.center.map(({ line, text }) => [line, text]), [[6, CURRENT_LINE]]);
-    assert.deepEqual(shown.right.map(({ line, text }) => [line, text]), [[6, INCOMING_LINE]]);
+    assert.deepEqual(
+      shown.center.map(({ line, text }) => [line, text]),
+      [[6, CURRENT_LINE]],
+    );
+    assert.deepEqual(
+      shown.right.map(({ line, text }) => [line, text]),
+      [[6, INCOMING_LINE]],
+    );
     for (const { side, paneWidth, lines } of panes) {
       for (const line of lines) {
         assert.equal(line.hidden, false, `${side} line ${line.line} is cut off in a pane ${paneWidth} px wide`);
@@ -134,7 +147,10 @@ describe('a merge conflict in the three-way lens on the real core', { skip }, ()
     await page.getByRole('button', { name: 'Use incoming block' }).click();
     await page.getByTestId('lens-draft').fill(MANUAL_RESULT);
     await page.getByRole('button', { name: 'Apply manual result' }).click();
-    await eventually(() => git(repo, 'ls-files', '-u'), (text) => text === '');
+    await eventually(
+      () => git(repo, 'ls-files', '-u'),
+      (text) => text === '',
+    );
     assert.equal(readFileSync(join(repo, 'src/retry.ts'), 'utf8'), MANUAL_RESULT);
     assert.equal(git(repo, 'show', ':0:src/retry.ts'), MANUAL_RESULT);
     await page.getByText('2 / 2 Resolved').waitFor();
@@ -161,7 +177,10 @@ describe('a merge conflict in the three-way lens on the real core', { skip }, ()
 
     await page.getByTestId('conflict-continue').click();
     await page.getByRole('dialog').getByRole('button', { name: 'Continue Merge' }).click();
-    await eventually(() => relay.git(repo, ['rev-parse', '-q', '--verify', 'MERGE_HEAD'], { allowFailure: true }).status, (status) => status !== 0);
+    await eventually(
+      () => relay.git(repo, ['rev-parse', '-q', '--verify', 'MERGE_HEAD'], { allowFailure: true }).status,
+      (status) => status !== 0,
+    );
     await page.getByTestId('ops-conflict-workspace').waitFor({ state: 'detached', timeout: 60_000 });
 
     // The twin resolved alike and committed as a plain `git commit` does: the "# Conflicts:"
@@ -174,7 +193,10 @@ describe('a merge conflict in the three-way lens on the real core', { skip }, ()
     assert.equal(recorded, git(twin, 'log', '-1', '--format=%B'));
     assert.equal(recorded, "Merge branch 'topic'\n\n");
     assert.equal(git(repo, 'rev-parse', 'HEAD^{tree}'), git(twin, 'rev-parse', 'HEAD^{tree}'));
-    assert.deepEqual(git(repo, 'rev-list', '--parents', '-n', '1', 'HEAD').trim().split(' ').slice(1), [git(repo, 'rev-parse', 'HEAD~1').trim(), git(repo, 'rev-parse', 'topic').trim()]);
+    assert.deepEqual(git(repo, 'rev-list', '--parents', '-n', '1', 'HEAD').trim().split(' ').slice(1), [
+      git(repo, 'rev-parse', 'HEAD~1').trim(),
+      git(repo, 'rev-parse', 'topic').trim(),
+    ]);
   });
 
   it('a tag merged from its menu stops on the conflicts and is recorded as `git merge <tag>` records it', async () => {
@@ -204,11 +226,17 @@ describe('a merge conflict in the three-way lens on the real core', { skip }, ()
     for (const path of ['notes.txt', 'src/retry.ts']) {
       await page.locator(`[data-testid="conflict-row"][data-path="${path}"]`).click();
       await page.getByTestId('side-ours').click();
-      await eventually(() => git(repo, 'ls-files', '-u', '--', path), (text) => text === '');
+      await eventually(
+        () => git(repo, 'ls-files', '-u', '--', path),
+        (text) => text === '',
+      );
     }
     await page.getByTestId('conflict-continue').click();
     await page.getByRole('dialog').getByRole('button', { name: 'Continue Merge' }).click();
-    await eventually(() => relay.git(repo, ['rev-parse', '-q', '--verify', 'MERGE_HEAD'], { allowFailure: true }).status, (status) => status !== 0);
+    await eventually(
+      () => relay.git(repo, ['rev-parse', '-q', '--verify', 'MERGE_HEAD'], { allowFailure: true }).status,
+      (status) => status !== 0,
+    );
 
     git(twin, 'checkout', '--ours', '--', 'notes.txt', 'src/retry.ts');
     git(twin, 'add', 'notes.txt', 'src/retry.ts');
@@ -222,8 +250,15 @@ describe('a merge conflict in the three-way lens on the real core', { skip }, ()
 
   it('the conflicting lines read whole in the merge tools and the operations stage at 1440×900 and 1024×700, light, dark and Arabic', async () => {
     const problems = [];
-    for (const viewport of [{ width: 1440, height: 900 }, { width: 1024, height: 700 }]) {
-      for (const [colorScheme, locale] of [['light', 'en'], ['dark', 'en'], ['light', 'ar']]) {
+    for (const viewport of [
+      { width: 1440, height: 900 },
+      { width: 1024, height: 700 },
+    ]) {
+      for (const [colorScheme, locale] of [
+        ['light', 'en'],
+        ['dark', 'en'],
+        ['light', 'ar'],
+      ]) {
         const tag = `${viewport.width}x${viewport.height}-${colorScheme}-${locale}`;
         const repo = conflictingRepo(`lens-${tag}`);
         assert.notEqual(relay.git(repo, ['merge', 'topic'], { allowFailure: true }).status, 0);

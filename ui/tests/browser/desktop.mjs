@@ -106,11 +106,17 @@ export async function startApp(display) {
   const { run } = display;
   let id;
   try {
-    id = (await until(() => {
-      if (child.exitCode !== null) throw new Error(`ostrel-app ended: ${stderr}`);
-      const found = spawnSync('xdotool', ['search', '--onlyvisible', '--pid', String(child.pid)], { env: display.env, encoding: 'utf8' });
-      return found.stdout.trim().split('\n').filter(Boolean)[0];
-    }, 30_000, 'the window')).trim();
+    id = (
+      await until(
+        () => {
+          if (child.exitCode !== null) throw new Error(`ostrel-app ended: ${stderr}`);
+          const found = spawnSync('xdotool', ['search', '--onlyvisible', '--pid', String(child.pid)], { env: display.env, encoding: 'utf8' });
+          return found.stdout.trim().split('\n').filter(Boolean)[0];
+        },
+        30_000,
+        'the window',
+      )
+    ).trim();
   } catch (error) {
     if (child.exitCode === null) {
       child.kill('SIGTERM');
@@ -121,13 +127,25 @@ export async function startApp(display) {
   }
 
   const geometry = () => {
-    const values = Object.fromEntries(run('xdotool', ['getwindowgeometry', '--shell', id]).trim().split('\n').map((line) => line.split('=')));
+    const values = Object.fromEntries(
+      run('xdotool', ['getwindowgeometry', '--shell', id])
+        .trim()
+        .split('\n')
+        .map((line) => line.split('=')),
+    );
     return { x: Number(values.X), y: Number(values.Y), width: Number(values.WIDTH), height: Number(values.HEIGHT) };
   };
-  const state = () => (run('xprop', ['-id', id, '_NET_WM_STATE']).split('=')[1] ?? '').split(',').map((atom) => atom.trim()).filter(Boolean);
+  const state = () =>
+    (run('xprop', ['-id', id, '_NET_WM_STATE']).split('=')[1] ?? '')
+      .split(',')
+      .map((atom) => atom.trim())
+      .filter(Boolean);
   // A strip of the window as one line of text per pixel ("x,y: (r,g,b) …"), for "has it drawn yet".
   const pixels = (x, y, width, height) =>
-    run('import', ['-window', id, '-crop', `${width}x${height}+${x}+${y}`, 'txt:-']).split('\n').filter((line) => /^\d/.test(line)).map((line) => line.split(' ').at(-1));
+    run('import', ['-window', id, '-crop', `${width}x${height}+${x}+${y}`, 'txt:-'])
+      .split('\n')
+      .filter((line) => /^\d/.test(line))
+      .map((line) => line.split(' ').at(-1));
   return {
     id,
     dir,

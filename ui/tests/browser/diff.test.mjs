@@ -42,7 +42,16 @@ describe('diff panel', () => {
 
     await page.evaluate(() => {
       window.diffSheet.nextDiff = [
-        { old_start: 1, old_lines: 1, new_start: 1, new_lines: 1, ops: [{ kind: 3, value: 'int main() {' }, { kind: 2, value: 'int main(void) {' }] },
+        {
+          old_start: 1,
+          old_lines: 1,
+          new_start: 1,
+          new_lines: 1,
+          ops: [
+            { kind: 3, value: 'int main() {' },
+            { kind: 2, value: 'int main(void) {' },
+          ],
+        },
       ];
     });
     await page.getByRole('button', { name: 'Stage change' }).first().click();
@@ -90,7 +99,10 @@ describe('diff panel', () => {
       }
       return lefts;
     });
-    assert.ok(order.every((left, index) => index === 0 || left > order[index - 1]), `"++counter;" reads left to right: ${order}`);
+    assert.ok(
+      order.every((left, index) => index === 0 || left > order[index - 1]),
+      `"++counter;" reads left to right: ${order}`,
+    );
     assert.equal(await page.locator('[data-testid="diff-path"]').getAttribute('dir'), 'ltr');
     await page.screenshot({ path: `${shots}/diff-panel-ar.png` });
   });

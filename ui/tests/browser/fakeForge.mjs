@@ -15,8 +15,27 @@ import { join } from 'node:path';
 export async function startFakeForge(dir, hosts, { login = 'ann', answer } = {}) {
   const key = join(dir, 'forge-key.pem');
   const cert = join(dir, 'forge-cert.pem');
-  const made = spawnSync('openssl', ['req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-keyout', key, '-out', cert, '-days', '2', '-subj', `/CN=${hosts[0]}`,
-    '-addext', `subjectAltName=${hosts.map((host) => `DNS:${host}`).join(',')}`], { encoding: 'utf8' });
+  const made = spawnSync(
+    'openssl',
+    [
+      'req',
+      '-x509',
+      '-newkey',
+      'rsa:2048',
+      '-nodes',
+      '-keyout',
+      key,
+      '-out',
+      cert,
+      '-days',
+      '2',
+      '-subj',
+      `/CN=${hosts[0]}`,
+      '-addext',
+      `subjectAltName=${hosts.map((host) => `DNS:${host}`).join(',')}`,
+    ],
+    { encoding: 'utf8' },
+  );
   if (made.status !== 0) throw new Error(`openssl could not make the certificate: ${made.stderr}`);
   const received = [];
   const forge = createHttpsServer({ key: readFileSync(key), cert: readFileSync(cert) }, (request, response) => {

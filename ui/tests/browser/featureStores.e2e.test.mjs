@@ -69,12 +69,7 @@ async function startFakeForge() {
 }
 
 /** What git lists as unmerged, sorted. */
-const unmerged = (repo) =>
-  relay
-    .git(repo, ['diff', '--name-only', '--diff-filter=U'])
-    .split('\n')
-    .filter(Boolean)
-    .sort();
+const unmerged = (repo) => relay.git(repo, ['diff', '--name-only', '--diff-filter=U']).split('\n').filter(Boolean).sort();
 
 const lsFilesU = (repo) => relay.git(repo, ['ls-files', '-u']).trim();
 
@@ -82,12 +77,24 @@ const lsFilesU = (repo) => relay.git(repo, ['ls-files', '-u']).trim();
 async function loadWorkspace(page, repo, repoId) {
   const expected = unmerged(repo);
   const listed = await eventually(
-    () => page.evaluate(() => window.stores.views.status().changes.filter((entry) => entry.conflicted).map((entry) => entry.path).sort()),
+    () =>
+      page.evaluate(() =>
+        window.stores.views
+          .status()
+          .changes.filter((entry) => entry.conflicted)
+          .map((entry) => entry.path)
+          .sort(),
+      ),
     (paths) => JSON.stringify(paths) === JSON.stringify(expected),
   );
   assert.deepEqual(listed, expected, 'the status store lists what git lists as unmerged');
   await page.evaluate(
-    (id) => window.stores.mergeWorkspace.getState().syncFromStatus(id, window.stores.status.getState().changes.filter((entry) => entry.conflicted), true),
+    (id) =>
+      window.stores.mergeWorkspace.getState().syncFromStatus(
+        id,
+        window.stores.status.getState().changes.filter((entry) => entry.conflicted),
+        true,
+      ),
     repoId,
   );
   return page.evaluate(() => window.stores.views.mergeWorkspace());
@@ -152,7 +159,10 @@ describe('feature stores on the real core', { skip }, () => {
     const before = lsFilesU(repo);
     for (const [content, text] of [
       ['  \n', 'Resolved content is required for manual conflict resolution.'],
-      ['kept\n<<<<<<< HEAD\nmain\n=======\nfeature\n>>>>>>> feature\n', 'Manual resolution still contains Git conflict markers. Remove <<<<<<<, ======= and >>>>>>> before continuing.'],
+      [
+        'kept\n<<<<<<< HEAD\nmain\n=======\nfeature\n>>>>>>> feature\n',
+        'Manual resolution still contains Git conflict markers. Remove <<<<<<<, ======= and >>>>>>> before continuing.',
+      ],
     ]) {
       assert.equal(await attempt(page, 'resolveFile', 'c.txt', 'manual', content), text);
     }
@@ -180,7 +190,13 @@ describe('feature stores on the real core', { skip }, () => {
     assert.equal(existsSync(join(repo, '.git', 'MERGE_HEAD')), false);
     assert.equal(relay.git(repo, ['show', 'HEAD:c.txt']), 'main and feature c\n');
     // The workspace learns of the commit from its own refresh after the call.
-    assert.equal(await eventually(() => page.evaluate(() => window.stores.views.mergeWorkspace().isMergeActive), (active) => active === false), false);
+    assert.equal(
+      await eventually(
+        () => page.evaluate(() => window.stores.views.mergeWorkspace().isMergeActive),
+        (active) => active === false,
+      ),
+      false,
+    );
   });
 
   it('rebase conflict: theirs is the replayed commit; continue finishes the rebase onto the new base', async () => {
@@ -195,7 +211,10 @@ describe('feature stores on the real core', { skip }, () => {
 
     const shown = await loadWorkspace(page, repo, repoId);
     assert.equal(shown.operation, 'rebase');
-    assert.deepEqual(shown.conflicts.map((entry) => entry.path), ['a.txt']);
+    assert.deepEqual(
+      shown.conflicts.map((entry) => entry.path),
+      ['a.txt'],
+    );
     assert.equal(await attempt(page, 'resolveFile', 'a.txt', 'theirs'), null);
     assert.equal(lsFilesU(repo), '');
     assert.equal(await attempt(page, 'commitMerge'), null);
@@ -219,7 +238,10 @@ describe('feature stores on the real core', { skip }, () => {
     assert.notEqual(relay.git(repo, ['cherry-pick', 'feature~1'], { allowFailure: true }).status, 0);
     const shown = await loadWorkspace(page, repo, repoId);
     assert.equal(shown.operation, 'cherry-pick');
-    assert.deepEqual(shown.conflicts.map((entry) => entry.path), ['a.txt']);
+    assert.deepEqual(
+      shown.conflicts.map((entry) => entry.path),
+      ['a.txt'],
+    );
 
     assert.equal(await attempt(page, 'abortMerge'), null);
     assert.equal(relay.git(repo, ['rev-parse', 'HEAD']).trim(), head);
@@ -227,7 +249,13 @@ describe('feature stores on the real core', { skip }, () => {
     assert.equal(existsSync(join(repo, '.git', 'CHERRY_PICK_HEAD')), false);
     assert.equal(readFileSync(join(repo, 'a.txt'), 'utf8'), 'main a.txt\n');
     // The workspace learns of the commit from its own refresh after the call.
-    assert.equal(await eventually(() => page.evaluate(() => window.stores.views.mergeWorkspace().isMergeActive), (active) => active === false), false);
+    assert.equal(
+      await eventually(
+        () => page.evaluate(() => window.stores.views.mergeWorkspace().isMergeActive),
+        (active) => active === false,
+      ),
+      false,
+    );
   });
 
   it('proposed action: only the action as proposed runs, once; a changed run line is refused; a dismissed one stays hidden', async () => {
@@ -254,10 +282,16 @@ describe('feature stores on the real core', { skip }, () => {
     await page.evaluate((id) => {
       window.stores.proposedActions.getState().subscribe(id);
     }, repoId);
-    await eventually(() => page.evaluate(() => window.stores.proposedActions.getState().loading), (loading) => !loading);
+    await eventually(
+      () => page.evaluate(() => window.stores.proposedActions.getState().loading),
+      (loading) => !loading,
+    );
     await checkout('feature');
     const proposed = await eventually(listedRule, (actions) => actions.length === 1);
-    assert.deepEqual(proposed.map((action) => action.run), [rule.run]);
+    assert.deepEqual(
+      proposed.map((action) => action.run),
+      [rule.run],
+    );
     assert.equal(runs(), 0, 'a proposal is not run on its own');
 
     // A run line the service did not propose: refused, shown as the action's error, still listed.
@@ -379,7 +413,12 @@ describe('feature stores on the real core', { skip }, () => {
         const edited = { gitignore: window.stores.hygiene.getState().gitignore.content, gitattributes: window.stores.hygiene.getState().gitattributes.content };
         await window.stores.hygiene.getState().save();
         const saved = window.stores.hygiene.getState();
-        return { before, edited, error: saved.error, after: { gitignore: saved.gitignore.content, gitattributes: saved.gitattributes.content, exists: saved.gitignore.exists } };
+        return {
+          before,
+          edited,
+          error: saved.error,
+          after: { gitignore: saved.gitignore.content, gitattributes: saved.gitattributes.content, exists: saved.gitignore.exists },
+        };
       },
       [repoId, rust],
     );
@@ -419,7 +458,13 @@ describe('feature stores on the real core', { skip }, () => {
           res.statusCode = 500;
           res.end(JSON.stringify({ error: { message: 'model "llama3:8b" not loaded' } }));
         } else if (req.method === 'POST' && req.url === '/v1/chat/completions') {
-          res.end(JSON.stringify({ id: 'c1', object: 'chat.completion', choices: [{ index: 0, message: { role: 'assistant', content: 'Add a greeting to the README' }, finish_reason: 'stop' }] }));
+          res.end(
+            JSON.stringify({
+              id: 'c1',
+              object: 'chat.completion',
+              choices: [{ index: 0, message: { role: 'assistant', content: 'Add a greeting to the README' }, finish_reason: 'stop' }],
+            }),
+          );
         } else {
           res.statusCode = 404;
           res.end('{}');
@@ -443,7 +488,8 @@ describe('feature stores on the real core', { skip }, () => {
       // A fresh page reads the saved settings back from the engine.
       const reopened = await stack.openStores();
       const loaded = await eventually(
-        () => reopened.evaluate(() => ({ chosen: window.stores.ai.getState().config.defaultProvider, local: window.stores.ai.getState().config.providers.local })),
+        () =>
+          reopened.evaluate(() => ({ chosen: window.stores.ai.getState().config.defaultProvider, local: window.stores.ai.getState().config.providers.local })),
         (value) => value.chosen === 'local',
       );
       assert.equal(loaded.chosen, 'local');
@@ -453,7 +499,10 @@ describe('feature stores on the real core', { skip }, () => {
       const discovered = await reopened.evaluate(() => window.stores.ai.getState().discoverProviderModels('local'));
       assert.deepEqual(discovered.models, ['llama3:8b', 'qwen2:1.5b']);
       assert.equal(discovered.from_network, true);
-      assert.deepEqual(requests.map(({ method, url }) => `${method} ${url}`), ['GET /api/tags']);
+      assert.deepEqual(
+        requests.map(({ method, url }) => `${method} ${url}`),
+        ['GET /api/tags'],
+      );
 
       const summary = 'diff --git a/README.md b/README.md\n+hello world\n';
       const message = await reopened.evaluate((text) => window.stores.ai.getState().generateCommitMessage(text), summary);
@@ -465,12 +514,21 @@ describe('feature stores on the real core', { skip }, () => {
       assert.equal(chat.headers.authorization, undefined, 'no key was saved, none is sent');
 
       failNext = true;
-      const failure = await reopened.evaluate((text) =>
-        window.stores.ai.getState().generateCommitMessage(text).then(
-          () => null,
-          (error) => ({ thrown: String(error?.message ?? error), lastError: window.stores.ai.getState().lastError, busy: window.stores.ai.getState().isProcessing }),
-        ),
-      summary);
+      const failure = await reopened.evaluate(
+        (text) =>
+          window.stores.ai
+            .getState()
+            .generateCommitMessage(text)
+            .then(
+              () => null,
+              (error) => ({
+                thrown: String(error?.message ?? error),
+                lastError: window.stores.ai.getState().lastError,
+                busy: window.stores.ai.getState().isProcessing,
+              }),
+            ),
+        summary,
+      );
       assert.ok(failure, 'a provider failure is not answered as a message');
       assert.equal(failure.thrown, failure.lastError);
       assert.equal(failure.busy, false);
@@ -503,19 +561,25 @@ describe('feature stores on the real core', { skip }, () => {
     assert.equal(viewed.error, null);
     assert.equal(viewed.detail.body, PULL.body, 'the body is kept as text');
     assert.equal(viewed.detail.head_sha, PULL.head.sha);
-    assert.deepEqual(viewed.detail.files.map((file) => file.path), ['README.md']);
+    assert.deepEqual(
+      viewed.detail.files.map((file) => file.path),
+      ['README.md'],
+    );
     assert.equal(await page.evaluate(() => window.__owned), undefined);
     const checks = await eventually(
       () => page.evaluate(() => window.stores.ciChecks.getState().checks),
       (list) => list.length === 1,
     );
     assert.equal(checks[0].name, 'build');
-    assert.deepEqual(forge.requests.map((request) => request.key), [
-      'GET /repos/o/n/pulls?state=all&per_page=50',
-      'GET /repos/o/n/pulls/7',
-      'GET /repos/o/n/pulls/7/files?per_page=100',
-      `GET /repos/o/n/commits/${PULL.head.sha}/check-runs`,
-    ]);
+    assert.deepEqual(
+      forge.requests.map((request) => request.key),
+      [
+        'GET /repos/o/n/pulls?state=all&per_page=50',
+        'GET /repos/o/n/pulls/7',
+        'GET /repos/o/n/pulls/7/files?per_page=100',
+        `GET /repos/o/n/commits/${PULL.head.sha}/check-runs`,
+      ],
+    );
     assert.equal(forge.requests[0].headers.authorization, undefined, 'no account is saved, no token is sent');
 
     // A blank comment, and a merge the repository's policy refuses, send nothing.
@@ -525,7 +589,11 @@ describe('feature stores on the real core', { skip }, () => {
       await window.stores.policy.getState().save({ ...window.stores.policy.getState().config, enforceDco: true });
     }, repoId);
     const refusals = await page.evaluate(async () => {
-      const text = (promise) => promise.then(() => null, (error) => String(error?.message ?? error));
+      const text = (promise) =>
+        promise.then(
+          () => null,
+          (error) => String(error?.message ?? error),
+        );
       const store = window.stores.pullRequests.getState();
       return { comment: await text(store.addComment('  ')), merge: await text(store.merge({ method: 0, deleteBranch: false })) };
     });
@@ -535,7 +603,11 @@ describe('feature stores on the real core', { skip }, () => {
 
     // What this forge's adapter cannot do fails as a failure, never as done; the forge gets nothing.
     const unsupported = await page.evaluate(async (id) => {
-      const text = (promise) => promise.then(() => null, (error) => String(error?.message ?? error));
+      const text = (promise) =>
+        promise.then(
+          () => null,
+          (error) => String(error?.message ?? error),
+        );
       const store = window.stores.pullRequests.getState();
       const comment = await text(store.addComment('Looks good'));
       const merge = await text(window.stores.pullRequests.getState().merge({ method: 0, deleteBranch: false, allowUnsafe: true }));
@@ -547,6 +619,9 @@ describe('feature stores on the real core', { skip }, () => {
     assert.match(unsupported.rerun, /rerun_check is not supported by the GitHub adapter/);
     assert.equal(unsupported.inFlight, null);
     assert.equal(unsupported.recovery, true, 'the failure is shown');
-    assert.deepEqual(forge.requests.filter((request) => !request.key.startsWith('GET ')), []);
+    assert.deepEqual(
+      forge.requests.filter((request) => !request.key.startsWith('GET ')),
+      [],
+    );
   });
 });

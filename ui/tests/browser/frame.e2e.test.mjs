@@ -25,12 +25,18 @@ const started = (value) => ([stack, relay] = [value, value.relay]);
 const TIDY = { '.gitignore': '*.tmp\n', '.gitattributes': '* text=auto\n' };
 const tidyRepo = (name, files = { 'README.md': 'hello\n' }) => makeRepo(relay, name, { ...TIDY, ...files });
 
-const lines = (text) => text.split('\n').map((line) => line.trim()).filter(Boolean);
+const lines = (text) =>
+  text
+    .split('\n')
+    .map((line) => line.trim())
+    .filter(Boolean);
 const escape = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
 
 /** ui/dist on the relay, with the given repositories as recent ones. */
 async function openApp(recents = []) {
-  const storage = { 'ostrel-recents': JSON.stringify({ repos: recents.map((path, index) => ({ id: path, path, name: basename(path), lastOpened: index + 1 })) }) };
+  const storage = {
+    'ostrel-recents': JSON.stringify({ repos: recents.map((path, index) => ({ id: path, path, name: basename(path), lastOpened: index + 1 })) }),
+  };
   const session = await stack.openPage({ storage });
   await session.page.goto(`${stack.origin}/`);
   await session.page.getByTestId('top-bar').waitFor();
@@ -42,16 +48,21 @@ const paletteField = (page) => page.getByPlaceholder('Type a command or search..
 /** Opens a recent repository through the palette and waits for its tab. */
 async function openPalette(page) {
   await page.keyboard.press('Control+k');
-  await paletteField(page).waitFor({ timeout: 5000 }).catch(async (error) => {
-    await page.screenshot({ path: `${shots}/debug-palette.png` });
-    throw error;
-  });
+  await paletteField(page)
+    .waitFor({ timeout: 5000 })
+    .catch(async (error) => {
+      await page.screenshot({ path: `${shots}/debug-palette.png` });
+      throw error;
+    });
 }
 
 async function openRecent(page, repo) {
   await openPalette(page);
   await paletteField(page).fill(`recent ${basename(repo)}`);
-  await page.getByRole('option', { name: new RegExp(escape(repo)) }).first().click();
+  await page
+    .getByRole('option', { name: new RegExp(escape(repo)) })
+    .first()
+    .click();
   // The palette closes once the repository is open.
   await paletteField(page).waitFor({ state: 'detached', timeout: 30_000 });
   await repoTab(page, repo).waitFor();
@@ -67,7 +78,10 @@ const sidecarProgram = () => {
   const beside = harness && join(dirname(realpathSync(harness)), 'ostrel-mcp-sidecar');
   return beside && existsSync(beside) ? beside : null;
 };
-const agentSkip = skip || (!existsSync(sdkRoot) && 'the MCP SDK client is not installed (core/mcp-sidecar/tests/sdk)') || (!sidecarProgram() && 'ostrel-mcp-sidecar is not built');
+const agentSkip =
+  skip ||
+  (!existsSync(sdkRoot) && 'the MCP SDK client is not installed (core/mcp-sidecar/tests/sdk)') ||
+  (!sidecarProgram() && 'ostrel-mcp-sidecar is not built');
 
 /** An agent: the MCP SDK client driving ostrel-mcp-sidecar, which posts to the gateway's bridge. */
 async function startAgent() {
@@ -75,7 +89,12 @@ async function startAgent() {
   const { StdioClientTransport } = await import(pathToFileURL(join(sdkRoot, 'client/stdio.js')).href);
   const transport = new StdioClientTransport({
     command: sidecarProgram(),
-    env: { PATH: process.env.PATH, HOME: relay.env.HOME, OSTREL_RUN_DIR: relay.env.OSTREL_RUN_DIR, OSTREL_MCP_HANDSHAKE_ADDR: `http://${relay.env.OSTREL_MCP_HANDSHAKE_ADDR}/` },
+    env: {
+      PATH: process.env.PATH,
+      HOME: relay.env.HOME,
+      OSTREL_RUN_DIR: relay.env.OSTREL_RUN_DIR,
+      OSTREL_MCP_HANDSHAKE_ADDR: `http://${relay.env.OSTREL_MCP_HANDSHAKE_ADDR}/`,
+    },
     stderr: 'pipe',
   });
   const client = new Client({ name: 'ostrel-frame-test-agent', version: '1.0.0' });
@@ -102,7 +121,7 @@ describe('window frame on the real core', { skip }, () => {
   const env = async () => ({ OSTREL_MCP_HANDSHAKE_ADDR: `127.0.0.1:${await freePort()}` });
   useStack({ root: dist, env }, started);
 
-  it('frame: side panel widths, window drags only from empty bar space, the shell\'s window operations, menus and the six modes', async () => {
+  it("frame: side panel widths, window drags only from empty bar space, the shell's window operations, menus and the six modes", async () => {
     const repo = tidyRepo('frame');
     const page = await openApp([repo]);
     await openRecent(page, repo);
@@ -136,16 +155,21 @@ describe('window frame on the real core', { skip }, () => {
       from = relay.shellCalls.length;
       await target.click();
       await page.keyboard.press('Escape');
-      assert.deepEqual(shellNames(from).filter((name) => name === 'shell:start_dragging'), [], 'no drag from a control');
+      assert.deepEqual(
+        shellNames(from).filter((name) => name === 'shell:start_dragging'),
+        [],
+        'no drag from a control',
+      );
     }
 
     // The webview's own menu only over a text field.
     await openPalette(page);
-    const menuPrevented = (locator) => locator.evaluate((element) => {
-      const event = new MouseEvent('contextmenu', { bubbles: true, cancelable: true });
-      element.dispatchEvent(event);
-      return event.defaultPrevented;
-    });
+    const menuPrevented = (locator) =>
+      locator.evaluate((element) => {
+        const event = new MouseEvent('contextmenu', { bubbles: true, cancelable: true });
+        element.dispatchEvent(event);
+        return event.defaultPrevented;
+      });
     assert.equal(await menuPrevented(paletteField(page)), false, 'field keeps the menu');
     assert.equal(await menuPrevented(page.getByTestId('top-bar').getByText('Ostrel', { exact: true })), true, 'text gets none');
     await page.keyboard.press('Escape');
@@ -156,13 +180,24 @@ describe('window frame on the real core', { skip }, () => {
     await page.getByRole('button', { name: 'Minimize window' }).click();
     await page.getByRole('button', { name: 'Maximize or restore window' }).click();
     await page.getByRole('button', { name: 'Close window' }).click();
-    await eventually(() => shellNames(from).length, (count) => count >= 3, 5000);
+    await eventually(
+      () => shellNames(from).length,
+      (count) => count >= 3,
+      5000,
+    );
     assert.deepEqual(shellNames(from), ['shell:minimize', 'shell:toggle_maximize', 'shell:close']);
     assert.equal(await page.getByRole('button', { name: 'Close window' }).isEnabled(), true);
     await repoTab(page, repo).waitFor();
 
     // The six modes, in order, each showing its stage with the repository open.
-    const modes = [['Workspace', 'code'], ['Review', 'review'], ['Operations', 'operations'], ['Security', 'security'], ['Fleet Radar', 'fleet'], ['Settings', 'settings']];
+    const modes = [
+      ['Workspace', 'code'],
+      ['Review', 'review'],
+      ['Operations', 'operations'],
+      ['Security', 'security'],
+      ['Fleet Radar', 'fleet'],
+      ['Settings', 'settings'],
+    ];
     const order = await page.locator('button[data-mode]').evaluateAll((buttons) => buttons.map((button) => button.dataset.mode));
     assert.deepEqual(order, ['code', 'review', 'ops', 'security', 'fleet', 'settings']);
     for (const [label, stage] of modes) {
@@ -197,17 +232,27 @@ describe('window frame on the real core', { skip }, () => {
     });
     await openRecent(page, repo);
     const count = page.getByTestId('conflict-count');
-    await eventually(() => count.textContent().catch(() => ''), (text) => text === String(unmerged.length));
+    await eventually(
+      () => count.textContent().catch(() => ''),
+      (text) => text === String(unmerged.length),
+    );
     assert.equal(await count.textContent(), String(unmerged.length));
     const seen = await page.evaluate(() => window.__counts);
-    assert.ok(seen.every((text) => text === 'scan' || text === String(unmerged.length)), `counts shown: ${seen.join(', ')}`);
+    assert.ok(
+      seen.every((text) => text === 'scan' || text === String(unmerged.length)),
+      `counts shown: ${seen.join(', ')}`,
+    );
     assert.match((await badge(page, repo, 'local').textContent()) ?? '', /conflict/);
     await page.screenshot({ path: `${shots}/conflict-banner.png` });
 
     // Resolved and committed outside: the banner goes.
     relay.git(repo, ['add', '-A']);
     relay.git(repo, ['commit', '-q', '--no-edit']);
-    const banners = await eventually(() => page.getByTestId('conflict-banner').count(), (n) => n === 0, 30_000);
+    const banners = await eventually(
+      () => page.getByTestId('conflict-banner').count(),
+      (n) => n === 0,
+      30_000,
+    );
     assert.equal(banners, 0);
   });
 
@@ -229,7 +274,11 @@ describe('window frame on the real core', { skip }, () => {
     const local = badge(page, repo, 'local');
     const remote = badge(page, repo, 'remote');
     const shows = async (locator, text) => {
-      const shown = await eventually(() => locator.textContent(), (value) => value === text, 30_000);
+      const shown = await eventually(
+        () => locator.textContent(),
+        (value) => value === text,
+        30_000,
+      );
       assert.equal(shown, text);
     };
 
@@ -253,7 +302,11 @@ describe('window frame on the real core', { skip }, () => {
     const dirtySubmodules = porcelain.filter((line) => /^1 \S+ S.M/.test(line)).length;
     assert.equal(dirtySubmodules, 1);
     await shows(local, '1 chg');
-    const title = await eventually(() => local.getAttribute('title'), (text) => text.includes('dirty submodule'), 30_000);
+    const title = await eventually(
+      () => local.getAttribute('title'),
+      (text) => text.includes('dirty submodule'),
+      30_000,
+    );
     assert.equal(title, `${basename(repo)}: 1 local change | ${dirtySubmodules} dirty submodule`);
 
     // A branch with no upstream.
@@ -265,7 +318,11 @@ describe('window frame on the real core', { skip }, () => {
     relay.git(join(repo, 'lib'), ['checkout', '-q', '--', 'lib.txt']);
     await repoTab(page, repo).click();
     await repoTab(page, repo).and(page.locator('[aria-selected="true"]')).waitFor();
-    const seen = await eventually(() => local.textContent({ timeout: 2000 }).catch(() => null), (text) => text !== null && text !== 'new', 30_000);
+    const seen = await eventually(
+      () => local.textContent({ timeout: 2000 }).catch(() => null),
+      (text) => text !== null && text !== 'new',
+      30_000,
+    );
     assert.notEqual(seen, 'new');
     await repoTab(page, repo).focus();
     await page.keyboard.press('End');
@@ -288,7 +345,11 @@ describe('window frame on the real core', { skip }, () => {
     assert.deepEqual([...listed].sort(), [...expected].sort());
     await page.screenshot({ path: `${shots}/palette-checkout.png` });
     await page.getByRole('option', { name: /feature\/login/ }).click({ force: true });
-    const head = await eventually(() => relay.git(repo, ['rev-parse', '--abbrev-ref', 'HEAD']).trim(), (name) => name === 'feature/login', 30_000);
+    const head = await eventually(
+      () => relay.git(repo, ['rev-parse', '--abbrev-ref', 'HEAD']).trim(),
+      (name) => name === 'feature/login',
+      30_000,
+    );
     assert.equal(head, 'feature/login');
 
     // A tracked file through the search service.
@@ -296,7 +357,10 @@ describe('window frame on the real core', { skip }, () => {
     await paletteField(page).waitFor({ state: 'detached' });
     await openPalette(page);
     await paletteField(page).fill('alpha-widget');
-    await page.getByRole('option', { name: /alpha-widget\.ts/ }).first().waitFor({ timeout: 30_000 });
+    await page
+      .getByRole('option', { name: /alpha-widget\.ts/ })
+      .first()
+      .waitFor({ timeout: 30_000 });
     await page.screenshot({ path: `${shots}/palette-file.png` });
     await page.keyboard.press('Escape');
     await paletteField(page).waitFor({ state: 'detached' });
@@ -347,7 +411,10 @@ describe('window frame on the real core', { skip }, () => {
     await page.getByLabel('Name', { exact: true }).fill('origin');
     await page.getByLabel('URL', { exact: true }).fill(`file://${bare}`);
     await page.getByTestId('add-remote-submit').click();
-    await eventually(() => relay.git(repo, ['remote']).trim(), (names) => names === 'origin');
+    await eventually(
+      () => relay.git(repo, ['remote']).trim(),
+      (names) => names === 'origin',
+    );
     await page.getByTestId('add-remote-dialog').waitFor({ state: 'detached' });
     await page.locator('[data-modal-layer]').last().getByRole('button', { name: 'Close dialog', exact: true }).click();
     await page.getByTestId('remote-manager').waitFor({ state: 'detached' });
@@ -364,7 +431,7 @@ describe('window frame on the real core', { skip }, () => {
     assert.equal(relay.git(repo, ['rev-parse', '--abbrev-ref', '@{u}']).trim(), 'origin/main');
     assert.equal(relay.git(repo, ['ls-remote', 'origin', 'refs/heads/main']).split('\t')[0], relay.git(repo, ['rev-parse', 'HEAD']).trim());
   });
-  it('guidance from the repository\'s hook rules: opens by itself, runs once as shown, shows the output, and stays hidden once dismissed', async () => {
+  it("guidance from the repository's hook rules: opens by itself, runs once as shown, shows the output, and stays hidden once dismissed", async () => {
     const marker = join(relay.tempDir('guidance-marker'), 'ran.cfg');
     const run = `git config --file ${marker} --add ran.count yes`;
     const rules = { hooks: [{ name: 'Refresh <b>deps</b>\u202e', triggers: ['package.json'], run }] };
@@ -381,8 +448,15 @@ describe('window frame on the real core', { skip }, () => {
     const checkout = async (branch) => {
       await openPalette(page);
       await paletteField(page).fill(`checkout ${branch}`);
-      await page.getByRole('option', { name: new RegExp(`^${branch}`) }).first().click({ force: true });
-      await eventually(() => relay.git(repo, ['rev-parse', '--abbrev-ref', 'HEAD']).trim(), (name) => name === branch, 30_000);
+      await page
+        .getByRole('option', { name: new RegExp(`^${branch}`) })
+        .first()
+        .click({ force: true });
+      await eventually(
+        () => relay.git(repo, ['rev-parse', '--abbrev-ref', 'HEAD']).trim(),
+        (name) => name === branch,
+        30_000,
+      );
     };
 
     // HEAD moves over a change to package.json: the rule is proposed and the dialog opens by itself.
@@ -406,205 +480,244 @@ describe('window frame on the real core', { skip }, () => {
     await heading.waitFor({ state: 'detached' });
     const sent = relay.events.filter((event) => event.event === 'proposed_actions:update').length;
     await checkout('bump');
-    await eventually(() => relay.events.filter((event) => event.event === 'proposed_actions:update').length, (count) => count > sent, 30_000);
+    await eventually(
+      () => relay.events.filter((event) => event.event === 'proposed_actions:update').length,
+      (count) => count > sent,
+      30_000,
+    );
     await caughtUp(page);
     assert.equal(await heading.count(), 0, 'a dismissed follow-up stays hidden');
     assert.equal(runs(), 1, 'the command ran once');
   });
 
-  nodeIt('agent cards: merge, a hard reset behind its box, a destructive plan, an interactive rebase and another repository', { skip: agentSkip, timeout: TEST_LIMIT_MS }, async () => {
-    const repo = tidyRepo('cards', { 'a.txt': 'a\n', 'b.txt': 'b\n' });
-    relay.git(repo, ['checkout', '-q', '-b', 'feature']);
-    writeFiles(repo, { 'f.txt': 'feature\n' });
-    relay.git(repo, ['add', '--', 'f.txt']);
-    relay.git(repo, ['commit', '-qm', 'feature work']);
-    relay.git(repo, ['checkout', '-q', 'main']);
-    writeFiles(repo, { 'b.txt': 'main\n' });
-    relay.git(repo, ['commit', '-qam', 'main work']);
-    const other = tidyRepo('cards-other');
-    const rev = (name) => relay.git(repo, ['rev-parse', name]).trim();
+  nodeIt(
+    'agent cards: merge, a hard reset behind its box, a destructive plan, an interactive rebase and another repository',
+    { skip: agentSkip, timeout: TEST_LIMIT_MS },
+    async () => {
+      const repo = tidyRepo('cards', { 'a.txt': 'a\n', 'b.txt': 'b\n' });
+      relay.git(repo, ['checkout', '-q', '-b', 'feature']);
+      writeFiles(repo, { 'f.txt': 'feature\n' });
+      relay.git(repo, ['add', '--', 'f.txt']);
+      relay.git(repo, ['commit', '-qm', 'feature work']);
+      relay.git(repo, ['checkout', '-q', 'main']);
+      writeFiles(repo, { 'b.txt': 'main\n' });
+      relay.git(repo, ['commit', '-qam', 'main work']);
+      const other = tidyRepo('cards-other');
+      const rev = (name) => relay.git(repo, ['rev-parse', name]).trim();
 
-    const page = await openApp([repo]);
-    await openRecent(page, repo);
-    const agent = await startAgent();
-    const card = page.getByTestId('agent-proposal-card');
-    const approve = page.getByTestId('agent-approve');
-    const cardFor = (operation) => card.and(page.locator(`[data-operation="${operation}"]`));
-    try {
-      // Merge: the preflight agrees with git, approval merges, the agent hears it completed.
-      const mainBefore = rev('main');
-      let answer = agent.propose('merge', { repoPath: repo, sourceRef: 'feature', targetRef: 'main', reason: 'Merge the feature.\nTests pass.' });
-      await cardFor('merge').waitFor({ timeout: 30_000 });
-      assert.equal(await page.getByTestId('agent-reason').innerText(), 'Merge the feature.\nTests pass.');
-      assert.equal(relay.git(repo, ['merge-tree', '--write-tree', '--name-only', 'main', 'feature'], { allowFailure: true }).status, 0, 'git sees no conflict');
-      await card.getByText('No conflicting files were detected by the read-only preflight.').waitFor({ timeout: 30_000 });
-      await page.screenshot({ path: `${shots}/card-merge.png` });
-      await approve.click();
-      const merged = await answer;
-      assert.equal(merged.status, 'completed', JSON.stringify(merged));
-      assert.deepEqual(relay.git(repo, ['rev-list', '--parents', '-n', '1', 'HEAD']).trim().split(' ').slice(1), [mainBefore, rev('feature')]);
-      await card.waitFor({ state: 'detached', timeout: 30_000 });
-
-      // Hard reset: approval waits for the box; then HEAD is where the agent asked and the edit is gone.
-      writeFiles(repo, { 'a.txt': 'uncommitted\n' });
-      const target = rev('HEAD~1');
-      answer = agent.propose('reset', { repoPath: repo, targetRef: 'HEAD~1', mode: 'hard', reason: '<b>drop</b> the merge' });
-      await cardFor('reset').waitFor({ timeout: 30_000 });
-      assert.equal(await page.getByTestId('agent-reason').innerText(), '<b>drop</b> the merge');
-      assert.equal(await approve.isEnabled(), false);
-      await page.getByTestId('agent-acknowledge').check();
-      assert.equal(await approve.isEnabled(), true);
-      await page.screenshot({ path: `${shots}/card-hard-reset.png` });
-      await approve.click();
-      assert.equal((await answer).status, 'completed');
-      assert.equal(rev('HEAD'), target);
-      assert.equal(relay.git(repo, ['status', '--porcelain']), '');
-      await card.waitFor({ state: 'detached', timeout: 30_000 });
-
-      // A plan with a discard and a hard reset: a box of its own (not the last card's); rejected.
-      answer = agent.propose('plan', { repoPath: repo, reason: 'Clean up.', steps: [{ operationType: 'discard', paths: ['a.txt'] }, { operationType: 'reset', targetRef: 'HEAD', mode: 'hard' }] });
-      await cardFor('plan').waitFor({ timeout: 30_000 });
-      await card.getByText('This plan contains destructive steps (discard, hard reset).', { exact: false }).waitFor();
-      assert.equal(await page.getByTestId('agent-acknowledge').isChecked(), false);
-      assert.equal(await approve.isEnabled(), false);
-      await page.screenshot({ path: `${shots}/card-plan.png` });
-      await card.getByRole('button', { name: 'Reject' }).click();
-      let rejected = await answer;
-      assert.equal(rejected.isError, true);
-      assert.equal(rejected.error.message, 'User rejected the plan preview inside Ostrel.');
-      assert.equal(rev('HEAD'), target);
-
-      // An interactive rebase is never approved here.
-      answer = agent.propose('rebase', { repoPath: repo, currentRef: 'main', ontoRef: 'feature', interactive: true, reason: 'Squash.' });
-      await cardFor('rebase').waitFor({ timeout: 30_000 });
-      assert.equal(await approve.isEnabled(), false);
-      await page.screenshot({ path: `${shots}/card-interactive-rebase.png` });
-      await card.getByRole('button', { name: 'Reject' }).click();
-      assert.equal((await answer).error.message, 'User rejected the rebase preview inside Ostrel.');
-
-      // Another repository: approval waits until that repository is the open one.
-      answer = agent.propose('reset', { repoPath: other, targetRef: 'HEAD', mode: 'soft', reason: 'Undo in the other one.' });
-      await cardFor('reset').waitFor({ timeout: 30_000 });
-      await card.getByText(`This proposal is for ${other}, which is not the repository open in Ostrel.`, { exact: false }).waitFor();
-      assert.equal(await approve.isEnabled(), false);
-      await page.screenshot({ path: `${shots}/card-other-repository.png` });
-      await card.getByRole('button', { name: 'Open requested repository' }).click();
-      await repoTab(page, other).and(page.locator('[aria-selected="true"]')).waitFor({ timeout: 30_000 });
-      await eventually(() => approve.isEnabled(), (enabled) => enabled, 30_000);
-      await card.getByRole('button', { name: 'Reject' }).click();
-      rejected = await answer;
-      assert.equal(rejected.error.message, 'User rejected the reset preview inside Ostrel.');
-    } finally {
-      await agent.close();
-    }
-  });
-
-  nodeIt('merge preflight on agent cards: clean, seven conflicting paths, fast-forward, up to date and unrelated, as git predicts', { skip: agentSkip, timeout: TEST_LIMIT_MS }, async () => {
-    const seven = Object.fromEntries(Array.from({ length: 7 }, (_, index) => [`c${index + 1}.txt`, 'base\n']));
-    const repo = tidyRepo('preflight', seven);
-    const branchWith = (name, files, from = 'main') => {
-      relay.git(repo, ['checkout', '-q', '-b', name, from]);
-      commitAll(relay, repo, files, name);
-    };
-    relay.git(repo, ['branch', 'behind']);
-    branchWith('ahead', { 'ahead.txt': 'x\n' });
-    branchWith('conflicting', Object.fromEntries(Object.keys(seven).map((name) => [name, 'theirs\n'])));
-    branchWith('clean', { 'other.txt': 'x\n' });
-    relay.git(repo, ['checkout', '-q', '--orphan', 'unrelated']);
-    relay.git(repo, ['rm', '-rqf', '.']);
-    commitAll(relay, repo, { 'solo.txt': 'solo\n' }, 'unrelated root');
-    relay.git(repo, ['checkout', '-q', 'main']);
-    commitAll(relay, repo, { ...Object.fromEntries(Object.keys(seven).map((name) => [name, 'ours\n'])), 'main.txt': 'm\n' }, 'main side');
-    relay.git(repo, ['branch', '-f', 'behind', 'main~1']);
-    relay.git(repo, ['branch', '-f', 'ahead-of-main', 'main']);
-    relay.git(repo, ['checkout', '-q', 'ahead-of-main']);
-    commitAll(relay, repo, { 'ff.txt': 'ff\n' }, 'fast-forward');
-    relay.git(repo, ['checkout', '-q', 'main']);
-
-    const mergeTree = (source) => {
-      const result = relay.git(repo, ['merge-tree', '--write-tree', '--name-only', 'main', source], { allowFailure: true });
-      return { status: result.status, paths: lines(result.stdout).slice(1).filter((line) => !/^(Auto-merging|CONFLICT)/.test(line)) };
-    };
-    const conflicted = mergeTree('conflicting');
-    assert.equal(conflicted.status, 1);
-    assert.deepEqual(conflicted.paths.sort(), Object.keys(seven).sort());
-    assert.equal(mergeTree('clean').status, 0);
-    assert.notEqual(relay.git(repo, ['merge-base', 'main', 'unrelated'], { allowFailure: true }).status, 0, 'no merge base');
-    assert.equal(relay.git(repo, ['merge-base', '--is-ancestor', 'main', 'ahead-of-main'], { allowFailure: true }).status, 0);
-    assert.equal(relay.git(repo, ['merge-base', '--is-ancestor', 'behind', 'main'], { allowFailure: true }).status, 0);
-
-    const page = await openApp([repo]);
-    await openRecent(page, repo);
-    const agent = await startAgent();
-    const card = page.getByTestId('agent-proposal-card');
-    const head = relay.git(repo, ['rev-parse', 'HEAD']).trim();
-    try {
-      const cases = [
-        ['clean', 'No conflicting files were detected by the read-only preflight.'],
-        ['conflicting', '7 potential conflicts detected before running merge.'],
-        ['ahead-of-main', 'This merge currently looks like a fast-forward.'],
-        ['behind', 'The target is already reachable from the current ref.'],
-        ['unrelated', 'These refs do not share a merge base. Ostrel will not treat this as an ordinary merge.'],
-      ];
-      for (const [source, summary] of cases) {
-        const answer = agent.propose('merge', { repoPath: repo, sourceRef: source, targetRef: 'main', reason: `preflight ${source}` });
-        await card.getByText(`preflight ${source}`, { exact: true }).waitFor({ timeout: 30_000 });
-        await card.getByText(summary, { exact: true }).waitFor({ timeout: 30_000 });
-        if (source === 'conflicting') {
-          const shown = await card.locator('li').allInnerTexts();
-          const listed = shown.map((text) => text.trim().replace(/^- /, '')).filter((text) => /^c\d\.txt$/.test(text));
-          assert.equal(listed.length, 5);
-          assert.ok(listed.every((path) => conflicted.paths.includes(path)), listed.join(', '));
-          await card.getByText('2 more files not shown.', { exact: true }).waitFor();
-          await page.screenshot({ path: `${shots}/preflight-conflicts.png` });
-        }
-        await card.getByRole('button', { name: 'Reject' }).click();
-        assert.equal((await answer).status, 'rejected');
+      const page = await openApp([repo]);
+      await openRecent(page, repo);
+      const agent = await startAgent();
+      const card = page.getByTestId('agent-proposal-card');
+      const approve = page.getByTestId('agent-approve');
+      const cardFor = (operation) => card.and(page.locator(`[data-operation="${operation}"]`));
+      try {
+        // Merge: the preflight agrees with git, approval merges, the agent hears it completed.
+        const mainBefore = rev('main');
+        let answer = agent.propose('merge', { repoPath: repo, sourceRef: 'feature', targetRef: 'main', reason: 'Merge the feature.\nTests pass.' });
+        await cardFor('merge').waitFor({ timeout: 30_000 });
+        assert.equal(await page.getByTestId('agent-reason').innerText(), 'Merge the feature.\nTests pass.');
+        assert.equal(
+          relay.git(repo, ['merge-tree', '--write-tree', '--name-only', 'main', 'feature'], { allowFailure: true }).status,
+          0,
+          'git sees no conflict',
+        );
+        await card.getByText('No conflicting files were detected by the read-only preflight.').waitFor({ timeout: 30_000 });
+        await page.screenshot({ path: `${shots}/card-merge.png` });
+        await approve.click();
+        const merged = await answer;
+        assert.equal(merged.status, 'completed', JSON.stringify(merged));
+        assert.deepEqual(relay.git(repo, ['rev-list', '--parents', '-n', '1', 'HEAD']).trim().split(' ').slice(1), [mainBefore, rev('feature')]);
         await card.waitFor({ state: 'detached', timeout: 30_000 });
+
+        // Hard reset: approval waits for the box; then HEAD is where the agent asked and the edit is gone.
+        writeFiles(repo, { 'a.txt': 'uncommitted\n' });
+        const target = rev('HEAD~1');
+        answer = agent.propose('reset', { repoPath: repo, targetRef: 'HEAD~1', mode: 'hard', reason: '<b>drop</b> the merge' });
+        await cardFor('reset').waitFor({ timeout: 30_000 });
+        assert.equal(await page.getByTestId('agent-reason').innerText(), '<b>drop</b> the merge');
+        assert.equal(await approve.isEnabled(), false);
+        await page.getByTestId('agent-acknowledge').check();
+        assert.equal(await approve.isEnabled(), true);
+        await page.screenshot({ path: `${shots}/card-hard-reset.png` });
+        await approve.click();
+        assert.equal((await answer).status, 'completed');
+        assert.equal(rev('HEAD'), target);
+        assert.equal(relay.git(repo, ['status', '--porcelain']), '');
+        await card.waitFor({ state: 'detached', timeout: 30_000 });
+
+        // A plan with a discard and a hard reset: a box of its own (not the last card's); rejected.
+        answer = agent.propose('plan', {
+          repoPath: repo,
+          reason: 'Clean up.',
+          steps: [
+            { operationType: 'discard', paths: ['a.txt'] },
+            { operationType: 'reset', targetRef: 'HEAD', mode: 'hard' },
+          ],
+        });
+        await cardFor('plan').waitFor({ timeout: 30_000 });
+        await card.getByText('This plan contains destructive steps (discard, hard reset).', { exact: false }).waitFor();
+        assert.equal(await page.getByTestId('agent-acknowledge').isChecked(), false);
+        assert.equal(await approve.isEnabled(), false);
+        await page.screenshot({ path: `${shots}/card-plan.png` });
+        await card.getByRole('button', { name: 'Reject' }).click();
+        let rejected = await answer;
+        assert.equal(rejected.isError, true);
+        assert.equal(rejected.error.message, 'User rejected the plan preview inside Ostrel.');
+        assert.equal(rev('HEAD'), target);
+
+        // An interactive rebase is never approved here.
+        answer = agent.propose('rebase', { repoPath: repo, currentRef: 'main', ontoRef: 'feature', interactive: true, reason: 'Squash.' });
+        await cardFor('rebase').waitFor({ timeout: 30_000 });
+        assert.equal(await approve.isEnabled(), false);
+        await page.screenshot({ path: `${shots}/card-interactive-rebase.png` });
+        await card.getByRole('button', { name: 'Reject' }).click();
+        assert.equal((await answer).error.message, 'User rejected the rebase preview inside Ostrel.');
+
+        // Another repository: approval waits until that repository is the open one.
+        answer = agent.propose('reset', { repoPath: other, targetRef: 'HEAD', mode: 'soft', reason: 'Undo in the other one.' });
+        await cardFor('reset').waitFor({ timeout: 30_000 });
+        await card.getByText(`This proposal is for ${other}, which is not the repository open in Ostrel.`, { exact: false }).waitFor();
+        assert.equal(await approve.isEnabled(), false);
+        await page.screenshot({ path: `${shots}/card-other-repository.png` });
+        await card.getByRole('button', { name: 'Open requested repository' }).click();
+        await repoTab(page, other).and(page.locator('[aria-selected="true"]')).waitFor({ timeout: 30_000 });
+        await eventually(
+          () => approve.isEnabled(),
+          (enabled) => enabled,
+          30_000,
+        );
+        await card.getByRole('button', { name: 'Reject' }).click();
+        rejected = await answer;
+        assert.equal(rejected.error.message, 'User rejected the reset preview inside Ostrel.');
+      } finally {
+        await agent.close();
       }
-      assert.equal(relay.git(repo, ['rev-parse', 'HEAD']).trim(), head, 'the preflight changed nothing');
-      assert.equal(relay.git(repo, ['status', '--porcelain']), '');
-    } finally {
-      await agent.close();
-    }
-  });
+    },
+  );
 
-  nodeIt('MCP audit: a read by the agent shows in the top bar for five minutes of the page\'s clock, then goes', { skip: agentSkip, timeout: TEST_LIMIT_MS }, async () => {
-    const repo = tidyRepo('audit');
-    // The page's clock runs from now, and the test moves it on.
-    const storage = { 'ostrel-recents': JSON.stringify({ repos: [{ id: repo, path: repo, name: basename(repo), lastOpened: 1 }] }) };
-    const { page } = await stack.openPage({ storage }, ({ page: opening }) => opening.clock.install());
-    await page.goto(`${stack.origin}/`);
-    await page.getByTestId('top-bar').waitFor();
-    await openRecent(page, repo);
+  nodeIt(
+    'merge preflight on agent cards: clean, seven conflicting paths, fast-forward, up to date and unrelated, as git predicts',
+    { skip: agentSkip, timeout: TEST_LIMIT_MS },
+    async () => {
+      const seven = Object.fromEntries(Array.from({ length: 7 }, (_, index) => [`c${index + 1}.txt`, 'base\n']));
+      const repo = tidyRepo('preflight', seven);
+      const branchWith = (name, files, from = 'main') => {
+        relay.git(repo, ['checkout', '-q', '-b', name, from]);
+        commitAll(relay, repo, files, name);
+      };
+      relay.git(repo, ['branch', 'behind']);
+      branchWith('ahead', { 'ahead.txt': 'x\n' });
+      branchWith('conflicting', Object.fromEntries(Object.keys(seven).map((name) => [name, 'theirs\n'])));
+      branchWith('clean', { 'other.txt': 'x\n' });
+      relay.git(repo, ['checkout', '-q', '--orphan', 'unrelated']);
+      relay.git(repo, ['rm', '-rqf', '.']);
+      commitAll(relay, repo, { 'solo.txt': 'solo\n' }, 'unrelated root');
+      relay.git(repo, ['checkout', '-q', 'main']);
+      commitAll(relay, repo, { ...Object.fromEntries(Object.keys(seven).map((name) => [name, 'ours\n'])), 'main.txt': 'm\n' }, 'main side');
+      relay.git(repo, ['branch', '-f', 'behind', 'main~1']);
+      relay.git(repo, ['branch', '-f', 'ahead-of-main', 'main']);
+      relay.git(repo, ['checkout', '-q', 'ahead-of-main']);
+      commitAll(relay, repo, { 'ff.txt': 'ff\n' }, 'fast-forward');
+      relay.git(repo, ['checkout', '-q', 'main']);
 
-    const agent = await startAgent();
-    try {
-      await agent.readStatus(repo);
-    } finally {
-      await agent.close();
-    }
-    const runtime = await relay.call('rpc_agent_mcp_get_runtime', {});
-    const read = runtime.auditEvents.find((event) => event.tool === 'repo.status' && event.sidecarReadOnly === true);
-    assert.ok(read, JSON.stringify(runtime.auditEvents));
+      const mergeTree = (source) => {
+        const result = relay.git(repo, ['merge-tree', '--write-tree', '--name-only', 'main', source], { allowFailure: true });
+        return {
+          status: result.status,
+          paths: lines(result.stdout)
+            .slice(1)
+            .filter((line) => !/^(Auto-merging|CONFLICT)/.test(line)),
+        };
+      };
+      const conflicted = mergeTree('conflicting');
+      assert.equal(conflicted.status, 1);
+      assert.deepEqual(conflicted.paths.sort(), Object.keys(seven).sort());
+      assert.equal(mergeTree('clean').status, 0);
+      assert.notEqual(relay.git(repo, ['merge-base', 'main', 'unrelated'], { allowFailure: true }).status, 0, 'no merge base');
+      assert.equal(relay.git(repo, ['merge-base', '--is-ancestor', 'main', 'ahead-of-main'], { allowFailure: true }).status, 0);
+      assert.equal(relay.git(repo, ['merge-base', '--is-ancestor', 'behind', 'main'], { allowFailure: true }).status, 0);
 
-    // Agent Control reads the runtime; the indicator shows the audit style.
-    await page.getByRole('button', { name: 'Operations', exact: true }).click();
-    await page.getByTestId('side-panel').getByText('Agent Control', { exact: true }).click();
-    const indicator = page.getByTestId('agent-indicator');
-    await indicator.waitFor({ timeout: 30_000 });
-    assert.equal(await indicator.getAttribute('data-style'), 'audit');
-    assert.match(await indicator.getAttribute('title'), /^Recent MCP sidecar audit: repo\.status success in /);
-    await page.screenshot({ path: `${shots}/agent-indicator-audit.png` });
+      const page = await openApp([repo]);
+      await openRecent(page, repo);
+      const agent = await startAgent();
+      const card = page.getByTestId('agent-proposal-card');
+      const head = relay.git(repo, ['rev-parse', 'HEAD']).trim();
+      try {
+        const cases = [
+          ['clean', 'No conflicting files were detected by the read-only preflight.'],
+          ['conflicting', '7 potential conflicts detected before running merge.'],
+          ['ahead-of-main', 'This merge currently looks like a fast-forward.'],
+          ['behind', 'The target is already reachable from the current ref.'],
+          ['unrelated', 'These refs do not share a merge base. Ostrel will not treat this as an ordinary merge.'],
+        ];
+        for (const [source, summary] of cases) {
+          const answer = agent.propose('merge', { repoPath: repo, sourceRef: source, targetRef: 'main', reason: `preflight ${source}` });
+          await card.getByText(`preflight ${source}`, { exact: true }).waitFor({ timeout: 30_000 });
+          await card.getByText(summary, { exact: true }).waitFor({ timeout: 30_000 });
+          if (source === 'conflicting') {
+            const shown = await card.locator('li').allInnerTexts();
+            const listed = shown.map((text) => text.trim().replace(/^- /, '')).filter((text) => /^c\d\.txt$/.test(text));
+            assert.equal(listed.length, 5);
+            assert.ok(
+              listed.every((path) => conflicted.paths.includes(path)),
+              listed.join(', '),
+            );
+            await card.getByText('2 more files not shown.', { exact: true }).waitFor();
+            await page.screenshot({ path: `${shots}/preflight-conflicts.png` });
+          }
+          await card.getByRole('button', { name: 'Reject' }).click();
+          assert.equal((await answer).status, 'rejected');
+          await card.waitFor({ state: 'detached', timeout: 30_000 });
+        }
+        assert.equal(relay.git(repo, ['rev-parse', 'HEAD']).trim(), head, 'the preflight changed nothing');
+        assert.equal(relay.git(repo, ['status', '--porcelain']), '');
+      } finally {
+        await agent.close();
+      }
+    },
+  );
 
-    const pageNow = () => page.evaluate(() => Date.now());
-    await page.clock.fastForward(read.timestamp + 299_000 - (await pageNow()));
-    await settled(page);
-    assert.equal(await indicator.getAttribute('data-style'), 'audit', 'still shown at 299 s');
-    await page.clock.fastForward(2_000);
-    await indicator.waitFor({ state: 'detached', timeout: 60_000 });
-    assert.ok((await pageNow()) - read.timestamp > 300_000);
-  });
+  nodeIt(
+    "MCP audit: a read by the agent shows in the top bar for five minutes of the page's clock, then goes",
+    { skip: agentSkip, timeout: TEST_LIMIT_MS },
+    async () => {
+      const repo = tidyRepo('audit');
+      // The page's clock runs from now, and the test moves it on.
+      const storage = { 'ostrel-recents': JSON.stringify({ repos: [{ id: repo, path: repo, name: basename(repo), lastOpened: 1 }] }) };
+      const { page } = await stack.openPage({ storage }, ({ page: opening }) => opening.clock.install());
+      await page.goto(`${stack.origin}/`);
+      await page.getByTestId('top-bar').waitFor();
+      await openRecent(page, repo);
+
+      const agent = await startAgent();
+      try {
+        await agent.readStatus(repo);
+      } finally {
+        await agent.close();
+      }
+      const runtime = await relay.call('rpc_agent_mcp_get_runtime', {});
+      const read = runtime.auditEvents.find((event) => event.tool === 'repo.status' && event.sidecarReadOnly === true);
+      assert.ok(read, JSON.stringify(runtime.auditEvents));
+
+      // Agent Control reads the runtime; the indicator shows the audit style.
+      await page.getByRole('button', { name: 'Operations', exact: true }).click();
+      await page.getByTestId('side-panel').getByText('Agent Control', { exact: true }).click();
+      const indicator = page.getByTestId('agent-indicator');
+      await indicator.waitFor({ timeout: 30_000 });
+      assert.equal(await indicator.getAttribute('data-style'), 'audit');
+      assert.match(await indicator.getAttribute('title'), /^Recent MCP sidecar audit: repo\.status success in /);
+      await page.screenshot({ path: `${shots}/agent-indicator-audit.png` });
+
+      const pageNow = () => page.evaluate(() => Date.now());
+      await page.clock.fastForward(read.timestamp + 299_000 - (await pageNow()));
+      await settled(page);
+      assert.equal(await indicator.getAttribute('data-style'), 'audit', 'still shown at 299 s');
+      await page.clock.fastForward(2_000);
+      await indicator.waitFor({ state: 'detached', timeout: 60_000 });
+      assert.ok((await pageNow()) - read.timestamp > 300_000);
+    },
+  );
 
   it('push: force with lease after a rewrite lands as git lists it; a closed port opens the network recovery', async () => {
     const bare = relay.tempDir('push-remote');
@@ -626,7 +739,11 @@ describe('window frame on the real core', { skip }, () => {
     // The transport test with no account bound to the remote: the command's refusal, shown as it came.
     await page.getByTestId('push-transport-test').click();
     const transport = page.getByTestId('push-transport-status');
-    const refusal = await eventually(() => transport.textContent(), (text) => !/^Testing/.test(text ?? ''), 30_000);
+    const refusal = await eventually(
+      () => transport.textContent(),
+      (text) => !/^Testing/.test(text ?? ''),
+      30_000,
+    );
     assert.equal(refusal, 'No linked account is configured for remote origin.');
     await page.getByTestId('push-force').check();
     await page.screenshot({ path: `${shots}/push-force.png` });

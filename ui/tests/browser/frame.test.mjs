@@ -39,7 +39,10 @@ describe('frame', () => {
     for (const scheme of ['light', 'dark']) {
       const { page } = await start({ colorScheme: scheme });
       const order = await page.locator('button[data-mode]').evaluateAll((buttons) => buttons.map((button) => button.dataset.mode));
-      assert.deepEqual(order, MODES.map(([, mode]) => mode));
+      assert.deepEqual(
+        order,
+        MODES.map(([, mode]) => mode),
+      );
       assert.equal(await page.getByTestId('layout-preset').innerText(), 'Balanced');
       for (const [label, mode] of MODES) {
         await page.getByRole('button', { name: label, exact: true }).click();
@@ -83,24 +86,35 @@ describe('frame', () => {
   });
 
   it('drags the window from empty bar space only, and calls the window operations by their shell names', async () => {
-    const { page } = await start({ storage: { 'repo-tabs-storage': JSON.stringify({ tabs: [{ id: '/repos/a', path: '/repos/a', name: 'alpha' }], activeTabId: '/repos/a', tabSignals: {} }) } });
+    const { page } = await start({
+      storage: {
+        'repo-tabs-storage': JSON.stringify({ tabs: [{ id: '/repos/a', path: '/repos/a', name: 'alpha' }], activeTabId: '/repos/a', tabSignals: {} }),
+      },
+    });
     const bar = await page.getByTestId('top-bar').boundingBox();
     await clearCalls(page);
     await page.mouse.click(bar.x + bar.width * 0.55, bar.y + 10);
     assert.equal((await callsNamed(page, 'shell:start_dragging')).length, 1);
-    for (const target of [page.getByRole('tab', { name: 'Open repository tab alpha' }), page.getByTestId('layout-button'), page.getByTestId('palette-button')]) {
+    for (const target of [
+      page.getByRole('tab', { name: 'Open repository tab alpha' }),
+      page.getByTestId('layout-button'),
+      page.getByTestId('palette-button'),
+    ]) {
       await clearCalls(page);
       await target.click();
       assert.deepEqual(await callsNamed(page, 'shell:start_dragging'), []);
       await page.keyboard.press('Escape');
     }
-    assert.equal(await page.locator('[data-ostrel-drag-region]').count() >= 1, true);
+    assert.equal((await page.locator('[data-ostrel-drag-region]').count()) >= 1, true);
     await clearCalls(page);
     await page.getByRole('button', { name: 'Minimize window' }).click();
     await page.getByRole('button', { name: 'Maximize or restore window' }).click();
     await setAnswer(page, 'shell:close', { reject: 'not permitted' });
     await page.getByRole('button', { name: 'Close window' }).click();
-    assert.deepEqual((await callsNamed(page, 'shell:')).map((call) => call.name), ['shell:minimize', 'shell:toggle_maximize', 'shell:close']);
+    assert.deepEqual(
+      (await callsNamed(page, 'shell:')).map((call) => call.name),
+      ['shell:minimize', 'shell:toggle_maximize', 'shell:close'],
+    );
     assert.equal(await page.getByRole('button', { name: 'Close window' }).isEnabled(), true);
   });
 
@@ -109,11 +123,12 @@ describe('frame', () => {
     await page.keyboard.press('Control+k');
     const field = page.getByPlaceholder('Type a command or search...');
     await field.waitFor();
-    const prevented = (locator) => locator.evaluate((element) => {
-      const event = new MouseEvent('contextmenu', { bubbles: true, cancelable: true });
-      element.dispatchEvent(event);
-      return event.defaultPrevented;
-    });
+    const prevented = (locator) =>
+      locator.evaluate((element) => {
+        const event = new MouseEvent('contextmenu', { bubbles: true, cancelable: true });
+        element.dispatchEvent(event);
+        return event.defaultPrevented;
+      });
     assert.equal(await prevented(field), false);
     assert.equal(await prevented(page.locator('[data-testid="side-panel"] h2')), true);
   });
@@ -139,7 +154,17 @@ describe('frame', () => {
 const signals = {
   '/repos/a': { dirty: false, changeCount: 0, ahead: 0, behind: 0, changedSinceSeen: false },
   '/repos/b': { dirty: true, changeCount: 0, submoduleDirtyCount: 2, ahead: 0, behind: 0, hasUpstream: false, changedSinceSeen: false },
-  '/repos/c': { dirty: true, changeCount: 5, ahead: 2, behind: 1, hasUpstream: true, changedSinceSeen: false, checkpointAvailable: true, checkpointCanUndo: true, checkpointOperation: 'merge' },
+  '/repos/c': {
+    dirty: true,
+    changeCount: 5,
+    ahead: 2,
+    behind: 1,
+    hasUpstream: true,
+    changedSinceSeen: false,
+    checkpointAvailable: true,
+    checkpointCanUndo: true,
+    checkpointOperation: 'merge',
+  },
   '/repos/d': { dirty: false, changeCount: 0, ahead: 0, behind: 0, hasUpstream: true, changedSinceSeen: true },
 };
 const tabsStorage = JSON.stringify({
@@ -151,14 +176,21 @@ const tabsStorage = JSON.stringify({
 describe('workspace tabs', () => {
   it('shows the stored signals and moves with arrows, Home and End', async () => {
     const { page } = await start({ storage: { 'repo-tabs-storage': tabsStorage, 'ostrel-layout': layout({ inactiveTabSignalsEnabled: false }) } });
-    const badge = (name, kind) => page.getByRole('tab', { name: `Open repository tab ${name}` }).locator(`[data-signal="${kind}"]`).innerText();
+    const badge = (name, kind) =>
+      page
+        .getByRole('tab', { name: `Open repository tab ${name}` })
+        .locator(`[data-signal="${kind}"]`)
+        .innerText();
     assert.equal(await badge('b', 'local'), '2 sm');
     assert.equal(await badge('b', 'remote'), 'pub');
     assert.equal(await badge('c', 'local'), '5 chg');
     assert.equal(await badge('c', 'remote'), '+2/-1');
     assert.equal(await badge('c', 'recovery'), 'undo');
     assert.equal(await badge('d', 'local'), 'new');
-    assert.equal(await page.getByRole('tab', { name: 'Open repository tab c' }).getAttribute('title'), 'c: 5 local changes | +2/-1 vs upstream; fetch and reconcile divergence | undo available for merge');
+    assert.equal(
+      await page.getByRole('tab', { name: 'Open repository tab c' }).getAttribute('title'),
+      'c: 5 local changes | +2/-1 vs upstream; fetch and reconcile divergence | undo available for merge',
+    );
     await page.screenshot({ path: `${shots}/tabs.png`, clip: { x: 0, y: 0, width: 1280, height: 60 } });
   });
 });
@@ -178,12 +210,18 @@ const repoAnswers = {
 
 describe('command palette', () => {
   it('opens by Ctrl+K and "/" outside fields, types "/" in its field, searches and checks out', async () => {
-    const { page } = await start({ answers: repoAnswers, storage: { 'ostrel-recents': JSON.stringify({ repos: [{ id: '/repos/a', path: '/repos/a', name: 'alpha', lastOpened: 1 }] }) } });
+    const { page } = await start({
+      answers: repoAnswers,
+      storage: { 'ostrel-recents': JSON.stringify({ repos: [{ id: '/repos/a', path: '/repos/a', name: 'alpha', lastOpened: 1 }] }) },
+    });
     await page.locator('[data-stage="code"]').waitFor({ state: 'attached' });
     await page.keyboard.press('/');
     const field = page.getByPlaceholder('Type a command or search...');
     await field.waitFor();
-    await page.getByText('Open a repository to search branches, files and commits.').waitFor({ state: 'detached' }).catch(() => {});
+    await page
+      .getByText('Open a repository to search branches, files and commits.')
+      .waitFor({ state: 'detached' })
+      .catch(() => {});
     await field.press('/');
     assert.equal(await field.inputValue(), '/');
     await field.press('Control+k');
@@ -192,7 +230,10 @@ describe('command palette', () => {
     await field.fill('alpha');
     await page.getByRole('option', { name: /alpha/ }).click();
     await field.waitFor({ state: 'detached' });
-    assert.deepEqual((await callsNamed(page, 'rpc_repo_open')).map((call) => call.args), [{ path: '/repos/a' }]);
+    assert.deepEqual(
+      (await callsNamed(page, 'rpc_repo_open')).map((call) => call.args),
+      [{ path: '/repos/a' }],
+    );
     await page.getByRole('tab', { name: 'Open repository tab a' }).waitFor();
 
     await page.keyboard.press('Control+k');
@@ -204,26 +245,78 @@ describe('command palette', () => {
     await field.fill('checkout feat');
     await page.getByRole('option', { name: /feature\/login/ }).waitFor();
     const names = await page.locator('[cmdk-group]').first().locator('[cmdk-item]').allInnerTexts();
-    assert.deepEqual(names.map((text) => text.split('\n')[0]), ['feature/login', 'Feat-2']);
+    assert.deepEqual(
+      names.map((text) => text.split('\n')[0]),
+      ['feature/login', 'Feat-2'],
+    );
     await page.screenshot({ path: `${shots}/palette-checkout.png` });
   });
 });
 
 const proposals = {
-  merge: { previewId: 'm1', operationType: 'merge', sourceRef: 'feature', targetRef: 'main', agentId: 'agent-7', repoPath: '/repos/a', reason: 'Merge the finished feature.\nTests pass.', status: 'pending' },
-  hard: { previewId: 'h1', operationType: 'reset', targetRef: 'HEAD~1', mode: 'hard', agentId: 'agent-7', repoPath: '/repos/a', reason: '<script>alert(1)</script> drop the bad commit', status: 'pending' },
-  plan: {
-    previewId: 'p1', operationType: 'plan', agentId: 'agent-7', repoPath: '/repos/a', reason: 'Clean up, then reset.', status: 'pending',
-    steps: [{ operationType: 'discard', paths: ['a.txt'] }, { operationType: 'reset', targetRef: 'HEAD', mode: 'hard' }],
+  merge: {
+    previewId: 'm1',
+    operationType: 'merge',
+    sourceRef: 'feature',
+    targetRef: 'main',
+    agentId: 'agent-7',
+    repoPath: '/repos/a',
+    reason: 'Merge the finished feature.\nTests pass.',
+    status: 'pending',
   },
-  interactive: { previewId: 'i1', operationType: 'rebase', currentRef: 'topic', ontoRef: 'main', interactive: true, agentId: 'agent-7', repoPath: '/repos/a', reason: 'Squash fixups.', status: 'pending' },
-  other: { previewId: 'o1', operationType: 'reset', targetRef: 'HEAD~1', mode: 'soft', agentId: 'agent-7', repoPath: '/repos/b', reason: 'Undo in B.', status: 'pending' },
+  hard: {
+    previewId: 'h1',
+    operationType: 'reset',
+    targetRef: 'HEAD~1',
+    mode: 'hard',
+    agentId: 'agent-7',
+    repoPath: '/repos/a',
+    reason: '<script>alert(1)</script> drop the bad commit',
+    status: 'pending',
+  },
+  plan: {
+    previewId: 'p1',
+    operationType: 'plan',
+    agentId: 'agent-7',
+    repoPath: '/repos/a',
+    reason: 'Clean up, then reset.',
+    status: 'pending',
+    steps: [
+      { operationType: 'discard', paths: ['a.txt'] },
+      { operationType: 'reset', targetRef: 'HEAD', mode: 'hard' },
+    ],
+  },
+  interactive: {
+    previewId: 'i1',
+    operationType: 'rebase',
+    currentRef: 'topic',
+    ontoRef: 'main',
+    interactive: true,
+    agentId: 'agent-7',
+    repoPath: '/repos/a',
+    reason: 'Squash fixups.',
+    status: 'pending',
+  },
+  other: {
+    previewId: 'o1',
+    operationType: 'reset',
+    targetRef: 'HEAD~1',
+    mode: 'soft',
+    agentId: 'agent-7',
+    repoPath: '/repos/b',
+    reason: 'Undo in B.',
+    status: 'pending',
+  },
 };
 
 describe('agent proposal cards', () => {
   it('shows each card, needs the box for a hard reset, never approves an interactive rebase or another repository', async () => {
     const { page } = await start({
-      answers: { ...repoAnswers, rpc_git_conflict_preflight: { status: 'conflicts', conflicting_paths: ['a', 'b', 'c', 'd', 'e', 'f', 'g'] }, mcp_pending_agent_proposals: [] },
+      answers: {
+        ...repoAnswers,
+        rpc_git_conflict_preflight: { status: 'conflicts', conflicting_paths: ['a', 'b', 'c', 'd', 'e', 'f', 'g'] },
+        mcp_pending_agent_proposals: [],
+      },
       storage: { 'ostrel-recents': JSON.stringify({ repos: [{ id: '/repos/a', path: '/repos/a', name: 'alpha', lastOpened: 1 }] }) },
     });
     await page.keyboard.press('Control+k');
@@ -269,10 +362,17 @@ describe('agent proposal cards', () => {
     await clearCalls(page);
     await setAnswer(page, 'mcp_reject_agent_proposal', null);
     await page.getByRole('button', { name: 'Reject' }).click();
-    await setAnswer(page, 'mcp_pending_agent_proposals', Object.values(proposals).filter((proposal) => proposal.previewId !== 'o1'));
+    await setAnswer(
+      page,
+      'mcp_pending_agent_proposals',
+      Object.values(proposals).filter((proposal) => proposal.previewId !== 'o1'),
+    );
     await card.waitFor({ state: 'detached' });
     const rejected = await callsNamed(page, 'mcp_reject_agent_proposal');
-    assert.deepEqual(rejected.map((call) => call.args.previewId), ['o1']);
+    assert.deepEqual(
+      rejected.map((call) => call.args.previewId),
+      ['o1'],
+    );
     // The cancelled cards stay hidden while they are pending: two more polls have answered them.
     const polled = (await callsNamed(page, 'mcp_pending_agent_proposals')).length;
     await page.waitForFunction((count) => window.__bridgeCalls.filter((call) => call.name === 'mcp_pending_agent_proposals').length >= count + 2, polled);
@@ -283,7 +383,14 @@ describe('agent proposal cards', () => {
 
 describe('repository guidance', () => {
   it('opens by itself, runs the action as shown, shows its output, and stays hidden after dismiss', async () => {
-    const action = { name: 'Track <b>media</b> with LFS', category: 'git-lfs', severity: 'medium', description: 'Large files\nshould use LFS.', run: 'git lfs track "*.psd"', primaryLabel: 'Track now' };
+    const action = {
+      name: 'Track <b>media</b> with LFS',
+      category: 'git-lfs',
+      severity: 'medium',
+      description: 'Large files\nshould use LFS.',
+      run: 'git lfs track "*.psd"',
+      primaryLabel: 'Track now',
+    };
     const { page } = await start({
       answers: { ...repoAnswers, subscribe_proposed_actions: null, rpc_run_proposed_action: { success: true, stdout: 'Tracking "*.psd"', stderr: '' } },
       storage: { 'ostrel-recents': JSON.stringify({ repos: [{ id: '/repos/a', path: '/repos/a', name: 'alpha', lastOpened: 1 }] }) },
@@ -321,7 +428,10 @@ describe('repository guidance', () => {
     await page.getByRole('option', { name: /alpha/ }).click();
     await page.getByRole('tab', { name: 'Open repository tab a' }).waitFor();
     await page.waitForFunction(() => window.__listeners['proposed_actions:update']?.size > 0);
-    await emitEvent(page, 'proposed_actions:update', { repoId: 'r1', actions: [{ name: 'Add a baseline', category: 'repo-hygiene', severity: 'info', description: 'd', run: '', guideOnly: true }] });
+    await emitEvent(page, 'proposed_actions:update', {
+      repoId: 'r1',
+      actions: [{ name: 'Add a baseline', category: 'repo-hygiene', severity: 'info', description: 'd', run: '', guideOnly: true }],
+    });
     // A guide-only suggestion waits in a quiet notice instead of opening a dialog over the work.
     await page.getByTestId('guidance-notice').getByText('Add a baseline').waitFor();
     assert.equal(await page.getByRole('heading', { name: 'Environment Changes Detected' }).count(), 0);

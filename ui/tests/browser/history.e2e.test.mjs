@@ -19,11 +19,18 @@ async function openPanel(repo, rowCount) {
   const { page } = await openStoresPanel(stack, 'history', { repo });
   await page.evaluate(() => window.stores.history.getState().setRevision('ALL'));
   const rows = page.locator('[data-commit-id]:not([data-commit-id="WIP_NODE"])');
-  await eventually(() => rows.count(), (count) => count >= rowCount);
+  await eventually(
+    () => rows.count(),
+    (count) => count >= rowCount,
+  );
   return { page, rows };
 }
 
-const subjects = (repo, ...range) => relay.git(repo, ['log', '--format=%s', ...range]).trim().split('\n');
+const subjects = (repo, ...range) =>
+  relay
+    .git(repo, ['log', '--format=%s', ...range])
+    .trim()
+    .split('\n');
 const headCommit = (repo) => relay.git(repo, ['rev-parse', 'HEAD']).trim();
 const now = () => Math.floor(Date.now() / 1000);
 
@@ -99,7 +106,10 @@ describe('history actions on the real core', { skip }, () => {
     assert.equal(relay.git(repo, ['log', '-1', '--format=%P']).trim().split(' ').length, 1);
 
     const picked = headCommit(repo);
-    await eventually(() => page.locator(`[data-commit-id="${picked}"]`).count(), (count) => count === 1);
+    await eventually(
+      () => page.locator(`[data-commit-id="${picked}"]`).count(),
+      (count) => count === 1,
+    );
     await page.locator(`[data-commit-id="${picked}"]`).click({ button: 'right' });
     await page.locator('[data-testid="menu-revert"]').click();
     assert.equal(await page.locator('[data-testid="mainline-choice"]').count(), 0, 'no mainline for an ordinary commit');
@@ -109,7 +119,7 @@ describe('history actions on the real core', { skip }, () => {
     assert.equal(relay.git(repo, ['status', '--porcelain']).trim(), '');
   });
 
-  it('a hard reset with Shift keeps local changes in a safety stash; the safety timeline lists git\'s reflog', async () => {
+  it("a hard reset with Shift keeps local changes in a safety stash; the safety timeline lists git's reflog", async () => {
     const repo = makeRepo(relay, 'hard-reset');
     importCommits(relay, repo, 3, { branch: 'main', from: headCommit(repo), prefix: 'h', start: now() + 10 });
     relay.git(repo, ['reset', '-q', '--hard']);
@@ -118,7 +128,10 @@ describe('history actions on the real core', { skip }, () => {
     writeFiles(repo, { 'README.md': 'local edit\n' });
     const target = relay.git(repo, ['rev-parse', 'HEAD~2']).trim();
     const { page } = await openPanel(repo, 4);
-    await eventually(() => page.evaluate(() => window.stores.status.getState().changeCount), (count) => count > 0);
+    await eventually(
+      () => page.evaluate(() => window.stores.status.getState().changeCount),
+      (count) => count > 0,
+    );
     await page.locator(`[data-commit-id="${target}"]`).click({ button: 'right' });
     await page.keyboard.down('Shift');
     await page.locator('[data-testid="menu-footer"]', { hasText: 'Advanced options enabled' }).waitFor();
@@ -145,7 +158,10 @@ describe('history actions on the real core', { skip }, () => {
     await page.evaluate(() => window.stores.layout.getState().actions.setHistorySafetyTimelineOpen(true));
     const events = page.locator('[data-testid="safety-event"][data-event-id^="reflog:"]');
     const reflog = relay.git(repo, ['reflog', '-n', '12', '--format=%H %gs']).trim().split('\n');
-    await eventually(() => events.count(), (count) => count === reflog.length);
+    await eventually(
+      () => events.count(),
+      (count) => count === reflog.length,
+    );
     const shown = await events.evaluateAll((items) => items.map((item) => item.dataset.eventId));
     assert.deepEqual(
       shown.map((id) => id.split(':')[3]),
@@ -160,7 +176,10 @@ describe('history actions on the real core', { skip }, () => {
     const index = shown[0].split(':')[2];
     await events.first().locator('[data-testid="safety-rescue-before"]').click();
     const name = `recovery/head-before-${index}-${before.slice(0, 7)}`;
-    await eventually(() => relay.git(repo, ['branch', '--list', name]).trim(), (text) => text !== '');
+    await eventually(
+      () => relay.git(repo, ['branch', '--list', name]).trim(),
+      (text) => text !== '',
+    );
     assert.equal(relay.git(repo, ['rev-parse', name]).trim(), before);
   });
 
@@ -195,7 +214,14 @@ describe('history actions on the real core', { skip }, () => {
     const dialog = page.locator('[data-testid="interactive-rebase"]');
     await dialog.locator('[data-step-commit]').first().waitFor();
     const planned = await dialog.locator('[data-step-commit]').evaluateAll((items) => items.map((item) => item.dataset.stepCommit));
-    assert.deepEqual(planned, relay.git(repo, ['rev-list', '--reverse', `${ids[0]}~1..HEAD`]).trim().split('\n'), 'oldest first, as git would replay them');
+    assert.deepEqual(
+      planned,
+      relay
+        .git(repo, ['rev-list', '--reverse', `${ids[0]}~1..HEAD`])
+        .trim()
+        .split('\n'),
+      'oldest first, as git would replay them',
+    );
     assert.equal(await dialog.locator('[data-testid="rebase-base"]').textContent(), relay.git(repo, ['rev-parse', '--short=7', `${ids[0]}~1`]).trim());
 
     const sha = (index) => ids[index].slice(0, 7);
@@ -220,13 +246,19 @@ describe('history actions on the real core', { skip }, () => {
     assert.equal(relay.git(repo, ['symbolic-ref', 'HEAD']).trim(), 'refs/heads/main');
     assert.equal(relay.git(repo, ['status', '--porcelain']).trim(), '');
     const rewritten = headCommit(repo);
-    await eventually(() => page.locator(`[data-commit-id="${rewritten}"]`).count(), (count) => count === 1);
+    await eventually(
+      () => page.locator(`[data-commit-id="${rewritten}"]`).count(),
+      (count) => count === 1,
+    );
 
     // The rebase reported its restore point: undo puts main back where it was.
     const restore = page.locator('[data-testid="restore-point-dialog"]');
     await restore.waitFor();
     await page.locator('[data-testid="restore-undo"]').click();
-    await eventually(() => headCommit(repo), (head) => head === before);
+    await eventually(
+      () => headCommit(repo),
+      (head) => head === before,
+    );
     assert.deepEqual(subjects(repo), ['five', 'four', 'three', 'two', 'one', 'initial']);
   });
 
@@ -242,7 +274,10 @@ describe('history actions on the real core', { skip }, () => {
     // "second" before "first": its change cannot apply on "base".
     await dialog.getByRole('button', { name: `Move ${second.slice(0, 7)} up` }).click();
     await page.locator('[data-testid="rebase-start"]').click();
-    await eventually(() => page.locator('[data-testid="rebase-start"]', { hasText: 'Applying...' }).count(), (count) => count === 0);
+    await eventually(
+      () => page.locator('[data-testid="rebase-start"]', { hasText: 'Applying...' }).count(),
+      (count) => count === 0,
+    );
     // The application put the branch back itself, so the message says so inside the plan's dialog
     // instead of sending the user to resolve conflicts that are gone.
     await dialog.getByRole('alert').filter({ hasText: 'The rebase stopped at a conflict and was rolled back' }).waitFor();
@@ -266,10 +301,16 @@ describe('history actions on the real core', { skip }, () => {
     const { page } = await openPanel(repo, 5);
     const needle = '[Parser]*';
     await page.locator('[data-testid="history-filter"]').fill(needle);
-    const oracle = relay.git(repo, ['log', '--all', '-i', '-F', `--grep=${needle}`, '--format=%H']).trim().split('\n');
+    const oracle = relay
+      .git(repo, ['log', '--all', '-i', '-F', `--grep=${needle}`, '--format=%H'])
+      .trim()
+      .split('\n');
     assert.equal(oracle.length, 2);
     const rows = page.locator('[data-commit-id]:not([data-commit-id="WIP_NODE"])');
-    await eventually(() => rows.count(), (count) => count === oracle.length);
+    await eventually(
+      () => rows.count(),
+      (count) => count === oracle.length,
+    );
     const shown = await rows.evaluateAll((items) => items.map((item) => item.getAttribute('data-commit-id')));
     assert.deepEqual([...shown].sort(), [...oracle].sort());
   });
@@ -285,21 +326,34 @@ describe('history actions on the real core', { skip }, () => {
     relay.git(repo, ['push', '-q', 'origin', 'main', 'topic']);
     const { page } = await openPanel(repo, 3);
     const commits = relay.git(repo, ['log', '--all', '--date-order', '--format=%H']).trim().split('\n');
-    const badgesAt = (id) => page.locator(`[data-commit-id="${id}"] [data-ref]`).evaluateAll((items) => items.map((item) => item.dataset.ref).filter((ref) => ref !== 'HEAD').sort());
+    const badgesAt = (id) =>
+      page.locator(`[data-commit-id="${id}"] [data-ref]`).evaluateAll((items) =>
+        items
+          .map((item) => item.dataset.ref)
+          .filter((ref) => ref !== 'HEAD')
+          .sort(),
+      );
     const gitRefsAt = (id) => relay.git(repo, ['for-each-ref', '--points-at', id, '--format=%(refname)']).trim().split('\n').filter(Boolean).sort();
-    for (const id of commits) await eventually(() => badgesAt(id), (shown) => JSON.stringify(shown) === JSON.stringify(gitRefsAt(id)));
+    for (const id of commits)
+      await eventually(
+        () => badgesAt(id),
+        (shown) => JSON.stringify(shown) === JSON.stringify(gitRefsAt(id)),
+      );
     assert.deepEqual(gitRefsAt(topic), ['refs/heads/topic', 'refs/remotes/origin/topic', 'refs/tags/v2.0-rc']);
     const headRow = () => page.locator('[data-history-current-checkout="true"]').getAttribute('data-commit-id');
     assert.equal(await headRow(), main);
     await page.screenshot({ path: `${shots}/history-e2e-badges.png` });
 
     await page.locator(`[data-commit-id="${topic}"] [data-ref="refs/heads/topic"]`).click();
-    await eventually(() => relay.git(repo, ['symbolic-ref', 'HEAD']).trim(), (ref) => ref === 'refs/heads/topic');
+    await eventually(
+      () => relay.git(repo, ['symbolic-ref', 'HEAD']).trim(),
+      (ref) => ref === 'refs/heads/topic',
+    );
     assert.equal(relay.git(repo, ['rev-parse', 'HEAD']).trim(), topic);
     await eventually(headRow, (id) => id === topic);
   });
 
-  it('a double click on the time minimap, and on the time strip\'s axis, lists what git logs since that moment', async () => {
+  it("a double click on the time minimap, and on the time strip's axis, lists what git logs since that moment", async () => {
     // One commit a day for 40 days, the newest yesterday.
     const repo = relay.tempDir('time-jump');
     relay.git(repo, ['init', '-q', '-b', 'main']);
@@ -325,10 +379,17 @@ describe('history actions on the real core', { skip }, () => {
       const target = page.locator(surface === 'minimap' ? '[data-testid="time-minimap"]' : '[data-testid="time-axis"]');
       const box = await target.boundingBox();
       await target.dblclick({ position: surface === 'minimap' ? { x: box.width / 2, y: box.height / 2 } : { x: box.width / 2, y: box.height - 8 } });
-      await eventually(() => jumps().length, (count) => count > before);
+      await eventually(
+        () => jumps().length,
+        (count) => count > before,
+      );
       const since = Number(String(jumps().at(-1).args.pageToken).slice(3));
       assert.ok(Number.isInteger(since) && since > first && since < now(), `${surface}: a whole second inside the history (${since})`);
-      const oracle = relay.git(repo, ['log', `--since=@${since}`, '--format=%H']).trim().split('\n').filter(Boolean);
+      const oracle = relay
+        .git(repo, ['log', `--since=@${since}`, '--format=%H'])
+        .trim()
+        .split('\n')
+        .filter(Boolean);
       assert.ok(oracle.length > 0 && oracle.length < 40, `${surface}: a slice of the history (${oracle.length})`);
       // Row for row git's order, which the graph's nodes follow too.
       await eventually(rowIds, (ids) => JSON.stringify(ids) === JSON.stringify(oracle));
@@ -361,7 +422,10 @@ describe('history actions on the real core', { skip }, () => {
     await page.locator('[data-testid="stack-button"]').click();
     const insight = page.locator('[data-testid="stack-insight"]');
     await insight.waitFor();
-    await eventually(() => insight.locator('li', { hasText: 'feature' }).first().innerText(), (text) => text.includes(`+${ahead}`) && text.includes(`-${behind}`));
+    await eventually(
+      () => insight.locator('li', { hasText: 'feature' }).first().innerText(),
+      (text) => text.includes(`+${ahead}`) && text.includes(`-${behind}`),
+    );
     assert.match(await insight.locator('[data-testid="stack-risk"]').innerText(), /high/i);
     await page.screenshot({ path: `${shots}/history-e2e-stack-insight.png` });
 
@@ -370,7 +434,10 @@ describe('history actions on the real core', { skip }, () => {
     const base = relay.git(repo, ['merge-base', 'feature', 'main']).trim();
     const stack = relay.git(repo, ['rev-list', 'feature', 'origin/feature', '^main']).trim().split('\n');
     const wanted = [...stack, base].sort();
-    await eventually(() => rows.evaluateAll((items) => items.map((item) => item.getAttribute('data-commit-id')).sort()), (ids) => JSON.stringify(ids) === JSON.stringify(wanted));
+    await eventually(
+      () => rows.evaluateAll((items) => items.map((item) => item.getAttribute('data-commit-id')).sort()),
+      (ids) => JSON.stringify(ids) === JSON.stringify(wanted),
+    );
   });
 
   it('a merge from the commit menu makes the merge commit git shows and offers the restore point it left', async () => {
@@ -387,7 +454,7 @@ describe('history actions on the real core', { skip }, () => {
     assert.deepEqual([branch, operation, before, after], ['refs/heads/main', 'merge', main, headCommit(repo)]);
   });
 
-  it('load more in the all-branches scope lists every commit of every branch once, in git\'s order', async () => {
+  it("load more in the all-branches scope lists every commit of every branch once, in git's order", async () => {
     // main and eight branches forked from it along the way, half merged back, the others left
     // open; some branches' clocks run behind main's, so git interleaves the lines.
     const repo = relay.tempDir('paging-branches');

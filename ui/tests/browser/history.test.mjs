@@ -17,7 +17,9 @@ const withBlobImages = (policy) =>
   process.env.OSTREL_PAGE_POLICY_FILE || /img-src[^;]*blob:/.test(policy) ? policy : policy.replace(/img-src([^;]*)/, 'img-src$1 blob:');
 
 const PNG = Buffer.from(
-  '89504e470d0a1a0a0000000d4948445200000008000000080802000000' + '4b6d29dc0000001149444154789c63b8a3a686153' + '10c2d090017fb4a012fdfcf860000000049454e44ae426082',
+  '89504e470d0a1a0a0000000d4948445200000008000000080802000000' +
+    '4b6d29dc0000001149444154789c63b8a3a686153' +
+    '10c2d090017fb4a012fdfcf860000000049454e44ae426082',
   'hex',
 );
 
@@ -59,11 +61,14 @@ const rowIds = (page) => page.evaluate(() => [...document.querySelectorAll('[dat
 
 /** Colour of a canvas pixel at a point in CSS pixels. */
 const pixel = (page, x, y) =>
-  page.evaluate(([px, py]) => {
-    const canvas = document.querySelector('[data-testid="commit-graph"]');
-    const ratio = canvas.width / canvas.clientWidth;
-    return [...canvas.getContext('2d').getImageData(Math.round(px * ratio), Math.round(py * ratio), 1, 1).data];
-  }, [x, y]);
+  page.evaluate(
+    ([px, py]) => {
+      const canvas = document.querySelector('[data-testid="commit-graph"]');
+      const ratio = canvas.width / canvas.clientWidth;
+      return [...canvas.getContext('2d').getImageData(Math.round(px * ratio), Math.round(py * ratio), 1, 1).data];
+    },
+    [x, y],
+  );
 
 describe('history panel', () => {
   it('shows rows with badges, marks the checkout, and renders repository text as text', async () => {
@@ -151,11 +156,17 @@ describe('history panel', () => {
     const page = await openSheet(`&avatars=${encodeURIComponent(service)}`, { avatars: true });
     await page.waitForFunction(() => window.historySheet.calls.filter((call) => call.name === 'rpc_get_avatar').length >= 4);
     // The first row's author has a red avatar: its centre pixel is red, not the lane colour.
-    const [r, g, b] = await eventually(() => pixel(page, 22, 13), ([red, green, blue]) => red > 180 && green < 80 && blue < 80);
+    const [r, g, b] = await eventually(
+      () => pixel(page, 22, 13),
+      ([red, green, blue]) => red > 180 && green < 80 && blue < 80,
+    );
     assert.ok(r > 180 && g < 80 && b < 80, `avatar drawn: ${[r, g, b]}`);
     await settled(page);
     const asked = await page.evaluate(() => window.historySheet.calls.filter((call) => call.name === 'rpc_get_avatar').map((call) => call.args.url));
-    assert.ok(asked.every((url) => url.startsWith(`${service}?name=`)), 'only addresses built from the configured service');
+    assert.ok(
+      asked.every((url) => url.startsWith(`${service}?name=`)),
+      'only addresses built from the configured service',
+    );
     assert.equal(new Set(asked).size, asked.length, 'each address once');
     await page.locator('[data-testid="history-list"]').evaluate((list) => {
       list.scrollTop = 400;
@@ -177,9 +188,15 @@ describe('history panel', () => {
     await settled(page);
     const box = await page.locator('[data-testid="commit-graph"]').boundingBox();
     // Row 1 (the markup commit, lane 1) is no ancestor of row 2 ("Main keeps moving", lane 0).
-    const before = await eventually(() => pixel(page, 42 - 6, 26 * 1 + 13), (value) => value[3] > 0);
+    const before = await eventually(
+      () => pixel(page, 42 - 6, 26 * 1 + 13),
+      (value) => value[3] > 0,
+    );
     await page.mouse.move(box.x + 22, box.y + 26 * 2 + 13);
-    const after = await eventually(() => pixel(page, 42 - 6, 26 * 1 + 13), (value) => value[3] < before[3] / 2);
+    const after = await eventually(
+      () => pixel(page, 42 - 6, 26 * 1 + 13),
+      (value) => value[3] < before[3] / 2,
+    );
     assert.ok(after[3] < before[3] / 2, `row 1 dimmed: ${before} → ${after}`);
     const ancestor = await pixel(page, 22 - 6, 26 * 7 + 13);
     assert.ok(ancestor[1] > 150, `an ancestor stays bright: ${ancestor}`);
@@ -204,11 +221,18 @@ describe('history panel', () => {
     assert.match(await dialog.innerText(), /Merge topic-a into main/);
     assert.match(await dialog.innerText(), /Local branch/);
     await page.screenshot({ path: `${shots}/history-merge-dialog.png` });
-    assert.equal((await page.evaluate(() => window.historySheet.calls)).filter((call) => call.name === 'rpc_git_merge').length, 0, 'nothing merges before confirmation');
+    assert.equal(
+      (await page.evaluate(() => window.historySheet.calls)).filter((call) => call.name === 'rpc_git_merge').length,
+      0,
+      'nothing merges before confirmation',
+    );
     await dialog.getByRole('button', { name: 'Merge into current branch' }).click();
     await page.getByText('Merge completed.').waitFor();
     const merges = (await page.evaluate(() => window.historySheet.calls)).filter((call) => call.name === 'rpc_git_merge');
-    assert.deepEqual(merges.map((call) => call.args.source), ['refs/heads/topic-a']);
+    assert.deepEqual(
+      merges.map((call) => call.args.source),
+      ['refs/heads/topic-a'],
+    );
   });
 
   it('a 5 px move selects the pressed row; dropping on its own row or the current branch merges nothing', async () => {
@@ -287,7 +311,10 @@ describe('history panel', () => {
       await dialog.locator('select').first().selectOption('squash');
       await page.locator('[data-testid="rebase-start"]').click();
       await dialog.getByRole('alert').filter({ hasText: text['interactiveRebase.error.firstCommit'] }).waitFor();
-      assert.deepEqual((await page.evaluate(() => window.historySheet.calls)).filter((call) => call.name === 'rpc_start_interactive_rebase'), []);
+      assert.deepEqual(
+        (await page.evaluate(() => window.historySheet.calls)).filter((call) => call.name === 'rpc_start_interactive_rebase'),
+        [],
+      );
       await dialog.locator('select').first().selectOption('reword');
       await page.screenshot({ path: `${shots}/history-interactive-rebase-${name}.png` });
       await page.getByRole('button', { name: text['common.cancel'], exact: true }).click();
@@ -301,10 +328,7 @@ describe('history panel', () => {
       assert.equal(await summary.locator('[data-testid="summary-before"]').textContent(), `${'00000001'.repeat(5).slice(0, 7)} Merge topics a, b and c`);
       assert.equal(await summary.locator('[data-testid="summary-after"]').textContent(), `${'00000008'.repeat(5).slice(0, 7)} Release 1.0`);
       // No restore point is loaded on this page: the box says so, not that a loaded one is another action's.
-      assert.equal(
-        await summary.locator('[data-testid="summary-no-restore-point"] p').first().textContent(),
-        text['historyAction.summary.recovery.none.body'],
-      );
+      assert.equal(await summary.locator('[data-testid="summary-no-restore-point"] p').first().textContent(), text['historyAction.summary.recovery.none.body']);
       await page.screenshot({ path: `${shots}/history-reset-summary-${name}.png` });
       await page.getByRole('dialog').filter({ has: summary }).getByRole('button', { name: text['common.close'], exact: true }).last().click();
       await summary.waitFor({ state: 'detached' });

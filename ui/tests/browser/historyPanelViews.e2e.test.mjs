@@ -52,7 +52,9 @@ function decoratedRepo(name) {
     stream += `data ${Buffer.byteLength(message)}\n${message}`;
     if (i > 0) stream += `from :${i}\n`;
     const files = i === 0 ? { ...TIDY, 'README.md': 'hello\n' } : { [`step-${i % 7}.txt`]: `step ${i}\n` };
-    stream += Object.entries(files).map(([path, text]) => blob(path, text)).join('');
+    stream += Object.entries(files)
+      .map(([path, text]) => blob(path, text))
+      .join('');
   }
   relay.git(repo, ['fast-import', '--quiet'], { input: stream });
   relay.git(repo, ['reset', '-q', '--hard']);
@@ -71,7 +73,14 @@ function mergeFeature(repo) {
 }
 
 const tabsStorage = (repo) =>
-  JSON.stringify({ tabs: [{ id: 'empty', path: '', name: 'empty' }, { id: repo, path: repo, name: basename(repo) }], activeTabId: 'empty', tabSignals: {} });
+  JSON.stringify({
+    tabs: [
+      { id: 'empty', path: '', name: 'empty' },
+      { id: repo, path: repo, name: basename(repo) },
+    ],
+    activeTabId: 'empty',
+    tabSignals: {},
+  });
 
 /** ui/dist on the relay with `repo` opened from its tab; `failHistory` makes the history listing fail with that text. */
 async function openApp(repo, { viewport = SIZES[0], colorScheme = 'light', locale, failHistory } = {}) {
@@ -110,41 +119,44 @@ const layoutStored = (page) => page.evaluate(() => JSON.parse(localStorage.getIt
 async function viewProblems(page, testId, label, { scrollTo = false } = {}) {
   await settled(page);
   const view = page.getByTestId(testId);
-  const problems = await view.evaluate((element, { name, scrollTo }) => {
-    const found = [];
-    const inWindow = (box) => box.left >= -0.5 && box.top >= -0.5 && box.right <= innerWidth + 0.5 && box.bottom <= innerHeight + 0.5;
-    const moved = new Map();
-    // Only regions a person can scroll: what hidden overflow cuts off stays cut off.
-    const reveal = (node) => {
-      for (let at = node.parentElement; at; at = at.parentElement) {
-        if (!['auto', 'scroll'].includes(getComputedStyle(at).overflowY) || at.scrollHeight <= at.clientHeight) continue;
-        const box = node.getBoundingClientRect();
-        const clip = at.getBoundingClientRect();
-        if (!moved.has(at)) moved.set(at, at.scrollTop);
-        if (box.top < clip.top) at.scrollTop -= clip.top - box.top;
-        else if (box.bottom > clip.bottom) at.scrollTop += Math.min(box.bottom - clip.bottom, box.top - clip.top);
+  const problems = await view.evaluate(
+    (element, { name, scrollTo }) => {
+      const found = [];
+      const inWindow = (box) => box.left >= -0.5 && box.top >= -0.5 && box.right <= innerWidth + 0.5 && box.bottom <= innerHeight + 0.5;
+      const moved = new Map();
+      // Only regions a person can scroll: what hidden overflow cuts off stays cut off.
+      const reveal = (node) => {
+        for (let at = node.parentElement; at; at = at.parentElement) {
+          if (!['auto', 'scroll'].includes(getComputedStyle(at).overflowY) || at.scrollHeight <= at.clientHeight) continue;
+          const box = node.getBoundingClientRect();
+          const clip = at.getBoundingClientRect();
+          if (!moved.has(at)) moved.set(at, at.scrollTop);
+          if (box.top < clip.top) at.scrollTop -= clip.top - box.top;
+          else if (box.bottom > clip.bottom) at.scrollTop += Math.min(box.bottom - clip.bottom, box.top - clip.top);
+        }
+      };
+      const box = element.getBoundingClientRect();
+      if (scrollTo ? box.left < -0.5 || box.right > innerWidth + 0.5 : !inWindow(box)) found.push(`${name}: outside the window ${JSON.stringify(box)}`);
+      for (const node of element.querySelectorAll('*')) {
+        const text = [...node.childNodes].some((child) => child.nodeType === Node.TEXT_NODE && child.textContent.trim());
+        if (!text) continue;
+        if (scrollTo) reveal(node);
+        const at = node.getBoundingClientRect();
+        const said = `${name}: "${node.textContent.trim().slice(0, 40)}"`;
+        if (at.width === 0) continue;
+        if (!scrollTo && (at.top < box.top || at.bottom > box.bottom)) continue;
+        if (scrollTo && !inWindow(at)) {
+          found.push(`${said} is outside the window ${JSON.stringify(at)}`);
+          continue;
+        }
+        const hit = document.elementFromPoint(at.left + at.width / 2, at.top + at.height / 2);
+        if (!element.contains(hit)) found.push(`${said} is covered by ${hit?.outerHTML.slice(0, 80)}`);
       }
-    };
-    const box = element.getBoundingClientRect();
-    if (scrollTo ? box.left < -0.5 || box.right > innerWidth + 0.5 : !inWindow(box)) found.push(`${name}: outside the window ${JSON.stringify(box)}`);
-    for (const node of element.querySelectorAll('*')) {
-      const text = [...node.childNodes].some((child) => child.nodeType === Node.TEXT_NODE && child.textContent.trim());
-      if (!text) continue;
-      if (scrollTo) reveal(node);
-      const at = node.getBoundingClientRect();
-      const said = `${name}: "${node.textContent.trim().slice(0, 40)}"`;
-      if (at.width === 0) continue;
-      if (!scrollTo && (at.top < box.top || at.bottom > box.bottom)) continue;
-      if (scrollTo && !inWindow(at)) {
-        found.push(`${said} is outside the window ${JSON.stringify(at)}`);
-        continue;
-      }
-      const hit = document.elementFromPoint(at.left + at.width / 2, at.top + at.height / 2);
-      if (!element.contains(hit)) found.push(`${said} is covered by ${hit?.outerHTML.slice(0, 80)}`);
-    }
-    for (const [region, top] of moved) region.scrollTop = top;
-    return found;
-  }, { name: label, scrollTo });
+      for (const [region, top] of moved) region.scrollTop = top;
+      return found;
+    },
+    { name: label, scrollTo },
+  );
   const seen = await page.evaluate(inspectView);
   for (const clipped of seen.clipped) if (clipped.startsWith(`${testId} >`)) problems.push(`${label}: clipped ${clipped}`);
   if (seen.pageScroll) problems.push(`${label}: the page scrolls sideways (${seen.pageScroll})`);
@@ -197,11 +209,17 @@ describe('history panel views on the real core', { skip }, () => {
     // A preset turns the graph into the strip; Escape and a press outside close the popover.
     await page.getByTestId('history-layout-button').click();
     await page.getByTestId('layout-preset-time-strip').click();
-    await until(() => panel.getAttribute('data-orientation'), (value) => value === 'horizontal');
+    await until(
+      () => panel.getAttribute('data-orientation'),
+      (value) => value === 'horizontal',
+    );
     await page.getByTestId('history-strip').waitFor();
     assert.equal((await layoutStored(page)).layoutPreset, 'time-strip');
     await page.getByTestId('layout-orientation').getByRole('button').first().click();
-    await until(() => panel.getAttribute('data-orientation'), (value) => value === 'vertical');
+    await until(
+      () => panel.getAttribute('data-orientation'),
+      (value) => value === 'vertical',
+    );
     await page.keyboard.press('Escape');
     await page.getByTestId('layout-controls').waitFor({ state: 'detached' });
 
@@ -210,12 +228,18 @@ describe('history panel views on the real core', { skip }, () => {
     const sidePanel = page.getByTestId('side-panel');
     const before = (await sidePanel.boundingBox()).width;
     await page.getByTestId('layout-slider-sidebar').fill('400');
-    await until(async () => (await sidePanel.boundingBox()).width, (width) => Math.abs(width - 400) <= 2);
+    await until(
+      async () => (await sidePanel.boundingBox()).width,
+      (width) => Math.abs(width - 400) <= 2,
+    );
     assert.ok(Math.abs(before - 400) > 20, `the sidebar was ${before} px before`);
     // A width the list has room for beside the refs column and the summary's share (the graph
     // gives way in a narrower list).
     await page.getByTestId('layout-slider-graph').fill('120');
-    await until(async () => (await page.getByTestId('history-graph-column').boundingBox()).width, (width) => Math.abs(width - 120) <= 2);
+    await until(
+      async () => (await page.getByTestId('history-graph-column').boundingBox()).width,
+      (width) => Math.abs(width - 120) <= 2,
+    );
     await page.mouse.click(5, 5);
     await page.getByTestId('layout-controls').waitFor({ state: 'detached' });
     // Kept in the layout's web storage, which the page reads at start.
@@ -225,21 +249,33 @@ describe('history panel views on the real core', { skip }, () => {
     // Alt+3, Alt+2, Alt+1 and Alt+0 from the window; not while typing in the filter.
     await page.getByTestId('history-list').click({ position: { x: 5, y: 5 } });
     await page.keyboard.press('Alt+3');
-    await until(() => panel.getAttribute('data-orientation'), (value) => value === 'horizontal');
+    await until(
+      () => panel.getAttribute('data-orientation'),
+      (value) => value === 'horizontal',
+    );
     await page.keyboard.press('Alt+2');
-    await until(() => layoutStored(page), (state) => state.layoutPreset === 'dense-history' && state.historyDensity === 'compact');
+    await until(
+      () => layoutStored(page),
+      (state) => state.layoutPreset === 'dense-history' && state.historyDensity === 'compact',
+    );
     assert.equal(await panel.getAttribute('data-orientation'), 'vertical');
     await page.getByTestId('history-filter').focus();
     await page.keyboard.press('Alt+3');
     assert.equal((await layoutStored(page)).layoutPreset, 'dense-history', 'Alt+3 while typing changes nothing');
     await page.getByTestId('history-list').click({ position: { x: 5, y: 5 } });
     await page.keyboard.press('Alt+1');
-    await until(() => layoutStored(page), (state) => state.layoutPreset === 'classic' && state.sidePanelWidth === 300);
+    await until(
+      () => layoutStored(page),
+      (state) => state.layoutPreset === 'classic' && state.sidePanelWidth === 300,
+    );
     await page.getByTestId('history-layout-button').click();
     await page.getByTestId('layout-slider-inspector').fill('700');
     await page.keyboard.press('Escape');
     await page.keyboard.press('Alt+0');
-    await until(() => layoutStored(page), (state) => state.layoutPreset === 'classic' && state.inspectorWidth === 450 && state.layoutMode === 'default');
+    await until(
+      () => layoutStored(page),
+      (state) => state.layoutPreset === 'classic' && state.inspectorWidth === 450 && state.layoutMode === 'default',
+    );
     // The reset brings back the guided presentation's help: the history's guide, and the toolbar's
     // sync guide, which takes its own room so the panel's buttons below it stay in reach.
     assert.equal((await layoutStored(page)).historyPanelShowHelp, true);
@@ -257,8 +293,13 @@ describe('history panel views on the real core', { skip }, () => {
     await page.getByTestId('sync-guide-hide').click();
 
     // The legend names every kind of badge the rows carry, with the rows' own colours.
-    const kinds = await page.locator('[data-ref-kind]').evaluateAll((badges) => [...new Set(badges.map((badge) => badge.getAttribute('data-ref-kind')))].sort());
-    assert.deepEqual(kinds, ['head', 'local', 'remote', 'tag'].filter((kind) => kinds.includes(kind)));
+    const kinds = await page
+      .locator('[data-ref-kind]')
+      .evaluateAll((badges) => [...new Set(badges.map((badge) => badge.getAttribute('data-ref-kind')))].sort());
+    assert.deepEqual(
+      kinds,
+      ['head', 'local', 'remote', 'tag'].filter((kind) => kinds.includes(kind)),
+    );
     assert.ok(kinds.includes('local') && kinds.includes('remote') && kinds.includes('tag'), `badges drawn: ${kinds}`);
     await page.getByTestId('history-legend-button').click();
     const legend = page.getByTestId('history-legend');
@@ -266,7 +307,11 @@ describe('history panel views on the real core', { skip }, () => {
     for (const kind of kinds) assert.ok(listed.includes(kind), `the legend explains ${kind}`);
     const colourOf = (locator) => locator.evaluate((element) => getComputedStyle(element).color);
     for (const kind of ['local', 'remote', 'tag']) {
-      assert.equal(await colourOf(legend.locator(`[data-legend="${kind}"] > span`).first()), await colourOf(page.locator(`[data-ref-kind="${kind}"]`).first()), `${kind} colour`);
+      assert.equal(
+        await colourOf(legend.locator(`[data-legend="${kind}"] > span`).first()),
+        await colourOf(page.locator(`[data-ref-kind="${kind}"]`).first()),
+        `${kind} colour`,
+      );
     }
     assert.deepEqual(await legend.getByTestId('legend-layout-shortcuts').locator('kbd').allInnerTexts(), ['Alt+1', 'Alt+2', 'Alt+3', 'Alt+0']);
     // While the legend is open the history's own keys rest.
@@ -295,7 +340,15 @@ describe('history panel views on the real core', { skip }, () => {
     await page.getByTestId('history-graph-column').waitFor({ state: 'detached' });
     await menu.locator('[data-column="refs"]').uncheck();
     assert.equal(await page.locator('[data-ref-kind]').count(), 0);
-    assert.deepEqual((await layoutStored(page)).historyVisibleColumns, { refs: false, graph: false, hash: true, author: true, date: true, safety: true, timeline: false });
+    assert.deepEqual((await layoutStored(page)).historyVisibleColumns, {
+      refs: false,
+      graph: false,
+      hash: true,
+      author: true,
+      date: true,
+      safety: true,
+      timeline: false,
+    });
     await page.keyboard.press('Escape');
     await menu.waitFor({ state: 'detached' });
     await page.getByTestId('history-column-header').click({ button: 'right' });
@@ -310,22 +363,31 @@ describe('history panel views on the real core', { skip }, () => {
     await page.keyboard.press('b');
     await row(4).click();
     const banner = page.getByTestId('selection-banner');
-    await until(() => banner.getByTestId('selection-position').innerText(), (text) => text === `5 / ${ids.length}`);
+    await until(
+      () => banner.getByTestId('selection-position').innerText(),
+      (text) => text === `5 / ${ids.length}`,
+    );
     await banner.getByText('4 commits newer than base', { exact: true }).waitFor();
     await banner.getByText(ids[4].slice(0, 7), { exact: true }).waitFor();
     // A filter on the tag's name: the tagged commit matches by its reference.
     await page.getByTestId('history-filter').fill('v1.0');
     const tagged = git(repo, ['rev-parse', 'v1.0^{commit}']);
-    await until(() => page.evaluate(() => document.querySelector('[data-history-selected="true"]')?.getAttribute('data-commit-id')), (id) => id === tagged);
+    await until(
+      () => page.evaluate(() => document.querySelector('[data-history-selected="true"]')?.getAttribute('data-commit-id')),
+      (id) => id === tagged,
+    );
     await banner.getByTestId('selection-matched-in').getByText('1 visible ref', { exact: true }).waitFor();
     await page.getByTestId('history-filter').fill('');
     await banner.getByRole('button', { name: 'Clear compare', exact: true }).click();
     await page.getByTestId('compare-banner').waitFor({ state: 'detached' });
     await banner.getByRole('button', { name: 'Latest', exact: true }).click();
-    await until(() => banner.getByTestId('selection-position').innerText(), (text) => text.startsWith('1 / '));
+    await until(
+      () => banner.getByTestId('selection-position').innerText(),
+      (text) => text.startsWith('1 / '),
+    );
   });
 
-  it('the minimap\'s controls show on hover and do what they say', async () => {
+  it("the minimap's controls show on hover and do what they say", async () => {
     const repo = decoratedRepo('minimap');
     mergeFeature(repo);
     const page = await openApp(repo);
@@ -338,19 +400,35 @@ describe('history panel views on the real core', { skip }, () => {
     await controls.waitFor();
     assert.equal(await controls.locator('p').first().innerText(), 'Minimap Controls');
     await controls.getByTestId('minimap-risk-legend').waitFor();
-    assert.deepEqual(await controls.locator('[data-legend-tone]').evaluateAll((items) => items.map((item) => item.getAttribute('data-legend-tone'))), ['merge', 'restore', 'recovery']);
+    assert.deepEqual(await controls.locator('[data-legend-tone]').evaluateAll((items) => items.map((item) => item.getAttribute('data-legend-tone'))), [
+      'merge',
+      'restore',
+      'recovery',
+    ]);
     // The merge's marker is drawn in the legend's merge colour.
     const mergeColour = await controls.locator('[data-legend-tone="merge"] span').evaluate((dot) => getComputedStyle(dot).backgroundColor);
-    assert.equal(await minimap.locator('[data-marker-tone="merge"]').first().evaluate((dot) => getComputedStyle(dot).backgroundColor), mergeColour);
+    assert.equal(
+      await minimap
+        .locator('[data-marker-tone="merge"]')
+        .first()
+        .evaluate((dot) => getComputedStyle(dot).backgroundColor),
+      mergeColour,
+    );
     await page.screenshot({ path: `${shots}/minimap-controls.png` });
 
     const span = page.getByTestId('minimap-span');
     const full = await span.innerText();
     await page.getByRole('button', { name: 'Zoom in minimap', exact: true }).click();
     await page.getByRole('button', { name: 'Zoom in minimap', exact: true }).click();
-    await until(() => span.innerText(), (text) => text !== full);
+    await until(
+      () => span.innerText(),
+      (text) => text !== full,
+    );
     await page.getByRole('button', { name: 'Show full history range', exact: true }).click();
-    await until(() => span.innerText(), (text) => text === full);
+    await until(
+      () => span.innerText(),
+      (text) => text === full,
+    );
     await page.mouse.move(5, 5);
     await controls.waitFor({ state: 'detached' });
     // Keyboard focus shows it too: Tab from the minimap's last button onto the strip. Focus that a
@@ -365,7 +443,7 @@ describe('history panel views on the real core', { skip }, () => {
     await controls.waitFor({ state: 'detached' });
   });
 
-  it('a listing that fails shows the error in the page\'s language with a reload; a missing git shows how to install it', async () => {
+  it("a listing that fails shows the error in the page's language with a reload; a missing git shows how to install it", async () => {
     // Neither fault can be made to happen in the real core here: the page's bridge answers the
     // history listing with an error text of the core's form; everything else stays real.
     const repo = decoratedRepo('failing');
@@ -393,7 +471,8 @@ describe('history panel views on the real core', { skip }, () => {
           const shown = page.getByTestId(view);
           await shown.waitFor();
           if (view === 'git-missing') {
-            for (const command of ['winget install git.git', 'xcode-select --install', 'brew install git', 'sudo apt install git', 'sudo dnf install git']) await shown.getByText(command, { exact: true }).waitFor();
+            for (const command of ['winget install git.git', 'xcode-select --install', 'brew install git', 'sudo apt install git', 'sudo dnf install git'])
+              await shown.getByText(command, { exact: true }).waitFor();
           }
           problems.push(...(await viewProblems(page, view, name, { scrollTo: true })));
           await shoot(page, view, `${shots}/${name}`);
@@ -422,7 +501,10 @@ describe('history panel views on the real core', { skip }, () => {
         problems.push(...(await viewProblems(page, 'history-guide', `${name} guide`, { scrollTo: true })));
         await page.getByTestId('history-guide').evaluate((element) => element.scrollIntoView({ block: 'nearest' }));
         await page.screenshot({ path: `${shots}/${name}-guide.png` });
-        for (const [button, view] of [['history-layout-button', 'layout-controls'], ['history-legend-button', 'history-legend']]) {
+        for (const [button, view] of [
+          ['history-layout-button', 'layout-controls'],
+          ['history-legend-button', 'history-legend'],
+        ]) {
           await page.getByTestId(button).click();
           await page.getByTestId(view).waitFor();
           problems.push(...(await viewProblems(page, view, `${name} ${view}`, { scrollTo: true })));

@@ -31,8 +31,20 @@ function gitRows(repo) {
     .filter(Boolean)
     .map((line) => {
       const [id, parents, author, time, summary, decorations] = line.split('\0');
-      const refs = decorations ? decorations.split(', ').flatMap((item) => (item.startsWith('HEAD -> ') ? [item.slice(8)] : item === 'HEAD' ? [] : [item.replace(/^tag: /, '')])) : [];
-      return { id, summary, refs, parents: parents ? parents.split(' ') : [], isMerge: parents.includes(' '), timestamp: Number(time) * 1000, isWip: false, isAiAuthored: false, author };
+      const refs = decorations
+        ? decorations.split(', ').flatMap((item) => (item.startsWith('HEAD -> ') ? [item.slice(8)] : item === 'HEAD' ? [] : [item.replace(/^tag: /, '')]))
+        : [];
+      return {
+        id,
+        summary,
+        refs,
+        parents: parents ? parents.split(' ') : [],
+        isMerge: parents.includes(' '),
+        timestamp: Number(time) * 1000,
+        isWip: false,
+        isAiAuthored: false,
+        author,
+      };
     });
 }
 
@@ -44,7 +56,12 @@ const canvasState = (page) =>
     const row = canvas.getContext('2d').getImageData(0, Math.round(laneY * ratio), canvas.width, 1).data;
     let painted = 0;
     for (let x = 0; x < canvas.width; x += 1) if (row[x * 4 + 3] > 0) painted += 1;
-    return { width: canvas.width, height: canvas.height, box: { left: box.left, right: box.right, top: box.top, width: box.width }, painted: painted / canvas.width };
+    return {
+      width: canvas.width,
+      height: canvas.height,
+      box: { left: box.left, right: box.right, top: box.top, width: box.width },
+      painted: painted / canvas.width,
+    };
   }, LANE_Y);
 
 describe('the history strip on a long history', { skip }, () => {
@@ -68,25 +85,47 @@ describe('the history strip on a long history', { skip }, () => {
     // The core's first 1,000 rows, checked against git's; the rest as git lists them.
     await page.evaluate(([id, limit]) => window.stores.history.getState().subscribe(id, 'ALL', null, limit), [repoId, COMMITS]);
     await page.waitForFunction(() => window.stores.history.getState().entries.filter((entry) => !entry.isWip).length >= 1000, null, { timeout: 120_000 });
-    const fromCore = await page.evaluate(() => window.stores.history.getState().entries.filter((entry) => !entry.isWip).map((entry) => [entry.id, entry.parents, entry.summary, entry.timestamp]));
-    assert.deepEqual(fromCore, rows.slice(0, fromCore.length).map((row) => [row.id, row.parents, row.summary, row.timestamp]));
+    const fromCore = await page.evaluate(() =>
+      window.stores.history
+        .getState()
+        .entries.filter((entry) => !entry.isWip)
+        .map((entry) => [entry.id, entry.parents, entry.summary, entry.timestamp]),
+    );
+    assert.deepEqual(
+      fromCore,
+      rows.slice(0, fromCore.length).map((row) => [row.id, row.parents, row.summary, row.timestamp]),
+    );
     await page.evaluate((rest) => {
       const history = window.stores.history;
       history.setState({ entries: [...history.getState().entries, ...rest], hasMore: false });
     }, rows.slice(fromCore.length));
     const strip = page.getByTestId('history-strip');
     await strip.waitFor();
-    const length = await eventually(() => strip.evaluate((element) => element.scrollWidth), (width) => width > 1_000_000, 120_000);
+    const length = await eventually(
+      () => strip.evaluate((element) => element.scrollWidth),
+      (width) => width > 1_000_000,
+      120_000,
+    );
     assert.ok(length > 1_000_000, `the strip scrolls over ${length} px`);
 
     const check = async (where) => {
-      const state = await eventually(() => canvasState(page), (seen) => seen.painted > 0.9, 60_000);
+      const state = await eventually(
+        () => canvasState(page),
+        (seen) => seen.painted > 0.9,
+        60_000,
+      );
       await page.screenshot({ path: `${shots}/strip-${where.replace(/ /g, '-')}.png` });
       const view = await strip.boundingBox();
-      assert.ok(state.width <= MAX_SIDE && state.height <= MAX_SIDE && state.width * state.height <= MAX_AREA, `${where}: canvas ${state.width} x ${state.height}`);
+      assert.ok(
+        state.width <= MAX_SIDE && state.height <= MAX_SIDE && state.width * state.height <= MAX_AREA,
+        `${where}: canvas ${state.width} x ${state.height}`,
+      );
       // No wider than the strip's window and over it (the time band under it may let the strip
       // scroll a few pixels past the graph's end, where the canvas stops).
-      assert.ok(state.box.width <= view.width + 0.5 && state.box.left >= view.x - 8 && state.box.right <= view.x + view.width + 0.5, `${where}: the canvas ${JSON.stringify(state.box)} over the strip's window ${JSON.stringify(view)}`);
+      assert.ok(
+        state.box.width <= view.width + 0.5 && state.box.left >= view.x - 8 && state.box.right <= view.x + view.width + 0.5,
+        `${where}: the canvas ${JSON.stringify(state.box)} over the strip's window ${JSON.stringify(view)}`,
+      );
       assert.ok(state.painted > 0.9, `${where}: the lane is drawn across ${Math.round(state.painted * 100)} % of the canvas`);
       return { state, view };
     };
@@ -95,7 +134,11 @@ describe('the history strip on a long history', { skip }, () => {
     // To the oldest end, as the End key on the strip does.
     await strip.focus();
     await strip.press('End');
-    await eventually(() => strip.evaluate((element) => element.scrollWidth - element.clientWidth - element.scrollLeft), (left) => left <= 1, 30_000);
+    await eventually(
+      () => strip.evaluate((element) => element.scrollWidth - element.clientWidth - element.scrollLeft),
+      (left) => left <= 1,
+      30_000,
+    );
     const { state } = await check('at the oldest end');
     await page.screenshot({ path: `${shots}/strip-oldest-end.png` });
 

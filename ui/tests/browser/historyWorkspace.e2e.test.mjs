@@ -28,7 +28,11 @@ const SIZES = [
 
 // An empty tab active: a click on a repository's tab opens it, as a user does.
 const tabsStorage = (repos) =>
-  JSON.stringify({ tabs: [{ id: 'empty', path: '', name: 'empty' }, ...repos.map((path) => ({ id: path, path, name: basename(path) }))], activeTabId: 'empty', tabSignals: {} });
+  JSON.stringify({
+    tabs: [{ id: 'empty', path: '', name: 'empty' }, ...repos.map((path) => ({ id: path, path, name: basename(path) }))],
+    activeTabId: 'empty',
+    tabSignals: {},
+  });
 const repoTab = (page, repo) => page.getByRole('tab', { name: `Open repository tab ${basename(repo)}`, exact: true });
 
 /**
@@ -129,11 +133,14 @@ function mergeOverTip(name) {
 
 /** The graph canvas's pixel (RGBA) at a point of the page. */
 const pixelAt = (page, x, y) =>
-  page.locator('[data-testid="commit-graph"]').evaluate((canvas, [px, py]) => {
-    const box = canvas.getBoundingClientRect();
-    const ratio = canvas.width / box.width;
-    return [...canvas.getContext('2d').getImageData(Math.round((px - box.left) * ratio), Math.round((py - box.top) * ratio), 1, 1).data];
-  }, [x, y]);
+  page.locator('[data-testid="commit-graph"]').evaluate(
+    (canvas, [px, py]) => {
+      const box = canvas.getBoundingClientRect();
+      const ratio = canvas.width / box.width;
+      return [...canvas.getContext('2d').getImageData(Math.round((px - box.left) * ratio), Math.round((py - box.top) * ratio), 1, 1).data];
+    },
+    [x, y],
+  );
 
 /** The node's centre on the page, found by hovering each lane of its row until the graph says so. */
 async function nodeCentre(page, id) {
@@ -189,12 +196,16 @@ describe('history workspace on the real core', { skip }, () => {
       const column = await boxOf(page, 'history-graph-column');
       const canvas = await boxOf(page, 'commit-graph');
       const inspector = await boxOf(page, 'inspector-dock');
-      assert.ok(column.x + column.width <= listBox.x + listBox.width + 0.5, `graph column ends at ${column.x + column.width}, the list at ${listBox.x + listBox.width}`);
+      assert.ok(
+        column.x + column.width <= listBox.x + listBox.width + 0.5,
+        `graph column ends at ${column.x + column.width}, the list at ${listBox.x + listBox.width}`,
+      );
       assert.ok(canvas.x + canvas.width <= listBox.x + listBox.width + 0.5, 'the canvas stays in the list');
       assert.ok(listBox.x + listBox.width <= inspector.x + 0.5, 'the list ends before the inspector');
       // The summaries of the rows in view keep their room after the graph.
       const summaries = await page.locator('[data-testid="commit-summary"]').evaluateAll((nodes) =>
-        nodes.map((node) => ({ box: node.getBoundingClientRect(), whole: node.scrollWidth <= node.clientWidth + 1 }))
+        nodes
+          .map((node) => ({ box: node.getBoundingClientRect(), whole: node.scrollWidth <= node.clientWidth + 1 }))
           .filter(({ box }) => box.bottom > 0 && box.top < innerHeight)
           .map(({ box, whole }) => ({ left: box.left, width: box.width, whole })),
       );
@@ -203,7 +214,10 @@ describe('history workspace on the real core', { skip }, () => {
         assert.ok(summary.left >= column.x + column.width - 0.5, 'summary after the graph');
         // At 1024 px the sidebar and the inspector leave the list about 100 px: the summary keeps a share.
         // A short summary shown whole ("initial") may be narrower than that share.
-        assert.ok((summary.whole || summary.width >= Math.min(40, listBox.width / 5)) && summary.left + summary.width <= listBox.x + listBox.width + 0.5, `summary ${JSON.stringify(summary)} in a list ending at ${listBox.x + listBox.width}`);
+        assert.ok(
+          (summary.whole || summary.width >= Math.min(40, listBox.width / 5)) && summary.left + summary.width <= listBox.x + listBox.width + 0.5,
+          `summary ${JSON.stringify(summary)} in a list ending at ${listBox.x + listBox.width}`,
+        );
       }
       for (const target of ['inspector-dock', 'commit-panel-dock']) assert.equal(await ownsItsCentre(page, target), true, `${target} keeps its clicks`);
       assert.equal(total, 40 * 8 + 1);
@@ -221,7 +235,10 @@ describe('history workspace on the real core', { skip }, () => {
     // there, and it turns before; an edge through the tip would go on down.
     const centre = await nodeCentre(page, tip);
     await page.mouse.move(0, 0);
-    const below = await eventually(() => pixelAt(page, centre.x, centre.y + 26), () => true);
+    const below = await eventually(
+      () => pixelAt(page, centre.x, centre.y + 26),
+      () => true,
+    );
     assert.equal(below[3], 0, `an edge runs on below the branch tip: ${below}`);
     await page.screenshot({ path: `${shots}/merge-over-tip.png` });
 
@@ -232,7 +249,7 @@ describe('history workspace on the real core', { skip }, () => {
     await expectRows(page, repo, ['--all']);
   });
 
-  it('HEAD and the current mark follow the branch picker\'s switch, then a merge, as git symbolic-ref says', async () => {
+  it("HEAD and the current mark follow the branch picker's switch, then a merge, as git symbolic-ref says", async () => {
     const repo = tidyRepo('switching');
     relay.git(repo, ['checkout', '-q', '-b', 'feature']);
     commitAll(relay, repo, { 'feature.txt': 'feature\n' }, 'feature work');
@@ -258,7 +275,10 @@ describe('history workspace on the real core', { skip }, () => {
     const pick = async (branch) => {
       await page.getByTestId('branch-button').click();
       await page.locator(`[data-testid="branch-option"][data-ref="refs/heads/${branch}"]`).click();
-      await eventually(() => git(repo, ['symbolic-ref', 'HEAD']), (ref) => ref === `refs/heads/${branch}`);
+      await eventually(
+        () => git(repo, ['symbolic-ref', 'HEAD']),
+        (ref) => ref === `refs/heads/${branch}`,
+      );
     };
     await pick('feature');
     await expectCurrent();
@@ -283,13 +303,19 @@ describe('history workspace on the real core', { skip }, () => {
     const page = await openApp([first, second]);
     const sidebar = page.getByTestId('side-panel');
     await sidebar.getByText('only-in-published', { exact: true }).waitFor();
-    await eventually(() => page.getByTestId('toolbar-status').innerText(), (text) => text === 'Worktree clean');
+    await eventually(
+      () => page.getByTestId('toolbar-status').innerText(),
+      (text) => text === 'Worktree clean',
+    );
 
     await page.evaluate(() => window.__held.add('rpc_repo_list_branch_details').add('rpc_repo_get_config'));
     await repoTab(page, second).click();
-    await eventually(() => page.evaluate(() => window.__heldCount()), (count) => count >= 2);
+    await eventually(
+      () => page.evaluate(() => window.__heldCount()),
+      (count) => count >= 2,
+    );
     await sidebar.getByTestId('branches-loading').waitFor();
-    assert.equal(await sidebar.getByText('only-in-published', { exact: true }).count(), 0, 'the previous repository\'s branch');
+    assert.equal(await sidebar.getByText('only-in-published', { exact: true }).count(), 0, "the previous repository's branch");
     assert.equal(await sidebar.getByText('No branches', { exact: true }).count(), 0);
     assert.notEqual(await page.getByTestId('toolbar-status').innerText(), 'Publish pending');
     const sign = page.getByTestId('sign-commit');
@@ -298,9 +324,15 @@ describe('history workspace on the real core', { skip }, () => {
 
     await page.evaluate(() => window.__release());
     await sidebar.getByText('only-in-second', { exact: true }).waitFor();
-    await eventually(() => page.getByTestId('toolbar-status').innerText(), (text) => text === 'Publish pending');
+    await eventually(
+      () => page.getByTestId('toolbar-status').innerText(),
+      (text) => text === 'Publish pending',
+    );
     const gpgsign = relay.git(second, ['config', '--get', 'commit.gpgsign'], { allowFailure: true });
-    await eventually(() => sign.isEnabled(), (enabled) => enabled);
+    await eventually(
+      () => sign.isEnabled(),
+      (enabled) => enabled,
+    );
     assert.equal(await sign.isChecked(), String(gpgsign.stdout ?? gpgsign).trim() === 'true');
   });
 });

@@ -58,7 +58,10 @@ async function runFromPalette(page, words, title) {
   await paletteInput(page).waitFor();
   await page.keyboard.type(words);
   const selected = palette(page).locator('[cmdk-item][data-selected="true"]');
-  await eventually(() => selected.innerText().catch(() => ''), (text) => text.split('\n')[0] === title);
+  await eventually(
+    () => selected.innerText().catch(() => ''),
+    (text) => text.split('\n')[0] === title,
+  );
   await page.keyboard.press('Enter');
   await palette(page).waitFor({ state: 'detached' });
 }
@@ -111,23 +114,41 @@ describe('keyboard and palette on the real core', { skip }, () => {
   it('runs the toolbar and change-list actions by name: fetch, stage all, unstage all, push, pull', async () => {
     const { page } = session;
     await runFromPalette(page, 'fetch remote refs', en('repoToolbar.action.fetch'));
-    await eventually(() => git(fixture.repo, 'branch', '-r'), (text) => text.includes('origin/topic'));
+    await eventually(
+      () => git(fixture.repo, 'branch', '-r'),
+      (text) => text.includes('origin/topic'),
+    );
 
     await runFromPalette(page, 'stage all', en('app.scm.stageAll'));
-    await eventually(() => lines(git(fixture.repo, 'diff', '--cached', '--name-only')), (names) => names.join() === 'README.md,notes.md');
+    await eventually(
+      () => lines(git(fixture.repo, 'diff', '--cached', '--name-only')),
+      (names) => names.join() === 'README.md,notes.md',
+    );
     await page.locator('[data-testid="section-staged"]').getByText('notes.md').waitFor();
 
     await runFromPalette(page, 'unstage all', en('app.scm.unstageAll'));
-    await eventually(() => git(fixture.repo, 'diff', '--cached', '--name-only'), (text) => text === '');
+    await eventually(
+      () => git(fixture.repo, 'diff', '--cached', '--name-only'),
+      (text) => text === '',
+    );
 
     await runFromPalette(page, 'push', en('repoToolbar.action.push'));
     const head = git(fixture.repo, 'rev-parse', 'HEAD').trim();
-    await eventually(() => git(fixture.origin, 'rev-parse', 'refs/heads/main').trim(), (tip) => tip === head);
+    await eventually(
+      () => git(fixture.origin, 'rev-parse', 'refs/heads/main').trim(),
+      (tip) => tip === head,
+    );
 
     // The push is in git before the toolbar is done with it, and a busy toolbar refuses a pull:
     // the palette's pull is asked for once the button is offered again.
-    const pullButton = page.getByTestId('repo-toolbar').getByRole('button', { name: en('repoToolbar.action.pull') }).first();
-    await eventually(() => pullButton.isEnabled(), (enabled) => enabled);
+    const pullButton = page
+      .getByTestId('repo-toolbar')
+      .getByRole('button', { name: en('repoToolbar.action.pull') })
+      .first();
+    await eventually(
+      () => pullButton.isEnabled(),
+      (enabled) => enabled,
+    );
     // Pull asks first, as its button does.
     await runFromPalette(page, 'pull', en('repoToolbar.action.pull'));
     await modal(page).waitFor();

@@ -21,7 +21,8 @@ export function inspectView() {
     return `${where}${tag}${marks} "${element.textContent.trim().replace(/\s+/g, ' ').slice(0, 60)}"`;
   };
   const titled = (element) => {
-    for (let at = element, depth = 0; at && depth < 3; at = at.parentElement, depth += 1) if (at.getAttribute('title') || at.getAttribute('aria-label')) return true;
+    for (let at = element, depth = 0; at && depth < 3; at = at.parentElement, depth += 1)
+      if (at.getAttribute('title') || at.getAttribute('aria-label')) return true;
     return false;
   };
   const clipped = [];

@@ -48,9 +48,10 @@ afterEach(async () => {
   opened = [];
 });
 
-const withPlugins = (page, plugins) => page.addInitScript((list) => {
-  window.__OSTREL_PLUGINS__ = list;
-}, plugins);
+const withPlugins = (page, plugins) =>
+  page.addInitScript((list) => {
+    window.__OSTREL_PLUGINS__ = list;
+  }, plugins);
 
 async function gotoSheet(page, sheet, locale) {
   await page.goto(`${harness.origin}/?sheet=${sheet}${locale ? `&locale=${locale}` : ''}`);
@@ -129,7 +130,11 @@ describe('switching locales', () => {
     };
     assert.deepEqual(await step(() => window.harness.setLocale('ar'), 'rtl'), { dir: 'rtl', title: 'عدسة', hooks: 'الخطافات' });
     assert.deepEqual(await step(() => window.harness.setLocale('de'), 'ltr'), { dir: 'ltr', title: 'Linse', hooks: 'Haken' });
-    assert.deepEqual(await step(() => window.harness.setLocale('he'), 'rtl'), { dir: 'rtl', title: 'Lens', hooks: catalogueText('he', 'app.security.nav.hooks') });
+    assert.deepEqual(await step(() => window.harness.setLocale('he'), 'rtl'), {
+      dir: 'rtl',
+      title: 'Lens',
+      hooks: catalogueText('he', 'app.security.nav.hooks'),
+    });
     await page.evaluate(() => window.harness.setTheme('dark'));
     await page.waitForFunction(() => document.documentElement.classList.contains('dark'));
     assert.equal(await page.evaluate(() => document.documentElement.dir), 'rtl');

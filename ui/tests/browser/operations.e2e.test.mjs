@@ -122,7 +122,10 @@ const OPERATIONS = [
     async (page, repo) => {
       const [two, three, four] = ['HEAD~2', 'HEAD~1', 'HEAD'].map((name) => rev(repo, name));
       const preview = await session(page, 'previewInteractiveRebase', two);
-      assert.deepEqual(preview.commits.map((commit) => commit.commit_id), [two, three, four]);
+      assert.deepEqual(
+        preview.commits.map((commit) => commit.commit_id),
+        [two, three, four],
+      );
       await session(page, 'startInteractiveRebase', two, [
         { commit_id: two, action: 'pick' },
         { commit_id: three, action: 'squash' },
@@ -293,7 +296,10 @@ describe('clone on the real core', { skip }, () => {
       if (name === 'cone sparse') await page.screenshot({ path: `${shots}/clone-plan.png`, fullPage: true });
       await page.getByTestId('clone-submit').click();
       const repo = join(parent, 'copy');
-      const opened = await eventually(() => page.evaluate(() => window.stores.repo.getState().path), (path) => path === repo);
+      const opened = await eventually(
+        () => page.evaluate(() => window.stores.repo.getState().path),
+        (path) => path === repo,
+      );
       assert.equal(opened, repo, 'the clone was opened');
       assert.equal(relay.git(repo, ['rev-parse', '--show-toplevel']).trim(), repo);
       check(repo);
@@ -311,7 +317,10 @@ describe('clone on the real core', { skip }, () => {
       const page = await fillClone(url, parent, folder, (p) => p.locator('[data-preset="full"]').click());
       await page.getByTestId('clone-submit').click();
       const dialog = page.getByRole('dialog').filter({ hasNot: page.getByTestId('clone-form') });
-      await eventually(() => dialog.count(), (count) => count > 0);
+      await eventually(
+        () => dialog.count(),
+        (count) => count > 0,
+      );
       assert.ok((await dialog.count()) > 0, `a recovery dialog for ${url}`);
       assert.ok((await dialog.first().innerText()).includes(said), `the dialog shows git's answer: ${await dialog.first().innerText()}`);
       assert.equal(existsSync(join(parent, folder)), false, `${folder} was created`);
@@ -375,7 +384,13 @@ describe('fleet radar on the real core', { skip }, () => {
     );
     assert.deepEqual(states, ['conflict', 'diverged', 'dirty', 'behind']);
 
-    const unmerged = new Set(relay.git(repos.conflict, ['ls-files', '-u']).trim().split('\n').map((line) => line.split('\t')[1])).size;
+    const unmerged = new Set(
+      relay
+        .git(repos.conflict, ['ls-files', '-u'])
+        .trim()
+        .split('\n')
+        .map((line) => line.split('\t')[1]),
+    ).size;
     assert.equal(unmerged, 1);
     assert.equal(await row('conflict').getByTestId('fleet-attention').innerText(), `${unmerged} conflict`);
     const [ahead, behindBy] = relay.git(repos.diverged, ['rev-list', '--left-right', '--count', 'HEAD...@{u}']).trim().split(/\s+/);
@@ -463,7 +478,13 @@ describe('repository picker on the real core', { skip }, () => {
     let page = await picker('open');
     await page.getByTestId('picker-path').fill(repo);
     await page.getByTestId('picker-submit').click();
-    assert.equal(await eventually(() => openedPath(page), (path) => path === repo), repo);
+    assert.equal(
+      await eventually(
+        () => openedPath(page),
+        (path) => path === repo,
+      ),
+      repo,
+    );
 
     const folder = relay.tempDir('plain');
     writeFiles(folder, { 'notes.md': '# notes\n', 'src/a.c': 'int a;\n' });
@@ -471,7 +492,13 @@ describe('repository picker on the real core', { skip }, () => {
     page = await picker('init');
     await page.getByTestId('picker-path').fill(folder);
     await page.getByTestId('picker-submit').click();
-    assert.equal(await eventually(() => openedPath(page), (path) => path === folder), folder);
+    assert.equal(
+      await eventually(
+        () => openedPath(page),
+        (path) => path === folder,
+      ),
+      folder,
+    );
     assert.equal(relay.git(folder, ['rev-parse', '--show-toplevel']).trim(), folder);
     assert.equal(relay.git(folder, ['symbolic-ref', 'HEAD']).trim(), 'refs/heads/main');
     assert.deepEqual(workTree(folder), files, 'the files changed');
@@ -490,7 +517,13 @@ describe('repository picker on the real core', { skip }, () => {
     assert.equal(relay.git(folder, ['rev-parse', '--git-dir'], { allowFailure: true }).status, 128, 'a repository was made before the offer');
     await page.screenshot({ path: `${shots}/picker-init-offer.png` });
     await offer.click();
-    assert.equal(await eventually(() => openedPath(page), (path) => path === folder), folder);
+    assert.equal(
+      await eventually(
+        () => openedPath(page),
+        (path) => path === folder,
+      ),
+      folder,
+    );
     assert.equal(relay.git(folder, ['rev-parse', '--show-toplevel']).trim(), folder);
     assert.equal(relay.git(folder, ['symbolic-ref', 'HEAD']).trim(), 'refs/heads/main');
     assert.deepEqual(workTree(folder), files);
@@ -501,11 +534,21 @@ describe('sparse checkout and maintenance from the operations stage on the real 
   useStack({}, started);
 
   it('folders dropped from a file manager become the cone git checks out; a folder elsewhere is refused', async () => {
-    const repo = makeRepo(relay, 'sparse-drop', { 'docs/guide.md': 'g\n', 'src/app/main.c': 'm\n', 'src/app/ui/view.c': 'v\n', 'src/lib.c': 'l\n', 'tools/t.sh': 't\n', 'README.md': 'r\n' });
+    const repo = makeRepo(relay, 'sparse-drop', {
+      'docs/guide.md': 'g\n',
+      'src/app/main.c': 'm\n',
+      'src/app/ui/view.c': 'v\n',
+      'src/lib.c': 'l\n',
+      'tools/t.sh': 't\n',
+      'README.md': 'r\n',
+    });
     const page = await opsPage(repo);
     const include = page.getByTestId('ops-sparse-include');
     await dropOnSparseInclude(page, `# from the file manager\nfile://${encodeURI(join(repo, 'src', 'app'))}/`);
-    await eventually(() => include.inputValue(), (value) => value === 'src/app/**');
+    await eventually(
+      () => include.inputValue(),
+      (value) => value === 'src/app/**',
+    );
     await dropOnSparseInclude(page, `file://${encodeURI(relay.tempDir('elsewhere'))}/`);
     await page.getByTestId('ops-sparse-drop-error').waitFor();
     assert.equal(await include.inputValue(), 'src/app/**');
@@ -546,25 +589,40 @@ describe('sparse checkout and maintenance from the operations stage on the real 
     await page.getByTestId('ops-sparse-review').click();
     const sent = relay.calls.length;
     await page.getByRole('dialog').getByRole('button', { name: 'Apply sparse checkout' }).click();
-    await eventually(() => relay.git(repo, ['sparse-checkout', 'list']).trim(), (list) => list === 'src');
+    await eventually(
+      () => relay.git(repo, ['sparse-checkout', 'list']).trim(),
+      (list) => list === 'src',
+    );
     await eventually(() => relay.calls.slice(sent).some((call) => call.name === 'rpc_sparse_get_profile'), Boolean);
     await eventually(() => page.getByTestId('ops-sparse-review').isEnabled(), Boolean);
     assert.equal(existsSync(join(repo, 'docs', 'guide.md')), false);
     await section.locator('li', { hasText: 'Docs only' }).getByRole('button', { name: 'Load' }).click();
-    assert.equal(await eventually(() => include.inputValue(), (value) => value === 'docs'), 'docs');
+    assert.equal(
+      await eventually(
+        () => include.inputValue(),
+        (value) => value === 'docs',
+      ),
+      'docs',
+    );
     assert.equal(relay.git(repo, ['sparse-checkout', 'list']).trim(), 'src', 'loading a profile changed the work tree before it was applied');
     await page.getByTestId('ops-sparse-review').click();
     await page.getByRole('dialog').getByRole('button', { name: 'Apply sparse checkout' }).click();
-    await eventually(() => relay.git(repo, ['sparse-checkout', 'list']).trim(), (list) => list === 'docs');
+    await eventually(
+      () => relay.git(repo, ['sparse-checkout', 'list']).trim(),
+      (list) => list === 'docs',
+    );
     assert.equal(relay.git(repo, ['sparse-checkout', 'list']).trim(), 'docs');
-    assert.deepEqual([existsSync(join(repo, 'docs', 'guide.md')), existsSync(join(repo, 'src', 'app.c')), existsSync(join(repo, 'tools', 't.sh'))], [true, false, false]);
+    assert.deepEqual(
+      [existsSync(join(repo, 'docs', 'guide.md')), existsSync(join(repo, 'src', 'app.c')), existsSync(join(repo, 'tools', 't.sh'))],
+      [true, false, false],
+    );
 
     // A fresh page of the same repository still lists the profile.
     const again = await opsPage(repo);
     await again.getByTestId('ops-sparse-section').getByText('Docs only').waitFor();
   });
 
-  it('the partial clone section configures the open repository\'s remote as a promisor with the chosen filter', async () => {
+  it("the partial clone section configures the open repository's remote as a promisor with the chosen filter", async () => {
     const bare = relay.tempDir('partial-stage-remote');
     relay.git(bare, ['init', '-q', '--bare']);
     const repo = makeRepo(relay, 'partial-stage');
@@ -586,14 +644,25 @@ describe('sparse checkout and maintenance from the operations stage on the real 
 
     // A fresh page shows what the repository is configured with.
     const again = await opsPage(repo);
-    await eventually(() => again.getByTestId('ops-partial-filter').inputValue(), (value) => value === 'blob:none');
+    await eventually(
+      () => again.getByTestId('ops-partial-filter').inputValue(),
+      (value) => value === 'blob:none',
+    );
     assert.equal(await again.getByTestId('ops-partial-filter').inputValue(), 'blob:none');
   });
 
   it('garbage collection packs the loose objects git counted', async () => {
     const repo = makeRepo(relay, 'gc', { 'a.txt': 'a\n' });
     for (let i = 0; i < 5; i += 1) commitFile(relay, repo, `f${i}.txt`, `${i}\n`);
-    const count = (key) => Number(/^(\S+): (\d+)$/m.exec(relay.git(repo, ['count-objects', '-v']).split('\n').find((line) => line.startsWith(`${key}:`)))[2]);
+    const count = (key) =>
+      Number(
+        /^(\S+): (\d+)$/m.exec(
+          relay
+            .git(repo, ['count-objects', '-v'])
+            .split('\n')
+            .find((line) => line.startsWith(`${key}:`)),
+        )[2],
+      );
     assert.ok(count('count') > 0);
     const page = await opsPage(repo);
     await page.getByTestId('ops-maintenance-gc').click();
@@ -632,12 +701,18 @@ describe('the operations stage during a merge on the real core', { skip }, () =>
 // The SDK is installed for the sidecar's own client tests (scripts/setup.sh runs `npm ci` there).
 const sdk = fileURLToPath(new URL('../../../core/mcp-sidecar/tests/sdk/node_modules/@modelcontextprotocol/sdk/dist/esm/', import.meta.url));
 const sidecar = skip ? null : join(dirname(realpathSync(harnessProgram())), 'ostrel-mcp-sidecar');
-const agentSkip = skip || (!existsSync(sidecar) ? 'ostrel-mcp-sidecar is not built beside the harness' : !existsSync(join(sdk, 'client', 'index.js')) ? 'the MCP SDK is not installed in core/mcp-sidecar/tests/sdk (run scripts/setup.sh)' : false);
+const agentSkip =
+  skip ||
+  (!existsSync(sidecar)
+    ? 'ostrel-mcp-sidecar is not built beside the harness'
+    : !existsSync(join(sdk, 'client', 'index.js'))
+      ? 'the MCP SDK is not installed in core/mcp-sidecar/tests/sdk (run scripts/setup.sh)'
+      : false);
 
 describe('the agent control panel on the real core', { skip: agentSkip }, () => {
   useStack({ shots }, started);
 
-  it('shows the audit events of an agent\'s read calls after a refresh, and keeps the policy switches', async () => {
+  it("shows the audit events of an agent's read calls after a refresh, and keeps the policy switches", async () => {
     const repo = makeRepo(relay, 'agent-audit');
     const { Client } = await import(pathToFileURL(join(sdk, 'client', 'index.js')).href);
     const { StdioClientTransport } = await import(pathToFileURL(join(sdk, 'client', 'stdio.js')).href);
@@ -657,7 +732,10 @@ describe('the agent control panel on the real core', { skip: agentSkip }, () => 
     } finally {
       await agent.close();
     }
-    const logged = readFileSync(join(relay.env.OSTREL_RUN_DIR, 'audit', 'mcp.jsonl'), 'utf8').trim().split('\n').map((line) => JSON.parse(line));
+    const logged = readFileSync(join(relay.env.OSTREL_RUN_DIR, 'audit', 'mcp.jsonl'), 'utf8')
+      .trim()
+      .split('\n')
+      .map((line) => JSON.parse(line));
     const calledTools = logged.map((entry) => entry.tool).filter((tool) => tool === 'repo.status' || tool === 'repo.refs');
     assert.deepEqual(calledTools, ['repo.status', 'repo.refs'], JSON.stringify(logged));
 
@@ -679,11 +757,20 @@ describe('the agent control panel on the real core', { skip: agentSkip }, () => 
     const readSwitch = panel.getByTestId('agent-policy-read');
     assert.equal(await readSwitch.isChecked(), true);
     await readSwitch.click();
-    await eventually(() => relay.calls.filter((call) => call.name === 'rpc_agent_mcp_set_policy').length, (count) => count > 0);
+    await eventually(
+      () => relay.calls.filter((call) => call.name === 'rpc_agent_mcp_set_policy').length,
+      (count) => count > 0,
+    );
     const [sent] = relay.calls.filter((call) => call.name === 'rpc_agent_mcp_set_policy');
     assert.equal(sent.args.policy.readOnlyAutoRun, false);
     const stored = JSON.parse(await page.evaluate(() => localStorage.getItem('ostrel.agentControl.policy')));
-    assert.deepEqual(stored, { readOnlyAutoRun: false, preferSemanticDiffs: true, writePreviewRequired: true, destructiveCheckpointRequired: true, credentialAccessBlocked: true });
+    assert.deepEqual(stored, {
+      readOnlyAutoRun: false,
+      preferSemanticDiffs: true,
+      writePreviewRequired: true,
+      destructiveCheckpointRequired: true,
+      credentialAccessBlocked: true,
+    });
     await page.reload();
     await page.waitForFunction(() => document.body.dataset.storesSheet === 'ready');
     await page.getByTestId('agent-policy-read').waitFor();

@@ -49,7 +49,15 @@ describe('restore point dialog', () => {
 
     // Another operation through the harness while the dialog is open.
     await page.evaluate(() => {
-      window.opsSheet.latest = { operation: 'merge', branch_ref: 'refs/heads/main', before_commit: '2222222eeee', after_commit: '7777777ffff', created_at: 1765000500, can_undo: true, can_redo: false };
+      window.opsSheet.latest = {
+        operation: 'merge',
+        branch_ref: 'refs/heads/main',
+        before_commit: '2222222eeee',
+        after_commit: '7777777ffff',
+        created_at: 1765000500,
+        can_undo: true,
+        can_redo: false,
+      };
     });
     await page.locator('[data-testid="restore-undo"]').click();
     await page.locator('[data-testid="restore-notice"][data-notice="newer"]').waitFor();
@@ -65,7 +73,10 @@ describe('restore point dialog', () => {
     assert.equal((await calls(page, 'rpc_redo_latest_rebase')).length, 1);
   });
 
-  for (const [name, options] of [['dark', { dark: true }], ['ar', { locale: 'ar' }]]) {
+  for (const [name, options] of [
+    ['dark', { dark: true }],
+    ['ar', { locale: 'ar' }],
+  ]) {
     it(`reads in ${name}`, async () => {
       const { page } = await openSheet('restore', options);
       await page.locator('[data-testid="restore-point-dialog"]').waitFor();
@@ -106,7 +117,8 @@ describe('repository picker clone form', () => {
   for (const [name, answer, expected] of [
     [
       'a 404',
-      (route) => route.fulfill({ status: 404, contentType: 'application/json', headers: { 'Access-Control-Allow-Origin': '*' }, body: '{"message":"Not Found"}' }),
+      (route) =>
+        route.fulfill({ status: 404, contentType: 'application/json', headers: { 'Access-Control-Allow-Origin': '*' }, body: '{"message":"Not Found"}' }),
       /^Could not estimate remote size\. GitHub returned 404 .*\. Clone can still continue\.$/,
     ],
     // The forge never answers: the page clock runs past the 8 s limit.
@@ -130,7 +142,10 @@ describe('repository picker clone form', () => {
       assert.equal(await page.locator('[data-testid="clone-preflight-label"]').innerText(), 'Estimate unavailable');
       assert.match(await page.locator('[data-testid="clone-preflight-message"]').innerText(), expected);
       assert.equal(await page.locator('[data-testid="clone-analyze"]').isEnabled(), true, 'the check can be run again');
-      assert.deepEqual(seen.map((headers) => headers.authorization), ['Bearer ghp_SHEETSECRET123']);
+      assert.deepEqual(
+        seen.map((headers) => headers.authorization),
+        ['Bearer ghp_SHEETSECRET123'],
+      );
       const kept = await page.evaluate(() => JSON.stringify({ ...localStorage }) + JSON.stringify({ ...sessionStorage }) + document.body.innerHTML);
       assert.ok(!kept.includes('ghp_SHEETSECRET123'), 'the token reached storage or the page');
       assert.ok(!consoleLines.some((line) => line.includes('ghp_SHEETSECRET123')), 'the token reached the console');
@@ -158,10 +173,19 @@ describe('repository picker clone form', () => {
     assert.ok(!/Current ref|Detached HEAD/.test(recoveryText), recoveryText);
     assert.equal(await page.locator('[data-testid="clone-url"]').inputValue(), 'https://ada:hunter2@git.example.test/team/app.git');
     const [clone] = await calls(page, 'rpc_clone_repo');
-    assert.deepEqual(clone.args, { url: 'https://ada:hunter2@git.example.test/team/app.git', path: '/home/ada/src/taken', partialFilter: 'blob:none', shallowDepth: 1, recurseSubmodules: true });
+    assert.deepEqual(clone.args, {
+      url: 'https://ada:hunter2@git.example.test/team/app.git',
+      path: '/home/ada/src/taken',
+      partialFilter: 'blob:none',
+      shallowDepth: 1,
+      recurseSubmodules: true,
+    });
   });
 
-  for (const [name, options] of [['dark', { dark: true }], ['ar', { locale: 'ar' }]]) {
+  for (const [name, options] of [
+    ['dark', { dark: true }],
+    ['ar', { locale: 'ar' }],
+  ]) {
     it(`reads in ${name}`, async () => {
       const { page } = await openSheet('picker', options);
       await page.locator('[data-testid="clone-form"]').waitFor();
@@ -179,7 +203,9 @@ describe('push recovery', () => {
       const { page } = await openSheet('push-recovery', options);
       const dialog = page.locator('[role="dialog"]');
       await dialog.locator('dl').waitFor();
-      const rows = await dialog.locator('dl > div').evaluateAll((nodes) => nodes.map((node) => [node.querySelector('dt')?.textContent, node.querySelector('dd')?.textContent]));
+      const rows = await dialog
+        .locator('dl > div')
+        .evaluateAll((nodes) => nodes.map((node) => [node.querySelector('dt')?.textContent, node.querySelector('dd')?.textContent]));
       const row = (label) => rows.find(([dt]) => dt === label)?.[1];
       assert.equal(row(labels.current), 'main');
       assert.ok(row(labels.says).startsWith('To https://github.com/acme/repo.git\n ! [rejected]'), row(labels.says));
@@ -195,7 +221,13 @@ describe('fleet radar', () => {
     await page.locator('[data-testid="fleet-table"]').waitFor();
     // "/work/APP" differs only in case on a POSIX path: a separate recent entry; "/srv/archive" is recent only.
     assert.equal(await page.locator('tr[data-entry^="recent:"]').count(), 2);
-    assert.equal(await page.locator('tr[data-state="recovery"] [data-testid="fleet-observed"]').innerText().then((text) => /Last observed \w/.test(text)), true);
+    assert.equal(
+      await page
+        .locator('tr[data-state="recovery"] [data-testid="fleet-observed"]')
+        .innerText()
+        .then((text) => /Last observed \w/.test(text)),
+      true,
+    );
     const lib = page.locator('tr[data-entry] >> text=lib').first();
     assert.ok(await lib.count());
     assert.ok((await page.locator('tr[data-state="behind"] [data-testid="fleet-attention"]').innerText()).startsWith('Stale: 3 behind'));
@@ -212,7 +244,10 @@ describe('fleet radar', () => {
     await page.screenshot({ path: `${shots}/fleet-light.png`, fullPage: true });
   });
 
-  for (const [name, options] of [['dark', { dark: true }], ['ar', { locale: 'ar' }]]) {
+  for (const [name, options] of [
+    ['dark', { dark: true }],
+    ['ar', { locale: 'ar' }],
+  ]) {
     it(`reads in ${name}`, async () => {
       const { page } = await openSheet('fleet', options);
       await page.locator('[data-testid="fleet-table"]').waitFor();
@@ -225,7 +260,11 @@ describe('operations stage', () => {
   it('lists worktrees with the main one first and refuses a sparse drop from outside the repository', async () => {
     const { page } = await openSheet('ops');
     await page.locator('[data-testid="ops-worktree-list"]').waitFor();
-    assert.deepEqual(await page.locator('[data-worktree]').evaluateAll((nodes) => nodes.map((node) => node.getAttribute('data-worktree'))), ['/work/repo', '/work/repo-login', '/work/repo-spike']);
+    assert.deepEqual(await page.locator('[data-worktree]').evaluateAll((nodes) => nodes.map((node) => node.getAttribute('data-worktree'))), [
+      '/work/repo',
+      '/work/repo-login',
+      '/work/repo-spike',
+    ]);
     assert.equal(await page.locator('[data-worktree="/work/repo"] [data-action="delete"]').count(), 0);
     assert.equal(await page.locator('[data-worktree="/work/repo"] [data-action="open"]').isDisabled(), true);
 
@@ -239,7 +278,10 @@ describe('operations stage', () => {
     await page.screenshot({ path: `${shots}/ops-light.png`, fullPage: true });
   });
 
-  for (const [name, options] of [['dark', { dark: true }], ['ar', { locale: 'ar' }]]) {
+  for (const [name, options] of [
+    ['dark', { dark: true }],
+    ['ar', { locale: 'ar' }],
+  ]) {
     it(`reads in ${name}`, async () => {
       const { page } = await openSheet('ops', options);
       await page.locator('[data-testid="ops-worktree-list"]').waitFor();
@@ -266,12 +308,19 @@ describe('operations stage during a merge', () => {
 
     await page.getByTestId('side-theirs').click();
     await page.getByText('1 / 2 Resolved').waitFor();
-    assert.deepEqual((await calls(page, 'rpc_git_resolve_conflict_file')).map(({ args }) => [args.path, args.side]), [['src/app.ts', 'theirs']]);
+    assert.deepEqual(
+      (await calls(page, 'rpc_git_resolve_conflict_file')).map(({ args }) => [args.path, args.side]),
+      [['src/app.ts', 'theirs']],
+    );
     // The command log lists the resolution inside the rail's width: nothing scrolls sideways.
     await page.locator('[data-command="rpc_git_resolve_conflict_file"]').waitFor();
-    const overflow = await page.getByTestId('ops-conflict-evidence').evaluate((rail) =>
-      [rail, ...rail.querySelectorAll('*')].filter((node) => node.scrollWidth > node.clientWidth + 1 && ['auto', 'scroll'].includes(getComputedStyle(node).overflowX)).map((node) => `${node.tagName}.${node.className}`),
-    );
+    const overflow = await page
+      .getByTestId('ops-conflict-evidence')
+      .evaluate((rail) =>
+        [rail, ...rail.querySelectorAll('*')]
+          .filter((node) => node.scrollWidth > node.clientWidth + 1 && ['auto', 'scroll'].includes(getComputedStyle(node).overflowX))
+          .map((node) => `${node.tagName}.${node.className}`),
+      );
     assert.deepEqual(overflow, [], 'something in the evidence rail scrolls sideways');
     const row = await page.locator('[data-command="rpc_git_resolve_conflict_file"]').boundingBox();
     assert.ok(row.x >= rail.x && row.x + row.width <= rail.x + rail.width + 1, `the log row leaves the rail: ${JSON.stringify({ rail, row })}`);
@@ -282,7 +331,10 @@ describe('operations stage during a merge', () => {
     await page.getByTestId('merge-tools').waitFor();
   });
 
-  for (const [name, options] of [['dark', { dark: true }], ['ar', { locale: 'ar' }]]) {
+  for (const [name, options] of [
+    ['dark', { dark: true }],
+    ['ar', { locale: 'ar' }],
+  ]) {
     it(`reads in ${name}`, async () => {
       const { page } = await openSheet('conflict', options);
       await page.getByTestId('conflict-summary').waitFor();
@@ -295,7 +347,10 @@ describe('review stage', () => {
   it('orders the inbox by risk, shows forge text as text and opens only http(s) run links', async () => {
     const { page } = await openSheet('review');
     await page.locator('[data-testid="review-inbox"]').waitFor();
-    assert.deepEqual(await page.locator('[data-proposal]').evaluateAll((nodes) => nodes.map((node) => node.getAttribute('data-proposal'))), ['p-discard', 'p-merge']);
+    assert.deepEqual(await page.locator('[data-proposal]').evaluateAll((nodes) => nodes.map((node) => node.getAttribute('data-proposal'))), [
+      'p-discard',
+      'p-merge',
+    ]);
     await page.screenshot({ path: `${shots}/review-inbox-light.png`, fullPage: true });
     await page.locator('[data-pr="1:origin:42"]').click();
     await page.locator('[data-testid="review-detail"]').waitFor();
@@ -306,7 +361,10 @@ describe('review stage', () => {
     assert.equal(await page.locator('[data-check="ci-2"] [data-testid="forge-link-text"]').innerText(), 'javascript:alert(1)');
     await page.locator('[data-check="ci-1"] [data-testid="forge-link"]').click();
     await page.waitForFunction(() => window.opsSheet.calls.some((call) => call.name === 'shell:open_url'));
-    assert.deepEqual((await calls(page, 'shell:open_url')).map((call) => call.args), [{ url: 'https://ci.example.test/run/1' }]);
+    assert.deepEqual(
+      (await calls(page, 'shell:open_url')).map((call) => call.args),
+      [{ url: 'https://ci.example.test/run/1' }],
+    );
     await page.screenshot({ path: `${shots}/review-detail-light.png`, fullPage: true });
   });
 
@@ -324,10 +382,13 @@ describe('review stage', () => {
     assert.equal(await clipboard(), 'PR #42: Fix login \u202Egnp.exe <b>bold</b>');
     assert.equal(await menu.count(), 0);
     // Near the bottom-right corner the menu opens up and to the left of the pointer.
-    await page.evaluate(({ x, y }) => {
-      const target = document.querySelector('[data-pr="1:origin:43"]');
-      target.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: x, clientY: y }));
-    }, { x: 995, y: 695 });
+    await page.evaluate(
+      ({ x, y }) => {
+        const target = document.querySelector('[data-pr="1:origin:43"]');
+        target.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: x, clientY: y }));
+      },
+      { x: 995, y: 695 },
+    );
     await menu.waitFor();
     const box = await menu.boundingBox();
     assert.ok(box.x + box.width <= 1000 && box.y + box.height <= 700 && box.x >= 10 && box.y >= 10, `menu off screen: ${JSON.stringify(box)}`);
@@ -337,13 +398,20 @@ describe('review stage', () => {
     await page.locator('[data-pr="1:origin:42"]').click();
     await page.locator('[data-check="ci-2"]').waitFor();
     await page.locator('[data-check="ci-2"]').click({ button: 'right' });
-    assert.deepEqual(await menu.locator('[data-item]').evaluateAll((nodes) => nodes.map((node) => node.getAttribute('data-item'))), ['name'], 'a script link is offered');
+    assert.deepEqual(
+      await menu.locator('[data-item]').evaluateAll((nodes) => nodes.map((node) => node.getAttribute('data-item'))),
+      ['name'],
+      'a script link is offered',
+    );
     await page.mouse.down();
     await page.mouse.up();
     await page.locator('[data-check="ci-1"]').click({ button: 'right' });
     await menu.locator('[data-item="open"]').click();
     await page.waitForFunction(() => window.opsSheet.calls.some((call) => call.name === 'shell:open_url'));
-    assert.deepEqual((await calls(page, 'shell:open_url')).map((call) => call.args), [{ url: 'https://ci.example.test/run/1' }]);
+    assert.deepEqual(
+      (await calls(page, 'shell:open_url')).map((call) => call.args),
+      [{ url: 'https://ci.example.test/run/1' }],
+    );
 
     await page.locator('[data-comment="c1"]').click({ button: 'right' });
     await menu.locator('[data-item="body"]').click();
@@ -369,7 +437,10 @@ describe('review stage', () => {
     await page.locator('[data-file="src/login.ts"] [data-testid="inline-diff"]').waitFor({ state: 'detached' });
   });
 
-  for (const [name, options] of [['dark', { dark: true }], ['ar', { locale: 'ar' }]]) {
+  for (const [name, options] of [
+    ['dark', { dark: true }],
+    ['ar', { locale: 'ar' }],
+  ]) {
     it(`reads in ${name}`, async () => {
       const { page } = await openSheet('review', options);
       await page.locator('[data-pr="1:origin:42"]').click();

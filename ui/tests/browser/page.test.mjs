@@ -132,7 +132,15 @@ describe('dialogs', () => {
   it('closes the recovery confirmation before the recovery dialog', async () => {
     const { page } = await open();
     await gotoHarness(page);
-    await page.evaluate(() => window.harness.openRecovery({ action: 'merge', error: 'CONFLICT (content): Merge conflict in a.txt', conflict: true, repoId: 'r1', currentRef: 'refs/heads/main' }));
+    await page.evaluate(() =>
+      window.harness.openRecovery({
+        action: 'merge',
+        error: 'CONFLICT (content): Merge conflict in a.txt',
+        conflict: true,
+        repoId: 'r1',
+        currentRef: 'refs/heads/main',
+      }),
+    );
     await page.getByRole('dialog', { name: 'Resolve merge conflicts' }).waitFor();
     await page.getByRole('button', { name: 'Abort operation' }).click();
     await page.getByRole('dialog', { name: 'Abort conflicted operation?' }).waitFor();
@@ -169,7 +177,14 @@ describe('notices', () => {
       page.evaluate(() =>
         [...document.querySelectorAll('[data-toast-id]:not([aria-hidden])')].map((node) => `${node.getAttribute('role')} ${node.textContent}`),
       );
-    const settled = async (expected) => page.waitForFunction((want) => JSON.stringify([...document.querySelectorAll('[data-toast-id]:not([aria-hidden])')].map((node) => `${node.getAttribute('role')} ${node.textContent}`)) === want, JSON.stringify(expected));
+    const settled = async (expected) =>
+      page.waitForFunction(
+        (want) =>
+          JSON.stringify(
+            [...document.querySelectorAll('[data-toast-id]:not([aria-hidden])')].map((node) => `${node.getAttribute('role')} ${node.textContent}`),
+          ) === want,
+        JSON.stringify(expected),
+      );
     await settled(['status SuccessSaved', 'alert Error<img src=x onerror=alert(1)>', 'status InfoKept']);
     assert.equal(await page.locator('[data-notice-viewport] img').count(), 0);
     await page.clock.runFor(2900);
@@ -228,7 +243,13 @@ describe('notices', () => {
         await new Promise((resolve) => setTimeout(resolve, apart));
         window.harness.toast('Tag "v1.2" created', 'success', 0);
       }, gap);
-      assert.equal(await eventually(() => page.locator('[data-toast-id]').count(), (count) => count === 2), 2);
+      assert.equal(
+        await eventually(
+          () => page.locator('[data-toast-id]').count(),
+          (count) => count === 2,
+        ),
+        2,
+      );
       await settled(page);
       // Settled cards are no longer clipped, so their shadows show whole.
       const clipping = () => page.locator('[data-toast-id]').evaluateAll((cards) => cards.map((card) => getComputedStyle(card.parentElement).overflow));
@@ -246,11 +267,41 @@ describe('notices', () => {
 
 describe('themes', () => {
   const expected = {
-    light: { '--color-bg': 'rgb(247, 248, 251)', '--color-accent': 'rgb(37, 99, 235)', '--color-risk-medium': 'rgb(146, 64, 14)', '--color-info-box-bg': 'rgba(14, 165, 233, 0.08)', '--color-branch-glow': 'rgba(16, 185, 129, 0.06)' },
-    dark: { '--color-bg': 'rgb(15, 23, 42)', '--color-accent': 'rgb(96, 165, 250)', '--color-risk-medium': 'rgb(253, 230, 138)', '--color-info-box-bg': 'rgba(14, 165, 233, 0.1)', '--color-branch-glow': 'rgba(16, 185, 129, 0.16)' },
-    midnight: { '--color-bg': 'rgb(10, 14, 39)', '--color-accent': 'rgb(129, 140, 248)', '--color-risk-medium': 'rgb(146, 64, 14)', '--color-info-box-bg': 'rgba(14, 165, 233, 0.08)', '--color-branch-glow': 'rgba(16, 185, 129, 0.18)' },
-    ocean: { '--color-bg': 'rgb(12, 25, 41)', '--color-accent': 'rgb(56, 189, 248)', '--color-risk-medium': 'rgb(146, 64, 14)', '--color-info-box-bg': 'rgba(14, 165, 233, 0.08)', '--color-branch-glow': 'rgba(34, 197, 94, 0.14)' },
-    nord: { '--color-bg': 'rgb(46, 52, 64)', '--color-accent': 'rgb(136, 192, 208)', '--color-risk-medium': 'rgb(146, 64, 14)', '--color-info-box-bg': 'rgba(14, 165, 233, 0.08)', '--color-branch-glow': 'rgba(163, 190, 140, 0.15)' },
+    light: {
+      '--color-bg': 'rgb(247, 248, 251)',
+      '--color-accent': 'rgb(37, 99, 235)',
+      '--color-risk-medium': 'rgb(146, 64, 14)',
+      '--color-info-box-bg': 'rgba(14, 165, 233, 0.08)',
+      '--color-branch-glow': 'rgba(16, 185, 129, 0.06)',
+    },
+    dark: {
+      '--color-bg': 'rgb(15, 23, 42)',
+      '--color-accent': 'rgb(96, 165, 250)',
+      '--color-risk-medium': 'rgb(253, 230, 138)',
+      '--color-info-box-bg': 'rgba(14, 165, 233, 0.1)',
+      '--color-branch-glow': 'rgba(16, 185, 129, 0.16)',
+    },
+    midnight: {
+      '--color-bg': 'rgb(10, 14, 39)',
+      '--color-accent': 'rgb(129, 140, 248)',
+      '--color-risk-medium': 'rgb(146, 64, 14)',
+      '--color-info-box-bg': 'rgba(14, 165, 233, 0.08)',
+      '--color-branch-glow': 'rgba(16, 185, 129, 0.18)',
+    },
+    ocean: {
+      '--color-bg': 'rgb(12, 25, 41)',
+      '--color-accent': 'rgb(56, 189, 248)',
+      '--color-risk-medium': 'rgb(146, 64, 14)',
+      '--color-info-box-bg': 'rgba(14, 165, 233, 0.08)',
+      '--color-branch-glow': 'rgba(34, 197, 94, 0.14)',
+    },
+    nord: {
+      '--color-bg': 'rgb(46, 52, 64)',
+      '--color-accent': 'rgb(136, 192, 208)',
+      '--color-risk-medium': 'rgb(146, 64, 14)',
+      '--color-info-box-bg': 'rgba(14, 165, 233, 0.08)',
+      '--color-branch-glow': 'rgba(163, 190, 140, 0.15)',
+    },
   };
 
   it('gives each theme its token values (ocean and nord keep the root medium-risk and info-box values)', async () => {

@@ -35,7 +35,11 @@ function render(nodes, locale, count, values) {
           return new Intl.NumberFormat(locale).format(count);
         case 6: {
           const options = node.options;
-          const key = options[`=${count}`] ? `=${count}` : options[new Intl.PluralRules(locale).select(count)] ? new Intl.PluralRules(locale).select(count) : 'other';
+          const key = options[`=${count}`]
+            ? `=${count}`
+            : options[new Intl.PluralRules(locale).select(count)]
+              ? new Intl.PluralRules(locale).select(count)
+              : 'other';
           return render(options[key].value, locale, count, values);
         }
         case 8:
@@ -66,7 +70,9 @@ describe('plural messages in Chromium', () => {
       try {
         await page.goto(`${harness.origin}/?sheet=plurals&locale=${locale}`);
         await page.locator('[data-sheet="plurals"] [data-plural]').first().waitFor();
-        const shown = await page.locator('[data-plural]').evaluateAll((rows) => rows.map((row) => [row.dataset.plural, Number(row.dataset.count), row.textContent]));
+        const shown = await page
+          .locator('[data-plural]')
+          .evaluateAll((rows) => rows.map((row) => [row.dataset.plural, Number(row.dataset.count), row.textContent]));
         const english = readCatalogue('en');
         const translated = readCatalogue(locale);
         assert.ok(shown.length >= 6, 'the sheet lists plural messages');

@@ -53,7 +53,18 @@ function makeFixture() {
   git(origin, 'init', '-q', '--bare', '-b', 'main');
   const seed = relay.tempDir('seed');
   git(seed, 'clone', '-q', origin, '.');
-  commitAll(relay, seed, { '.gitignore': 'build/\n', '.gitattributes': '* text=auto\n', 'README.md': 'Fixture\n', 'conflict.txt': 'base\n', 'src/app/main.c': 'int main(void) { return 0; }\n' }, 'Initial fixture commit');
+  commitAll(
+    relay,
+    seed,
+    {
+      '.gitignore': 'build/\n',
+      '.gitattributes': '* text=auto\n',
+      'README.md': 'Fixture\n',
+      'conflict.txt': 'base\n',
+      'src/app/main.c': 'int main(void) { return 0; }\n',
+    },
+    'Initial fixture commit',
+  );
   git(seed, 'tag', '-a', 'v1.2.3', '-m', 'release 1.2.3');
   git(seed, 'checkout', '-q', '-b', 'feature/pseudo-check');
   commitFile(relay, seed, 'conflict.txt', 'feature side\n', 'feature: change the conflict file');
@@ -70,7 +81,26 @@ function makeFixture() {
   git(repo, 'stash', 'push', '-q', '-m', 'work in progress');
   writeFiles(repo, { 'README.md': 'edited\n', 'docs/notes.md': 'notes\n' });
   const log = git(repo, 'log', '--all', '--format=%H%n%h%n%s%n%an%n%ae%n%D');
-  const names = [repo, origin, ...log.split('\n'), 'work in progress', 'stash@{0}', 'origin', 'HEAD', 'README.md', 'docs/notes.md', 'conflict.txt', 'src/app/main.c', 'MERGE_HEAD', 'refs/heads/main', 'bad..name', 'aside while merging', 'release 1.2.3', '.gitignore', '.gitattributes'];
+  const names = [
+    repo,
+    origin,
+    ...log.split('\n'),
+    'work in progress',
+    'stash@{0}',
+    'origin',
+    'HEAD',
+    'README.md',
+    'docs/notes.md',
+    'conflict.txt',
+    'src/app/main.c',
+    'MERGE_HEAD',
+    'refs/heads/main',
+    'bad..name',
+    'aside while merging',
+    'release 1.2.3',
+    '.gitignore',
+    '.gitattributes',
+  ];
   return { origin, repo, names };
 }
 
@@ -103,7 +133,11 @@ async function literalTexts(page, root) {
   }, root);
   const allowed = new Set([...data, ...dateWords, ...glossary.keptNames.map((name) => name.toLowerCase())]);
   const pseudo = (word) => /[áéíóú•]/u.test(word);
-  return texts.filter((text) => foreignWords(text.replace(/^(title|aria-label|placeholder)=/, '')).some((word) => !allowed.has(word.toLowerCase()) && !pseudo(word) && !/^[0-9a-f]{7,40}$/i.test(word)));
+  return texts.filter((text) =>
+    foreignWords(text.replace(/^(title|aria-label|placeholder)=/, '')).some(
+      (word) => !allowed.has(word.toLowerCase()) && !pseudo(word) && !/^[0-9a-f]{7,40}$/i.test(word),
+    ),
+  );
 }
 
 async function check(page, view, problems, root) {

@@ -32,7 +32,9 @@ function gitCorePids(dir) {
   const found = [];
   for (const name of readdirSync('/proc')) {
     if (!/^\d+$/.test(name)) continue;
-    const argv = readOr(`/proc/${name}/cmdline`).split('\0').filter((arg) => arg !== '');
+    const argv = readOr(`/proc/${name}/cmdline`)
+      .split('\0')
+      .filter((arg) => arg !== '');
     if (argv.length !== 1 || !argv[0].endsWith('ostrel-git-core')) continue;
     if (!readOr(`/proc/${name}/environ`).includes(dir)) continue;
     const stat = readOr(`/proc/${name}/stat`);
@@ -48,7 +50,10 @@ describe('a killed git service on the real core', { skip }, () => {
   it('after the restart the page shows what the killed run left, with its way out', async () => {
     const repo = makeRepo(relay, 'killed', { 'a.txt': 'a\n' });
     const { page } = await openStoresPanel(stack, 'guidance', { repo });
-    const [first] = await eventually(() => gitCorePids(relay.dir), (pids) => pids.length === 1);
+    const [first] = await eventually(
+      () => gitCorePids(relay.dir),
+      (pids) => pids.length === 1,
+    );
     assert.ok(first, 'the git service runs');
 
     // Before the kill the repository has only advice, which waits in the quiet notice.
@@ -58,7 +63,11 @@ describe('a killed git service on the real core', { skip }, () => {
     // What a git killed with the service leaves: an index lock that no process holds.
     writeFileSync(join(repo, '.git', 'index.lock'), '');
     process.kill(first, 'SIGKILL');
-    const [second] = await eventually(() => gitCorePids(relay.dir), (pids) => pids.length === 1 && pids[0] !== first, 120_000);
+    const [second] = await eventually(
+      () => gitCorePids(relay.dir),
+      (pids) => pids.length === 1 && pids[0] !== first,
+      120_000,
+    );
     assert.ok(second && second !== first, 'the gateway started the git service again');
 
     const dialog = page.getByRole('dialog');

@@ -88,17 +88,32 @@ describe('references sidebar on the real core', { skip }, () => {
     const page = await openSidebar(repo);
 
     const refs = lines(git(repo, 'for-each-ref', '--format=%(refname)', 'refs/heads', 'refs/remotes', 'refs/tags')).filter((ref) => !ref.endsWith('/HEAD'));
-    for (const ref of refs) await eventually(() => rowOf(page, ref).count(), (count) => count === 1);
+    for (const ref of refs)
+      await eventually(
+        () => rowOf(page, ref).count(),
+        (count) => count === 1,
+      );
     const shownRefs = await page.locator('[data-row^="refs/"]').evaluateAll((rows) => rows.map((row) => row.getAttribute('data-row')));
     assert.deepEqual([...new Set(shownRefs)].sort(), [...refs].sort());
 
     const stashes = lines(git(repo, 'stash', 'list', '--format=%gd'));
-    await eventually(() => page.locator('[data-row^="stash@"]').count(), (count) => count === stashes.length);
+    await eventually(
+      () => page.locator('[data-row^="stash@"]').count(),
+      (count) => count === stashes.length,
+    );
     assert.deepEqual(await page.locator('[data-row^="stash@"]').evaluateAll((rows) => rows.map((row) => row.getAttribute('data-row'))), stashes);
 
-    const worktrees = lines(git(repo, 'worktree', 'list', '--porcelain')).filter((line) => line.startsWith('worktree ')).map((line) => `worktree:${line.slice(9)}`);
-    await eventually(() => page.locator('[data-row^="worktree:"]').count(), (count) => count === worktrees.length);
-    assert.deepEqual((await page.locator('[data-row^="worktree:"]').evaluateAll((rows) => rows.map((row) => row.getAttribute('data-row')))).sort(), worktrees.sort());
+    const worktrees = lines(git(repo, 'worktree', 'list', '--porcelain'))
+      .filter((line) => line.startsWith('worktree '))
+      .map((line) => `worktree:${line.slice(9)}`);
+    await eventually(
+      () => page.locator('[data-row^="worktree:"]').count(),
+      (count) => count === worktrees.length,
+    );
+    assert.deepEqual(
+      (await page.locator('[data-row^="worktree:"]').evaluateAll((rows) => rows.map((row) => row.getAttribute('data-row')))).sort(),
+      worktrees.sort(),
+    );
     // The annotation stays text.
     assert.equal(await page.locator('[data-testid="git-sidebar"] img').count(), 0);
     await page.screenshot({ path: `${shots}/refs-e2e-sidebar.png`, fullPage: true });
@@ -130,7 +145,13 @@ describe('references sidebar on the real core', { skip }, () => {
     // Set the upstream through the dialog with its account block, then push a new commit to it.
     git(repo, 'push', '-q', 'origin', 'topic-renamed');
     // A push made outside reaches the sidebar by itself.
-    assert.equal(await eventually(() => rowOf(page, 'refs/remotes/origin/topic-renamed').count(), (count) => count === 1), 1);
+    assert.equal(
+      await eventually(
+        () => rowOf(page, 'refs/remotes/origin/topic-renamed').count(),
+        (count) => count === 1,
+      ),
+      1,
+    );
     await menuOn(page, 'refs/heads/topic-renamed');
     await choose(page, 'Set upstream...');
     const upstream = page.getByRole('dialog');
@@ -173,7 +194,10 @@ describe('references sidebar on the real core', { skip }, () => {
     const refused = page.getByRole('dialog');
     await refused.getByRole('button', { name: 'Delete branch', exact: true }).click();
     // git's refusal goes to recovery, which offers the force delete.
-    await refused.getByText(/not fully merged/i).first().waitFor();
+    await refused
+      .getByText(/not fully merged/i)
+      .first()
+      .waitFor();
     await page.getByRole('dialog').getByRole('button', { name: 'Force delete branch', exact: true }).first().waitFor();
     assert.equal(git(repo, 'rev-parse', 'unmerged').trim(), kept);
     await page.screenshot({ path: `${shots}/refs-e2e-delete-refused.png` });
@@ -262,7 +286,10 @@ describe('references sidebar on the real core', { skip }, () => {
 
     await remoteMenu('origin');
     await choose(page, 'Fetch origin');
-    await gitSays(() => relay.git(repo, ['rev-parse', '-q', '--verify', 'refs/remotes/origin/server-only'], { allowFailure: true }).stdout.trim(), git(bare, 'rev-parse', 'server-only').trim());
+    await gitSays(
+      () => relay.git(repo, ['rev-parse', '-q', '--verify', 'refs/remotes/origin/server-only'], { allowFailure: true }).stdout.trim(),
+      git(bare, 'rev-parse', 'server-only').trim(),
+    );
 
     await remoteMenu('origin');
     await choose(page, 'Prune origin');
@@ -307,17 +334,24 @@ describe('references sidebar on the real core', { skip }, () => {
     const repo = makeRepo(relay, 'files', { 'a.txt': 'a\n', 'keep.txt': 'keep\n', 'src/one.txt': '1\n', 'src/two.txt': '2\n' });
     writeFiles(repo, { 'a.txt': 'a edited\n', 'src/one.txt': '1 edited\n', 'src/two.txt': '2 edited\n', 'new.txt': 'new\n' });
     const page = await openSidebar(repo);
-    await eventually(() => page.evaluate(() => window.stores.status.getState().changeCount), (count) => count === 4);
+    await eventually(
+      () => page.evaluate(() => window.stores.status.getState().changeCount),
+      (count) => count === 4,
+    );
     // Each action goes through the whole core; a loaded machine may take its time.
     const status = (wanted) => gitSays(() => gitStatusLines(relay, repo), [...wanted].sort(), 60_000);
     // The tree reloads its rows after each action; a right-click that lands during a reload is repeated.
     const fileMenu = async (path) => {
       const row = page.locator(`[data-testid="repo-file-tree"] [data-path="${path}"]`);
       const menu = page.getByRole('menu', { name: `${path} file actions` });
-      const shown = await eventually(async () => {
-        if ((await menu.count()) === 0 && (await row.count()) === 1) await row.click({ button: 'right' });
-        return menu.count();
-      }, (count) => count === 1, 15_000);
+      const shown = await eventually(
+        async () => {
+          if ((await menu.count()) === 0 && (await row.count()) === 1) await row.click({ button: 'right' });
+          return menu.count();
+        },
+        (count) => count === 1,
+        15_000,
+      );
       assert.equal(shown, 1, `the menu of ${path} opened`);
     };
     // A reload can also replace the open menu under the pointer: the menu is opened again.
@@ -325,14 +359,21 @@ describe('references sidebar on the real core', { skip }, () => {
       for (let tries = 0; ; tries += 1) {
         await fileMenu(path);
         try {
-          await page.getByRole('menu', { name: `${path} file actions` }).getByRole('button', { name, exact: true }).click({ timeout: 5_000 });
+          await page
+            .getByRole('menu', { name: `${path} file actions` })
+            .getByRole('button', { name, exact: true })
+            .click({ timeout: 5_000 });
           return;
         } catch (error) {
           if (tries >= 3) throw error;
         }
       }
     };
-    const waitForStore = (count) => eventually(() => page.evaluate(() => window.stores.status.getState().changes.filter((change) => change.staged).length), (staged) => staged === count);
+    const waitForStore = (count) =>
+      eventually(
+        () => page.evaluate(() => window.stores.status.getState().changes.filter((change) => change.staged).length),
+        (staged) => staged === count,
+      );
 
     await quick('a.txt', 'Stage');
     await status(['staged 2 a.txt', 'unstaged 2 src/one.txt', 'unstaged 2 src/two.txt', 'unstaged 1 new.txt']);
@@ -406,12 +447,21 @@ describe('references sidebar on the real core', { skip }, () => {
     assert.match(git(repo, 'submodule', 'status'), new RegExp(`^ ${git(lib, 'rev-parse', 'HEAD').trim()} vendor/lib`));
     // The listing names a submodule by its working-tree folder.
     const row = `submodule:${join(repo, 'vendor/lib')}`;
-    assert.equal(await eventually(() => rowOf(page, row).count(), (count) => count === 1), 1);
+    assert.equal(
+      await eventually(
+        () => rowOf(page, row).count(),
+        (count) => count === 1,
+      ),
+      1,
+    );
 
     dialog = await openAdd();
     await dialog.getByPlaceholder('https://example.com/org/lib-core.git').fill(`file://${lib}`);
     await dialog.getByPlaceholder('vendor/lib-core').fill('vendor/lib');
-    await dialog.getByText(/vendor\/lib is already registered\./).first().waitFor();
+    await dialog
+      .getByText(/vendor\/lib is already registered\./)
+      .first()
+      .waitFor();
     assert.equal(await dialog.getByRole('button', { name: 'Add submodule', exact: true }).isDisabled(), true);
     await page.keyboard.press('Escape');
     await page.locator('[data-modal-backdrop]').waitFor({ state: 'detached' });
@@ -439,7 +489,10 @@ describe('references sidebar on the real core', { skip }, () => {
     await inspector.getByRole('button', { name: 'Drop stash', exact: true }).click();
     const confirmDrop = page.getByRole('dialog').filter({ hasText: 'Delete this stash entry from the repository.' });
     await confirmDrop.getByRole('button', { name: 'Drop stash', exact: true }).click();
-    await page.getByText(/The stash list changed: stash@\{0\} is no longer the stash you chose\./).first().waitFor();
+    await page
+      .getByText(/The stash list changed: stash@\{0\} is no longer the stash you chose\./)
+      .first()
+      .waitFor();
     assert.equal(git(repo, 'stash', 'list', '--format=%H %gs'), before);
     assert.equal(lines(before).length, 2);
   });
@@ -453,7 +506,10 @@ describe('references sidebar on the real core', { skip }, () => {
     git(repo, 'worktree', 'add', '-q', dirty, 'dirty-branch');
     git(repo, 'worktree', 'add', '-q', clean, 'clean-branch');
     writeFiles(dirty, { 'README.md': 'edited\n' });
-    const listed = () => lines(git(repo, 'worktree', 'list', '--porcelain')).filter((line) => line.startsWith('worktree ')).map((line) => line.slice(9));
+    const listed = () =>
+      lines(git(repo, 'worktree', 'list', '--porcelain'))
+        .filter((line) => line.startsWith('worktree '))
+        .map((line) => line.slice(9));
     const page = await openSidebar(repo);
 
     await menuOn(page, `worktree:${dirty}`);
@@ -461,7 +517,11 @@ describe('references sidebar on the real core', { skip }, () => {
     const dialog = page.getByRole('dialog');
     await dialog.getByRole('button', { name: 'Delete worktree', exact: true }).click();
     // git refuses; the failure goes to recovery and the worktree stays.
-    const recovery = await eventually(() => page.evaluate(() => window.stores.views.recovery()), (state) => state.isOpen === true, 20_000);
+    const recovery = await eventually(
+      () => page.evaluate(() => window.stores.views.recovery()),
+      (state) => state.isOpen === true,
+      20_000,
+    );
     assert.match(JSON.stringify(recovery.spec), /modified or untracked/);
     await page.screenshot({ path: `${shots}/refs-e2e-worktree-refused.png` });
     await page.evaluate(() => window.stores.recovery.getState().close());
@@ -502,10 +562,12 @@ describe('references sidebar on the real core', { skip }, () => {
     git(repo, 'update-ref', 'refs/remotes/ghost/HEAD', 'HEAD');
     const page = await openSidebar(repo);
 
-    const types = Object.fromEntries(lines(git(repo, 'for-each-ref', '--format=%(refname:strip=2) %(objecttype) %(*objecttype)', 'refs/tags')).map((line) => {
-      const [name, type, peeled] = line.split(' ');
-      return [name, { type, peeled }];
-    }));
+    const types = Object.fromEntries(
+      lines(git(repo, 'for-each-ref', '--format=%(refname:strip=2) %(objecttype) %(*objecttype)', 'refs/tags')).map((line) => {
+        const [name, type, peeled] = line.split(' ');
+        return [name, { type, peeled }];
+      }),
+    );
     assert.deepEqual(types, {
       snapshot: { type: 'tree', peeled: '' },
       'v-annotated': { type: 'tag', peeled: 'commit' },
@@ -516,7 +578,10 @@ describe('references sidebar on the real core', { skip }, () => {
     const pills = async (name) => {
       const row = rowOf(page, `refs/tags/${name}`);
       await row.waitFor();
-      return (await row.innerText()).split('\n').map((part) => part.trim()).filter((part) => part && part !== name);
+      return (await row.innerText())
+        .split('\n')
+        .map((part) => part.trim())
+        .filter((part) => part && part !== name);
     };
     assert.deepEqual(await pills('v-signed'), ['SIGNED']);
     assert.deepEqual(await pills('v-annotated'), ['ANNOT']);
@@ -559,12 +624,27 @@ describe('references sidebar on the real core', { skip }, () => {
     git(repo, 'branch', 'old', 'main~2400');
     const page = await openSidebar(repo, { withHistory: true });
     const wanted = git(repo, 'rev-parse', 'old').trim();
-    await eventually(() => page.evaluate(() => window.stores.history.getState().entries.length), (count) => count > 0);
-    assert.equal(await page.evaluate((id) => window.stores.history.getState().entries.some((entry) => entry.id === id), wanted), false, 'the branch is beyond the loaded page');
+    await eventually(
+      () => page.evaluate(() => window.stores.history.getState().entries.length),
+      (count) => count > 0,
+    );
+    assert.equal(
+      await page.evaluate((id) => window.stores.history.getState().entries.some((entry) => entry.id === id), wanted),
+      false,
+      'the branch is beyond the loaded page',
+    );
     await rowOf(page, 'refs/heads/old').click();
-    const selected = await eventually(() => page.evaluate(() => window.stores.history.getState().selectedCommitId), (id) => id === wanted, 20_000);
+    const selected = await eventually(
+      () => page.evaluate(() => window.stores.history.getState().selectedCommitId),
+      (id) => id === wanted,
+      20_000,
+    );
     assert.equal(selected, wanted);
-    await page.locator(`[data-commit-id="${wanted}"]`).first().waitFor().catch(() => {});
+    await page
+      .locator(`[data-commit-id="${wanted}"]`)
+      .first()
+      .waitFor()
+      .catch(() => {});
     await page.screenshot({ path: `${shots}/refs-e2e-reveal-deep.png` });
   });
 
@@ -575,7 +655,10 @@ describe('references sidebar on the real core', { skip }, () => {
     await menuOn(page, 'refs/tags/v1');
     await choose(page, 'Push all tags...');
     await confirm(page, 'Push all tags');
-    const remoteTags = () => lines(git(repo, 'ls-remote', '--tags', '--refs', bare)).map((line) => line.split('\t')[1]).sort();
+    const remoteTags = () =>
+      lines(git(repo, 'ls-remote', '--tags', '--refs', bare))
+        .map((line) => line.split('\t')[1])
+        .sort();
     await gitSays(remoteTags, ['refs/tags/v1', 'refs/tags/v2']);
     assert.equal(git(bare, 'rev-parse', 'v2').trim(), git(repo, 'rev-parse', 'v2').trim(), 'the annotated tag object itself was pushed');
 
@@ -627,7 +710,7 @@ describe('references sidebar on the real core', { skip }, () => {
     for (const commit of [first, second]) assert.equal(relay.git(repo, ['--git-dir', modules, '--work-tree', repo, 'cat-file', '-t', commit]).trim(), 'commit');
   });
 
-  it('file and worktree menus: open a file, an executable (its folder), reveal, copy the path; a worktree\'s terminal and folder', async () => {
+  it("file and worktree menus: open a file, an executable (its folder), reveal, copy the path; a worktree's terminal and folder", async () => {
     const repo = makeRepo(relay, 'opened', { 'docs/guide.md': 'guide\n', 'run.sh': '#!/bin/sh\n' });
     chmodSync(join(repo, 'run.sh'), 0o755);
     const page = await openSidebar(repo);
@@ -640,7 +723,12 @@ describe('references sidebar on the real core', { skip }, () => {
       return menu;
     };
     await tree.locator('[data-path="docs"]').click();
-    const opened = (count) => eventually(() => opener.calls(), (calls) => calls.length >= count, 20_000);
+    const opened = (count) =>
+      eventually(
+        () => opener.calls(),
+        (calls) => calls.length >= count,
+        20_000,
+      );
 
     const before = opener.calls().length;
     await (await fileMenu('docs/guide.md')).getByRole('button', { name: 'Open', exact: true }).click();
@@ -651,7 +739,13 @@ describe('references sidebar on the real core', { skip }, () => {
     assert.deepEqual((await opened(before + 3)).slice(before + 2), [`open ${join(repo, 'docs')}`]);
 
     await (await fileMenu('docs/guide.md')).getByRole('menuitem', { name: 'Copy Relative Path', exact: true }).click();
-    assert.equal(await eventually(() => page.evaluate(() => navigator.clipboard.readText()), (text) => text === 'docs/guide.md'), 'docs/guide.md');
+    assert.equal(
+      await eventually(
+        () => page.evaluate(() => navigator.clipboard.readText()),
+        (text) => text === 'docs/guide.md',
+      ),
+      'docs/guide.md',
+    );
 
     // A linked worktree's terminal starts in its folder; "Files" opens the folder.
     const linked = relay.tempDir('opened-linked');
@@ -717,9 +811,17 @@ describe('references sidebar on the real core', { skip }, () => {
     await choose(page, 'Delete branch');
     git(repo, 'branch', '-D', 'doomed');
     await page.getByRole('dialog').getByRole('button', { name: 'Delete branch', exact: true }).click();
-    const recovery = await eventually(() => page.evaluate(() => window.stores.views.recovery()), (state) => state.isOpen === true, 20_000);
+    const recovery = await eventually(
+      () => page.evaluate(() => window.stores.views.recovery()),
+      (state) => state.isOpen === true,
+      20_000,
+    );
     assert.match(JSON.stringify(recovery.spec), /doomed/);
-    assert.deepEqual(branches(), before.filter((ref) => ref !== 'refs/heads/doomed'), 'nothing else was touched');
+    assert.deepEqual(
+      branches(),
+      before.filter((ref) => ref !== 'refs/heads/doomed'),
+      'nothing else was touched',
+    );
     await page.screenshot({ path: `${shots}/refs-e2e-deleted-outside.png` });
     await page.evaluate(() => window.stores.recovery.getState().close());
     await page.locator('[data-modal-backdrop]').waitFor({ state: 'detached' });
@@ -730,7 +832,11 @@ describe('references sidebar on the real core', { skip }, () => {
     git(repo, 'remote', 'add', 'vanishing', `file://${relay.tempDir('vanishing.git')}`);
     git(repo, 'update-ref', 'refs/remotes/vanishing/main', 'HEAD');
     const recoveryAfter = async (label) => {
-      const state = await eventually(() => page.evaluate(() => window.stores.views.recovery()), (seen) => seen.isOpen === true, 20_000);
+      const state = await eventually(
+        () => page.evaluate(() => window.stores.views.recovery()),
+        (seen) => seen.isOpen === true,
+        20_000,
+      );
       assert.equal(state.isOpen, true, `${label} went to recovery`);
       await page.evaluate(() => window.stores.recovery.getState().close());
       await page.locator('[data-modal-backdrop]').waitFor({ state: 'detached' });
@@ -749,10 +855,13 @@ describe('references sidebar on the real core', { skip }, () => {
     await page.getByRole('dialog').getByRole('button', { name: 'Rename remote', exact: true }).click();
     await recoveryAfter('the remote rename');
     assert.deepEqual(lines(git(repo, 'remote')), []);
-    assert.deepEqual(branches(), before.filter((ref) => ref !== 'refs/heads/doomed'));
+    assert.deepEqual(
+      branches(),
+      before.filter((ref) => ref !== 'refs/heads/doomed'),
+    );
   });
 
-  it('branch relations: each local branch\'s pill says what git\'s upstream tracking says', async () => {
+  it("branch relations: each local branch's pill says what git's upstream tracking says", async () => {
     const { repo, bare } = remoteRepo('relations');
     const tree = git(repo, 'rev-parse', 'main^{tree}').trim();
     const commit = (parent, message) => git(repo, 'commit-tree', tree, '-p', parent, '-m', message).trim();
@@ -785,10 +894,21 @@ describe('references sidebar on the real core', { skip }, () => {
       const [ref, upstream, trackText] = line.split('|');
       return [ref, pillOf(upstream, trackText)];
     });
-    assert.deepEqual(Object.fromEntries(wanted.map(([ref, pill]) => [ref.slice(11), pill])), { ahead: '+1', behind: '-2', diverged: '+1/-1', main: 'OK', solo: 'L', topic: 'L' });
+    assert.deepEqual(Object.fromEntries(wanted.map(([ref, pill]) => [ref.slice(11), pill])), {
+      ahead: '+1',
+      behind: '-2',
+      diverged: '+1/-1',
+      main: 'OK',
+      solo: 'L',
+      topic: 'L',
+    });
     for (const [ref, pill] of wanted) {
       const row = rowOf(page, ref);
-      const shown = await eventually(async () => (await row.innerText()).split('\n').map((part) => part.trim()), (parts) => parts.includes(pill), 20_000);
+      const shown = await eventually(
+        async () => (await row.innerText()).split('\n').map((part) => part.trim()),
+        (parts) => parts.includes(pill),
+        20_000,
+      );
       assert.ok(shown.includes(pill), `${ref} shows ${pill}: ${shown.join(' | ')}`);
     }
     await page.locator('[data-testid="git-sidebar"]').screenshot({ path: `${shots}/refs-e2e-relations.png` });

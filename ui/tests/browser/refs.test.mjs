@@ -42,13 +42,18 @@ describe('references sidebar', () => {
     assert.ok(!(await sidebar(page).innerHTML()).includes('s3cret'), 'a remote URL password reached the page');
     assert.equal(await page.locator('[data-row="refs/remotes/origin/HEAD"]').count(), 0);
     // The remote that is not configured gets its own group; the configured one without branches too.
-    assert.deepEqual(await page.locator('[data-remote]').evaluateAll((nodes) => nodes.map((node) => node.getAttribute('data-remote'))), ['origin', 'backup', 'mirror']);
+    assert.deepEqual(await page.locator('[data-remote]').evaluateAll((nodes) => nodes.map((node) => node.getAttribute('data-remote'))), [
+      'origin',
+      'backup',
+      'mirror',
+    ]);
     // "WT" marks a branch checked out in another worktree, never the open one's own.
     const wt = (ref) => page.locator(`[data-row="${ref}"] >> text=WT`).count();
     assert.equal(await wt('refs/heads/feature/login'), 1);
     assert.equal(await wt('refs/heads/main'), 0);
     // Sections opened themselves once their lists arrived.
-    for (const id of ['tags', 'stashes', 'worktrees', 'submodules']) assert.equal(await page.locator(`[data-section="${id}"] button[aria-expanded="true"]`).count(), 1, id);
+    for (const id of ['tags', 'stashes', 'worktrees', 'submodules'])
+      assert.equal(await page.locator(`[data-section="${id}"] button[aria-expanded="true"]`).count(), 1, id);
     assert.ok((await page.locator('[data-row="refs/tags/snapshot"]').innerText()).includes('tree'));
 
     // A tree tag is a snapshot: a click explains it and leaves the history alone.
@@ -72,7 +77,17 @@ describe('menus', () => {
     await menu.waitFor();
     await page.screenshot({ path: `${shots}/refs-remote-menu.png` });
     const text = await menu.innerText();
-    for (const item of ['Fetch origin', 'Rename origin', 'Set remote URL...', 'Edit push URL...', 'Prune origin', 'Remove origin', 'Copy remote name', 'Account binding', 'Host matched by forge.example.test.']) {
+    for (const item of [
+      'Fetch origin',
+      'Rename origin',
+      'Set remote URL...',
+      'Edit push URL...',
+      'Prune origin',
+      'Remove origin',
+      'Copy remote name',
+      'Account binding',
+      'Host matched by forge.example.test.',
+    ]) {
       assert.ok(text.includes(item), item);
     }
     assert.ok(!text.includes('s3cret'));
@@ -86,7 +101,10 @@ describe('menus', () => {
     await dialog.getByRole('textbox').fill('   ');
     await dialog.getByRole('button', { name: 'Update push URL' }).click();
     await page.getByText('Push URL for backup now follows the fetch URL').waitFor();
-    assert.deepEqual((await calls(page, 'rpc_repo_set_remote_url')).map((call) => call.args), [{ repoId: 'sheet', name: 'backup', url: '', pushUrl: true, clearPushUrl: true }]);
+    assert.deepEqual(
+      (await calls(page, 'rpc_repo_set_remote_url')).map((call) => call.args),
+      [{ repoId: 'sheet', name: 'backup', url: '', pushUrl: true, clearPushUrl: true }],
+    );
   });
 
   it('set-URL dialog keeps the stored URL for editing but shows it without the password', async () => {
@@ -113,7 +131,10 @@ describe('menus', () => {
     await menu.getByRole('menuitem', { name: 'Inspect stash' }).click();
     const inspector = page.locator('[data-testid="stash-inspector"]');
     await inspector.getByText('src/main.ts').waitFor();
-    assert.deepEqual((await calls(page, 'rpc_commit_details')).map((call) => call.args), [{ repoId: 'sheet', commitSha: 'c0ffee00', baseCommitSha: 'c0ffee00^1' }]);
+    assert.deepEqual(
+      (await calls(page, 'rpc_commit_details')).map((call) => call.args),
+      [{ repoId: 'sheet', commitSha: 'c0ffee00', baseCommitSha: 'c0ffee00^1' }],
+    );
     await page.screenshot({ path: `${shots}/refs-stash-inspector.png` });
     // Someone runs `git stash` outside: the stash chosen is now stash@{1}.
     await page.evaluate(() => window.refsSheet.stashes.unshift({ id: 'deadbeef', message: 'On main: made outside' }));
@@ -149,7 +170,10 @@ describe('menus', () => {
     await dialog.getByText('Deinitialize libs/core? It has local changes and forcing this can discard them.').waitFor();
     await dialog.getByRole('button', { name: 'Deinitialize' }).click();
     await page.getByText('Submodule deinitialized.').waitFor();
-    assert.deepEqual((await calls(page, 'rpc_submodule_deinit')).map((call) => call.args), [{ repoId: 'sheet', path: 'libs/core', force: true }]);
+    assert.deepEqual(
+      (await calls(page, 'rpc_submodule_deinit')).map((call) => call.args),
+      [{ repoId: 'sheet', path: 'libs/core', force: true }],
+    );
   });
 
   it('file menu: quick actions follow the status, ignore line is exact', async () => {
@@ -163,7 +187,10 @@ describe('menus', () => {
     assert.equal(await menu.getByRole('button', { name: 'Unstage' }).count(), 0);
     await menu.getByRole('button', { name: 'Stage' }).click();
     await page.getByText('File staged.').waitFor();
-    assert.deepEqual((await calls(page, 'rpc_stage')).map((call) => call.args), [{ repoId: 'sheet', paths: ['src/new.ts'] }]);
+    assert.deepEqual(
+      (await calls(page, 'rpc_stage')).map((call) => call.args),
+      [{ repoId: 'sheet', paths: ['src/new.ts'] }],
+    );
 
     await page.locator('[data-path="src"]').click({ button: 'right' });
     const folderMenu = page.getByRole('menu', { name: 'src file actions' });
@@ -214,7 +241,13 @@ describe('menus', () => {
     await page.locator('[data-row="refs/heads/main"]').first().click({ button: 'right' });
     const active = page.getByRole('menu', { name: 'Local branch actions for main' });
     await active.waitFor();
-    for (const item of ['Checkout branch', 'Merge into current branch...', 'Rebase current branch onto this branch...', 'Delete branch', 'Force delete branch']) {
+    for (const item of [
+      'Checkout branch',
+      'Merge into current branch...',
+      'Rebase current branch onto this branch...',
+      'Delete branch',
+      'Force delete branch',
+    ]) {
       assert.equal(await active.getByRole('menuitem', { name: item, exact: true }).isDisabled(), true, item);
     }
     await page.keyboard.press('Escape');
@@ -274,10 +307,13 @@ describe('menus', () => {
       ['stash', (page) => page.locator('[data-row="stash@{0}"]').click({ button: 'right' })],
       ['worktree', (page) => page.locator('[data-row="worktree:/work/repo-login"]').click({ button: 'right' })],
       ['submodule', (page) => page.locator('[data-row="submodule:libs/core"]').click({ button: 'right' })],
-      ['file', async (page) => {
-        if ((await page.locator('[data-path="src/new.ts"]').count()) === 0) await page.locator('[data-path="src"]').click();
-        await page.locator('[data-path="src/new.ts"]').click({ button: 'right' });
-      }],
+      [
+        'file',
+        async (page) => {
+          if ((await page.locator('[data-path="src/new.ts"]').count()) === 0) await page.locator('[data-path="src"]').click();
+          await page.locator('[data-path="src/new.ts"]').click({ button: 'right' });
+        },
+      ],
     ];
     for (const look of [{ name: 'light' }, { name: 'dark', dark: true }, { name: 'ar', locale: 'ar' }]) {
       const page = await openSheet(look);
@@ -291,7 +327,10 @@ describe('menus', () => {
         // The stash menu opens at the pointer without correction; every other one stays inside.
         if (kind !== 'stash') {
           const box = await menu.boundingBox();
-          assert.ok(box.x >= 0 && box.y >= 0 && box.x + box.width <= viewport.width && box.y + box.height <= viewport.height, `${look.name} ${kind} menu inside the window: ${JSON.stringify(box)}`);
+          assert.ok(
+            box.x >= 0 && box.y >= 0 && box.x + box.width <= viewport.width && box.y + box.height <= viewport.height,
+            `${look.name} ${kind} menu inside the window: ${JSON.stringify(box)}`,
+          );
         }
         await page.screenshot({ path: `${shots}/refs-menu-${kind}-${look.name}.png` });
         await page.keyboard.press('Escape');

@@ -15,7 +15,7 @@ import { commitFile, makeRepo, useStack } from './relayPage.mjs';
 import { keyringMissing, startKeyring } from './secretService.mjs';
 import { choose, confirm, gitSays, menuOn, openSidebar, remoteMenu, rowOf } from './sidebarPage.mjs';
 
-const skip = !harnessProgram() ? HARNESS_MISSING : keyringMissing() ?? false;
+const skip = !harnessProgram() ? HARNESS_MISSING : (keyringMissing() ?? false);
 if (skip) console.log(`# ${skip}`);
 const it = (name, fn) => nodeIt(name, { timeout: TEST_LIMIT_MS }, fn);
 const shots = fileURLToPath(new URL('../../build/screenshots/refs-remotes-e2e', import.meta.url));
@@ -28,7 +28,10 @@ const git = (repo, ...args) => relay.git(repo, args);
 const lines = (text) => text.split('\n').filter(Boolean);
 
 /** The remote's branches as `git ls-remote` sees them on the server, "<id> <name>". */
-const lsRemoteHeads = (bare) => lines(git(bare, 'ls-remote', '--heads', bare)).map((line) => line.replace('\trefs/heads/', ' ')).sort();
+const lsRemoteHeads = (bare) =>
+  lines(git(bare, 'ls-remote', '--heads', bare))
+    .map((line) => line.replace('\trefs/heads/', ' '))
+    .sort();
 /** The clone's tracking refs of `remote`, in the same form. */
 const trackingRefs = (repo, remote) =>
   lines(git(repo, 'for-each-ref', '--format=%(objectname) %(refname)', `refs/remotes/${remote}`))
@@ -39,7 +42,7 @@ const trackingRefs = (repo, remote) =>
 /** The saved bindings of the run, as the application stored them. */
 function bindingsFile() {
   const path = join(relay.env.OSTREL_RUN_DIR, 'integrations', 'repo-remote-account-bindings.json');
-  return existsSync(path) ? JSON.parse(readFileSync(path, 'utf8')).bindings ?? [] : [];
+  return existsSync(path) ? (JSON.parse(readFileSync(path, 'utf8')).bindings ?? []) : [];
 }
 
 const repoIdOf = (page) => page.evaluate(() => window.stores.repo.getState().repoId);
@@ -76,7 +79,10 @@ describe('remote menu against servers that ask for a login', { skip }, () => {
       await page.screenshot({ path: `${shots}/remote-menu-unbound.png` });
       await binding.getByRole('button', { name: /Gitea \/ Loopback http/ }).click();
       await menu.waitFor({ state: 'detached' });
-      await gitSays(() => bindingsFile().map(({ repo_id, remote_name, provider_id, credential_id }) => [repo_id, remote_name, provider_id, credential_id]), [[repoId, 'origin', 'gitea', saved.id]]);
+      await gitSays(
+        () => bindingsFile().map(({ repo_id, remote_name, provider_id, credential_id }) => [repo_id, remote_name, provider_id, credential_id]),
+        [[repoId, 'origin', 'gitea', saved.id]],
+      );
       // The group shows the binding.
       await page.locator('[data-remote="origin"]').getByText('gitea', { exact: true }).waitFor();
 
@@ -88,7 +94,13 @@ describe('remote menu against servers that ask for a login', { skip }, () => {
       const status = menu.locator('[data-status="success"]');
       await status.waitFor({ timeout: 30_000 });
       assert.match(await status.innerText(), /succeeded/);
-      assert.ok(http.served().slice(servedBefore).some((line) => line.user === 'alice' && line.path.includes('git-upload-pack')), 'the transport test went through the login');
+      assert.ok(
+        http
+          .served()
+          .slice(servedBefore)
+          .some((line) => line.user === 'alice' && line.path.includes('git-upload-pack')),
+        'the transport test went through the login',
+      );
       assert.deepEqual(trackingRefs(repo, 'origin'), []);
       await page.screenshot({ path: `${shots}/remote-menu-transport.png` });
       await page.keyboard.press('Escape');
@@ -98,7 +110,10 @@ describe('remote menu against servers that ask for a login', { skip }, () => {
       await remoteMenu(page, 'origin');
       await choose(page, 'Fetch origin');
       await gitSays(() => trackingRefs(repo, 'origin'), lsRemoteHeads(bare), 30_000);
-      assert.ok(http.served().some((line) => line.user === 'alice' && line.path.endsWith('/git-upload-pack')), 'the fetch went through the login');
+      assert.ok(
+        http.served().some((line) => line.user === 'alice' && line.path.endsWith('/git-upload-pack')),
+        'the fetch went through the login',
+      );
       for (const branch of ['main', 'feature', 'doomed']) await rowOf(page, `refs/remotes/origin/${branch}`).waitFor();
 
       // A branch deleted on the server goes from the clone on prune; the others stay.
@@ -118,7 +133,10 @@ describe('remote menu against servers that ask for a login', { skip }, () => {
       await choose(page, 'Push branch...');
       await confirm(page, 'Push branch');
       await gitSays(() => lsRemoteHeads(bare).find((line) => line.endsWith(' pushed')), `${tip} pushed`, 30_000);
-      assert.ok(http.served().some((line) => line.user === 'alice' && line.path.endsWith('/git-receive-pack')), 'the push went through the login');
+      assert.ok(
+        http.served().some((line) => line.user === 'alice' && line.path.endsWith('/git-receive-pack')),
+        'the push went through the login',
+      );
       assert.equal(git(repo, 'rev-parse', '--symbolic-full-name', 'pushed@{u}').trim(), 'refs/remotes/origin/pushed');
       assert.equal(git(repo, 'config', '--list').includes(token), false, 'the token is not in the repository configuration');
 
@@ -135,14 +153,16 @@ describe('remote menu against servers that ask for a login', { skip }, () => {
     }
   });
 
-  it('validate forge access asks the fake forge about the remote\'s repository with the bound account\'s token', async () => {
+  it("validate forge access asks the fake forge about the remote's repository with the bound account's token", async () => {
     const token = 'refs-forge-TOKEN-2b9d55';
     const forge = await startFakeForge(relay.tempDir('forge'), ['forge-r.test']);
     const trustFile = join(relay.env.OSTREL_RUN_DIR, 'security', 'trust.json');
     mkdirSync(join(relay.env.OSTREL_RUN_DIR, 'security'), { recursive: true });
     writeFileSync(trustFile, JSON.stringify({ use_system_ca: false, ca_bundle_path: forge.certPath, proxy_url: forge.proxyUrl, use_system_proxy: false }));
     try {
-      await relay.call('rpc_credentials_save', { input: { label: 'Fake forge', username: 'ann', kind: 1, secret: token, service: 'gitea', host: 'forge-r.test' } });
+      await relay.call('rpc_credentials_save', {
+        input: { label: 'Fake forge', username: 'ann', kind: 1, secret: token, service: 'gitea', host: 'forge-r.test' },
+      });
       const repo = makeRepo(relay, 'forge-clone');
       git(repo, 'remote', 'add', 'origin', 'https://forge-r.test/ann/proj.git');
       // A remote without a URL cannot be matched to an account.

@@ -58,7 +58,10 @@ describe('repository shape on the real core', { skip }, () => {
         .map((path) => `${path} ${statSync(path).size} ${statSync(path).mtimeMs}`)
         .join('\n');
     // Opening writes a missing graph in the background; a commit made after it is not in it.
-    await eventually(async () => written(), (text) => text !== '');
+    await eventually(
+      async () => written(),
+      (text) => text !== '',
+    );
     relay.git(repo, ['commit', '-q', '--allow-empty', '-m', 'after the graph']);
     const before = written();
     await page.evaluate((id) => {
@@ -66,12 +69,24 @@ describe('repository shape on the real core', { skip }, () => {
       store.setRepo(id);
       for (const task of ['gc', 'repack', 'commitGraph', 'bloomFilters']) store.setTask(task, false);
     }, repoId);
-    const refused = await page.evaluate(() => window.stores.maintenance.getState().run().then(() => null, (e) => String(e?.message ?? e)));
+    const refused = await page.evaluate(() =>
+      window.stores.maintenance
+        .getState()
+        .run()
+        .then(
+          () => null,
+          (e) => String(e?.message ?? e),
+        ),
+    );
     assert.equal(refused, 'maintenance.selectTask');
     assert.equal(written(), before, 'no command ran');
     await page.evaluate(() => window.stores.maintenance.getState().setTask('commitGraph', true));
     await page.evaluate(() => window.stores.maintenance.getState().run());
-    assert.notEqual(written(), before, `git wrote the commit graph: ${relay.git(repo, ['count-objects', '-v'])} ${JSON.stringify(await page.evaluate(() => ({ s: window.stores.maintenance.getState().statusMessage, e: window.stores.maintenance.getState().error })))}`);
+    assert.notEqual(
+      written(),
+      before,
+      `git wrote the commit graph: ${relay.git(repo, ['count-objects', '-v'])} ${JSON.stringify(await page.evaluate(() => ({ s: window.stores.maintenance.getState().statusMessage, e: window.stores.maintenance.getState().error })))}`,
+    );
     assert.equal(await page.evaluate(() => window.stores.maintenance.getState().statusMessage), 'maintenance.success');
     relay.git(repo, ['commit-graph', 'verify']);
   });

@@ -7,7 +7,20 @@ import { join } from 'node:path';
 import { describe, it as nodeIt } from 'node:test';
 import { TEST_LIMIT_MS } from './browser.mjs';
 import { freePort } from './relay.mjs';
-import { commitFile, eventually, expectStatusMatchesGit, forkBranch, harnessSkip, importCommits, makeRepo, openRepo, realIds, statusLines, useStack, writeFiles } from './relayPage.mjs';
+import {
+  commitFile,
+  eventually,
+  expectStatusMatchesGit,
+  forkBranch,
+  harnessSkip,
+  importCommits,
+  makeRepo,
+  openRepo,
+  realIds,
+  statusLines,
+  useStack,
+  writeFiles,
+} from './relayPage.mjs';
 
 const skip = harnessSkip();
 const it = (name, fn) => nodeIt(name, { timeout: TEST_LIMIT_MS }, fn);
@@ -83,7 +96,10 @@ describe('repository state on the real core', { skip }, () => {
     await openRepo(page, repo);
 
     const loadAll = async () => {
-      let view = await eventually(() => page.evaluate(() => window.stores.views.history()), (v) => !v.loading && v.ids.length > 0);
+      let view = await eventually(
+        () => page.evaluate(() => window.stores.views.history()),
+        (v) => !v.loading && v.ids.length > 0,
+      );
       assert.equal(view.error, null);
       while (view.hasMore) {
         const before = realIds(view).length;
@@ -94,7 +110,11 @@ describe('repository state on the real core', { skip }, () => {
       }
       return view;
     };
-    const logOf = (args) => relay.git(repo, ['log', ...args, '--format=%H %P']).trim().split('\n');
+    const logOf = (args) =>
+      relay
+        .git(repo, ['log', ...args, '--format=%H %P'])
+        .trim()
+        .split('\n');
     const linesOf = (view) => view.ids.map((id, i) => [id, ...view.parents[i]].join(' ')).filter((line) => !line.startsWith('WIP_NODE'));
 
     const all = await loadAll();
@@ -107,7 +127,10 @@ describe('repository state on the real core', { skip }, () => {
     assert.deepEqual(linesOf(main), logOf(['main']));
 
     const outside = commitFile(relay, repo, 'outside.txt', 'o\n', 'outside commit');
-    const shown = await eventually(() => page.evaluate(() => window.stores.views.history()), (v) => v.ids.includes(outside));
+    const shown = await eventually(
+      () => page.evaluate(() => window.stores.views.history()),
+      (v) => v.ids.includes(outside),
+    );
     assert.equal(realIds(shown)[0], outside);
   });
   it('stash operations refuse a position that an outside stash moved; worktrees follow git', async () => {
@@ -128,7 +151,14 @@ describe('repository state on the real core', { skip }, () => {
     relay.git(repo, ['stash', 'push', '-q', '-m', 'outside work']);
     const before = stashList();
     const refused = await page.evaluate(
-      ([id, stash]) => window.stores.stashes.getState().drop(id, 0, stash).then(() => null, (error) => String(error?.message ?? error)),
+      ([id, stash]) =>
+        window.stores.stashes
+          .getState()
+          .drop(id, 0, stash)
+          .then(
+            () => null,
+            (error) => String(error?.message ?? error),
+          ),
       [repoId, chosen],
     );
     assert.match(refused ?? '', /no longer the stash you chose/);
@@ -145,11 +175,19 @@ describe('repository state on the real core', { skip }, () => {
 
     // Worktrees.
     const tree = join(relay.tempDir('worktree'), 'wt');
-    await page.evaluate(([id, path]) => {
-      window.stores.worktrees.getState().load(id);
-      return window.stores.worktrees.getState().create({ path, branch: 'wt-branch', createBranch: true });
-    }, [repoId, tree]);
-    const listed = () => relay.git(repo, ['worktree', 'list', '--porcelain']).split('\n').filter((line) => line.startsWith('worktree ')).map((line) => line.slice(9));
+    await page.evaluate(
+      ([id, path]) => {
+        window.stores.worktrees.getState().load(id);
+        return window.stores.worktrees.getState().create({ path, branch: 'wt-branch', createBranch: true });
+      },
+      [repoId, tree],
+    );
+    const listed = () =>
+      relay
+        .git(repo, ['worktree', 'list', '--porcelain'])
+        .split('\n')
+        .filter((line) => line.startsWith('worktree '))
+        .map((line) => line.slice(9));
     assert.ok(listed().includes(tree));
     const shownPaths = await eventually(
       () => page.evaluate(() => window.stores.worktrees.getState().items.map((item) => item.path)),
@@ -184,7 +222,10 @@ describe('repository state on the real core', { skip }, () => {
     await page.evaluate((id) => window.stores.sync.getState().fetch(id), repoId);
     const counts = () => relay.git(repo, ['rev-list', '--left-right', '--count', 'main...origin/main']).trim().split(/\s+/).map(Number);
     assert.deepEqual(counts(), [0, 1]);
-    const behind = await eventually(() => page.evaluate(() => window.stores.sync.getState().behind), (value) => value === 1);
+    const behind = await eventually(
+      () => page.evaluate(() => window.stores.sync.getState().behind),
+      (value) => value === 1,
+    );
     assert.equal(behind, 1);
     await page.evaluate((id) => window.stores.sync.getState().pull(id), repoId);
     assert.equal(relay.git(repo, ['rev-parse', 'HEAD']).trim(), theirs);
@@ -194,14 +235,31 @@ describe('repository state on the real core', { skip }, () => {
     relay.git(other, ['push', '-q', 'origin', 'main']);
     commitFile(relay, repo, 'e.txt', 'e\n');
     const pushed = remoteMain();
-    const failure = await page.evaluate((id) => window.stores.sync.getState().push(id, { remote: 'origin', branch: 'main' }).then(() => null, (e) => String(e?.message ?? e)), repoId);
+    const failure = await page.evaluate(
+      (id) =>
+        window.stores.sync
+          .getState()
+          .push(id, { remote: 'origin', branch: 'main' })
+          .then(
+            () => null,
+            (e) => String(e?.message ?? e),
+          ),
+      repoId,
+    );
     assert.ok(failure, 'the diverged push fails');
     assert.equal(remoteMain(), pushed, 'the remote is untouched');
     const diverged = await page.evaluate(() => window.stores.views.recovery());
     assert.equal(diverged.spec.scenario, 'diverged', diverged.spec.errorMessage);
     // The offered fetch brings the remote's side in: both sides one commit ahead.
     const fetched = await page.evaluate(() =>
-      window.stores.recovery.getState().spec.actions.find((action) => action.id === 'fetch-and-refresh-push').run().then(() => null, (e) => String(e?.message ?? e)),
+      window.stores.recovery
+        .getState()
+        .spec.actions.find((action) => action.id === 'fetch-and-refresh-push')
+        .run()
+        .then(
+          () => null,
+          (e) => String(e?.message ?? e),
+        ),
     );
     assert.equal(fetched, null);
     assert.deepEqual(counts(), [1, 1]);
@@ -210,7 +268,17 @@ describe('repository state on the real core', { skip }, () => {
     // A closed loopback port stands for an unreachable server.
     const port = await freePort();
     relay.git(repo, ['remote', 'add', 'down', `http://127.0.0.1:${port}/repo.git`]);
-    const down = await page.evaluate((id) => window.stores.sync.getState().fetchRemote(id, 'down').then(() => null, (e) => String(e?.message ?? e)), repoId);
+    const down = await page.evaluate(
+      (id) =>
+        window.stores.sync
+          .getState()
+          .fetchRemote(id, 'down')
+          .then(
+            () => null,
+            (e) => String(e?.message ?? e),
+          ),
+      repoId,
+    );
     assert.ok(down, 'the fetch fails');
     const network = await page.evaluate(() => window.stores.views.recovery());
     assert.equal(network.spec.scenario, 'network');
@@ -228,7 +296,9 @@ describe('repository state on the real core', { skip }, () => {
     const repoId = await openRepo(page, repo);
 
     await page.evaluate(([id, commit]) => window.stores.details.getState().loadDetails(id, commit), [repoId, head]);
-    const changes = await page.evaluate(() => window.stores.details.getState().changes.map(({ path, additions, deletions }) => `${additions}\t${deletions}\t${path}`));
+    const changes = await page.evaluate(() =>
+      window.stores.details.getState().changes.map(({ path, additions, deletions }) => `${additions}\t${deletions}\t${path}`),
+    );
     const numstat = relay.git(repo, ['show', '--numstat', '--format=', head]).trim().split('\n');
     assert.deepEqual([...changes].sort(), [...numstat].sort());
 
@@ -240,7 +310,10 @@ describe('repository state on the real core', { skip }, () => {
     // The patch built from the application's hunks of parent..HEAD is exactly that change: it
     // applies in reverse to HEAD's index.
     const parent = relay.git(repo, ['rev-parse', 'HEAD~1']).trim();
-    const diff = await page.evaluate(([id, oldSha, newSha]) => window.__OSTREL_BRIDGE__.invoke('rpc_diff_get', { repoId: id, path: 'src/a.txt', oldSha, newSha }), [repoId, parent, head]);
+    const diff = await page.evaluate(
+      ([id, oldSha, newSha]) => window.__OSTREL_BRIDGE__.invoke('rpc_diff_get', { repoId: id, path: 'src/a.txt', oldSha, newSha }),
+      [repoId, parent, head],
+    );
     const patch = await page.evaluate((hunks) => window.stores.textHunksToPatch(hunks), diff?.hunks ?? []);
     assert.ok(patch.length > 0, 'hunks came back');
     relay.git(repo, ['apply', '--check', '--reverse', '--cached', '-'], { input: `--- a/src/a.txt\n+++ b/src/a.txt\n${patch}` });
@@ -256,23 +329,50 @@ describe('repository state on the real core', { skip }, () => {
       page.evaluate(async (actionId) => {
         const action = window.stores.recovery.getState().spec?.actions?.find((candidate) => candidate.id === actionId);
         if (!action) return `no action ${actionId}`;
-        return action.run().then(() => null, (error) => String(error?.message ?? error));
+        return action.run().then(
+          () => null,
+          (error) => String(error?.message ?? error),
+        );
       }, id);
-    const checkout = (target) => page.evaluate((ref) => window.stores.repo.getState().checkout(ref).then(() => null, (e) => String(e?.message ?? e)), target);
+    const checkout = (target) =>
+      page.evaluate(
+        (ref) =>
+          window.stores.repo
+            .getState()
+            .checkout(ref)
+            .then(
+              () => null,
+              (e) => String(e?.message ?? e),
+            ),
+        target,
+      );
 
     // Local work that the checkout would overwrite, plus an untracked file.
     writeFiles(repo, { 'a.txt': 'local work\n', 'notes.txt': 'untracked\n' });
     assert.ok(await checkout('refs/heads/topic'), 'the checkout is refused');
     assert.equal(relay.git(repo, ['rev-parse', '--abbrev-ref', 'HEAD']).trim(), 'main');
     const offered = await page.evaluate(() => window.stores.views.recovery());
-    assert.deepEqual(offered.spec.actions.map((action) => action.id), ['stash-and-checkout', 'discard-and-checkout']);
+    assert.deepEqual(
+      offered.spec.actions.map((action) => action.id),
+      ['stash-and-checkout', 'discard-and-checkout'],
+    );
 
     assert.equal(await run('stash-and-checkout'), null);
     assert.equal(relay.git(repo, ['rev-parse', 'HEAD']).trim(), topic);
-    assert.equal(relay.git(repo, ['stash', 'list', '--format=%gs']).trim().split('\n')[0].replace(/^On main: /, ''), 'Ostrel safety stash before checkout topic');
+    assert.equal(
+      relay
+        .git(repo, ['stash', 'list', '--format=%gs'])
+        .trim()
+        .split('\n')[0]
+        .replace(/^On main: /, ''),
+      'Ostrel safety stash before checkout topic',
+    );
     assert.match(relay.git(repo, ['stash', 'show', '--include-untracked', '--name-only', 'stash@{0}']), /notes\.txt/);
     // The stream may still carry the old head for a moment; it settles on the new one.
-    const head = await eventually(() => page.evaluate(() => window.stores.repo.getState().head), (value) => value === 'refs/heads/topic');
+    const head = await eventually(
+      () => page.evaluate(() => window.stores.repo.getState().head),
+      (value) => value === 'refs/heads/topic',
+    );
     assert.equal(head, 'refs/heads/topic');
 
     // Back on main with new local work: discard and retry.
@@ -317,9 +417,22 @@ describe('repository state on the real core', { skip }, () => {
     relay.git(repo, ['checkout', '-q', '-b', 'unmerged']);
     commitFile(relay, repo, 'u.txt', 'u\n');
     relay.git(repo, ['checkout', '-q', 'main']);
-    await page.evaluate((id) => window.stores.branches.getState().remove(id, 'unmerged').catch(() => {}), repoId);
+    await page.evaluate(
+      (id) =>
+        window.stores.branches
+          .getState()
+          .remove(id, 'unmerged')
+          .catch(() => {}),
+      repoId,
+    );
     assert.match(relay.git(repo, ['branch', '--list', 'unmerged']), /unmerged/);
-    const force = await page.evaluate(() => window.stores.recovery.getState().spec?.actions?.find((action) => action.id === 'force-delete-branch')?.run().then(() => 'ran'));
+    const force = await page.evaluate(() =>
+      window.stores.recovery
+        .getState()
+        .spec?.actions?.find((action) => action.id === 'force-delete-branch')
+        ?.run()
+        .then(() => 'ran'),
+    );
     assert.equal(force, 'ran');
     assert.equal(relay.git(repo, ['branch', '--list', 'unmerged']).trim(), '');
 
@@ -332,4 +445,3 @@ describe('repository state on the real core', { skip }, () => {
     assert.equal(relay.git(repo, ['symbolic-ref', '-q', 'HEAD'], { allowFailure: true }).status, 1, 'detached');
   });
 });
-

@@ -18,7 +18,11 @@ import { HARNESS_MISSING, harnessProgram } from './relay.mjs';
 import { eventually, forkBranch, makeRepo, openStoresPanel, startStack } from './relayPage.mjs';
 import { keyringMissing, startKeyring } from './secretService.mjs';
 
-const skip = !harnessProgram() ? HARNESS_MISSING : spawnSync('sh', ['-c', 'command -v openssl']).status !== 0 ? 'openssl is not installed' : keyringMissing() ?? false;
+const skip = !harnessProgram()
+  ? HARNESS_MISSING
+  : spawnSync('sh', ['-c', 'command -v openssl']).status !== 0
+    ? 'openssl is not installed'
+    : (keyringMissing() ?? false);
 if (skip) console.log(`# ${skip}`);
 const it = (name, fn) => nodeIt(name, { timeout: TEST_LIMIT_MS }, fn);
 const shots = fileURLToPath(new URL('../../build/screenshots/review-e2e', import.meta.url));
@@ -55,8 +59,12 @@ const pull = (number, { title, body = '', state = 'open', head, base }) => ({
 /** The fake forge's answer for a request, from what the current test put in `pulls`. */
 function answer({ method, path }) {
   if (method !== 'GET') return { status: 403, json: { message: 'this fake forge takes no writes' } };
-  const open = Object.values(pulls).filter((entry) => entry.pull.state === 'open').map((entry) => entry.pull);
-  const closed = Object.values(pulls).filter((entry) => entry.pull.state === 'closed').map((entry) => entry.pull);
+  const open = Object.values(pulls)
+    .filter((entry) => entry.pull.state === 'open')
+    .map((entry) => entry.pull);
+  const closed = Object.values(pulls)
+    .filter((entry) => entry.pull.state === 'closed')
+    .map((entry) => entry.pull);
   const routes = {
     [`${API}/pulls?state=open&per_page=50`]: open,
     [`${API}/pulls?state=closed&per_page=50`]: closed,
@@ -146,15 +154,35 @@ describe('review stage on the real core against a fake forge', { skip }, () => {
           [TOKEN, HOST],
         ),
     });
-    assert.equal(keyring.lookup((await page.evaluate(() => window.stores.credentials.getState().load().then(() => window.stores.credentials.getState().items)))[0].id), TOKEN);
+    assert.equal(
+      keyring.lookup(
+        (
+          await page.evaluate(() =>
+            window.stores.credentials
+              .getState()
+              .load()
+              .then(() => window.stores.credentials.getState().items),
+          )
+        )[0].id,
+      ),
+      TOKEN,
+    );
 
     // The list under "Open", then "Closed", then "Open" again: each a request for that state.
     const titles = () => page.locator('[data-testid="review-list"] [data-pr]').evaluateAll((rows) => rows.map((row) => row.querySelector('bdi').textContent));
     const listed = await eventually(
-      () => page.evaluate(() => ({ error: window.stores.reviewList.getState().error, ids: window.stores.reviewList.getState().items.map((item) => String(item.id)) })),
+      () =>
+        page.evaluate(() => ({
+          error: window.stores.reviewList.getState().error,
+          ids: window.stores.reviewList.getState().items.map((item) => String(item.id)),
+        })),
       (state) => state.ids.length > 0 || state.error !== null,
     );
-    assert.deepEqual(listed, { error: null, ids: ['7'] }, JSON.stringify(forge.received.map(({ method, path, authorization }) => ({ method, path, authorization }))));
+    assert.deepEqual(
+      listed,
+      { error: null, ids: ['7'] },
+      JSON.stringify(forge.received.map(({ method, path, authorization }) => ({ method, path, authorization }))),
+    );
     await page.locator('[data-pr="1:origin:7"]').waitFor();
     assert.deepEqual(await titles(), [pulls[7].pull.title]);
     await page.locator('button[data-filter="closed"]').click();
@@ -179,8 +207,14 @@ describe('review stage on the real core against a fake forge', { skip }, () => {
     assert.equal(await page.locator('[data-check="100"] [data-testid="forge-link"]').count(), 0, 'a script link is not offered');
     assert.equal(await page.locator('[data-check="100"] [data-testid="forge-link-text"]').innerText(), 'javascript:alert(1)');
     await page.locator('[data-check="99"] [data-testid="forge-link"]').click();
-    await eventually(() => relay.shellCalls.filter((call) => call.name === 'shell:open_url').length, (count) => count === 1);
-    assert.deepEqual(relay.shellCalls.filter((call) => call.name === 'shell:open_url').map((call) => call.args), [{ url: 'https://ci.example.test/runs/99' }]);
+    await eventually(
+      () => relay.shellCalls.filter((call) => call.name === 'shell:open_url').length,
+      (count) => count === 1,
+    );
+    assert.deepEqual(
+      relay.shellCalls.filter((call) => call.name === 'shell:open_url').map((call) => call.args),
+      [{ url: 'https://ci.example.test/runs/99' }],
+    );
     for (const request of forge.received) {
       assert.equal(request.host, HOST);
       assert.equal(request.authorization, `Bearer ${TOKEN}`, `${request.path} went out without the account's token`);
@@ -198,7 +232,10 @@ describe('review stage on the real core against a fake forge', { skip }, () => {
     const added = gitDiff.filter((line) => line.startsWith('+') && !line.startsWith('+++')).map((line) => line.slice(1));
     const removed = gitDiff.filter((line) => line.startsWith('-') && !line.startsWith('---')).map((line) => line.slice(1));
     assert.deepEqual([added, removed], [['TWO', 'three'], ['two']]);
-    const shownText = await eventually(() => inline.innerText(), (text) => [...added, ...removed].every((line) => text.includes(line)));
+    const shownText = await eventually(
+      () => inline.innerText(),
+      (text) => [...added, ...removed].every((line) => text.includes(line)),
+    );
     for (const line of [...added, ...removed]) assert.ok(shownText.includes(line), `the inline diff lacks "${line}": ${shownText}`);
     await page.screenshot({ path: `${shots}/review-files.png`, fullPage: true });
     await detail.getByRole('tab', { name: 'Overview' }).click();
@@ -222,7 +259,11 @@ describe('review stage on the real core against a fake forge', { skip }, () => {
       assert.equal(callsOf(command).length, before + 1);
       assert.equal(callsOf(command).at(-1).args.body, `note for ${action}`);
     }
-    assert.deepEqual(callsOf('rpc_pr_review').map((call) => call.args.action), [2, 3], 'approve, then request changes');
+    assert.deepEqual(
+      callsOf('rpc_pr_review').map((call) => call.args.action),
+      [2, 3],
+      'approve, then request changes',
+    );
     assert.equal(await page.getByText('Comment submitted.').count(), 0);
 
     // A squash merge deleting the branch: asked of the application with those options, refused.
@@ -235,7 +276,10 @@ describe('review stage on the real core against a fake forge', { skip }, () => {
     assert.equal(merged.action, 'pr-merge');
     assert.match(merged.message, /merge is not supported by the GitHub adapter/);
     const [mergeCall] = callsOf('rpc_pr_merge');
-    assert.deepEqual({ prId: String(mergeCall.args.prId), method: mergeCall.args.method, deleteBranch: mergeCall.args.deleteBranch }, { prId: '7', method: 2, deleteBranch: true });
+    assert.deepEqual(
+      { prId: String(mergeCall.args.prId), method: mergeCall.args.method, deleteBranch: mergeCall.args.deleteBranch },
+      { prId: '7', method: 2, deleteBranch: true },
+    );
     assert.equal(await page.getByText('Merged successfully.').count(), 0);
 
     // Re-running a check: refused the same way.
@@ -254,10 +298,7 @@ describe('review stage on the real core against a fake forge', { skip }, () => {
     dialog = page.getByRole('dialog');
     await dialog.getByText('Repository policy').waitFor();
     await dialog.getByRole('button', { name: 'Merge Pull Request' }).click();
-    await eventually(
-      () => page.evaluate(() => window.stores.views.recovery().isOpen),
-      Boolean,
-    );
+    await eventually(() => page.evaluate(() => window.stores.views.recovery().isOpen), Boolean);
     const blocked = await page.evaluate(() => window.stores.views.recovery().spec);
     assert.equal(blocked.scenario, 'policy');
     assert.match(blocked.errorMessage, /Signed-off-by is required/);
@@ -268,8 +309,17 @@ describe('review stage on the real core against a fake forge', { skip }, () => {
     assert.deepEqual(writes(), [], 'the forge received a write');
     assert.ok(forge.received.slice(reads).every((request) => request.method === 'GET'));
     // The token stays in the keyring: not in the page's storage, its text or the command log.
-    const kept = await page.evaluate(() => JSON.stringify({ ...localStorage }) + JSON.stringify({ ...sessionStorage }) + document.body.innerText + JSON.stringify(window.stores.commandLog.getState().entries));
+    const kept = await page.evaluate(
+      () =>
+        JSON.stringify({ ...localStorage }) +
+        JSON.stringify({ ...sessionStorage }) +
+        document.body.innerText +
+        JSON.stringify(window.stores.commandLog.getState().entries),
+    );
     assert.ok(!kept.includes(TOKEN), 'the token leaked into the page');
-    assert.ok(!JSON.stringify(relay.calls.filter((call) => call.name !== 'rpc_credentials_save')).includes(TOKEN), 'the token went through the bridge after saving');
+    assert.ok(
+      !JSON.stringify(relay.calls.filter((call) => call.name !== 'rpc_credentials_save')).includes(TOKEN),
+      'the token went through the bridge after saving',
+    );
   });
 });

@@ -33,7 +33,13 @@ function makeFixture(relay) {
   commitAll(
     relay,
     seed,
-    { '.gitignore': 'build/\n', '.gitattributes': '* text=auto\n', 'README.md': 'Fixture for right-to-left layout\n', 'conflict.txt': 'base\n', 'src/app/main.c': 'int main(void) { return 0; }\n' },
+    {
+      '.gitignore': 'build/\n',
+      '.gitattributes': '* text=auto\n',
+      'README.md': 'Fixture for right-to-left layout\n',
+      'conflict.txt': 'base\n',
+      'src/app/main.c': 'int main(void) { return 0; }\n',
+    },
     'Initial layout fixture with a deliberately long subject line to fill the row',
   );
   commitFile(relay, seed, 'docs/guide/getting-started-with-the-repository.md', 'guide\n', 'docs: add the getting-started guide (#42)');
@@ -70,7 +76,9 @@ let session;
 const modalDialog = (page) => page.locator('[role="dialog"][aria-modal="true"]').last();
 async function closeDialog(page) {
   await page.keyboard.press('Escape');
-  await modalDialog(page).waitFor({ state: 'detached', timeout: 10_000 }).catch(() => undefined);
+  await modalDialog(page)
+    .waitFor({ state: 'detached', timeout: 10_000 })
+    .catch(() => undefined);
 }
 
 /** The locale chosen the way a user does, in the general settings; the repository stays open. */
@@ -113,14 +121,18 @@ describe('right-to-left and long-text layout on the real core', { skip }, () => 
     await page.getByTestId('top-bar').waitFor();
     const planted = await page.evaluate((inspect) => {
       const box = document.createElement('div');
-      box.innerHTML = '<p id="planted-cut" style="width:40px;overflow:hidden;white-space:nowrap">a text far too long for its box</p>' +
+      box.innerHTML =
+        '<p id="planted-cut" style="width:40px;overflow:hidden;white-space:nowrap">a text far too long for its box</p>' +
         '<p id="planted-ellipsis" title="whole" style="width:40px;overflow:hidden;white-space:nowrap;text-overflow:ellipsis">a text far too long for its box</p>';
       document.body.append(box);
       const found = new Function(`return (${inspect})()`)().clipped;
       box.remove();
       return found;
     }, inspectView.toString());
-    assert.deepEqual(planted.filter((entry) => entry.includes('planted')), ['p[id="planted-cut"] "a text far too long for its box"']);
+    assert.deepEqual(
+      planted.filter((entry) => entry.includes('planted')),
+      ['p[id="planted-cut"] "a text far too long for its box"'],
+    );
   });
 
   for (const [index, locale] of LOCALES.entries()) {
@@ -167,23 +179,27 @@ describe('right-to-left and long-text layout on the real core', { skip }, () => 
         if (directionOf(locale) === 'rtl') {
           // An option inside a translated hint reads left to right, placed where the sentence has it:
           // after (left of) the words before it, before (left of nothing but) the words after it.
-          const placed = await page.getByTestId('push-force').locator('xpath=ancestor::label[1]').locator('span[dir="ltr"]').evaluate((code) => {
-            const box = (node, from, to) => {
-              const range = document.createRange();
-              range.setStart(node, from);
-              range.setEnd(node, to);
-              return range.getBoundingClientRect();
-            };
-            const text = code.firstChild;
-            const before = code.previousSibling;
-            const after = code.nextSibling;
-            return {
-              option: text.textContent,
-              ltr: box(text, 0, 1).left < box(text, text.textContent.length - 1, text.textContent.length).left,
-              afterWordsBefore: !before || box(before, 0, before.textContent.length).left >= code.getBoundingClientRect().right - 1,
-              beforeWordsAfter: !after || box(after, 0, 1).right <= code.getBoundingClientRect().left + 1,
-            };
-          });
+          const placed = await page
+            .getByTestId('push-force')
+            .locator('xpath=ancestor::label[1]')
+            .locator('span[dir="ltr"]')
+            .evaluate((code) => {
+              const box = (node, from, to) => {
+                const range = document.createRange();
+                range.setStart(node, from);
+                range.setEnd(node, to);
+                return range.getBoundingClientRect();
+              };
+              const text = code.firstChild;
+              const before = code.previousSibling;
+              const after = code.nextSibling;
+              return {
+                option: text.textContent,
+                ltr: box(text, 0, 1).left < box(text, text.textContent.length - 1, text.textContent.length).left,
+                afterWordsBefore: !before || box(before, 0, before.textContent.length).left >= code.getBoundingClientRect().right - 1,
+                beforeWordsAfter: !after || box(after, 0, 1).right <= code.getBoundingClientRect().left + 1,
+              };
+            });
           assert.deepEqual(placed, { option: '`--force-with-lease`', ltr: true, afterWordsBefore: true, beforeWordsAfter: true });
         }
         await page.getByTestId('push-confirm').click();

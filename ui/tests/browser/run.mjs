@@ -28,7 +28,6 @@ const runSuite = (e2e) => {
 };
 
 const step = process.argv[2] ?? 'all';
-if (step === 'all' || step === 'build')
-  run(process.execPath, ['node_modules/vite/bin/vite.js', 'build', '--config', 'tests/browser/harness/vite.config.ts']);
+if (step === 'all' || step === 'build') run(process.execPath, ['node_modules/vite/bin/vite.js', 'build', '--config', 'tests/browser/harness/vite.config.ts']);
 if (step === 'all' || step === 'page') runSuite(false);
 if (step === 'all' || step === 'e2e') runSuite(true);

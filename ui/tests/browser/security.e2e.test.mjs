@@ -17,7 +17,7 @@ import { HARNESS_MISSING, harnessProgram } from './relay.mjs';
 import { eventually, makeRepo, openRepo, openStoresPanel, useStack } from './relayPage.mjs';
 import { filesBelow, keyringMissing, startKeyring } from './secretService.mjs';
 
-const skip = !harnessProgram() ? HARNESS_MISSING : keyringMissing() ?? false;
+const skip = !harnessProgram() ? HARNESS_MISSING : (keyringMissing() ?? false);
 if (skip) console.log(`# ${skip}`);
 const it = (name, fn) => nodeIt(name, { timeout: TEST_LIMIT_MS }, fn);
 const shots = fileURLToPath(new URL('../../build/screenshots/security-e2e', import.meta.url));
@@ -78,7 +78,9 @@ async function secretSinks(page, consoleLines) {
       cookies: document.cookie,
       commandLog: JSON.stringify(window.stores.commandLog.getState(), (_key, value) => (typeof value === 'function' ? undefined : value)),
       dom: document.documentElement.outerHTML,
-      inputs: Array.from(document.querySelectorAll('input, textarea')).map((field) => field.value).join('\n'),
+      inputs: Array.from(document.querySelectorAll('input, textarea'))
+        .map((field) => field.value)
+        .join('\n'),
     };
   });
   const files = {};
@@ -110,7 +112,10 @@ describe('security screens on the real core', { skip }, () => {
     writeFileSync(join(home, '.gitconfig'), '[user]\n\tname = Relay Tester\n\temail = relay@example.com\n[init]\n\tdefaultBranch = main\n');
     agents = startAgents(home);
   });
-  useStack({ shots, env: () => ({ DBUS_SESSION_BUS_ADDRESS: keyring.address, HOME: home, GIT_CONFIG_GLOBAL: join(home, '.gitconfig'), ...agents.env }) }, started);
+  useStack(
+    { shots, env: () => ({ DBUS_SESSION_BUS_ADDRESS: keyring.address, HOME: home, GIT_CONFIG_GLOBAL: join(home, '.gitconfig'), ...agents.env }) },
+    started,
+  );
   after(() => {
     keyring?.stop();
     agents?.stop();
@@ -156,7 +161,10 @@ describe('security screens on the real core', { skip }, () => {
     await page.locator('input[name="credential-secret"]').fill(second);
     await page.getByRole('button', { name: 'Replace credential' }).last().click();
     await page.locator('#credential-form').waitFor({ state: 'detached' });
-    await eventually(() => keyring.lookup(id), (value) => value === second);
+    await eventually(
+      () => keyring.lookup(id),
+      (value) => value === second,
+    );
     assert.equal(keyring.lookup(id), second);
     assert.equal(await cards.locator('article[data-credential]').count(), 1, 'the replacement kept the one record');
 
@@ -202,7 +210,10 @@ describe('security screens on the real core', { skip }, () => {
       const wanted = relay.git(join(served, 'origin.git'), ['for-each-ref', '--format=%(objectname) %(refname:strip=2)', 'refs/heads']).trim();
       const remoteRefs = () => relay.git(repo, ['for-each-ref', '--format=%(objectname) %(refname:strip=3)', 'refs/remotes/origin']).trim();
       assert.equal(await eventually(remoteRefs, (refs) => refs === wanted), wanted);
-      assert.ok(http.served().some((line) => line.user === 'alice' && line.path.includes('git-upload-pack')), 'the fetch went through the login');
+      assert.ok(
+        http.served().some((line) => line.user === 'alice' && line.path.includes('git-upload-pack')),
+        'the fetch went through the login',
+      );
       assert.equal(relay.git(repo, ['config', '--list']).includes(token), false, 'the token is not in the repository configuration');
 
       await origin.getByRole('button', { name: 'Test Git transport' }).click();
@@ -210,7 +221,9 @@ describe('security screens on the real core', { skip }, () => {
       await manager.screenshot({ path: `${shots}/remote-manager-linked.png` });
 
       // The stored token no longer matches: the server refuses and the check says so.
-      await relay.call('rpc_credentials_save', { input: { id, label: 'Loopback forge', username: 'alice', kind: 1, secret: wrong, service: 'gitea', host: http.origin } });
+      await relay.call('rpc_credentials_save', {
+        input: { id, label: 'Loopback forge', username: 'alice', kind: 1, secret: wrong, service: 'gitea', host: http.origin },
+      });
       assert.equal(keyring.lookup(id), wrong);
       const refusedBefore = http.log.filter((line) => line.status === 401).length;
       const servedBefore = http.served().length;
@@ -237,7 +250,12 @@ describe('security screens on the real core', { skip }, () => {
     relay.git(served, ['clone', '-q', '--bare', upstream, second]);
     const repo = makeRepo(relay, 'remotes');
     const remotes = () => relay.git(repo, ['remote', '-v']).trim();
-    const refs = (name) => relay.git(repo, ['for-each-ref', '--format=%(refname)', `refs/remotes/${name}`]).trim().split('\n').filter(Boolean);
+    const refs = (name) =>
+      relay
+        .git(repo, ['for-each-ref', '--format=%(refname)', `refs/remotes/${name}`])
+        .trim()
+        .split('\n')
+        .filter(Boolean);
     const { page } = await openSecurity(repo);
     await page.locator('#sec-credentials').getByRole('button', { name: 'Remotes and Accounts' }).click();
     const manager = page.getByTestId('remote-manager');
@@ -248,14 +266,23 @@ describe('security screens on the real core', { skip }, () => {
     await add.locator('input[name="remote-url"]').fill(`file://${first}`);
     await page.getByTestId('add-remote-submit').click();
     await page.getByRole('dialog').filter({ hasText: '-evil' }).last().waitFor();
-    await eventually(() => page.evaluate(() => window.stores.views.recovery()), (state) => JSON.stringify(state).includes('-evil'));
+    await eventually(
+      () => page.evaluate(() => window.stores.views.recovery()),
+      (state) => JSON.stringify(state).includes('-evil'),
+    );
     assert.equal(remotes(), '', 'git remote -v is unchanged');
     await page.keyboard.press('Escape');
 
     await add.locator('input[name="remote-name"]').fill('origin');
     await page.getByTestId('add-remote-submit').click();
     await add.waitFor({ state: 'detached' });
-    assert.deepEqual(await eventually(() => refs('origin'), (list) => list.length === 2), ['refs/remotes/origin/feature', 'refs/remotes/origin/main']);
+    assert.deepEqual(
+      await eventually(
+        () => refs('origin'),
+        (list) => list.length === 2,
+      ),
+      ['refs/remotes/origin/feature', 'refs/remotes/origin/main'],
+    );
     assert.equal(remotes(), `origin\tfile://${first} (fetch)\norigin\tfile://${first} (push)`);
 
     const origin = manager.locator('section[data-remote="origin"]');
@@ -269,16 +296,34 @@ describe('security screens on the real core', { skip }, () => {
 
     relay.git(first, ['branch', '-D', 'feature']);
     await confirm(origin.getByRole('button', { name: 'Prune' }), 'Prune remote');
-    assert.deepEqual(await eventually(() => refs('origin'), (list) => list.length === 1), ['refs/remotes/origin/main']);
+    assert.deepEqual(
+      await eventually(
+        () => refs('origin'),
+        (list) => list.length === 1,
+      ),
+      ['refs/remotes/origin/main'],
+    );
 
     await confirm(origin.getByRole('button', { name: 'Rename' }), 'Rename remote', 'upstream');
     assert.equal(await eventually(remotes, (text) => text.startsWith('upstream')), `upstream\tfile://${first} (fetch)\nupstream\tfile://${first} (push)`);
     // The configuration and the remote's references change in separate steps: wait for both.
-    assert.deepEqual(await eventually(() => refs('upstream'), (list) => list.length === 1), ['refs/remotes/upstream/main']);
+    assert.deepEqual(
+      await eventually(
+        () => refs('upstream'),
+        (list) => list.length === 1,
+      ),
+      ['refs/remotes/upstream/main'],
+    );
 
     const renamed = manager.locator('section[data-remote="upstream"]');
     await confirm(renamed.getByRole('button', { name: 'Edit fetch URL' }), 'Update fetch URL', `file://${second}`);
-    assert.equal(await eventually(() => relay.git(repo, ['remote', 'get-url', 'upstream']).trim(), (url) => url.endsWith('second.git')), `file://${second}`);
+    assert.equal(
+      await eventually(
+        () => relay.git(repo, ['remote', 'get-url', 'upstream']).trim(),
+        (url) => url.endsWith('second.git'),
+      ),
+      `file://${second}`,
+    );
 
     const pushUrl = () => gitConfig(repo, ['--get', 'remote.upstream.pushurl']);
     await confirm(renamed.getByRole('button', { name: 'Edit push URL' }), 'Update push URL', `file://${first}`);
@@ -305,9 +350,15 @@ describe('security screens on the real core', { skip }, () => {
       await eventually(() => save.isEnabled(), Boolean);
       await trust.getByPlaceholder('http://proxy.example.com:8080').fill('http://proxy.corp:3128');
       await save.click();
-      const stored = await eventually(() => JSON.parse(readFileSync(trustFile, 'utf8')), (value) => value.proxy_url === 'http://proxy.corp:3128');
+      const stored = await eventually(
+        () => JSON.parse(readFileSync(trustFile, 'utf8')),
+        (value) => value.proxy_url === 'http://proxy.corp:3128',
+      );
       assert.equal(stored.proxy_url, 'http://proxy.corp:3128');
-      assert.deepEqual(stored.pinned_certs.map(({ host, port, sha256 }) => ({ host, port, sha256: sha256.toUpperCase() })), [pin]);
+      assert.deepEqual(
+        stored.pinned_certs.map(({ host, port, sha256 }) => ({ host, port, sha256: sha256.toUpperCase() })),
+        [pin],
+      );
       await trust.screenshot({ path: `${shots}/trust.png` });
 
       // The application reads an unreadable trust file as the defaults (it never fails the read);
@@ -318,7 +369,10 @@ describe('security screens on the real core', { skip }, () => {
       await page.waitForFunction(() => document.body.dataset.storesSheet === 'ready' && !!window.stores);
       await eventually(() => save.isEnabled(), Boolean);
       await save.click();
-      const recovery = await eventually(() => page.evaluate(() => JSON.stringify(window.stores.views.recovery())), (text) => text.includes('"isOpen":true'));
+      const recovery = await eventually(
+        () => page.evaluate(() => JSON.stringify(window.stores.views.recovery())),
+        (text) => text.includes('"isOpen":true'),
+      );
       assert.match(recovery, /"isOpen":true/);
       assert.match(recovery, /trust/i);
       assert.ok(statSync(trustFile).isDirectory(), 'nothing was written over the folder');
@@ -333,8 +387,20 @@ describe('security screens on the real core', { skip }, () => {
     const trust = page.locator('#sec-trust');
     const agentPid = (kind) => trust.locator(`[data-agent="${kind}"]`).textContent();
     assert.ok(agents.sshPid > 0 && agents.gpgPid > 0, 'both agents started');
-    assert.match(await eventually(() => agentPid('ssh'), (text) => text.includes(`#${agents.sshPid}`)), new RegExp(`Running #${agents.sshPid}`));
-    assert.match(await eventually(() => agentPid('gpg'), (text) => text.includes(`#${agents.gpgPid}`)), new RegExp(`Running #${agents.gpgPid}`));
+    assert.match(
+      await eventually(
+        () => agentPid('ssh'),
+        (text) => text.includes(`#${agents.sshPid}`),
+      ),
+      new RegExp(`Running #${agents.sshPid}`),
+    );
+    assert.match(
+      await eventually(
+        () => agentPid('gpg'),
+        (text) => text.includes(`#${agents.gpgPid}`),
+      ),
+      new RegExp(`Running #${agents.gpgPid}`),
+    );
 
     await trust.getByRole('button', { name: 'Register New Key' }).click();
     const form = page.locator('#key-form');
@@ -344,8 +410,14 @@ describe('security screens on the real core', { skip }, () => {
     await form.locator('input[name="key-path"]').fill('/home/me/.ssh/id_ed25519.pub');
     await page.getByRole('button', { name: 'Add key' }).click();
     await form.waitFor({ state: 'detached' });
-    const stored = await eventually(() => (existsSync(keysFile) ? JSON.parse(readFileSync(keysFile, 'utf8')) : {}), (value) => (value.ssh ?? []).length === 1);
-    assert.deepEqual(stored.ssh.map(({ id, label, path }) => ({ id, label, path })), [{ id: 'SHA256:e2eKeyFingerprint', label: 'Laptop <i>key</i>', path: '/home/me/.ssh/id_ed25519.pub' }]);
+    const stored = await eventually(
+      () => (existsSync(keysFile) ? JSON.parse(readFileSync(keysFile, 'utf8')) : {}),
+      (value) => (value.ssh ?? []).length === 1,
+    );
+    assert.deepEqual(
+      stored.ssh.map(({ id, label, path }) => ({ id, label, path })),
+      [{ id: 'SHA256:e2eKeyFingerprint', label: 'Laptop <i>key</i>', path: '/home/me/.ssh/id_ed25519.pub' }],
+    );
     const row = trust.locator('[data-key="SHA256:e2eKeyFingerprint"]');
     await row.waitFor();
     assert.equal(await row.locator('i').count(), 0, 'the label renders as text');
@@ -367,14 +439,20 @@ describe('security screens on the real core', { skip }, () => {
     await policy.locator('textarea').nth(1).fill('release');
     await save.click();
     const policyFile = join(relay.env.OSTREL_RUN_DIR, 'policies', `${repoId}.json`);
-    const stored = await eventually(() => (existsSync(policyFile) ? JSON.parse(readFileSync(policyFile, 'utf8')) : {}), (value) => JSON.stringify(value).includes('release'));
+    const stored = await eventually(
+      () => (existsSync(policyFile) ? JSON.parse(readFileSync(policyFile, 'utf8')) : {}),
+      (value) => JSON.stringify(value).includes('release'),
+    );
     assert.match(JSON.stringify(stored), /"protected_branches":\["release"\]|"protectedBranches":\["release"\]/);
     assert.match(JSON.stringify(stored), /"enforce_dco":true|"enforceDco":true/);
     const hooksDir = join(repo, '.git', 'hooks');
     await eventually(() => existsSync(join(hooksDir, 'commit-msg')) && existsSync(join(hooksDir, 'pre-push')), Boolean);
     assert.ok(existsSync(join(hooksDir, 'commit-msg')) && existsSync(join(hooksDir, 'pre-push')), 'both policy hooks were written');
     await policy.getByRole('button', { name: 'Refresh' }).click();
-    await eventually(() => policy.locator('[data-installed="true"]').count(), (count) => count === 2);
+    await eventually(
+      () => policy.locator('[data-installed="true"]').count(),
+      (count) => count === 2,
+    );
     assert.equal(await policy.locator('[data-installed="true"]').count(), 2);
 
     // git itself now refuses a commit without a sign-off and takes one with it.
@@ -401,7 +479,8 @@ describe('security screens on the real core', { skip }, () => {
     const tokens = ['forge-ONE-token-6a1f2e', 'forge-TWO-token-0d93b7'];
     const { page, consoleLines } = await openSecurity(null);
     const gitea = page.locator('[data-testid="forge-accounts"] section[data-provider="gitea"]');
-    const preferences = async () => ((await relay.call('rpc_forge_accounts_list_preferences')) ?? []).filter((entry) => entry.provider_id === 'gitea' && entry.host === 'git.example.test');
+    const preferences = async () =>
+      ((await relay.call('rpc_forge_accounts_list_preferences')) ?? []).filter((entry) => entry.provider_id === 'gitea' && entry.host === 'git.example.test');
     const add = async (label, token) => {
       await gitea.getByRole('button', { name: 'Add account' }).click();
       const form = gitea.getByTestId('forge-form');
@@ -413,7 +492,11 @@ describe('security screens on the real core', { skip }, () => {
       await form.waitFor({ state: 'detached' });
     };
     // Only this host's accounts: other tests leave accounts on other hosts.
-    const accountIds = () => gitea.locator('[data-account]').filter({ hasText: 'git.example.test' }).evaluateAll((rows) => rows.map((row) => row.dataset.account));
+    const accountIds = () =>
+      gitea
+        .locator('[data-account]')
+        .filter({ hasText: 'git.example.test' })
+        .evaluateAll((rows) => rows.map((row) => row.dataset.account));
 
     await add('First <b>ann</b>', tokens[0]);
     const [first] = await eventually(accountIds, (ids) => ids.length === 1);
@@ -434,7 +517,10 @@ describe('security screens on the real core', { skip }, () => {
     // Edit fills the saved token only into the masked field, and drops it on cancel.
     await gitea.locator(`[data-account="${other}"]`).getByRole('button', { name: 'Edit' }).click();
     const tokenField = gitea.getByTestId('forge-form').locator('input[name="forge-token"]');
-    await eventually(() => tokenField.inputValue(), (value) => value !== '');
+    await eventually(
+      () => tokenField.inputValue(),
+      (value) => value !== '',
+    );
     assert.equal(await tokenField.getAttribute('type'), 'password');
     await gitea.getByRole('button', { name: 'Cancel' }).click();
     await gitea.getByTestId('forge-form').waitFor({ state: 'detached' });
@@ -450,8 +536,14 @@ describe('security screens on the real core', { skip }, () => {
     assert.equal(keyring.lookup(other), null);
     const left = other === first ? second : first;
     const finalPreferences = await preferences();
-    assert.ok(finalPreferences.every((entry) => entry.credential_id !== other), 'no default names the removed account');
-    assert.deepEqual(finalPreferences.map((entry) => entry.credential_id), [left]);
+    assert.ok(
+      finalPreferences.every((entry) => entry.credential_id !== other),
+      'no default names the removed account',
+    );
+    assert.deepEqual(
+      finalPreferences.map((entry) => entry.credential_id),
+      [left],
+    );
   });
 
   it('forge accounts: "Test account" reaches each host of a fake forge with that account\'s token only', async () => {
@@ -494,7 +586,10 @@ describe('security screens on the real core', { skip }, () => {
       await card.getByText('Linked remote: origin').waitFor();
       const before = forge.received.length;
       await card.getByRole('button', { name: 'Validate forge access' }).click();
-      await eventually(() => forge.received.length, (count) => count > before);
+      await eventually(
+        () => forge.received.length,
+        (count) => count > before,
+      );
       assert.deepEqual(
         forge.received.slice(before).map(({ host, path, authorization }) => ({ host, path, authorization })),
         [{ host: 'forge-a.test', path: '/api/v1/repos/ann/proj', authorization: `token ${tokens['forge-a.test']}` }],
@@ -514,12 +609,24 @@ describe('security screens on the real core', { skip }, () => {
     const { page } = await openSecurity(repo);
     const globalCard = page.locator('[data-identity="global"]');
     const repoCard = page.locator('[data-identity="repository"]');
-    assert.equal(await eventually(() => globalCard.locator('input[name="global-user-name"]').inputValue(), (value) => value === 'Relay Tester'), 'Relay Tester');
+    assert.equal(
+      await eventually(
+        () => globalCard.locator('input[name="global-user-name"]').inputValue(),
+        (value) => value === 'Relay Tester',
+      ),
+      'Relay Tester',
+    );
 
     await globalCard.locator('input[name="global-user-name"]').fill('Global ‏Person');
     await globalCard.locator('input[name="global-user-email"]').fill('global@example.com');
     await globalCard.getByTestId('global-identity-save').click();
-    assert.equal(await eventually(() => gitConfig(repo, ['--global', '--get', 'user.email']), (value) => value === 'global@example.com'), 'global@example.com');
+    assert.equal(
+      await eventually(
+        () => gitConfig(repo, ['--global', '--get', 'user.email']),
+        (value) => value === 'global@example.com',
+      ),
+      'global@example.com',
+    );
     assert.equal(gitConfig(repo, ['--global', '--get', 'user.name']), 'Global ‏Person');
 
     await eventually(() => repoCard.locator('input[name="repository-user-name"]').isEnabled(), Boolean);
@@ -528,7 +635,13 @@ describe('security screens on the real core', { skip }, () => {
     await repoCard.locator('select[name="repository-signing-format"]').selectOption('ssh');
     await repoCard.getByTestId('repository-identity-save').click();
     const local = (key) => gitConfig(repo, ['--local', '--get', key]);
-    assert.equal(await eventually(() => local('user.email'), (value) => value === 'repo@example.com'), 'repo@example.com');
+    assert.equal(
+      await eventually(
+        () => local('user.email'),
+        (value) => value === 'repo@example.com',
+      ),
+      'repo@example.com',
+    );
     assert.equal(local('user.name'), 'Repo <b>Person</b>');
     assert.equal(local('gpg.format'), 'ssh');
     assert.match(gitConfig(repo, ['--show-origin', '--show-scope', '--get', 'user.name']), /^local\tfile:\.git\/config\tRepo <b>Person<\/b>$/);
@@ -545,7 +658,8 @@ describe('security screens on the real core', { skip }, () => {
   it('hooks: pre-commit installed from a local configuration runs on commit; run, disable, compare, export and clear', async () => {
     const haveHook = spawnSync('sh', ['-c', 'command -v pre-commit']).status === 0;
     const repo = makeRepo(relay, 'hooks', {
-      '.pre-commit-config.yaml': 'repos:\n  - repo: local\n    hooks:\n      - id: marker\n        name: marker\n        entry: sh -c \'touch "$(git rev-parse --git-dir)/marker-ran"\'\n        language: system\n        pass_filenames: false\n        always_run: true\n',
+      '.pre-commit-config.yaml':
+        'repos:\n  - repo: local\n    hooks:\n      - id: marker\n        name: marker\n        entry: sh -c \'touch "$(git rev-parse --git-dir)/marker-ran"\'\n        language: system\n        pass_filenames: false\n        always_run: true\n',
     });
     const hooksDir = join(repo, '.git', 'hooks');
     // A hook of the repository's own whose output goes to standard error only, with markup in it.
@@ -568,10 +682,14 @@ describe('security screens on the real core', { skip }, () => {
     await hooks.getByTestId('hooks-diff').getByRole('button', { name: 'Close' }).click();
 
     // Disabled: git no longer runs it; enabled again: it does.
-    const hookSpoke = (message) => spawnSync('git', ['commit', '-q', '--allow-empty', '-m', message], { cwd: repo, env: relay.env, encoding: 'utf8' }).stderr.includes('checked <b>msg</b>');
+    const hookSpoke = (message) =>
+      spawnSync('git', ['commit', '-q', '--allow-empty', '-m', message], { cwd: repo, env: relay.env, encoding: 'utf8' }).stderr.includes('checked <b>msg</b>');
     const enabled = commitMsg.getByRole('switch');
     await enabled.click();
-    await eventually(() => enabled.isChecked(), (value) => value === false);
+    await eventually(
+      () => enabled.isChecked(),
+      (value) => value === false,
+    );
     assert.equal(hookSpoke('while disabled'), false, 'git ran the disabled hook');
     await enabled.click();
     await eventually(() => enabled.isChecked(), Boolean);
@@ -598,7 +716,10 @@ describe('security screens on the real core', { skip }, () => {
     await exported.waitFor();
     const exportPath = (await exported.textContent()).replace(/^Activity log exported to /, '').replace(/\.$/, '');
     assert.ok(exportPath.startsWith(join(relay.env.OSTREL_RUN_DIR, 'audit', 'exports')), exportPath);
-    const lines = readFileSync(exportPath, 'utf8').trim().split('\n').map((line) => JSON.parse(line));
+    const lines = readFileSync(exportPath, 'utf8')
+      .trim()
+      .split('\n')
+      .map((line) => JSON.parse(line));
     assert.ok(lines.length > 0 && lines.every((line) => line.repo_id === repoId));
     await hooks.screenshot({ path: `${shots}/hooks-audit.png` });
 
@@ -606,7 +727,10 @@ describe('security screens on the real core', { skip }, () => {
     await page.getByRole('dialog').getByRole('button', { name: 'Clear log' }).click();
     await hooks.getByText('No activity recorded.').waitFor();
     const auditFile = join(relay.env.OSTREL_RUN_DIR, 'audit', 'hooks.jsonl');
-    const left = readFileSync(auditFile, 'utf8').split('\n').filter(Boolean).map((line) => JSON.parse(line));
-    assert.equal(left.filter((line) => line.repo_id === repoId).length, 0, 'the repository\'s lines are gone');
+    const left = readFileSync(auditFile, 'utf8')
+      .split('\n')
+      .filter(Boolean)
+      .map((line) => JSON.parse(line));
+    assert.equal(left.filter((line) => line.repo_id === repoId).length, 0, "the repository's lines are gone");
   });
 });

@@ -46,7 +46,9 @@ async function secretSinks(page, context, consoleLines) {
       cookies: document.cookie,
       commandLog: window.securitySheet.commandLog(),
       dom: document.documentElement.outerHTML,
-      inputs: Array.from(document.querySelectorAll('input, textarea')).map((field) => field.value).join('\n'),
+      inputs: Array.from(document.querySelectorAll('input, textarea'))
+        .map((field) => field.value)
+        .join('\n'),
     };
   });
   const state = await context.storageState();
@@ -102,7 +104,10 @@ describe('credentials vault', () => {
     await cards.locator('[data-credential="c3"]').getByRole('button', { name: 'Delete credential' }).click();
     await page.getByRole('dialog').getByRole('button', { name: 'Delete credential' }).click();
     await cards.locator('[data-credential="c3"]').waitFor({ state: 'detached' });
-    assert.deepEqual((await calls(page, 'rpc_credentials_delete')).map((call) => call.args.id), ['c3']);
+    assert.deepEqual(
+      (await calls(page, 'rpc_credentials_delete')).map((call) => call.args.id),
+      ['c3'],
+    );
 
     const sinks = await secretSinks(page, context, consoleLines);
     assertSecretAbsent(sinks, added);
@@ -199,10 +204,13 @@ describe('screenshots', () => {
       await page.locator('[data-credential="c1"]').waitFor();
       await page.locator('[data-hook="pre-commit"]').waitFor();
       await page.screenshot({ path: `${shots}/stage-${name}.png`, fullPage: true });
-      const integrations = await openSheet({ ...options, query: "&part=integrations", height: 2400 });
+      const integrations = await openSheet({ ...options, query: '&part=integrations', height: 2400 });
       await integrations.page.locator('[data-account="c1"]').waitFor();
       await integrations.page.screenshot({ path: `${shots}/integrations-${name}.png`, fullPage: true });
-      await integrations.page.getByRole('button', { name: catalogueText(options.locale ?? 'en', 'settings.integrations.openRemotesAccounts') }).first().click();
+      await integrations.page
+        .getByRole('button', { name: catalogueText(options.locale ?? 'en', 'settings.integrations.openRemotesAccounts') })
+        .first()
+        .click();
       await integrations.page.getByTestId('remote-manager').waitFor();
       await integrations.page.screenshot({ path: `${shots}/remote-manager-${name}.png` });
     });

@@ -84,7 +84,10 @@ describe('credential and security stores on the real core', { skip }, () => {
     const other = await stack.openStores();
     await other.evaluate(() => window.stores.credentials.getState().load());
     const listed = await other.evaluate(() => window.stores.credentials.getState().items);
-    assert.deepEqual(listed.map((item) => item.id), [saved.id]);
+    assert.deepEqual(
+      listed.map((item) => item.id),
+      [saved.id],
+    );
     assert.ok(!JSON.stringify(listed).includes(TOKEN));
     assert.equal(await other.evaluate((id) => window.stores.credentials.getState().reveal(id), saved.id), TOKEN);
     assert.deepEqual(await other.evaluate(() => window.stores.credentials.getState().secret), { id: saved.id, secret: TOKEN });
@@ -108,13 +111,10 @@ describe('credential and security stores on the real core', { skip }, () => {
     const page = await stack.openStores();
     await page.evaluate(() => window.stores.security.getState().load());
     const pin = { host: 'git.example.com', port: 8443, sha256: 'ab'.repeat(32) };
-    await page.evaluate(
-      (entry) => {
-        const state = window.stores.security.getState();
-        return state.saveTrust({ ...state.trust, caBundlePath: '/etc/ssl/certs/ca-certificates.crt', useSystemCa: false, pinnedCerts: [entry] });
-      },
-      pin,
-    );
+    await page.evaluate((entry) => {
+      const state = window.stores.security.getState();
+      return state.saveTrust({ ...state.trust, caBundlePath: '/etc/ssl/certs/ca-certificates.crt', useSystemCa: false, pinnedCerts: [entry] });
+    }, pin);
     const trustFile = join(relay.env.OSTREL_RUN_DIR, 'security', 'trust.json');
     const onDisk = JSON.parse(readFileSync(trustFile, 'utf8'));
     const flat = JSON.stringify(onDisk);

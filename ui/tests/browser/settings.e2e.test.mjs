@@ -45,7 +45,15 @@ async function startLocalProvider() {
     });
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return { origin: `http://127.0.0.1:${server.address().port}`, received, close: () => new Promise((resolve) => { server.close(resolve); server.closeAllConnections(); }) };
+  return {
+    origin: `http://127.0.0.1:${server.address().port}`,
+    received,
+    close: () =>
+      new Promise((resolve) => {
+        server.close(resolve);
+        server.closeAllConnections();
+      }),
+  };
 }
 
 const base64url = (data) => Buffer.from(data).toString('base64url');
@@ -61,8 +69,12 @@ async function startAuthServer() {
     const url = new URL(request.url, 'http://127.0.0.1');
     if (request.method === 'GET' && url.pathname === '/oauth/authorize') {
       const q = url.searchParams;
-      const ok = q.get('client_id') === CLIENT_ID && q.get('redirect_uri') === 'http://localhost:1455/auth/callback' &&
-        q.get('code_challenge_method') === 'S256' && q.get('code_challenge')?.length === 43 && q.get('state')?.startsWith('ostrel-');
+      const ok =
+        q.get('client_id') === CLIENT_ID &&
+        q.get('redirect_uri') === 'http://localhost:1455/auth/callback' &&
+        q.get('code_challenge_method') === 'S256' &&
+        q.get('code_challenge')?.length === 43 &&
+        q.get('state')?.startsWith('ostrel-');
       if (!ok) {
         response.writeHead(400);
         response.end();
@@ -79,10 +91,17 @@ async function startAuthServer() {
       const form = new URLSearchParams(body);
       grants.push(form.get('grant_type'));
       response.setHeader('Content-Type', 'application/json');
-      const verified = createHash('sha256').update(form.get('code_verifier') ?? '').digest('base64url') === challenge;
+      const verified =
+        createHash('sha256')
+          .update(form.get('code_verifier') ?? '')
+          .digest('base64url') === challenge;
       if (form.get('grant_type') === 'authorization_code' && form.get('code') === 'the-code' && verified && form.get('client_id') === CLIENT_ID) {
         response.end(JSON.stringify({ access_token: 'at-1', id_token: idToken, refresh_token: 'rt-1' }));
-      } else if (form.get('grant_type') === 'urn:ietf:params:oauth:grant-type:token-exchange' && form.get('subject_token') === idToken && form.get('requested_token') === 'openai-api-key') {
+      } else if (
+        form.get('grant_type') === 'urn:ietf:params:oauth:grant-type:token-exchange' &&
+        form.get('subject_token') === idToken &&
+        form.get('requested_token') === 'openai-api-key'
+      ) {
         response.end(JSON.stringify({ data: { api_key: EXCHANGED_KEY } }));
       } else {
         response.statusCode = 400;
@@ -91,7 +110,15 @@ async function startAuthServer() {
     });
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return { origin: `http://127.0.0.1:${server.address().port}`, grants, close: () => new Promise((resolve) => { server.close(resolve); server.closeAllConnections(); }) };
+  return {
+    origin: `http://127.0.0.1:${server.address().port}`,
+    grants,
+    close: () =>
+      new Promise((resolve) => {
+        server.close(resolve);
+        server.closeAllConnections();
+      }),
+  };
 }
 
 /** Every regular file below `root` (path, bytes). */
@@ -162,7 +189,10 @@ async function closeDialogs(page) {
   while ((await layers.count()) > 0) {
     if (Date.now() > deadline) throw new Error('a dialog did not close on Escape');
     await page.keyboard.press('Escape');
-    await layers.first().waitFor({ state: 'detached', timeout: 250 }).catch(() => undefined);
+    await layers
+      .first()
+      .waitFor({ state: 'detached', timeout: 250 })
+      .catch(() => undefined);
   }
 }
 
@@ -184,7 +214,7 @@ describe('settings on the real core', { skip }, () => {
     keyring?.stop();
   });
 
-  it('the telemetry switch follows the gateway\'s telemetry.json, moving only after the health read', async () => {
+  it("the telemetry switch follows the gateway's telemetry.json, moving only after the health read", async () => {
     const page = await open('general');
     const file = join(relay.env.OSTREL_RUN_DIR, 'telemetry.json');
     const toggle = page.getByTestId('settings-telemetry-switch');
@@ -194,7 +224,10 @@ describe('settings on the real core', { skip }, () => {
     for (const enabled of [true, false]) {
       const healthReads = relay.calls.filter((call) => call.name === 'rpc_system_get_health').length;
       await toggle.click();
-      await page.waitForFunction((want) => document.querySelector('[data-testid="settings-telemetry-switch"]').getAttribute('aria-checked') === String(want), enabled);
+      await page.waitForFunction(
+        (want) => document.querySelector('[data-testid="settings-telemetry-switch"]').getAttribute('aria-checked') === String(want),
+        enabled,
+      );
       const names = relay.calls.map((call) => call.name);
       const set = names.lastIndexOf('rpc_system_set_telemetry');
       assert.ok(set >= 0 && names.slice(set + 1).includes('rpc_system_get_health'), 'the switch moved after a health read that followed the change');
@@ -229,11 +262,21 @@ describe('settings on the real core', { skip }, () => {
     // An agent looked at the repository through the bundled sidecar: the MCP audit log exists.
     const sidecar = join(dirname(realpathSync(harnessProgram())), 'ostrel-mcp-sidecar');
     const mcp = [
-      { jsonrpc: '2.0', id: 1, method: 'initialize', params: { protocolVersion: '2024-11-05', capabilities: {}, clientInfo: { name: 'settings-e2e', version: '1' } } },
+      {
+        jsonrpc: '2.0',
+        id: 1,
+        method: 'initialize',
+        params: { protocolVersion: '2024-11-05', capabilities: {}, clientInfo: { name: 'settings-e2e', version: '1' } },
+      },
       { jsonrpc: '2.0', method: 'notifications/initialized' },
       { jsonrpc: '2.0', id: 2, method: 'tools/call', params: { name: 'repo.status', arguments: { repoPath: repo } } },
     ];
-    const served = spawnSync(sidecar, [], { env: relay.env, input: mcp.map((line) => `${JSON.stringify(line)}\n`).join(''), encoding: 'utf8', timeout: 30_000 });
+    const served = spawnSync(sidecar, [], {
+      env: relay.env,
+      input: mcp.map((line) => `${JSON.stringify(line)}\n`).join(''),
+      encoding: 'utf8',
+      timeout: 30_000,
+    });
     assert.match(served.stdout, /"id":2/, served.stderr);
     assert.ok(existsSync(join(relay.env.OSTREL_RUN_DIR, 'audit', 'mcp.jsonl')), 'the sidecar wrote its audit log');
 
@@ -262,7 +305,11 @@ describe('settings on the real core', { skip }, () => {
     const claudeCodeText = '{"mcpServers": {"ostrel": {"command": "/old/ostrel-mcp-sidecar"}}, "theme": "dark"}';
     const windsurf = join(home(), '.codeium', 'windsurf', 'mcp_config.json');
     const windsurfText = '{"mcpServers": {"a": 1},';
-    for (const [path, text] of [[cursor, cursorText], [claudeCode, claudeCodeText], [windsurf, windsurfText]]) {
+    for (const [path, text] of [
+      [cursor, cursorText],
+      [claudeCode, claudeCodeText],
+      [windsurf, windsurfText],
+    ]) {
       mkdirSync(dirname(path), { recursive: true });
       writeFileSync(path, text);
     }
@@ -272,7 +319,8 @@ describe('settings on the real core', { skip }, () => {
     const page = await open('agents');
     const chip = (id) => page.locator(`[data-host="${id}"]`);
     await chip('windsurf').waitFor();
-    const states = async () => Object.fromEntries(await page.locator('[data-host]').evaluateAll((chips) => chips.map((node) => [node.dataset.host, node.dataset.hostState])));
+    const states = async () =>
+      Object.fromEntries(await page.locator('[data-host]').evaluateAll((chips) => chips.map((node) => [node.dataset.host, node.dataset.hostState])));
     assert.deepEqual(await states(), { 'claude-code': 'connected', 'claude-desktop': 'not-detected', cursor: 'connect', windsurf: 'connect' });
     assert.equal(await chip('claude-desktop').getAttribute('title'), join(desktopFolder, 'claude_desktop_config.json'));
 
@@ -304,7 +352,10 @@ describe('settings on the real core', { skip }, () => {
     assert.equal(await chip('windsurf').getAttribute('data-host-state'), 'connect');
 
     // Not installed: refused by the command, nothing created.
-    await assert.rejects(relay.call('mcp_connect_host', { hostId: 'claude-desktop' }), (error) => String(error) === 'Host does not look installed on this machine.');
+    await assert.rejects(
+      relay.call('mcp_connect_host', { hostId: 'claude-desktop' }),
+      (error) => String(error) === 'Host does not look installed on this machine.',
+    );
     assert.equal(existsSync(desktopFolder), false);
     // Already connected, and the claude-code file was never written.
     execFileSync('cmp', [claudeCode, '-'], { input: claudeCodeText });
@@ -343,7 +394,12 @@ describe('settings on the real core', { skip }, () => {
     const card = page.getByTestId('agent-proposal-card');
     await card.waitFor();
     assert.match(await card.innerText(), /Demo · nothing will execute/);
-    const enabled = await page.waitForFunction(() => document.querySelector('[data-testid="agent-approve"]')?.disabled === false, null, { timeout: 60_000 }).then(() => true, () => false);
+    const enabled = await page
+      .waitForFunction(() => document.querySelector('[data-testid="agent-approve"]')?.disabled === false, null, { timeout: 60_000 })
+      .then(
+        () => true,
+        () => false,
+      );
     assert.ok(enabled, `the demo card may be approved for the open repository: ${await card.innerText()}`);
     // The success flash lasts 600 ms, less than a busy machine's polling may take: a watcher set
     // before the click keeps the text it showed.
@@ -361,7 +417,10 @@ describe('settings on the real core', { skip }, () => {
     const sent = relay.calls.slice(from).map((call) => call.name);
     // Reads of the open repository's refresh may arrive meanwhile; nothing that changes it may.
     const reads = /^(mcp_pending_agent_proposals|rpc_(get|list|repo_list)_)/;
-    assert.deepEqual(sent.filter((name) => /agent_proposal|merge|checkout|commit|reset|rebase|stash|restore/.test(name) && !reads.test(name)), []);
+    assert.deepEqual(
+      sent.filter((name) => /agent_proposal|merge|checkout|commit|reset|rebase|stash|restore/.test(name) && !reads.test(name)),
+      [],
+    );
     assert.equal(relay.git(repo, ['rev-parse', 'HEAD']).trim(), head);
     assert.equal(relay.git(repo, ['status', '--porcelain']).trim(), '');
   });
@@ -393,7 +452,11 @@ describe('settings on the real core', { skip }, () => {
     assert.equal(local.model, LOCAL_MODELS[1]);
 
     await panel.getByRole('button', { name: 'Make this the default provider' }).click();
-    config = await eventually(() => relay.call('rpc_ai_get_config'), (value) => value.default_provider === 'local', 60_000);
+    config = await eventually(
+      () => relay.call('rpc_ai_get_config'),
+      (value) => value.default_provider === 'local',
+      60_000,
+    );
     assert.equal(config.default_provider, 'local');
     await page.locator('[data-provider="local"]').getByText('DEFAULT').waitFor();
 

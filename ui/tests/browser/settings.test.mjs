@@ -59,7 +59,11 @@ async function start({ section = 'general', answers = {}, colorScheme = 'light',
 }
 
 describe('settings sections', () => {
-  for (const [scheme, query] of [['light', ''], ['dark', ''], ['light', '?locale=ar']]) {
+  for (const [scheme, query] of [
+    ['light', ''],
+    ['dark', ''],
+    ['light', '?locale=ar'],
+  ]) {
     it(`every section draws (${scheme}${query ? ', ar' : ''})`, async () => {
       const { page } = await start({ colorScheme: scheme, query });
       for (const [index, section] of SECTIONS.entries()) {
@@ -88,7 +92,10 @@ describe('general', () => {
     await page.waitForFunction(() => window.__bridgeCalls.filter((call) => call.name === 'rpc_system_get_health').length === 1);
     await page.waitForFunction(() => !document.querySelector('[data-testid="settings-telemetry-switch"]').disabled);
     assert.equal(await switchState(page, 'settings-telemetry-switch'), 'false');
-    assert.deepEqual((await callsNamed(page, 'rpc_system_set_telemetry')).map((call) => call.args), [{ enabled: true }]);
+    assert.deepEqual(
+      (await callsNamed(page, 'rpc_system_set_telemetry')).map((call) => call.args),
+      [{ enabled: true }],
+    );
     // Now it reports on.
     await setAnswer(page, 'rpc_system_get_health', { telemetry_enabled: true });
     await toggle.click();
@@ -125,14 +132,19 @@ describe('general', () => {
 
 function systemHasFont(family) {
   try {
-    return execFileSync('fc-list', [':', 'family'], { encoding: 'utf8' }).split('\n').some((line) => line.split(',').includes(family));
+    return execFileSync('fc-list', [':', 'family'], { encoding: 'utf8' })
+      .split('\n')
+      .some((line) => line.split(',').includes(family));
   } catch {
     return false;
   }
 }
 
 describe('font packs', () => {
-  for (const [id, family, system] of [['cjk', 'AureaCJK', 'Noto Sans CJK SC'], ['emoji', 'AureaEmoji', 'Noto Color Emoji']]) {
+  for (const [id, family, system] of [
+    ['cjk', 'AureaCJK', 'Noto Sans CJK SC'],
+    ['emoji', 'AureaEmoji', 'Noto Color Emoji'],
+  ]) {
     const present = systemHasFont(system);
     it(`${id}: download ${present ? 'loads the system face' : 'is refused without the system face'}, remove undoes it`, async () => {
       const { page } = await start({ section: 'appearance' });
@@ -177,7 +189,13 @@ describe('agents', () => {
   const host = { id: 'claude-code', name: 'Claude Code', config_path: '/home/u/.claude.json', installed: true, connected: false };
 
   it('adds a host, reports a refused one, and the demo proposal reaches no command', async () => {
-    const { page } = await start({ section: 'agents', answers: { mcp_detect_hosts: [host, { ...host, id: 'cursor', name: 'Cursor', config_path: '/home/u/.cursor/mcp.json' }], mcp_connect_host: { reject: 'Config at /home/u/.cursor/mcp.json is not valid JSON' } } });
+    const { page } = await start({
+      section: 'agents',
+      answers: {
+        mcp_detect_hosts: [host, { ...host, id: 'cursor', name: 'Cursor', config_path: '/home/u/.cursor/mcp.json' }],
+        mcp_connect_host: { reject: 'Config at /home/u/.cursor/mcp.json is not valid JSON' },
+      },
+    });
     const chip = (id) => page.locator(`[data-host="${id}"]`);
     await chip('cursor').getByRole('button', { name: 'Add Ostrel' }).click();
     await page.getByText('Could not connect Cursor: Config at /home/u/.cursor/mcp.json is not valid JSON').waitFor();
@@ -185,9 +203,14 @@ describe('agents', () => {
     await setAnswer(page, 'mcp_connect_host', { config_path: '/home/u/.claude.json', backed_up: true });
     await setAnswer(page, 'mcp_detect_hosts', [{ ...host, connected: true }]);
     await chip('claude-code').getByRole('button', { name: 'Add Ostrel' }).click();
-    await page.getByText('Ostrel added to Claude Code. Restart it to load the connection. Config: /home/u/.claude.json (previous config backed up next to it)').waitFor();
+    await page
+      .getByText('Ostrel added to Claude Code. Restart it to load the connection. Config: /home/u/.claude.json (previous config backed up next to it)')
+      .waitFor();
     await page.waitForFunction(() => document.querySelector('[data-host="claude-code"]')?.dataset.hostState === 'connected');
-    assert.deepEqual((await callsNamed(page, 'mcp_connect_host')).map((call) => call.args), [{ hostId: 'cursor' }, { hostId: 'claude-code' }]);
+    assert.deepEqual(
+      (await callsNamed(page, 'mcp_connect_host')).map((call) => call.args),
+      [{ hostId: 'cursor' }, { hostId: 'claude-code' }],
+    );
 
     await page.getByRole('button', { name: 'Test connection' }).click();
     assert.equal(await page.getByTestId('mcp-test-result').innerText(), 'MCP sidecar bundled · read tools and approved proposals: MCP sidecar is bundled.');
@@ -202,14 +225,20 @@ describe('agents', () => {
     await card.getByRole('button', { name: 'Cancel' }).click();
     await card.waitFor({ state: 'detached' });
     const calls = await page.evaluate(() => window.__bridgeCalls.map((call) => call.name));
-    assert.deepEqual(calls.filter((name) => name !== 'mcp_pending_agent_proposals'), []);
+    assert.deepEqual(
+      calls.filter((name) => name !== 'mcp_pending_agent_proposals'),
+      [],
+    );
   });
 
   it('the guide opens through the shell opener', async () => {
     const { page } = await start({ section: 'agents' });
     await page.getByRole('button', { name: /Read the public MCP guide/ }).click();
     await page.waitForFunction(() => window.__bridgeCalls.some((call) => call.name === 'shell:open_url'));
-    assert.deepEqual((await callsNamed(page, 'shell:open_url')).map((call) => call.args), [{ url: 'https://ostrel.app/guides/mcp' }]);
+    assert.deepEqual(
+      (await callsNamed(page, 'shell:open_url')).map((call) => call.args),
+      [{ url: 'https://ostrel.app/guides/mcp' }],
+    );
   });
 });
 
@@ -227,15 +256,29 @@ describe('about', () => {
     await page.waitForFunction(() => document.querySelector('[data-testid="settings-update-version"]').textContent === 'Ready: 0.2.0');
     assert.equal(await page.getByTestId('settings-update-notes').innerText(), '<img src=x onerror="window.__pwned=1">');
     assert.equal(await page.evaluate(() => window.__pwned), undefined);
-    await page.evaluate(() => (window.__updaterEvents = [{ event: 'started', contentLength: 100 }, { event: 'progress', chunkLength: 60 }, { event: 'progress', chunkLength: 90 }, { event: 'finished' }]));
+    await page.evaluate(
+      () =>
+        (window.__updaterEvents = [
+          { event: 'started', contentLength: 100 },
+          { event: 'progress', chunkLength: 60 },
+          { event: 'progress', chunkLength: 90 },
+          { event: 'finished' },
+        ]),
+    );
     await page.getByRole('button', { name: 'Install signed update' }).click();
     await page.getByTestId('settings-update-downloaded').waitFor();
     assert.equal(await page.getByTestId('settings-update-downloaded').innerText(), 'Downloaded 150 bytes of 100.');
-    assert.equal(await page.getByTestId('settings-update-message').innerText(), 'Signed update installed. On Windows the app may close while the installer finishes.');
-    assert.deepEqual((await callsNamed(page, 'shell:updater_')).map((call) => [call.name, call.args]), [
-      ['shell:updater_check', { headers: { 'X-Ostrel-Update-Channel': 'beta' }, timeout: 30000 }],
-      ['shell:updater_download_and_install', { headers: { 'X-Ostrel-Update-Channel': 'beta' }, timeout: 120000 }],
-    ]);
+    assert.equal(
+      await page.getByTestId('settings-update-message').innerText(),
+      'Signed update installed. On Windows the app may close while the installer finishes.',
+    );
+    assert.deepEqual(
+      (await callsNamed(page, 'shell:updater_')).map((call) => [call.name, call.args]),
+      [
+        ['shell:updater_check', { headers: { 'X-Ostrel-Update-Channel': 'beta' }, timeout: 30000 }],
+        ['shell:updater_download_and_install', { headers: { 'X-Ostrel-Update-Channel': 'beta' }, timeout: 120000 }],
+      ],
+    );
     await page.screenshot({ path: `${shots}/about-updated.png` });
   });
 
@@ -285,10 +328,11 @@ async function startFeedbackServer() {
     origin: `http://127.0.0.1:${server.address().port}`,
     received,
     answer: (next) => (reply = next),
-    close: () => new Promise((resolve) => {
-      server.close(resolve);
-      server.closeAllConnections();
-    }),
+    close: () =>
+      new Promise((resolve) => {
+        server.close(resolve);
+        server.closeAllConnections();
+      }),
   };
 }
 
@@ -298,7 +342,9 @@ describe('feedback to a configured service', () => {
   let harness;
   before(async () => {
     feedback = await startFeedbackServer();
-    harness = await startPageServer(harnessDist, { policyTransform: (text) => text.replace(/connect-src([^;]*)/, (_whole, sources) => `connect-src${sources} ${feedback.origin}`) });
+    harness = await startPageServer(harnessDist, {
+      policyTransform: (text) => text.replace(/connect-src([^;]*)/, (_whole, sources) => `connect-src${sources} ${feedback.origin}`),
+    });
   });
   after(async () => {
     await harness?.close();
@@ -320,11 +366,17 @@ describe('feedback to a configured service', () => {
     await page.getByRole('textbox', { name: 'Email optional' }).fill(' ada@example.com ');
     await page.getByRole('button', { name: 'Send feedback' }).click();
     await page.waitForFunction(() => document.querySelector('[data-testid="settings-feedback-result"]') !== null);
-    await eventually(() => feedback.received.length, (count) => count >= 2);
-    assert.deepEqual(feedback.received.map(({ method, path, type }) => [method, path, type]), [
-      ['POST', '/v1/feedback', 'application/json'],
-      ['POST', '/v1/feedback', 'application/json'],
-    ]);
+    await eventually(
+      () => feedback.received.length,
+      (count) => count >= 2,
+    );
+    assert.deepEqual(
+      feedback.received.map(({ method, path, type }) => [method, path, type]),
+      [
+        ['POST', '/v1/feedback', 'application/json'],
+        ['POST', '/v1/feedback', 'application/json'],
+      ],
+    );
     assert.deepEqual(feedback.received[0].body, { category: 'bug', message: 'Push hung', contact_email: null, diagnostics_summary: null });
     const summary = feedback.received[1].body.diagnostics_summary;
     assert.deepEqual(Object.keys(summary), ['appName', 'appVersion', 'stage', 'channel', 'platform', 'uiLanguage']);
@@ -339,7 +391,11 @@ describe('feedback to a configured service', () => {
 
     await feedback.close();
     await page.getByRole('button', { name: 'Send feedback' }).click();
-    await page.waitForFunction(() => document.querySelector('[data-testid="settings-feedback-result"]').textContent === 'Feedback server is not reachable. Copy the feedback package instead.');
+    await page.waitForFunction(
+      () =>
+        document.querySelector('[data-testid="settings-feedback-result"]').textContent ===
+        'Feedback server is not reachable. Copy the feedback package instead.',
+    );
     feedback = undefined;
   });
 });

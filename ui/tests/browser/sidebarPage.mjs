@@ -19,7 +19,10 @@ export const rowOf = (page, ref) => page.locator(`[data-row=${JSON.stringify(ref
 
 export async function menuOn(page, ref, { shift = false } = {}) {
   const row = rowOf(page, ref);
-  await eventually(() => row.count(), (count) => count === 1);
+  await eventually(
+    () => row.count(),
+    (count) => count === 1,
+  );
   await row.scrollIntoViewIfNeeded();
   await row.click({ button: 'right' });
   if (shift) await page.keyboard.down('Shift');
@@ -55,6 +58,10 @@ export async function confirm(page, name, { text } = {}) {
 
 /** Waits until `read()` (git) gives `wanted`, then asserts it. */
 export async function gitSays(read, wanted, timeoutMs = 60_000) {
-  const value = await eventually(async () => read(), (seen) => JSON.stringify(seen) === JSON.stringify(wanted), timeoutMs);
+  const value = await eventually(
+    async () => read(),
+    (seen) => JSON.stringify(seen) === JSON.stringify(wanted),
+    timeoutMs,
+  );
   assert.deepEqual(value, wanted);
 }

@@ -57,7 +57,10 @@ describe('repository toolbar and checkout decisions on the real core', { skip },
     assert.equal(divergence(work), '+2/-3');
 
     const page = await openToolbar(work);
-    await eventually(() => page.getByTestId('divergence').innerText(), (text) => text === divergence(work));
+    await eventually(
+      () => page.getByTestId('divergence').innerText(),
+      (text) => text === divergence(work),
+    );
     await page.screenshot({ path: `${shots}/toolbar-diverged.png` });
 
     await page.getByRole('button', { name: /^Pull/ }).click();
@@ -66,15 +69,24 @@ describe('repository toolbar and checkout decisions on the real core', { skip },
     await dialog.getByLabel(/Rebase instead of merge/).check();
     await dialog.getByRole('button', { name: 'Pull', exact: true }).click();
     await dialog.waitFor({ state: 'detached' });
-    await eventually(() => divergence(work), (text) => text === '+2/-0');
+    await eventually(
+      () => divergence(work),
+      (text) => text === '+2/-0',
+    );
     assert.equal(git(work, 'rev-list', '--merges', '@{u}..HEAD'), '', 'rebased, not merged');
     assert.equal(git(work, 'log', '--format=%s', '@{u}..HEAD'), 'mine 2\nmine 1\n');
     // Nothing behind: the badge counts only what is ahead.
-    const ahead = await eventually(() => page.getByTestId('divergence').innerText(), (text) => text === '+2');
+    const ahead = await eventually(
+      () => page.getByTestId('divergence').innerText(),
+      (text) => text === '+2',
+    );
     assert.equal(ahead, '+2');
 
     await page.getByRole('button', { name: /^Push\s*2$/ }).click();
-    await eventually(() => remoteTip(work, 'refs/heads/main'), (tip) => tip === git(work, 'rev-parse', 'HEAD').trim());
+    await eventually(
+      () => remoteTip(work, 'refs/heads/main'),
+      (tip) => tip === git(work, 'rev-parse', 'HEAD').trim(),
+    );
     assert.equal(divergence(work), '+0/-0');
     // In step with the upstream, the toolbar shows no divergence badge.
     await page.getByTestId('divergence').waitFor({ state: 'detached' });
@@ -101,18 +113,27 @@ describe('repository toolbar and checkout decisions on the real core', { skip },
     await page.getByRole('button', { name: 'New Branch' }).click();
     await dialog.getByLabel('Branch name').fill('feature/x');
     await dialog.getByRole('button', { name: 'Create and checkout' }).click();
-    await eventually(() => git(work, 'symbolic-ref', 'HEAD').trim(), (ref) => ref === 'refs/heads/feature/x');
+    await eventually(
+      () => git(work, 'symbolic-ref', 'HEAD').trim(),
+      (ref) => ref === 'refs/heads/feature/x',
+    );
     await page.getByTestId('toolbar-status').getByText('Publish pending').waitFor();
 
     await page.getByRole('button', { name: /^Publish/ }).click();
     await dialog.getByRole('button', { name: 'Publish branch' }).click();
-    await eventually(() => relay.git(work, ['rev-parse', '--symbolic-full-name', '@{u}'], { allowFailure: true }).stdout.trim(), (ref) => ref === 'refs/remotes/origin/feature/x');
+    await eventually(
+      () => relay.git(work, ['rev-parse', '--symbolic-full-name', '@{u}'], { allowFailure: true }).stdout.trim(),
+      (ref) => ref === 'refs/remotes/origin/feature/x',
+    );
     assert.equal(remoteTip(work, 'refs/heads/feature/x'), git(work, 'rev-parse', 'HEAD').trim());
 
     await page.getByRole('button', { name: 'New Tag' }).click();
     await page.getByTestId('create-tag').getByLabel('Tag name').fill('v1.0');
     await page.getByTestId('create-tag').getByRole('button', { name: 'Create lightweight tag' }).click();
-    await eventually(() => relay.git(work, ['rev-parse', '-q', '--verify', 'refs/tags/v1.0'], { allowFailure: true }).status, (status) => status === 0);
+    await eventually(
+      () => relay.git(work, ['rev-parse', '-q', '--verify', 'refs/tags/v1.0'], { allowFailure: true }).status,
+      (status) => status === 0,
+    );
     assert.equal(git(work, 'cat-file', '-t', 'refs/tags/v1.0').trim(), 'commit', 'a lightweight tag');
     assert.equal(git(work, 'rev-parse', 'refs/tags/v1.0'), git(work, 'rev-parse', 'HEAD'));
 
@@ -122,7 +143,10 @@ describe('repository toolbar and checkout decisions on the real core', { skip },
     await page.getByRole('button', { name: /^Stash/ }).click();
     await dialog.getByLabel('Stash message').fill('wip note');
     await dialog.getByRole('button', { name: 'Create stash' }).click();
-    await eventually(() => git(work, 'stash', 'list'), (text) => text.trim().split('\n').filter(Boolean).length === 1);
+    await eventually(
+      () => git(work, 'stash', 'list'),
+      (text) => text.trim().split('\n').filter(Boolean).length === 1,
+    );
     assert.match(git(work, 'stash', 'list'), /wip note/);
     assert.equal(git(work, 'status', '--porcelain'), '');
     await expectStatusMatchesGit(page, relay, work);
@@ -151,7 +175,10 @@ describe('repository toolbar and checkout decisions on the real core', { skip },
     await page.screenshot({ path: `${shots}/fast-forward-plan.png` });
     await dialog.getByRole('button', { name: 'Checkout and fast-forward' }).click();
     await dialog.waitFor({ state: 'detached' });
-    await eventually(() => git(work, 'rev-parse', 'dev'), (tip) => tip === git(work, 'rev-parse', 'origin/dev'));
+    await eventually(
+      () => git(work, 'rev-parse', 'dev'),
+      (tip) => tip === git(work, 'rev-parse', 'origin/dev'),
+    );
     assert.equal(git(work, 'symbolic-ref', 'HEAD').trim(), 'refs/heads/dev');
     assert.equal(git(work, 'rev-list', '--parents', '-n', '1', 'dev').trim().split(' ').length, 2, 'one parent');
     assert.equal(git(work, 'rev-list', '--merges', 'main..dev'), '');
@@ -160,7 +187,10 @@ describe('repository toolbar and checkout decisions on the real core', { skip },
     git(work, 'checkout', '-q', 'main');
     git(work, 'branch', '-q', '-f', 'dev', 'origin/dev~2');
     await expectStatusMatchesGit(page, relay, work);
-    await eventually(() => page.evaluate(() => window.stores.branches.getState().localDetails.find((branch) => branch.shortName === 'dev')?.behind), (behind) => behind === 2);
+    await eventually(
+      () => page.evaluate(() => window.stores.branches.getState().localDetails.find((branch) => branch.shortName === 'dev')?.behind),
+      (behind) => behind === 2,
+    );
     await chooseRemoteDev();
     const tree = git(work, 'rev-parse', 'origin/dev~2^{tree}').trim();
     const local = relay.git(work, ['commit-tree', tree, '-p', 'origin/dev~2', '-m', 'local after the plan']).trim();
@@ -171,7 +201,10 @@ describe('repository toolbar and checkout decisions on the real core', { skip },
       window.stores.toasts.subscribe((state) => state.toasts.forEach((toast) => window.noticesShown.push(toast.message)));
     });
     await dialog.getByRole('button', { name: 'Checkout and fast-forward' }).click();
-    await eventually(() => page.evaluate(() => window.noticesShown), (shown) => shown.includes('dev has diverged from origin/dev. Use merge or rebase to reconcile it.'));
+    await eventually(
+      () => page.evaluate(() => window.noticesShown),
+      (shown) => shown.includes('dev has diverged from origin/dev. Use merge or rebase to reconcile it.'),
+    );
     assert.equal(git(work, 'rev-parse', 'dev').trim(), local, 'the branch stays where it was');
     assert.equal(git(work, 'rev-list', '--merges', '-n', '1', 'dev'), '', 'no merge commit');
     await page.screenshot({ path: `${shots}/fast-forward-refused.png` });
@@ -186,7 +219,10 @@ describe('repository toolbar and checkout decisions on the real core', { skip },
     const dialog = page.getByRole('dialog');
     await dialog.getByText('Checkout Commit').first().waitFor();
     await dialog.getByRole('button', { name: 'Checkout commit' }).click();
-    await eventually(() => relay.git(work, ['symbolic-ref', '-q', 'HEAD'], { allowFailure: true }).status, (status) => status !== 0);
+    await eventually(
+      () => relay.git(work, ['symbolic-ref', '-q', 'HEAD'], { allowFailure: true }).status,
+      (status) => status !== 0,
+    );
     assert.equal(git(work, 'rev-parse', 'HEAD').trim(), first);
     await page.getByTestId('toolbar-status').getByText('Detached HEAD').waitFor();
   });

@@ -78,11 +78,15 @@ async function measure(size, tabName) {
       emptyBar: { x: bar.x + bar.width * 0.55, y: bar.y + 10 },
     };
     // The window buttons hold on to the right edge whatever the width.
-    for (const [key, name] of [['minimize', 'Minimize window'], ['maximize', 'Maximize or restore window'], ['close', 'Close window']]) {
+    for (const [key, name] of [
+      ['minimize', 'Minimize window'],
+      ['maximize', 'Maximize or restore window'],
+      ['close', 'Close window'],
+    ]) {
       const { x, y } = centre(await box(page.getByRole('button', { name, exact: true })));
       found[key] = { fromRight: size.width - x, y };
     }
-    assert.equal(await page.locator('[data-ostrel-drag-region]').count() >= 1, true);
+    assert.equal((await page.locator('[data-ostrel-drag-region]').count()) >= 1, true);
     return found;
   } finally {
     await browser.close();
@@ -125,11 +129,18 @@ async function measureUpdater(size) {
 
 /** A folder's entries (not below it) with size and modification time, and the program's digest. */
 function folderPrint(folder) {
-  const entries = readdirSync(folder).sort().map((name) => {
-    const info = statSync(join(folder, name));
-    return `${name} ${info.isDirectory() ? 'dir' : info.size} ${info.mtimeMs}`;
-  });
-  return [...entries, createHash('sha256').update(readFileSync(join(folder, 'ostrel-app'))).digest('hex')];
+  const entries = readdirSync(folder)
+    .sort()
+    .map((name) => {
+      const info = statSync(join(folder, name));
+      return `${name} ${info.isDirectory() ? 'dir' : info.size} ${info.mtimeMs}`;
+    });
+  return [
+    ...entries,
+    createHash('sha256')
+      .update(readFileSync(join(folder, 'ostrel-app')))
+      .digest('hex'),
+  ];
 }
 
 /** The development build's loopback update endpoint (its fixed port), recording every request. */
@@ -201,10 +212,14 @@ describe('the frame in the real window', { skip }, () => {
 
     // Pressing on empty bar space does.
     await app.drag(at.emptyBar.x, at.emptyBar.y, 120, 80);
-    const moved = await app.until(() => {
-      const now = app.geometry();
-      return now.x !== start.x || now.y !== start.y ? now : null;
-    }, 10_000, 'the window to move');
+    const moved = await app.until(
+      () => {
+        const now = app.geometry();
+        return now.x !== start.x || now.y !== start.y ? now : null;
+      },
+      10_000,
+      'the window to move',
+    );
     assert.deepEqual(moved, { ...start, x: start.x + 120, y: start.y + 80 });
 
     // Maximise, then restore, through the page's button.
@@ -212,18 +227,26 @@ describe('the frame in the real window', { skip }, () => {
     let target = button('maximize', moved.width);
     app.click(target.x, target.y);
     await app.until(() => maximised(app.state()), 10_000, 'maximised');
-    const full = await app.until(() => {
-      const now = app.geometry();
-      return now.width === 1600 && now.height === 1000 ? now : null;
-    }, 10_000, 'the full screen size');
+    const full = await app.until(
+      () => {
+        const now = app.geometry();
+        return now.width === 1600 && now.height === 1000 ? now : null;
+      },
+      10_000,
+      'the full screen size',
+    );
     app.shot(`${shots}/real-window-maximised.png`);
     target = button('maximize', full.width);
     app.click(target.x, target.y);
     await app.until(() => !maximised(app.state()), 10_000, 'restored');
-    const restored = await app.until(() => {
-      const now = app.geometry();
-      return now.width === start.width ? now : null;
-    }, 10_000, 'the former size');
+    const restored = await app.until(
+      () => {
+        const now = app.geometry();
+        return now.width === start.width ? now : null;
+      },
+      10_000,
+      'the former size',
+    );
     assert.deepEqual(restored, moved);
 
     // Minimise; the window manager brings it back.
@@ -240,81 +263,89 @@ describe('the frame in the real window', { skip }, () => {
     const ended = await Promise.race([app.exited, sleep(30_000).then(() => 'still running')]);
     assert.deepEqual(ended, { code: 0, signal: null }, app.stderr());
   });
-  it('the signed updater in the real window: the check finds the release on the loopback feed; an install that fails verification leaves the installed copy alone', { timeout: TEST_LIMIT_MS }, async () => {
-    // A release archive signed with a key of this test's own, which the build does not trust.
-    const fixture = join(work, 'release');
-    mkdirSync(join(fixture, 'content', 'sidecars'), { recursive: true });
-    writeFileSync(join(fixture, 'content', 'ostrel-app'), 'app 9.9.9\n', { mode: 0o755 });
-    writeFileSync(join(fixture, 'content', 'sidecars', 'ostrel-gateway'), 'gateway 9.9.9\n', { mode: 0o755 });
-    const archive = join(fixture, 'ostrel-9.9.9.tar');
-    assert.equal(spawnSync('tar', ['--format=ustar', '-C', join(fixture, 'content'), '-cf', archive, '.']).status, 0);
-    const key = spawnSync('minisign', ['-G', '-W', '-p', join(fixture, 'test.pub'), '-s', join(fixture, 'test.key')], { encoding: 'utf8' });
-    assert.equal(key.status, 0, key.stderr);
-    const signed = spawnSync('minisign', ['-S', '-s', join(fixture, 'test.key'), '-m', archive, '-x', `${archive}.minisig`], { encoding: 'utf8' });
-    assert.equal(signed.status, 0, signed.stderr);
-    const manifest = JSON.stringify({
-      version: '9.9.9',
-      date: '2026-12-01T00:00:00Z',
-      notes: 'Fixes <b>nothing</b>',
-      url: 'http://127.0.0.1:14550/files/ostrel-9.9.9.tar',
-      signature: readFileSync(`${archive}.minisig`, 'utf8'),
-    });
-    const server = await startUpdateServer({
-      '/v1/desktop/linux/*': { type: 'application/json', body: Buffer.from(manifest) },
-      '/files/ostrel-9.9.9.tar': { type: 'application/x-tar', body: readFileSync(archive) },
-    });
-    const installed = dirname(appProgram());
-    const before = folderPrint(installed);
-    try {
-      app = await startApp(display);
-      const size = app.geometry();
-      const at = await measureUpdater({ width: size.width, height: size.height });
-      await app.until(() => new Set(app.pixels(0, 20, size.width, 1)).size > 3, 60_000, 'the page to draw');
+  it(
+    'the signed updater in the real window: the check finds the release on the loopback feed; an install that fails verification leaves the installed copy alone',
+    { timeout: TEST_LIMIT_MS },
+    async () => {
+      // A release archive signed with a key of this test's own, which the build does not trust.
+      const fixture = join(work, 'release');
+      mkdirSync(join(fixture, 'content', 'sidecars'), { recursive: true });
+      writeFileSync(join(fixture, 'content', 'ostrel-app'), 'app 9.9.9\n', { mode: 0o755 });
+      writeFileSync(join(fixture, 'content', 'sidecars', 'ostrel-gateway'), 'gateway 9.9.9\n', { mode: 0o755 });
+      const archive = join(fixture, 'ostrel-9.9.9.tar');
+      assert.equal(spawnSync('tar', ['--format=ustar', '-C', join(fixture, 'content'), '-cf', archive, '.']).status, 0);
+      const key = spawnSync('minisign', ['-G', '-W', '-p', join(fixture, 'test.pub'), '-s', join(fixture, 'test.key')], { encoding: 'utf8' });
+      assert.equal(key.status, 0, key.stderr);
+      const signed = spawnSync('minisign', ['-S', '-s', join(fixture, 'test.key'), '-m', archive, '-x', `${archive}.minisig`], { encoding: 'utf8' });
+      assert.equal(signed.status, 0, signed.stderr);
+      const manifest = JSON.stringify({
+        version: '9.9.9',
+        date: '2026-12-01T00:00:00Z',
+        notes: 'Fixes <b>nothing</b>',
+        url: 'http://127.0.0.1:14550/files/ostrel-9.9.9.tar',
+        signature: readFileSync(`${archive}.minisig`, 'utf8'),
+      });
+      const server = await startUpdateServer({
+        '/v1/desktop/linux/*': { type: 'application/json', body: Buffer.from(manifest) },
+        '/files/ostrel-9.9.9.tar': { type: 'application/x-tar', body: readFileSync(archive) },
+      });
+      const installed = dirname(appProgram());
+      const before = folderPrint(installed);
+      try {
+        app = await startApp(display);
+        const size = app.geometry();
+        const at = await measureUpdater({ width: size.width, height: size.height });
+        await app.until(() => new Set(app.pixels(0, 20, size.width, 1)).size > 3, 60_000, 'the page to draw');
 
-      // Each click is followed by waiting for the place it changes to read differently, not for a
-      // fixed time that a busy machine overruns.
-      const clickAndWait = async (point, what) => {
-        const before = app.strip(point.x, point.y);
-        app.click(point.x, point.y);
-        await app.until(() => app.strip(point.x, point.y) !== before, 60_000, what);
-      };
-      const aboutBefore = app.strip(at.about.x, at.about.y);
-      app.click(at.settings.x, at.settings.y);
-      await app.until(() => app.strip(at.about.x, at.about.y) !== aboutBefore, 60_000, 'the settings sections');
-      await clickAndWait(at.about, 'the About section');
-      const press = (tabs) => {
-        app.click(at.about.x, at.about.y);
-        for (let count = 0; count < tabs; count += 1) app.key('Tab');
-        app.key('Return');
-      };
-      // A key pressed while the page was still busy may be lost: the press is repeated until the
-      // request arrives (a second check is harmless).
-      const pressUntil = (tabs, arrived, what) => {
-        let next = 0;
-        return app.until(() => {
-          const found = arrived();
-          if (!found && Date.now() >= next) {
-            press(tabs);
-            next = Date.now() + 15_000;
-          }
-          return found;
-        }, 90_000, what);
-      };
-      // The running build asks the feed for releases newer than its own version, the one constant.
-      const asked = await pressUntil(at.check, () => server.requests.find((url) => url.startsWith('/v1/desktop/linux/')), 'the manifest request');
-      assert.match(asked, /^\/v1\/desktop\/linux\/[a-z0-9_]+\/0\.1\.0$/);
-      await sleep(1500);
-      app.shot(`${shots}/updater-checked.png`);
+        // Each click is followed by waiting for the place it changes to read differently, not for a
+        // fixed time that a busy machine overruns.
+        const clickAndWait = async (point, what) => {
+          const before = app.strip(point.x, point.y);
+          app.click(point.x, point.y);
+          await app.until(() => app.strip(point.x, point.y) !== before, 60_000, what);
+        };
+        const aboutBefore = app.strip(at.about.x, at.about.y);
+        app.click(at.settings.x, at.settings.y);
+        await app.until(() => app.strip(at.about.x, at.about.y) !== aboutBefore, 60_000, 'the settings sections');
+        await clickAndWait(at.about, 'the About section');
+        const press = (tabs) => {
+          app.click(at.about.x, at.about.y);
+          for (let count = 0; count < tabs; count += 1) app.key('Tab');
+          app.key('Return');
+        };
+        // A key pressed while the page was still busy may be lost: the press is repeated until the
+        // request arrives (a second check is harmless).
+        const pressUntil = (tabs, arrived, what) => {
+          let next = 0;
+          return app.until(
+            () => {
+              const found = arrived();
+              if (!found && Date.now() >= next) {
+                press(tabs);
+                next = Date.now() + 15_000;
+              }
+              return found;
+            },
+            90_000,
+            what,
+          );
+        };
+        // The running build asks the feed for releases newer than its own version, the one constant.
+        const asked = await pressUntil(at.check, () => server.requests.find((url) => url.startsWith('/v1/desktop/linux/')), 'the manifest request');
+        assert.match(asked, /^\/v1\/desktop\/linux\/[a-z0-9_]+\/0\.1\.0$/);
+        await sleep(1500);
+        app.shot(`${shots}/updater-checked.png`);
 
-      await pressUntil(at.install, () => server.requests.includes('/files/ostrel-9.9.9.tar'), 'the archive download');
-      await sleep(2000);
-      app.shot(`${shots}/updater-refused.png`);
-      assert.deepEqual(folderPrint(installed), before, 'the installed copy is unchanged');
-    } catch (error) {
-      app?.shot(`${shots}/updater-failure.png`);
-      throw new Error(`${error.message}; requests: ${server.requests.join(', ')}`, { cause: error });
-    } finally {
-      await server.close();
-    }
-  });
+        await pressUntil(at.install, () => server.requests.includes('/files/ostrel-9.9.9.tar'), 'the archive download');
+        await sleep(2000);
+        app.shot(`${shots}/updater-refused.png`);
+        assert.deepEqual(folderPrint(installed), before, 'the installed copy is unchanged');
+      } catch (error) {
+        app?.shot(`${shots}/updater-failure.png`);
+        throw new Error(`${error.message}; requests: ${server.requests.join(', ')}`, { cause: error });
+      } finally {
+        await server.close();
+      }
+    },
+  );
 });

@@ -40,7 +40,10 @@ describe('repository toolbar and checkout decision', () => {
     await page.screenshot({ path: `${shots}/toolbar-pull-dialog.png` });
     await dialog.getByRole('button', { name: 'Pull', exact: true }).click();
     await dialog.waitFor({ state: 'detached' });
-    assert.deepEqual((await sent(page, '^rpc_git_pull$')).map((call) => call.args), [{ repoId: 'sheet', rebase: true, enableHooks: true }]);
+    assert.deepEqual(
+      (await sent(page, '^rpc_git_pull$')).map((call) => call.args),
+      [{ repoId: 'sheet', rebase: true, enableHooks: true }],
+    );
   });
 
   it('lists no remote HEAD, and a diverged branch is only switched to, never merged', async () => {
@@ -76,7 +79,10 @@ describe('merge tools', () => {
 
     await page.getByTestId('side-theirs').click();
     await page.getByText('1 / 2 Resolved').waitFor();
-    assert.deepEqual((await sent(page, '^rpc_git_resolve_conflict_file$')).map(({ args }) => [args.path, args.side, args.mergedContent ?? null]), [['src/app.ts', 'theirs', null]]);
+    assert.deepEqual(
+      (await sent(page, '^rpc_git_resolve_conflict_file$')).map(({ args }) => [args.path, args.side, args.mergedContent ?? null]),
+      [['src/app.ts', 'theirs', null]],
+    );
     await page.getByRole('heading').filter({ hasText: 'Merge Conflicts' }).waitFor();
     await page.locator('[data-testid="merge-flow"]').getByText('docs/a b.md').waitFor();
 
@@ -129,20 +135,33 @@ describe('three-way lens', () => {
     await lens.waitFor();
     assert.equal(await page.getByTestId('lens-strategy').innerText(), 'Semantic alignment');
     assert.equal(await page.locator('img').count(), 0);
-    for (const side of ['left', 'center', 'right']) assert.deepEqual(await page.getByTestId(`lens-block-${side}`).locator('[data-line]').evaluateAll((rows) => rows.map((row) => row.dataset.line)), ['30']);
+    for (const side of ['left', 'center', 'right'])
+      assert.deepEqual(
+        await page
+          .getByTestId(`lens-block-${side}`)
+          .locator('[data-line]')
+          .evaluateAll((rows) => rows.map((row) => row.dataset.line)),
+        ['30'],
+      );
     assert.ok((await page.getByTestId('lens-block-right').innerText()).includes('<img src=x onerror=alert(1)>'));
     await page.screenshot({ path: `${shots}/lens-light.png` });
 
     // Scrolling one pane moves the other two; a 1 px move of another pane moves nothing.
     const tops = () => page.evaluate(() => ['left', 'center', 'right'].map((side) => document.querySelector(`[data-testid="lens-scroll-${side}"]`).scrollTop));
-    await page.getByTestId('lens-scroll-left').evaluate((pane) => { pane.scrollTop = 200; });
+    await page.getByTestId('lens-scroll-left').evaluate((pane) => {
+      pane.scrollTop = 200;
+    });
     await page.waitForFunction(() => document.querySelector('[data-testid="lens-scroll-right"]').scrollTop === 200);
     assert.deepEqual(await tops(), [200, 200, 200]);
     await settled(page);
-    await page.getByTestId('lens-scroll-center').evaluate((pane) => { pane.scrollTop = 201; });
+    await page.getByTestId('lens-scroll-center').evaluate((pane) => {
+      pane.scrollTop = 201;
+    });
     await settled(page);
     assert.deepEqual(await tops(), [200, 201, 200]);
-    await page.getByTestId('lens-scroll-left').evaluate((pane) => { pane.scrollTop = 0; });
+    await page.getByTestId('lens-scroll-left').evaluate((pane) => {
+      pane.scrollTop = 0;
+    });
     await page.waitForFunction(() => document.querySelector('[data-testid="lens-scroll-center"]').scrollTop === 0);
 
     // Picked lines go in line order, whatever order they were picked in.
@@ -181,7 +200,11 @@ describe('three-way lens', () => {
     // The next file has no semantic parser; a whole side writes at once.
     await lens.getByText('Makefile').waitFor();
     assert.equal(await page.getByTestId('lens-strategy').innerText(), 'Text fallback');
-    const blockLines = (side) => page.getByTestId(`lens-block-${side}`).locator('[data-line]').evaluateAll((rows) => rows.map((row) => row.dataset.line));
+    const blockLines = (side) =>
+      page
+        .getByTestId(`lens-block-${side}`)
+        .locator('[data-line]')
+        .evaluateAll((rows) => rows.map((row) => row.dataset.line));
     assert.deepEqual([await blockLines('left'), await blockLines('center'), await blockLines('right')], [['2'], ['2'], ['2']]);
     await page.getByRole('button', { name: /Use incoming version/ }).click();
     await page.getByText('2 / 2 Resolved').waitFor();
@@ -202,7 +225,20 @@ describe('three-way lens', () => {
     await page.getByText('Three-way conflict context copied.').waitFor();
     assert.equal(
       await page.evaluate(() => navigator.clipboard.readText()),
-      ['Path: Makefile', 'Operation: merge', '', '=== BASE (Base revision) ===', 'all:\n\tcc a.c', '', '=== CURRENT (Ann) ===', 'all:\n\tcc -O2 a.c', '', '=== INCOMING (Bo) ===', 'all:\n\tclang a.c', ''].join('\n'),
+      [
+        'Path: Makefile',
+        'Operation: merge',
+        '',
+        '=== BASE (Base revision) ===',
+        'all:\n\tcc a.c',
+        '',
+        '=== CURRENT (Ann) ===',
+        'all:\n\tcc -O2 a.c',
+        '',
+        '=== INCOMING (Bo) ===',
+        'all:\n\tclang a.c',
+        '',
+      ].join('\n'),
     );
     await page.getByRole('button', { name: 'Exclude current block' }).click();
     await page.getByRole('button', { name: 'Copy result' }).click();
@@ -212,7 +248,10 @@ describe('three-way lens', () => {
   });
 
   it('reads in dark and right-to-left pages', async () => {
-    for (const [locale, theme, name] of [[undefined, 'dark', 'lens-dark'], ['ar', undefined, 'lens-ar']]) {
+    for (const [locale, theme, name] of [
+      [undefined, 'dark', 'lens-dark'],
+      ['ar', undefined, 'lens-ar'],
+    ]) {
       const page = await openSheet(locale);
       if (theme) await page.evaluate((value) => window.harness.setTheme(value), theme);
       await page.evaluate(() => window.workspaceSheet.startConflict(true));
@@ -222,10 +261,12 @@ describe('three-way lens', () => {
       await page.getByTestId('lens-pane-center').locator('[data-line="29"]').click();
       assert.equal(await page.getByTestId('lens-block-center').locator('span[dir="ltr"]').innerText(), 'ours 30');
       // Code reads left to right in every page: the line number stays left of the line.
-      const [number, text] = await page.getByTestId('lens-pane-center').locator('[data-line="29"] span').evaluateAll((spans) => spans.map((span) => span.getBoundingClientRect().left));
+      const [number, text] = await page
+        .getByTestId('lens-pane-center')
+        .locator('[data-line="29"] span')
+        .evaluateAll((spans) => spans.map((span) => span.getBoundingClientRect().left));
       assert.ok(number < text);
       await page.screenshot({ path: `${shots}/${name}.png` });
     }
   });
 });
-

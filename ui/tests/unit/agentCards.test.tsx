@@ -18,8 +18,15 @@ const raw = {
   interactive: { previewId: 'i1', operationType: 'rebase', currentRef: 'topic', ontoRef: 'main', interactive: true, ...base },
   discardNone: { previewId: 'd0', operationType: 'discard', paths: [], ...base },
   plan: {
-    previewId: 'p1', operationType: 'plan', ...base,
-    steps: [{ operationType: 'merge', sourceRef: 'a', targetRef: 'b' }, { operationType: 'discard', paths: ['x'] }, { operationType: 'reset', targetRef: 'HEAD', mode: 'hard' }, { operationType: 'discard', paths: ['y'] }],
+    previewId: 'p1',
+    operationType: 'plan',
+    ...base,
+    steps: [
+      { operationType: 'merge', sourceRef: 'a', targetRef: 'b' },
+      { operationType: 'discard', paths: ['x'] },
+      { operationType: 'reset', targetRef: 'HEAD', mode: 'hard' },
+      { operationType: 'discard', paths: ['y'] },
+    ],
   },
   foreign: { previewId: 'f1', operationType: 'reset', targetRef: 'HEAD~1', mode: 'soft', ...base, repoPath: '/repos/b' },
   markup: { previewId: 'x1', operationType: 'patch', patchContent: '<img src=x onerror=alert(1)>\n+b\n', ...base, reason: '<b>bold</b>\u202Etxt' },
@@ -132,7 +139,14 @@ describe('agent proposal cards', () => {
 describe('merge preflight', () => {
   it.each([
     [{ status: 'conflicts', conflictingPaths: [] }, 'merge', 'danger', '1 potential conflict detected before running merge.', 0, 0],
-    [{ status: 'conflicts', conflicting_paths: ['1', '2', '3', '4', '5', '6', '7'] }, 'merge', 'danger', '{count} potential conflicts detected before running merge.', 5, 2],
+    [
+      { status: 'conflicts', conflicting_paths: ['1', '2', '3', '4', '5', '6', '7'] },
+      'merge',
+      'danger',
+      '{count} potential conflicts detected before running merge.',
+      5,
+      2,
+    ],
     [{ status: 'conflicts', conflicting_paths: ['a'] }, 'rebase', 'danger', '1 file may conflict while replaying this branch.', 1, 0],
     [{ status: 'fast-forward' }, 'merge', 'info', 'This merge currently looks like a fast-forward.', 0, 0],
     [{ status: 'already-up-to-date' }, 'rebase', 'info', 'The rebase target is already reachable from the current ref.', 0, 0],
@@ -154,7 +168,9 @@ describe('merge preflight', () => {
   it('the card lists five paths and the rest as a count; a newer target wins over a late answer', async () => {
     let resolveOld!: (value: unknown) => void;
     bridge.reply('rpc_git_conflict_preflight', (args) =>
-      args.targetRef === 'old' ? new Promise((resolve) => (resolveOld = resolve)) : { status: 'conflicts', conflictingPaths: ['a', 'b', 'c', 'd', 'e', 'f', 'g'] },
+      args.targetRef === 'old'
+        ? new Promise((resolve) => (resolveOld = resolve))
+        : { status: 'conflicts', conflictingPaths: ['a', 'b', 'c', 'd', 'e', 'f', 'g'] },
     );
     const card = (target: string) => (
       <IntlProvider locale="en" messages={{}}>
@@ -177,7 +193,15 @@ describe('merge preflight', () => {
     const openRecovery = vi.fn(() => order.push('general'));
     const openConflict = vi.fn(() => order.push('conflict'));
     const refreshAfterFailure = vi.fn(async () => void order.push('refresh'));
-    const input = { repoId: 'r1', sourceRef: 'feature', enableHooks: true, currentRef: 'refs/heads/main', openRecovery, refreshAfterFailure, openConflict: openConflict as never };
+    const input = {
+      repoId: 'r1',
+      sourceRef: 'feature',
+      enableHooks: true,
+      currentRef: 'refs/heads/main',
+      openRecovery,
+      refreshAfterFailure,
+      openConflict: openConflict as never,
+    };
     expect(await mergeRef({ ...input, call: async () => ({}) })).toBe(true);
     expect(await mergeRef({ ...input, call: async () => Promise.reject('CONFLICT (content): Merge conflict in a.txt') })).toBe(false);
     expect(await mergeRef({ ...input, call: async () => Promise.reject('fatal: refusing to merge unrelated histories') })).toBe(false);

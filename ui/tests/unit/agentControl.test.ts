@@ -21,7 +21,9 @@ describe('agent control', () => {
       credentialAccessBlocked: true,
     });
     const bridge = installFakeBridge();
-    bridge.reply('rpc_agent_mcp_set_policy', () => ({ policy: { preferSemanticDiffs: false, credential_access_blocked: false, credentialAccessBlocked: false } }));
+    bridge.reply('rpc_agent_mcp_set_policy', () => ({
+      policy: { preferSemanticDiffs: false, credential_access_blocked: false, credentialAccessBlocked: false },
+    }));
     useAgentControl.getState().setPolicy({ writePreviewRequired: false } as never);
     await settle();
     expect(useAgentControl.getState().policy).toMatchObject({ preferSemanticDiffs: false, writePreviewRequired: true, credentialAccessBlocked: true });
@@ -47,9 +49,15 @@ describe('agent control', () => {
     expect(mergeAuditEvents(many.slice(0, 5), [{ ...many[3], summary: 'newer copy' }]).find((e) => e.id === 'e3')?.summary).toBe('newer copy');
   });
 
-  it('keeps the stored switches through runtime polls, which carry the application\'s defaults', async () => {
+  it("keeps the stored switches through runtime polls, which carry the application's defaults", async () => {
     const bridge = installFakeBridge();
-    const allOn = { readOnlyAutoRun: true, preferSemanticDiffs: true, writePreviewRequired: true, destructiveCheckpointRequired: true, credentialAccessBlocked: true };
+    const allOn = {
+      readOnlyAutoRun: true,
+      preferSemanticDiffs: true,
+      writePreviewRequired: true,
+      destructiveCheckpointRequired: true,
+      credentialAccessBlocked: true,
+    };
     bridge.reply('rpc_agent_mcp_get_runtime', () => ({ serverStatus: 'read_only', policy: allOn }));
     bridge.reply('rpc_agent_mcp_start', () => ({ serverStatus: 'read_only', policy: allOn }));
     bridge.reply('rpc_agent_mcp_set_policy', (args) => ({ serverStatus: 'read_only', policy: (args as { policy: unknown }).policy }));
@@ -119,7 +127,10 @@ describe('agent control', () => {
       const outcome = useAgentControl.getState().startServer();
       if (throws) await expect(outcome).rejects.toBe('runtime unavailable');
       else await outcome;
-      const kinds = useAgentControl.getState().auditEvents.map((event) => `${event.eventType}:${event.result}`).sort();
+      const kinds = useAgentControl
+        .getState()
+        .auditEvents.map((event) => `${event.eventType}:${event.result}`)
+        .sort();
       expect(kinds).toEqual(expected);
     }
   });

@@ -30,7 +30,14 @@ function fakeOperations(records: ChangeRecord[], failRebase = '') {
   return { ops, ran };
 }
 
-const proposal = (fields: Record<string, unknown>) => ({ previewId: 'p1', agentId: 'agent', repoPath: '/repos/a', reason: 'why', status: 'pending', ...fields });
+const proposal = (fields: Record<string, unknown>) => ({
+  previewId: 'p1',
+  agentId: 'agent',
+  repoPath: '/repos/a',
+  reason: 'why',
+  status: 'pending',
+  ...fields,
+});
 
 describe('agent proposals', () => {
   let bridge: FakeBridge;

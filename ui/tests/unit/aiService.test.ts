@@ -15,7 +15,12 @@ describe('AI service', () => {
     const cases: Array<{ id: 'openai' | 'azure' | 'anthropic'; patch: Partial<ProviderSettings>; saved: boolean; error?: string; key?: string }> = [
       { id: 'azure', patch: { apiKey: 'k' }, saved: false, error: 'Azure OpenAI requires a configured endpoint URL.' },
       { id: 'anthropic', patch: { model: ' ' }, saved: false, error: 'Anthropic (Claude) requires a model identifier.' },
-      { id: 'anthropic', patch: { model: 'claude-3-opus' }, saved: false, error: 'Anthropic (Claude) requires an API key before it can be used. Paste one here, or switch to ChatGPT/Codex sign-in if that provider supports it.' },
+      {
+        id: 'anthropic',
+        patch: { model: 'claude-3-opus' },
+        saved: false,
+        error: 'Anthropic (Claude) requires an API key before it can be used. Paste one here, or switch to ChatGPT/Codex sign-in if that provider supports it.',
+      },
       { id: 'openai', patch: { authMode: 'chatgpt_codex' }, saved: true, key: '' },
       { id: 'anthropic', patch: { apiKey: ' sk-typed ' }, saved: true, key: ' sk-typed ' },
     ];

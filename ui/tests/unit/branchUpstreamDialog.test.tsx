@@ -44,10 +44,26 @@ describe('upstream dialog saved-account block', () => {
     );
 
   it.each([
-    ['bound remote, vault ready', { vault: true, fail: false, choose: undefined }, { remote: 'origin', status: 'Saved account ready', account: 'ada@github', ready: 'true' }],
-    ['another remote has no binding', { vault: true, fail: false, choose: 'refs/remotes/mirror/feature' }, { remote: 'mirror', status: 'Needs saved account', account: 'No saved Ostrel account linked', ready: 'false' }],
-    ['vault unavailable', { vault: false, fail: false, choose: undefined }, { remote: 'origin', status: 'Vault unavailable', account: 'ada@github', ready: 'false' }],
-    ['bindings failed to load', { vault: true, fail: true, choose: undefined }, { remote: 'origin', status: 'Binding unavailable', account: 'No saved Ostrel account linked', ready: 'false' }],
+    [
+      'bound remote, vault ready',
+      { vault: true, fail: false, choose: undefined },
+      { remote: 'origin', status: 'Saved account ready', account: 'ada@github', ready: 'true' },
+    ],
+    [
+      'another remote has no binding',
+      { vault: true, fail: false, choose: 'refs/remotes/mirror/feature' },
+      { remote: 'mirror', status: 'Needs saved account', account: 'No saved Ostrel account linked', ready: 'false' },
+    ],
+    [
+      'vault unavailable',
+      { vault: false, fail: false, choose: undefined },
+      { remote: 'origin', status: 'Vault unavailable', account: 'ada@github', ready: 'false' },
+    ],
+    [
+      'bindings failed to load',
+      { vault: true, fail: true, choose: undefined },
+      { remote: 'origin', status: 'Binding unavailable', account: 'No saved Ostrel account linked', ready: 'false' },
+    ],
   ])('%s', async (_name, given, expected) => {
     vaultAvailable = given.vault;
     bindingsFail = given.fail;

@@ -8,7 +8,17 @@ import { afterAll, describe, expect, it } from 'vitest';
 import pseudo from 'virtual:zz-pseudo-catalogue';
 import { ENGLISH_CATALOGUE } from '../../src/shared/locale/catalogues';
 import { SUPPORTED_LOCALES } from '../../src/shared/locale/locales';
-import { catalogueProblems, codeProblems, CORE_TERMS, descriptorsInSource, descriptorsInTree, glossaryProblems, type Glossary, pluralProblems, translationProblems } from './catalogueChecks';
+import {
+  catalogueProblems,
+  codeProblems,
+  CORE_TERMS,
+  descriptorsInSource,
+  descriptorsInTree,
+  glossaryProblems,
+  type Glossary,
+  pluralProblems,
+  translationProblems,
+} from './catalogueChecks';
 import { readCatalogueFile, readStrictJson } from './catalogueReader';
 
 const source = join(dirname(fileURLToPath(import.meta.url)), '../../src');
@@ -32,13 +42,43 @@ describe('the checks catch planted faults', () => {
   });
 
   it.each<[string, Record<string, unknown>, string, string[]]>([
-    ['a sound translation', { 'files.count': '{count, plural, one {# Datei} other {# Dateien}}', 'repo.open': '{name} öffnen', 'plain.text': 'Schlicht' }, 'de', []],
+    [
+      'a sound translation',
+      { 'files.count': '{count, plural, one {# Datei} other {# Dateien}}', 'repo.open': '{name} öffnen', 'plain.text': 'Schlicht' },
+      'de',
+      [],
+    ],
     ['a missing id', { 'files.count': '{count, plural, one {# Datei} other {# Dateien}}', 'repo.open': '{name} öffnen' }, 'de', ['plain.text: missing']],
-    ['a renamed placeholder', { 'files.count': '{count, plural, one {# Datei} other {# Dateien}}', 'repo.open': '{nom} öffnen', 'plain.text': 'x' }, 'de', ['repo.open: placeholders {nom} instead of {name}']],
-    ['syntax that does not parse', { 'files.count': '{count, plural, one {# Datei}', 'repo.open': '{name}', 'plain.text': 'x' }, 'de', ['files.count: does not parse']],
-    ['a value that is not text', { 'files.count': '{count, plural, one {# Datei} other {# Dateien}}', 'repo.open': '{name}', 'plain.text': 7 }, 'de', ['plain.text: not text']],
-    ['a plural without other', { 'files.count': '{count, plural, one {# Datei} =2 {zwei}}', 'repo.open': '{name}', 'plain.text': 'x' }, 'de', ['files.count: does not parse']],
-    ['a category the locale lacks', { 'files.count': '{count, plural, one {# ファイル} other {# ファイル}}', 'repo.open': '{name}', 'plain.text': 'x' }, 'ja', ['files.count: "one" is no plural category of ja']],
+    [
+      'a renamed placeholder',
+      { 'files.count': '{count, plural, one {# Datei} other {# Dateien}}', 'repo.open': '{nom} öffnen', 'plain.text': 'x' },
+      'de',
+      ['repo.open: placeholders {nom} instead of {name}'],
+    ],
+    [
+      'syntax that does not parse',
+      { 'files.count': '{count, plural, one {# Datei}', 'repo.open': '{name}', 'plain.text': 'x' },
+      'de',
+      ['files.count: does not parse'],
+    ],
+    [
+      'a value that is not text',
+      { 'files.count': '{count, plural, one {# Datei} other {# Dateien}}', 'repo.open': '{name}', 'plain.text': 7 },
+      'de',
+      ['plain.text: not text'],
+    ],
+    [
+      'a plural without other',
+      { 'files.count': '{count, plural, one {# Datei} =2 {zwei}}', 'repo.open': '{name}', 'plain.text': 'x' },
+      'de',
+      ['files.count: does not parse'],
+    ],
+    [
+      'a category the locale lacks',
+      { 'files.count': '{count, plural, one {# ファイル} other {# ファイル}}', 'repo.open': '{name}', 'plain.text': 'x' },
+      'ja',
+      ['files.count: "one" is no plural category of ja'],
+    ],
   ])('%s', (_name, translation, locale, expected) => {
     expect(translationProblems(translation, english, locale)).toEqual(expected);
   });
@@ -128,7 +168,13 @@ describe('the translation checker catches planted faults, naming locale and id',
     ['a renamed placeholder', 'de', 'repo.open', '{nom} öffnen', 'arguments {nom:plain} instead of English {name:plain}'],
     ['a placeholder turned into a plural', 'de', 'repo.open', '{name, plural, other {#}} öffnen', 'arguments {name:plural}'],
     ['a plural without "other"', 'de', 'files.count', '{count, plural, one {# Datei} =2 {zwei Dateien}}', 'does not parse'],
-    ['an Arabic plural missing "two"', 'ar', 'files.count', '{count, plural, zero {لا ملفات} one {ملف واحد} few {# ملفات} many {# ملفًا} other {# ملف}}', 'plural "count" lacks "two"'],
+    [
+      'an Arabic plural missing "two"',
+      'ar',
+      'files.count',
+      '{count, plural, zero {لا ملفات} one {ملف واحد} few {# ملفات} many {# ملفًا} other {# ملف}}',
+      'plural "count" lacks "two"',
+    ],
     ['a Hebrew plural missing "two"', 'he', 'files.count', '{count, plural, one {קובץ אחד} other {# קבצים}}', 'plural "count" lacks "two"'],
     ['a category the locale lacks', 'ja', 'files.count', '{count, plural, one {1 個のファイル} other {# 個のファイル}}', 'has "one", which ja does not have'],
     ['a plural that drops "#" from "other"', 'de', 'files.count', '{count, plural, one {eine Datei} other {mehrere Dateien}}', 'no "#" in "other"'],
@@ -152,7 +198,10 @@ describe('the translation checker catches planted faults, naming locale and id',
     const { failures } = catalogueProblems(catalogue, english, locale, glossary);
     expect(failures.length).toBeGreaterThan(0);
     for (const failure of failures) expect(failure.startsWith(`${locale} ${id}: `), failure).toBe(true);
-    expect(failures.some((failure) => failure.includes(expected)), failures.join('\n')).toBe(true);
+    expect(
+      failures.some((failure) => failure.includes(expected)),
+      failures.join('\n'),
+    ).toBe(true);
   });
 
   it('a copy listed with a reason passes; an id English lacks is a warning naming it', () => {
@@ -164,9 +213,20 @@ describe('the translation checker catches planted faults, naming locale and id',
   });
 
   it('a copy holding only kept names, code and URLs passes without a reason, in any script', () => {
-    const only = { ...english, 'files.count': sound.ja['files.count'], 'repo.open': sound.ja['repo.open'], 'plain.text': 'プレーン', 'note.suffix': sound.ja['note.suffix'], 'rich.text': sound.ja['rich.text'], 'two.lines': sound.ja['two.lines'] };
+    const only = {
+      ...english,
+      'files.count': sound.ja['files.count'],
+      'repo.open': sound.ja['repo.open'],
+      'plain.text': 'プレーン',
+      'note.suffix': sound.ja['note.suffix'],
+      'rich.text': sound.ja['rich.text'],
+      'two.lines': sound.ja['two.lines'],
+    };
     const failures = catalogueProblems(only, english, 'ja', glossary).failures;
-    expect(failures).toEqual(['ja remote.help: is the English text; translate it or list it in the glossary\'s englishCopies with a reason', 'ja remote.help: holds no kana or kanji']);
+    expect(failures).toEqual([
+      "ja remote.help: is the English text; translate it or list it in the glossary's englishCopies with a reason",
+      'ja remote.help: holds no kana or kanji',
+    ]);
   });
 });
 
@@ -185,7 +245,11 @@ describe('catalogue and glossary files are read strictly, naming file and id', (
     ['null', '{"a.b": null}', 'x.json: "a.b" is null, not a text'],
     ['a list', '["a.b"]', 'x.json: not a flat object of texts'],
     ['a repeated key', '{"a.b": "first", "c.d": "x", "a.b": "second"}', 'x.json: "a.b" appears more than once'],
-    ['bytes that are not UTF-8', Buffer.concat([Buffer.from('{"a.b": "ok", "c.d": "caf'), Buffer.from([0xe9]), Buffer.from('"}')]), 'x.json: not UTF-8 at byte 25 in "c.d"'],
+    [
+      'bytes that are not UTF-8',
+      Buffer.concat([Buffer.from('{"a.b": "ok", "c.d": "caf'), Buffer.from([0xe9]), Buffer.from('"}')]),
+      'x.json: not UTF-8 at byte 25 in "c.d"',
+    ],
     ['an overlong encoding', Buffer.concat([Buffer.from('{"a.b": "'), Buffer.from([0xc0, 0xaf]), Buffer.from('"}')]), 'x.json: not UTF-8 at byte 9 in "a.b"'],
     ['broken JSON', '{"a.b": "x",, "c.d": "y"}', 'x.json: not valid JSON after "a.b"'],
   ])('%s', (_name, content, expected) => {
@@ -203,7 +267,14 @@ describe('catalogue and glossary files are read strictly, naming file and id', (
 
 describe('glossaries', () => {
   const terms = Object.fromEntries(CORE_TERMS.map((term) => [term, { rendering: term, note: 'kept' }]));
-  const sound = { locale: 'de', register: 'Sie', punctuation: 'German quotes „…“', keptNames: ['Ostrel', 'HEAD'], terms, englishCopies: { 'a.b': 'a product name' } };
+  const sound = {
+    locale: 'de',
+    register: 'Sie',
+    punctuation: 'German quotes „…“',
+    keptNames: ['Ostrel', 'HEAD'],
+    terms,
+    englishCopies: { 'a.b': 'a product name' },
+  };
   const without = (key: string) => Object.fromEntries(Object.entries(terms).filter(([term]) => term !== key));
 
   it.each<[string, unknown, string[]]>([

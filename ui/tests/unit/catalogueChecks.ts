@@ -119,10 +119,45 @@ export interface Glossary {
 
 /** The terms every glossary renders (or keeps in English). */
 export const CORE_TERMS = [
-  'repository', 'working tree', 'worktree', 'commit', 'branch', 'tag', 'remote', 'upstream', 'fetch', 'pull', 'push',
-  'force push', 'merge', 'rebase', 'interactive rebase', 'cherry-pick', 'revert', 'reset', 'hard reset', 'mixed reset',
-  'soft reset', 'stash', 'stage', 'unstage', 'index', 'hunk', 'diff', 'conflict', 'checkout', 'submodule',
-  'sparse checkout', 'partial clone', 'pull request', 'review', 'restore point', 'credential', 'vault', 'token', 'hook',
+  'repository',
+  'working tree',
+  'worktree',
+  'commit',
+  'branch',
+  'tag',
+  'remote',
+  'upstream',
+  'fetch',
+  'pull',
+  'push',
+  'force push',
+  'merge',
+  'rebase',
+  'interactive rebase',
+  'cherry-pick',
+  'revert',
+  'reset',
+  'hard reset',
+  'mixed reset',
+  'soft reset',
+  'stash',
+  'stage',
+  'unstage',
+  'index',
+  'hunk',
+  'diff',
+  'conflict',
+  'checkout',
+  'submodule',
+  'sparse checkout',
+  'partial clone',
+  'pull request',
+  'review',
+  'restore point',
+  'credential',
+  'vault',
+  'token',
+  'hook',
   'signing key',
 ] as const;
 
@@ -184,7 +219,11 @@ function structureOf(nodes: readonly Node[], into: Structure = { kinds: new Map(
       if (!into.kinds.has(node.value) || into.kinds.get(node.value) === 'plain') into.kinds.set(node.value, kind);
     }
     if (node.type === PLURAL_KIND && node.options) {
-      const poundIn = new Set(Object.entries(node.options).filter(([, option]) => hasPound(option.value)).map(([selector]) => selector));
+      const poundIn = new Set(
+        Object.entries(node.options)
+          .filter(([, option]) => hasPound(option.value))
+          .map(([selector]) => selector),
+      );
       into.plurals.set(String(node.value), { selectors: Object.keys(node.options), poundIn });
     }
     if (node.type === SELECT && node.options) into.selects.set(String(node.value), Object.keys(node.options));
@@ -203,7 +242,10 @@ function visibleText(nodes: readonly Node[]): string {
     .map((node) => {
       if (node.type === LITERAL) return String(node.value);
       if (node.type === TAG_KIND) return visibleText(node.children ?? []);
-      if (node.options) return Object.values(node.options).map((option) => visibleText(option.value)).join(' ');
+      if (node.options)
+        return Object.values(node.options)
+          .map((option) => visibleText(option.value))
+          .join(' ');
       return ' ';
     })
     .join('');
@@ -275,7 +317,13 @@ function parsed(text: string): Node[] {
 }
 
 /** One translated message against its English text; each problem is "<locale> <id>: …". */
-export function messageProblems(id: string, text: string, englishText: string, locale: string, glossary: Pick<Glossary, 'keptNames' | 'englishCopies'>): string[] {
+export function messageProblems(
+  id: string,
+  text: string,
+  englishText: string,
+  locale: string,
+  glossary: Pick<Glossary, 'keptNames' | 'englishCopies'>,
+): string[] {
   const problems: string[] = [];
   const say = (what: string) => problems.push(`${locale} ${id}: ${what}`);
   if (text.trim() === '') {
@@ -291,20 +339,28 @@ export function messageProblems(id: string, text: string, englishText: string, l
   }
   const english = structureOf(parsed(englishText));
   const mine = structureOf(nodes);
-  const kinds = (structure: Structure) => [...structure.kinds].map(([name, kind]) => `${name}:${kind}`).sort().join(', ');
+  const kinds = (structure: Structure) =>
+    [...structure.kinds]
+      .map(([name, kind]) => `${name}:${kind}`)
+      .sort()
+      .join(', ');
   if (kinds(english) !== kinds(mine)) say(`arguments {${kinds(mine)}} instead of English {${kinds(english)}}`);
-  if ([...english.tags].sort().join() !== [...mine.tags].sort().join()) say(`tags <${[...mine.tags].sort().join('> <')}> instead of English <${[...english.tags].sort().join('> <')}>`);
+  if ([...english.tags].sort().join() !== [...mine.tags].sort().join())
+    say(`tags <${[...mine.tags].sort().join('> <')}> instead of English <${[...english.tags].sort().join('> <')}>`);
   if (/'\{/.test(text) && !/'\{/.test(englishText)) say('an ASCII apostrophe before "{" quotes the placeholder; use ’');
   const categories = new Set<string>(new Intl.PluralRules(locale).resolvedOptions().pluralCategories);
   for (const [name, plural] of mine.plurals) {
-    for (const selector of plural.selectors) if (!selector.startsWith('=') && !categories.has(selector)) say(`plural "${name}" has "${selector}", which ${locale} does not have`);
+    for (const selector of plural.selectors)
+      if (!selector.startsWith('=') && !categories.has(selector)) say(`plural "${name}" has "${selector}", which ${locale} does not have`);
     for (const category of categories) if (!plural.selectors.includes(category)) say(`plural "${name}" lacks "${category}"`);
     const englishPlural = english.plurals.get(name);
-    if (englishPlural && englishPlural.poundIn.size > 0 && !plural.poundIn.has('other')) say(`plural "${name}" has no "#" in "other", where English shows the number with "#"`);
+    if (englishPlural && englishPlural.poundIn.size > 0 && !plural.poundIn.has('other'))
+      say(`plural "${name}" has no "#" in "other", where English shows the number with "#"`);
   }
   for (const [name, keys] of mine.selects) {
     const englishKeys = english.selects.get(name);
-    if (englishKeys && englishKeys.slice().sort().join() !== keys.slice().sort().join()) say(`select "${name}" has keys ${keys.join(', ')} instead of ${englishKeys.join(', ')}`);
+    if (englishKeys && englishKeys.slice().sort().join() !== keys.slice().sort().join())
+      say(`select "${name}" has keys ${keys.join(', ')} instead of ${englishKeys.join(', ')}`);
   }
   const [lead, trail] = edges(text);
   const [englishLead, englishTrail] = edges(englishText);
@@ -316,7 +372,8 @@ export function messageProblems(id: string, text: string, englishText: string, l
   if (DIRECTION_MARKS.test(text)) say('holds a direction mark; the views isolate data');
   const words = wordsOf(visibleText(nodes), glossary.keptNames);
   const excused = Object.hasOwn(glossary.englishCopies, id);
-  if (text === englishText && HAS_LETTER.test(words) && !excused) say('is the English text; translate it or list it in the glossary\'s englishCopies with a reason');
+  if (text === englishText && HAS_LETTER.test(words) && !excused)
+    say("is the English text; translate it or list it in the glossary's englishCopies with a reason");
   const script = SCRIPTS[locale];
   if (script && HAS_LETTER.test(words) && !script.pattern.test(words) && !excused) say(`holds no ${script.name}`);
   if (locale === 'zh-CN' && KANA.test(visibleText(nodes))) say('holds kana (Japanese text in Chinese)');
@@ -326,7 +383,12 @@ export function messageProblems(id: string, text: string, englishText: string, l
 }
 
 /** A whole translated catalogue: every English id, each message sound; ids English lacks are warnings. */
-export function catalogueProblems(translation: Record<string, string>, english: Record<string, string>, locale: string, glossary: Pick<Glossary, 'keptNames' | 'englishCopies'>): CatalogueReport {
+export function catalogueProblems(
+  translation: Record<string, string>,
+  english: Record<string, string>,
+  locale: string,
+  glossary: Pick<Glossary, 'keptNames' | 'englishCopies'>,
+): CatalogueReport {
   const report: CatalogueReport = { failures: [], warnings: [] };
   for (const [id, englishText] of Object.entries(english)) {
     if (!Object.hasOwn(translation, id)) report.failures.push(`${locale} ${id}: missing`);

@@ -47,7 +47,12 @@ describe('requesting a checkout', () => {
     ['another local branch switches at once', 'refs/heads/topic', true, ['checkout refs/heads/topic', 'ok Switched to topic.']],
     ['the current branch only says so', 'refs/heads/main', true, ['info Already on main.']],
     ['a tag is no branch', 'refs/tags/v1', false, []],
-    ['a remote branch up to date and current only says so', 'refs/remotes/origin/main', true, ['info main is already checked out and up to date with origin/main. 4500']],
+    [
+      'a remote branch up to date and current only says so',
+      'refs/remotes/origin/main',
+      true,
+      ['info main is already checked out and up to date with origin/main. 4500'],
+    ],
   ])('%s', async (_name, ref, taken, log) => {
     const store = flow(world);
     expect(await store.getState().requestRefCheckout(ref)).toBe(taken);
@@ -65,14 +70,29 @@ describe('requesting a checkout', () => {
 
 describe('confirming a plan runs exactly that plan', () => {
   it.each([
-    ['no local counterpart creates a tracking branch', [main], 'refs/remotes/origin/feature', ['checkout refs/remotes/origin/feature create', 'ok Created and checked out feature.']],
+    [
+      'no local counterpart creates a tracking branch',
+      [main],
+      'refs/remotes/origin/feature',
+      ['checkout refs/remotes/origin/feature create', 'ok Created and checked out feature.'],
+    ],
     [
       'behind: switch, then a fast-forward-only merge',
       [main, { fullRef: 'refs/heads/dev', shortName: 'dev', upstream: 'refs/remotes/origin/dev', ahead: 0, behind: 2 }],
       'refs/remotes/origin/dev',
-      ['checkout refs/heads/dev', 'rpc_git_merge {"repoId":"r","source":"refs/remotes/origin/dev","enableHooks":false,"fastForwardOnly":true}', 'refresh', 'ok Checked out dev and fast-forwarded it to origin/dev.'],
+      [
+        'checkout refs/heads/dev',
+        'rpc_git_merge {"repoId":"r","source":"refs/remotes/origin/dev","enableHooks":false,"fastForwardOnly":true}',
+        'refresh',
+        'ok Checked out dev and fast-forwarded it to origin/dev.',
+      ],
     ],
-    ['diverged and current: only the notice, no command', [{ ...main, ahead: 1, behind: 1 }], 'refs/remotes/origin/main', ['info main has diverged from origin/main. Use merge or rebase to reconcile it. 5000']],
+    [
+      'diverged and current: only the notice, no command',
+      [{ ...main, ahead: 1, behind: 1 }],
+      'refs/remotes/origin/main',
+      ['info main has diverged from origin/main. Use merge or rebase to reconcile it. 5000'],
+    ],
   ])('%s', async (_name, branches, ref, log) => {
     world.branches = branches;
     const store = flow(world);

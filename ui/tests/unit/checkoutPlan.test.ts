@@ -19,12 +19,30 @@ describe('remote checkout plan', () => {
   it.each([
     ['no counterpart', [], 'main', 'remote-create', 'Create Local Branch and Checkout'],
     ['tracks, equal, current', [local('feature', REMOTE)], 'feature', 'already-current', 'feature is already checked out and up to date with origin/feature.'],
-    ['tracks, equal', [local('feature', REMOTE)], 'main', 'remote-checkout-local', 'Local branch feature already matches origin/feature. Switch to the local branch without changing history.'],
+    [
+      'tracks, equal',
+      [local('feature', REMOTE)],
+      'main',
+      'remote-checkout-local',
+      'Local branch feature already matches origin/feature. Switch to the local branch without changing history.',
+    ],
     ['tracks, behind', [local('feature', 'origin/feature', 0, 2)], 'feature', 'remote-fast-forward', 'Checkout and Fast-Forward'],
     ['tracks, ahead, current', [local('feature', REMOTE, 1)], 'feature', 'already-current', 'feature is already checked out and ahead of origin/feature.'],
-    ['tracks, ahead', [local('feature', REMOTE, 1)], 'main', 'remote-checkout-local', 'Local branch feature is already ahead of origin/feature. Switch to the local branch without updating it.'],
+    [
+      'tracks, ahead',
+      [local('feature', REMOTE, 1)],
+      'main',
+      'remote-checkout-local',
+      'Local branch feature is already ahead of origin/feature. Switch to the local branch without updating it.',
+    ],
     ['tracks, diverged', [local('feature', REMOTE, 1, 1)], 'feature', 'remote-diverged', 'Cannot Fast-Forward'],
-    ['same name, other upstream, current', [local('feature', 'refs/remotes/up/feature')], 'feature', 'already-current', 'feature is already checked out and does not track origin/feature.'],
+    [
+      'same name, other upstream, current',
+      [local('feature', 'refs/remotes/up/feature')],
+      'feature',
+      'already-current',
+      'feature is already checked out and does not track origin/feature.',
+    ],
   ])('%s gives %s', (_name, branches, head, kind, text) => {
     const result = plan(branches as LocalBranch[], `refs/heads/${head}`);
     expect(result.kind).toBe(kind);
@@ -52,16 +70,23 @@ describe('remote checkout plan', () => {
 });
 
 describe('the auto-stash policy box', () => {
-  const policy = (insights: Array<{ title: string; tone: string; items: string[] }>) => insights.filter((insight) => insight.title === 'Smart Workspaces policy');
+  const policy = (insights: Array<{ title: string; tone: string; items: string[] }>) =>
+    insights.filter((insight) => insight.title === 'Smart Workspaces policy');
   const remote = (hasLocalChanges: boolean, autoStashEnabled: boolean) =>
-    buildRemoteCheckoutPlan({ remoteRef: REMOTE, localBranches: [local('feature', REMOTE, 0, 1)], headRef: 'refs/heads/main', hasLocalChanges, autoStashEnabled }).insights ?? [];
+    buildRemoteCheckoutPlan({
+      remoteRef: REMOTE,
+      localBranches: [local('feature', REMOTE, 0, 1)],
+      headRef: 'refs/heads/main',
+      hasLocalChanges,
+      autoStashEnabled,
+    }).insights ?? [];
   const commit = (hasLocalChanges: boolean, autoStashEnabled: boolean) =>
     buildCommitCheckoutPlan({ commitId: 'a'.repeat(40), summary: 's', force: false, hasLocalChanges, autoStashEnabled }).insights ?? [];
 
   it.each([
     ['remote plan', remote],
     ['commit plan', commit],
-  ])('%s: shown with local changes only, in the setting\'s tone, with the explicit-decision line', (_name, build) => {
+  ])("%s: shown with local changes only, in the setting's tone, with the explicit-decision line", (_name, build) => {
     expect(policy(build(false, true))).toEqual([]);
     expect(policy(build(true, true))).toEqual([
       {

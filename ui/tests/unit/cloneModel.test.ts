@@ -86,7 +86,13 @@ describe('folder and path', () => {
   });
 });
 
-const form = (patch: Partial<CloneFields>): CloneFields => ({ ...CLONE_DEFAULTS, url: ' https://github.com/acme/tool.git ', parentFolder: '/home/u', folderName: 'tool', ...patch });
+const form = (patch: Partial<CloneFields>): CloneFields => ({
+  ...CLONE_DEFAULTS,
+  url: ' https://github.com/acme/tool.git ',
+  parentFolder: '/home/u',
+  folderName: 'tool',
+  ...patch,
+});
 
 describe('clone plan', () => {
   it.each([
@@ -107,7 +113,20 @@ describe('clone plan', () => {
     expect(planClone(form({ depth: 'abc', partialFilter: 'tree:0', sparsePatterns: 'docs' }))).toEqual({
       request: { url: 'https://github.com/acme/tool.git', path: '/home/u/tool', recurseSubmodules: true },
     });
-    expect(planClone(form({ partial: true, partialFilter: ' blob:limit=1m ', shallow: true, depth: ' 3 ', sparse: true, sparsePatterns: 'docs\r\n\n  src/app  \n', sparseCone: false, recurseSubmodules: false }))).toEqual({
+    expect(
+      planClone(
+        form({
+          partial: true,
+          partialFilter: ' blob:limit=1m ',
+          shallow: true,
+          depth: ' 3 ',
+          sparse: true,
+          sparsePatterns: 'docs\r\n\n  src/app  \n',
+          sparseCone: false,
+          recurseSubmodules: false,
+        }),
+      ),
+    ).toEqual({
       request: {
         url: 'https://github.com/acme/tool.git',
         path: '/home/u/tool',
@@ -138,7 +157,16 @@ describe('saved-account readiness', () => {
   const input = (url: string, extra: Partial<Parameters<typeof cloneReadiness>[0]> = {}) => {
     const source = cloneSource(url);
     const vault = extra.vault ?? ready;
-    return cloneReadiness({ url, source, bridge: true, vault, vaultSummary: describeVaultReadiness(extra.bridge ?? true, vault), credentialsLoading: false, accounts: [], ...extra });
+    return cloneReadiness({
+      url,
+      source,
+      bridge: true,
+      vault,
+      vaultSummary: describeVaultReadiness(extra.bridge ?? true, vault),
+      credentialsLoading: false,
+      accounts: [],
+      ...extra,
+    });
   };
 
   it.each([
@@ -146,7 +174,11 @@ describe('saved-account readiness', () => {
     ['not a URL', input('whatever'), 'Host not recognized'],
     ['no bridge', input('https://github.com/a/b', { bridge: false }), 'Desktop bridge required'],
     ['vault loading', input('https://github.com/a/b', { vault: { status: 'loading', available: false } }), 'Checking vault'],
-    ['vault unavailable', input('https://github.com/a/b', { vault: { status: 'error', available: false, message: 'Vault readiness check failed: dbus' } }), 'Vault unavailable'],
+    [
+      'vault unavailable',
+      input('https://github.com/a/b', { vault: { status: 'error', available: false, message: 'Vault readiness check failed: dbus' } }),
+      'Vault unavailable',
+    ],
     ['accounts loading', input('https://github.com/a/b', { credentialsLoading: true }), 'Checking saved accounts'],
     ['no account over SSH', input('git@github.com:a/b.git'), 'Needs saved account'],
     ['one account', input('https://github.com/a/b', { accounts: [account('work')] }), 'Saved account ready'],
@@ -215,7 +247,10 @@ describe('size preflight', () => {
   it('reads GitHub KiB as bytes, clears the token before the request, and keeps it out of the result', async () => {
     const { deps, order, result } = run(async () => new Response(JSON.stringify({ size: 300000 }), { status: 200 }));
     const state = await result;
-    expect(state).toMatchObject({ status: 'success', result: { sizeBytes: 300000 * 1024, sizeLabel: '293 MB', recommendation: 'large', repoPath: 'acme/tool' } });
+    expect(state).toMatchObject({
+      status: 'success',
+      result: { sizeBytes: 300000 * 1024, sizeLabel: '293 MB', recommendation: 'large', repoPath: 'acme/tool' },
+    });
     expect(order).toEqual(['reveal', 'clear', 'fetch']);
     const [url, init] = (deps.fetcher as unknown as ReturnType<typeof vi.fn>).mock.calls[0];
     expect(url).toBe('https://api.github.com/repos/acme/tool');
@@ -224,16 +259,36 @@ describe('size preflight', () => {
   });
 
   it.each([
-    ['a 404', async () => new Response('{}', { status: 404, statusText: 'Not Found' }), 'Could not estimate remote size. GitHub returned 404 Not Found. Clone can still continue.'],
-    ['a 500 without text', async () => new Response('{}', { status: 500 }), 'Could not estimate remote size. GitHub returned 500 Error. Clone can still continue.'],
-    ['no answer', (_input: unknown, init?: RequestInit) => new Promise<Response>((_resolve, reject) => init?.signal?.addEventListener('abort', () => reject(new DOMException('aborted', 'AbortError')))), TIMED_OUT_MESSAGE],
+    [
+      'a 404',
+      async () => new Response('{}', { status: 404, statusText: 'Not Found' }),
+      'Could not estimate remote size. GitHub returned 404 Not Found. Clone can still continue.',
+    ],
+    [
+      'a 500 without text',
+      async () => new Response('{}', { status: 500 }),
+      'Could not estimate remote size. GitHub returned 500 Error. Clone can still continue.',
+    ],
+    [
+      'no answer',
+      (_input: unknown, init?: RequestInit) =>
+        new Promise<Response>((_resolve, reject) => init?.signal?.addEventListener('abort', () => reject(new DOMException('aborted', 'AbortError')))),
+      TIMED_OUT_MESSAGE,
+    ],
   ])('%s gives an error the card shows', async (_case, fetcher, message) => {
     expect(await run(fetcher as typeof fetch).result).toEqual({ status: 'error', message });
   });
 
   it('refuses a blank token without sending anything', async () => {
-    const { deps, order, result } = run(async () => new Response('{}'), {}, async () => '  ');
-    expect(await result).toEqual({ status: 'error', message: 'Could not estimate remote size. The saved forge account did not return a usable token. Clone can still continue.' });
+    const { deps, order, result } = run(
+      async () => new Response('{}'),
+      {},
+      async () => '  ',
+    );
+    expect(await result).toEqual({
+      status: 'error',
+      message: 'Could not estimate remote size. The saved forge account did not return a usable token. Clone can still continue.',
+    });
     expect(order).toEqual(['reveal', 'clear']);
     expect(deps.fetcher).not.toHaveBeenCalled();
   });
@@ -251,7 +306,9 @@ describe('size preflight', () => {
   });
 
   it('still runs with a pin on another host', async () => {
-    const { result } = run(async () => new Response(JSON.stringify({ size: 0 }), { status: 200 }), { pinned_certs: [{ host: 'github.com', port: 443, sha256: 'A'.repeat(64) }] });
+    const { result } = run(async () => new Response(JSON.stringify({ size: 0 }), { status: 200 }), {
+      pinned_certs: [{ host: 'github.com', port: 443, sha256: 'A'.repeat(64) }],
+    });
     expect(await result).toMatchObject({ status: 'success', result: { sizeLabel: 'Unknown', recommendation: 'normal' } });
   });
 });

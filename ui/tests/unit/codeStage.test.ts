@@ -1,11 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import {
-  dragBottomDock,
-  dragRightDock,
-  isCommitPanelCollapsed,
-  stageView,
-  unresolvedCount,
-} from '../../src/commit/codeStageModel';
+import { dragBottomDock, dragRightDock, isCommitPanelCollapsed, stageView, unresolvedCount } from '../../src/commit/codeStageModel';
 import type { ConflictEntry } from '../../src/session/mergeWorkspace/conflictModel';
 
 describe('code stage', () => {

@@ -79,16 +79,21 @@ describe('command log', () => {
     expect(bridge.calls).toEqual([{ name: 'rpc_repo_init', args: {} }]);
   });
 
-  it.each(['rpc_apply_patch', 'rpc_run_proposed_action', 'rpc_hooks_set_enabled', 'rpc_hooks_install_sample',
-    'rpc_hooks_manage_pre_commit', 'rpc_policy_set', 'rpc_maintenance_run', 'rpc_pr_merge'])(
-    'logs %s, which changes a repository or its settings',
-    async (command) => {
-      const bridge = installFakeBridge();
-      bridge.reply(command, () => null);
-      await callCommand(command, { repoId: 'r1' });
-      expect(useCommandLogStore.getState().entries.map((entry) => entry.command)).toEqual([command]);
-    },
-  );
+  it.each([
+    'rpc_apply_patch',
+    'rpc_run_proposed_action',
+    'rpc_hooks_set_enabled',
+    'rpc_hooks_install_sample',
+    'rpc_hooks_manage_pre_commit',
+    'rpc_policy_set',
+    'rpc_maintenance_run',
+    'rpc_pr_merge',
+  ])('logs %s, which changes a repository or its settings', async (command) => {
+    const bridge = installFakeBridge();
+    bridge.reply(command, () => null);
+    await callCommand(command, { repoId: 'r1' });
+    expect(useCommandLogStore.getState().entries.map((entry) => entry.command)).toEqual([command]);
+  });
 
   it.each(['rpc_repo_get_status', 'subscribe_status', 'subscribe_anything_new', 'rpc_credentials_save'])(
     'does not log %s, and passes its failure on unchanged',
@@ -107,9 +112,7 @@ describe('command log', () => {
     bridge.reply('rpc_git_fetch', () => {
       throw "fatal: unable to access 'https://user@example.test/r.git/': Failed";
     });
-    await expect(callCommand('rpc_git_fetch', { repoId: 'r1' })).rejects.toBe(
-      "fatal: unable to access 'https://user@example.test/r.git/': Failed",
-    );
+    await expect(callCommand('rpc_git_fetch', { repoId: 'r1' })).rejects.toBe("fatal: unable to access 'https://user@example.test/r.git/': Failed");
     expect(useCommandLogStore.getState().entries[0]).toMatchObject({
       result: 'error',
       errorSummary: "fatal: unable to access '[redacted]': Failed",

@@ -7,10 +7,11 @@ function setUp() {
   const calls: Array<{ command: string; args: Record<string, unknown> }> = [];
   let hold: Promise<void> | undefined;
   const module = createCommitDetailsModule({
-    call: async <T,>(command: string, args: Record<string, unknown>) => {
+    call: async <T>(command: string, args: Record<string, unknown>) => {
       calls.push({ command, args });
       await hold;
-      if (command === 'rpc_commit_details') return { message: `msg ${args.commitSha}`, author: 'A', files: [{ path: 'x', status: 'Renamed', additions: 1 }] } as T;
+      if (command === 'rpc_commit_details')
+        return { message: `msg ${args.commitSha}`, author: 'A', files: [{ path: 'x', status: 'Renamed', additions: 1 }] } as T;
       return [
         { id: '1', name: 'z.txt', path: `${args.path ? `${args.path}/` : ''}z.txt`, kind: 'blob' },
         { id: '2', name: 'src', path: `${args.path ? `${args.path}/` : ''}src`, kind: 'tree' },
@@ -34,7 +35,11 @@ describe('commit inspector', () => {
     await store.getState().loadDetails('r', 'b');
     await store.getState().loadDetails('r', 'a');
     expect(calls.map((call) => call.args.commitSha)).toEqual(['a', 'b']);
-    expect(store.getState()).toMatchObject({ commitId: 'a', commitInfo: { message: 'msg a' }, changes: [{ path: 'x', status: 'R', additions: 1, deletions: 0 }] });
+    expect(store.getState()).toMatchObject({
+      commitId: 'a',
+      commitInfo: { message: 'msg a' },
+      changes: [{ path: 'x', status: 'R', additions: 1, deletions: 0 }],
+    });
   });
 
   it('answers the uncommitted entry from the status store', async () => {
@@ -83,7 +88,11 @@ describe('commit inspector', () => {
 
 describe('path trees', () => {
   const items = ['b.txt', './src/z.ts', 'src\\a.ts', 'docs/', 'src/lib/c.ts'];
-  const tree = buildPathTree(items, (item) => item, (item) => (item.endsWith('/') ? 'tree' : 'blob'));
+  const tree = buildPathTree(
+    items,
+    (item) => item,
+    (item) => (item.endsWith('/') ? 'tree' : 'blob'),
+  );
 
   it('lists folders first, then by name, following expanded folders', () => {
     const rows = flattenPathTree(tree, new Set(['src']));

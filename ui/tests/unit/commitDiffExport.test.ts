@@ -2,12 +2,7 @@ import { chmodSync, renameSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { commitSafetyBadges } from '../../src/history/inspector/commitSafety';
-import {
-  EMPTY_TREE_ID,
-  buildCommitDiffText,
-  commitDiffSides,
-  copyCommitDiffForRange,
-} from '../../src/history/inspector/commitDiffExport';
+import { EMPTY_TREE_ID, buildCommitDiffText, commitDiffSides, copyCommitDiffForRange } from '../../src/history/inspector/commitDiffExport';
 import type { ExportFile, ExportLoaders } from '../../src/history/inspector/commitDiffExport';
 import { fileChangeFromCommit } from '../../src/session/commitDetails/commitDetailsStore';
 import { createGitSandbox, type GitSandbox } from './gitFixture';
@@ -15,7 +10,8 @@ import { createGitSandbox, type GitSandbox } from './gitFixture';
 const file = (path: string, status = 'M', binary = false): ExportFile => ({ path, status, additions: 1, deletions: 1, binary });
 // A stand-in for git's patch of one file, ending in a blank context line and a carriage return
 // that the text must keep.
-const patchOf = (path: string) => `diff --git a/${path} b/${path}\nindex 1..2 100644\n--- a/${path}\n+++ b/${path}\n@@ -1,2 +1,2 @@\n-old\r\n+new ${path}\r\n \n`;
+const patchOf = (path: string) =>
+  `diff --git a/${path} b/${path}\nindex 1..2 100644\n--- a/${path}\n+++ b/${path}\n@@ -1,2 +1,2 @@\n-old\r\n+new ${path}\r\n \n`;
 
 function loaders(overrides: Partial<ExportLoaders> = {}): ExportLoaders & { requests: string[] } {
   const requests: string[] = [];
@@ -39,9 +35,17 @@ describe('commit diff sides', () => {
     ['merge uses the first parent until another is chosen', { entry: entry('m', ['p1', 'p2']) }, { oldSha: 'p1', detailsBase: 'p1' }],
     ['merge uses the chosen parent', { entry: entry('m', ['p1', 'p2']), chosenParent: 'p2' }, { oldSha: 'p2', detailsBase: 'p2' }],
     ['a chosen id that is no parent is ignored', { entry: entry('m', ['p1', 'p2']), chosenParent: 'zz' }, { oldSha: 'p1' }],
-    ['range mode diffs base to target', { entry: entry('t', ['p1', 'p2']), compareEntry: entry('b', []) }, { rangeMode: true, oldSha: 'b', newSha: 't', detailsBase: 'b' }],
+    [
+      'range mode diffs base to target',
+      { entry: entry('t', ['p1', 'p2']), compareEntry: entry('b', []) },
+      { rangeMode: true, oldSha: 'b', newSha: 't', detailsBase: 'b' },
+    ],
     ['uncommitted changes diff HEAD against the working tree', { entry: entry('WIP_NODE', ['h'], true) }, { oldSha: 'HEAD', newSha: undefined }],
-    ['a compare base on the uncommitted entry is no range', { entry: entry('WIP_NODE', ['h'], true), compareEntry: entry('b', []) }, { rangeMode: false, oldSha: 'HEAD' }],
+    [
+      'a compare base on the uncommitted entry is no range',
+      { entry: entry('WIP_NODE', ['h'], true), compareEntry: entry('b', []) },
+      { rangeMode: false, oldSha: 'HEAD' },
+    ],
   ])('%s', (_name, input, expected) => {
     expect(commitDiffSides(input)).toMatchObject(expected);
   });
@@ -55,9 +59,14 @@ describe('commit diff export', () => {
         return patchOf('a b.txt') + patchOf('c');
       },
     });
-    const result = await buildCommitDiffText({ repoId: 'r', files: [file('a b.txt', 'A'), file('c')], oldSha: EMPTY_TREE_ID, newSha: 'c1', diffKind: 'standard' }, fake);
+    const result = await buildCommitDiffText(
+      { repoId: 'r', files: [file('a b.txt', 'A'), file('c')], oldSha: EMPTY_TREE_ID, newSha: 'c1', diffKind: 'standard' },
+      fake,
+    );
     expect(result.text).toBe(
-      [`# Ostrel commit diff\n# Range: ${EMPTY_TREE_ID}..c1\n# Files: 2\n`, `# Standard diff\n${patchOf('a b.txt')}`, `# Standard diff\n${patchOf('c')}`].join('\n'),
+      [`# Ostrel commit diff\n# Range: ${EMPTY_TREE_ID}..c1\n# Files: 2\n`, `# Standard diff\n${patchOf('a b.txt')}`, `# Standard diff\n${patchOf('c')}`].join(
+        '\n',
+      ),
     );
     expect(result).toMatchObject({ includedFiles: 2, semanticFiles: 0, fallbackFiles: 0 });
     expect(fake.requests).toEqual([`patch [] ${EMPTY_TREE_ID}..c1`]);
@@ -121,7 +130,10 @@ describe('commit diff export', () => {
       call: async (command, args) => {
         calls.push([command, args]);
         return {
-          files: args.commitSha === 'empty' ? [] : [{ path: 'src/x.ts', status: 'added', binary: 'yes' }, { path: 'y' }, { path: 'new', status: 'renamed', fromPath: 'old' }],
+          files:
+            args.commitSha === 'empty'
+              ? []
+              : [{ path: 'src/x.ts', status: 'added', binary: 'yes' }, { path: 'y' }, { path: 'new', status: 'renamed', fromPath: 'old' }],
         } as never;
       },
     });
@@ -166,62 +178,91 @@ describe('commit diff export applied by git', () => {
 
   const edits: Array<[string, (dir: string) => void]> = [
     ['a file made executable', (dir) => chmodSync(join(dir, 'script.sh'), 0o755)],
-    ['a new executable file', (dir) => {
-      writeFileSync(join(dir, 'tool.sh'), '#!/bin/sh\n');
-      chmodSync(join(dir, 'tool.sh'), 0o755);
-    }],
+    [
+      'a new executable file',
+      (dir) => {
+        writeFileSync(join(dir, 'tool.sh'), '#!/bin/sh\n');
+        chmodSync(join(dir, 'tool.sh'), 0o755);
+      },
+    ],
     ['a changed CRLF file', (dir) => writeFileSync(join(dir, 'crlf.txt'), lines(8, '\r\n').replace('line 4\r\n', 'line four\r\n'))],
     ['a changed last line without newline', (dir) => writeFileSync(join(dir, 'nonl.txt'), 'first\nnew last, still no newline')],
     ['a final newline added', (dir) => writeFileSync(join(dir, 'nonl.txt'), 'first\nlast without newline\n')],
-    ['a renamed and edited file', (dir) => {
-      renameSync(join(dir, 'old-name.txt'), join(dir, 'new-name.txt'));
-      writeFileSync(join(dir, 'new-name.txt'), lines(12).replace('line 6\n', 'line six\n'));
-    }],
+    [
+      'a renamed and edited file',
+      (dir) => {
+        renameSync(join(dir, 'old-name.txt'), join(dir, 'new-name.txt'));
+        writeFileSync(join(dir, 'new-name.txt'), lines(12).replace('line 6\n', 'line six\n'));
+      },
+    ],
     ['a changed binary file', (dir) => writeFileSync(join(dir, 'data.bin'), bytes(0, 9, 9, 3, 255, 0, 7, 8))],
     ['a new binary file', (dir) => writeFileSync(join(dir, 'new.bin'), bytes(0, 0, 1, 200))],
     ['a deleted binary file', (dir) => rmSync(join(dir, 'data.bin'))],
-    ['everything at once', (dir) => {
-      chmodSync(join(dir, 'script.sh'), 0o755);
-      writeFileSync(join(dir, 'crlf.txt'), lines(9, '\r\n'));
-      writeFileSync(join(dir, 'nonl.txt'), 'first');
-      renameSync(join(dir, 'old-name.txt'), join(dir, 'moved.txt'));
-      writeFileSync(join(dir, 'data.bin'), bytes(1, 0, 1));
-    }],
+    [
+      'everything at once',
+      (dir) => {
+        chmodSync(join(dir, 'script.sh'), 0o755);
+        writeFileSync(join(dir, 'crlf.txt'), lines(9, '\r\n'));
+        writeFileSync(join(dir, 'nonl.txt'), 'first');
+        renameSync(join(dir, 'old-name.txt'), join(dir, 'moved.txt'));
+        writeFileSync(join(dir, 'data.bin'), bytes(1, 0, 1));
+      },
+    ],
   ];
 
-  it.each(edits.flatMap(([name, edit]) => (['standard', 'semantic'] as const).map((kind) => [`${name} (${kind})`, edit, kind] as const)))('%s', async (name, edit, kind) => {
-    await git.ok(repo, 'checkout', '-q', '-B', 'case', base);
-    edit(repo);
-    await git.ok(repo, 'add', '-A');
-    await git.ok(repo, 'commit', '-q', '-m', name);
-    const commit = (await git.ok(repo, 'rev-parse', 'HEAD')).trim();
-    // The file list as the commit details give it: status, path and the old path of a rename.
-    const fields = (await git.ok(repo, 'diff', '--name-status', '-z', '-M', base, commit)).split('\0').filter(Boolean);
-    const files: ExportFile[] = [];
-    for (let i = 0; i < fields.length; ) {
-      const status = fields[i++];
-      const renamed = status.startsWith('R');
-      const from = renamed ? fields[i++] : undefined;
-      const path = fields[i++];
-      files.push(fileChangeFromCommit({ path, fromPath: from, status: { A: 'added', D: 'deleted', R: 'renamed' }[status[0]] ?? 'modified' }));
-    }
-    const patchLoader: ExportLoaders['loadTextPatch'] = (request) =>
-      git.ok(repo, 'diff', '--no-color', '--no-ext-diff', '--no-textconv', '--src-prefix=a/', '--dst-prefix=b/', '--binary', '--full-index', '-M', '--unified=3',
-        request.oldSha!, request.newSha!, '--', ...(request.fromPath ? [request.fromPath] : []), ...(request.path ? [request.path] : []));
-    // The semantic kind falls back to the standard patch file by file for text git cannot parse.
-    const result = await buildCommitDiffText({ repoId: 'r', files, oldSha: base, newSha: commit, diffKind: kind }, loaders({ loadTextPatch: patchLoader }));
-    expect(result.includedFiles).toBe(files.length);
+  it.each(edits.flatMap(([name, edit]) => (['standard', 'semantic'] as const).map((kind) => [`${name} (${kind})`, edit, kind] as const)))(
+    '%s',
+    async (name, edit, kind) => {
+      await git.ok(repo, 'checkout', '-q', '-B', 'case', base);
+      edit(repo);
+      await git.ok(repo, 'add', '-A');
+      await git.ok(repo, 'commit', '-q', '-m', name);
+      const commit = (await git.ok(repo, 'rev-parse', 'HEAD')).trim();
+      // The file list as the commit details give it: status, path and the old path of a rename.
+      const fields = (await git.ok(repo, 'diff', '--name-status', '-z', '-M', base, commit)).split('\0').filter(Boolean);
+      const files: ExportFile[] = [];
+      for (let i = 0; i < fields.length;) {
+        const status = fields[i++];
+        const renamed = status.startsWith('R');
+        const from = renamed ? fields[i++] : undefined;
+        const path = fields[i++];
+        files.push(fileChangeFromCommit({ path, fromPath: from, status: { A: 'added', D: 'deleted', R: 'renamed' }[status[0]] ?? 'modified' }));
+      }
+      const patchLoader: ExportLoaders['loadTextPatch'] = (request) =>
+        git.ok(
+          repo,
+          'diff',
+          '--no-color',
+          '--no-ext-diff',
+          '--no-textconv',
+          '--src-prefix=a/',
+          '--dst-prefix=b/',
+          '--binary',
+          '--full-index',
+          '-M',
+          '--unified=3',
+          request.oldSha!,
+          request.newSha!,
+          '--',
+          ...(request.fromPath ? [request.fromPath] : []),
+          ...(request.path ? [request.path] : []),
+        );
+      // The semantic kind falls back to the standard patch file by file for text git cannot parse.
+      const result = await buildCommitDiffText({ repoId: 'r', files, oldSha: base, newSha: commit, diffKind: kind }, loaders({ loadTextPatch: patchLoader }));
+      expect(result.includedFiles).toBe(files.length);
 
-    const twin = join(git.root, `twin-${name.replace(/\W+/g, '-')}`);
-    await git.ok(git.root, 'clone', '-q', '--no-checkout', repo, twin);
-    await git.ok(twin, 'checkout', '-q', base);
-    const patchFile = `${twin}.patch`;
-    writeFileSync(patchFile, result.text);
-    await git.ok(twin, 'apply', '--check', patchFile);
-    await git.ok(twin, 'apply', '--index', patchFile);
-    expect(await git.ok(twin, 'diff', '--cached', '--stat', commit)).toBe('');
-    expect(await git.ok(twin, 'ls-files', '-s')).toBe(await git.ok(repo, 'ls-files', '-s'));
-  }, 120_000);
+      const twin = join(git.root, `twin-${name.replace(/\W+/g, '-')}`);
+      await git.ok(git.root, 'clone', '-q', '--no-checkout', repo, twin);
+      await git.ok(twin, 'checkout', '-q', base);
+      const patchFile = `${twin}.patch`;
+      writeFileSync(patchFile, result.text);
+      await git.ok(twin, 'apply', '--check', patchFile);
+      await git.ok(twin, 'apply', '--index', patchFile);
+      expect(await git.ok(twin, 'diff', '--cached', '--stat', commit)).toBe('');
+      expect(await git.ok(twin, 'ls-files', '-s')).toBe(await git.ok(repo, 'ls-files', '-s'));
+    },
+    120_000,
+  );
 });
 
 describe('commit safety badges', () => {

@@ -57,7 +57,12 @@ describe('discarding from the panel', () => {
 
   it.each([
     ['one file', [change('a.txt', false)], ['a.txt'], 'ok Unstaged file discarded.'],
-    ['every unstaged change, never a staged one', [change('a.txt', false), change('a.txt', true), change('new.txt', false, false)], ['a.txt', 'new.txt'], 'ok Unstaged changes discarded safely.'],
+    [
+      'every unstaged change, never a staged one',
+      [change('a.txt', false), change('a.txt', true), change('new.txt', false, false)],
+      ['a.txt', 'new.txt'],
+      'ok Unstaged changes discarded safely.',
+    ],
   ])('%s', async (_name, changes, discarded, notice) => {
     const { log, deps } = recorder();
     const discard = vi.fn(async (_input: DiscardInput) => {});
@@ -124,13 +129,24 @@ describe('AI commit message', () => {
       text,
     });
     expect(outcome.message).toEqual({ subject: 'Add parser', description: 'Handles <img src=x onerror=alert(1)>.\n\nSecond.' });
-    expect(outcome.feedback).toEqual({ kind: 'success', title: 'Commit message generated', message: 'Generated from 2 staged files with Local / Ollama.', meta: 'Add parser' });
+    expect(outcome.feedback).toEqual({
+      kind: 'success',
+      title: 'Commit message generated',
+      message: 'Generated from 2 staged files with Local / Ollama.',
+      meta: 'Add parser',
+    });
     expect(outcome.notice).toEqual({ kind: 'success', text: 'Commit message generated with Local / Ollama.' });
   });
 
   it('a failing provider is a warning with its text, and the message stays as it was', async () => {
-    const outcome = await generateMessage({ ...base, stagedCount: 1 }, { readStagedDiff: async () => 'd', generate: async () => Promise.reject(new Error('connection refused')), text });
-    expect(outcome).toEqual({ feedback: { kind: 'warning', title: 'Generation failed', message: 'connection refused' }, notice: { kind: 'error', text: 'connection refused' } });
+    const outcome = await generateMessage(
+      { ...base, stagedCount: 1 },
+      { readStagedDiff: async () => 'd', generate: async () => Promise.reject(new Error('connection refused')), text },
+    );
+    expect(outcome).toEqual({
+      feedback: { kind: 'warning', title: 'Generation failed', message: 'connection refused' },
+      notice: { kind: 'error', text: 'connection refused' },
+    });
   });
 
   it.each([

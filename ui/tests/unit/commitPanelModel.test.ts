@@ -55,11 +55,26 @@ describe('commit composer rules', () => {
   });
 
   it.each([
-    [{ subject: 'x', stagedCount: 0, amend: true, identityComplete: true }, { enabled: true, messageOnlyAmend: true }],
-    [{ subject: 'x', stagedCount: 0, amend: false, identityComplete: true }, { enabled: false, messageOnlyAmend: false }],
-    [{ subject: '  ', stagedCount: 2, amend: false, identityComplete: true }, { enabled: false, messageOnlyAmend: false }],
-    [{ subject: 'x', stagedCount: 2, amend: false, identityComplete: false }, { enabled: false, messageOnlyAmend: false }],
-    [{ subject: 'x', stagedCount: 2, amend: true, identityComplete: true }, { enabled: true, messageOnlyAmend: false }],
+    [
+      { subject: 'x', stagedCount: 0, amend: true, identityComplete: true },
+      { enabled: true, messageOnlyAmend: true },
+    ],
+    [
+      { subject: 'x', stagedCount: 0, amend: false, identityComplete: true },
+      { enabled: false, messageOnlyAmend: false },
+    ],
+    [
+      { subject: '  ', stagedCount: 2, amend: false, identityComplete: true },
+      { enabled: false, messageOnlyAmend: false },
+    ],
+    [
+      { subject: 'x', stagedCount: 2, amend: false, identityComplete: false },
+      { enabled: false, messageOnlyAmend: false },
+    ],
+    [
+      { subject: 'x', stagedCount: 2, amend: true, identityComplete: true },
+      { enabled: true, messageOnlyAmend: false },
+    ],
   ])('%j', (input, expected) => {
     expect(commitButtonState(input)).toEqual(expected);
   });
@@ -88,7 +103,15 @@ describe('running a commit', () => {
     };
     return { log, deps };
   };
-  const request = { repoId: 'r', head: 'refs/heads/main', subject: ' Fix ', description: 'Body\n\n  signed-off-by: Ann <ann@example.org>', amend: true, sign: false, signoff: false };
+  const request = {
+    repoId: 'r',
+    head: 'refs/heads/main',
+    subject: ' Fix ',
+    description: 'Body\n\n  signed-off-by: Ann <ann@example.org>',
+    amend: true,
+    sign: false,
+    signoff: false,
+  };
 
   it('checks the policy with the trailer found in the message, then commits the trimmed texts', async () => {
     const { log, deps } = setup();

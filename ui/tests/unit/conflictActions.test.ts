@@ -14,7 +14,8 @@ const request = (setupProblem?: string): ConflictAiRequest => ({
   t: say,
 });
 const notices = () => useToastStore.getState().toasts.map((toast) => `${toast.type}: ${toast.message}`);
-const staged = (bridge: FakeBridge) => bridge.calls.filter((call) => call.name === 'rpc_git_resolve_conflict_file').map((call) => [call.args.side, call.args.mergedContent]);
+const staged = (bridge: FakeBridge) =>
+  bridge.calls.filter((call) => call.name === 'rpc_git_resolve_conflict_file').map((call) => [call.args.side, call.args.mergedContent]);
 
 let bridge: FakeBridge;
 beforeEach(() => {
@@ -28,14 +29,23 @@ beforeEach(() => {
 
 describe('the AI resolution of a conflict', () => {
   it.each<[string, unknown, string[][], string[]]>([
-    ['code in the reply is staged', { code: 'merged\n', text: 'kept both', confidence: 0.8 }, [['manual', 'merged\n']], ['success: AI resolution staged for the selected conflict.']],
+    [
+      'code in the reply is staged',
+      { code: 'merged\n', text: 'kept both', confidence: 0.8 },
+      [['manual', 'merged\n']],
+      ['success: AI resolution staged for the selected conflict.'],
+    ],
     ['no code stages the fallback draft', { text: 'unsure' }, [['manual', 'fallback\n']], ['success: AI resolution staged for the selected conflict.']],
   ])('%s', async (_name, reply, expectedStaged, expectedNotices) => {
     bridge.reply('rpc_ai_generate_resolution', () => reply);
     const resolved = vi.fn<(code: string, insight: Insight) => void>();
     await resolveConflictWithAi(request(), () => 'fallback\n', resolved);
     expect(staged(bridge)).toEqual(expectedStaged);
-    expect(resolved).toHaveBeenCalledWith(expectedStaged[0][1], { title: 'AI Resolution', body: (reply as { text: string }).text, confidence: (reply as { confidence?: number }).confidence });
+    expect(resolved).toHaveBeenCalledWith(expectedStaged[0][1], {
+      title: 'AI Resolution',
+      body: (reply as { text: string }).text,
+      confidence: (reply as { confidence?: number }).confidence,
+    });
     expect(notices()).toEqual(expectedNotices);
     const asked = bridge.calls.find((call) => call.name === 'rpc_ai_generate_resolution')!.args;
     expect(asked).toMatchObject({ baseCode: 'base\n', oursCode: 'ours\n', theirsCode: 'theirs\n', provider: 'openai' });
@@ -68,7 +78,9 @@ describe('explaining a side and staging', () => {
     bridge.reply('rpc_ai_explain_code', () => ({ explanation: 'It renames the greeting.' }));
     const explained = vi.fn();
     await explainConflictSide(request(), 'theirs', 'incoming', explained);
-    expect(bridge.calls.map((call) => call.args)).toEqual([{ code: 'theirs\n', context: 'rebase conflict for a.txt. Explain the incoming side in practical terms.', provider: 'openai' }]);
+    expect(bridge.calls.map((call) => call.args)).toEqual([
+      { code: 'theirs\n', context: 'rebase conflict for a.txt. Explain the incoming side in practical terms.', provider: 'openai' },
+    ]);
     expect(explained).toHaveBeenCalledWith({ title: 'Incoming Side Analysis', body: 'It renames the greeting.' });
   });
 

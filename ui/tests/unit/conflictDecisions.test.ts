@@ -13,7 +13,12 @@ describe('conflict decisions', () => {
   });
 
   it.each([
-    ['one of three resolved', [{ resolution: 'ours' }, { resolution: null }, { resolution: null }], 'merge', { resolvedCount: 1, total: 3, allResolved: false, nextUnresolvedIndex: 1, listUnavailable: false }],
+    [
+      'one of three resolved',
+      [{ resolution: 'ours' }, { resolution: null }, { resolution: null }],
+      'merge',
+      { resolvedCount: 1, total: 3, allResolved: false, nextUnresolvedIndex: 1, listUnavailable: false },
+    ],
     ['all resolved', [{ resolution: 'manual' }, { resolution: 'theirs' }], 'rebase', { allResolved: true, percent: 100, nextUnresolvedIndex: -1 }],
     ['operation without files', [], 'rebase', { total: 0, allResolved: false, percent: 0, listUnavailable: true }],
     ['nothing going on', [], 'none', { listUnavailable: false }],
@@ -26,7 +31,14 @@ describe('conflict decisions', () => {
   });
 
   it('a rebase abort names the operation and the working tree, and is high risk', () => {
-    const dialog = buildConflictActionDialog({ pendingAction: 'abort', operation: 'rebase', currentRef: null, incomingRef: null, resolvedCount: 1, totalConflicts: 2 });
+    const dialog = buildConflictActionDialog({
+      pendingAction: 'abort',
+      operation: 'rebase',
+      currentRef: null,
+      incomingRef: null,
+      resolvedCount: 1,
+      totalConflicts: 2,
+    });
     expect(dialog).toMatchObject({ title: 'Abort Rebase', confirmLabel: 'Abort Rebase', danger: true, riskLevel: 'high' });
     expect(dialog.details).toEqual([
       { label: 'Current ref', value: 'HEAD' },
@@ -38,7 +50,14 @@ describe('conflict decisions', () => {
   });
 
   it('a merge continue shows the incoming ref and is medium risk', () => {
-    const dialog = buildConflictActionDialog({ pendingAction: 'continue', operation: 'merge', currentRef: 'main', incomingRef: 'topic', resolvedCount: 2, totalConflicts: 2 });
+    const dialog = buildConflictActionDialog({
+      pendingAction: 'continue',
+      operation: 'merge',
+      currentRef: 'main',
+      incomingRef: 'topic',
+      resolvedCount: 2,
+      totalConflicts: 2,
+    });
     expect(dialog).toMatchObject({ title: 'Continue Merge', danger: false, riskLevel: 'medium' });
     expect(dialog.details[1]).toEqual({ label: 'Incoming ref', value: 'topic' });
     expect(dialog.infoBoxes[2].tone).toBe('success');

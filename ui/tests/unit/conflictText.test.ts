@@ -88,9 +88,21 @@ describe('the lens block of an entry', () => {
   const entry = (base: string, ours: string, theirs: string) => ({ base: { content: base }, ours: { content: ours }, theirs: { content: theirs } });
 
   it.each([
-    ['current equal to base marks the whole current file', entry('a\nb\nc', 'a\nb\nc', 'a\nx\nc'), { oursRange: [0, 2], resultRange: [0, 2], theirsRange: [1, 1] }],
-    ['a deletion marks the line before it in current and the deleted line in base', entry('a\nb\nc', 'a\nb', 'a\nb\nc\nd'), { oursRange: [2, 2], resultRange: [1, 1], theirsRange: [3, 3] }],
-    ['CR LF lines compare equal to LF lines', entry('a\r\nb\r\nc\r\n', 'a\nB\nc\n', 'a\r\nb\r\nC\r\n'), { oursRange: [1, 1], resultRange: [1, 1], theirsRange: [2, 2] }],
+    [
+      'current equal to base marks the whole current file',
+      entry('a\nb\nc', 'a\nb\nc', 'a\nx\nc'),
+      { oursRange: [0, 2], resultRange: [0, 2], theirsRange: [1, 1] },
+    ],
+    [
+      'a deletion marks the line before it in current and the deleted line in base',
+      entry('a\nb\nc', 'a\nb', 'a\nb\nc\nd'),
+      { oursRange: [2, 2], resultRange: [1, 1], theirsRange: [3, 3] },
+    ],
+    [
+      'CR LF lines compare equal to LF lines',
+      entry('a\r\nb\r\nc\r\n', 'a\nB\nc\n', 'a\r\nb\r\nC\r\n'),
+      { oursRange: [1, 1], resultRange: [1, 1], theirsRange: [2, 2] },
+    ],
     ['a missing side is empty', { base: { content: 'a' } }, { oursRange: [0, 0], resultRange: [0, 0], theirsRange: [0, 0] }],
   ])('%s', (_name, sides, ranges) => {
     expect(lensBlock(sides)).toEqual({ id: 'active-conflict', ...ranges });
@@ -108,9 +120,26 @@ describe('three-way context text', () => {
   const labels = { path: 'Path', operation: 'Operation', base: 'Base revision', current: 'Current branch', incoming: 'Incoming branch' };
 
   it('lists path, operation and each side without its final line feed, authors falling back to labels', () => {
-    const text = threeWayContext({ path: 'src/a b.ts', base: { author: '', content: 'x\n' }, ours: { author: 'Ann', content: 'y\n\n' }, theirs: { content: 'z' } }, '', labels);
+    const text = threeWayContext(
+      { path: 'src/a b.ts', base: { author: '', content: 'x\n' }, ours: { author: 'Ann', content: 'y\n\n' }, theirs: { content: 'z' } },
+      '',
+      labels,
+    );
     expect(text).toBe(
-      ['Path: src/a b.ts', 'Operation: merge', '', '=== BASE (Base revision) ===', 'x', '', '=== CURRENT (Ann) ===', 'y\n', '', '=== INCOMING (Incoming branch) ===', 'z', ''].join('\n'),
+      [
+        'Path: src/a b.ts',
+        'Operation: merge',
+        '',
+        '=== BASE (Base revision) ===',
+        'x',
+        '',
+        '=== CURRENT (Ann) ===',
+        'y\n',
+        '',
+        '=== INCOMING (Incoming branch) ===',
+        'z',
+        '',
+      ].join('\n'),
     );
     expect(threeWayContext({ path: 'p' }, 'rebase', labels).split('\n')[1]).toBe('Operation: rebase');
   });
@@ -121,7 +150,12 @@ describe('linked scrolling', () => {
     [0, 1, 2].map(() => {
       const pane = document.createElement('div');
       let top = 0;
-      Object.defineProperty(pane, 'scrollTop', { get: () => top, set: (value: number) => { top = value; } });
+      Object.defineProperty(pane, 'scrollTop', {
+        get: () => top,
+        set: (value: number) => {
+          top = value;
+        },
+      });
       return pane;
     });
 

@@ -1,6 +1,12 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { useCommandLogStore } from '../../src/bridge/commandLog';
-import { credentialToForgeAccount, forgeAccountsForHost, normalizeForgeHost, normalizeHostAndPort, type CredentialEntry } from '../../src/session/credentials/forgeAccounts';
+import {
+  credentialToForgeAccount,
+  forgeAccountsForHost,
+  normalizeForgeHost,
+  normalizeHostAndPort,
+  type CredentialEntry,
+} from '../../src/session/credentials/forgeAccounts';
 import { useCredentials } from '../../src/session/credentials/credentialsStore';
 import {
   FOREIGN_TARGET_MESSAGE,
@@ -36,10 +42,16 @@ describe('forge accounts', () => {
 
   it('reads a credential as a forge account in the documented order', () => {
     const cases: Array<[Partial<CredentialEntry>, Record<string, unknown> | undefined]> = [
-      [{ service: 'GitLab', host: 'https://gitlab.example.org/', label: ' ' }, { providerId: 'gitlab', host: 'gitlab.example.org', accountLabel: 'GitLab account', isLegacy: false }],
+      [
+        { service: 'GitLab', host: 'https://gitlab.example.org/', label: ' ' },
+        { providerId: 'gitlab', host: 'gitlab.example.org', accountLabel: 'GitLab account', isLegacy: false },
+      ],
       [{ service: 'sourcehut', host: 'git.sr.ht', label: 'x' }, undefined],
       [{ label: 'GitHub / ghe.example.com / work / bot' }, { providerId: 'github', host: 'ghe.example.com', accountLabel: 'work / bot', isLegacy: false }],
-      [{ label: 'github.com', username: 'github.com' }, { providerId: 'github', host: 'github.com', accountLabel: 'GitHub token', username: '', isLegacy: true }],
+      [
+        { label: 'github.com', username: 'github.com' },
+        { providerId: 'github', host: 'github.com', accountLabel: 'GitHub token', username: '', isLegacy: true },
+      ],
       [{ label: 'my token', username: 'me' }, undefined],
     ];
     for (const [fields, expected] of cases) {

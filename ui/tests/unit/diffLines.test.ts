@@ -6,8 +6,7 @@ import { describe, expect, it } from 'vitest';
 import { createDiffLoaders } from '../../src/session/diff/diffRequests';
 import { emphasisePair, expandRunLength, semanticHunksToLines, textHunksToLines, textHunksToPatch } from '../../src/diff/lines/diffLines';
 
-const shape = (lines: ReturnType<typeof textHunksToLines>) =>
-  lines.map((line) => `${line.kind[0]}${line.oldLine ?? ''}/${line.newLine ?? ''} ${line.text}`);
+const shape = (lines: ReturnType<typeof textHunksToLines>) => lines.map((line) => `${line.kind[0]}${line.oldLine ?? ''}/${line.newLine ?? ''} ${line.text}`);
 
 describe('diff lines', () => {
   it.each([
@@ -38,7 +37,12 @@ describe('diff lines', () => {
   });
 
   it.each([
-    ['call(a, b)', 'call(a, c)', [{ text: 'call(a, ' }, { text: 'b', emphasis: 'removed' }, { text: ')' }], [{ text: 'call(a, ' }, { text: 'c', emphasis: 'added' }, { text: ')' }]],
+    [
+      'call(a, b)',
+      'call(a, c)',
+      [{ text: 'call(a, ' }, { text: 'b', emphasis: 'removed' }, { text: ')' }],
+      [{ text: 'call(a, ' }, { text: 'c', emphasis: 'added' }, { text: ')' }],
+    ],
     ['same', 'same', [{ text: 'same' }], [{ text: 'same' }]],
     ['ab', 'abc', [{ text: 'ab' }], [{ text: 'ab' }, { text: 'c', emphasis: 'added' }]],
   ])('emphasises the changed middle of %s / %s', (a, b, left, right) => {
@@ -47,9 +51,29 @@ describe('diff lines', () => {
 
   it('shows a changed structural line with its old content on the left', () => {
     const [, line] = semanticHunksToLines([
-      { header: '@@ fn', lines: [{ change_type: 3, content: 'new', old_content: 'old', old_line_no: 0, new_line_no: 4, tokens: [{ content: 'new', is_highlighted: true }], old_tokens: [{ content: 'old', is_highlighted: true }] }] },
+      {
+        header: '@@ fn',
+        lines: [
+          {
+            change_type: 3,
+            content: 'new',
+            old_content: 'old',
+            old_line_no: 0,
+            new_line_no: 4,
+            tokens: [{ content: 'new', is_highlighted: true }],
+            old_tokens: [{ content: 'old', is_highlighted: true }],
+          },
+        ],
+      },
     ]);
-    expect(line).toEqual({ kind: 'context', text: 'new', newLine: 4, leftContent: 'old', tokens: [{ text: 'new', emphasis: 'added' }], leftTokens: [{ text: 'old', emphasis: 'removed' }] });
+    expect(line).toEqual({
+      kind: 'context',
+      text: 'new',
+      newLine: 4,
+      leftContent: 'old',
+      tokens: [{ text: 'new', emphasis: 'added' }],
+      leftTokens: [{ text: 'old', emphasis: 'removed' }],
+    });
   });
 
   it('builds a patch that git applies', () => {
@@ -58,7 +82,20 @@ describe('diff lines', () => {
       execFileSync('git', ['init', '-q', dir]);
       writeFileSync(join(dir, 'f.txt'), 'a\nb\nc\n');
       const patch = textHunksToPatch({
-        hunks: [{ old_start: 1, old_lines: 3, new_start: 1, new_lines: 3, ops: [{ kind: 1, value: 'a' }, { kind: 3, value: 'b' }, { kind: 2, value: 'B' }, { kind: 1, value: 'c' }] }],
+        hunks: [
+          {
+            old_start: 1,
+            old_lines: 3,
+            new_start: 1,
+            new_lines: 3,
+            ops: [
+              { kind: 1, value: 'a' },
+              { kind: 3, value: 'b' },
+              { kind: 2, value: 'B' },
+              { kind: 1, value: 'c' },
+            ],
+          },
+        ],
       });
       writeFileSync(join(dir, 'p.diff'), `--- a/f.txt\n+++ b/f.txt\n${patch}`);
       execFileSync('git', ['apply', '--check', 'p.diff'], { cwd: dir });
@@ -80,7 +117,7 @@ describe('diff requests', () => {
     { name: 'abbreviated ids', request: { oldSha: 'abc1234', newSha: B }, calls: 2 },
   ])('$name: fetched $calls time(s) for two sequential asks', async ({ request, calls }) => {
     let count = 0;
-    const loaders = createDiffLoaders({ call: async <T,>() => ({ hunks: [], n: ++count }) as T });
+    const loaders = createDiffLoaders({ call: async <T>() => ({ hunks: [], n: ++count }) as T });
     await loaders.loadTextDiff({ repoId: 'r', path: 'f', ...request });
     await loaders.loadTextDiff({ repoId: 'r', path: 'f', ...request });
     expect(count).toBe(calls);
@@ -89,7 +126,7 @@ describe('diff requests', () => {
   it('shares a request in flight and fetches again once the cache expired', async () => {
     let count = 0;
     let time = 0;
-    const loaders = createDiffLoaders({ call: async <T,>() => ({ n: ++count }) as T, now: () => time });
+    const loaders = createDiffLoaders({ call: async <T>() => ({ n: ++count }) as T, now: () => time });
     const request = { repoId: 'r', path: 'f' };
     const [first, second] = [loaders.loadSemanticDiff(request), loaders.loadSemanticDiff(request)];
     expect(second).toBe(first);

@@ -15,7 +15,11 @@ const hunk = (line: string, start = 3): TextHunk => ({
   old_lines: 2,
   new_start: start,
   new_lines: 2,
-  ops: [{ kind: 1, value: 'same' }, { kind: 3, value: 'before' }, { kind: 2, value: line }],
+  ops: [
+    { kind: 1, value: 'same' },
+    { kind: 3, value: 'before' },
+    { kind: 2, value: line },
+  ],
 });
 
 // The whole suite runs in parallel; a loaded machine needs more than the default second.
@@ -116,7 +120,10 @@ describe('diff panel', () => {
       const first = mount({ oldSha: 'a', newSha: 'b' });
       fireEvent.click(await screen.findByRole('button', { name: 'Copy patch' }));
       await waitFor(() => expect(written).toEqual([patch]));
-      expect(bridge.calls.find((call) => call.args.patch)).toEqual({ name: 'rpc_diff_get', args: { repoId: 'r1', path: 'a b.txt', oldSha: 'a', newSha: 'b', patch: true } });
+      expect(bridge.calls.find((call) => call.args.patch)).toEqual({
+        name: 'rpc_diff_get',
+        args: { repoId: 'r1', path: 'a b.txt', oldSha: 'a', newSha: 'b', patch: true },
+      });
       first.unmount();
       mount({ oldSha: 'a', newSha: 'bad' });
       fireEvent.click(await screen.findByRole('button', { name: 'Copy patch' }));

@@ -63,7 +63,12 @@ describe('diff panel model', () => {
     ['fatal: missing blob 1234', 'a', 'b', 'partial-clone-object'],
     [{ message: 'promisor remote could not fetch' }, 'a', 'b', 'partial-clone-object'],
     // The diff engine's own refusal when the remote that would supply the blob is gone.
-    ["status: FailedPrecondition, message: \"partial clone blob unavailable: fatal: '/tmp/x' does not appear to be a git repository\\nfatal: could not fetch 22de8d69c9\"", 'a', 'b', 'partial-clone-object'],
+    [
+      'status: FailedPrecondition, message: "partial clone blob unavailable: fatal: \'/tmp/x\' does not appear to be a git repository\\nfatal: could not fetch 22de8d69c9"',
+      'a',
+      'b',
+      'partial-clone-object',
+    ],
     ['path not found', undefined, undefined, 'generic'],
     ['object not found', 'a', ':INDEX:', 'partial-clone-object'],
     ['object not found', undefined, ':INDEX:', 'generic'],
@@ -88,7 +93,16 @@ describe('line actions against a re-read diff', () => {
       },
     };
   };
-  const other: TextHunk = { old_start: 1, old_lines: 1, new_start: 1, new_lines: 1, ops: [{ kind: 3, value: 'x' }, { kind: 2, value: 'y' }] };
+  const other: TextHunk = {
+    old_start: 1,
+    old_lines: 1,
+    new_start: 1,
+    new_lines: 1,
+    ops: [
+      { kind: 3, value: 'x' },
+      { kind: 2, value: 'y' },
+    ],
+  };
 
   it.each([
     ['stage-hunk', 'rpc_stage_hunk', undefined, { repoId: 'r', path: '-n', hunkIndex: 1, oldStart: 4, newStart: 4 }],

@@ -1,5 +1,15 @@
 import { describe, expect, it } from 'vitest';
-import { applyRadarReply, attentionStack, buildFleet, classify, isStale, observationAge, shownAttention, snapshotText, fleetMetrics } from '../../src/agents/fleet/fleetModel';
+import {
+  applyRadarReply,
+  attentionStack,
+  buildFleet,
+  classify,
+  isStale,
+  observationAge,
+  shownAttention,
+  snapshotText,
+  fleetMetrics,
+} from '../../src/agents/fleet/fleetModel';
 import type { TabSignal } from '../../src/session/tabs/tabSignals';
 
 const signal = (extra: Partial<TabSignal> = {}): TabSignal => ({ dirty: false, changeCount: 0, ahead: 0, behind: 0, changedSinceSeen: false, ...extra });
@@ -55,7 +65,12 @@ describe('fleet classification', () => {
 describe('fleet observation', () => {
   const now = 10_000_000_000;
   const tab = (lastUpdatedAt?: number, extra: Partial<TabSignal> = {}) =>
-    buildFleet([{ id: 't', path: '/r', name: 'r', repoId: 'r' }], null, { t: signal({ behind: 3, ...(lastUpdatedAt ? { lastUpdatedAt } : {}), ...extra }) }, [])[0];
+    buildFleet(
+      [{ id: 't', path: '/r', name: 'r', repoId: 'r' }],
+      null,
+      { t: signal({ behind: 3, ...(lastUpdatedAt ? { lastUpdatedAt } : {}), ...extra }) },
+      [],
+    )[0];
 
   it.each([
     [15 * 60_000, false],
@@ -89,7 +104,9 @@ describe('fleet observation', () => {
 
   it('writes the snapshot', () => {
     expect(snapshotText(fleetMetrics(signal()))).toBe('0 / 0');
-    expect(snapshotText(fleetMetrics(signal({ changeCount: 2, submoduleDirtyCount: 1, behind: 1, potentialConflictCount: 3 })))).toBe('2 files | 1 submodules | local +0/-1 | 3 predicted');
+    expect(snapshotText(fleetMetrics(signal({ changeCount: 2, submoduleDirtyCount: 1, behind: 1, potentialConflictCount: 3 })))).toBe(
+      '2 files | 1 submodules | local +0/-1 | 3 predicted',
+    );
   });
 });
 
@@ -104,7 +121,16 @@ describe('radar reply', () => {
     const { errors, refreshed } = applyRadarReply(
       {
         entries: [
-          { repo_id: 'r1', change_count: -3, ahead: '2', behind: 'lots', submodule_dirty_count: 1, potential_conflict_paths: ['a', 'b', 'c', 'd', 'e', 'f', 7], has_upstream: true, conflict_operation: '' },
+          {
+            repo_id: 'r1',
+            change_count: -3,
+            ahead: '2',
+            behind: 'lots',
+            submodule_dirty_count: 1,
+            potential_conflict_paths: ['a', 'b', 'c', 'd', 'e', 'f', 7],
+            has_upstream: true,
+            conflict_operation: '',
+          },
           { repo_id: 'r2', error: '  repository not found  ', change_count: 9 },
           { repo_id: 'r9', change_count: 1 },
           null,
@@ -117,7 +143,15 @@ describe('radar reply', () => {
       },
     );
     expect(Object.keys(set)).toEqual(['t1']);
-    expect(set.t1).toMatchObject({ changeCount: 0, ahead: 2, behind: 0, dirty: true, potentialConflictPaths: ['a', 'b', 'c', 'd', 'e'], hasUpstream: true, lastUpdatedAt: 1234 });
+    expect(set.t1).toMatchObject({
+      changeCount: 0,
+      ahead: 2,
+      behind: 0,
+      dirty: true,
+      potentialConflictPaths: ['a', 'b', 'c', 'd', 'e'],
+      hasUpstream: true,
+      lastUpdatedAt: 1234,
+    });
     expect(set.t1.conflictOperation).toBeUndefined();
     expect(errors).toEqual(['two: repository not found']);
     expect(refreshed).toEqual(['t1']);

@@ -20,15 +20,49 @@ const pref = (host: string, credentialId: string): AccountPreference => ({ provi
 
 describe('defaults after saving an account', () => {
   it.each([
-    ['first account on a host becomes its default', { host: 'github.com', originalHost: '', editedId: undefined, savedId: 'a', preferences: [], before: [] }, [{ host: 'github.com', credentialId: 'a' }]],
-    ['a second account on the host leaves the default alone', { host: 'github.com', originalHost: '', editedId: undefined, savedId: 'b', preferences: [pref('github.com', 'a')], before: ['a'] }, []],
-    ['a host without preference but with another account stays without default', { host: 'github.com', originalHost: '', editedId: undefined, savedId: 'b', preferences: [], before: ['a'] }, []],
-    ['editing the default and moving its host moves the default', { host: 'git.corp.example', originalHost: 'github.com', editedId: 'a', savedId: 'a', preferences: [pref('github.com', 'a')], before: ['a'] }, [{ host: 'github.com' }, { host: 'git.corp.example', credentialId: 'a' }]],
-    ['editing the default on the same host keeps it', { host: 'github.com', originalHost: 'github.com', editedId: 'a', savedId: 'a', preferences: [pref('github.com', 'a')], before: ['a'] }, [{ host: 'github.com', credentialId: 'a' }]],
-    ['editing the only account of a host', { host: 'github.com', originalHost: 'github.com', editedId: 'a', savedId: 'a', preferences: [], before: ['a'] }, [{ host: 'github.com', credentialId: 'a' }]],
+    [
+      'first account on a host becomes its default',
+      { host: 'github.com', originalHost: '', editedId: undefined, savedId: 'a', preferences: [], before: [] },
+      [{ host: 'github.com', credentialId: 'a' }],
+    ],
+    [
+      'a second account on the host leaves the default alone',
+      { host: 'github.com', originalHost: '', editedId: undefined, savedId: 'b', preferences: [pref('github.com', 'a')], before: ['a'] },
+      [],
+    ],
+    [
+      'a host without preference but with another account stays without default',
+      { host: 'github.com', originalHost: '', editedId: undefined, savedId: 'b', preferences: [], before: ['a'] },
+      [],
+    ],
+    [
+      'editing the default and moving its host moves the default',
+      { host: 'git.corp.example', originalHost: 'github.com', editedId: 'a', savedId: 'a', preferences: [pref('github.com', 'a')], before: ['a'] },
+      [{ host: 'github.com' }, { host: 'git.corp.example', credentialId: 'a' }],
+    ],
+    [
+      'editing the default on the same host keeps it',
+      { host: 'github.com', originalHost: 'github.com', editedId: 'a', savedId: 'a', preferences: [pref('github.com', 'a')], before: ['a'] },
+      [{ host: 'github.com', credentialId: 'a' }],
+    ],
+    [
+      'editing the only account of a host',
+      { host: 'github.com', originalHost: 'github.com', editedId: 'a', savedId: 'a', preferences: [], before: ['a'] },
+      [{ host: 'github.com', credentialId: 'a' }],
+    ],
   ])('%s', (_name, input, changes) => {
     const accountsBefore = input.before.map((id) => account(credential(id)));
-    expect(defaultsAfterSave({ providerId: 'github', host: input.host, originalHost: input.originalHost, editedId: input.editedId, savedId: input.savedId, preferences: input.preferences, accountsBefore })).toEqual(changes);
+    expect(
+      defaultsAfterSave({
+        providerId: 'github',
+        host: input.host,
+        originalHost: input.originalHost,
+        editedId: input.editedId,
+        savedId: input.savedId,
+        preferences: input.preferences,
+        accountsBefore,
+      }),
+    ).toEqual(changes);
   });
 });
 
@@ -76,7 +110,11 @@ describe('disconnect', () => {
   });
 
   it('lists the host default first, then by label', () => {
-    const list = accountsOfProvider([credential('z', 'github.com', 'Zed'), credential('y', 'github.com', 'Yak'), credential('x', 'github.com', 'Xu')], 'github', [pref('github.com', 'z')]);
+    const list = accountsOfProvider(
+      [credential('z', 'github.com', 'Zed'), credential('y', 'github.com', 'Yak'), credential('x', 'github.com', 'Xu')],
+      'github',
+      [pref('github.com', 'z')],
+    );
     expect(list.map((entry) => entry.credential.id)).toEqual(['z', 'x', 'y']);
   });
 });

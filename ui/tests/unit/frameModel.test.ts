@@ -12,7 +12,14 @@ import {
 
 describe('frame', () => {
   it('keeps the six modes in order: four at the top, fleet and settings at the bottom', () => {
-    expect(FRAME_MODES.map((mode) => `${mode.id}:${mode.position}`)).toEqual(['code:top', 'review:top', 'ops:top', 'security:top', 'fleet:bottom', 'settings:bottom']);
+    expect(FRAME_MODES.map((mode) => `${mode.id}:${mode.position}`)).toEqual([
+      'code:top',
+      'review:top',
+      'ops:top',
+      'security:top',
+      'fleet:bottom',
+      'settings:bottom',
+    ]);
   });
 
   it.each([
@@ -30,7 +37,16 @@ describe('frame', () => {
       <div role="menu"><span id="menuitem">i</span></div><textarea id="area"></textarea><div contenteditable="true"><b id="rich">r</b></div></header>`;
     const $ = (id: string) => document.getElementById(id);
     const drags = ['empty', 'tabname', 'close', 'icon', 'field', 'link', 'marked', 'menuitem'].map((id) => [id, pressStartsWindowDrag($(id), 0)]);
-    expect(Object.fromEntries(drags)).toEqual({ empty: true, tabname: false, close: false, icon: false, field: false, link: false, marked: false, menuitem: false });
+    expect(Object.fromEntries(drags)).toEqual({
+      empty: true,
+      tabname: false,
+      close: false,
+      icon: false,
+      field: false,
+      link: false,
+      marked: false,
+      menuitem: false,
+    });
     expect(pressStartsWindowDrag($('empty'), 2)).toBe(false);
     expect(['empty', 'field', 'area', 'rich', 'button'].map((id) => allowsNativeContextMenu($(id)))).toEqual([false, true, true, true, false]);
   });
@@ -43,7 +59,10 @@ describe('conflict banner', () => {
   it('counts the larger of the workspace and the distinct conflicted status paths; 0 means still scanning', () => {
     expect(conflictBanner({ openRepoId: 'r1', workspace, status })).toEqual({ count: 0, operation: null });
     const changes = [{ path: 'a', conflicted: true }, { path: 'a', conflicted: true }, { path: 'b', conflicted: true }, { path: 'c' }];
-    expect(conflictBanner({ openRepoId: 'r1', workspace: { ...workspace, operation: 'merge', conflicts: [1] }, status: { repoId: 'r1', changes } })).toEqual({ count: 2, operation: 'merge' });
+    expect(conflictBanner({ openRepoId: 'r1', workspace: { ...workspace, operation: 'merge', conflicts: [1] }, status: { repoId: 'r1', changes } })).toEqual({
+      count: 2,
+      operation: 'merge',
+    });
     expect(conflictBanner({ openRepoId: 'r1', workspace: { ...workspace, conflicts: [1] }, status: { repoId: 'other', changes } })?.count).toBe(1);
   });
 
@@ -56,7 +75,18 @@ describe('conflict banner', () => {
 
 describe('agent indicator', () => {
   const event = (age: number, sidecarReadOnly = true): AuditEvent =>
-    ({ id: String(age), tool: 'repo_status', summary: 's', timestamp: 1_000_000 - age, repoScope: '/r', risk: 'none', approval: 'not_required', result: 'success', eventType: 'tool_call', sidecarReadOnly }) as AuditEvent;
+    ({
+      id: String(age),
+      tool: 'repo_status',
+      summary: 's',
+      timestamp: 1_000_000 - age,
+      repoScope: '/r',
+      risk: 'none',
+      approval: 'not_required',
+      result: 'success',
+      eventType: 'tool_call',
+      sidecarReadOnly,
+    }) as AuditEvent;
   const now = 1_000_000;
 
   it('counts a sidecar audit as recent up to 300 s', () => {

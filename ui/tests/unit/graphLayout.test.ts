@@ -34,7 +34,11 @@ describe('graph layout: the documented shapes', () => {
 
   it('a linear history stays in lane 0 with straight green links', () => {
     const layout = computeGraphLayout([entry('c', ['b']), entry('b', ['a']), entry('a')]);
-    expect(layout.nodes.map((n) => [n.lane, n.x, n.y])).toEqual([[0, 22, 13], [0, 22, 39], [0, 22, 65]]);
+    expect(layout.nodes.map((n) => [n.lane, n.x, n.y])).toEqual([
+      [0, 22, 13],
+      [0, 22, 39],
+      [0, 22, 65],
+    ]);
     expect(layout.links.map((l) => [l.id, l.color, l.path.length])).toEqual([
       ['c-b', '#10b981', 2],
       ['b-a', '#10b981', 2],
@@ -84,8 +88,16 @@ describe('graph layout: the documented shapes', () => {
     const layout = computeGraphLayout(tips);
     expect(layout.nodes[8].lane).toBe(8);
     expect(layout.nodes[8].color).toBe(layout.nodes[0].color);
-    const wip = computeGraphLayout([entry('WIP_NODE', ['h'], 0, { isWip: true, author: 'You' }), entry('h')], 'vertical', {}, { enabled: true, service: 'http://127.0.0.1:9/a' });
-    expect(wip.nodes.map((n) => [n.lane, n.avatarUrl])).toEqual([[0, undefined], [0, undefined]]);
+    const wip = computeGraphLayout(
+      [entry('WIP_NODE', ['h'], 0, { isWip: true, author: 'You' }), entry('h')],
+      'vertical',
+      {},
+      { enabled: true, service: 'http://127.0.0.1:9/a' },
+    );
+    expect(wip.nodes.map((n) => [n.lane, n.avatarUrl])).toEqual([
+      [0, undefined],
+      [0, undefined],
+    ]);
   });
 
   it('horizontally, commits of one second sit 20.8 px apart and a wider range leaves the strip end empty', () => {

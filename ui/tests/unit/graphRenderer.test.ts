@@ -2,10 +2,25 @@ import { describe, expect, it, vi } from 'vitest';
 import type { HistoryEntry } from '../../src/session/history/historyEntries';
 import { AvatarImageCache } from '../../src/history/graph/avatarImageCache';
 import { computeGraphLayout } from '../../src/history/graph/graphLayout';
-import { calculateActivePath, CommitGraphRenderer, EMPTY_INTERACTION, getInitials, type RendererClock, type SpriteCanvasFactory } from '../../src/history/graph/graphRenderer';
+import {
+  calculateActivePath,
+  CommitGraphRenderer,
+  EMPTY_INTERACTION,
+  getInitials,
+  type RendererClock,
+  type SpriteCanvasFactory,
+} from '../../src/history/graph/graphRenderer';
 
 const entry = (id: string, parents: string[] = [], extra: Partial<HistoryEntry> = {}): HistoryEntry => ({
-  id, summary: id, refs: [], parents, isMerge: parents.length > 1, timestamp: 0, isWip: false, isAiAuthored: false, ...extra,
+  id,
+  summary: id,
+  refs: [],
+  parents,
+  isMerge: parents.length > 1,
+  timestamp: 0,
+  isWip: false,
+  isAiAuthored: false,
+  ...extra,
 });
 
 type Call = { name: string; args: unknown[]; alpha: number; fill: unknown; stroke: unknown };
@@ -49,10 +64,21 @@ function manualClock(): RendererClock & { time: number; frames: Array<() => void
   return clock;
 }
 
-function setup(entries: HistoryEntry[], orientation: 'vertical' | 'horizontal' = 'vertical', avatars: AvatarImageCache | null = null, sprites?: SpriteCanvasFactory) {
+function setup(
+  entries: HistoryEntry[],
+  orientation: 'vertical' | 'horizontal' = 'vertical',
+  avatars: AvatarImageCache | null = null,
+  sprites?: SpriteCanvasFactory,
+) {
   const clock = manualClock();
   const { ctx, calls } = recordingContext();
-  const canvas = { getContext: () => ctx, style: {}, width: 0, height: 0, getBoundingClientRect: () => ({ width: 0, height: 0 }) } as unknown as HTMLCanvasElement;
+  const canvas = {
+    getContext: () => ctx,
+    style: {},
+    width: 0,
+    height: 0,
+    getBoundingClientRect: () => ({ width: 0, height: 0 }),
+  } as unknown as HTMLCanvasElement;
   const renderer = new CommitGraphRenderer(avatars, clock, sprites ?? (() => null));
   renderer.attach(canvas);
   renderer.setSize(300, 400);
@@ -220,9 +246,16 @@ describe('renderer: drawing', () => {
     const looks = new Set(nodes.map((node) => `${node.color} ${node.isMerge} ${node.commit.author}`));
     expect(looks.size).toBeGreaterThan(2);
     expect(made.length).toBe(looks.size);
-    expect(made.map((sprite) => sprite.calls.filter((c) => c.name === 'fillText').map((c) => c.args[0]).join()).sort()).toEqual(
-      [...looks].map((look) => (look.endsWith('Ana Lopez') ? 'AL' : 'BC')).sort(),
-    );
+    expect(
+      made
+        .map((sprite) =>
+          sprite.calls
+            .filter((c) => c.name === 'fillText')
+            .map((c) => c.args[0])
+            .join(),
+        )
+        .sort(),
+    ).toEqual([...looks].map((look) => (look.endsWith('Ana Lopez') ? 'AL' : 'BC')).sort());
     expect(calls.filter((c) => c.name === 'fillText' || c.name === 'arc')).toEqual([]);
     // Frames after the first make no more pictures; hovering dims the copies off the path.
     renderer.setInteractionState({ ...EMPTY_INTERACTION, hoveredNodeId: 'c2' });

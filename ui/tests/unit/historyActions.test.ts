@@ -33,7 +33,14 @@ import { markActionHandled } from '../../src/shared/recovery/handled';
 import type { BranchDetail, ReflogEntry } from '../../src/session/refs/referenceRecords';
 
 const entry = (id: string, parents: string[] = [], refs: string[] = []): HistoryEntry => ({
-  id, summary: id, refs, parents, isMerge: parents.length > 1, timestamp: 0, isWip: id === 'WIP_NODE', isAiAuthored: false,
+  id,
+  summary: id,
+  refs,
+  parents,
+  isMerge: parents.length > 1,
+  timestamp: 0,
+  isWip: id === 'WIP_NODE',
+  isAiAuthored: false,
 });
 const branch = (fullRef: string, extra: Partial<BranchDetail> = {}): BranchDetail => ({
   fullRef,
@@ -64,7 +71,10 @@ describe('drag and drop merge', () => {
   it('a drop without payload, onto its own row or of the current branch merges nothing', () => {
     expect(decideDrop(null, 'abc1234', 'refs/heads/main')).toMatchObject({ kind: 'notice', tone: 'error', message: NO_PAYLOAD_MESSAGE });
     expect(decideDrop('abc1234', 'abc1234', 'refs/heads/main')).toMatchObject({ kind: 'notice', message: SAME_ROW_MESSAGE });
-    expect(decideDrop('refs/heads/main', 'def5678', 'refs/heads/main')).toMatchObject({ kind: 'notice', message: 'main is already the current ref. Nothing to merge.' });
+    expect(decideDrop('refs/heads/main', 'def5678', 'refs/heads/main')).toMatchObject({
+      kind: 'notice',
+      message: 'main is already the current ref. Nothing to merge.',
+    });
     expect(decideDrop('refs/remotes/origin/main', 'def5678', 'refs/heads/main')).toEqual({ kind: 'merge', source: 'refs/remotes/origin/main' });
   });
 
@@ -80,25 +90,40 @@ describe('drag and drop merge', () => {
 describe('stack insight', () => {
   it('a branch 2 ahead and 1 behind its upstream is high risk and diverged', () => {
     const stack = analyzeBranchStack(
-      [branch('refs/heads/topic', { isActive: true, upstream: 'refs/remotes/origin/topic', relation: 'tracked-diverged', ahead: 2, behind: 1 }), branch('refs/heads/main')],
+      [
+        branch('refs/heads/topic', { isActive: true, upstream: 'refs/remotes/origin/topic', relation: 'tracked-diverged', ahead: 2, behind: 1 }),
+        branch('refs/heads/main'),
+      ],
       [branch('refs/remotes/origin/topic')],
       'refs/heads/topic',
     );
     expect([stack.risk, stack.summary]).toEqual(['high', 'topic diverged from origin/topic']);
-    expect(stack.nodes.map((node) => [node.role, node.label])).toEqual([['current', 'topic'], ['upstream', 'origin/topic'], ['base', 'main']]);
+    expect(stack.nodes.map((node) => [node.role, node.label])).toEqual([
+      ['current', 'topic'],
+      ['upstream', 'origin/topic'],
+      ['base', 'main'],
+    ]);
   });
 
   it('prefers "main" over "develop" as base, never the current branch, then a remote base', () => {
-    expect(analyzeBranchStack([branch('refs/heads/develop'), branch('refs/heads/main'), branch('refs/heads/f', { isActive: true })], [], null).base?.shortName).toBe('main');
+    expect(
+      analyzeBranchStack([branch('refs/heads/develop'), branch('refs/heads/main'), branch('refs/heads/f', { isActive: true })], [], null).base?.shortName,
+    ).toBe('main');
     expect(analyzeBranchStack([branch('refs/heads/main', { isActive: true }), branch('refs/heads/develop')], [], null).base?.shortName).toBe('develop');
-    expect(analyzeBranchStack([branch('refs/heads/f', { isActive: true })], [branch('refs/remotes/origin/master')], null).base?.shortName).toBe('origin/master');
+    expect(analyzeBranchStack([branch('refs/heads/f', { isActive: true })], [branch('refs/remotes/origin/master')], null).base?.shortName).toBe(
+      'origin/master',
+    );
     const detached = analyzeBranchStack([], [], null);
     expect([detached.risk, detached.summary]).toEqual(['medium', 'Detached or unknown branch context']);
   });
 
   it('the focused stack keeps the branch down to its base and hides what lies below the base', () => {
     const entries = [entry('t2', ['t1'], ['refs/heads/topic']), entry('x', ['m']), entry('t1', ['m']), entry('m', ['old'], ['refs/heads/main']), entry('old')];
-    const stack = analyzeBranchStack([branch('refs/heads/topic', { isActive: true, relation: 'local-only' }), branch('refs/heads/main')], [], 'refs/heads/topic');
+    const stack = analyzeBranchStack(
+      [branch('refs/heads/topic', { isActive: true, relation: 'local-only' }), branch('refs/heads/main')],
+      [],
+      'refs/heads/topic',
+    );
     const focused = focusStackEntries(entries, stack);
     expect(focused.entries.map((e) => e.id)).toEqual(['t2', 't1', 'm']);
     expect([focused.hiddenCount, focused.matchedEndpointCount]).toEqual([2, 2]);
@@ -108,7 +133,13 @@ describe('stack insight', () => {
 
 describe('safety timeline', () => {
   const reflog = (index: number, message: string, timestamp: number): ReflogEntry => ({
-    index, refName: 'HEAD', oldCommit: `old${index}`.padEnd(40, '0'), newCommit: `new${index}`.padEnd(40, '0'), message, author: 'a', timestamp,
+    index,
+    refName: 'HEAD',
+    oldCommit: `old${index}`.padEnd(40, '0'),
+    newCommit: `new${index}`.padEnd(40, '0'),
+    message,
+    author: 'a',
+    timestamp,
   });
   it.each([
     ['reset: moving to HEAD~1', 'warning'],
@@ -125,7 +156,12 @@ describe('safety timeline', () => {
     const point = { operation: 'reset', reset_mode: 'hard', before_commit: 'b'.repeat(40), after_commit: 'a'.repeat(40), created_at: 2000, can_undo: true };
     const events = buildSafetyEvents([point, { ...point }], entries);
     expect(events).toHaveLength(24);
-    expect(events[0]).toMatchObject({ source: 'restore_point', severity: 'warning', title: 'Hard reset restore point', summary: 'Undo available: bbbbbbb -> aaaaaaa' });
+    expect(events[0]).toMatchObject({
+      source: 'restore_point',
+      severity: 'warning',
+      title: 'Hard reset restore point',
+      summary: 'Undo available: bbbbbbb -> aaaaaaa',
+    });
     expect(events[1]).toMatchObject({ title: 'HEAD@{0}', severity: 'attention' });
   });
 
@@ -159,14 +195,25 @@ describe('commit menu', () => {
     expect([validateTag(name, message, signed)?.id ?? null, tagKind(message, signed)]).toEqual([error, kind]);
   });
 
-  const step = (commit_id: string, action: RebaseStep['action'], new_message = 'm'): RebaseStep => ({ commit_id, summary: 's', message: 'm', action, new_message });
+  const step = (commit_id: string, action: RebaseStep['action'], new_message = 'm'): RebaseStep => ({
+    commit_id,
+    summary: 's',
+    message: 'm',
+    action,
+    new_message,
+  });
   it('sends new messages for rewords only; blank branch names are refused; diffs fall back to the empty tree', () => {
     expect(rebasePlanPayload([step('a', 'reword', 'new'), step('b', 'pick')])).toEqual([
       { commit_id: 'a', action: 'reword', new_message: 'new' },
       { commit_id: 'b', action: 'pick' },
     ]);
     expect([validateBranchName(' ')?.id, validateBranchName('x')]).toEqual(['commitContext.dialog.branchName.required', null]);
-    expect([commitDiffBase(entry('c', ['p']), null), commitDiffBase(entry('c', ['p']), 'base'), commitDiffBase(entry('c', ['p']), 'c'), commitDiffBase(entry('r'), null)]).toEqual(['p', 'base', 'p', EMPTY_TREE]);
+    expect([
+      commitDiffBase(entry('c', ['p']), null),
+      commitDiffBase(entry('c', ['p']), 'base'),
+      commitDiffBase(entry('c', ['p']), 'c'),
+      commitDiffBase(entry('r'), null),
+    ]).toEqual(['p', 'base', 'p', EMPTY_TREE]);
   });
 
   it('opens inside the window', () => {
@@ -179,11 +226,13 @@ describe('commit menu', () => {
 describe('confirmed commit actions', () => {
   const recording = (failWith?: Error) => {
     const calls: unknown[][] = [];
-    const record = (name: string) => async (...args: unknown[]) => {
-      calls.push([name, ...args]);
-      if (failWith) throw failWith;
-      return name === 'merge' ? true : undefined;
-    };
+    const record =
+      (name: string) =>
+      async (...args: unknown[]) => {
+        calls.push([name, ...args]);
+        if (failWith) throw failWith;
+        return name === 'merge' ? true : undefined;
+      };
     return {
       calls,
       ops: {
@@ -211,7 +260,11 @@ describe('confirmed commit actions', () => {
     ['merge', plain, ['merge', 'abcdef1234', 'the summary'], 'Merge completed.', null],
   ] as const)('%s of a commit with parents %j', async (kind, parents, call, notice, summaryKind) => {
     const { calls, ops } = recording();
-    const outcome = await runPendingAction({ kind, commitId: 'abcdef1234', summary: 'the summary', parents: [...parents] }, { mainline: 2, safetyStash: true }, ops);
+    const outcome = await runPendingAction(
+      { kind, commitId: 'abcdef1234', summary: 'the summary', parents: [...parents] },
+      { mainline: 2, safetyStash: true },
+      ops,
+    );
     expect(calls).toEqual([call]);
     expect([outcome.notice?.defaultMessage, outcome.summaryKind]).toEqual([notice, summaryKind]);
     // Only a merge reloads the restore point it left; a rebase hands on the one it reported.
@@ -220,7 +273,9 @@ describe('confirmed commit actions', () => {
 
   it('a failure is passed on with no success notice; a merge that reported its own failure notifies nothing', async () => {
     const { ops } = recording(new Error('conflict'));
-    await expect(runPendingAction({ kind: 'reset-hard', commitId: 'c', summary: '', parents: [] }, { mainline: 1, safetyStash: true }, ops)).rejects.toThrow('conflict');
+    await expect(runPendingAction({ kind: 'reset-hard', commitId: 'c', summary: '', parents: [] }, { mainline: 1, safetyStash: true }, ops)).rejects.toThrow(
+      'conflict',
+    );
     const refused = { ...recording().ops, merge: async () => false };
     const outcome = await runPendingAction({ kind: 'merge', commitId: 'c', summary: '', parents: [] }, { mainline: 1, safetyStash: false }, refused);
     expect([outcome.notice, outcome.restorePoint]).toEqual([null, undefined]);
@@ -228,7 +283,12 @@ describe('confirmed commit actions', () => {
 
   it('offers the safety stash for hard and mixed resets with local changes only', () => {
     const kinds = ['reset-hard', 'reset-mixed', 'reset-soft', 'cherry-pick'] as const;
-    expect(kinds.map((kind) => [offersSafetyStash(kind, true), offersSafetyStash(kind, false)])).toEqual([[true, false], [true, false], [false, false], [false, false]]);
+    expect(kinds.map((kind) => [offersSafetyStash(kind, true), offersSafetyStash(kind, false)])).toEqual([
+      [true, false],
+      [true, false],
+      [false, false],
+      [false, false],
+    ]);
   });
 });
 

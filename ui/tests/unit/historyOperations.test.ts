@@ -27,7 +27,7 @@ function setUp(reply: (command: string, args: Record<string, unknown>) => unknow
   };
   h.ops = createHistoryOperations(
     {
-      call: async <T,>(command: string, args: Record<string, unknown>) => {
+      call: async <T>(command: string, args: Record<string, unknown>) => {
         h.calls.push([command, args]);
         return (await reply(command, args)) as T;
       },
@@ -62,7 +62,15 @@ describe('history-changing operations', () => {
     reads: number;
     failure: { action: RepoActionId; target: string };
   }> = [
-    { name: 'rebase', run: (o) => o.rebaseOnto('origin/main'), command: 'rpc_git_rebase', args: { repoId: 'r1', upstream: 'origin/main' }, refresh: HISTORY, reads: 1, failure: { action: 'rebase', target: 'origin/main' } },
+    {
+      name: 'rebase',
+      run: (o) => o.rebaseOnto('origin/main'),
+      command: 'rpc_git_rebase',
+      args: { repoId: 'r1', upstream: 'origin/main' },
+      refresh: HISTORY,
+      reads: 1,
+      failure: { action: 'rebase', target: 'origin/main' },
+    },
     {
       name: 'interactive rebase',
       run: (o) => o.startInteractiveRebase('abc', [{ action: 'pick', commit: 'abc' }]),
@@ -72,7 +80,15 @@ describe('history-changing operations', () => {
       reads: 1,
       failure: { action: 'rebase', target: 'abc' },
     },
-    { name: 'cherry-pick', run: (o) => o.cherryPick('c1'), command: 'rpc_git_cherry_pick', args: { repoId: 'r1', commit: 'c1', noCommit: false, mainline: 0 }, refresh: HISTORY, reads: 1, failure: { action: 'cherry-pick', target: 'c1' } },
+    {
+      name: 'cherry-pick',
+      run: (o) => o.cherryPick('c1'),
+      command: 'rpc_git_cherry_pick',
+      args: { repoId: 'r1', commit: 'c1', noCommit: false, mainline: 0 },
+      refresh: HISTORY,
+      reads: 1,
+      failure: { action: 'cherry-pick', target: 'c1' },
+    },
     {
       name: 'cherry-pick without commit',
       run: (o) => o.cherryPick('c1', { noCommit: true, mainline: 1 }),
@@ -82,7 +98,15 @@ describe('history-changing operations', () => {
       reads: 0,
       failure: { action: 'cherry-pick', target: 'c1' },
     },
-    { name: 'revert', run: (o) => o.revertCommit('c2'), command: 'rpc_git_revert', args: { repoId: 'r1', commit: 'c2', noCommit: false, mainline: 0 }, refresh: HISTORY, reads: 1, failure: { action: 'revert', target: 'c2' } },
+    {
+      name: 'revert',
+      run: (o) => o.revertCommit('c2'),
+      command: 'rpc_git_revert',
+      args: { repoId: 'r1', commit: 'c2', noCommit: false, mainline: 0 },
+      refresh: HISTORY,
+      reads: 1,
+      failure: { action: 'revert', target: 'c2' },
+    },
     {
       name: 'batch cherry-pick',
       run: (o) => o.cherryPickBatch(['a', 'b', 'c']),
@@ -142,13 +166,19 @@ describe('history-changing operations', () => {
     ['conflict state unreadable', new Error('unavailable'), true],
   ] as const)('an interactive rebase stopped by a conflict, %s: recovery dialog %s', async (_, conflictState, handled) => {
     const h = setUp((command) => {
-      if (command === 'rpc_start_interactive_rebase') return Promise.reject('status: Internal, message: "EXECUTE_FAILED: /r (error: could not apply b48eee2... second\\nhint: After resolving the conflicts, mark them with\\nhint: run \\"git cherry-pick --continue\\".)"');
+      if (command === 'rpc_start_interactive_rebase')
+        return Promise.reject(
+          'status: Internal, message: "EXECUTE_FAILED: /r (error: could not apply b48eee2... second\\nhint: After resolving the conflicts, mark them with\\nhint: run \\"git cherry-pick --continue\\".)"',
+        );
       return conflictState instanceof Error ? Promise.reject(conflictState) : conflictState;
     });
     const error = await h.ops.startInteractiveRebase('abc', []).catch((thrown) => thrown);
     expect(isActionHandled(error)).toBe(handled);
     expect(h.reports).toHaveLength(handled ? 1 : 0);
-    if (!handled) expect(String(error.message)).toBe('The rebase stopped at a conflict and was rolled back: the branch, index and files are as they were. Git says: could not apply b48eee2... second');
+    if (!handled)
+      expect(String(error.message)).toBe(
+        'The rebase stopped at a conflict and was rolled back: the branch, index and files are as they were. Git says: could not apply b48eee2... second',
+      );
     expect(h.calls.map(([command]) => command)).toEqual(['rpc_start_interactive_rebase', 'rpc_git_get_conflict_state']);
   });
 
@@ -224,7 +254,13 @@ describe('history-changing operations', () => {
   });
 
   it('undo reports a failure under the restore point operation, with its commit', async () => {
-    const cases: Array<[string | undefined, RepoActionId]> = [['interactive-rebase', 'rebase'], ['cherry-pick', 'cherry-pick'], ['merge', 'merge'], ['other', 'rebase'], [undefined, 'rebase']];
+    const cases: Array<[string | undefined, RepoActionId]> = [
+      ['interactive-rebase', 'rebase'],
+      ['cherry-pick', 'cherry-pick'],
+      ['merge', 'merge'],
+      ['other', 'rebase'],
+      [undefined, 'rebase'],
+    ];
     for (const [operation, action] of cases) {
       const h = setUp(() => Promise.reject('fatal: no'));
       h.state.rebaseCheckpoint = { operation, before_commit: 'b1', after_commit: 'a1' };
@@ -309,9 +345,7 @@ describe('discarding all local changes', () => {
     const again = { path: 'log/out.txt', change: 2, staged: false, fromPath: null };
     const h = setUpTree((command) => (command === 'rpc_git_restore_paths' ? [again] : []));
     h.parts.changes = [again];
-    await expect(h.ops.discardAllLocalChanges('r1')).rejects.toThrow(
-      'These changes kept coming back and were not discarded: log/out.txt',
-    );
+    await expect(h.ops.discardAllLocalChanges('r1')).rejects.toThrow('These changes kept coming back and were not discarded: log/out.txt');
     expect(h.calls).toHaveLength(3);
   });
 });
@@ -355,7 +389,10 @@ describe('checkout overwrite recovery', () => {
 
   it('offers stash first and discard second, and shows the auto-stash setting', () => {
     const { spec } = recovery();
-    expect(spec.actions!.map((action) => [action.id, action.tone])).toEqual([['stash-and-checkout', 'primary'], ['discard-and-checkout', 'danger']]);
+    expect(spec.actions!.map((action) => [action.id, action.tone])).toEqual([
+      ['stash-and-checkout', 'primary'],
+      ['discard-and-checkout', 'danger'],
+    ]);
     expect(spec.details).toContainEqual({ label: 'Smart Workspaces', value: 'Auto-stash Disabled' });
     expect(spec.infoBoxes.at(-1)).toMatchObject({ title: 'Smart Workspaces policy', tone: 'warning' });
   });
@@ -373,7 +410,9 @@ describe('checkout overwrite recovery', () => {
 
   it('a failed stash stops before the checkout', async () => {
     const { action, log } = recovery({ stashFails: true });
-    const error = await action('stash-and-checkout').run().catch((thrown) => thrown);
+    const error = await action('stash-and-checkout')
+      .run()
+      .catch((thrown) => thrown);
     expect(isActionHandled(error)).toBe(true);
     expect(log.some((line) => line.startsWith('checkout'))).toBe(false);
   });
@@ -384,18 +423,26 @@ describe('checkout overwrite recovery', () => {
     expect(ok.log).toEqual(['discard r1', 'checkout refs/heads/topic', 'notice Discarded local changes and checked out topic.', 'status refresh']);
 
     const second = recovery({ checkoutFails: 'fatal: still blocked' });
-    await second.action('discard-and-checkout').run().catch(() => {});
+    await second
+      .action('discard-and-checkout')
+      .run()
+      .catch(() => {});
     expect(second.log).toEqual(['discard r1', 'checkout refs/heads/topic', 'report checkout', 'status refresh']);
 
     const failed = recovery({ discardFails: true });
-    const error = await failed.action('discard-and-checkout').run().catch((thrown) => thrown);
+    const error = await failed
+      .action('discard-and-checkout')
+      .run()
+      .catch((thrown) => thrown);
     expect(isActionHandled(error)).toBe(true);
     expect(failed.log).toEqual(['discard r1', 'recovery discard Discard local changes for checkout']);
   });
 
   it('a second checkout failure already shown is passed on without another recovery', async () => {
     const { action, log } = recovery({ checkoutFails: markActionHandled('shown') });
-    await action('stash-and-checkout').run().catch(() => {});
+    await action('stash-and-checkout')
+      .run()
+      .catch(() => {});
     expect(log.filter((line) => line.startsWith('report'))).toEqual([]);
   });
 });

@@ -1,9 +1,22 @@
 import { describe, expect, it } from 'vitest';
-import { columnMenuPosition, isGitMissingError, layoutShortcut, matchReasons, stripFocusScroll, stripScrollForKey } from '../../src/history/panel/panelControls';
+import {
+  columnMenuPosition,
+  isGitMissingError,
+  layoutShortcut,
+  matchReasons,
+  stripFocusScroll,
+  stripScrollForKey,
+} from '../../src/history/panel/panelControls';
 import { errorMessageId, localizedErrorDescriptor, parseLocalizedError } from '../../src/shared/localizedError';
 
 const key = (code: string, key: string, mods: Partial<Record<'altKey' | 'ctrlKey' | 'metaKey' | 'shiftKey', boolean>> = {}) => ({
-  altKey: false, ctrlKey: false, metaKey: false, shiftKey: false, code, key, ...mods,
+  altKey: false,
+  ctrlKey: false,
+  metaKey: false,
+  shiftKey: false,
+  code,
+  key,
+  ...mods,
 });
 
 describe('layout shortcuts', () => {
@@ -40,7 +53,10 @@ describe('why the selected row matches', () => {
   const entry = { summary: 'Fix the Parser', author: 'Ana Parsons <ana@example.com>' };
   it('counts summary, author, shown and hidden references, case-insensitively', () => {
     expect(matchReasons(entry, ' PARS ', ['refs/heads/parser-fix', 'refs/tags/v1'], ['refs/remotes/origin/parser-fix', 'refs/heads/later'])).toEqual({
-      summary: true, author: true, visibleRefs: 1, hiddenRefs: 1,
+      summary: true,
+      author: true,
+      visibleRefs: 1,
+      hiddenRefs: 1,
     });
   });
   it('a blank filter gives no reasons', () => {
@@ -58,12 +74,22 @@ describe('history errors', () => {
   });
 
   it.each([
-    ['JSON with a list of details', JSON.stringify({ code: 'REPO_LOCKED', message: 'index.lock exists', details: [{ key: 'path', value: '/r/.git/index.lock' }] }),
-      { code: 'REPO_LOCKED', message: 'index.lock exists', values: { path: '/r/.git/index.lock', message: 'index.lock exists' } }],
-    ['JSON with a details object', JSON.stringify({ code: 'git.timeout', message: 'slow', details: { seconds: 30 } }),
-      { code: 'git.timeout', message: 'slow', values: { seconds: '30', message: 'slow' } }],
+    [
+      'JSON with a list of details',
+      JSON.stringify({ code: 'REPO_LOCKED', message: 'index.lock exists', details: [{ key: 'path', value: '/r/.git/index.lock' }] }),
+      { code: 'REPO_LOCKED', message: 'index.lock exists', values: { path: '/r/.git/index.lock', message: 'index.lock exists' } },
+    ],
+    [
+      'JSON with a details object',
+      JSON.stringify({ code: 'git.timeout', message: 'slow', details: { seconds: 30 } }),
+      { code: 'git.timeout', message: 'slow', values: { seconds: '30', message: 'slow' } },
+    ],
     ['JSON without a code', JSON.stringify({ message: 'plain' }), { code: null, message: 'plain', values: { message: 'plain' } }],
-    ['"CODE: message"', 'NOT_FOUND: no repository at /tmp/x', { code: 'NOT_FOUND', message: 'no repository at /tmp/x', values: { message: 'no repository at /tmp/x' } }],
+    [
+      '"CODE: message"',
+      'NOT_FOUND: no repository at /tmp/x',
+      { code: 'NOT_FOUND', message: 'no repository at /tmp/x', values: { message: 'no repository at /tmp/x' } },
+    ],
     ['plain text with a colon', 'fatal: bad object HEAD', { code: null, message: 'fatal: bad object HEAD', values: { message: 'fatal: bad object HEAD' } }],
     ['an Error', new Error('boom {x}'), { code: null, message: 'boom {x}', values: { message: 'boom {x}' } }],
   ])('%s', (_name, error, expected) => {
@@ -72,12 +98,18 @@ describe('history errors', () => {
 
   it('a code becomes a dotted message id with the error text as default; no code uses the fallback', () => {
     expect(errorMessageId('GIT__Lock-held')).toBe('error.git.lock.held');
-    expect(localizedErrorDescriptor(parseLocalizedError('REPO_LOCKED: locked'), { id: 'error.history', defaultMessage: 'History Error' })).toEqual({ id: 'error.repo.locked', defaultMessage: 'locked' });
-    expect(localizedErrorDescriptor(parseLocalizedError('oops'), { id: 'error.history', defaultMessage: 'History Error' })).toEqual({ id: 'error.history', defaultMessage: 'History Error' });
+    expect(localizedErrorDescriptor(parseLocalizedError('REPO_LOCKED: locked'), { id: 'error.history', defaultMessage: 'History Error' })).toEqual({
+      id: 'error.repo.locked',
+      defaultMessage: 'locked',
+    });
+    expect(localizedErrorDescriptor(parseLocalizedError('oops'), { id: 'error.history', defaultMessage: 'History Error' })).toEqual({
+      id: 'error.history',
+      defaultMessage: 'History Error',
+    });
   });
 });
 
-describe('the strip\'s keys and selection focus', () => {
+describe("the strip's keys and selection focus", () => {
   it.each([
     ['ArrowRight', 1000, 1200],
     ['ArrowLeft', 1000, 800],

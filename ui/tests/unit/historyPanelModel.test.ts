@@ -27,7 +27,15 @@ import {
 } from '../../src/history/panel/historyPanelModel';
 
 const entry = (id: string, summary: string, extra: Partial<HistoryEntry> = {}): HistoryEntry => ({
-  id, summary, refs: [], parents: [], isMerge: false, timestamp: 0, isWip: false, isAiAuthored: false, ...extra,
+  id,
+  summary,
+  refs: [],
+  parents: [],
+  isMerge: false,
+  timestamp: 0,
+  isWip: false,
+  isAiAuthored: false,
+  ...extra,
 });
 
 const detail = (fullRef: string, extra: Partial<BranchDetail> = {}): BranchDetail => ({
@@ -119,10 +127,12 @@ describe('panel: reference badges', () => {
   const refs = ['refs/tags/v2.0', 'refs/remotes/origin/main', 'refs/tags/v1.0', 'refs/heads/main', 'HEAD'];
 
   it('classifies by prefix, then by short name', () => {
-    expect(['HEAD', 'refs/heads/main', 'refs/remotes/origin/main', 'refs/tags/v2.0', 'v1.0', 'topic', 'up/stream', 'odd'].map((ref) => {
-      const badge = classifyHistoryRef(ref, context);
-      return [badge.kind, badge.relation ?? null, badge.isCurrentCheckout];
-    })).toEqual([
+    expect(
+      ['HEAD', 'refs/heads/main', 'refs/remotes/origin/main', 'refs/tags/v2.0', 'v1.0', 'topic', 'up/stream', 'odd'].map((ref) => {
+        const badge = classifyHistoryRef(ref, context);
+        return [badge.kind, badge.relation ?? null, badge.isCurrentCheckout];
+      }),
+    ).toEqual([
       ['head', null, true],
       ['local', 'tracked-synced', true],
       ['remote', 'tracked-synced', false],
@@ -143,7 +153,9 @@ describe('panel: reference badges', () => {
   });
 
   it('the current-branch scope keeps HEAD, tags, the current branch, its upstream and active upstreams', () => {
-    const badges = ['HEAD', 'refs/heads/main', 'refs/heads/topic', 'refs/remotes/origin/main', 'refs/remotes/origin/other', 'refs/tags/v2.0'].map((ref) => classifyHistoryRef(ref, context));
+    const badges = ['HEAD', 'refs/heads/main', 'refs/heads/topic', 'refs/remotes/origin/main', 'refs/remotes/origin/other', 'refs/tags/v2.0'].map((ref) =>
+      classifyHistoryRef(ref, context),
+    );
     const kept = filterRefsForScope(badges, false, { ref: 'refs/heads/main', upstream: 'refs/remotes/origin/main' });
     expect(kept.map((b) => b.shortName)).toEqual(['HEAD', 'main', 'origin/main', 'v2.0']);
     expect(filterRefsForScope(badges, true, { ref: null })).toHaveLength(6);
@@ -151,7 +163,11 @@ describe('panel: reference badges', () => {
 });
 
 describe('panel: checkout row, distance and geometry', () => {
-  const rows = [entry('WIP_NODE', 'wip', { isWip: true }), entry('abc123', 'one', { refs: ['refs/heads/topic'] }), entry('def456', 'two', { refs: ['refs/heads/main'] })];
+  const rows = [
+    entry('WIP_NODE', 'wip', { isWip: true }),
+    entry('abc123', 'one', { refs: ['refs/heads/topic'] }),
+    entry('def456', 'two', { refs: ['refs/heads/main'] }),
+  ];
   it('finds the checkout by HEAD, reference name or id prefix', () => {
     expect(currentCheckoutEntryId(rows, 'refs/heads/main')).toBe('def456');
     expect(currentCheckoutEntryId(rows, 'topic')).toBe('abc123');
@@ -201,7 +217,12 @@ describe('panel: checkout row, distance and geometry', () => {
     // A short history: the canvas is no wider than what it draws.
     expect(horizontalStripSize(100, 900, 0)).toEqual({ content: 884, canvas: 884 });
     // The canvas follows the scroll but stays within the graph when a wider neighbour scrolls further.
-    expect([0, 5000, strip.content - 1184, strip.content].map((left) => stripCanvasOffset(left, strip))).toEqual([0, 5000, strip.content - 1184, strip.content - 1184]);
+    expect([0, 5000, strip.content - 1184, strip.content].map((left) => stripCanvasOffset(left, strip))).toEqual([
+      0,
+      5000,
+      strip.content - 1184,
+      strip.content - 1184,
+    ]);
   });
 
   it('the strip runs from the repository epoch (else the oldest commit) to the newest', () => {

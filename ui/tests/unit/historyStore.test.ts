@@ -61,7 +61,12 @@ describe('history stream', () => {
     const module = setUp();
     await module.useHistory.getState().subscribe('r');
     expect(module.useHistory.getState().loading).toBe(true);
-    expect(await streamed(module, [[record('c3', ['c2']), record('c2', ['c1'])], [record('c2', ['c1']), record('c1')]])).toEqual(['c3', 'c2', 'c1']);
+    expect(
+      await streamed(module, [
+        [record('c3', ['c2']), record('c2', ['c1'])],
+        [record('c2', ['c1']), record('c1')],
+      ]),
+    ).toEqual(['c3', 'c2', 'c1']);
     expect(module.useHistory.getState()).toMatchObject({ loading: false, hasRealtime: true, hasMore: true });
     expect(await streamed(module, [[record('c1')]])).toEqual(['c3', 'c2', 'c1']);
   });
@@ -164,7 +169,12 @@ describe('fingerprint poll and refreshRefs', () => {
     const module = setUp();
     await module.useHistory.getState().subscribe('r');
     await vi.advanceTimersByTimeAsync(0);
-    expect(module.useHistory.getState()).toMatchObject({ repoEpoch: 42, commitDistribution: [{ timestamp: 1, count: 2 }], historyFingerprint: 'fp1', hasHistoryMetadata: true });
+    expect(module.useHistory.getState()).toMatchObject({
+      repoEpoch: 42,
+      commitDistribution: [{ timestamp: 1, count: 2 }],
+      historyFingerprint: 'fp1',
+      hasHistoryMetadata: true,
+    });
   });
 });
 
@@ -225,10 +235,26 @@ describe('loadMore', () => {
     await module.useHistory.getState().subscribe('r', 'main', 'ts:5');
     status.setState({ repoId: 'r', changeCount: 1, changes: [{}] });
     serveListing(5000);
-    module.useHistory.setState({ entries: Array.from({ length: 2500 }, (_, index) => ({ id: `old${index}`, summary: '', refs: [], parents: [], isMerge: false, timestamp: 0, isWip: false, isAiAuthored: false })), hasMore: true });
+    module.useHistory.setState({
+      entries: Array.from({ length: 2500 }, (_, index) => ({
+        id: `old${index}`,
+        summary: '',
+        refs: [],
+        parents: [],
+        isMerge: false,
+        timestamp: 0,
+        isWip: false,
+        isAiAuthored: false,
+      })),
+      hasMore: true,
+    });
     await module.useHistory.getState().refreshRefs();
     const fetches = () => bridge.calls.filter((call) => call.name === 'rpc_history_fetch_page').map((call) => [call.args.pageToken, call.args.limit]);
-    expect(fetches()).toEqual([[undefined, 1000], ['t1000', 1000], ['t2000', 500]]);
+    expect(fetches()).toEqual([
+      [undefined, 1000],
+      ['t1000', 1000],
+      ['t2000', 500],
+    ]);
     expect(ids(module)).toHaveLength(2501);
     expect(ids(module).slice(0, 2)).toEqual(['WIP_NODE', 'e0']);
     expect(module.useHistory.getState().hasMore).toBe(true);
@@ -237,19 +263,24 @@ describe('loadMore', () => {
     expect(ids(module).at(-1)).toBe('e2599');
   });
 
-  it('loads through to a commit, a time or the end in pages of the core\'s size, and reveals a commit not loaded yet', async () => {
+  it("loads through to a commit, a time or the end in pages of the core's size, and reveals a commit not loaded yet", async () => {
     const module = setUp();
     await module.useHistory.getState().subscribe('r');
     // Entry n of the listing is "e<n>", n seconds before the first.
     bridge.reply('rpc_history_fetch_page', (args) => {
       const from = args.pageToken ? Number(String(args.pageToken).slice(1)) : 0;
       const to = Math.min(3500, from + Math.min(1000, Number(args.limit)));
-      return Array.from({ length: Math.max(0, to - from) }, (_, index) => record(`e${from + index}`, [], { timestamp: 10_000 - from - index, page_token: `t${from + index + 1}` }));
+      return Array.from({ length: Math.max(0, to - from) }, (_, index) =>
+        record(`e${from + index}`, [], { timestamp: 10_000 - from - index, page_token: `t${from + index + 1}` }),
+      );
     });
     await streamed(module, [Array.from({ length: 100 }, (_, index) => record(`e${index}`, [], { timestamp: 10_000 - index, page_token: `t${index + 1}` }))]);
     const limits = () => bridge.calls.filter((call) => call.name === 'rpc_history_fetch_page').map((call) => [call.args.pageToken, call.args.limit]);
     expect(await module.useHistory.getState().loadThrough({ commitId: 'e1500' })).toBe(true);
-    expect(limits()).toEqual([['t100', 1000], ['t1100', 1000]]);
+    expect(limits()).toEqual([
+      ['t100', 1000],
+      ['t1100', 1000],
+    ]);
     expect(await module.useHistory.getState().loadThrough({ time: (10_000 - 2500) * 1000 })).toBe(true);
     expect(ids(module)).toHaveLength(3100);
     module.useHistory.getState().requestRevealCommit('e3300');
@@ -336,7 +367,11 @@ describe('loadMore', () => {
       prepare: async (module: HistoryModule) => {
         await module.useHistory.getState().subscribe('r');
         // The stream ended without entries.
-        module.useHistory.setState({ hasMore: true, loading: false, entries: [{ id: 'WIP_NODE', summary: '', refs: [], parents: [], isMerge: false, timestamp: 0, isWip: true, isAiAuthored: false }] });
+        module.useHistory.setState({
+          hasMore: true,
+          loading: false,
+          entries: [{ id: 'WIP_NODE', summary: '', refs: [], parents: [], isMerge: false, timestamp: 0, isWip: true, isAiAuthored: false }],
+        });
       },
     },
   ])('does nothing $name', async ({ prepare }) => {
@@ -392,7 +427,10 @@ describe('selection rules', () => {
     await module.useHistory.getState().subscribe('r');
     await streamed(module, [[record('b', [], { refs: ['refs/remotes/origin/main'] }), record('a', [], { refs: ['refs/heads/topic'] })]]);
     module.useHistory.getState().requestRevealRef('topic');
-    expect(module.useHistory.getState()).toMatchObject({ selectedCommitId: 'a', revealRequest: { refName: 'topic', behavior: 'smooth', allowScopeExpand: true } });
+    expect(module.useHistory.getState()).toMatchObject({
+      selectedCommitId: 'a',
+      revealRequest: { refName: 'topic', behavior: 'smooth', allowScopeExpand: true },
+    });
     module.useHistory.getState().requestRevealRef('refs/remotes/origin/main');
     const request = module.useHistory.getState().revealRequest!;
     expect(module.useHistory.getState().selectedCommitId).toBe('b');

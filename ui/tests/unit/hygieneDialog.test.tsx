@@ -18,10 +18,19 @@ describe('hygiene dialog context', () => {
     ['first remote when none is origin', { remotes: ['backup', 'mirror'] }, { pushRemote: 'backup' }],
     [
       'upstream from the branch details wins',
-      { remotes: ['origin', 'upstream'], head: 'refs/heads/x', localDetails: [{ fullRef: 'refs/heads/x', upstream: 'refs/remotes/upstream/feature/x' }], syncUpstream: 'origin/x' },
+      {
+        remotes: ['origin', 'upstream'],
+        head: 'refs/heads/x',
+        localDetails: [{ fullRef: 'refs/heads/x', upstream: 'refs/remotes/upstream/feature/x' }],
+        syncUpstream: 'origin/x',
+      },
       { showNextSteps: false, publishReady: false, pushRemote: 'upstream', pushBranch: 'feature/x', upstream: 'upstream/feature/x' },
     ],
-    ['short upstream of the sync store', { remotes: ['origin'], syncUpstream: 'origin/main' }, { hasUpstream: true, upstreamRef: 'refs/remotes/origin/main', showNextSteps: false }],
+    [
+      'short upstream of the sync store',
+      { remotes: ['origin'], syncUpstream: 'origin/main' },
+      { hasUpstream: true, upstreamRef: 'refs/remotes/origin/main', showNextSteps: false },
+    ],
     ['detached head cannot publish', { remotes: ['origin'], head: 'abc123' }, { currentBranch: undefined, showNextSteps: true, publishReady: false }],
     ['another repository than the open one', { sessionRepoId: 'other' }, { concernsOpenRepo: false, showNextSteps: false, publishReady: false }],
   ])('%s', (_name, change, expected) => {

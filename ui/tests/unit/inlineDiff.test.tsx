@@ -8,7 +8,16 @@ import { installFakeBridge, type FakeBridge } from './fakeBridge';
 
 configure({ asyncUtilTimeout: 5000 });
 
-const hunk = (added: string): TextHunk => ({ old_start: 1, old_lines: 1, new_start: 1, new_lines: 1, ops: [{ kind: 3, value: 'old' }, { kind: 2, value: added }] });
+const hunk = (added: string): TextHunk => ({
+  old_start: 1,
+  old_lines: 1,
+  new_start: 1,
+  new_lines: 1,
+  ops: [
+    { kind: 3, value: 'old' },
+    { kind: 2, value: added },
+  ],
+});
 const semanticHunk = { header: '@@ -1 +1 @@', lines: [{ change_type: 1, content: 'semantic line', new_line_no: 1 }] };
 const request = { repoId: 'r', path: 'a.ts', oldSha: 'a', newSha: 'b' };
 
@@ -22,13 +31,18 @@ describe('loading an inline diff', () => {
     const load = await loadInlineDiff(kind, request, { loadTextDiff: async () => ({ hunks: [hunk('new')] }), loadSemanticDiff: semantic as never });
     expect(load.state).toBe(state);
     expect(semanticActive(kind, load)).toBe(active);
-    const shown = inlineLines(kind, load).map((line) => line.text).join('|');
+    const shown = inlineLines(kind, load)
+      .map((line) => line.text)
+      .join('|');
     expect(shown.includes('semantic line')).toBe(active);
     expect(inlineCopyText(kind, load)).toContain(active ? 'semantic line' : '+new');
   });
 
   it('a failed text diff is an error; a missing bridge says so plainly', async () => {
-    const failed = await loadInlineDiff('standard', request, { loadTextDiff: () => Promise.reject(new Error('bad object b')), loadSemanticDiff: async () => ({}) });
+    const failed = await loadInlineDiff('standard', request, {
+      loadTextDiff: () => Promise.reject(new Error('bad object b')),
+      loadSemanticDiff: async () => ({}),
+    });
     expect(failed).toMatchObject({ text: null, error: 'bad object b' });
     delete (window as { __OSTREL_BRIDGE__?: unknown }).__OSTREL_BRIDGE__;
     const { loadTextDiff, loadSemanticDiff } = await import('../../src/session/diff/diffRequests');

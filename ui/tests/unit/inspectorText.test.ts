@@ -9,7 +9,12 @@ describe('inspector copies', () => {
         { path: 'logo.png', status: 'A', additions: 0, deletions: 0, binary: true },
       ]),
     ).toBe('M a b.txt (+3 -1)\nA logo.png (binary)');
-    expect(fileTreeText([{ id: '1', name: 'src', path: 'src', kind: 'tree' }, { id: '2', name: '-n', path: 'src/-n', kind: 'blob' }])).toBe('DIR src\nFILE src/-n');
+    expect(
+      fileTreeText([
+        { id: '1', name: 'src', path: 'src', kind: 'tree' },
+        { id: '2', name: '-n', path: 'src/-n', kind: 'blob' },
+      ]),
+    ).toBe('DIR src\nFILE src/-n');
   });
 
   it.each([

@@ -35,10 +35,22 @@ describe('marking the layout custom', () => {
     ['the commit panel width unchanged', (s) => s.getState().actions.setCommitPanelWidth(320), { layoutMode: 'default', layoutPreset: 'classic' }],
     ['the commit panel width changed', (s) => s.getState().actions.setCommitPanelWidth(400), { layoutMode: 'custom', layoutPreset: 'custom' }],
     ['the graph orientation', (s) => s.getState().actions.setGraphOrientation('horizontal'), { layoutPreset: 'custom', workspacePresentationMode: 'custom' }],
-    ['a help switch', (s) => s.getState().actions.setToolbarShowHelp(false), { layoutPreset: 'classic', workspaceInformationDensity: 'custom', workspacePresentationMode: 'custom' }],
-    ['a side bar section', (s) => s.getState().actions.setGitSidebarSection('stashes', true), { workspaceInformationDensity: 'custom', workspacePresentationMode: 'guided' }],
+    [
+      'a help switch',
+      (s) => s.getState().actions.setToolbarShowHelp(false),
+      { layoutPreset: 'classic', workspaceInformationDensity: 'custom', workspacePresentationMode: 'custom' },
+    ],
+    [
+      'a side bar section',
+      (s) => s.getState().actions.setGitSidebarSection('stashes', true),
+      { workspaceInformationDensity: 'custom', workspacePresentationMode: 'guided' },
+    ],
     ['the graph style', (s) => s.getState().actions.setGraphStyle('simple'), { workspaceInformationDensity: 'balanced', workspacePresentationMode: 'custom' }],
-    ['the default diff mode', (s) => s.getState().actions.setDefaultDiffMode('semantic'), { defaultDiffMode: 'semantic', commitInspectorDiffMode: 'semantic', layoutPreset: 'classic' }],
+    [
+      'the default diff mode',
+      (s) => s.getState().actions.setDefaultDiffMode('semantic'),
+      { defaultDiffMode: 'semantic', commitInspectorDiffMode: 'semantic', layoutPreset: 'classic' },
+    ],
   ])('%s', (_name, act, expected) => {
     const store = storeWith(memoryStorage());
     act(store);
@@ -62,7 +74,12 @@ describe('presets, densities and reset', () => {
     const store = storeWith(memoryStorage());
     const { actions } = store.getState();
     actions.setWorkspacePresentationMode('clean');
-    expect(store.getState()).toMatchObject({ historyDensity: 'compact', graphStyle: 'simple', workspaceInformationDensity: 'minimal', branchFocusMode: 'focused-only' });
+    expect(store.getState()).toMatchObject({
+      historyDensity: 'compact',
+      graphStyle: 'simple',
+      workspaceInformationDensity: 'minimal',
+      branchFocusMode: 'focused-only',
+    });
     actions.applyLayoutPreset('time-strip');
     actions.setHistoryColumnVisible('author', false);
     actions.setHistorySafetyTimelineOpen(true);
@@ -78,7 +95,15 @@ describe('presets, densities and reset', () => {
       historySafetyTimelineOpen: false,
     });
     expect(store.getState().historyVisibleColumns.author).toBe(true);
-    expect(store.getState().gitSidebarSections).toEqual({ local: true, remote: true, tags: true, stashes: false, worktrees: false, submodules: false, files: true });
+    expect(store.getState().gitSidebarSections).toEqual({
+      local: true,
+      remote: true,
+      tags: true,
+      stashes: false,
+      worktrees: false,
+      submodules: false,
+      files: true,
+    });
   });
 
   it('applies a density as a whole and marks the presentation custom', () => {
@@ -145,7 +170,11 @@ describe('theme writes', () => {
   it.each<[string, Record<string, string>, unknown]>([
     ['no record', {}, { state: { themeMode: 'nord' }, version: 0 }],
     ['the flat older form', { 'ostrel-layout': JSON.stringify({ themeMode: 'light', other: 1 }) }, { themeMode: 'nord', other: 1 }],
-    ['a record with state', { 'ostrel-layout': JSON.stringify({ state: { activeMode: 'ops' }, version: 0 }) }, { state: { activeMode: 'ops', themeMode: 'nord' }, version: 0 }],
+    [
+      'a record with state',
+      { 'ostrel-layout': JSON.stringify({ state: { activeMode: 'ops' }, version: 0 }) },
+      { state: { activeMode: 'ops', themeMode: 'nord' }, version: 0 },
+    ],
     ['an unparsable record', { 'ostrel-layout': '][' }, { state: { themeMode: 'nord' }, version: 0 }],
   ])('with %s', (_name, initial, expected) => {
     const storage = memoryStorage(initial);

@@ -144,7 +144,11 @@ describe('the page follows the locale', () => {
     const page = document.documentElement;
     await waitFor(() => expect(screen.getByTestId('shown-locale').textContent).toBe('ar'));
     await waitFor(() => expect([page.lang, page.dir]).toEqual(['ar', 'rtl']));
-    for (const [code, dir] of [['ja', 'ltr'], ['he', 'rtl'], ['pt-BR', 'ltr']]) {
+    for (const [code, dir] of [
+      ['ja', 'ltr'],
+      ['he', 'rtl'],
+      ['pt-BR', 'ltr'],
+    ]) {
       act(() => switchTo(code));
       await waitFor(() => expect([page.lang, page.dir]).toEqual([code, dir]));
     }

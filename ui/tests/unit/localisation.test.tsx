@@ -107,11 +107,14 @@ describe('catalogue values from anyone', () => {
 describe('plug-in catalogues', () => {
   function stubFetch(answers: Record<string, () => Response>) {
     const seen: { address: string; cache: RequestCache | undefined }[] = [];
-    vi.stubGlobal('fetch', vi.fn(async (address: string, init?: RequestInit) => {
-      seen.push({ address, cache: init?.cache });
-      const answer = answers[address];
-      return answer ? answer() : new Response('not found', { status: 404 });
-    }));
+    vi.stubGlobal(
+      'fetch',
+      vi.fn(async (address: string, init?: RequestInit) => {
+        seen.push({ address, cache: init?.cache });
+        const answer = answers[address];
+        return answer ? answer() : new Response('not found', { status: 404 });
+      }),
+    );
     return seen;
   }
   const json = (value: unknown) => () => new Response(JSON.stringify(value), { status: 200, headers: { 'content-type': 'application/json' } });

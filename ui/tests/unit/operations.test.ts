@@ -11,7 +11,12 @@ describe('sparse drops', () => {
     ['own payload, a folder, no cone', drop({ [PATH_PAYLOAD_TYPE]: JSON.stringify({ path: 'docs/', isDir: true }) }), false, 'docs'],
     ['own payload, a file', drop({ [PATH_PAYLOAD_TYPE]: JSON.stringify({ path: './src/main.ts', isDir: false }) }), true, 'src/main.ts'],
     ['a broken own payload falls back to text', drop({ [PATH_PAYLOAD_TYPE]: '{nope', 'text/plain': 'docs/' }), true, 'docs/**'],
-    ['uri-list with comments, escaped file URL inside the repository', drop({ 'text/uri-list': '# from the file manager\r\n\r\nfile:///home/u/repo/my%20docs/\r\n' }), true, 'my docs/**'],
+    [
+      'uri-list with comments, escaped file URL inside the repository',
+      drop({ 'text/uri-list': '# from the file manager\r\n\r\nfile:///home/u/repo/my%20docs/\r\n' }),
+      true,
+      'my docs/**',
+    ],
     ['file URL with a host', drop({ 'text/uri-list': 'file://localhost/home/u/repo/src/a.c' }), true, 'src/a.c'],
     ['a malformed escape keeps its raw text', drop({ 'text/uri-list': 'file:///home/u/repo/100%/x%20y' }), false, '100%/x y'],
     ['another URL stays text', drop({ 'text/uri-list': 'https://example.com/x' }), false, 'https://example.com/x'],

@@ -47,7 +47,10 @@ describe('palette search', () => {
   });
 
   it('drops a late answer for "abc" after "abd" was asked', async () => {
-    const answers = new Map([['abc', deferred<unknown>()], ['abd', deferred<unknown>()]]);
+    const answers = new Map([
+      ['abc', deferred<unknown>()],
+      ['abd', deferred<unknown>()],
+    ]);
     const call = vi.fn((_name: string, args: Record<string, unknown>) => answers.get(args.query as string)!.promise);
     const store = createPaletteSearch(call as never, () => now);
     const slow = store.getState().search('r1', 'abc');
@@ -120,7 +123,15 @@ describe('palette keys', () => {
   const editable = document.createElement('div');
   editable.setAttribute('contenteditable', 'true');
   document.body.append(field, text, editable);
-  const key = (partial: Partial<PaletteKey>): PaletteKey => ({ key: '', ctrlKey: false, metaKey: false, altKey: false, defaultPrevented: false, target: text, ...partial });
+  const key = (partial: Partial<PaletteKey>): PaletteKey => ({
+    key: '',
+    ctrlKey: false,
+    metaKey: false,
+    altKey: false,
+    defaultPrevented: false,
+    target: text,
+    ...partial,
+  });
 
   it.each([
     ['Ctrl+K on text', key({ key: 'k', ctrlKey: true }), true],

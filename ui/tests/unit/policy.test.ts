@@ -87,7 +87,10 @@ describe('policy store', () => {
       throw 'disk full';
     });
     await usePolicy.getState().load('r');
-    const error = await usePolicy.getState().save({ ...policyFromReply(null), protectedBranches: ['main'] }).catch((e: unknown) => e);
+    const error = await usePolicy
+      .getState()
+      .save({ ...policyFromReply(null), protectedBranches: ['main'] })
+      .catch((e: unknown) => e);
     expect(isActionHandled(error)).toBe(true);
     const spec = useRecoveryDialog.getState().spec;
     expect(spec?.title).toBe('Policy settings could not be saved');

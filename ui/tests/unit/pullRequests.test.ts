@@ -89,7 +89,10 @@ describe('pull request panel', () => {
     bridge.reply('rpc_pr_comment', () => {
       throw 'forge answered 403 Forbidden';
     });
-    const failure = await usePullRequestPanel.getState().addComment(' looks good ').catch((error: unknown) => error);
+    const failure = await usePullRequestPanel
+      .getState()
+      .addComment(' looks good ')
+      .catch((error: unknown) => error);
     expect(isActionHandled(failure)).toBe(true);
     expect(bridge.calls.find((call) => call.name === 'rpc_pr_comment')?.args.body).toBe('looks good');
     expect(useRecoveryDialog.getState().spec?.details.some((row) => row.value.includes('PR #7'))).toBe(true);

@@ -9,13 +9,26 @@ import { markActionHandled } from '../../src/shared/recovery/handled';
 const A = 'a'.repeat(40);
 const B = 'b'.repeat(40);
 const C = 'c'.repeat(40);
-const step = (commit_id: string, action: RebaseStep['action'], new_message = 'm'): RebaseStep => ({ commit_id, summary: 's', message: 'm', action, new_message });
+const step = (commit_id: string, action: RebaseStep['action'], new_message = 'm'): RebaseStep => ({
+  commit_id,
+  summary: 's',
+  message: 'm',
+  action,
+  new_message,
+});
 const english = (problem: ReturnType<typeof rebasePlanProblem>) =>
   problem ? problem.message.defaultMessage!.replace(/\{(\w+)\}/g, (_, key: string) => problem.values?.[key] ?? '') : null;
 
 describe('interactive rebase plan', () => {
   it('starts with every previewed commit picked, the message ready for a reword', () => {
-    expect(planFromPreview({ commits: [{ commit_id: A, summary: 'one', message: 'one\n\nbody' }, { commit_id: B, summary: 'two' }] })).toEqual([
+    expect(
+      planFromPreview({
+        commits: [
+          { commit_id: A, summary: 'one', message: 'one\n\nbody' },
+          { commit_id: B, summary: 'two' },
+        ],
+      }),
+    ).toEqual([
       { commit_id: A, summary: 'one', message: 'one\n\nbody', action: 'pick', new_message: 'one\n\nbody' },
       { commit_id: B, summary: 'two', message: '', action: 'pick', new_message: 'two' },
     ]);
@@ -58,11 +71,15 @@ describe('interactive rebase plan', () => {
 });
 
 describe('interactive rebase dialog', () => {
-  const preview = { upstream: 'f'.repeat(40), uses_root: false, commits: [
-    { commit_id: A, summary: 'first', message: 'first', author: 'Ann <a@x>' },
-    { commit_id: B, summary: 'second <b>', message: 'second <b>', author: '' },
-    { commit_id: C, summary: 'third', message: 'third', author: 'Cy' },
-  ] };
+  const preview = {
+    upstream: 'f'.repeat(40),
+    uses_root: false,
+    commits: [
+      { commit_id: A, summary: 'first', message: 'first', author: 'Ann <a@x>' },
+      { commit_id: B, summary: 'second <b>', message: 'second <b>', author: '' },
+      { commit_id: C, summary: 'third', message: 'third', author: 'Cy' },
+    ],
+  };
   const flush = () => act(async () => {});
 
   function open(run = vi.fn(async () => ({ before_commit: A })), previewReply: () => Promise<unknown> = async () => preview) {
@@ -99,7 +116,8 @@ describe('interactive rebase dialog', () => {
   it('refuses a plan that drops all before any command; Reset plan restores the preview and clears the message', async () => {
     const { run } = open();
     await flush();
-    for (const sha of ['aaaaaaa', 'bbbbbbb', 'ccccccc']) fireEvent.change(screen.getByRole('combobox', { name: `Action for ${sha}` }), { target: { value: 'drop' } });
+    for (const sha of ['aaaaaaa', 'bbbbbbb', 'ccccccc'])
+      fireEvent.change(screen.getByRole('combobox', { name: `Action for ${sha}` }), { target: { value: 'drop' } });
     fireEvent.click(screen.getByTestId('rebase-start'));
     await flush();
     expect(screen.getByRole('alert').textContent).toBe('Keep at least one commit in the rebase plan.');
@@ -110,9 +128,11 @@ describe('interactive rebase dialog', () => {
   });
 
   it('shows a failed rebase inside and stays open', async () => {
-    const failing = open(vi.fn(async () => {
-      throw new Error('could not apply bbbbbbb');
-    }));
+    const failing = open(
+      vi.fn(async () => {
+        throw new Error('could not apply bbbbbbb');
+      }),
+    );
     await flush();
     fireEvent.click(screen.getByTestId('rebase-start'));
     await flush();
@@ -122,9 +142,11 @@ describe('interactive rebase dialog', () => {
   });
 
   it('closes when the recovery dialog took the failure', async () => {
-    const handled = open(vi.fn(async () => {
-      throw markActionHandled(new Error('conflict'));
-    }));
+    const handled = open(
+      vi.fn(async () => {
+        throw markActionHandled(new Error('conflict'));
+      }),
+    );
     await flush();
     fireEvent.click(screen.getByTestId('rebase-start'));
     await flush();

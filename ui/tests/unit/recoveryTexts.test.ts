@@ -2,11 +2,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { RepoActionId } from '../../src/shared/recovery/actions';
 import { buildActionRecovery, withInitRepositoryAction } from '../../src/shared/recovery/buildRecovery';
 import type { RecoveryScenario } from '../../src/shared/recovery/classify';
-import {
-  createConflictWorkspaceRegistry,
-  openConflictRecovery,
-  type ConflictWorkspace,
-} from '../../src/shared/recovery/conflictWorkspace';
+import { createConflictWorkspaceRegistry, openConflictRecovery, type ConflictWorkspace } from '../../src/shared/recovery/conflictWorkspace';
 import { isActionHandled } from '../../src/shared/recovery/handled';
 import { guardBridgeFailure } from '../../src/shared/recovery/recoveryStore';
 import { useRecoveryDialog } from '../../src/shared/recovery/recoveryStore';
@@ -84,9 +80,7 @@ describe('titles, closing labels and boxes by scenario and action', () => {
 
   it('ends the merge step with "Detached HEAD" on a detached HEAD', () => {
     const spec = buildActionRecovery({ action: 'merge', error: 'Automatic merge failed; fix conflicts' });
-    expect(spec.infoBoxes[1].items[2]).toBe(
-      'Continue only after every conflicted file is resolved; the final merge will land on Detached HEAD.',
-    );
+    expect(spec.infoBoxes[1].items[2]).toBe('Continue only after every conflicted file is resolved; the final merge will land on Detached HEAD.');
   });
 
   it.each<[string, Partial<Parameters<typeof buildActionRecovery>[0]>, string[]]>([

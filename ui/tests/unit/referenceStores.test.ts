@@ -15,7 +15,12 @@ function options(extra: Partial<ReferenceModuleOptions> = {}): ReferenceModuleOp
   return {
     scheduler: {
       requestRepoRefresh: async (repoId: string, flags: RefreshFlags) => {
-        log.push(`refresh ${repoId} ${Object.keys(flags).filter((flag) => flags[flag as keyof RefreshFlags]).sort().join(',')}`);
+        log.push(
+          `refresh ${repoId} ${Object.keys(flags)
+            .filter((flag) => flags[flag as keyof RefreshFlags])
+            .sort()
+            .join(',')}`,
+        );
       },
     },
     head: { head: () => 'refs/heads/main' },
@@ -38,10 +43,19 @@ beforeEach(() => {
 
 describe('tag records', () => {
   it.each([
-    [{ name: ' v1 ', full_ref: 'refs/tags/v1', kind: 'ANNOTATED', target_object_type: 'Commit' }, { name: 'v1', fullRef: 'refs/tags/v1', kind: 'annotated', targetObjectType: 'commit' }],
+    [
+      { name: ' v1 ', full_ref: 'refs/tags/v1', kind: 'ANNOTATED', target_object_type: 'Commit' },
+      { name: 'v1', fullRef: 'refs/tags/v1', kind: 'annotated', targetObjectType: 'commit' },
+    ],
     [{ full_ref: 'refs/tags/release"x' }, { name: 'release"x', fullRef: 'refs/tags/release"x', kind: 'lightweight' }],
-    [{ fullRef: 'v2', kind: 'weird', target_object_type: 'thing', target: ' ' }, { name: 'v2', fullRef: 'refs/tags/v2', kind: 'lightweight', targetObjectType: 'unknown' }],
-    [{ name: 'v3', target_is_commit: false }, { name: 'v3', fullRef: 'refs/tags/v3', targetIsCommit: false }],
+    [
+      { fullRef: 'v2', kind: 'weird', target_object_type: 'thing', target: ' ' },
+      { name: 'v2', fullRef: 'refs/tags/v2', kind: 'lightweight', targetObjectType: 'unknown' },
+    ],
+    [
+      { name: 'v3', target_is_commit: false },
+      { name: 'v3', fullRef: 'refs/tags/v3', targetIsCommit: false },
+    ],
   ])('maps %o', (raw, expected) => {
     expect(mapTagRecord(raw)).toMatchObject(expected);
   });
@@ -61,7 +75,10 @@ describe('branch actions', () => {
       if (!args.force) throw error;
       return null;
     });
-    const failure = await useBranches.getState().remove('r', 'topic').catch((caught) => caught);
+    const failure = await useBranches
+      .getState()
+      .remove('r', 'topic')
+      .catch((caught) => caught);
     expect(isActionHandled(failure)).toBe(true);
     const force = useRecoveryDialog.getState().spec?.actions?.find((action) => action.id === 'force-delete-branch');
     expect(!!force).toBe(offered);
@@ -86,7 +103,10 @@ describe('branch actions', () => {
   it('a missing bridge becomes one notice, not a recovery dialog', async () => {
     const { useTags } = createReferenceModule(options());
     delete window.__OSTREL_BRIDGE__;
-    const failure = await useTags.getState().create('r', 'v1', 'HEAD').catch((caught) => caught);
+    const failure = await useTags
+      .getState()
+      .create('r', 'v1', 'HEAD')
+      .catch((caught) => caught);
     expect(isActionHandled(failure)).toBe(true);
     expect(useRecoveryDialog.getState().isOpen).toBe(false);
   });
@@ -146,10 +166,13 @@ describe('stash actions by position', () => {
       throw 'CONFLICT (content): Merge conflict in a.txt';
     });
     const seen: boolean[] = [];
-    const failure = await useStashes.getState().pop('r', 0, 's0').catch((caught) => {
-      seen.push(useRecoveryDialog.getState().isOpen);
-      return caught;
-    });
+    const failure = await useStashes
+      .getState()
+      .pop('r', 0, 's0')
+      .catch((caught) => {
+        seen.push(useRecoveryDialog.getState().isOpen);
+        return caught;
+      });
     expect(isActionHandled(failure)).toBe(true);
     expect(log).toEqual(['refresh r status']);
     expect(useRecoveryDialog.getState().spec?.actions?.map((action) => action.id)).toContain('show-conflicts');
@@ -161,7 +184,12 @@ describe('worktree operations', () => {
   it.each([
     { name: 'no repository', repo: null, input: { path: '/w' }, message: WORKTREE_MESSAGES.createWithoutRepo },
     { name: 'empty path', repo: 'r', input: { path: '   ' }, message: WORKTREE_MESSAGES.pathRequired },
-    { name: 'detach with a new branch', repo: 'r', input: { path: '/w', createBranch: true, detach: true, branch: 'b' }, message: WORKTREE_MESSAGES.detachAndCreate },
+    {
+      name: 'detach with a new branch',
+      repo: 'r',
+      input: { path: '/w', createBranch: true, detach: true, branch: 'b' },
+      message: WORKTREE_MESSAGES.detachAndCreate,
+    },
   ])('refuses $name without a command', async ({ repo, input, message }) => {
     const { useWorktrees } = createWorktreeModule(options());
     useWorktrees.setState({ repoId: repo });

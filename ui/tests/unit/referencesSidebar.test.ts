@@ -39,7 +39,13 @@ const branch = (fullRef: string, extra: Partial<BranchDetail> = {}): BranchDetai
 describe('sidebar sections', () => {
   it('falls back to each section default and honours the layout record', () => {
     expect(['local', 'remote', 'tags', 'stashes', 'files', 'submodules', 'worktrees'].map((id) => isSectionOpen({}, id as never))).toEqual([
-      true, true, true, true, true, false, false,
+      true,
+      true,
+      true,
+      true,
+      true,
+      false,
+      false,
     ]);
     expect(isSectionOpen({ tags: false, worktrees: true }, 'tags')).toBe(false);
     expect(isSectionOpen({ tags: false, worktrees: true }, 'worktrees')).toBe(true);
@@ -108,7 +114,10 @@ describe('worktrees, submodules and tags', () => {
 
   it('marks a branch checked out elsewhere, never by the repository own worktree', () => {
     const map = branchesInOtherWorktrees(worktrees, current);
-    expect([...map.entries()]).toEqual([['b', '/r/b'], ['a', '/r/a']]);
+    expect([...map.entries()]).toEqual([
+      ['b', '/r/b'],
+      ['a', '/r/a'],
+    ]);
   });
 
   it('orders worktrees current, dirty, main, then by HEAD', () => {
@@ -158,7 +167,10 @@ describe('menu placement', () => {
 });
 
 describe('remote menu values', () => {
-  const remotes = [{ name: 'origin', urls: ['https://h/a.git', 'ssh://git@h/a.git'] }, { name: 'solo', urls: ['https://h/b.git'] }];
+  const remotes = [
+    { name: 'origin', urls: ['https://h/a.git', 'ssh://git@h/a.git'] },
+    { name: 'solo', urls: ['https://h/b.git'] },
+  ];
   it('reads fetch and push URLs: edit vs set push URL', () => {
     expect(remoteUrls(remotes, 'origin', undefined)).toEqual({ current: 'https://h/a.git', push: 'ssh://git@h/a.git' });
     expect(remoteUrls(remotes, 'solo', 'x')).toEqual({ current: 'https://h/b.git', push: '' });
@@ -197,7 +209,10 @@ describe('stash texts', () => {
   ])('stash %s "%s" suggests %s', (index, message, name) => expect(suggestStashBranchName(index, message)).toBe(name));
 
   it.each([
-    ['error: Your local changes would be overwritten; Uncommitted changes', 'Cannot apply stash: You have uncommitted changes. Please commit or stash them first.'],
+    [
+      'error: Your local changes would be overwritten; Uncommitted changes',
+      'Cannot apply stash: You have uncommitted changes. Please commit or stash them first.',
+    ],
     ['working tree is dirty', 'Cannot apply stash: You have uncommitted changes. Please commit or stash them first.'],
     ['GIT.STASH.POP_FAILED: conflict in a.txt', 'conflict in a.txt'],
     ['GIT.STASH.BRANCH_FAILED: branch exists', 'branch exists'],
@@ -210,7 +225,9 @@ describe('stash texts', () => {
     expect([stashIndexOf('stash@{12}'), stashIndexOf('stash@{1}^1'), stashIndexOf('refs/stash')]).toEqual([12, null, null]);
     const labels = { tag: (name: string) => `tag: ${name}`, detached: 'Detached HEAD' };
     expect([currentCheckoutText('refs/heads/a/b', labels), currentCheckoutText('refs/tags/v1', labels), currentCheckoutText(null, labels)]).toEqual([
-      'a/b', 'tag: v1', 'Detached HEAD',
+      'a/b',
+      'tag: v1',
+      'Detached HEAD',
     ]);
   });
 });
@@ -246,7 +263,8 @@ describe('add-submodule checks', () => {
 });
 
 describe('file targets', () => {
-  const record = (change: number, staged: boolean, tracked?: boolean) => ({ path: 'a', change, staged, ...(tracked === undefined ? {} : { tracked }) }) as ChangeRecord;
+  const record = (change: number, staged: boolean, tracked?: boolean) =>
+    ({ path: 'a', change, staged, ...(tracked === undefined ? {} : { tracked }) }) as ChangeRecord;
   it.each([
     [[record(2, false), record(1, true)], 'both', 'staged'],
     [[record(2, false)], 'modified', 'modified'],
@@ -286,7 +304,21 @@ describe('file targets', () => {
 describe('ignore line', () => {
   const root = mkdtempSync(join(tmpdir(), 'ostrel-ui-ignore-'));
   afterAll(() => rmSync(root, { recursive: true, force: true }));
-  const files = ['pages/[id].tsx', 'pages/i.tsx', '#notes', '!keep', 'build.log', 'sub/build.log', 'trail ', 'trail', 'star*', 'stark', 'out/x.o', 'outx/y.o', 'q?'];
+  const files = [
+    'pages/[id].tsx',
+    'pages/i.tsx',
+    '#notes',
+    '!keep',
+    'build.log',
+    'sub/build.log',
+    'trail ',
+    'trail',
+    'star*',
+    'stark',
+    'out/x.o',
+    'outx/y.o',
+    'q?',
+  ];
   for (const file of files) {
     mkdirSync(dirname(join(root, file)), { recursive: true });
     writeFileSync(join(root, file), '');
@@ -326,7 +358,8 @@ describe('ignore line', () => {
 });
 
 describe('branch and tag menu helpers', async () => {
-  const { isNonCommitTag, tagPointsToCommit, tagTargetObjectType, shownRef, remoteOfBranchRef, suggestedLocalName, pushRemoteFor } = await import('../../src/refs/menus/refOperations');
+  const { isNonCommitTag, tagPointsToCommit, tagTargetObjectType, shownRef, remoteOfBranchRef, suggestedLocalName, pushRemoteFor } =
+    await import('../../src/refs/menus/refOperations');
   it.each([
     [undefined, false, false, undefined],
     [{ targetObjectType: 'tree' }, true, false, 'tree'],
@@ -344,7 +377,7 @@ describe('branch and tag menu helpers', async () => {
     ['no upstream, one remote', false, [{ name: 'upstream' }], 'upstream'],
     ['no upstream, no remote', false, [], undefined],
     ['no upstream, two remotes', false, [{ name: 'origin' }, { name: 'fork' }], undefined],
-  ])('the branch menu\'s push remote when the branch %s', (_case, hasUpstream, remotes, wanted) => {
+  ])("the branch menu's push remote when the branch %s", (_case, hasUpstream, remotes, wanted) => {
     expect(pushRemoteFor(hasUpstream, remotes)).toBe(wanted);
   });
 

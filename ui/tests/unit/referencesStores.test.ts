@@ -7,7 +7,7 @@ type Pending = { command: string; args: Record<string, unknown>; resolve(value: 
 
 function scriptedCall() {
   const pending: Pending[] = [];
-  const call = <T,>(command: string, args: Record<string, unknown>) =>
+  const call = <T>(command: string, args: Record<string, unknown>) =>
     new Promise<T>((resolve, reject) => pending.push({ command, args, resolve: resolve as (value: unknown) => void, reject }));
   return { pending, call };
 }
@@ -65,7 +65,10 @@ describe('submodule store', () => {
     const add = store.getState().add({ url: ' file:///srv/lib.git ', path: 'vendor/lib' });
     expect(store.getState().add({ url: 'other', path: 'other' })).toBe(add);
     expect(store.getState().actionInFlight).toBe('add');
-    expect(script.pending[1]).toMatchObject({ command: 'rpc_submodule_add', args: { repoId: 'A', url: 'file:///srv/lib.git', path: 'vendor/lib', force: false } });
+    expect(script.pending[1]).toMatchObject({
+      command: 'rpc_submodule_add',
+      args: { repoId: 'A', url: 'file:///srv/lib.git', path: 'vendor/lib', force: false },
+    });
     script.pending[1].resolve({});
     await tick();
     expect(script.pending[2].command).toBe('rpc_list_submodules');
@@ -111,7 +114,7 @@ describe('tree listings', () => {
 
   it('evicts the least recently used listing at the 257th', async () => {
     const calls: string[] = [];
-    const cache = createTreeListingCache(async <T,>(_command: string, args: Record<string, unknown>) => {
+    const cache = createTreeListingCache(async <T>(_command: string, args: Record<string, unknown>) => {
       calls.push(String(args.path));
       return [] as T;
     });
@@ -190,9 +193,22 @@ describe('file actions', () => {
 });
 
 describe('reveal in history', () => {
-  const entry = (id: string, refs: string[], seconds: number) => ({ id, summary: '', refs, parents: [], isMerge: false, timestamp: seconds * 1000, isWip: false, isAiAuthored: false });
+  const entry = (id: string, refs: string[], seconds: number) => ({
+    id,
+    summary: '',
+    refs,
+    parents: [],
+    isMerge: false,
+    timestamp: seconds * 1000,
+    isWip: false,
+    isAiAuthored: false,
+  });
 
-  async function reveal(ref: string | undefined, target: string | undefined, options: { entries?: ReturnType<typeof entry>[]; page?: () => Promise<unknown>; revision?: string } = {}) {
+  async function reveal(
+    ref: string | undefined,
+    target: string | undefined,
+    options: { entries?: ReturnType<typeof entry>[]; page?: () => Promise<unknown>; revision?: string } = {},
+  ) {
     const { revealRefInHistory } = await import('../../src/refs/sidebar/revealRef');
     const log: string[] = [];
     const outcome = await revealRefInHistory(ref, target, {
@@ -215,8 +231,20 @@ describe('reveal in history', () => {
     ['a loaded entry carrying the short name', 'refs/heads/main', undefined, { entries: [entry('c1', ['main'], 100)] }, ['reveal refs/heads/main c1']],
     ['a tag target that is loaded', 'refs/tags/v1', 'c2', { entries: [entry('c2', [], 200)] }, ['reveal refs/tags/v1 c2']],
     ['a tag target beyond the loaded history', 'refs/tags/v1', 'c3', {}, ['reveal refs/tags/v1 c3']],
-    ['a branch beyond the loaded history', 'refs/heads/old', undefined, { page: async () => [{ commit_id: 'c4', timestamp: 50 }] }, ['page refs/heads/old', 'jump 50', 'reveal refs/heads/old c4']],
-    ['another revision shown', 'refs/heads/main', undefined, { entries: [entry('c1', ['refs/heads/main'], 100)], revision: 'refs/heads/x' }, ['subscribe ALL', 'reveal refs/heads/main c1']],
+    [
+      'a branch beyond the loaded history',
+      'refs/heads/old',
+      undefined,
+      { page: async () => [{ commit_id: 'c4', timestamp: 50 }] },
+      ['page refs/heads/old', 'jump 50', 'reveal refs/heads/old c4'],
+    ],
+    [
+      'another revision shown',
+      'refs/heads/main',
+      undefined,
+      { entries: [entry('c1', ['refs/heads/main'], 100)], revision: 'refs/heads/x' },
+      ['subscribe ALL', 'reveal refs/heads/main c1'],
+    ],
   ])('reveals through %s', async (_name, ref, target, options, log) => {
     const result = await reveal(ref, target, options);
     expect(result.log).toEqual(log);

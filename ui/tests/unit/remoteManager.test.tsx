@@ -30,7 +30,14 @@ describe('remote flows', () => {
     const bridge = installFakeBridge();
     bridge.reply('rpc_repo_set_remote_url', () => null);
     useRepo.setState({ repoId: 'r1', remotes: [{ name: 'origin', urls: ['https://a/x.git', 'ssh://b/x.git'] }] });
-    await setRemoteUrlFlow({ repoId: 'r1', remoteName: 'origin', nextUrl: '', target: 'push', clearPushUrl: true, updateRemoteUrl: useRepo.getState().updateRemoteUrl });
+    await setRemoteUrlFlow({
+      repoId: 'r1',
+      remoteName: 'origin',
+      nextUrl: '',
+      target: 'push',
+      clearPushUrl: true,
+      updateRemoteUrl: useRepo.getState().updateRemoteUrl,
+    });
     expect(bridge.calls[0]).toEqual({ name: 'rpc_repo_set_remote_url', args: { repoId: 'r1', name: 'origin', url: '', pushUrl: true, clearPushUrl: true } });
     expect(useRepo.getState().remotes[0].urls).toEqual(['https://a/x.git']);
   });
@@ -41,7 +48,13 @@ describe('remote flows', () => {
       throw "error: '-x' is not a valid remote name";
     });
     useRepo.setState({ repoId: 'r1', remotes: [{ name: 'origin', urls: ['https://a/x.git'] }] });
-    const failure = await renameRemoteFlow({ repoId: 'r1', remoteName: 'origin', nextName: '-x', currentUrl: 'https://a/x.git', renameRemote: useRepo.getState().renameRemote }).catch((error) => error);
+    const failure = await renameRemoteFlow({
+      repoId: 'r1',
+      remoteName: 'origin',
+      nextName: '-x',
+      currentUrl: 'https://a/x.git',
+      renameRemote: useRepo.getState().renameRemote,
+    }).catch((error) => error);
     expect(isActionHandled(failure)).toBe(true);
     expect(useRecoveryDialog.getState().spec?.action).toBe('remote-rename');
     expect(useRecoveryDialog.getState().spec?.errorMessage).toContain('not a valid remote name');
@@ -67,12 +80,23 @@ describe('add remote dialog', () => {
     const onClose = vi.fn();
     const onSuccess = vi.fn();
     render(wrap(<AddRemoteDialog isOpen onClose={onClose} onSuccess={onSuccess} />));
-    return { onClose, onSuccess, name: () => document.querySelector<HTMLInputElement>('input[name="remote-name"]')!, url: () => document.querySelector<HTMLInputElement>('input[name="remote-url"]')! };
+    return {
+      onClose,
+      onSuccess,
+      name: () => document.querySelector<HTMLInputElement>('input[name="remote-name"]')!,
+      url: () => document.querySelector<HTMLInputElement>('input[name="remote-url"]')!,
+    };
   };
 
   it('suggests a free name, refuses a clash and previews the address', () => {
     installFakeBridge();
-    useRepo.setState({ repoId: 'r1', remotes: [{ name: 'origin', urls: ['u'] }, { name: 'upstream', urls: ['v'] }] });
+    useRepo.setState({
+      repoId: 'r1',
+      remotes: [
+        { name: 'origin', urls: ['u'] },
+        { name: 'upstream', urls: ['v'] },
+      ],
+    });
     const form = open();
     expect(form.name().value).toBe('origin-2');
     fireEvent.change(form.url(), { target: { value: 'git@git.example.com:team/app.git' } });
@@ -124,10 +148,19 @@ describe('remote manager', () => {
     const bridge = installFakeBridge();
     bridge.reply('rpc_credentials_storage_status', () => ({ available: true }));
     bridge.reply('rpc_credentials_list', () => []);
-    bridge.reply('rpc_repo_remote_account_bindings_list', () => [{ remote_name: 'origin', provider_id: 'github', host: 'github.com', credential_id: 'c1', credential_label: 'Work' }]);
+    bridge.reply('rpc_repo_remote_account_bindings_list', () => [
+      { remote_name: 'origin', provider_id: 'github', host: 'github.com', credential_id: 'c1', credential_label: 'Work' },
+    ]);
     bridge.reply('rpc_repo_remote_account_test', () => ({ message: 'Token accepted for jane.' }));
     bridge.reply('rpc_repo_set_remote_url', () => null);
-    useRepo.setState({ repoId: 'r1', path: '/r1', remotes: [{ name: 'origin', urls: ['https://github.com/o/r.git', 'git@github.com:o/r.git'] }, { name: 'fork', urls: ['https://me:tok_pass1234@github.com/me/r.git'] }] });
+    useRepo.setState({
+      repoId: 'r1',
+      path: '/r1',
+      remotes: [
+        { name: 'origin', urls: ['https://github.com/o/r.git', 'git@github.com:o/r.git'] },
+        { name: 'fork', urls: ['https://me:tok_pass1234@github.com/me/r.git'] },
+      ],
+    });
     const view = render(wrap(<RepoRemoteManagerDialog isOpen onClose={() => {}} />));
     const banner = await screen.findByTestId('readiness-banner');
     await waitFor(() => expect(banner.textContent).toContain('1 of 2 remotes linked'));

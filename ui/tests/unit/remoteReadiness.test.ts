@@ -21,7 +21,13 @@ describe('vault summary', () => {
     [true, { ...loading, message: 'probing keyring' }, 'Checking vault', 'info', /^probing keyring$/],
     [true, ready, 'Vault ready', 'success', /^Native secure credential storage is available/],
     [true, down, 'Vault unavailable', 'warning', /Re-check vault\.$/],
-    [true, { status: 'error', available: false, message: 'Vault readiness check failed: boom' }, 'Vault unavailable', 'warning', /^Vault readiness check failed: boom$/],
+    [
+      true,
+      { status: 'error', available: false, message: 'Vault readiness check failed: boom' },
+      'Vault unavailable',
+      'warning',
+      /^Vault readiness check failed: boom$/,
+    ],
     [true, { status: 'idle', available: false }, 'Vault unavailable', 'warning', /unavailable/],
   ] as const)('bridge %s, %j', (bridge, readiness, label, tone, message) => {
     const summary = describeVaultReadiness(bridge, readiness);
@@ -36,14 +42,24 @@ describe('repository auth readiness', () => {
   it.each([
     [{ bridge: false }, false, 'Authentication blocked', 'Launch the desktop app to inspect vault-backed authentication readiness.'],
     [{ vault: loading }, false, 'Checking authentication', 'Checking native secure storage for this desktop session.'],
-    [{ vault: down }, false, 'Authentication blocked', 'Native secure storage is unavailable. Re-enable the OS vault, then re-check authentication before testing remotes.'],
+    [
+      { vault: down },
+      false,
+      'Authentication blocked',
+      'Native secure storage is unavailable. Re-enable the OS vault, then re-check authentication before testing remotes.',
+    ],
     [{ repoId: null }, false, 'Authentication blocked', 'Open a repository workspace to inspect remote bindings.'],
     [{ remoteCount: 0, bindingCount: 0 }, false, 'Authentication blocked', 'Add at least one remote before testing repository authentication.'],
     [{ bindingStatus: 'loading' as const }, false, 'Checking authentication', 'Checking repository remote bindings.'],
     [{ bindingStatus: 'error' as const }, false, 'Authentication blocked', 'Repository remote bindings are unavailable right now.'],
     [{ bindingCount: 0 }, false, 'Authentication blocked', 'Link at least one vault credential to a repository remote.'],
     [{ bindingCount: 1 }, true, 'Ready to authenticate', 'Authenticated operations are ready for linked remotes. 1 remote still needs an account binding.'],
-    [{ remoteCount: 4, bindingCount: 1 }, true, 'Ready to authenticate', 'Authenticated operations are ready for linked remotes. 3 remotes still need an account binding.'],
+    [
+      { remoteCount: 4, bindingCount: 1 },
+      true,
+      'Ready to authenticate',
+      'Authenticated operations are ready for linked remotes. 3 remotes still need an account binding.',
+    ],
     [{}, true, 'Ready to authenticate', 'Vault, repository and remote bindings are ready for authenticated Git and forge actions.'],
   ])('%j', (change, isReady, statusLabel, reason) => {
     const result = describeRepoAuthReadiness({ ...base, ...change });

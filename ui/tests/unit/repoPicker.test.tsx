@@ -71,7 +71,9 @@ describe('clone form', () => {
     fireEvent.click(document.querySelector('[data-preset="large"]')!);
     fireEvent.click(screen.getByTestId('clone-submit'));
     await flush();
-    expect(cloneCalls().map((call) => call.args)).toEqual([{ url: 'https://github.com/acme/tool.git', path: '/tmp/dest/tool', partialFilter: 'blob:none', recurseSubmodules: true }]);
+    expect(cloneCalls().map((call) => call.args)).toEqual([
+      { url: 'https://github.com/acme/tool.git', path: '/tmp/dest/tool', partialFilter: 'blob:none', recurseSubmodules: true },
+    ]);
     expect(onCloned).toHaveBeenCalledWith('/tmp/dest/tool');
   });
 

@@ -34,7 +34,7 @@ const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
 function setUp(reply: (command: string, args: Record<string, unknown>) => unknown) {
   const calls: string[] = [];
   const session = createRepoSession({
-    call: async <T,>(command: string, args: Record<string, unknown>) => {
+    call: async <T>(command: string, args: Record<string, unknown>) => {
       if (command !== 'rpc_get_latest_rebase_checkpoint') calls.push(`${command} ${JSON.stringify(args)}`);
       return (await reply(command, args)) as T;
     },
@@ -52,10 +52,18 @@ beforeEach(() => {
 
 describe('repository session', () => {
   it('opens, subscribes both streams, then loads the stores', async () => {
-    const { useRepo } = setUp((command) => (command === 'rpc_repo_open' ? { repo_id: 'id1', head: 'refs/heads/main', remotes: [{ name: 'origin', urls: ['u'] }] } : null));
+    const { useRepo } = setUp((command) =>
+      command === 'rpc_repo_open' ? { repo_id: 'id1', head: 'refs/heads/main', remotes: [{ name: 'origin', urls: ['u'] }] } : null,
+    );
     await useRepo.getState().open('  /w/repo  ');
     await settle();
-    expect(useRepo.getState()).toMatchObject({ repoId: 'id1', path: '/w/repo', head: 'refs/heads/main', remotes: [{ name: 'origin', urls: ['u'] }], lastError: null });
+    expect(useRepo.getState()).toMatchObject({
+      repoId: 'id1',
+      path: '/w/repo',
+      head: 'refs/heads/main',
+      remotes: [{ name: 'origin', urls: ['u'] }],
+      lastError: null,
+    });
     expect(log).toEqual(['reset view', 'remember id1 /w/repo', 'status id1', 'history id1 ALL', 'load id1']);
     heads[0]('refs/heads/other');
     heads[0]('refs/heads/other');
@@ -98,11 +106,14 @@ describe('repository session', () => {
   it('a folder that is not a repository offers to initialise it, and the init opens it', async () => {
     let initialised = false;
     const { useRepo, calls } = setUp((command) => {
-      if (command === 'rpc_repo_init') return (initialised = true), { repo_id: 'new', head: 'refs/heads/main' };
+      if (command === 'rpc_repo_init') return ((initialised = true), { repo_id: 'new', head: 'refs/heads/main' });
       if (!initialised) throw 'GIT.REPO.OPEN_FAILED: could not find repository at /w/plain';
       return { repo_id: 'new' };
     });
-    const failure = await useRepo.getState().open('/w/plain').catch((caught) => caught);
+    const failure = await useRepo
+      .getState()
+      .open('/w/plain')
+      .catch((caught) => caught);
     expect(isActionHandled(failure)).toBe(true);
     const offer = useRecoveryDialog.getState().spec?.actions?.[0];
     expect(offer?.label).toBe('Initialize repository here');

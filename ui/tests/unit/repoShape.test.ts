@@ -52,7 +52,10 @@ describe('maintenance', () => {
       throw 'fatal: Unable to create index.lock: File exists';
     });
     bridge.reply('rpc_maintenance_get_status', () => null);
-    const failure = await useMaintenance.getState().run('gc').catch((error: unknown) => error);
+    const failure = await useMaintenance
+      .getState()
+      .run('gc')
+      .catch((error: unknown) => error);
     expect(isActionHandled(failure)).toBe(true);
     expect(useRecoveryDialog.getState().spec).toMatchObject({ title: 'Maintenance could not start', riskLevel: 'low' });
     expect(useRecoveryDialog.getState().spec?.details).toContainEqual({ label: 'Target', value: 'gc' });
@@ -69,9 +72,7 @@ describe('partial clone', () => {
       'Open a repository before configuring partial clone.',
     );
     usePartialClone.setState({ repoId: 'r' });
-    await expect(usePartialClone.getState().configure({ remote: '', filter: '  ', fetchNow: false })).rejects.toThrow(
-      'Filter is required (e.g., blob:none).',
-    );
+    await expect(usePartialClone.getState().configure({ remote: '', filter: '  ', fetchNow: false })).rejects.toThrow('Filter is required (e.g., blob:none).');
     expect(bridge.calls).toEqual([]);
   });
 
@@ -84,7 +85,12 @@ describe('partial clone', () => {
     });
     await usePartialClone.getState().hydrate('r');
     await usePartialClone.getState().configure({ remote: ' ', filter: ' tree:0 ', fetchNow: true });
-    expect(bridge.calls.find((call) => call.name === 'rpc_partial_configure')?.args).toEqual({ repoId: 'r', remote: 'origin', filter: 'tree:0', fetchNow: true });
+    expect(bridge.calls.find((call) => call.name === 'rpc_partial_configure')?.args).toEqual({
+      repoId: 'r',
+      remote: 'origin',
+      filter: 'tree:0',
+      fetchNow: true,
+    });
     expect(JSON.parse(window.localStorage.getItem(partialKey('r')) ?? '{}')).toEqual({ remote: 'origin', filter: 'tree:0', fetch_now: true });
     usePartialClone.getState().reset();
     await usePartialClone.getState().hydrate('r');

@@ -48,7 +48,9 @@ describe('restore point model', () => {
     expect(entries).toHaveLength(8);
     expect(entries[0]).toEqual({ point: shown, current: true });
     expect(entries.filter((entry) => entry.current)).toHaveLength(1);
-    expect(entries.slice(1).map((entry) => entry.point.created_at)).toEqual([1_600_000_000, 1_600_000_001, 1_600_000_003, 1_600_000_004, 1_600_000_006, 1_600_000_007, 1_600_000_008]);
+    expect(entries.slice(1).map((entry) => entry.point.created_at)).toEqual([
+      1_600_000_000, 1_600_000_001, 1_600_000_003, 1_600_000_004, 1_600_000_006, 1_600_000_007, 1_600_000_008,
+    ]);
   });
 
   it.each([
@@ -77,7 +79,16 @@ function renderDialog(checkpoint: RestorePoint, readLatest: () => Promise<Restor
   const onRedo = vi.fn();
   render(
     <IntlProvider locale="en" messages={{}}>
-      <RestorePointDialog isOpen checkpoint={checkpoint} recentCheckpoints={recent} onClose={vi.fn()} onCompare={vi.fn()} onUndo={onUndo} onRedo={onRedo} readLatest={readLatest} />
+      <RestorePointDialog
+        isOpen
+        checkpoint={checkpoint}
+        recentCheckpoints={recent}
+        onClose={vi.fn()}
+        onCompare={vi.fn()}
+        onUndo={onUndo}
+        onRedo={onRedo}
+        readLatest={readLatest}
+      />
     </IntlProvider>,
   );
   return { onUndo, onRedo };
@@ -105,7 +116,13 @@ describe('restore point dialog', () => {
   });
 
   it('calls nothing and shows the newer restore point when another operation recorded one', async () => {
-    const newer = point({ operation: 'merge', reset_mode: undefined, before_commit: 'bbbbbbb2222222', after_commit: 'ddddddd4444444', created_at: 1_700_000_500 });
+    const newer = point({
+      operation: 'merge',
+      reset_mode: undefined,
+      before_commit: 'bbbbbbb2222222',
+      after_commit: 'ddddddd4444444',
+      created_at: 1_700_000_500,
+    });
     const { onUndo } = renderDialog(point(), async () => newer);
     await click('restore-undo');
     expect(onUndo).not.toHaveBeenCalled();
@@ -130,7 +147,15 @@ describe('restore point dialog', () => {
   });
 
   it('writes an interactive rebase plan as pills and a hostile surgery label as text', () => {
-    renderDialog(point({ operation: 'interactive-rebase', reset_mode: undefined, surgery_label: '<img src=x onerror=alert(1)>', plan: { pick_count: 3, squash_count: 1, drop_count: 0 } as unknown as unknown[] }), async () => null);
+    renderDialog(
+      point({
+        operation: 'interactive-rebase',
+        reset_mode: undefined,
+        surgery_label: '<img src=x onerror=alert(1)>',
+        plan: { pick_count: 3, squash_count: 1, drop_count: 0 } as unknown as unknown[],
+      }),
+      async () => null,
+    );
     expect(Array.from(document.querySelectorAll('[data-step]'), (node) => node.textContent)).toEqual(['Pick 3', 'Squash 1']);
     expect(document.querySelector('img')).toBeNull();
     expect(screen.getByTestId('restore-tile-operation').textContent).toContain('<img src=x onerror=alert(1)>');

@@ -2,7 +2,16 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import type { ProposalBody } from '../../src/session/agents/proposals';
 import { createReviewListStore } from '../../src/review/reviewListStore';
 import { reviewMenuItems, type ReviewMenuTarget } from '../../src/review/reviewMenus';
-import { checkStateLabel, inboxProposals, machineCommits, openableLink, providerFromUrl, reviewReadiness, stateLabel, type ReadinessInput } from '../../src/review/reviewModel';
+import {
+  checkStateLabel,
+  inboxProposals,
+  machineCommits,
+  openableLink,
+  providerFromUrl,
+  reviewReadiness,
+  stateLabel,
+  type ReadinessInput,
+} from '../../src/review/reviewModel';
 import { installFakeBridge, type FakeBridge } from './fakeBridge';
 
 const base = (patch: Partial<ReadinessInput> = {}): ReadinessInput => ({
@@ -21,14 +30,81 @@ describe('review readiness', () => {
     ['no repository', base({ repoId: null }), false, 'Open a repository before using PR review actions.'],
     ['unknown remote', base({ remote: 'fork' }), false, 'Remote fork is not configured for this repository.'],
     ['remote without URL', base({ remotes: [{ name: 'origin', urls: ['  '] }] }), false, 'Remote origin does not have a fetch URL yet.'],
-    ['hint GitHub, URL GitLab', base({ remotes: [{ name: 'origin', urls: ['git@gitlab.com:g/app.git'] }] }), false, 'Pull request provider does not match remote origin.'],
-    ['self-hosted gitlab host, hint 0', base({ forgeHint: 0, remotes: [{ name: 'origin', urls: ['https://gitlab.corp.example/g/app'] }], accounts: { repoId: 'r1', loading: false, error: null, bindings: [{ remoteName: 'origin', providerId: 'gitlab', host: 'gitlab.corp.example', credentialId: 'c' }] } }), true, 'GitLab account ready for origin.'],
-    ['unsupported host', base({ forgeHint: 0, remotes: [{ name: 'origin', urls: ['https://git.example.org/app'] }] }), false, 'Remote origin is not a supported PR review beta provider.'],
-    ['bindings of another repository', base({ accounts: { repoId: 'r0', loading: false, error: null, bindings: [] } }), false, 'Checking linked forge account for origin.'],
-    ['binding on another host', base({ remotes: [{ name: 'origin', urls: ['https://github.com/acme/app.git'] }], accounts: { repoId: 'r1', loading: false, error: null, bindings: [{ remoteName: 'origin', providerId: 'github', host: 'github.example.com', credentialId: 'c' }] } }), false, 'Linked account for origin is configured for github.example.com, but the remote points to github.com.'],
-    ['binding of another provider', base({ accounts: { repoId: 'r1', loading: false, error: null, bindings: [{ remoteName: 'origin', providerId: 'gitlab', host: 'github.com', credentialId: 'c' }] } }), false, 'Linked account for origin does not match the pull request provider.'],
-    ['unbound, saved account for the host', base({ accounts: { repoId: 'r1', loading: false, error: null, bindings: [] }, credentials: { loading: false, error: null, items: [{ id: 'c', label: 'work', username: 'me', kind: 1, service: 'github', host: 'github.com' }] } }), true, 'GitHub account ready for origin. Remote is not explicitly linked yet, but a saved account exists for github.com.'],
-    ['unbound, nothing saved', base({ accounts: { repoId: 'r1', loading: false, error: null, bindings: [] } }), false, 'Link a saved GitHub account to remote origin before using PR review actions.'],
+    [
+      'hint GitHub, URL GitLab',
+      base({ remotes: [{ name: 'origin', urls: ['git@gitlab.com:g/app.git'] }] }),
+      false,
+      'Pull request provider does not match remote origin.',
+    ],
+    [
+      'self-hosted gitlab host, hint 0',
+      base({
+        forgeHint: 0,
+        remotes: [{ name: 'origin', urls: ['https://gitlab.corp.example/g/app'] }],
+        accounts: {
+          repoId: 'r1',
+          loading: false,
+          error: null,
+          bindings: [{ remoteName: 'origin', providerId: 'gitlab', host: 'gitlab.corp.example', credentialId: 'c' }],
+        },
+      }),
+      true,
+      'GitLab account ready for origin.',
+    ],
+    [
+      'unsupported host',
+      base({ forgeHint: 0, remotes: [{ name: 'origin', urls: ['https://git.example.org/app'] }] }),
+      false,
+      'Remote origin is not a supported PR review beta provider.',
+    ],
+    [
+      'bindings of another repository',
+      base({ accounts: { repoId: 'r0', loading: false, error: null, bindings: [] } }),
+      false,
+      'Checking linked forge account for origin.',
+    ],
+    [
+      'binding on another host',
+      base({
+        remotes: [{ name: 'origin', urls: ['https://github.com/acme/app.git'] }],
+        accounts: {
+          repoId: 'r1',
+          loading: false,
+          error: null,
+          bindings: [{ remoteName: 'origin', providerId: 'github', host: 'github.example.com', credentialId: 'c' }],
+        },
+      }),
+      false,
+      'Linked account for origin is configured for github.example.com, but the remote points to github.com.',
+    ],
+    [
+      'binding of another provider',
+      base({
+        accounts: {
+          repoId: 'r1',
+          loading: false,
+          error: null,
+          bindings: [{ remoteName: 'origin', providerId: 'gitlab', host: 'github.com', credentialId: 'c' }],
+        },
+      }),
+      false,
+      'Linked account for origin does not match the pull request provider.',
+    ],
+    [
+      'unbound, saved account for the host',
+      base({
+        accounts: { repoId: 'r1', loading: false, error: null, bindings: [] },
+        credentials: { loading: false, error: null, items: [{ id: 'c', label: 'work', username: 'me', kind: 1, service: 'github', host: 'github.com' }] },
+      }),
+      true,
+      'GitHub account ready for origin. Remote is not explicitly linked yet, but a saved account exists for github.com.',
+    ],
+    [
+      'unbound, nothing saved',
+      base({ accounts: { repoId: 'r1', loading: false, error: null, bindings: [] } }),
+      false,
+      'Link a saved GitHub account to remote origin before using PR review actions.',
+    ],
   ])('%s', (_case, input, ready, message) => {
     expect(reviewReadiness(input)).toMatchObject({ ready, message });
   });
@@ -45,7 +121,8 @@ describe('review readiness', () => {
 });
 
 describe('review inbox and labels', () => {
-  const proposal = (previewId: string, body: Partial<ProposalBody> & { simulated?: boolean }) => ({ previewId, operationType: 'merge', reason: previewId, ...body }) as ProposalBody & { previewId: string; simulated?: boolean };
+  const proposal = (previewId: string, body: Partial<ProposalBody> & { simulated?: boolean }) =>
+    ({ previewId, operationType: 'merge', reason: previewId, ...body }) as ProposalBody & { previewId: string; simulated?: boolean };
 
   it('orders by risk, keeps the order of equal risks, and leaves out simulated ones', () => {
     const list = inboxProposals([
@@ -56,11 +133,21 @@ describe('review inbox and labels', () => {
       proposal('plan-hard', { operationType: 'plan', steps: [{ operationType: 'merge' }, { operationType: 'reset', mode: 'hard' }] }),
       proposal('p1', { operationType: 'patch' }),
     ]);
-    expect(list.map(({ proposal: entry, risk }) => `${entry.previewId}:${risk}`)).toEqual(['d1:high', 'plan-hard:high', 'r-soft:medium', 'p1:medium', 'm1:low']);
+    expect(list.map(({ proposal: entry, risk }) => `${entry.previewId}:${risk}`)).toEqual([
+      'd1:high',
+      'plan-hard:high',
+      'r-soft:medium',
+      'p1:medium',
+      'm1:low',
+    ]);
   });
 
   it('lists eight machine-authored commits and counts the rest', () => {
-    const entries = [{ id: 'wip', isWip: true, isAiAuthored: true }, ...Array.from({ length: 10 }, (_, index) => ({ id: `c${index}`, isWip: false, isAiAuthored: true })), { id: 'h', isWip: false, isAiAuthored: false }];
+    const entries = [
+      { id: 'wip', isWip: true, isAiAuthored: true },
+      ...Array.from({ length: 10 }, (_, index) => ({ id: `c${index}`, isWip: false, isAiAuthored: true })),
+      { id: 'h', isWip: false, isAiAuthored: false },
+    ];
     const { shown, more } = machineCommits(entries);
     expect(shown.map((entry) => entry.id)).toEqual(['c0', 'c1', 'c2', 'c3', 'c4', 'c5', 'c6', 'c7']);
     expect(more).toBe(2);
@@ -101,7 +188,10 @@ describe('review list store', () => {
   it('sends the filter as a state, remembers the selection per repository and restores it after a restart', async () => {
     const storage = window.localStorage;
     bridge.reply('rpc_pr_list', (args) => (args.stateFilter === 1 ? [{ id: 7, forge_hint: 1, remote: 'origin', title: 'Seven', updated_unix: 1 }] : []));
-    bridge.reply('rpc_pr_view', (args) => ({ summary: { id: args.prId, forge_hint: 1, remote: 'origin', title: 'Seven (fresh)', updated_unix: 2 }, body: 'b' }));
+    bridge.reply('rpc_pr_view', (args) => ({
+      summary: { id: args.prId, forge_hint: 1, remote: 'origin', title: 'Seven (fresh)', updated_unix: 2 },
+      body: 'b',
+    }));
     const first = createReviewListStore(storage);
     await first.getState().load('r1');
     expect(first.getState().selectedPrId).toBeNull();
@@ -124,12 +214,41 @@ describe('review menus', () => {
   const shown = (target: ReviewMenuTarget) => reviewMenuItems(target).map((item) => [item.label.defaultMessage, item.copy?.text ?? item.openUrl]);
 
   it.each<[string, ReviewMenuTarget, Array<[unknown, unknown]>]>([
-    ['a pull request, the title copied as written', { kind: 'pr', id: 42, title: 'Fix \u202Elogin <b>' }, [['Copy PR number', '#42'], ['Copy PR title', 'Fix \u202Elogin <b>'], ['Copy review reference', 'PR #42: Fix \u202Elogin <b>']]],
-    ['a check with an https run', { kind: 'check', name: 'build', url: ' https://ci.example.test/run/1 ' }, [['Copy check name', 'build'], ['Open run details', 'https://ci.example.test/run/1']]],
+    [
+      'a pull request, the title copied as written',
+      { kind: 'pr', id: 42, title: 'Fix \u202Elogin <b>' },
+      [
+        ['Copy PR number', '#42'],
+        ['Copy PR title', 'Fix \u202Elogin <b>'],
+        ['Copy review reference', 'PR #42: Fix \u202Elogin <b>'],
+      ],
+    ],
+    [
+      'a check with an https run',
+      { kind: 'check', name: 'build', url: ' https://ci.example.test/run/1 ' },
+      [
+        ['Copy check name', 'build'],
+        ['Open run details', 'https://ci.example.test/run/1'],
+      ],
+    ],
     ['a check whose link is a script', { kind: 'check', name: 'lint', url: 'javascript:alert(1)' }, [['Copy check name', 'lint']]],
     ['a check without a link', { kind: 'check', name: 'lint', url: undefined }, [['Copy check name', 'lint']]],
-    ['a comment', { kind: 'comment', body: 'line 1\nline 2', author: 'grace' }, [['Copy comment body', 'line 1\nline 2'], ['Copy author name', 'grace']]],
-    ['a file', { kind: 'file', path: 'src/a b.ts', additions: 10, deletions: 0 }, [['Copy file path', 'src/a b.ts'], ['Copy stats', '+10 -0']]],
+    [
+      'a comment',
+      { kind: 'comment', body: 'line 1\nline 2', author: 'grace' },
+      [
+        ['Copy comment body', 'line 1\nline 2'],
+        ['Copy author name', 'grace'],
+      ],
+    ],
+    [
+      'a file',
+      { kind: 'file', path: 'src/a b.ts', additions: 10, deletions: 0 },
+      [
+        ['Copy file path', 'src/a b.ts'],
+        ['Copy stats', '+10 -0'],
+      ],
+    ],
   ])('%s', (_case, target, expected) => {
     expect(shown(target)).toEqual(expected);
   });

@@ -25,10 +25,18 @@ describe('security store', () => {
     bridge.reply('rpc_security_list_keys', () => ({ gpg: [{ id: 'ABCD', label: 'work' }], ssh: 'not a list' }));
     bridge.reply('rpc_security_get_agents', () => ({ gpg_agent: { running: true, pid: 7 } }));
     await useSecurity.getState().load();
-    expect(useSecurity.getState()).toMatchObject({ loaded: true, keys: { gpg: [{ id: 'ABCD', label: 'work', path: '' }], ssh: [], x509: [] }, agents: { ssh: { running: false }, gpg: { running: true, pid: 7 } } });
+    expect(useSecurity.getState()).toMatchObject({
+      loaded: true,
+      keys: { gpg: [{ id: 'ABCD', label: 'work', path: '' }], ssh: [], x509: [] },
+      agents: { ssh: { running: false }, gpg: { running: true, pid: 7 } },
+    });
     broken = true;
     await useSecurity.getState().load();
-    expect(useSecurity.getState()).toMatchObject({ loaded: false, error: 'permission denied', trust: { proxyUrl: 'http://proxy:3128', useSystemProxy: false } });
+    expect(useSecurity.getState()).toMatchObject({
+      loaded: false,
+      error: 'permission denied',
+      trust: { proxyUrl: 'http://proxy:3128', useSystemProxy: false },
+    });
   });
 
   it.each([
@@ -74,7 +82,12 @@ describe('hooks store', () => {
   });
 
   it('reads audit lines, keeping unparsable details as raw text only', () => {
-    expect(auditFromReply([{ timestamp_unix: 5, event: 'run', details_json: '{"exit":1}' }, { timestamp_unix: 6, event: 'x', details_json: '{oops' }])).toEqual([
+    expect(
+      auditFromReply([
+        { timestamp_unix: 5, event: 'run', details_json: '{"exit":1}' },
+        { timestamp_unix: 6, event: 'x', details_json: '{oops' },
+      ]),
+    ).toEqual([
       { timestamp: 5, event: 'run', details: { exit: 1 }, raw: '{"exit":1}' },
       { timestamp: 6, event: 'x', raw: '{oops' },
     ]);

@@ -15,7 +15,13 @@ export function inertOperationParts(): RecordedParts {
     log,
     statusState: { repoId: null, changeCount: 0 },
     changes: [],
-    requestRefresh: async (repoId, flags) => void log.push(`refresh ${repoId} ${Object.keys(flags).filter((flag) => flags[flag as keyof typeof flags]).sort().join(',')}`),
+    requestRefresh: async (repoId, flags) =>
+      void log.push(
+        `refresh ${repoId} ${Object.keys(flags)
+          .filter((flag) => flags[flag as keyof typeof flags])
+          .sort()
+          .join(',')}`,
+      ),
     status: () => ({
       repoId: parts.statusState.repoId,
       changeCount: parts.statusState.changeCount,

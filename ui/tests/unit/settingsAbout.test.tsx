@@ -5,7 +5,14 @@ import { act, fireEvent, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import AboutSettings from '../../src/settings/about/AboutSettings';
 import { APP_INFO, diagnosticsText } from '../../src/settings/about/appInfo';
-import { buildFeedbackPackage, containsSensitiveKeys, diagnosticsSummary, PRIVACY_NOTE, sendFeedback, type FeedbackRequest } from '../../src/settings/about/feedback';
+import {
+  buildFeedbackPackage,
+  containsSensitiveKeys,
+  diagnosticsSummary,
+  PRIVACY_NOTE,
+  sendFeedback,
+  type FeedbackRequest,
+} from '../../src/settings/about/feedback';
 import {
   bridgeShellUpdater,
   createSignedUpdater,
@@ -20,7 +27,12 @@ import { renderSettings } from './settingsRender';
 const update = { version: '0.2.0', currentVersion: '0.1.0', date: '2026-12-01T10:00:00Z', body: 'Fixes <b>things</b>' };
 
 /** A shell updater that finds `found` and plays `events` while installing. */
-function fakeShell({ found = update as typeof update | null, events = [] as ProgressEvent[], checkError, installError }: { found?: typeof update | null; events?: ProgressEvent[]; checkError?: unknown; installError?: unknown } = {}) {
+function fakeShell({
+  found = update as typeof update | null,
+  events = [] as ProgressEvent[],
+  checkError,
+  installError,
+}: { found?: typeof update | null; events?: ProgressEvent[]; checkError?: unknown; installError?: unknown } = {}) {
   const seen: Array<{ op: string; options: unknown }> = [];
   const shell: ShellUpdater = {
     async check(options) {
@@ -49,8 +61,17 @@ describe('build identity', () => {
 describe('signed updater', () => {
   it('maps a check: available, up to date, failures', async () => {
     const available = await createSignedUpdater(fakeShell().shell).checkForSignedUpdate();
-    expect(available).toEqual({ status: 'available', version: '0.2.0', currentVersion: '0.1.0', date: update.date, notes: update.body, message: 'Signed desktop update 0.2.0 is available.' });
-    expect((await createSignedUpdater(fakeShell({ found: null }).shell).checkForSignedUpdate()).message).toBe('No signed desktop update is available for this channel.');
+    expect(available).toEqual({
+      status: 'available',
+      version: '0.2.0',
+      currentVersion: '0.1.0',
+      date: update.date,
+      notes: update.body,
+      message: 'Signed desktop update 0.2.0 is available.',
+    });
+    expect((await createSignedUpdater(fakeShell({ found: null }).shell).checkForSignedUpdate()).message).toBe(
+      'No signed desktop update is available for this channel.',
+    );
     for (const [error, message] of [
       ['The Ostrel desktop bridge is not available, so this command could not reach the application.', UPDATER_NEEDS_DESKTOP],
       ['Shell operation shell:updater_check is not allowed', UPDATER_NEEDS_DESKTOP],
@@ -75,21 +96,44 @@ describe('signed updater', () => {
   });
 
   it('install counts the pieces and reuses the update the check found', async () => {
-    const events: ProgressEvent[] = [{ event: 'started', contentLength: 100 }, { event: 'progress', chunkLength: 60 }, { event: 'progress', chunkLength: 90 }, { event: 'finished' }];
+    const events: ProgressEvent[] = [
+      { event: 'started', contentLength: 100 },
+      { event: 'progress', chunkLength: 60 },
+      { event: 'progress', chunkLength: 90 },
+      { event: 'finished' },
+    ];
     const { shell, seen } = fakeShell({ events });
     const updater = createSignedUpdater(shell);
     await updater.checkForSignedUpdate();
     const reports: Array<[number, number | null, string]> = [];
     const result = await updater.installSignedUpdate('beta', (report) => reports.push([report.downloadedBytes, report.contentLength, report.event]));
-    expect(reports).toEqual([[0, 100, 'started'], [60, 100, 'progress'], [150, 100, 'progress'], [150, 100, 'finished']]);
+    expect(reports).toEqual([
+      [0, 100, 'started'],
+      [60, 100, 'progress'],
+      [150, 100, 'progress'],
+      [150, 100, 'finished'],
+    ]);
     expect(result).toMatchObject({ status: 'installed', version: '0.2.0', downloadedBytes: 150, contentLength: 100 });
     expect(downloadPercent(result)).toBe(100);
     expect(seen.map((entry) => entry.op)).toEqual(['check', 'install']);
   });
 
   it.each([
-    ['nothing found', { found: null }, { status: 'up_to_date', version: null, downloadedBytes: 0, contentLength: null, message: 'No signed desktop update is available to install.' }, ['check']],
-    ['found, then refused', { installError: 'refusing to replace a build tree', events: [{ event: 'started' } as ProgressEvent, { event: 'progress', chunkLength: 10 } as ProgressEvent] }, { status: 'failed', version: '0.2.0', downloadedBytes: 10, contentLength: null, message: 'refusing to replace a build tree' }, ['check', 'install']],
+    [
+      'nothing found',
+      { found: null },
+      { status: 'up_to_date', version: null, downloadedBytes: 0, contentLength: null, message: 'No signed desktop update is available to install.' },
+      ['check'],
+    ],
+    [
+      'found, then refused',
+      {
+        installError: 'refusing to replace a build tree',
+        events: [{ event: 'started' } as ProgressEvent, { event: 'progress', chunkLength: 10 } as ProgressEvent],
+      },
+      { status: 'failed', version: '0.2.0', downloadedBytes: 10, contentLength: null, message: 'refusing to replace a build tree' },
+      ['check', 'install'],
+    ],
   ])('install without a check: %s', async (_name, options, expected, ops) => {
     const { shell, seen } = fakeShell(options);
     const result = await createSignedUpdater(shell).installSignedUpdate(undefined, () => {});
@@ -148,7 +192,9 @@ describe('updater over the bridge', () => {
     fireEvent.click(screen.getByText('Install signed update'));
     await waitFor(() => expect(screen.getByTestId('settings-update-message').textContent).toBe('Downloading signed update: 100% (150/100 bytes).'));
     await waitFor(() => expect(screen.getByTestId('settings-update-downloaded').textContent).toBe('Downloaded 150 bytes of 100.'));
-    expect(screen.getByTestId('settings-update-message').textContent).toBe('Signed update installed. On Windows the app may close while the installer finishes.');
+    expect(screen.getByTestId('settings-update-message').textContent).toBe(
+      'Signed update installed. On Windows the app may close while the installer finishes.',
+    );
     expect(bridge.calls.map((call) => call.name)).toEqual(['shell:updater_check', 'shell:updater_download_and_install']);
   });
 
@@ -186,12 +232,29 @@ describe('feedback', () => {
   it('the package with no e-mail and diagnostics off, and with both', () => {
     const text = buildFeedbackPackage(request());
     expect(text.split('\n')).toEqual([
-      'Ostrel Beta Feedback', '', 'Category: bug', 'Contact: not provided', '', 'Message:', 'The graph froze.', '', 'Privacy:', PRIVACY_NOTE, '', 'Diagnostics:', 'not included',
+      'Ostrel Beta Feedback',
+      '',
+      'Category: bug',
+      'Contact: not provided',
+      '',
+      'Message:',
+      'The graph froze.',
+      '',
+      'Privacy:',
+      PRIVACY_NOTE,
+      '',
+      'Diagnostics:',
+      'not included',
     ]);
     const full = buildFeedbackPackage(request({ contactEmail: ' a@b.c ', includeDiagnostics: true }));
     expect(full).toContain('Contact: a@b.c\n');
     expect(full.endsWith(`Diagnostics:\n${JSON.stringify(diagnosticsSummary({ platform: 'Linux x86_64', language: 'de-DE' }), null, 2)}`)).toBe(true);
-    expect(diagnosticsSummary({ platform: '', language: '' })).toMatchObject({ platform: 'unknown', uiLanguage: 'unknown', appVersion: '0.1.0', channel: 'beta' });
+    expect(diagnosticsSummary({ platform: '', language: '' })).toMatchObject({
+      platform: 'unknown',
+      uiLanguage: 'unknown',
+      appVersion: '0.1.0',
+      channel: 'beta',
+    });
   });
 
   type Reply = { status: number; body: string } | 'network';
@@ -203,15 +266,69 @@ describe('feedback', () => {
     }) as unknown as typeof fetch;
 
   it.each<[string, Partial<FeedbackRequest>, string, Reply, object]>([
-    ['blank message', { message: '   ' }, 'http://127.0.0.1:9', { status: 200, body: '' }, { ok: false, code: 'empty_message', message: 'Write a short description before sending feedback.' }],
-    ['sensitive summary', { includeDiagnostics: true, diagnosticsSummary: { repoPath: '/x' } }, 'http://127.0.0.1:9', { status: 200, body: '' }, { ok: false, code: 'privacy_violation', message: 'Automatic diagnostics contain repository-sensitive keys and were blocked.' }],
-    ['no address', {}, '  ', { status: 200, body: '' }, { ok: false, code: 'server_unavailable', message: 'Feedback server is not configured. Copy the feedback package instead.' }],
-    ['accepted with a ticket', {}, 'http://127.0.0.1:9/', { status: 201, body: '{"id":"T-7","message":"Thanks!"}' }, { ok: true, id: 'T-7', message: 'Thanks!' }],
-    ['accepted without a body', {}, 'http://127.0.0.1:9', { status: 200, body: '' }, { ok: true, id: 'feedback-received', message: 'Feedback received. Thank you for helping improve the beta.' }],
-    ['not JSON, refused', {}, 'http://127.0.0.1:9', { status: 502, body: '<html>bad gateway</html>' }, { ok: false, code: 'server_unavailable', message: 'Feedback server rejected the request.' }],
-    ['refused for privacy', {}, 'http://127.0.0.1:9', { status: 500, body: '{"error":{"code":"privacy_violation","message":"No paths please."}}' }, { ok: false, code: 'privacy_violation', message: 'No paths please.' }],
-    ['refused otherwise', {}, 'http://127.0.0.1:9', { status: 500, body: '{"error":{"code":"busy","message":"Try later."}}' }, { ok: false, code: 'server_unavailable', message: 'Try later.' }],
-    ['closed port', {}, 'http://127.0.0.1:9', 'network', { ok: false, code: 'server_unavailable', message: 'Feedback server is not reachable. Copy the feedback package instead.' }],
+    [
+      'blank message',
+      { message: '   ' },
+      'http://127.0.0.1:9',
+      { status: 200, body: '' },
+      { ok: false, code: 'empty_message', message: 'Write a short description before sending feedback.' },
+    ],
+    [
+      'sensitive summary',
+      { includeDiagnostics: true, diagnosticsSummary: { repoPath: '/x' } },
+      'http://127.0.0.1:9',
+      { status: 200, body: '' },
+      { ok: false, code: 'privacy_violation', message: 'Automatic diagnostics contain repository-sensitive keys and were blocked.' },
+    ],
+    [
+      'no address',
+      {},
+      '  ',
+      { status: 200, body: '' },
+      { ok: false, code: 'server_unavailable', message: 'Feedback server is not configured. Copy the feedback package instead.' },
+    ],
+    [
+      'accepted with a ticket',
+      {},
+      'http://127.0.0.1:9/',
+      { status: 201, body: '{"id":"T-7","message":"Thanks!"}' },
+      { ok: true, id: 'T-7', message: 'Thanks!' },
+    ],
+    [
+      'accepted without a body',
+      {},
+      'http://127.0.0.1:9',
+      { status: 200, body: '' },
+      { ok: true, id: 'feedback-received', message: 'Feedback received. Thank you for helping improve the beta.' },
+    ],
+    [
+      'not JSON, refused',
+      {},
+      'http://127.0.0.1:9',
+      { status: 502, body: '<html>bad gateway</html>' },
+      { ok: false, code: 'server_unavailable', message: 'Feedback server rejected the request.' },
+    ],
+    [
+      'refused for privacy',
+      {},
+      'http://127.0.0.1:9',
+      { status: 500, body: '{"error":{"code":"privacy_violation","message":"No paths please."}}' },
+      { ok: false, code: 'privacy_violation', message: 'No paths please.' },
+    ],
+    [
+      'refused otherwise',
+      {},
+      'http://127.0.0.1:9',
+      { status: 500, body: '{"error":{"code":"busy","message":"Try later."}}' },
+      { ok: false, code: 'server_unavailable', message: 'Try later.' },
+    ],
+    [
+      'closed port',
+      {},
+      'http://127.0.0.1:9',
+      'network',
+      { ok: false, code: 'server_unavailable', message: 'Feedback server is not reachable. Copy the feedback package instead.' },
+    ],
   ])('send: %s', async (_name, patch, address, reply, expected) => {
     const seen: Array<{ url: string; init: RequestInit }> = [];
     expect(await sendFeedback(request(patch), { address, fetchImpl: fetchWith(reply, seen) })).toEqual(expected);
@@ -234,7 +351,15 @@ describe('clipboard lines', () => {
 
   it.each([
     ['copied', { writeText: vi.fn(async () => {}) }, 'Diagnostics copied without repository data.'],
-    ['failed', { writeText: vi.fn(async () => { throw new Error('denied'); }) }, 'Unable to copy diagnostics from this runtime.'],
+    [
+      'failed',
+      {
+        writeText: vi.fn(async () => {
+          throw new Error('denied');
+        }),
+      },
+      'Unable to copy diagnostics from this runtime.',
+    ],
     ['unavailable', undefined, 'Clipboard is unavailable in this runtime. Select and copy the diagnostics manually.'],
   ])('diagnostics: %s', async (_name, clipboard, line) => {
     withClipboard(clipboard);

@@ -3,7 +3,14 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import { useAgentProposals } from '../../src/agents/agentProposalsStore';
 import { useToastStore } from '../../src/shared/notices/toastStore';
 import AgentMcpSettings from '../../src/settings/agents/AgentMcpSettings';
-import { FREE_SHELL_TEST_RESULT, hostChipState, MCP_CONFIG_TEMPLATE, MCP_PROPOSAL_TOOLS, MCP_READ_ONLY_TOOLS, MCP_TOOL_GROUPS } from '../../src/settings/agents/mcpContract';
+import {
+  FREE_SHELL_TEST_RESULT,
+  hostChipState,
+  MCP_CONFIG_TEMPLATE,
+  MCP_PROPOSAL_TOOLS,
+  MCP_READ_ONLY_TOOLS,
+  MCP_TOOL_GROUPS,
+} from '../../src/settings/agents/mcpContract';
 import { installFakeBridge, type FakeBridge } from './fakeBridge';
 import { deferred, renderSettings } from './settingsRender';
 
@@ -18,7 +25,13 @@ beforeEach(() => {
   bridge = installFakeBridge();
   useToastStore.setState({ toasts: [] });
   useAgentProposals.setState({ proposals: [] });
-  bridge.reply('rpc_agent_mcp_get_runtime', () => ({ serverStatus: 'read_only', serverMessage: 'MCP sidecar is bundled.', policy: {}, sessions: [], auditEvents: [] }));
+  bridge.reply('rpc_agent_mcp_get_runtime', () => ({
+    serverStatus: 'read_only',
+    serverMessage: 'MCP sidecar is bundled.',
+    policy: {},
+    sessions: [],
+    auditEvents: [],
+  }));
 });
 
 const chip = (id: string) => document.querySelector(`[data-host="${id}"]`)!;
@@ -48,10 +61,19 @@ describe('one-click registration', () => {
     bridge.reply('mcp_detect_hosts', () => hosts);
     const { unmount } = renderSettings(<AgentMcpSettings />);
     await waitFor(() => expect(document.querySelectorAll('[data-host]').length).toBe(3));
-    expect([...document.querySelectorAll('[data-host]')].map((element) => element.getAttribute('data-host-state'))).toEqual(['connect', 'connected', 'not-detected']);
+    expect([...document.querySelectorAll('[data-host]')].map((element) => element.getAttribute('data-host-state'))).toEqual([
+      'connect',
+      'connected',
+      'not-detected',
+    ]);
     expect(chip('claude-desktop').getAttribute('title')).toBe(hosts[1].config_path);
     unmount();
-    for (const answer of [() => [], () => { throw 'no home'; }]) {
+    for (const answer of [
+      () => [],
+      () => {
+        throw 'no home';
+      },
+    ]) {
       bridge.reply('mcp_detect_hosts', answer);
       const view = renderSettings(<AgentMcpSettings />);
       await act(async () => {});
@@ -75,7 +97,10 @@ describe('one-click registration', () => {
   });
 
   it.each([
-    [{ config_path: '/home/u/.claude.json', backed_up: true }, 'Ostrel added to Claude Code. Restart it to load the connection. Config: /home/u/.claude.json (previous config backed up next to it)'],
+    [
+      { config_path: '/home/u/.claude.json', backed_up: true },
+      'Ostrel added to Claude Code. Restart it to load the connection. Config: /home/u/.claude.json (previous config backed up next to it)',
+    ],
     [{ config_path: '/home/u/.claude.json', backed_up: false }, 'Ostrel added to Claude Code. Restart it to load the connection. Config: /home/u/.claude.json'],
     [null, 'Ostrel added to Claude Code. Restart it to load the connection. Config: /home/u/.claude.json'],
   ])('success with %j', async (reply, text) => {
@@ -99,7 +124,11 @@ describe('one-click registration', () => {
     renderSettings(<AgentMcpSettings />);
     fireEvent.click(await waitFor(() => chip('claude-code').querySelector('button')!));
     await waitFor(() => expect(notices()).toHaveLength(1));
-    expect(notices()[0]).toEqual({ message: 'Could not connect Claude Code: host config is not valid JSON: /home/u/.claude.json', type: 'error', duration: 6000 });
+    expect(notices()[0]).toEqual({
+      message: 'Could not connect Claude Code: host config is not valid JSON: /home/u/.claude.json',
+      type: 'error',
+      duration: 6000,
+    });
     expect(bridge.calls.filter((call) => call.name === 'mcp_detect_hosts')).toHaveLength(1);
     expect(chip('claude-code').querySelector('button')!.disabled).toBe(false);
   });

@@ -22,7 +22,16 @@ beforeEach(() => {
 
 const settings = (id: AiProviderId, patch: Partial<ProviderSettings> = {}): ProviderSettings => ({ ...defaultProviderSettings(id), ...patch });
 const status = (patch: Partial<AuthStatus>): AuthStatus => ({
-  provider: 'openai', auth_mode: 'chatgpt_codex', pending: false, authenticated: false, has_api_key: false, message: '', account_label: '', auth_state: 'unconfigured', token_persistence: 'none', ...patch,
+  provider: 'openai',
+  auth_mode: 'chatgpt_codex',
+  pending: false,
+  authenticated: false,
+  has_api_key: false,
+  message: '',
+  account_label: '',
+  auth_state: 'unconfigured',
+  token_persistence: 'none',
+  ...patch,
 });
 const notices = () => useToastStore.getState().toasts.map(({ message, type }) => [type, message]);
 
@@ -45,7 +54,13 @@ describe('derived values', () => {
     ['google ADC', 'google', { authMode: 'adc' }, null, ''],
     ['ChatGPT signed in', 'openai', { authMode: 'chatgpt_codex' }, status({ auth_state: 'ready' }), ''],
     ['ChatGPT degraded', 'openai', { authMode: 'chatgpt_codex' }, status({ auth_state: 'degraded' }), /^OpenAI has not exposed a reusable token/],
-    ['ChatGPT pending with a message', 'openai', { authMode: 'chatgpt_codex' }, status({ auth_state: 'pending', message: 'Waiting on you.' }), /^Waiting on you\.$/],
+    [
+      'ChatGPT pending with a message',
+      'openai',
+      { authMode: 'chatgpt_codex' },
+      status({ auth_state: 'pending', message: 'Waiting on you.' }),
+      /^Waiting on you\.$/,
+    ],
     ['ChatGPT never signed in', 'openai', { authMode: 'chatgpt_codex' }, null, /^Finish the ChatGPT sign-in/],
   ])('test blocked: %s', (_name, id, patch, authStatus, reason) => {
     const blocked = deriveProvider(id, settings(id, patch), authStatus).testBlockedReason;
@@ -53,14 +68,28 @@ describe('derived values', () => {
     else expect(blocked).toMatch(reason);
   });
 
-  const health = (ok: boolean, message = ''): Health => ({ ok, message, resolved_provider: 'x', resolved_model: 'm', resolved_endpoint: 'http://127.0.0.1:9', latency_ms: 12 });
+  const health = (ok: boolean, message = ''): Health => ({
+    ok,
+    message,
+    resolved_provider: 'x',
+    resolved_model: 'm',
+    resolved_endpoint: 'http://127.0.0.1:9',
+    latency_ms: 12,
+  });
   it.each<[string, AiProviderId, Partial<ProviderSettings>, AuthStatus | null, Health | null, string]>([
     ['health ok wins', 'openai', { authMode: 'chatgpt_codex' }, status({ auth_state: 'pending' }), health(true), 'Connected'],
     ['failed health, degraded', 'openai', { authMode: 'chatgpt_codex' }, status({ auth_state: 'degraded' }), health(false, 'no'), 'Session only'],
     ['failed health', 'anthropic', { hasApiKey: true }, null, health(false, 'no'), 'Needs attention'],
     ['pending before needs-auth', 'openai', { authMode: 'chatgpt_codex' }, status({ auth_state: 'pending' }), null, 'Authorizing'],
     ['needs auth', 'openai', { authMode: 'chatgpt_codex' }, null, null, 'Needs auth'],
-    ['session token', 'openai', { authMode: 'chatgpt_codex', authState: 'ready_session_only' }, status({ auth_state: 'ready_session_only' }), null, 'Session token'],
+    [
+      'session token',
+      'openai',
+      { authMode: 'chatgpt_codex', authState: 'ready_session_only' },
+      status({ auth_state: 'ready_session_only' }),
+      null,
+      'Session token',
+    ],
     ['setup', 'anthropic', {}, null, null, 'Setup needed'],
     ['adc', 'google', { authMode: 'adc' }, null, null, 'ADC ready'],
     ['chatgpt ready', 'openai', { authMode: 'chatgpt_codex', authState: 'ready', tokenPersistence: 'persisted', hasApiKey: true }, null, null, 'ChatGPT ready'],
@@ -71,7 +100,12 @@ describe('derived values', () => {
   });
 
   it('health card notes: the secure-storage note comes last, chips carry account, model and latency', () => {
-    const view = healthCardView('openai', settings('openai', { authMode: 'chatgpt_codex', authState: 'ready_session_only', tokenPersistence: 'session_only' }), status({ auth_state: 'ready_session_only', token_persistence: 'session_only', account_label: ' ada ' }), health(true));
+    const view = healthCardView(
+      'openai',
+      settings('openai', { authMode: 'chatgpt_codex', authState: 'ready_session_only', tokenPersistence: 'session_only' }),
+      status({ auth_state: 'ready_session_only', token_persistence: 'session_only', account_label: ' ada ' }),
+      health(true),
+    );
     expect(view.notes.at(-1)).toMatch(/^Native secure storage is unavailable/);
     expect(view.notes.slice(0, 2)).toEqual([
       'A reusable OpenAI token is available for the current app session, but it could not be stored in the OS vault.',
@@ -116,14 +150,23 @@ describe('the section', () => {
 
   it('a model edit clears the test result only; an endpoint edit also clears the catalogue', async () => {
     useLayoutStore.setState({ aiSettingsSelectedProvider: 'local' });
-    bridge.reply('rpc_ai_test_connection', () => ({ ok: true, message: 'pong', resolved_model: 'llama3', resolved_endpoint: 'http://127.0.0.1:11434/v1', latency_ms: 3 }));
+    bridge.reply('rpc_ai_test_connection', () => ({
+      ok: true,
+      message: 'pong',
+      resolved_model: 'llama3',
+      resolved_endpoint: 'http://127.0.0.1:11434/v1',
+      latency_ms: 3,
+    }));
     bridge.reply('rpc_ai_list_models', () => ({ models: ['llama3', 'qwen'], from_network: true, resolved_endpoint: 'http://127.0.0.1:11434/v1' }));
     renderSettings(<AiSettings />);
     fireEvent.click(screen.getByText('Discover Live Catalog'));
     await screen.findByTestId('ai-catalogue');
     fireEvent.click(screen.getByText('Test Connection'));
     await waitFor(() => expect(screen.getByTestId('ai-health-card').getAttribute('data-badge')).toBe('Connected'));
-    expect(notices()).toEqual([['success', 'Local / Ollama: 2 models discovered.'], ['success', 'Local / Ollama connection OK.']]);
+    expect(notices()).toEqual([
+      ['success', 'Local / Ollama: 2 models discovered.'],
+      ['success', 'Local / Ollama connection OK.'],
+    ]);
     fireEvent.click(screen.getByText('qwen'));
     expect(screen.getByTestId('ai-health-card').getAttribute('data-badge')).toBe('Local ready');
     screen.getByTestId('ai-catalogue');
@@ -165,7 +208,12 @@ describe('ChatGPT sign-in poll', () => {
   const statusReads = () => bridge.calls.filter((call) => call.name === 'rpc_ai_get_auth_status').length;
 
   it.each<[string, Array<Record<string, unknown>>, number, [string, string]]>([
-    ['ready after a few reads', [{ auth_state: 'pending' }, { auth_state: 'pending' }, { auth_state: 'ready', account_label: 'ada@example.com' }], 3, ['success', 'Signed in with ChatGPT as ada@example.com.']],
+    [
+      'ready after a few reads',
+      [{ auth_state: 'pending' }, { auth_state: 'pending' }, { auth_state: 'ready', account_label: 'ada@example.com' }],
+      3,
+      ['success', 'Signed in with ChatGPT as ada@example.com.'],
+    ],
     ['degraded', [{ auth_state: 'pending' }, { auth_state: 'degraded', message: 'No reusable token.' }], 2, ['success', 'No reusable token.']],
     ['refused', [{ auth_state: 'error', message: 'Access denied by the user.' }], 1, ['error', 'Access denied by the user.']],
   ])('%s', async (_name, replies, reads, notice) => {

@@ -26,7 +26,13 @@ describe('appearance choices', () => {
   it('clean sets its effects; a later graph style makes the presentation custom', () => {
     renderSettings(<AppearanceSettings />);
     fireEvent.click(card('presentation-clean'));
-    expect(layout()).toMatchObject({ historyDensity: 'compact', graphStyle: 'simple', autoCollapseCommitPanel: true, workspaceInformationDensity: 'minimal', workspacePresentationMode: 'clean' });
+    expect(layout()).toMatchObject({
+      historyDensity: 'compact',
+      graphStyle: 'simple',
+      autoCollapseCommitPanel: true,
+      workspaceInformationDensity: 'minimal',
+      workspacePresentationMode: 'clean',
+    });
     expect(screen.queryByText(/currently custom because/)).toBeNull();
     fireEvent.click(card('graph-cyber'));
     expect(layout().workspacePresentationMode).toBe('custom');
@@ -88,7 +94,11 @@ describe('font packs', () => {
   });
 
   it('storage that throws means no pack', () => {
-    const throwing = { getItem: () => { throw new Error('denied'); } } as unknown as Storage;
+    const throwing = {
+      getItem: () => {
+        throw new Error('denied');
+      },
+    } as unknown as Storage;
     expect(readStoredPacks(throwing)).toEqual({ cjk: false, emoji: false });
   });
 

@@ -9,7 +9,10 @@ import { BridgeContext, LocaleContext } from '../../src/shared/contexts';
 // Sections load lazily and answers arrive asynchronously; a busy machine needs more than a second.
 configure({ asyncUtilTimeout: 10000 });
 
-export function renderSettings(view: ReactNode, { bridge = true, locale = 'en', setLocale = () => {} }: { bridge?: boolean; locale?: string; setLocale?(code: string): void } = {}) {
+export function renderSettings(
+  view: ReactNode,
+  { bridge = true, locale = 'en', setLocale = () => {} }: { bridge?: boolean; locale?: string; setLocale?(code: string): void } = {},
+) {
   return render(
     <IntlProvider locale="en" messages={ENGLISH_CATALOGUE} defaultLocale="en">
       <BridgeContext.Provider value={bridge}>

@@ -35,7 +35,9 @@ describe('in German', () => {
     const spec = buildActionRecovery({ action: 'merge', error: 'CONFLICT (content): Merge conflict in a.txt', currentRef: 'refs/heads/main', targetRef: null });
     expect(spec.title).toBe(german['repoActionRecovery.conflict.resolveMergeConflicts']);
     expect(spec.details[0].value).toBe(german['repoActionRecovery.action.merge']);
-    expect(spec.infoBoxes[0].items[0]).toBe(german['repoActionRecovery.conflict.gitStoppedInsteadGuessing'].replace('{label}', german['repoActionRecovery.action.merge']));
+    expect(spec.infoBoxes[0].items[0]).toBe(
+      german['repoActionRecovery.conflict.gitStoppedInsteadGuessing'].replace('{label}', german['repoActionRecovery.action.merge']),
+    );
     const english = new Set(Object.values(englishCatalogue));
     const shown = [spec.title, spec.description, spec.dismissLabel, spec.note, ...spec.infoBoxes.flatMap((box) => [box.title, ...box.items])];
     expect(shown.filter((text) => english.has(text))).toEqual([]);
@@ -49,11 +51,16 @@ describe('in German', () => {
 
   it('the tab strip, its signal tooltips and the reference overflow speak German', () => {
     useRepoTabs.setState({
-      tabs: [{ id: 't1', path: '/w/sub', name: 'sub', active: true, parentLink: { kind: 'submodule', parentPath: '/w', parentName: 'w', relativePath: 'sub' } }],
+      tabs: [
+        { id: 't1', path: '/w/sub', name: 'sub', active: true, parentLink: { kind: 'submodule', parentPath: '/w', parentName: 'w', relativePath: 'sub' } },
+      ],
       activeTabId: 't1',
       tabSignals: { t1: { dirty: true, changeCount: 1, ahead: 2, behind: 0, hasUpstream: true, changedSinceSeen: false } },
     });
-    const hidden = [{ fullRef: 'refs/heads/topic', shortName: 'topic', kind: 'local' }, { fullRef: 'refs/tags/topic-1', shortName: 'topic-1', kind: 'tag' }] as RefBadgeMeta[];
+    const hidden = [
+      { fullRef: 'refs/heads/topic', shortName: 'topic', kind: 'local' },
+      { fullRef: 'refs/tags/topic-1', shortName: 'topic-1', kind: 'tag' },
+    ] as RefBadgeMeta[];
     render(
       <IntlProvider locale="de" messages={german}>
         <TabStrip />

@@ -22,8 +22,7 @@ const message = (repoId: string, seq: unknown, changes: Rec[], extra: Record<str
 });
 
 /** The list as "path:s" (staged) or "path:u" (unstaged), in order. */
-const shown = (module: StatusModule) =>
-  module.useStatus.getState().changes.map((record) => `${record.path}:${record.staged ? 's' : 'u'}`);
+const shown = (module: StatusModule) => module.useStatus.getState().changes.map((record) => `${record.path}:${record.staged ? 's' : 'u'}`);
 
 let bridge: FakeBridge;
 let snapshot: Record<string, Rec[]>;
@@ -45,9 +44,18 @@ async function open(module: StatusModule, repoId: string) {
 
 describe('change records', () => {
   it.each([
-    [{ path: '.\\src\\a.ts', change: 1 }, { path: 'src/a.ts', change: 1 }],
-    [{ path: '././/lib/b', change: 9 }, { path: 'lib/b', change: 9 }],
-    [{ path: '/x', fromPath: '.\\old\\x' }, { path: 'x', change: 0, fromPath: 'old/x' }],
+    [
+      { path: '.\\src\\a.ts', change: 1 },
+      { path: 'src/a.ts', change: 1 },
+    ],
+    [
+      { path: '././/lib/b', change: 9 },
+      { path: 'lib/b', change: 9 },
+    ],
+    [
+      { path: '/x', fromPath: '.\\old\\x' },
+      { path: 'x', change: 0, fromPath: 'old/x' },
+    ],
     [{}, { path: '', change: 0, staged: false, fromPath: null }],
   ])('maps %o', (raw, expected) => {
     expect(mapStatusChangeRecord(raw)).toMatchObject(expected);
@@ -81,10 +89,7 @@ describe('status messages', () => {
     },
     {
       name: 'a removed path that the difference also carries keeps the new record',
-      messages: [
-        message('r', 2, [{ path: 'a' }, { path: 'b' }]),
-        message('r', 3, [{ path: 'a', staged: true }], { replace: false, removedPaths: ['a', 'b'] }),
-      ],
+      messages: [message('r', 2, [{ path: 'a' }, { path: 'b' }]), message('r', 3, [{ path: 'a', staged: true }], { replace: false, removedPaths: ['a', 'b'] })],
       expected: ['a:s'],
     },
     {
@@ -287,7 +292,13 @@ describe('optimistic overlays', () => {
     expect(shown(module)).toEqual(['f:s', 'g:s']);
     bridge.emit('status:update', message('r', 3, [{ path: 'f', staged: true }, { path: 'f' }, { path: 'g' }]));
     expect(shown(module)).toEqual(['f:s', 'g:s']);
-    bridge.emit('status:update', message('r', 4, [{ path: 'f', staged: true }, { path: 'g', staged: true }]));
+    bridge.emit(
+      'status:update',
+      message('r', 4, [
+        { path: 'f', staged: true },
+        { path: 'g', staged: true },
+      ]),
+    );
     bridge.emit('status:update', message('r', 5, [{ path: 'f', staged: true }, { path: 'f' }, { path: 'g' }]));
     expect(shown(module)).toEqual(['f:s', 'f:u', 'g:u']);
   });
@@ -304,7 +315,14 @@ describe('waiting for paths to disappear', () => {
   it.each([
     { name: 'no paths: true without a read', reads: [] as Rec[][], paths: [], preserveStaged: false, expected: true, calls: 0 },
     { name: 'gone on the second read', reads: [[{ path: 'a' }], []], paths: ['./a', 'a'], preserveStaged: false, expected: true, calls: 2 },
-    { name: 'staged records do not count with preserveStaged', reads: [[{ path: 'a', staged: true }]], paths: ['a'], preserveStaged: true, expected: true, calls: 1 },
+    {
+      name: 'staged records do not count with preserveStaged',
+      reads: [[{ path: 'a', staged: true }]],
+      paths: ['a'],
+      preserveStaged: true,
+      expected: true,
+      calls: 1,
+    },
     { name: 'attempts run out', reads: [[{ path: 'a' }], [{ path: 'a' }], [{ path: 'a' }]], paths: ['a'], preserveStaged: false, expected: false, calls: 3 },
   ])('$name', async ({ reads, paths, preserveStaged, expected, calls }) => {
     const module = setUp();

@@ -35,7 +35,11 @@ beforeEach(() => {
 describe('ahead and behind', () => {
   it('takes the counts from the active branch without a command when branch details are shown', async () => {
     const useSync = setUp({
-      branches: () => ({ repoId: 'r', loading: false, localDetails: [mapBranchDetail({ full_ref: 'refs/heads/main', is_active: true, ahead: 3, behind: 1, upstream_ref: 'refs/remotes/origin/main' })] }),
+      branches: () => ({
+        repoId: 'r',
+        loading: false,
+        localDetails: [mapBranchDetail({ full_ref: 'refs/heads/main', is_active: true, ahead: 3, behind: 1, upstream_ref: 'refs/remotes/origin/main' })],
+      }),
     });
     await useSync.getState().load('r');
     expect(bridge.calls).toEqual([]);
@@ -56,10 +60,25 @@ describe('ahead and behind', () => {
 
 describe('network failures', () => {
   it.each([
-    { name: 'fetch, unreachable host', run: 'fetch', error: 'fatal: unable to access: Could not resolve host: example.invalid', actions: ['retry-fetch', 'open-security-trust'] },
-    { name: 'fetch, refused credentials', run: 'fetch', error: 'fatal: Authentication failed for remote', actions: ['retry-fetch', 'open-security-credentials', 'open-security-trust'] },
+    {
+      name: 'fetch, unreachable host',
+      run: 'fetch',
+      error: 'fatal: unable to access: Could not resolve host: example.invalid',
+      actions: ['retry-fetch', 'open-security-trust'],
+    },
+    {
+      name: 'fetch, refused credentials',
+      run: 'fetch',
+      error: 'fatal: Authentication failed for remote',
+      actions: ['retry-fetch', 'open-security-credentials', 'open-security-trust'],
+    },
     { name: 'fetch, other failure', run: 'fetch', error: 'fatal: bad object', actions: [] },
-    { name: 'push, connection refused', run: 'push', error: 'fatal: unable to access: Failed to connect to 127.0.0.1 port 9', actions: ['retry-push', 'open-security-trust'] },
+    {
+      name: 'push, connection refused',
+      run: 'push',
+      error: 'fatal: unable to access: Failed to connect to 127.0.0.1 port 9',
+      actions: ['retry-push', 'open-security-trust'],
+    },
     { name: 'push diverged with a remote', run: 'push', error: 'the remote branch has diverged from local', actions: ['fetch-and-refresh-push'] },
   ])('$name', async ({ run, error, actions }) => {
     const useSync = setUp();
@@ -78,7 +97,10 @@ describe('network failures', () => {
     bridge.reply('rpc_git_push', () => {
       throw 'the remote branch has diverged from local';
     });
-    await useSync.getState().push('r').catch(() => {});
+    await useSync
+      .getState()
+      .push('r')
+      .catch(() => {});
     expect(actionIds()).not.toContain('fetch-and-refresh-push');
   });
 
@@ -88,9 +110,15 @@ describe('network failures', () => {
       throw 'the remote branch has diverged from local';
     });
     bridge.reply('rpc_git_fetch', () => null);
-    await useSync.getState().push('r', { remote: 'origin', branch: 'main', force: false }).catch(() => {});
+    await useSync
+      .getState()
+      .push('r', { remote: 'origin', branch: 'main', force: false })
+      .catch(() => {});
     expect(bridge.calls.at(-1)?.args).toEqual({ repoId: 'r', remote: 'origin', branch: 'main', force: false });
-    await useRecoveryDialog.getState().spec!.actions!.find((action) => action.id === 'fetch-and-refresh-push')!.run();
+    await useRecoveryDialog
+      .getState()
+      .spec!.actions!.find((action) => action.id === 'fetch-and-refresh-push')!
+      .run();
     expect(bridge.calls.at(-1)).toEqual({ name: 'rpc_git_fetch', args: { repoId: 'r', remote: 'origin' } });
     expect(useSync.getState().lastFetch).toBe(1234);
   });
@@ -101,7 +129,10 @@ describe('network failures', () => {
       log.push(`recovery open: ${useRecoveryDialog.getState().isOpen}`);
       throw 'error: Your local changes to the following files would be overwritten by merge';
     });
-    await useSync.getState().pull('r', { rebase: true }).catch(() => {});
+    await useSync
+      .getState()
+      .pull('r', { rebase: true })
+      .catch(() => {});
     expect(bridge.calls[0].args).toEqual({ repoId: 'r', enableHooks: true, rebase: true });
     expect([...log, `recovery open: ${useRecoveryDialog.getState().isOpen}`]).toEqual(['recovery open: false', 'status refresh', 'recovery open: true']);
   });
@@ -134,7 +165,10 @@ describe('network failures', () => {
 
     it('offers stash or discard, named after the pull and its upstream', async () => {
       const useSync = blocked([fail(OVERWRITE)]);
-      const error = await useSync.getState().pull('r').catch((thrown) => thrown);
+      const error = await useSync
+        .getState()
+        .pull('r')
+        .catch((thrown) => thrown);
       expect(isActionHandled(error)).toBe(true);
       expect(actionIds()).toEqual(['stash-and-pull', 'discard-and-pull']);
       expect(useRecoveryDialog.getState().spec!.details).toContainEqual({ label: 'Smart Workspaces', value: 'Auto-stash Enabled' });
@@ -145,7 +179,10 @@ describe('network failures', () => {
 
     it('discard and pull with rebase: discards, pulls again, re-reads the restore point, refreshes status', async () => {
       const useSync = blocked([fail(OVERWRITE)]);
-      await useSync.getState().pull('r', { rebase: true }).catch(() => {});
+      await useSync
+        .getState()
+        .pull('r', { rebase: true })
+        .catch(() => {});
       expect(action('discard-and-pull').label).toBe('Discard and pull with rebase');
       await action('discard-and-pull').run();
       expect(log.filter((line) => !line.startsWith('refresh'))).toEqual(['status refresh', 'discard r', 'restore point', 'active status refresh']);
@@ -153,8 +190,13 @@ describe('network failures', () => {
 
     it('a second failure opens the plain pull recovery and is thrown handled', async () => {
       const useSync = blocked([fail(OVERWRITE), fail('fatal: refusing to merge unrelated histories')]);
-      await useSync.getState().pull('r').catch(() => {});
-      const error = await action('stash-and-pull').run().catch((thrown) => thrown);
+      await useSync
+        .getState()
+        .pull('r')
+        .catch(() => {});
+      const error = await action('stash-and-pull')
+        .run()
+        .catch((thrown) => thrown);
       expect(isActionHandled(error)).toBe(true);
       expect(useRecoveryDialog.getState().spec!.errorMessage).toContain('unrelated histories');
       expect(actionIds()).not.toContain('stash-and-pull');
@@ -162,7 +204,10 @@ describe('network failures', () => {
 
     it('other pull failures get the plain recovery', async () => {
       const useSync = blocked([fail('fatal: Not possible to fast-forward, aborting.')]);
-      await useSync.getState().pull('r').catch(() => {});
+      await useSync
+        .getState()
+        .pull('r')
+        .catch(() => {});
       expect(actionIds()).not.toContain('stash-and-pull');
     });
   });
@@ -178,7 +223,8 @@ describe('network failures', () => {
 });
 
 describe("the page's push recovery", () => {
-  const GIT_SAYS = "To http://127.0.0.1:9/origin.git\n ! [rejected]        main -> main (fetch first)\nerror: failed to push some refs to 'http://127.0.0.1:9/origin.git'";
+  const GIT_SAYS =
+    "To http://127.0.0.1:9/origin.git\n ! [rejected]        main -> main (fetch first)\nerror: failed to push some refs to 'http://127.0.0.1:9/origin.git'";
   // How the application hands the git service's failure on.
   const STATUS_FORM =
     'status: Unknown, message: "To http://127.0.0.1:9/origin.git\\n ! [rejected]        main -> main (fetch first)\\nerror: failed to push some refs to \'http://127.0.0.1:9/origin.git\'", details: [], metadata: {"content-type": "application/grpc"}';
@@ -196,7 +242,10 @@ describe("the page's push recovery", () => {
       throw STATUS_FORM;
     });
     try {
-      await pageSync.getState().push('r', { remote: 'origin', branch: 'main' }).catch(() => {});
+      await pageSync
+        .getState()
+        .push('r', { remote: 'origin', branch: 'main' })
+        .catch(() => {});
     } finally {
       unregister();
     }

@@ -9,10 +9,22 @@ const signal = (partial: Partial<TabSignal> = {}): TabSignal => ({ dirty: false,
 describe('tab badges', () => {
   it.each([
     ['no signal', undefined, '', 'none', 'repo: no local signal yet'],
-    ['conflict', signal({ conflictActive: true, conflictCount: 2, conflictOperation: 'rebase', dirty: true, changeCount: 3 }), 'conflict', 'danger', 'repo: 2 conflicts during rebase'],
+    [
+      'conflict',
+      signal({ conflictActive: true, conflictCount: 2, conflictOperation: 'rebase', dirty: true, changeCount: 3 }),
+      'conflict',
+      'danger',
+      'repo: 2 conflicts during rebase',
+    ],
     ['one conflict, no operation', signal({ conflictCount: 1 }), 'conflict', 'danger', 'repo: 1 conflict during conflict operation'],
     ['dirty submodules only', signal({ dirty: true, submoduleDirtyCount: 2 }), '2 sm', 'warning', 'repo: local changes | 2 dirty submodules'],
-    ['changes and a dirty submodule', signal({ dirty: true, changeCount: 5, submoduleDirtyCount: 1 }), '5 chg', 'warning', 'repo: 5 local changes | 1 dirty submodule'],
+    [
+      'changes and a dirty submodule',
+      signal({ dirty: true, changeCount: 5, submoduleDirtyCount: 1 }),
+      '5 chg',
+      'warning',
+      'repo: 5 local changes | 1 dirty submodule',
+    ],
     ['dirty without a count', signal({ dirty: true }), 'dirty', 'warning', 'repo: local changes'],
     ['history changed', signal({ changedSinceSeen: true }), 'new', 'warning', 'repo: history changed since last view'],
     ['clean', signal(), '', 'none', 'repo: local tree is clean'],
@@ -22,9 +34,27 @@ describe('tab badges', () => {
   });
 
   it.each([
-    ['no upstream, even level', signal({ hasUpstream: false }), 'pub', 'warning', 'repo: branch is local only and still needs publishing or an upstream | publish or set upstream next'],
-    ['no upstream with work', signal({ hasUpstream: false, dirty: true, changeCount: 1 }), 'pub', 'warning', 'repo: branch is local only and still needs publishing or an upstream | commit the work you want to share, then publish or set upstream'],
-    ['diverged', signal({ hasUpstream: true, ahead: 2, behind: 3 }), '+2/-3', 'upstream', 'repo: +2/-3 vs upstream | fetch and reconcile divergence before continuing'],
+    [
+      'no upstream, even level',
+      signal({ hasUpstream: false }),
+      'pub',
+      'warning',
+      'repo: branch is local only and still needs publishing or an upstream | publish or set upstream next',
+    ],
+    [
+      'no upstream with work',
+      signal({ hasUpstream: false, dirty: true, changeCount: 1 }),
+      'pub',
+      'warning',
+      'repo: branch is local only and still needs publishing or an upstream | commit the work you want to share, then publish or set upstream',
+    ],
+    [
+      'diverged',
+      signal({ hasUpstream: true, ahead: 2, behind: 3 }),
+      '+2/-3',
+      'upstream',
+      'repo: +2/-3 vs upstream | fetch and reconcile divergence before continuing',
+    ],
     ['behind', signal({ hasUpstream: true, behind: 1 }), '+0/-1', 'upstream', 'repo: +0/-1 vs upstream | pull or rebase before more local work'],
     ['ahead', signal({ hasUpstream: true, ahead: 4 }), '+4/-0', 'accent', 'repo: +4/-0 vs upstream | push when ready'],
     ['tracking unknown', signal(), '', 'none', 'repo: remote status still loading | wait for tracking data before trusting sync state'],
@@ -35,8 +65,18 @@ describe('tab badges', () => {
   });
 
   it.each([
-    ['redo', signal({ checkpointAvailable: true, checkpointCanUndo: true, checkpointCanRedo: true, checkpointOperation: 'reset', checkpointResetMode: 'hard' }), 'redo', 'repo: redo available for hard reset | click'],
-    ['undo', signal({ checkpointAvailable: true, checkpointCanUndo: true, checkpointOperation: 'interactive-rebase' }), 'undo', 'repo: undo available for interactive rebase | click'],
+    [
+      'redo',
+      signal({ checkpointAvailable: true, checkpointCanUndo: true, checkpointCanRedo: true, checkpointOperation: 'reset', checkpointResetMode: 'hard' }),
+      'redo',
+      'repo: redo available for hard reset | click',
+    ],
+    [
+      'undo',
+      signal({ checkpointAvailable: true, checkpointCanUndo: true, checkpointOperation: 'interactive-rebase' }),
+      'undo',
+      'repo: undo available for interactive rebase | click',
+    ],
     ['recorded', signal({ checkpointAvailable: true, checkpointOperation: 'merge' }), 'ckpt', 'repo: merge checkpoint recorded | click'],
     ['none', signal(), '', 'repo: no recovery checkpoint ready'],
   ])('recovery: %s', (_name, value, text, tooltip) => {
@@ -49,8 +89,25 @@ describe('tab badges', () => {
     expect(tabTooltip('repo', undefined, false)).toBe('repo: no dashboard signal yet');
     expect(tabTooltip('repo', signal({ hasUpstream: true }), false)).toBe('repo: clean');
     expect(
-      tabTooltip('repo', signal({ conflictActive: true, conflictCount: 1, dirty: true, changeCount: 2, submoduleDirtyCount: 1, hasUpstream: true, ahead: 1, checkpointAvailable: true, checkpointOperation: 'revert', changedSinceSeen: true }), false),
-    ).toBe('repo: 1 conflict | 2 local changes | 1 dirty submodule | +1/-0 vs upstream; push when ready | checkpoint recorded for revert | history changed since last view');
+      tabTooltip(
+        'repo',
+        signal({
+          conflictActive: true,
+          conflictCount: 1,
+          dirty: true,
+          changeCount: 2,
+          submoduleDirtyCount: 1,
+          hasUpstream: true,
+          ahead: 1,
+          checkpointAvailable: true,
+          checkpointOperation: 'revert',
+          changedSinceSeen: true,
+        }),
+        false,
+      ),
+    ).toBe(
+      'repo: 1 conflict | 2 local changes | 1 dirty submodule | +1/-0 vs upstream; push when ready | checkpoint recorded for revert | history changed since last view',
+    );
   });
 
   it.each([
@@ -85,14 +142,30 @@ const caller = (replies: Replies) =>
 
 describe('tab probe', () => {
   it('reads local work, dirty submodules, tracking and checkpoint', async () => {
-    const call = caller(repoReplies({
-      rpc_repo_get_status_summary: { changeCount: 0, dirty: true },
-      rpc_list_submodules: [{ name: 'a', is_dirty: true }, { name: 'b', is_dirty: true }, { name: 'c', is_dirty: false }],
-      rpc_get_ahead_behind: { ahead: 0, behind: 0, upstream: '' },
-      rpc_get_latest_rebase_checkpoint: { operation: 'reset', reset_mode: 'hard', can_undo: true, can_redo: false },
-    }));
+    const call = caller(
+      repoReplies({
+        rpc_repo_get_status_summary: { changeCount: 0, dirty: true },
+        rpc_list_submodules: [
+          { name: 'a', is_dirty: true },
+          { name: 'b', is_dirty: true },
+          { name: 'c', is_dirty: false },
+        ],
+        rpc_get_ahead_behind: { ahead: 0, behind: 0, upstream: '' },
+        rpc_get_latest_rebase_checkpoint: { operation: 'reset', reset_mode: 'hard', can_undo: true, can_redo: false },
+      }),
+    );
     const result = await probeRepository(call as never, 'r', undefined, 5);
-    expect(result).toMatchObject({ dirty: true, changeCount: 0, submoduleDirtyCount: 2, hasUpstream: false, checkpointAvailable: true, checkpointCanUndo: true, checkpointOperation: 'reset', checkpointResetMode: 'hard', lastUpdatedAt: 5 });
+    expect(result).toMatchObject({
+      dirty: true,
+      changeCount: 0,
+      submoduleDirtyCount: 2,
+      hasUpstream: false,
+      checkpointAvailable: true,
+      checkpointCanUndo: true,
+      checkpointOperation: 'reset',
+      checkpointResetMode: 'hard',
+      lastUpdatedAt: 5,
+    });
     expect(localBadge(signal(result))).toEqual({ text: '2 sm', tone: 'warning' });
     expect(remoteBadge(signal(result)).text).toBe('pub');
   });
@@ -138,7 +211,10 @@ describe('tab poller', () => {
       if (args.repoId === 'idA' && name === 'rpc_get_latest_rebase_checkpoint') await gateA;
       return repoReplies()[name];
     });
-    const { stored, poller } = setup([tab('active', 'x'), tab('A', 'idA'), tab('B', 'idB'), tab('C', 'idC'), { id: 'empty', path: '', name: 'New Tab', active: false }], call as never);
+    const { stored, poller } = setup(
+      [tab('active', 'x'), tab('A', 'idA'), tab('B', 'idB'), tab('C', 'idC'), { id: 'empty', path: '', name: 'New Tab', active: false }],
+      call as never,
+    );
     poller.start();
     const first = poller.probeTick(); // A (start already took one turn: A), so this is B
     await first;

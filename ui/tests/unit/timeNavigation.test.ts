@@ -23,7 +23,15 @@ import {
 
 const DAY = 86400;
 const entry = (id: string, seconds: number, extra: Partial<HistoryEntry> = {}): HistoryEntry => ({
-  id, summary: id, refs: [], parents: [], isMerge: false, timestamp: seconds * 1000, isWip: false, isAiAuthored: false, ...extra,
+  id,
+  summary: id,
+  refs: [],
+  parents: [],
+  isMerge: false,
+  timestamp: seconds * 1000,
+  isWip: false,
+  isAiAuthored: false,
+  ...extra,
 });
 
 describe('minimap window', () => {
@@ -62,7 +70,10 @@ describe('minimap window', () => {
     const view = { span: 400, top: 400 };
     const restore = (id: string, timestamp: number) => ({ id, timestamp, tone: 'restore' as const, title: 't' });
     const clusters = clusterMarkers([restore('a', 201), restore('b', 199), { ...restore('m', 200), tone: 'merge' as const }], view, 400);
-    expect(clusters.map((c) => [c.tone, c.count, c.firstId])).toEqual([['restore', 2, 'a'], ['merge', 1, 'm']]);
+    expect(clusters.map((c) => [c.tone, c.count, c.firstId])).toEqual([
+      ['restore', 2, 'a'],
+      ['merge', 1, 'm'],
+    ]);
     const merges = Array.from({ length: 700 }, (_, i) => entry(`m${i}`, i, { parents: ['a', 'b'], isMerge: true }));
     expect(riskMarkers(merges)).toHaveLength(600);
   });

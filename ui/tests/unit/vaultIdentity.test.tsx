@@ -16,7 +16,13 @@ const token = { id: 'c1', label: 'Work', username: 'jane', kind: 1, service: 'gi
 describe('credential view', () => {
   const binding = (remoteName: string, credentialId = 'c1') => ({ remoteName, providerId: 'github', host: 'github.com', credentialId });
   it.each([
-    ['default on its host, remotes in name order', [{ providerId: 'GitHub', host: 'https://GitHub.com/', credentialId: 'c1' }], [binding('upstream'), binding('origin'), binding('fork', 'c2')], true, ['origin', 'upstream']],
+    [
+      'default on its host, remotes in name order',
+      [{ providerId: 'GitHub', host: 'https://GitHub.com/', credentialId: 'c1' }],
+      [binding('upstream'), binding('origin'), binding('fork', 'c2')],
+      true,
+      ['origin', 'upstream'],
+    ],
     ['another credential is the default', [{ providerId: 'github', host: 'github.com', credentialId: 'c2' }], [], false, []],
     ['a default for another provider does not count', [{ providerId: 'gitlab', host: 'github.com', credentialId: 'c1' }], [], false, []],
   ])('%s', (_name, preferences, bindings, isDefault, linked) => {
@@ -144,7 +150,18 @@ describe('identity rules', () => {
   });
 
   it.each([
-    [{ user_name_origin: 'repository', user_email_origin: 'repository', commit_signing_enabled_origin: 'repository', tag_signing_enabled_origin: 'repository', signing_format_origin: 'repository', signing_key_origin: 'repository' }, 6, 0],
+    [
+      {
+        user_name_origin: 'repository',
+        user_email_origin: 'repository',
+        commit_signing_enabled_origin: 'repository',
+        tag_signing_enabled_origin: 'repository',
+        signing_format_origin: 'repository',
+        signing_key_origin: 'repository',
+      },
+      6,
+      0,
+    ],
     [{ user_name_origin: 'repository', user_email_origin: 'global', signing_key_origin: 'command line' }, 1, 5],
     [{}, 0, 6],
   ])('counts origins of %j', (record, overrides, inherited) => {

@@ -6,13 +6,22 @@ import { buildWindowIndex, extendsLinks, extendWindowIndex, firstNodeFrom, links
 /** Newest first; every commit's parents lie below it, some far below (long edges across windows). */
 function graph(size: number, seed: number): HistoryEntry[] {
   let state = seed;
-  const next = () => ((state = (state * 1664525 + 1013904223) >>> 0) / 2 ** 32);
+  const next = () => (state = (state * 1664525 + 1013904223) >>> 0) / 2 ** 32;
   const ids = Array.from({ length: size }, (_, index) => `c${index}`);
   return ids.map((id, index) => {
     const parents: string[] = [];
     if (index + 1 < size) parents.push(ids[index + 1 + Math.floor(next() * Math.min(3, size - index - 1))]);
     if (next() < 0.2 && index + 2 < size) parents.push(ids[index + 2 + Math.floor(next() * (size - index - 2))]);
-    return { id, summary: id, refs: [], parents: [...new Set(parents)], isMerge: parents.length > 1, timestamp: (10_000 - index) * 1000, isWip: false, isAiAuthored: false };
+    return {
+      id,
+      summary: id,
+      refs: [],
+      parents: [...new Set(parents)],
+      isMerge: parents.length > 1,
+      timestamp: (10_000 - index) * 1000,
+      isWip: false,
+      isAiAuthored: false,
+    };
   });
 }
 
@@ -27,12 +36,20 @@ describe('the drawn window of a large graph', () => {
     const index = buildWindowIndex(layout);
     const along = (node: { x: number; y: number }) => (orientation === 'vertical' ? node.y : node.x);
     const end = along(layout.nodes[layout.nodes.length - 1]);
-    for (const [low, high] of [[-200, 300], [1000, 1500], [end - 100, end + 200], [end + 500, end + 900], [2000.5, 2000.5]]) {
+    for (const [low, high] of [
+      [-200, 300],
+      [1000, 1500],
+      [end - 100, end + 200],
+      [end + 500, end + 900],
+      [2000.5, 2000.5],
+    ]) {
       const visited = new Set<string>();
       linksInWindow(index, low, high, (link) => visited.add(link.id));
       for (const link of crossing(layout, low, high)) expect(visited.has(link.id), `${link.id} in [${low}, ${high}]`).toBe(true);
       const first = firstNodeFrom(layout.nodes, low, orientation === 'vertical');
-      expect(first).toBe(layout.nodes.findIndex((node) => along(node) >= low) === -1 ? layout.nodes.length : layout.nodes.findIndex((node) => along(node) >= low));
+      expect(first).toBe(
+        layout.nodes.findIndex((node) => along(node) >= low) === -1 ? layout.nodes.length : layout.nodes.findIndex((node) => along(node) >= low),
+      );
     }
   });
 
@@ -57,7 +74,12 @@ describe('the drawn window of a large graph', () => {
       index = extendWindowIndex(index, layout.links, grown);
       layout = grown;
     }
-    const ids = (value: WindowIndex) => [value.short.links.map((link) => link.id), value.long.links.map((link) => link.id), [...value.short.reach], [...value.long.reach]];
+    const ids = (value: WindowIndex) => [
+      value.short.links.map((link) => link.id),
+      value.long.links.map((link) => link.id),
+      [...value.short.reach],
+      [...value.long.reach],
+    ];
     expect(ids(index)).toEqual(ids(buildWindowIndex(layout)));
     // Another listing (here, the same commits from another start) is indexed anew.
     expect(extendsLinks(layout.links, computeGraphLayout(entries.slice(10)))).toBe(false);

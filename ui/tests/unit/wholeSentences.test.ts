@@ -53,7 +53,8 @@ const GERMAN: Record<string, string> = {
 };
 
 // Words the views used to insert from code into translated sentences.
-const ENGLISH_FRAGMENTS = /\b(newer|older|than|commits?|of|bytes|hunk|change|annotated|lightweight|signed|discard|hard|mixed|hard reset|staged|tag|Hard reset|Cherry-pick|interactive rebase)\b/;
+const ENGLISH_FRAGMENTS =
+  /\b(newer|older|than|commits?|of|bytes|hunk|change|annotated|lightweight|signed|discard|hard|mixed|hard reset|staged|tag|Hard reset|Cherry-pick|interactive rebase)\b/;
 
 const intlFor = (locale: string, messages: Record<string, string>) => createIntl({ locale, messages, onError: () => {} }, createIntlCache());
 
@@ -66,8 +67,16 @@ const CASES: Case[] = [
   ['commits newer than base', (f) => f(compareDistanceMessage({ count: 12, direction: 'newer' }), { count: 12 }), '12 commits newer than base'],
   ['commits older than base', (f) => f(compareDistanceMessage({ count: 3, direction: 'older' }), { count: 3 }), '3 commits older than base'],
   ['one commit older than base', (f) => f(compareDistanceMessage({ count: 1, direction: 'older' }), { count: 1 }), '1 commit older than base'],
-  ['download of unknown length', (f) => ((m) => f(m.descriptor, m.values))(downloadedMessage({ downloadedBytes: 150, contentLength: null })), 'Downloaded 150 bytes.'],
-  ['download of known length', (f) => ((m) => f(m.descriptor, m.values))(downloadedMessage({ downloadedBytes: 150, contentLength: 100 })), 'Downloaded 150 bytes of 100.'],
+  [
+    'download of unknown length',
+    (f) => ((m) => f(m.descriptor, m.values))(downloadedMessage({ downloadedBytes: 150, contentLength: null })),
+    'Downloaded 150 bytes.',
+  ],
+  [
+    'download of known length',
+    (f) => ((m) => f(m.descriptor, m.values))(downloadedMessage({ downloadedBytes: 150, contentLength: 100 })),
+    'Downloaded 150 bytes of 100.',
+  ],
   ['partial discard of a hunk', (f) => f(partialDiscardDescription('hunk'), { path: 'src/a.ts' }), 'Discard only this unstaged hunk in src/a.ts?'],
   ['partial discard of a change', (f) => f(partialDiscardDescription('change'), { path: 'src/a.ts' }), 'Discard only this unstaged change in src/a.ts?'],
   ['annotated tag label', (f) => f(tagKindLabel('annotated')), 'annotated tag'],
@@ -76,14 +85,30 @@ const CASES: Case[] = [
   ['tag of unknown kind', (f) => f(tagKindLabel(undefined)), 'tag'],
   ['kind detail of a tag without kind', (f) => f(tagKindValue('')), 'lightweight'],
   ['kind detail of an annotated tag', (f) => f(tagKindValue('annotated')), 'annotated'],
-  ['sidebar title of a signed tag', (f) => f(tagRowTitle('signed'), { name: 'v1', targetTypeLabel: '' }), 'Click to reveal signed tag v1 in history. Right-click for tag actions. '],
-  ['sidebar title of a lightweight tag', (f) => f(tagRowTitle('lightweight'), { name: 'v1', targetTypeLabel: '' }), 'Click to reveal lightweight tag v1 in history. Right-click for tag actions. '],
+  [
+    'sidebar title of a signed tag',
+    (f) => f(tagRowTitle('signed'), { name: 'v1', targetTypeLabel: '' }),
+    'Click to reveal signed tag v1 in history. Right-click for tag actions. ',
+  ],
+  [
+    'sidebar title of a lightweight tag',
+    (f) => f(tagRowTitle('lightweight'), { name: 'v1', targetTypeLabel: '' }),
+    'Click to reveal lightweight tag v1 in history. Right-click for tag actions. ',
+  ],
   ['plan with both destructive kinds', (f) => destructiveKindsText(['discard', 'hard reset'], f), 'discard, hard reset'],
   ['plan with a hard reset only', (f) => destructiveKindsText(['hard reset'], f), 'hard reset'],
   ['patch step to the index', (f) => f(patchStepMessage(true)), 'Apply an agent-generated patch (staged to index)'],
   ['patch step to the working tree', (f) => f(patchStepMessage(false)), 'Apply an agent-generated patch'],
-  ['plan step of a hard reset', (f) => f({ id: 'agentProposal.plan.step.reset' }, { targetRef: 'HEAD~1', mode: resetModeText('hard', f) }), 'Reset to HEAD~1 (hard mode)'],
-  ['plan step of a reset without mode', (f) => f({ id: 'agentProposal.plan.step.reset' }, { targetRef: 'HEAD~1', mode: resetModeText(undefined, f) }), 'Reset to HEAD~1 (mixed mode)'],
+  [
+    'plan step of a hard reset',
+    (f) => f({ id: 'agentProposal.plan.step.reset' }, { targetRef: 'HEAD~1', mode: resetModeText('hard', f) }),
+    'Reset to HEAD~1 (hard mode)',
+  ],
+  [
+    'plan step of a reset without mode',
+    (f) => f({ id: 'agentProposal.plan.step.reset' }, { targetRef: 'HEAD~1', mode: resetModeText(undefined, f) }),
+    'Reset to HEAD~1 (mixed mode)',
+  ],
   ['restore point label of a hard reset', (f) => f(operationLabelMessage(point('reset', 'hard'))), 'Hard reset'],
   ['restore point label of a cherry-pick', (f) => f(operationLabelMessage(point('cherry-pick'))), 'Cherry-pick'],
   ['restore point hard reset inside a sentence', (f) => f(operationInSentenceMessage(point('reset', 'hard'))), 'hard reset'],

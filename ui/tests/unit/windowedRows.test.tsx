@@ -67,7 +67,9 @@ describe('file lists and diff lines', () => {
     // drew nothing until something else drew the panel again.
     geometry(() => document.querySelector<HTMLElement>('.overflow-auto'));
     const items = Array.from({ length: 1000 }, (_, index) => `file-${index}`);
-    const view = render(<ScrollingRows items={items} keyOf={(item) => item} render={(item) => <span data-row={items.indexOf(item)} />} className="min-h-0 flex-1" />);
+    const view = render(
+      <ScrollingRows items={items} keyOf={(item) => item} render={(item) => <span data-row={items.indexOf(item)} />} className="min-h-0 flex-1" />,
+    );
     const drawn = drawnIndices(view.container);
     expect(drawn.length).toBeGreaterThan(0);
     expect(drawn.length).toBeLessThan(1000);
@@ -76,7 +78,9 @@ describe('file lists and diff lines', () => {
 
   it('diff lines are boxed in flow below 400 rows and windowed from there', () => {
     const draw = (count: number) =>
-      render(<WindowedRows count={count} heightOf={() => 20} keyOf={(index) => index} render={(index) => <span data-row={index} />} scrollRef={{ current: null }} />);
+      render(
+        <WindowedRows count={count} heightOf={() => 20} keyOf={(index) => index} render={(index) => <span data-row={index} />} scrollRef={{ current: null }} />,
+      );
     expect(drawnIndices(draw(399).container)).toHaveLength(399);
     expect(drawnIndices(draw(400).container).length).toBeLessThan(400);
   });

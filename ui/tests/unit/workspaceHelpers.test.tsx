@@ -3,7 +3,13 @@ import { IntlProvider } from 'react-intl';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { Avatar } from '../../src/shared/avatars/Avatar';
 import { avatarColour, avatarHash, avatarInitials } from '../../src/shared/avatars/avatarModel';
-import { branchRelationBadge, branchRelationSummary, branchSectionLayout, partitionBranchesByFocus, refDisplayName } from '../../src/refs/branches/branchRelations';
+import {
+  branchRelationBadge,
+  branchRelationSummary,
+  branchSectionLayout,
+  partitionBranchesByFocus,
+  refDisplayName,
+} from '../../src/refs/branches/branchRelations';
 import { useBranchContextMenu, useFileContextMenu, useTagContextMenu } from '../../src/shared/menus/contextMenuStores';
 import { FileIcon } from '../../src/shared/fileIcons/FileIcon';
 import { fileIconEntry } from '../../src/shared/fileIcons/fileIconTable';
@@ -262,7 +268,13 @@ describe('submodule tabs', () => {
       openPath: (input) => openRepositoryPath(input, () => {}),
     });
     const request = (repoPath: string, submodulePath: string) =>
-      open({ repoPath, submodulePath, openRepo, stagePendingTabParentLink: actions.stagePendingTabParentLink, clearPendingTabParentLink: actions.clearPendingTabParentLink });
+      open({
+        repoPath,
+        submodulePath,
+        openRepo,
+        stagePendingTabParentLink: actions.stagePendingTabParentLink,
+        clearPendingTabParentLink: actions.clearPendingTabParentLink,
+      });
     return { tabs, actions, openRepo, release, request };
   }
 
@@ -297,7 +309,11 @@ describe('submodule tabs', () => {
     expect(a).toBe(b);
     expect(a).toEqual({ opened: true, submoduleRepoPath: '/work/app/libs/core' });
     expect(openRepo).toHaveBeenCalledTimes(1);
-    expect(tabs.getState().tabs[0]).toMatchObject({ path: '/work/app/libs/core', active: true, parentLink: { parentPath: '/work/app', relativePath: 'libs/core' } });
+    expect(tabs.getState().tabs[0]).toMatchObject({
+      path: '/work/app/libs/core',
+      active: true,
+      parentLink: { parentPath: '/work/app', relativePath: 'libs/core' },
+    });
     expect(tabs.getState().pendingTabParentLinks).toEqual({});
   });
 

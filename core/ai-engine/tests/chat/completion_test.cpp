@@ -13,10 +13,10 @@ using testing::FakeProvider;
 using testing::ScriptedReply;
 
 const json kOpenAiReply = {{"choices", json::array({{{"message", {{"content", "  hello  "}}}}})}};
-const json kAnthropicReply = {{"content", json::array({{{"type", "text"}, {"text", "a"}},
-                                                       {{"type", "image"}},
-                                                       {{"text", "b"}}})}};
-const json kGoogleReply = {{"candidates", json::array({{{"content", {{"parts", json::array({{{"text", "g1"}}, {{"text", "g2"}}})}}}}})}};
+const json kAnthropicReply = {
+    {"content", json::array({{{"type", "text"}, {"text", "a"}}, {{"type", "image"}}, {{"text", "b"}}})}};
+const json kGoogleReply = {
+    {"candidates", json::array({{{"content", {{"parts", json::array({{{"text", "g1"}}, {{"text", "g2"}}})}}}}})}};
 
 config::ProviderConfigInner settings(const std::string& endpoint, const std::string& model = "m1") {
   config::ProviderConfigInner s;
@@ -104,9 +104,13 @@ TEST(Completion, FailuresKeepTheirTextsAndCutLongBodies) {
   };
   const Case cases[] = {
       {"openai", {401, long_body, "text/plain"}, "AI API returned 401 Unauthorized: " + std::string(400, 'x') + "..."},
-      {"openai", {429, std::string(400, 'y'), "text/plain"}, "AI API returned 429 Too Many Requests: " + std::string(400, 'y')},
+      {"openai",
+       {429, std::string(400, 'y'), "text/plain"},
+       "AI API returned 429 Too Many Requests: " + std::string(400, 'y')},
       {"openai", {200, R"({"choices":[]})"}, "AI response did not contain chat completion content."},
-      {"openai", {200, R"({"choices":[{"message":{"content":[]}}]})"}, "AI response did not contain chat completion content."},
+      {"openai",
+       {200, R"({"choices":[{"message":{"content":[]}}]})"},
+       "AI response did not contain chat completion content."},
       {"anthropic", {200, R"({"content":[{"type":"image"}]})"}, "Anthropic response did not contain any text blocks."},
       {"google", {200, R"({"candidates":[]})"}, "Google response did not contain generated text."},
   };
@@ -133,7 +137,8 @@ TEST(Completion, FailuresKeepTheirTextsAndCutLongBodies) {
 TEST(Completion, OversizedAndDeeplyNestedRepliesFail) {
   FakeProvider fake;
   HttpClient http;
-  const std::string origin_text = "AI API call failed: error sending request for url (" + fake.origin() + "/v1/chat/completions): ";
+  const std::string origin_text =
+      "AI API call failed: error sending request for url (" + fake.origin() + "/v1/chat/completions): ";
   fake.reply_with({200, std::string(9u << 20, ' ')});
   auto big = request_ai_completion(http, "openai", settings(fake.origin()), "k", kPrompt);
   ASSERT_FALSE(big);
@@ -141,7 +146,8 @@ TEST(Completion, OversizedAndDeeplyNestedRepliesFail) {
   fake.reply_with({200, std::string(4u << 20, '[')});
   auto deep = request_ai_completion(http, "openai", settings(fake.origin()), "k", kPrompt);
   ASSERT_FALSE(deep);
-  EXPECT_EQ(deep.error().message, "Failed to parse AI response JSON: nesting deeper than 256 levels at line 1, column 257");
+  EXPECT_EQ(deep.error().message,
+            "Failed to parse AI response JSON: nesting deeper than 256 levels at line 1, column 257");
 }
 
 TEST(Completion, RefusalsBeforeAnythingIsSent) {

@@ -47,7 +47,8 @@ TEST_F(GoogleAdc, FailuresKeepTheirTexts) {
     std::string message;
   };
   const Case cases[] = {
-      {"echo ' not logged in ' >&2; exit 1", "Google ADC is not ready. Run `gcloud auth application-default login`. not logged in"},
+      {"echo ' not logged in ' >&2; exit 1",
+       "Google ADC is not ready. Run `gcloud auth application-default login`. not logged in"},
       {"exit 0", "Google ADC did not return an access token."},
   };
   for (const auto& c : cases) {
@@ -60,9 +61,11 @@ TEST_F(GoogleAdc, FailuresKeepTheirTexts) {
   std::filesystem::remove(dir_.path / "gcloud");
   auto missing = resolve_google_access_token();
   ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error().message.rfind("Google ADC is not available. Run `gcloud auth application-default login` or set "
-                                          "OSTREL_GOOGLE_ACCESS_TOKEN. ", 0),
-            0u)
+  EXPECT_EQ(
+      missing.error().message.rfind("Google ADC is not available. Run `gcloud auth application-default login` or set "
+                                    "OSTREL_GOOGLE_ACCESS_TOKEN. ",
+                                    0),
+      0u)
       << missing.error().message;
 }
 

@@ -30,15 +30,18 @@ TEST(OfficialClients, EngineRequestsMatchWhatTheProvidersOwnClientsSend) {
   const std::filesystem::path js_dir = OSTREL_AI_CLIENTS_JS_DIR;
   if (!std::filesystem::exists(js_dir / "node_modules" / "openai"))
     GTEST_SKIP() << "npm packages not installed in " << js_dir << " (scripts/setup.sh runs npm ci)";
-  const json openai_reply = {{"id", "c1"},
-                             {"object", "chat.completion"},
-                             {"created", 1},
-                             {"model", "m1"},
-                             {"choices", json::array({{{"index", 0},
-                                                       {"message", {{"role", "assistant"}, {"content", "hi"}}},
-                                                       {"finish_reason", "stop"}}})}};
-  const json anthropic_reply = {{"id", "m1"},          {"type", "message"},
-                                {"role", "assistant"}, {"model", "m1"},
+  const json openai_reply = {
+      {"id", "c1"},
+      {"object", "chat.completion"},
+      {"created", 1},
+      {"model", "m1"},
+      {"choices",
+       json::array(
+           {{{"index", 0}, {"message", {{"role", "assistant"}, {"content", "hi"}}}, {"finish_reason", "stop"}}})}};
+  const json anthropic_reply = {{"id", "m1"},
+                                {"type", "message"},
+                                {"role", "assistant"},
+                                {"model", "m1"},
                                 {"stop_reason", "end_turn"},
                                 {"content", json::array({{{"type", "text"}, {"text", "hi"}}})},
                                 {"usage", {{"input_tokens", 1}, {"output_tokens", 1}}}};

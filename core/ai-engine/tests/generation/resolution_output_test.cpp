@@ -14,7 +14,8 @@ TEST(ResolutionOutput, ReadsFencedAndEmbeddedObjects) {
   };
   const Case cases[] = {
       {"fenced json", "```json\n{\"text\":\"t\",\"code\":\"c\"}\n```", "t", "c", 0.5f},
-      {"fenced with CRLF", "```\r\n{\"text\":\"t\",\r\n\"code\":\"c\",\"confidence\":0.25}\r\n  ```\r\n", "t", "c", 0.25f},
+      {"fenced with CRLF", "```\r\n{\"text\":\"t\",\r\n\"code\":\"c\",\"confidence\":0.25}\r\n  ```\r\n", "t", "c",
+       0.25f},
       {"prose around", "Here it is: {\"text\":\" t \",\"code\":\"  c  \",\"confidence\":3} done", " t ", "  c  ", 3.0f},
       {"null confidence", "{\"text\":\"t\",\"code\":\"c\",\"confidence\":null,\"extra\":1}", "t", "c", 0.5f},
       {"array form", "[\"t\",\"c\",-0.2]", "t", "c", -0.2f},

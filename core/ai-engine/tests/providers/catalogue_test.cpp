@@ -32,7 +32,8 @@ TEST(Catalogue, EndpointRulesTurnConfiguredTextIntoUrls) {
       {"anthropic models", anthropic_models_endpoint, "https://h/v1/messages", "https://h/v1/models"},
       {"local from v1 twice", local_models_endpoint, "http://127.0.0.1:9/v1/v1", "http://127.0.0.1:9/api/tags"},
       {"local from api", local_models_endpoint, "http://127.0.0.1:9/api", "http://127.0.0.1:9/api/tags"},
-      {"local from chat", local_models_endpoint, "http://127.0.0.1:9/v1/chat/completions", "http://127.0.0.1:9/api/tags"},
+      {"local from chat", local_models_endpoint, "http://127.0.0.1:9/v1/chat/completions",
+       "http://127.0.0.1:9/api/tags"},
       {"local default", local_models_endpoint, " ", "http://127.0.0.1:11434/api/tags"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.rule(c.configured), c.expected) << c.name;
@@ -48,7 +49,8 @@ TEST(Catalogue, GoogleUrlCarriesTheKeyOnceAndHidesItWhenShown) {
   config::ProviderConfigInner c;
   c.model = "m";
   c.endpoint = "https://h";
-  EXPECT_EQ(resolved_endpoint_for_provider("google", c, " sekrit "), "https://h/v1beta/models/m:generateContent?key=<hidden>");
+  EXPECT_EQ(resolved_endpoint_for_provider("google", c, " sekrit "),
+            "https://h/v1beta/models/m:generateContent?key=<hidden>");
   c.auth_mode = " adc ";
   EXPECT_EQ(resolved_endpoint_for_provider("google", c, "sekrit"), "https://h/v1beta/models/m:generateContent");
   c.endpoint = " https://az/deploy/ ";

@@ -334,7 +334,8 @@ class FakeAuthServer {
     server_.Get("/oauth/authorize", [this](const httplib::Request& req, httplib::Response& res) {
       bool ok = req.get_param_value("client_id") == "test-client" &&
                 req.get_param_value("redirect_uri") == "http://localhost:1455/auth/callback" &&
-                req.get_param_value("code_challenge_method") == "S256" && req.get_param_value("code_challenge").size() == 43 &&
+                req.get_param_value("code_challenge_method") == "S256" &&
+                req.get_param_value("code_challenge").size() == 43 &&
                 req.get_param_value("state").rfind("ostrel-", 0) == 0;
       if (!ok) {
         res.status = 400;
@@ -343,7 +344,8 @@ class FakeAuthServer {
       std::lock_guard lock(mu_);
       challenge_ = req.get_param_value("code_challenge");
       res.status = 302;
-      res.set_header("Location", req.get_param_value("redirect_uri") + "?code=the-code&state=" + req.get_param_value("state"));
+      res.set_header("Location",
+                     req.get_param_value("redirect_uri") + "?code=the-code&state=" + req.get_param_value("state"));
     });
     server_.Post("/oauth/token", [this](const httplib::Request& req, httplib::Response& res) {
       auto form = signin::parse_form(req.body);
@@ -351,10 +353,11 @@ class FakeAuthServer {
       grants_.push_back(form["grant_type"]);
       if (form["grant_type"] == "authorization_code" && form["code"] == "the-code" &&
           signin::code_challenge(form["code_verifier"]) == challenge_ && form["client_id"] == "test-client") {
-        res.set_content(nlohmann::json{{"access_token", "at-1"}, {"id_token", id_token_}, {"refresh_token", "rt-1"}}.dump(),
-                        "application/json");
-      } else if (form["grant_type"] == "urn:ietf:params:oauth:grant-type:token-exchange" && form["subject_token"] == id_token_ &&
-                 form["requested_token"] == "openai-api-key") {
+        res.set_content(
+            nlohmann::json{{"access_token", "at-1"}, {"id_token", id_token_}, {"refresh_token", "rt-1"}}.dump(),
+            "application/json");
+      } else if (form["grant_type"] == "urn:ietf:params:oauth:grant-type:token-exchange" &&
+                 form["subject_token"] == id_token_ && form["requested_token"] == "openai-api-key") {
         res.set_content(R"({"data":{"api_key":"sk-from-exchange"}})", "application/json");
       } else {
         res.status = 400;
@@ -427,7 +430,8 @@ class BrowserSignIn : public EngineWithKeyring {
 };
 
 TEST_F(BrowserSignIn, FullFlowStoresTheExchangedKeyAndTheSession) {
-  FakeAuthServer auth(unsigned_jwt({{"email", " me@example.com "}, {"https://api.openai.com/auth", {{"organization_id", "org-1"}}}}));
+  FakeAuthServer auth(
+      unsigned_jwt({{"email", " me@example.com "}, {"https://api.openai.com/auth", {{"organization_id", "org-1"}}}}));
   start_engine({"OSTREL_OPENAI_AUTH_BASE_URL=" + auth.origin(), "OSTREL_OPENAI_CHATGPT_CLIENT_ID= test-client "});
   auto started = start();
   EXPECT_EQ(started.message(), "OpenAI browser sign-in started.");

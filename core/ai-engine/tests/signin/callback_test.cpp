@@ -17,10 +17,14 @@ namespace ostrel::ai_engine::signin {
 namespace {
 
 TEST(Pkce, ChallengeMatchesOpenssl) {
-  for (const std::string& verifier : {std::string(64, 'a'), std::string("0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef"),
-                                     std::string("x")}) {
-    auto r = run_process({{"sh", "-c", "printf %s \"$0\" | openssl dgst -sha256 -binary | basenc --base64url", verifier},
-                          {}, std::nullopt, std::nullopt});
+  for (const std::string& verifier :
+       {std::string(64, 'a'), std::string("0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef"),
+        std::string("x")}) {
+    auto r =
+        run_process({{"sh", "-c", "printf %s \"$0\" | openssl dgst -sha256 -binary | basenc --base64url", verifier},
+                     {},
+                     std::nullopt,
+                     std::nullopt});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     std::string expected = r.out.substr(0, r.out.find_first_of("=\n"));
     EXPECT_EQ(code_challenge(verifier), expected) << verifier;
@@ -46,7 +50,8 @@ TEST(CallbackPayload, DecidesByTheQuery) {
   };
   const Case cases[] = {
       {"/other?code=c&state=s", ErrorCode::kInvalidArgument, "Unexpected auth callback path."},
-      {"/auth/callback?error=+access_denied+&code=c", ErrorCode::kPermissionDenied, "OpenAI sign-in was denied: access_denied"},
+      {"/auth/callback?error=+access_denied+&code=c", ErrorCode::kPermissionDenied,
+       "OpenAI sign-in was denied: access_denied"},
       {"/auth/callback?state=s&code=%20", ErrorCode::kInvalidArgument,
        "OpenAI sign-in callback did not include an authorization code."},
       {"/auth/callback?code=c", ErrorCode::kInvalidArgument, "OpenAI sign-in callback did not include a state token."},
@@ -83,11 +88,16 @@ TEST(CallbackListenerFlow, StrayConnectionsDoNotEndTheWaitAndTheFirstCallbackDec
   auto listener = CallbackListener::bind(0);
   ASSERT_TRUE(listener);
   const auto port = listener->port();
-  auto result = std::async(std::launch::async, [&] { return wait_for_openai_callback(*listener, "ostrel-abc", within(std::chrono::seconds(10))); });
+  auto result = std::async(std::launch::async, [&] {
+    return wait_for_openai_callback(*listener, "ostrel-abc", within(std::chrono::seconds(10)));
+  });
 
   EXPECT_EQ(browse(port, "", true).rfind("HTTP/1.1 400 Bad Request\r\n", 0), 0u);
-  EXPECT_EQ(browse(port, "GET /favicon.ico HTTP/1.1\r\nHost: localhost\r\n\r\n").rfind("HTTP/1.1 400 Bad Request\r\n", 0), 0u);
-  std::string page = browse(port, "GET /auth/callback?code=the-code&state=ostrel-abc HTTP/1.1\r\nHost: localhost\r\n\r\n");
+  EXPECT_EQ(
+      browse(port, "GET /favicon.ico HTTP/1.1\r\nHost: localhost\r\n\r\n").rfind("HTTP/1.1 400 Bad Request\r\n", 0),
+      0u);
+  std::string page =
+      browse(port, "GET /auth/callback?code=the-code&state=ostrel-abc HTTP/1.1\r\nHost: localhost\r\n\r\n");
   EXPECT_EQ(page.rfind("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n", 0), 0u) << page;
   EXPECT_NE(page.find("<title>OpenAI sign-in complete</title>"), std::string::npos);
   auto payload = result.get();
@@ -99,7 +109,9 @@ TEST(CallbackListenerFlow, StrayConnectionsDoNotEndTheWaitAndTheFirstCallbackDec
 TEST(CallbackListenerFlow, RejectionsAnswerAnEscapedPageAndEndTheWait) {
   auto listener = CallbackListener::bind(0);
   ASSERT_TRUE(listener);
-  auto result = std::async(std::launch::async, [&] { return wait_for_openai_callback(*listener, "ostrel-abc", within(std::chrono::seconds(10))); });
+  auto result = std::async(std::launch::async, [&] {
+    return wait_for_openai_callback(*listener, "ostrel-abc", within(std::chrono::seconds(10)));
+  });
   std::string page = browse(listener->port(), "GET /auth/callback?error=%3Cscript%3E&state=x HTTP/1.1\r\n\r\n");
   EXPECT_EQ(page.rfind("HTTP/1.1 400 Bad Request\r\n", 0), 0u);
   EXPECT_NE(page.find("OpenAI sign-in was denied: &lt;script&gt;"), std::string::npos) << page;
@@ -110,7 +122,9 @@ TEST(CallbackListenerFlow, RejectionsAnswerAnEscapedPageAndEndTheWait) {
 
   auto second = CallbackListener::bind(0);
   ASSERT_TRUE(second);
-  auto mismatch = std::async(std::launch::async, [&] { return wait_for_openai_callback(*second, "ostrel-abc", within(std::chrono::seconds(10))); });
+  auto mismatch = std::async(std::launch::async, [&] {
+    return wait_for_openai_callback(*second, "ostrel-abc", within(std::chrono::seconds(10)));
+  });
   page = browse(second->port(), "GET /auth/callback?code=c&state=ostrel-other HTTP/1.1\r\n\r\n");
   EXPECT_NE(page.find("The returned state token did not match the pending Ostrel sign-in request."), std::string::npos);
   auto m = mismatch.get();
@@ -130,7 +144,9 @@ TEST(CallbackListenerFlow, DeadlineAndCancellationEndTheWaitAndFreeThePort) {
   ASSERT_TRUE(again) << again.error().message;
 
   std::atomic<bool> cancelled{false};
-  auto waiting = std::async(std::launch::async, [&] { return wait_for_openai_callback(*again, "s", within(std::chrono::seconds(30), &cancelled)); });
+  auto waiting = std::async(std::launch::async, [&] {
+    return wait_for_openai_callback(*again, "s", within(std::chrono::seconds(30), &cancelled));
+  });
   cancelled = true;
   auto c = waiting.get();
   ASSERT_FALSE(c);

@@ -30,8 +30,11 @@ struct RecordedRequest {
 struct ScriptedReply {
   ScriptedReply(int status_code = 200, std::string reply_body = {}, std::string type = "application/json",
                 std::string redirect_to = {}, std::chrono::milliseconds wait = std::chrono::milliseconds(0))
-      : status(status_code), body(std::move(reply_body)), content_type(std::move(type)),
-        location(std::move(redirect_to)), delay(wait) {}
+      : status(status_code),
+        body(std::move(reply_body)),
+        content_type(std::move(type)),
+        location(std::move(redirect_to)),
+        delay(wait) {}
   int status;
   std::string body;
   std::string content_type;
@@ -56,7 +59,8 @@ class FakeProvider {
       }
       if (reply.delay.count() > 0) {
         auto until = std::chrono::steady_clock::now() + reply.delay;
-        while (!stopping_ && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        while (!stopping_ && std::chrono::steady_clock::now() < until)
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
       }
       res.status = reply.status;
       if (!reply.location.empty()) res.set_header("Location", reply.location);

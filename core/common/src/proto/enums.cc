@@ -16,8 +16,8 @@ std::string_view value_name(gitclient::v1::ConflictOperation v) {
 }
 
 std::string_view value_name(gitclient::v1::RebaseOperationKind v) {
-  static constexpr std::array<std::string_view, 7> names{"Unspecified", "Rebase",  "InteractiveRebase", "CherryPick",
-                                                         "Revert",      "Reset",   "Merge"};
+  static constexpr std::array<std::string_view, 7> names{
+      "Unspecified", "Rebase", "InteractiveRebase", "CherryPick", "Revert", "Reset", "Merge"};
   return pick(names, v);
 }
 

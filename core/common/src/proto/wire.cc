@@ -15,10 +15,18 @@ namespace {
 using google::protobuf::Descriptor;
 using google::protobuf::FieldDescriptor;
 
-enum WireType : int { kVarint = 0, kSixtyFourBit = 1, kLengthDelimited = 2, kStartGroup = 3, kEndGroup = 4, kThirtyTwoBit = 5 };
+enum WireType : int {
+  kVarint = 0,
+  kSixtyFourBit = 1,
+  kLengthDelimited = 2,
+  kStartGroup = 3,
+  kEndGroup = 4,
+  kThirtyTwoBit = 5
+};
 
 const char* wire_type_name(int wt) {
-  static const char* const names[] = {"Varint", "SixtyFourBit", "LengthDelimited", "StartGroup", "EndGroup", "ThirtyTwoBit"};
+  static const char* const names[] = {"Varint",     "SixtyFourBit", "LengthDelimited",
+                                      "StartGroup", "EndGroup",     "ThirtyTwoBit"};
   return names[wt];
 }
 
@@ -26,20 +34,15 @@ int expected_wire_type(const FieldDescriptor& f) {
   switch (f.type()) {
     case FieldDescriptor::TYPE_STRING:
     case FieldDescriptor::TYPE_BYTES:
-    case FieldDescriptor::TYPE_MESSAGE:
-      return kLengthDelimited;
-    case FieldDescriptor::TYPE_GROUP:
-      return kStartGroup;
+    case FieldDescriptor::TYPE_MESSAGE: return kLengthDelimited;
+    case FieldDescriptor::TYPE_GROUP: return kStartGroup;
     case FieldDescriptor::TYPE_FLOAT:
     case FieldDescriptor::TYPE_FIXED32:
-    case FieldDescriptor::TYPE_SFIXED32:
-      return kThirtyTwoBit;
+    case FieldDescriptor::TYPE_SFIXED32: return kThirtyTwoBit;
     case FieldDescriptor::TYPE_DOUBLE:
     case FieldDescriptor::TYPE_FIXED64:
-    case FieldDescriptor::TYPE_SFIXED64:
-      return kSixtyFourBit;
-    default:
-      return kVarint;
+    case FieldDescriptor::TYPE_SFIXED64: return kSixtyFourBit;
+    default: return kVarint;
   }
 }
 
@@ -132,8 +135,7 @@ class Reader {
           if (auto e = skip(inner_wt, inner, budget - 1)) return e;
         }
         break;
-      case kEndGroup:
-        return err("unexpected end group tag");
+      case kEndGroup: return err("unexpected end group tag");
     }
     if (len > static_cast<uint64_t>(end_ - p_)) return err("buffer underflow");
     p_ += len;
@@ -141,7 +143,8 @@ class Reader {
   }
 
   std::optional<DecodeError> wrong_wire_type(int found, int expected) {
-    return err(std::string("invalid wire type: ") + wire_type_name(found) + " (expected " + wire_type_name(expected) + ")");
+    return err(std::string("invalid wire type: ") + wire_type_name(found) + " (expected " + wire_type_name(expected) +
+               ")");
   }
 
   std::optional<DecodeError> known_field(const FieldDescriptor& f, int wt, int budget) {
@@ -290,7 +293,8 @@ void clear_negative_zero(google::protobuf::Message& msg) {
       if (v == 0.0f && std::signbit(v)) refl->ClearField(&msg, f);
     } else if (f->type() == FieldDescriptor::TYPE_MESSAGE && may_hold_float(*f->message_type())) {
       if (f->is_repeated()) {
-        for (int i = 0; i < refl->FieldSize(msg, f); ++i) clear_negative_zero(*refl->MutableRepeatedMessage(&msg, f, i));
+        for (int i = 0; i < refl->FieldSize(msg, f); ++i)
+          clear_negative_zero(*refl->MutableRepeatedMessage(&msg, f, i));
       } else {
         clear_negative_zero(*refl->MutableMessage(&msg, f));
       }

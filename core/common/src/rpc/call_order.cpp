@@ -13,8 +13,8 @@ using google::protobuf::FieldDescriptor;
 constexpr std::array<std::string_view, 6> kReadVerbs = {"Get", "List", "Stream", "Preview", "View", "Version"};
 // Reads whose names start with another verb.
 constexpr std::array<std::string_view, 9> kOtherReads = {
-    "Health",        "GlobalSearch", "DiffHook",           "ValidateCommit", "ExplainCode",
-    "TestConnection", "RevealCredential", "GenerateCommitMessage", "GenerateResolution"};
+    "Health",           "GlobalSearch",          "DiffHook",          "ValidateCommit", "ExplainCode", "TestConnection",
+    "RevealCredential", "GenerateCommitMessage", "GenerateResolution"};
 
 bool starts_with_word(std::string_view name, std::string_view verb) {
   if (!name.starts_with(verb)) return false;

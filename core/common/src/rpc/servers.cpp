@@ -43,7 +43,8 @@ std::unique_ptr<grpc::Server> start_backend_server(const std::string& address,
   builder.AddListeningPort(grpc_target(address), backend_server_credentials(), &port);
   for (auto* s : services) builder.RegisterService(s);
   auto server = builder.BuildAndStart();
-  if (!server || port == 0) throw std::runtime_error("cannot listen on " + address + ": address in use or not permitted");
+  if (!server || port == 0)
+    throw std::runtime_error("cannot listen on " + address + ": address in use or not permitted");
   if (bound_port) *bound_port = port;
   return server;
 }

@@ -50,7 +50,8 @@ std::string load_or_create_token() {
   if (rc != 0 && err != EEXIST) throw std::system_error(err, std::generic_category(), "cannot create " + file.string());
   if (rc != 0) {
     auto winner = read_file(file);
-    if (!winner || trim_ascii_white_space(*winner).empty()) throw std::runtime_error("unreadable service token file " + file.string());
+    if (!winner || trim_ascii_white_space(*winner).empty())
+      throw std::runtime_error("unreadable service token file " + file.string());
     return std::string(trim_ascii_white_space(*winner));
   }
   return token;
@@ -94,7 +95,8 @@ class TokenProcessor : public grpc::AuthMetadataProcessor {
     if (it == auth_metadata.end() || !equal_secret(std::string(it->second.data(), it->second.size()), token_))
       return grpc::Status(grpc::StatusCode::UNAUTHENTICATED, kBadTokenText);
     // Consumed so that handlers (and anything they forward) never see the token.
-    consumed->insert({std::string(it->first.data(), it->first.size()), std::string(it->second.data(), it->second.size())});
+    consumed->insert(
+        {std::string(it->first.data(), it->first.size()), std::string(it->second.data(), it->second.size())});
     return grpc::Status::OK;
   }
 

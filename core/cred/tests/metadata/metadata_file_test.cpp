@@ -111,9 +111,7 @@ TEST(Metadata, PersistFailureCarriesTheFileSystemText) {
   try {
     persist_metadata(tmp.path, {});
     FAIL() << "persisting into a file path succeeded";
-  } catch (const std::exception& e) {
-    EXPECT_FALSE(std::string(e.what()).empty());
-  }
+  } catch (const std::exception& e) { EXPECT_FALSE(std::string(e.what()).empty()); }
 }
 
 }  // namespace

@@ -21,8 +21,6 @@ namespace ostrel::cred::service {
 namespace {
 
 namespace v1 = gitclient::v1;
-using testing::InProcessService;
-using testing::TempDir;
 using metadata::load_metadata;
 using metadata::persist_metadata;
 using store::credential_secret_schema;
@@ -30,6 +28,8 @@ using store::kKeychainService;
 using store::kNotFoundText;
 using store::NativeSecretStore;
 using store::StorageError;
+using testing::InProcessService;
+using testing::TempDir;
 
 // Accounts of every item in the keychain under our service name.
 std::set<std::string> keychain_accounts() {
@@ -119,9 +119,7 @@ TEST(SecretServiceStore, StoresReplacesReadsAndDeletes) {
       if (op == 0) store.get_secret(id);
       else store.delete_secret(id);
       ADD_FAILURE() << "missing item answered";
-    } catch (const StorageError& e) {
-      EXPECT_STREQ(e.what(), kNotFoundText);
-    }
+    } catch (const StorageError& e) { EXPECT_STREQ(e.what(), kNotFoundText); }
   }
 }
 
@@ -235,9 +233,8 @@ TEST(CredentialService, RefusesIdsThatAreNotPlain) {
   InProcessService svc(run.path, std::make_shared<NativeSecretStore>());
   Client c(svc.address());
   const std::string u = c.save_ok(meta("Victim", "victim-id"), "victim-secret").id();
-  for (const std::string& id : {u + std::string("\0x", 2), std::string("a/b"), std::string(".."),
-                                std::string("a..b"), std::string("tab\tid"), std::string("del\x7f"),
-                                std::string("line\nbreak")}) {
+  for (const std::string& id : {u + std::string("\0x", 2), std::string("a/b"), std::string(".."), std::string("a..b"),
+                                std::string("tab\tid"), std::string("del\x7f"), std::string("line\nbreak")}) {
     v1::CredentialMetadata out;
     auto st = c.save(meta("Attacker", id), "attacker-secret", &out);
     EXPECT_EQ(st.error_code(), grpc::StatusCode::INVALID_ARGUMENT) << id;
@@ -297,8 +294,8 @@ TEST(CredentialService, StartUpSettlesWritesACrashInterrupted) {
 
 TEST(CredentialService, ListsEqualTimesInFileOrder) {
   TempDir run;
-  persist_metadata(run.path, {{"a", "A", "", 1, 1, 5, "", ""}, {"b", "B", "", 1, 1, 9, "", ""},
-                              {"c", "C", "", 9, 1, 5, "", ""}});
+  persist_metadata(run.path,
+                   {{"a", "A", "", 1, 1, 5, "", ""}, {"b", "B", "", 1, 1, 9, "", ""}, {"c", "C", "", 9, 1, 5, "", ""}});
   InProcessService svc(run.path, std::make_shared<NativeSecretStore>());
   auto listed = Client(svc.address()).list();
   ASSERT_EQ(listed.size(), 3u);
@@ -409,10 +406,15 @@ TEST(GitOverHttp, PushUsesOnlyTheHelpersCredential) {
   Client c(svc.address());
 
   // An isolated git: no user or system configuration, no prompts.
-  std::vector<std::string> base_env = {"HOME=" + tmp.path.string(), "GIT_CONFIG_NOSYSTEM=1", "GIT_TERMINAL_PROMPT=0",
-                                       "GIT_AUTHOR_NAME=T", "GIT_AUTHOR_EMAIL=t@example.com",
-                                       "GIT_COMMITTER_NAME=T", "GIT_COMMITTER_EMAIL=t@example.com",
-                                       "GIT_ASKPASS", "SSH_ASKPASS"};
+  std::vector<std::string> base_env = {"HOME=" + tmp.path.string(),
+                                       "GIT_CONFIG_NOSYSTEM=1",
+                                       "GIT_TERMINAL_PROMPT=0",
+                                       "GIT_AUTHOR_NAME=T",
+                                       "GIT_AUTHOR_EMAIL=t@example.com",
+                                       "GIT_COMMITTER_NAME=T",
+                                       "GIT_COMMITTER_EMAIL=t@example.com",
+                                       "GIT_ASKPASS",
+                                       "SSH_ASKPASS"};
   ASSERT_EQ(git(tmp.path, {"init", "-q", "--bare", "srv/repo.git"}, base_env).status, 0);
   ASSERT_EQ(git(tmp.path / "srv" / "repo.git", {"config", "http.receivepack", "true"}, base_env).status, 0);
   ASSERT_EQ(git(tmp.path, {"init", "-q", "-b", "main", "work"}, base_env).status, 0);
@@ -425,11 +427,11 @@ TEST(GitOverHttp, PushUsesOnlyTheHelpersCredential) {
 
   // The helper as the git service configures it: a quoted program path, run through the shell.
   std::vector<std::string> helper_env = base_env;
-  for (const std::string& e : std::vector<std::string>{
-           "GIT_CONFIG_COUNT=2", "GIT_CONFIG_KEY_0=credential.helper",
-           "GIT_CONFIG_VALUE_0=!\"" + std::string(helper_bin) + "\" credential-helper",
-           "GIT_CONFIG_KEY_1=credential.useHttpPath", "GIT_CONFIG_VALUE_1=true", "OSTREL_CRED_ADDR=" + svc.address(),
-           "OSTREL_RUN_DIR=" + run_dir.string()})
+  for (const std::string& e :
+       std::vector<std::string>{"GIT_CONFIG_COUNT=2", "GIT_CONFIG_KEY_0=credential.helper",
+                                "GIT_CONFIG_VALUE_0=!\"" + std::string(helper_bin) + "\" credential-helper",
+                                "GIT_CONFIG_KEY_1=credential.useHttpPath", "GIT_CONFIG_VALUE_1=true",
+                                "OSTREL_CRED_ADDR=" + svc.address(), "OSTREL_RUN_DIR=" + run_dir.string()})
     helper_env.push_back(e);
   // git passes no service token on: the helper reads it from the run directory, where our
   // programs leave the token in use.

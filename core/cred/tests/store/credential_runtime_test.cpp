@@ -14,9 +14,9 @@
 namespace ostrel::cred::store {
 namespace {
 
+using metadata::load_metadata;
 using testing::InProcessService;
 using testing::TempDir;
-using metadata::load_metadata;
 namespace v1 = gitclient::v1;
 
 // A keychain that can be told to refuse, for the legacy-file rules.
@@ -48,9 +48,7 @@ void touch(const std::filesystem::path& p) {
 std::string error_of(const std::function<void()>& f) {
   try {
     f();
-  } catch (const StorageError& e) {
-    return e.what();
-  }
+  } catch (const StorageError& e) { return e.what(); }
   return "<no error>";
 }
 
@@ -214,14 +212,17 @@ TEST(NoSecretService, TheProgramStartsAndAnswersStatus) {
     const char* report;
   };
   const Refusal refusals[] = {
-      {"localhost:60058", "Error: invalid credential service address\n\nCaused by:\n    invalid socket address syntax\n"},
+      {"localhost:60058",
+       "Error: invalid credential service address\n\nCaused by:\n    invalid socket address syntax\n"},
       {"127.0.0.1", "Error: invalid credential service address\n\nCaused by:\n    invalid socket address syntax\n"},
-      {"192.0.2.1:60058", "Error: credential service failed\n\nCaused by:\n    refusing to listen on 192.0.2.1:60058: "
-                          "only loopback addresses are allowed\n"},
+      {"192.0.2.1:60058",
+       "Error: credential service failed\n\nCaused by:\n    refusing to listen on 192.0.2.1:60058: "
+       "only loopback addresses are allowed\n"},
   };
   for (const auto& r : refusals) {
     SCOPED_TRACE(r.addr);
-    auto result = testing::run({bin}, {}, {}, {std::string("OSTREL_CRED_ADDR=") + r.addr, "OSTREL_RUN_DIR=" + tmp.path.string()});
+    auto result =
+        testing::run({bin}, {}, {}, {std::string("OSTREL_CRED_ADDR=") + r.addr, "OSTREL_RUN_DIR=" + tmp.path.string()});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, r.report);
   }

@@ -54,12 +54,11 @@ void write_file(const fs::path& p, const std::string& text) {
 }
 
 std::string git(const fs::path& repo, std::vector<std::string> args) {
-  std::vector<std::string> argv = {"git", "-C", repo.string(), "-c", "user.name=T", "-c", "user.email=t@e",
-                                   "-c", "protocol.file.allow=always"};
+  std::vector<std::string> argv = {
+      "git", "-C", repo.string(), "-c", "user.name=T", "-c", "user.email=t@e", "-c", "protocol.file.allow=always"};
   argv.insert(argv.end(), args.begin(), args.end());
   const ostrel::ProcessResult r = ostrel::run_process({argv, {}, std::nullopt, std::nullopt});
-  EXPECT_TRUE(r.started && r.exit_code == 0)
-      << "git " << args.front() << ": " << r.err;
+  EXPECT_TRUE(r.started && r.exit_code == 0) << "git " << args.front() << ": " << r.err;
   return r.out;
 }
 
@@ -243,8 +242,8 @@ TEST_F(DiffServiceTest, EmptiedFilesUnderLineEndingAttributesMatchGit) {
   write_file(repo / "staged.txt", "");
   write_file(repo / "untracked.txt", "");
 
-  for (const char* name : {"text.txt", "auto.txt", "eol.txt", "plain.txt", "bin.txt", "was-empty.txt", "staged.txt",
-                           "untracked.txt"}) {
+  for (const char* name :
+       {"text.txt", "auto.txt", "eol.txt", "plain.txt", "bin.txt", "was-empty.txt", "staged.txt", "untracked.txt"}) {
     for (const char* old_ref : {"", "HEAD"}) {
       v1::DiffResponse reply;
       const grpc::Status st = get_diff(request("emptied", name, old_ref, ""), reply);
@@ -353,9 +352,11 @@ TEST_F(DiffServiceTest, RequestErrors) {
       {"no path", no_path, grpc::StatusCode::INVALID_ARGUMENT, "path is required"},
       {"path not UTF-8", request("r2", "a\xFF", "", ""), grpc::StatusCode::INVALID_ARGUMENT, "path.raw must be UTF-8"},
       {"unknown id", request("nope", "a", "", ""), grpc::StatusCode::NOT_FOUND, "repository not registered: "},
-      {"id leaving the registry", request("../r2", "a", "", ""), grpc::StatusCode::NOT_FOUND, "repository not registered: "},
+      {"id leaving the registry", request("../r2", "a", "", ""), grpc::StatusCode::NOT_FOUND,
+       "repository not registered: "},
       {"empty registry file", request("empty", "a", "", ""), grpc::StatusCode::NOT_FOUND,
-       "repository not registered: registry file " + (temp_root() / "run" / "repos" / "empty.path").string() + " is empty"},
+       "repository not registered: registry file " + (temp_root() / "run" / "repos" / "empty.path").string() +
+           " is empty"},
       {"repository gone", request("gone", "a", "", ""), grpc::StatusCode::INTERNAL, "failed to open repository: "},
       {"folder path", request("r2", "dir", "", ""), grpc::StatusCode::INVALID_ARGUMENT, "path names a folder: dir"},
       {"folder in revisions", request("r2", "dir", "HEAD~1", "HEAD"), grpc::StatusCode::INVALID_ARGUMENT,
@@ -364,7 +365,8 @@ TEST_F(DiffServiceTest, RequestErrors) {
        "path names a folder: dir"},
       {"folder with a slash", request("r2", "dir/", "HEAD~1", "HEAD"), grpc::StatusCode::INVALID_ARGUMENT,
        "path names a folder: dir/"},
-      {"bad revision", request("r2", "a", "nosuchrev", "HEAD"), grpc::StatusCode::INTERNAL, "diff calculation failed: "},
+      {"bad revision", request("r2", "a", "nosuchrev", "HEAD"), grpc::StatusCode::INTERNAL,
+       "diff calculation failed: "},
   };
   for (const Case& c : cases) {
     v1::DiffResponse reply;

@@ -27,7 +27,8 @@ TEST(HunkRange, Table) {
       {"+3,x", '+', std::nullopt, "invalid range count in +3,x: invalid digit found in string"},
       {"+3,", '+', std::nullopt, "invalid range count in +3,: cannot parse integer from empty string"},
       {"-2147483648", '-', std::nullopt, "invalid range start in -2147483648: number too large to fit in target type"},
-      {"--2147483649", '-', std::nullopt, "invalid range start in --2147483649: number too small to fit in target type"},
+      {"--2147483649", '-', std::nullopt,
+       "invalid range start in --2147483649: number too small to fit in target type"},
       {"--2147483648", '-', HunkRange{-2147483647 - 1, 1}, nullptr},
   };
   for (const Case& c : cases) {
@@ -97,7 +98,7 @@ TEST(CliDiff, BinaryAndErrors) {
 TEST(Utf8Lossy, ReplacesInvalidSequences) {
   EXPECT_EQ(lossy_utf8("a\xC3\xA9z"), "a\xC3\xA9z");
   EXPECT_EQ(lossy_utf8("a\xFFz"), "a\xEF\xBF\xBDz");
-  EXPECT_EQ(lossy_utf8("a\xE2\x82z"), "a\xEF\xBF\xBDz");  // one replacement for a cut sequence
+  EXPECT_EQ(lossy_utf8("a\xE2\x82z"), "a\xEF\xBF\xBDz");                          // one replacement for a cut sequence
   EXPECT_EQ(lossy_utf8("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // surrogate
 }
 

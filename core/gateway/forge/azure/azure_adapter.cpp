@@ -88,7 +88,9 @@ bool AzureDevOpsAdapter::serves_host(const std::string& host) const {
   return host == "ssh.dev.azure.com" || host.ends_with(".visualstudio.com") || RestAdapter::serves_host(host);
 }
 
-std::vector<std::string> AzureDevOpsAdapter::auth_headers() const { return {http::basic_authorization(username_, token_)}; }
+std::vector<std::string> AzureDevOpsAdapter::auth_headers() const {
+  return {http::basic_authorization(username_, token_)};
+}
 
 Result<std::array<std::string, 3>> AzureDevOpsAdapter::split_repo(const std::string& repo) {
   auto first = repo.find('/');
@@ -100,7 +102,8 @@ Result<std::array<std::string, 3>> AzureDevOpsAdapter::split_repo(const std::str
 
 namespace {
 std::string repo_path(const std::array<std::string, 3>& p) {
-  return encode_alnum(p[0]) + "/" + encode_alnum(p[1]) + "/_apis/git/repositories/" + encode_alnum(p[2]) + "/pullrequests";
+  return encode_alnum(p[0]) + "/" + encode_alnum(p[1]) + "/_apis/git/repositories/" + encode_alnum(p[2]) +
+         "/pullrequests";
 }
 }  // namespace
 
@@ -109,7 +112,8 @@ Result<std::vector<v1::PullRequestDetail>> AzureDevOpsAdapter::list_pull_request
                                                                                   int32_t state_filter, int32_t) const {
   auto parts = split_repo(repo);
   if (!parts.ok()) return std::move(parts).error();
-  std::string path = repo_path(*parts) + "?searchCriteria.status=all&" + encode_form("$top") + "=50&api-version=7.1-preview.1";
+  std::string path =
+      repo_path(*parts) + "?searchCriteria.status=all&" + encode_form("$top") + "=50&api-version=7.1-preview.1";
   auto pulls = fetch_json<std::vector<Pull>>(
       path, {"requesting Azure DevOps pull requests", "azure pull requests error", "decoding Azure pull requests"},
       [&](const nlohmann::json& j) {
@@ -135,9 +139,9 @@ Result<std::optional<v1::PullRequestDetail>> AzureDevOpsAdapter::get_pull_reques
   auto parts = split_repo(repo);
   if (!parts.ok()) return std::move(parts).error();
   std::string path = repo_path(*parts) + "/" + std::to_string(*number) + "?api-version=7.1-preview.1";
-  auto pull = fetch_json<Pull>(path, {"requesting Azure DevOps pull request", "azure pull request error",
-                                      "decoding Azure pull request"},
-                               [&](const nlohmann::json& j) { return read_pull(j, repo); });
+  auto pull = fetch_json<Pull>(
+      path, {"requesting Azure DevOps pull request", "azure pull request error", "decoding Azure pull request"},
+      [&](const nlohmann::json& j) { return read_pull(j, repo); });
   if (!pull.ok()) return std::move(pull).error();
   return std::optional(std::move(pull->detail));
 }

@@ -36,7 +36,8 @@ Pull read_pull(const nlohmann::json& j, const std::string& repo) {
   std::string base = endpoint_commit(required(j, "destination"));
   std::vector<std::string> reviewers;
   if (const auto* parts = optional(j, "participants"))
-    for (const auto& participant : array(*parts)) reviewers.push_back(req_text(required(participant, "user"), "display_name"));
+    for (const auto& participant : array(*parts))
+      reviewers.push_back(req_text(required(participant, "user"), "display_name"));
   p.draft = opt_bool(j, "is_work_in_progress");
   p.state = state == "OPEN" ? 1 : state == "MERGED" ? 3 : (state == "DECLINED" || state == "SUPERSEDED") ? 4 : 0;
   auto* s = p.detail.mutable_summary();
@@ -128,9 +129,9 @@ Result<std::optional<v1::PullRequestDetail>> BitbucketAdapter::get_pull_request(
   auto parts = split_repo(repo);
   if (!parts.ok()) return std::move(parts).error();
   std::string path = encode_repo(parts->first, parts->second) + "/pullrequests/" + std::to_string(*number);
-  auto pull = fetch_json<Pull>(path, {"requesting bitbucket pull request", "bitbucket pull request error",
-                                      "decoding bitbucket pull request"},
-                               [&](const nlohmann::json& j) { return read_pull(j, repo); });
+  auto pull = fetch_json<Pull>(
+      path, {"requesting bitbucket pull request", "bitbucket pull request error", "decoding bitbucket pull request"},
+      [&](const nlohmann::json& j) { return read_pull(j, repo); });
   if (!pull.ok()) return std::move(pull).error();
   return std::optional(std::move(pull->detail));
 }

@@ -185,8 +185,9 @@ Result<std::optional<v1::PullRequestDetail>> GiteaAdapter::get_pull_request(cons
   if (!parts.ok()) return std::move(parts).error();
   std::string path = "repos/" + encode_path_segment(parts->first) + "/" + encode_path_segment(parts->second) +
                      "/pulls/" + std::to_string(*number);
-  auto pull = fetch_json<Pull>(path, {"requesting Gitea pull request", "Gitea pull request error", "decoding Gitea pull request"},
-                               [&](const nlohmann::json& j) { return read_pull(j, repo); });
+  auto pull = fetch_json<Pull>(
+      path, {"requesting Gitea pull request", "Gitea pull request error", "decoding Gitea pull request"},
+      [&](const nlohmann::json& j) { return read_pull(j, repo); });
   if (!pull.ok()) return std::move(pull).error();
   auto files = fetch_json<std::vector<v1::PullRequestFile>>(
       path + "/files?limit=100",
@@ -209,7 +210,8 @@ Result<std::optional<v1::PullRequestDetail>> GiteaAdapter::get_pull_request(cons
   return std::optional(std::move(pull->detail));
 }
 
-Result<std::vector<v1::CiCheck>> GiteaAdapter::get_ci_checks(const std::string& repo, const std::string& reference) const {
+Result<std::vector<v1::CiCheck>> GiteaAdapter::get_ci_checks(const std::string& repo,
+                                                             const std::string& reference) const {
   auto parts = split_repo(repo);
   if (!parts.ok()) return std::move(parts).error();
   std::string path = "repos/" + encode_path_segment(parts->first) + "/" + encode_path_segment(parts->second) +

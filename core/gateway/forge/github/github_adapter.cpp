@@ -88,7 +88,8 @@ int32_t map_ci_state(const std::string& status, const std::optional<std::string>
 }
 
 Result<std::shared_ptr<GithubAdapter>> GithubAdapter::create(std::optional<std::string> token,
-                                                             std::optional<std::string> api_base, ForgeContext context) {
+                                                             std::optional<std::string> api_base,
+                                                             ForgeContext context) {
   if (Result<> ok = check_secret(token, "GitHub token"); !ok.ok()) return std::move(ok).error();
   Result<ApiBase> base = parse_api_base(api_base.value_or(kDefaultBase), "parsing GITHUB_API_BASE");
   if (!base.ok()) return std::move(base).error();
@@ -127,7 +128,8 @@ Result<std::vector<v1::PullRequestDetail>> GithubAdapter::list_pull_requests(con
   std::string q = lower_unicode(query);
   std::vector<v1::PullRequestDetail> out;
   for (auto& p : *pulls)
-    if (state_passes(state_filter, p.open, p.closed, p.merged, p.draft) && matches_query(q, p.detail.summary().title(), p.detail.summary().author()))
+    if (state_passes(state_filter, p.open, p.closed, p.merged, p.draft) &&
+        matches_query(q, p.detail.summary().title(), p.detail.summary().author()))
       out.push_back(std::move(p.detail));
   sort_newest_first(out);
   return out;
@@ -141,8 +143,9 @@ Result<std::optional<v1::PullRequestDetail>> GithubAdapter::get_pull_request(con
   if (!parts.ok()) return std::move(parts).error();
   std::string pull_path = "repos/" + encode_path_segment(parts->first) + "/" + encode_path_segment(parts->second) +
                           "/pulls/" + std::to_string(*number);
-  auto pull = fetch_json<Pull>(pull_path, {"requesting pull request", "GitHub pull request error", "decoding pull request"},
-                               [&](const nlohmann::json& j) { return read_pull(j, repo); });
+  auto pull =
+      fetch_json<Pull>(pull_path, {"requesting pull request", "GitHub pull request error", "decoding pull request"},
+                       [&](const nlohmann::json& j) { return read_pull(j, repo); });
   if (!pull.ok()) return std::move(pull).error();
   auto files = fetch_json<std::vector<v1::PullRequestFile>>(
       pull_path + "/files?per_page=100", {"requesting pull files", "GitHub pull files error", "decoding pull files"},
@@ -164,7 +167,8 @@ Result<std::optional<v1::PullRequestDetail>> GithubAdapter::get_pull_request(con
   return std::optional(std::move(pull->detail));
 }
 
-Result<std::vector<v1::CiCheck>> GithubAdapter::get_ci_checks(const std::string& repo, const std::string& reference) const {
+Result<std::vector<v1::CiCheck>> GithubAdapter::get_ci_checks(const std::string& repo,
+                                                              const std::string& reference) const {
   auto parts = split_repo(repo);
   if (!parts.ok()) return std::move(parts).error();
   std::string path = "repos/" + encode_path_segment(parts->first) + "/" + encode_path_segment(parts->second) +

@@ -109,7 +109,8 @@ std::pair<int32_t, int32_t> count_diff_lines(const std::string& diff) {
 }
 
 Result<std::shared_ptr<GitlabAdapter>> GitlabAdapter::create(std::optional<std::string> token,
-                                                             std::optional<std::string> api_base, ForgeContext context) {
+                                                             std::optional<std::string> api_base,
+                                                             ForgeContext context) {
   if (Result<> ok = check_secret(token, "GitLab token"); !ok.ok()) return std::move(ok).error();
   std::string text = api_base.value_or(kDefaultBase);
   if (text.empty() || text.back() != '/') text += '/';
@@ -156,8 +157,9 @@ Result<std::optional<v1::PullRequestDetail>> GitlabAdapter::get_pull_request(con
   std::optional<uint64_t> iid = parse_pr_number(pr_id);
   if (!iid) return adapter_error("merge request id must be numeric for GitLab adapter");
   std::string path = "projects/" + encode_alnum(repo) + "/merge_requests/" + std::to_string(*iid);
-  auto mr = fetch_json<MergeRequest>(path, {"requesting merge request", "GitLab merge request error", "decoding merge request"},
-                                     [&](const nlohmann::json& j) { return read_merge_request(j, repo); });
+  auto mr = fetch_json<MergeRequest>(
+      path, {"requesting merge request", "GitLab merge request error", "decoding merge request"},
+      [&](const nlohmann::json& j) { return read_merge_request(j, repo); });
   if (!mr.ok()) return std::move(mr).error();
   auto files = fetch_json<std::vector<v1::PullRequestFile>>(
       path + "/changes",
@@ -184,7 +186,8 @@ Result<std::optional<v1::PullRequestDetail>> GitlabAdapter::get_pull_request(con
   return std::optional(std::move(mr->detail));
 }
 
-Result<std::vector<v1::CiCheck>> GitlabAdapter::get_ci_checks(const std::string& repo, const std::string& reference) const {
+Result<std::vector<v1::CiCheck>> GitlabAdapter::get_ci_checks(const std::string& repo,
+                                                              const std::string& reference) const {
   std::string path = "projects/" + encode_alnum(repo) + "/pipelines?sha=" + encode_form(reference) +
                      "&per_page=20&order_by=id&sort=desc";
   return fetch_json<std::vector<v1::CiCheck>>(

@@ -67,8 +67,9 @@ TEST(GithubAdapter, ListRequestShapeAndStateNarrowingPerFilter) {
 
 TEST(GithubAdapter, MapsPullFieldsAndSearchesTitleOrAuthor) {
   FakeForge forge;
-  forge.json("/repos/o/n/pulls", "[" + gh_pull(7, "open", true, nullptr, "2024-03-01T10:00:00+01:00", "Fix login", "bob") +
-                                     "," + gh_pull(8, "weird", false, nullptr, "not a time", "Other", "Fixer") + "]");
+  forge.json("/repos/o/n/pulls",
+             "[" + gh_pull(7, "open", true, nullptr, "2024-03-01T10:00:00+01:00", "Fix login", "bob") + "," +
+                 gh_pull(8, "weird", false, nullptr, "not a time", "Other", "Fixer") + "]");
   auto adapter = github::GithubAdapter::create(std::nullopt, forge.base(), plain());
   ASSERT_TRUE(adapter.ok());
   auto list = (*adapter)->list_pull_requests("o/n", "FIX", 0, 1);
@@ -92,8 +93,9 @@ TEST(GithubAdapter, MapsPullFieldsAndSearchesTitleOrAuthor) {
 TEST(GithubAdapter, DetailFetchesFilesAndReportsEveryStepFailure) {
   FakeForge forge;
   forge.json("/repos/o/n/pulls/42", gh_pull(42, "open", false, nullptr, "2024-01-01T00:00:00Z"));
-  forge.json("/repos/o/n/pulls/42/files",
-             R"([{"filename":"a.png","additions":0,"deletions":0,"status":"binary"},{"filename":"b.c","additions":3,"deletions":1,"status":"modified"}])");
+  forge.json(
+      "/repos/o/n/pulls/42/files",
+      R"([{"filename":"a.png","additions":0,"deletions":0,"status":"binary"},{"filename":"b.c","additions":3,"deletions":1,"status":"modified"}])");
   auto adapter = github::GithubAdapter::create("tok", forge.base(), plain());
   ASSERT_TRUE(adapter.ok());
   auto d = (*adapter)->get_pull_request("o/n", "##0042");
@@ -162,9 +164,9 @@ TEST(GithubAdapter, MalformedBodiesFailTheWholeReply) {
   auto adapter = github::GithubAdapter::create("tok", forge.base(), plain());
   ASSERT_TRUE(adapter.ok());
   std::string good = gh_pull(1, "open", false, nullptr, "2024-01-01T00:00:00Z");
-  for (std::string body : {std::string("[") + good.substr(0, good.size() / 2),
-                           std::string(R"([{"number":1,"number":2}])"), "[" + good + R"(,{"number":-1}])",
-                           std::string(R"([{"title":"no number"}])"), std::string("{}")}) {
+  for (std::string body :
+       {std::string("[") + good.substr(0, good.size() / 2), std::string(R"([{"number":1,"number":2}])"),
+        "[" + good + R"(,{"number":-1}])", std::string(R"([{"title":"no number"}])"), std::string("{}")}) {
     forge.json("/repos/o/n/pulls", body);
     auto l = (*adapter)->list_pull_requests("o/n", "", 0, 1);
     ASSERT_FALSE(l.ok()) << body;
@@ -179,7 +181,8 @@ TEST(GitlabAdapter, RequestShapeCountsAndPipelineErrors) {
   std::string mr = R"({"iid":5,"title":"Fix","state":"opened","updated_at":"2024-01-01T00:00:00Z","draft":null,
     "work_in_progress":true,"author":{"username":"fixbot"},"labels":["a"],"user_notes_count":2,"commits_count":1,
     "source_branch":"feat","target_branch":"main","diff_refs":null,"reviewers":[{"username":"r"}]})";
-  std::string merged = R"({"iid":6,"title":"M","state":"merged","updated_at":"2024-01-02T00:00:00Z","author":{"username":"x"},
+  std::string merged =
+      R"({"iid":6,"title":"M","state":"merged","updated_at":"2024-01-02T00:00:00Z","author":{"username":"x"},
     "source_branch":"s","target_branch":"t","sha":"abc","diff_refs":{"head_sha":"H","base_sha":"B"}})";
   forge.json("/api/v4/projects/group/sub-team/web.app_1/merge_requests", "[" + mr + "," + merged + "]", 200,
              {{"X-Next-Page", "2"}});
@@ -191,8 +194,12 @@ TEST(GitlabAdapter, RequestShapeCountsAndPipelineErrors) {
     const char* state;
     std::vector<std::string> ids;
   };
-  for (const Row& row : std::vector<Row>{{0, "all", {"6", "5"}}, {1, "opened", {"5"}}, {2, "all", {"5"}},
-                                         {3, "merged", {"6"}}, {4, "closed", {}}, {-1, "all", {"6", "5"}}}) {
+  for (const Row& row : std::vector<Row>{{0, "all", {"6", "5"}},
+                                         {1, "opened", {"5"}},
+                                         {2, "all", {"5"}},
+                                         {3, "merged", {"6"}},
+                                         {4, "closed", {}},
+                                         {-1, "all", {"6", "5"}}}) {
     auto l = (*adapter)->list_pull_requests(project, "", row.filter, 2);
     ASSERT_TRUE(l.ok()) << l.error().message;
     EXPECT_EQ(test::pull_request_ids(*l), row.ids) << row.filter;
@@ -227,8 +234,9 @@ TEST(GitlabAdapter, RequestShapeCountsAndPipelineErrors) {
   auto c = (*adapter)->get_ci_checks("p", "main");
   ASSERT_FALSE(c.ok());
   EXPECT_EQ(c.error().message, "GitLab pipelines error");
-  forge.json("/api/v4/projects/p/pipelines",
-             R"([{"id":9,"status":"manual","web_url":"https://gl/9"},{"id":8,"status":"Canceled","web_url":"u","ref":"main","created_at":"2024-01-01T00:00:00Z"}])");
+  forge.json(
+      "/api/v4/projects/p/pipelines",
+      R"([{"id":9,"status":"manual","web_url":"https://gl/9"},{"id":8,"status":"Canceled","web_url":"u","ref":"main","created_at":"2024-01-01T00:00:00Z"}])");
   c = (*adapter)->get_ci_checks("p", "a b");
   ASSERT_TRUE(c.ok()) << c.error().message;
   EXPECT_EQ(forge.requests().back().target, "/api/v4/projects/p/pipelines?sha=a+b&per_page=20&order_by=id&sort=desc");
@@ -254,7 +262,8 @@ std::string utf16le_with_bom(const std::string& ascii) {
 
 TEST(GiteaAdapter, StatusesInEveryShapeAndFileFailure) {
   FakeForge forge;
-  std::string statuses = R"([{"id":1,"context":"ci","status":"Error","target_url":"u","description":"d","created_at":"2024-01-01T00:00:00Z","updated_at":"2024-01-01T00:00:10Z"},{"context":"ci","status":"warning"}])";
+  std::string statuses =
+      R"([{"id":1,"context":"ci","status":"Error","target_url":"u","description":"d","created_at":"2024-01-01T00:00:00Z","updated_at":"2024-01-01T00:00:10Z"},{"context":"ci","status":"warning"}])";
   auto adapter = gitea::GiteaAdapter::create("gt-tok", forge.base("/api/v1/"), plain());
   ASSERT_TRUE(adapter.ok());
   struct Row {
@@ -289,7 +298,8 @@ TEST(GiteaAdapter, StatusesInEveryShapeAndFileFailure) {
     EXPECT_EQ(c.error().message, "decoding Gitea commit statuses");
   }
 
-  std::string pull = R"({"number":3,"title":"t","state":"CLOSED","draft":true,"merged":false,"updated_at":"2024-01-01T00:00:00Z",
+  std::string pull =
+      R"({"number":3,"title":"t","state":"CLOSED","draft":true,"merged":false,"updated_at":"2024-01-01T00:00:00Z",
     "user":{"login":"ci-bot"},"head":{"sha":"h"},"base":{"sha":"b"},"labels":null})";
   forge.json("/api/v1/repos/o/n/pulls/3", pull);
   auto d = (*adapter)->get_pull_request("o/n", "+3");
@@ -330,8 +340,9 @@ TEST(BitbucketAdapter, AsksForEveryStateAndMapsRecords) {
     EXPECT_EQ(test::pull_request_ids(*l), row.ids) << row.filter;
   }
   auto req = forge.requests().back();
-  EXPECT_EQ(req.target,
-            "/2.0/repositories/my%2Dws/re%2Epo/pullrequests?pagelen=50&state=OPEN&state=MERGED&state=DECLINED&state=SUPERSEDED");
+  EXPECT_EQ(
+      req.target,
+      "/2.0/repositories/my%2Dws/re%2Epo/pullrequests?pagelen=50&state=OPEN&state=MERGED&state=DECLINED&state=SUPERSEDED");
   EXPECT_EQ(req.header("Authorization"), "Basic bWU6YXBwLXB3");
   auto l = (*adapter)->list_pull_requests("my-ws/re.po", "FIX", 0, 3);
   ASSERT_EQ(test::pull_request_ids(*l), (std::vector<std::string>{"1", "2"}));
@@ -372,9 +383,12 @@ TEST(AzureAdapter, QueryOrderAuthAndSignInPage) {
   EXPECT_EQ((*l)[0].head_sha(), "c1");
   EXPECT_EQ((*l)[0].summary().state(), 4);
   auto req = forge.requests().back();
-  EXPECT_EQ(req.target, "/my%2Dorg/pro%2Ej/_apis/git/repositories/re%5Fpo/pullrequests?searchCriteria.status=all&%24top=50&api-version=7.1-preview.1");
+  EXPECT_EQ(
+      req.target,
+      "/my%2Dorg/pro%2Ej/_apis/git/repositories/re%5Fpo/pullrequests?searchCriteria.status=all&%24top=50&api-version=7.1-preview.1");
   EXPECT_EQ(req.header("Authorization"), "Basic cGF0OmF6LXRvaw==");
-  EXPECT_EQ(test::pull_request_ids(*(*adapter)->list_pull_requests("my-org/pro.j/re_po", "", 2, 4)), (std::vector<std::string>{"11"}));
+  EXPECT_EQ(test::pull_request_ids(*(*adapter)->list_pull_requests("my-org/pro.j/re_po", "", 2, 4)),
+            (std::vector<std::string>{"11"}));
 
   forge.route("/my-org/pro.j/_apis/git/repositories/re_po/pullrequests",
               [](const httplib::Request&, httplib::Response& res) {
@@ -395,10 +409,12 @@ TEST(AzureAdapter, QueryOrderAuthAndSignInPage) {
 TEST(ForgeAdapters, ActionsAreUnimplementedAndSendNothing) {
   FakeForge forge;
   std::vector<std::shared_ptr<const ForgeAdapter>> adapters{
-      *github::GithubAdapter::create("t", forge.base(), plain()), *gitlab::GitlabAdapter::create("t", forge.base(), plain()),
+      *github::GithubAdapter::create("t", forge.base(), plain()),
+      *gitlab::GitlabAdapter::create("t", forge.base(), plain()),
       *gitea::GiteaAdapter::create("t", forge.base(), plain()),
       *bitbucket::BitbucketAdapter::create("u", "p", forge.base(), plain()),
-      *azure::AzureDevOpsAdapter::create("t", "u", forge.base(), plain()), std::make_shared<MockForgeAdapter>()};
+      *azure::AzureDevOpsAdapter::create("t", "u", forge.base(), plain()),
+      std::make_shared<MockForgeAdapter>()};
   for (const auto& a : adapters) {
     std::vector<std::pair<std::string, Result<>>> results;
     results.emplace_back("comment", a->comment("o/n", "1", {}));
@@ -483,16 +499,17 @@ TEST(ForgeAdapters, OversizedAndDeeplyNestedRepliesFailWithoutTheirMemory) {
   FakeForge forge;
   const std::size_t huge = 96u << 20;
   forge.route("/repos/o/huge/pulls", [huge](const httplib::Request&, httplib::Response& res) {
-    res.set_chunked_content_provider("application/json", [huge, sent = std::size_t{0}](std::size_t, httplib::DataSink& sink) mutable {
-      static const std::string chunk(1u << 20, ' ');
-      if (sent == 0) sink.write("[", 1);
-      if (sent >= huge || !sink.is_writable()) {
-        sink.done();
-        return true;
-      }
-      sent += chunk.size();
-      return sink.write(chunk.data(), chunk.size());
-    });
+    res.set_chunked_content_provider("application/json",
+                                     [huge, sent = std::size_t{0}](std::size_t, httplib::DataSink& sink) mutable {
+                                       static const std::string chunk(1u << 20, ' ');
+                                       if (sent == 0) sink.write("[", 1);
+                                       if (sent >= huge || !sink.is_writable()) {
+                                         sink.done();
+                                         return true;
+                                       }
+                                       sent += chunk.size();
+                                       return sink.write(chunk.data(), chunk.size());
+                                     });
   });
   forge.json("/repos/o/deep/pulls", std::string(4u << 20, '['));
   auto adapter = github::GithubAdapter::create("tok", forge.base(), plain());

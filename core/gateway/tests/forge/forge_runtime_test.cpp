@@ -115,11 +115,12 @@ struct EnvVars {
 };
 
 const std::map<std::string, std::optional<std::string>> kNoForgeVars{
-    {"GITHUB_TOKEN", std::nullopt},         {"GITHUB_API_BASE", std::nullopt},    {"GITLAB_TOKEN", std::nullopt},
-    {"GITLAB_API_BASE", std::nullopt},      {"GITEA_TOKEN", std::nullopt},        {"GITEA_API_BASE", std::nullopt},
-    {"BITBUCKET_USERNAME", std::nullopt},   {"BITBUCKET_APP_PASSWORD", std::nullopt},
-    {"BITBUCKET_API_BASE", std::nullopt},   {"AZURE_DEVOPS_TOKEN", std::nullopt}, {"AZURE_DEVOPS_API_BASE", std::nullopt},
-    {"AZURE_DEVOPS_USERNAME", std::nullopt}};
+    {"GITHUB_TOKEN", std::nullopt},          {"GITHUB_API_BASE", std::nullopt},
+    {"GITLAB_TOKEN", std::nullopt},          {"GITLAB_API_BASE", std::nullopt},
+    {"GITEA_TOKEN", std::nullopt},           {"GITEA_API_BASE", std::nullopt},
+    {"BITBUCKET_USERNAME", std::nullopt},    {"BITBUCKET_APP_PASSWORD", std::nullopt},
+    {"BITBUCKET_API_BASE", std::nullopt},    {"AZURE_DEVOPS_TOKEN", std::nullopt},
+    {"AZURE_DEVOPS_API_BASE", std::nullopt}, {"AZURE_DEVOPS_USERNAME", std::nullopt}};
 
 std::map<std::string, std::optional<std::string>> vars(std::map<std::string, std::optional<std::string>> extra) {
   auto all = kNoForgeVars;
@@ -145,7 +146,8 @@ struct Runtime {
     forwarding::InnerClients clients;
     clients.credentials = std::make_shared<CredentialServiceClient>(cred_server->channel());
     rt.clients = clients;
-    rt.context.trust = std::make_shared<const trust::TrustEnforcer>(TrustSettings{}, trust::TrustAudit{dir.path / "audit.jsonl"});
+    rt.context.trust =
+        std::make_shared<const trust::TrustEnforcer>(TrustSettings{}, trust::TrustAudit{dir.path / "audit.jsonl"});
   }
   void write(const std::string& file, const std::string& text) {
     std::filesystem::create_directories(dir.path / "integrations");
@@ -204,7 +206,8 @@ TEST(ForgeRegistry, SampleAdapterServesOnlyItsSampleRepository) {
                                          {"demo-repo", "ALICE", 0, 0, {"PR-101", "PR-103"}},
                                          {"demo-repo", "SDK", 0, 0, {"PR-102"}},
                                          {"o/n", "", 0, 0, {}}})
-    EXPECT_EQ(test::pull_request_ids(*mock.list_pull_requests(row.repo, row.query, row.state, row.forge)), row.ids) << row.query;
+    EXPECT_EQ(test::pull_request_ids(*mock.list_pull_requests(row.repo, row.query, row.state, row.forge)), row.ids)
+        << row.query;
   EXPECT_FALSE(*mock.get_pull_request("demo-repo", "pr-101"));
   EXPECT_TRUE(*mock.get_pull_request("demo-repo", "PR-101"));
   EXPECT_EQ(mock.get_ci_checks("demo-repo", "HEAD")->size(), 2u);
@@ -226,7 +229,8 @@ TEST(ForgeCredentials, TokensGoOnlyToTheirProviderAndHost) {
   };
   Runtime r;
   r.with_credentials(creds);
-  EnvVars env(vars({{"GITHUB_API_BASE", gh.base()}, {"GITLAB_API_BASE", gl.base("/api/v4/")},
+  EnvVars env(vars({{"GITHUB_API_BASE", gh.base()},
+                    {"GITLAB_API_BASE", gl.base("/api/v4/")},
                     {"AZURE_DEVOPS_API_BASE", az.base()}}));
   ForgeRefresher(r.rt).refresh();
   (void)r.rt.registry->adapter_for_remote(1, std::nullopt)->list_pull_requests("o/n", "", 0, 1);
@@ -263,7 +267,8 @@ TEST(ForgeCredentials, HostSelectionPrefersTheChosenAccountThenTheNewest) {
   EXPECT_FALSE(derive_github_api_base_for_host("github.com"));
   EXPECT_EQ(derive_bitbucket_api_base_for_remote("bb.test", "https://bb.test/ctx/scm/p/r.git"),
             "https://bb.test/ctx/rest/api/latest/");
-  EXPECT_EQ(derive_bitbucket_api_base_for_remote("bb.test", "https://bb.test/scm/p/r.git"), "https://bb.test/rest/api/latest/");
+  EXPECT_EQ(derive_bitbucket_api_base_for_remote("bb.test", "https://bb.test/scm/p/r.git"),
+            "https://bb.test/rest/api/latest/");
   EXPECT_EQ(derive_azure_api_base_for_host("org.visualstudio.com"), "https://org.visualstudio.com/");
   EXPECT_FALSE(derive_azure_api_base_for_host("tfs.corp.test"));
 }
@@ -276,7 +281,9 @@ TEST(ForgeRefresh, VariablesFailuresAndAnUnreachableCredentialService) {
     EXPECT_EQ(r.rt.registry->size(), 1u);
   }
   {
-    EnvVars env(vars({{"GITHUB_TOKEN", ""}, {"GITLAB_API_BASE", "no scheme"}, {"BITBUCKET_USERNAME", "me"},
+    EnvVars env(vars({{"GITHUB_TOKEN", ""},
+                      {"GITLAB_API_BASE", "no scheme"},
+                      {"BITBUCKET_USERNAME", "me"},
                       {"AZURE_DEVOPS_USERNAME", "x"}}));
     ForgeRefresher(r.rt).refresh();
     EXPECT_EQ(r.rt.registry->adapter_for_remote(1, std::nullopt)->name(), "GitHub");
@@ -315,13 +322,14 @@ TEST(ForgeResolution, BoundAccountsAndTheirRefusals) {
                    {meta("blank", 1, "github", "github.com"), "   "}};
   Runtime r;
   r.with_credentials(creds);
-  r.rt.remotes->sync("r1", {remote("origin", "https://github.com/o/n.git"), remote("srv", "https://bb.corp.test/scm/p/r.git"),
-                            remote("az", "https://tfs.corp.test/c/p/_git/r")});
+  r.rt.remotes->sync("r1",
+                     {remote("origin", "https://github.com/o/n.git"), remote("srv", "https://bb.corp.test/scm/p/r.git"),
+                      remote("az", "https://tfs.corp.test/c/p/_git/r")});
   auto bind = [&](const std::string& remote_name, const std::string& provider, const std::string& host,
                   const std::string& cred) {
-    r.write("repo-remote-account-bindings.json",
-            R"({"bindings":[{"repo_id":"r1","remote_name":")" + remote_name + R"(","provider_id":")" + provider +
-                R"(","host":")" + host + R"(","credential_id":")" + cred + R"("}]})");
+    r.write("repo-remote-account-bindings.json", R"({"bindings":[{"repo_id":"r1","remote_name":")" + remote_name +
+                                                     R"(","provider_id":")" + provider + R"(","host":")" + host +
+                                                     R"(","credential_id":")" + cred + R"("}]})");
   };
   auto registry_default = r.rt.registry->adapter_for_remote(1, std::nullopt);
 
@@ -393,8 +401,9 @@ TEST(MergeGate, FakePolicyAnswersBecomeRefusals) {
   policy.answer.add_violations()->set_message("second");
   grpc::Status st = enforce_merge_policy(client.get(), req, "r1");
   EXPECT_EQ(st.error_code(), grpc::StatusCode::FAILED_PRECONDITION);
-  EXPECT_EQ(st.error_message(),
-            "Signed-off-by is required by the DCO. (Add a Signed-off-by line at the end of the commit message.); second");
+  EXPECT_EQ(
+      st.error_message(),
+      "Signed-off-by is required by the DCO. (Add a Signed-off-by line at the end of the commit message.); second");
   policy.answer.clear_violations();
   EXPECT_EQ(enforce_merge_policy(client.get(), req, "r1").error_message(), "Merge rejected by repository policies");
   policy.status = grpc::Status(grpc::StatusCode::NOT_FOUND, "unknown repo \"r1\"");
@@ -409,12 +418,13 @@ TEST(MergeGate, FakePolicyAnswersBecomeRefusals) {
 }
 
 TEST(MergeGate, PolicyServiceNotListeningFailsClosed) {
-  auto client = std::make_shared<PolicyServiceClient>(
-      grpc::CreateChannel("127.0.0.1:1", grpc::InsecureChannelCredentials()));
+  auto client =
+      std::make_shared<PolicyServiceClient>(grpc::CreateChannel("127.0.0.1:1", grpc::InsecureChannelCredentials()));
   v1::MergeRequest req;
   grpc::Status st = enforce_merge_policy(client.get(), req, "r1");
   EXPECT_EQ(st.error_code(), grpc::StatusCode::FAILED_PRECONDITION);
-  EXPECT_EQ(st.error_message().rfind("status: Unknown, message: \"Service was not ready: ", 0), 0u) << st.error_message();
+  EXPECT_EQ(st.error_message().rfind("status: Unknown, message: \"Service was not ready: ", 0), 0u)
+      << st.error_message();
 }
 
 // ---- The services through a gRPC client ----
@@ -436,11 +446,14 @@ struct Services {
 
 TEST(PullRequestService, ListMergesRemotesDeduplicatesAndPages) {
   FakeForge gh, gl;
-  std::string p1 = R"({"number":1,"title":"a","state":"open","updated_at":"2024-01-01T00:00:01Z","user":{"login":"u"},"head":{"sha":"h"},"base":{"sha":"b"}})";
-  std::string p2 = R"({"number":2,"title":"b","state":"open","updated_at":"2024-01-01T00:00:03Z","user":{"login":"u"},"head":{"sha":"h"},"base":{"sha":"b"}})";
+  std::string p1 =
+      R"({"number":1,"title":"a","state":"open","updated_at":"2024-01-01T00:00:01Z","user":{"login":"u"},"head":{"sha":"h"},"base":{"sha":"b"}})";
+  std::string p2 =
+      R"({"number":2,"title":"b","state":"open","updated_at":"2024-01-01T00:00:03Z","user":{"login":"u"},"head":{"sha":"h"},"base":{"sha":"b"}})";
   gh.json("/repos/o/n/pulls", "[" + p1 + "," + p2 + "]");
-  gl.json("/api/v4/projects/g/p/merge_requests",
-          R"([{"iid":9,"title":"c","state":"opened","updated_at":"2024-01-01T00:00:02Z","author":{"username":"v"},"source_branch":"s","target_branch":"t"}])");
+  gl.json(
+      "/api/v4/projects/g/p/merge_requests",
+      R"([{"iid":9,"title":"c","state":"opened","updated_at":"2024-01-01T00:00:02Z","author":{"username":"v"},"source_branch":"s","target_branch":"t"}])");
   Runtime r;
   r.rt.registry->register_default(1, *github::GithubAdapter::create("t", gh.base(), ForgeContext{}));
   r.rt.registry->register_default(2, *gitlab_for_test(gl));

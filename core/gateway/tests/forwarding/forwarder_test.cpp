@@ -71,8 +71,8 @@ TEST(Forward, UnaryCarriesMessageAndMetadataAndDropsUnknownFields) {
   InProcessGateway gw(backend.address());
   std::string reply;
   std::multimap<std::string, std::string> reply_md;
-  grpc::Status st = raw_call(gw.channel(), kEpoch, epoch_request("r1") + kUnknownField, &reply,
-                             {{"x-caller", "abc"}}, &reply_md);
+  grpc::Status st =
+      raw_call(gw.channel(), kEpoch, epoch_request("r1") + kUnknownField, &reply, {{"x-caller", "abc"}}, &reply_md);
   ASSERT_TRUE(st.ok()) << st.error_message();
   EXPECT_EQ(reply, epoch_reply(7));
   EXPECT_EQ(reply_md.count("x-reply-header"), 1u);
@@ -101,7 +101,8 @@ TEST(Forward, UnaryOutcomes) {
        grpc::StatusCode::NOT_FOUND, "tag not found", ""},
       {"no reply message", reply_with({}), grpc::StatusCode::INTERNAL, "Missing response message.", ""},
       {"zero-length reply is complete", reply_with({""}), grpc::StatusCode::OK, "", ""},
-      {"first of several replies", reply_with({epoch_reply(1), epoch_reply(2)}), grpc::StatusCode::OK, "", epoch_reply(1)},
+      {"first of several replies", reply_with({epoch_reply(1), epoch_reply(2)}), grpc::StatusCode::OK, "",
+       epoch_reply(1)},
       {"unreadable reply", reply_with({kWrongWireType}), grpc::StatusCode::INTERNAL, decode_text, ""},
       {"reply at the limit", reply_with({unknown_blob(4194304)}), grpc::StatusCode::OK, "", ""},
       {"reply above the limit", reply_with({unknown_blob(4194305)}), grpc::StatusCode::OUT_OF_RANGE,
@@ -114,12 +115,8 @@ TEST(Forward, UnaryOutcomes) {
     std::string reply;
     grpc::Status st = raw_call(gw.channel(), kEpoch, epoch_request("r"), &reply);
     EXPECT_EQ(st.error_code(), c.code) << st.error_message();
-    if (!c.message.empty()) {
-      EXPECT_EQ(st.error_message(), c.message);
-    }
-    if (st.ok()) {
-      EXPECT_EQ(reply, c.bytes);
-    }
+    if (!c.message.empty()) { EXPECT_EQ(st.error_message(), c.message); }
+    if (st.ok()) { EXPECT_EQ(reply, c.bytes); }
   }
 }
 
@@ -152,7 +149,8 @@ TEST(Forward, TableCoversTheTwelveServicesFromTheDescriptors) {
   RawBackend backend([](const BackendCall&) { return reply_with({""}); });
   InProcessGateway gw(backend.address());
   Forwarder fwd(gw.clients);
-  const auto* repo = google::protobuf::DescriptorPool::generated_pool()->FindServiceByName("gitclient.v1.RepositoryService");
+  const auto* repo =
+      google::protobuf::DescriptorPool::generated_pool()->FindServiceByName("gitclient.v1.RepositoryService");
   ASSERT_NE(repo, nullptr);
   EXPECT_EQ(repo->method_count(), 76);
   for (int i = 0; i < repo->method_count(); ++i)
@@ -201,13 +199,22 @@ TEST(Forward, StreamRelaysItemsThenTheFinalStatus) {
   };
   v1::StatusUpdate probe;
   std::vector<Case> cases = {
-      {"ends with backend error", {status_update(1), status_update(2), status_update(3)},
-       grpc::Status(grpc::StatusCode::INTERNAL, "boom"), 3, grpc::StatusCode::INTERNAL},
+      {"ends with backend error",
+       {status_update(1), status_update(2), status_update(3)},
+       grpc::Status(grpc::StatusCode::INTERNAL, "boom"),
+       3,
+       grpc::StatusCode::INTERNAL},
       {"ends cleanly", {status_update(1), status_update(2)}, grpc::Status::OK, 2, grpc::StatusCode::OK},
-      {"fails before any item", {}, grpc::Status(grpc::StatusCode::FAILED_PRECONDITION, "repository gone"), 0,
+      {"fails before any item",
+       {},
+       grpc::Status(grpc::StatusCode::FAILED_PRECONDITION, "repository gone"),
+       0,
        grpc::StatusCode::FAILED_PRECONDITION},
       {"empty stream", {}, grpc::Status::OK, 0, grpc::StatusCode::OK},
-      {"unreadable item", {status_update(1), std::string("\x10\x01\x10", 3)}, grpc::Status::OK, 1,
+      {"unreadable item",
+       {status_update(1), std::string("\x10\x01\x10", 3)},
+       grpc::Status::OK,
+       1,
        grpc::StatusCode::INTERNAL},
   };
   for (const Case& c : cases) {
@@ -231,9 +238,7 @@ TEST(Forward, StreamRelaysItemsThenTheFinalStatus) {
     if (c.code == grpc::StatusCode::INTERNAL && c.status.ok()) {
       EXPECT_EQ(st.error_message(), wire::decode(c.items.back(), probe)->text());
     }
-    if (!c.status.ok()) {
-      EXPECT_EQ(st.error_message(), c.status.error_message());
-    }
+    if (!c.status.ok()) { EXPECT_EQ(st.error_message(), c.status.error_message()); }
   }
 }
 
@@ -261,8 +266,7 @@ TEST(Forward, OneChangePerRepositoryAtATime) {
       {"two reads of one repository", kEpoch, epoch_request("a"), kEpoch, epoch_request("a"), 2},
       {"changes naming no repository, one client", "/gitclient.v1.CredentialService/SaveCredential", "",
        "/gitclient.v1.CredentialService/DeleteCredential", "", 1},
-      {"different clients on one channel", kStage, stage_request("a", "x"), "/gitclient.v1.HookService/RunHook", "",
-       2},
+      {"different clients on one channel", kStage, stage_request("a", "x"), "/gitclient.v1.HookService/RunHook", "", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -281,9 +285,15 @@ TEST(Forward, OneChangePerRepositoryAtATime) {
     });
     InProcessGateway gw(backend.address());
     auto ch = gw.channel();
-    auto a = std::async(std::launch::async, [&] { std::string r; return raw_call(ch, c.first_path, c.first_request, &r); });
+    auto a = std::async(std::launch::async, [&] {
+      std::string r;
+      return raw_call(ch, c.first_path, c.first_request, &r);
+    });
     ASSERT_TRUE(wait_until([&] { return backend.calls().size() == 1; }, 10s));
-    auto b = std::async(std::launch::async, [&] { std::string r; return raw_call(ch, c.second_path, c.second_request, &r); });
+    auto b = std::async(std::launch::async, [&] {
+      std::string r;
+      return raw_call(ch, c.second_path, c.second_request, &r);
+    });
     EXPECT_TRUE(a.get().ok());
     EXPECT_TRUE(b.get().ok());
     EXPECT_EQ(backend.max_in_flight(), c.max_in_flight);
@@ -401,9 +411,8 @@ TEST(Forward, StreamToASlowReaderKeepsEveryMessageInOrder) {
   constexpr int kCount = 300;
   std::vector<std::string> items;
   for (int i = 1; i <= kCount; ++i) items.push_back(big_entry(i, 48 * 1024));
-  RawBackend backend([&](const BackendCall&) {
-    return reply_with(items, grpc::Status(grpc::StatusCode::ABORTED, "after the last"));
-  });
+  RawBackend backend(
+      [&](const BackendCall&) { return reply_with(items, grpc::Status(grpc::StatusCode::ABORTED, "after the last")); });
   InProcessGateway gw(backend.address());
   auto stub = v1::RepositoryService::NewStub(gw.channel());
   grpc::ClientContext ctx;
@@ -458,8 +467,7 @@ TEST(Forward, CallerCancellingMidStreamCancelsTheBackend) {
       ASSERT_TRUE(reader->Read(&e));
       EXPECT_EQ(e.timestamp(), 2);
       ctx.TryCancel();
-      while (reader->Read(&e)) {
-      }
+      while (reader->Read(&e)) {}
       EXPECT_EQ(reader->Finish().error_code(), grpc::StatusCode::CANCELLED);
     }
     EXPECT_TRUE(wait_until([&] { return backend.cancelled() == 1; }, 5s));
@@ -477,7 +485,10 @@ TEST(Forward, CallerLeavingWhileQueuedNeverReachesTheBackend) {
   });
   InProcessGateway gw(backend.address());
   auto ch = gw.channel();
-  auto slow = std::async(std::launch::async, [&] { std::string r; return raw_call(ch, kStage, stage_request("r", "slow"), &r); });
+  auto slow = std::async(std::launch::async, [&] {
+    std::string r;
+    return raw_call(ch, kStage, stage_request("r", "slow"), &r);
+  });
   ASSERT_TRUE(wait_until([&] { return backend.calls().size() == 1; }, 5s));
 
   grpc::GenericStub stub(ch);

@@ -78,8 +78,11 @@ class SilentPeer {
 int git(const std::filesystem::path& repo, std::vector<std::string> args) {
   std::vector<std::string> argv = {"/usr/bin/git", "-C", repo.string()};
   argv.insert(argv.end(), args.begin(), args.end());
-  Process p(argv, {{"GIT_CONFIG_GLOBAL", "/dev/null"}, {"GIT_CONFIG_NOSYSTEM", "1"}, {"GIT_AUTHOR_NAME", "Tess"},
-                   {"GIT_AUTHOR_EMAIL", "tess@example.test"}, {"GIT_COMMITTER_NAME", "Tess"},
+  Process p(argv, {{"GIT_CONFIG_GLOBAL", "/dev/null"},
+                   {"GIT_CONFIG_NOSYSTEM", "1"},
+                   {"GIT_AUTHOR_NAME", "Tess"},
+                   {"GIT_AUTHOR_EMAIL", "tess@example.test"},
+                   {"GIT_COMMITTER_NAME", "Tess"},
                    {"GIT_COMMITTER_EMAIL", "tess@example.test"}});
   return p.wait();
 }
@@ -119,7 +122,8 @@ TEST(LongOperation, CloneHoldsUpNeitherReadsNorOtherRepositories) {
   InProcessGateway gw("http://127.0.0.1:" + std::to_string(port));
   auto ch = gw.channel();
   // The git service listens a moment after its process starts; the first call must not race it.
-  ASSERT_TRUE(gw.clients.repo->channel()->WaitForConnected(std::chrono::system_clock::now() + 60s)) << "git service never listened";
+  ASSERT_TRUE(gw.clients.repo->channel()->WaitForConnected(std::chrono::system_clock::now() + 60s))
+      << "git service never listened";
 
   auto repo = dir.path / "repo";
   std::filesystem::create_directories(repo);
@@ -146,8 +150,8 @@ TEST(LongOperation, CloneHoldsUpNeitherReadsNorOtherRepositories) {
 
   v1::StatusRequest summary_req;
   *summary_req.mutable_repo_id() = open_reply.repo_id();
-  auto summary = call_async<v1::StatusRequest, v1::StatusSummary>(ch, &v1::RepositoryService::Stub::GetStatusSummary,
-                                                                   summary_req);
+  auto summary =
+      call_async<v1::StatusRequest, v1::StatusSummary>(ch, &v1::RepositoryService::Stub::GetStatusSummary, summary_req);
   v1::StageRequest stage_req;
   *stage_req.mutable_repo_id() = open_reply.repo_id();
   stage_req.add_paths("a.txt");
@@ -165,7 +169,12 @@ TEST(LongOperation, CloneHoldsUpNeitherReadsNorOtherRepositories) {
   EXPECT_FALSE(ready(clone, 0ms));
 
   peer.release();
-  ASSERT_TRUE(wait_until([&] { peer.release(); return ready(clone, 0ms) && ready(second_clone, 0ms); }, 120s));
+  ASSERT_TRUE(wait_until(
+      [&] {
+        peer.release();
+        return ready(clone, 0ms) && ready(second_clone, 0ms);
+      },
+      120s));
   auto [clone_status, clone_reply] = clone.get();
   EXPECT_FALSE(clone_status.ok());
   EXPECT_NE(clone_status.error_message().find("Git clone failed"), std::string::npos) << clone_status.error_message();

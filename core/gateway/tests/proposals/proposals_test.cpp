@@ -35,12 +35,14 @@ struct FakeClock {
 ProposalHeader header(const std::string& id, Instant requested) { return {id, "agent", "/repo", "why", requested}; }
 
 AgentOperationProposal stored(StoreResult<AgentOperationProposal> result) {
-  EXPECT_TRUE(std::holds_alternative<AgentOperationProposal>(result)) << (std::holds_alternative<StoreError>(result) ? error_text(std::get<StoreError>(result)) : "");
+  EXPECT_TRUE(std::holds_alternative<AgentOperationProposal>(result))
+      << (std::holds_alternative<StoreError>(result) ? error_text(std::get<StoreError>(result)) : "");
   return std::get<AgentOperationProposal>(result);
 }
 
 std::string refused(StoreResult<AgentOperationProposal> result) {
-  if (auto* error = std::get_if<StoreError>(&result)) return std::to_string(error_status(*error)) + " " + error_text(*error);
+  if (auto* error = std::get_if<StoreError>(&result))
+    return std::to_string(error_status(*error)) + " " + error_text(*error);
   return "accepted";
 }
 
@@ -94,7 +96,8 @@ TEST(ProposalStore, KnownIdsAreRefusedSettledProposalsGoAfterTenMinutesAndTheTab
   HandshakeStore store(clock.clock());
   stored(store.insert_pending_typed(header("p", *clock.now), MergeOperation{"a", "b"}));
   stored(store.approve("p", json{{"k", "v"}}));
-  EXPECT_EQ(refused(store.insert_pending_typed(header("p", *clock.now), PatchOperation{"diff"})), "409 previewId already exists");
+  EXPECT_EQ(refused(store.insert_pending_typed(header("p", *clock.now), PatchOperation{"diff"})),
+            "409 previewId already exists");
   auto kept = stored(store.status("p"));
   EXPECT_EQ(kept.status, ProposalStatus::Approved);
   EXPECT_EQ(operation_type(kept.operation), "merge");
@@ -108,7 +111,8 @@ TEST(ProposalStore, KnownIdsAreRefusedSettledProposalsGoAfterTenMinutesAndTheTab
   for (std::size_t i = 0; i < kMaxProposals; ++i) {
     stored(store.insert_pending_typed(header("id" + std::to_string(i), *clock.now), DiscardOperation{}));
   }
-  EXPECT_EQ(refused(store.insert_pending_typed(header("one more", *clock.now), DiscardOperation{})), "503 too many proposals");
+  EXPECT_EQ(refused(store.insert_pending_typed(header("one more", *clock.now), DiscardOperation{})),
+            "503 too many proposals");
   // Expired proposals make room again ten minutes after they expired.
   clock.advance(300s + kSettledRetention);
   stored(store.insert_pending_typed(header("one more", *clock.now), DiscardOperation{}));
@@ -147,7 +151,10 @@ class BridgeTest : public ::testing::Test {
   httplib::Result get(const std::string& path) { return client_->Get(path.c_str()); }
 
   static std::string body_of(const std::map<std::string, json>& extra, const std::string& id = "id-1") {
-    json body = {{"previewId", id}, {"agentId", "external-mcp-sidecar"}, {"repoPath", "/r"}, {"reason", "why"},
+    json body = {{"previewId", id},
+                 {"agentId", "external-mcp-sidecar"},
+                 {"repoPath", "/r"},
+                 {"reason", "why"},
                  {"requestedAt", "2025-03-01T10:00:00Z"}};
     for (const auto& [k, v] : extra) body[k] = v;
     return body.dump();
@@ -165,7 +172,8 @@ TEST_F(BridgeTest, PreviewBodiesAreStoredOrRefusedWithTheirExactTexts) {
                     plan = "/v1/mcp/operation/preview/plan";
   const std::string shape = "Failed to deserialize the JSON body into the target type: ";
   const std::string syntax = "Failed to parse the request body as JSON: ";
-  const std::string r = R"("previewId":"x","agentId":"a","repoPath":"/r","reason":"w","requestedAt":"2025-03-01T10:00:00Z")";
+  const std::string r =
+      R"("previewId":"x","agentId":"a","repoPath":"/r","reason":"w","requestedAt":"2025-03-01T10:00:00Z")";
   struct Case {
     std::string route, type, body;
     int status;
@@ -175,30 +183,43 @@ TEST_F(BridgeTest, PreviewBodiesAreStoredOrRefusedWithTheirExactTexts) {
        "Expected request with `Content-Type: application/json`"},
       {merge, "application/json", "", 400, syntax + "EOF while parsing a value at line 1 column 0"},
       {merge, "application/json", "{\"previewId\": }", 400, syntax + "expected value at line 1 column 15"},
-      {merge, "application/json", R"({"previewId":"x","repoPath":"/r","sourceRef":"s","targetRef":"t","requestedAt":"2025-03-01T10:00:00Z"})",
-       422, shape + "missing field `agentId` at line 1 column 102"},
-      {merge, "application/json", R"({"previewId":"x","previewId":"y"})", 422, shape + "duplicate field `previewId` at line 1 column 28"},
-      {merge, "application/json", "{" + r + R"(,"sourceRef":"s"})", 422, shape + "missing field `targetRef` at line 1 column 113"},
+      {merge, "application/json",
+       R"({"previewId":"x","repoPath":"/r","sourceRef":"s","targetRef":"t","requestedAt":"2025-03-01T10:00:00Z"})", 422,
+       shape + "missing field `agentId` at line 1 column 102"},
+      {merge, "application/json", R"({"previewId":"x","previewId":"y"})", 422,
+       shape + "duplicate field `previewId` at line 1 column 28"},
+      {merge, "application/json", "{" + r + R"(,"sourceRef":"s"})", 422,
+       shape + "missing field `targetRef` at line 1 column 113"},
       {reset, "application/json", "{" + r + R"(,"targetRef":"t","mode":"Hard"})", 422,
        shape + "mode: unknown variant `Hard`, expected one of `soft`, `mixed`, `hard` at line 1 column 126"},
-      {reset, "application/json", "{" + r + R"(,"targetRef":"t","mode":null})", 400, syntax + "mode: expected value at line 1 column 121"},
+      {reset, "application/json", "{" + r + R"(,"targetRef":"t","mode":null})", 400,
+       syntax + "mode: expected value at line 1 column 121"},
       {rebase, "application/json", "{" + r + R"(,"ontoRef":"o","interactive":null})", 422,
        shape + "interactive: invalid type: null, expected a boolean at line 1 column 129"},
       {discard, "application/json", "{" + r + R"(,"paths":["a",5]})", 422,
        shape + "paths[1]: invalid type: integer `5`, expected a string at line 1 column 111"},
-      {discard, "application/json", R"({"previewId":"x","agentId":"a","repoPath":"/r","reason":"w","paths":[],"requestedAt":"yesterday"})",
-       422, shape + "requestedAt: input contains invalid characters at line 1 column 96"},
+      {discard, "application/json",
+       R"({"previewId":"x","agentId":"a","repoPath":"/r","reason":"w","paths":[],"requestedAt":"yesterday"})", 422,
+       shape + "requestedAt: input contains invalid characters at line 1 column 96"},
       {discard, "application/json", R"(["x","a","/r",[],"w"])", 422,
        shape + "invalid length 5, expected struct PreviewDiscardRequest with 6 elements at line 1 column 21"},
-      {discard, "application/json", "5", 422, shape + "invalid type: integer `5`, expected struct PreviewDiscardRequest at line 1 column 1"},
+      {discard, "application/json", "5", 422,
+       shape + "invalid type: integer `5`, expected struct PreviewDiscardRequest at line 1 column 1"},
       {plan, "application/json", "{" + r + R"(,"steps":[]})", 422, ""},
-      {plan, "application/json", "{" + r + R"(,"steps":[{"operationType":"reset","targetRef":"t"},{"operationType":"merge","sourceRef":"s","targetRef":"t"},{"operationType":"plan"}]})",
-       422, shape + "steps[2].operationType: unknown variant `plan`, expected one of `merge`, `rebase`, `discard`, `reset`, `patch` at line 1 column 229"},
-      {plan, "application/json", "{" + r + R"(,"steps":[{"operationType":"patch","patchContent":"p","applyToIndex":"true"}]})", 422,
+      {plan, "application/json",
+       "{" + r +
+           R"(,"steps":[{"operationType":"reset","targetRef":"t"},{"operationType":"merge","sourceRef":"s","targetRef":"t"},{"operationType":"plan"}]})",
+       422,
+       shape +
+           "steps[2].operationType: unknown variant `plan`, expected one of `merge`, `rebase`, `discard`, `reset`, `patch` at line 1 column 229"},
+      {plan, "application/json",
+       "{" + r + R"(,"steps":[{"operationType":"patch","patchContent":"p","applyToIndex":"true"}]})", 422,
        shape + "steps[0]: invalid type: string \"true\", expected a boolean at line 1 column 172"},
-      {plan, "application/json", "{" + r + R"(,"steps":[{"operationType":"merge","sourceRef":"s","targetRef":"t","strategy":"Squash"}]})", 422,
+      {plan, "application/json",
+       "{" + r + R"(,"steps":[{"operationType":"merge","sourceRef":"s","targetRef":"t","strategy":"Squash"}]})", 422,
        shape + "steps[0]: unknown variant `Squash`, expected one of `merge`, `squash`, `rebase` at line 1 column 183"},
-      {plan, "application/json", R"({"previewId":"x","agentId":"a","repoPath":"/r","steps":[{"operationType":"discard","paths":[]}]})", 422,
+      {plan, "application/json",
+       R"({"previewId":"x","agentId":"a","repoPath":"/r","steps":[{"operationType":"discard","paths":[]}]})", 422,
        shape + "missing field `reason` at line 1 column 96"},
       {plan, "application/json", "{" + r + R"(,"steps":[{"targetRef":"t","mode":null,"operationType":"reset"}]})", 422,
        shape + "steps[0]: invalid type: null, expected string or map at line 1 column 159"},
@@ -214,7 +235,8 @@ TEST_F(BridgeTest, PreviewBodiesAreStoredOrRefusedWithTheirExactTexts) {
   }
   EXPECT_EQ(store_.size(), 0u);
   auto empty_plan = post(plan, "{" + r + R"(,"steps":[]})");
-  EXPECT_EQ(empty_plan->body, R"({"error":"invalid_plan","message":"A plan must contain between 1 and 10 steps; got 0."})");
+  EXPECT_EQ(empty_plan->body,
+            R"({"error":"invalid_plan","message":"A plan must contain between 1 and 10 steps; got 0."})");
 }
 
 TEST_F(BridgeTest, StoredProposalsCarryDefaultsAndTheirKeyOrders) {
@@ -244,17 +266,21 @@ TEST_F(BridgeTest, StoredProposalsCarryDefaultsAndTheirKeyOrders) {
   auto list = json::parse(pending->body)["pending"];
   ASSERT_EQ(list.size(), 2u);
   const std::string merge_keys = list[0]["previewId"] == "m" ? list[0].dump() : list[1].dump();
-  EXPECT_EQ(merge_keys,
-            R"({"agentId":"external-mcp-sidecar","expiresAt":"2025-03-01T10:05:00Z","operationType":"merge","previewId":"m","reason":"why","repoPath":"/r","requestedAt":"2025-03-01T10:00:00Z","sourceRef":"feature","status":"pending","strategy":"merge","targetRef":"main"})");
+  EXPECT_EQ(
+      merge_keys,
+      R"({"agentId":"external-mcp-sidecar","expiresAt":"2025-03-01T10:05:00Z","operationType":"merge","previewId":"m","reason":"why","repoPath":"/r","requestedAt":"2025-03-01T10:00:00Z","sourceRef":"feature","status":"pending","strategy":"merge","targetRef":"main"})");
   const json& stored_plan = list[0]["previewId"] == "plan" ? list[0] : list[1];
-  EXPECT_EQ(stored_plan["steps"][0], (json{{"currentRef", "HEAD"}, {"interactive", false}, {"ontoRef", "main"}, {"operationType", "rebase"}}));
+  EXPECT_EQ(stored_plan["steps"][0],
+            (json{{"currentRef", "HEAD"}, {"interactive", false}, {"ontoRef", "main"}, {"operationType", "rebase"}}));
   EXPECT_EQ(stored_plan["steps"][1]["mode"], "mixed");
-  EXPECT_EQ(stored_plan["steps"][2], (json{{"applyToIndex", false}, {"operationType", "patch"}, {"patchContent", "diff"}}));
+  EXPECT_EQ(stored_plan["steps"][2],
+            (json{{"applyToIndex", false}, {"operationType", "patch"}, {"patchContent", "diff"}}));
 
   auto approved = post("/v1/internal/mcp/approve/m", R"({"overrides":{"b":1,"a":2,"b":3}})");
   ASSERT_EQ(approved->status, 200);
-  EXPECT_EQ(approved->body,
-            R"({"previewId":"m","agentId":"external-mcp-sidecar","repoPath":"/r","reason":"why","requestedAt":"2025-03-01T10:00:00Z","expiresAt":"2025-03-01T10:05:00Z","status":"approved","overrides":{"a":2,"b":3},"operationType":"merge","sourceRef":"feature","targetRef":"main","strategy":"merge"})");
+  EXPECT_EQ(
+      approved->body,
+      R"({"previewId":"m","agentId":"external-mcp-sidecar","repoPath":"/r","reason":"why","requestedAt":"2025-03-01T10:00:00Z","expiresAt":"2025-03-01T10:05:00Z","status":"approved","overrides":{"a":2,"b":3},"operationType":"merge","sourceRef":"feature","targetRef":"main","strategy":"merge"})");
 }
 
 TEST_F(BridgeTest, DecisionRoutesReadLenientBodiesAndReportRefusals) {
@@ -264,10 +290,14 @@ TEST_F(BridgeTest, DecisionRoutesReadLenientBodiesAndReportRefusals) {
   auto status_of = [&](const std::string& id) { return json::parse(get("/v1/mcp/operation/status/" + id)->body); };
 
   EXPECT_EQ(post("/v1/internal/mcp/reject/a", R"({"reason": ""})")->status, 200);
-  EXPECT_EQ(status_of("a"), (json{{"previewId", "a"}, {"operationType", "reset"}, {"status", "rejected"}, {"rejectionReason", ""},
+  EXPECT_EQ(status_of("a"), (json{{"previewId", "a"},
+                                  {"operationType", "reset"},
+                                  {"status", "rejected"},
+                                  {"rejectionReason", ""},
                                   {"expiresAt", "2025-03-01T10:05:00Z"}}));
-  EXPECT_EQ(get("/v1/mcp/operation/status/a")->body,
-            R"({"previewId":"a","operationType":"reset","status":"rejected","rejectionReason":"","expiresAt":"2025-03-01T10:05:00Z"})");
+  EXPECT_EQ(
+      get("/v1/mcp/operation/status/a")->body,
+      R"({"previewId":"a","operationType":"reset","status":"rejected","rejectionReason":"","expiresAt":"2025-03-01T10:05:00Z"})");
 
   // approve {}, then complete with a result only: completed with it.
   EXPECT_EQ(post("/v1/internal/mcp/approve/b", "{}")->status, 200);
@@ -312,7 +342,8 @@ TEST_F(BridgeTest, RefusedRequestsChangeNothing) {
   httplib::Headers foreign = {{"X-Ostrel-Token", kToken}, {"Host", "attacker.example:80"}};
   httplib::Client raw("127.0.0.1", bridge_->address().port);
   EXPECT_EQ(raw.Post("/v1/internal/mcp/approve/p", foreign, "{}", "application/json")->status, 403);
-  httplib::Headers local = {{"X-Ostrel-Token", kToken}, {"Host", "localhost:" + std::to_string(bridge_->address().port)}};
+  httplib::Headers local = {{"X-Ostrel-Token", kToken},
+                            {"Host", "localhost:" + std::to_string(bridge_->address().port)}};
   EXPECT_EQ(raw.Get("/v1/mcp/operation/status/p", local)->status, 200);
 
   EXPECT_EQ(post("/v1/internal/mcp/approve/p", "{}", "text/plain")->status, 415);
@@ -322,7 +353,9 @@ TEST_F(BridgeTest, RefusedRequestsChangeNothing) {
   EXPECT_EQ(get("/v1/mcp/operation/status/%ff")->status, 400);
 
   std::string big = body_of({{"targetRef", "t"}}, "big");
-  auto padded = [&](std::size_t size) { return big.substr(0, big.size() - 1) + ",\"pad\":\"" + std::string(size - big.size() - 9, 'x') + "\"}"; };
+  auto padded = [&](std::size_t size) {
+    return big.substr(0, big.size() - 1) + ",\"pad\":\"" + std::string(size - big.size() - 9, 'x') + "\"}";
+  };
   ASSERT_EQ(padded(kMaxBodyBytes).size(), kMaxBodyBytes);
   auto over = post("/v1/mcp/operation/preview/reset", padded(kMaxBodyBytes + 1));
   EXPECT_EQ(over->status, 413);
@@ -338,7 +371,8 @@ TEST(ProposalBridgeStart, ANonLoopbackAddressIsReplacedByLoopbackAndATakenPortFa
   EXPECT_EQ((*wide)->address().host, "127.0.0.1");
   auto taken = ProposalBridge::start(HandshakeStore{}, (*wide)->address(), kToken);
   ASSERT_FALSE(taken.ok());
-  EXPECT_TRUE(taken.error().message.starts_with("binding MCP handshake server to 127.0.0.1:" + std::to_string((*wide)->address().port)))
+  EXPECT_TRUE(taken.error().message.starts_with("binding MCP handshake server to 127.0.0.1:" +
+                                                std::to_string((*wide)->address().port)))
       << taken.error().message;
 }
 
@@ -385,21 +419,32 @@ TEST(ProposalBridgeInGateway, ServesPreviewsAndDecisionsWithTheServiceToken) {
   const int bridge_port = fresh_port();
   env["OSTREL_MCP_HANDSHAKE_ADDR"] = "http://127.0.0.1:" + std::to_string(bridge_port) + "/";
   test::Process gateway({gateway_bin}, env, dir.path / "gateway.log");
-  ASSERT_TRUE(::ostrel::testing::wait_for_loopback_port(bridge_port, 30000)) << read_file(dir.path / "gateway.log").value_or("");
+  ASSERT_TRUE(::ostrel::testing::wait_for_loopback_port(bridge_port, 30000))
+      << read_file(dir.path / "gateway.log").value_or("");
 
   httplib::Client app("127.0.0.1", bridge_port);
   EXPECT_EQ(app.Get("/v1/internal/mcp/pending")->status, 401);
   app.set_default_headers({{"X-Ostrel-Token", kToken}});
-  const std::string body = json{{"previewId", "g1"}, {"agentId", "a"}, {"repoPath", "/r"}, {"reason", "why"},
-                                {"requestedAt", "2025-03-01T10:00:00Z"}, {"sourceRef", "f"}, {"targetRef", "main"}}.dump();
+  const std::string body = json{
+      {"previewId", "g1"},
+      {"agentId", "a"},
+      {"repoPath", "/r"},
+      {"reason", "why"},
+      {"requestedAt", "2025-03-01T10:00:00Z"},
+      {"sourceRef", "f"},
+      {"targetRef", "main"}}.dump();
   ASSERT_EQ(app.Post("/v1/mcp/operation/preview/merge", body, "application/json")->status, 202);
   EXPECT_EQ(json::parse(app.Get("/v1/internal/mcp/pending")->body)["pending"].size(), 1u);
   EXPECT_EQ(app.Post("/v1/internal/mcp/approve/g1", "{}", "application/json")->status, 200);
-  EXPECT_EQ(app.Post("/v1/internal/mcp/complete/g1", R"({"success": true, "result": {"message": "done"}})", "application/json")->status, 200);
+  EXPECT_EQ(app.Post("/v1/internal/mcp/complete/g1", R"({"success": true, "result": {"message": "done"}})",
+                     "application/json")
+                ->status,
+            200);
   auto status = json::parse(app.Get("/v1/mcp/operation/status/g1")->body);
   EXPECT_EQ(status["status"], "completed");
   EXPECT_EQ(status["result"]["message"], "done");
-  EXPECT_NE(read_file(dir.path / "gateway.log").value_or("").find("MCP write-handshake bridge listening"), std::string::npos);
+  EXPECT_NE(read_file(dir.path / "gateway.log").value_or("").find("MCP write-handshake bridge listening"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -112,8 +112,8 @@ TEST(Supervisor, StoppingEndsChildrenThatIgnoreSigterm) {
   pid_t stubborn, polite;
   auto t0 = std::chrono::steady_clock::now();
   // The marker tells that the trap is set: a SIGTERM before that would end the script at once.
-  auto stubborn_program =
-      script(dir, "stubborn", "trap '' TERM\ntouch '" + (dir.path / "trapped").string() + "'\nwhile :; do sleep 0.05; done");
+  auto stubborn_program = script(
+      dir, "stubborn", "trap '' TERM\ntouch '" + (dir.path / "trapped").string() + "'\nwhile :; do sleep 0.05; done");
   auto polite_program = script(dir, "polite", "exec sleep 60");
   {
     Supervisor sup(handle, kFast);

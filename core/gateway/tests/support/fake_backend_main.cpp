@@ -18,12 +18,14 @@ namespace v1 = gitclient::v1;
 
 class Repo final : public v1::RepositoryService::Service {
  public:
-  grpc::Status GetRepoEpoch(grpc::ServerContext*, const v1::GetRepoEpochRequest*, v1::GetRepoEpochResponse* out) override {
+  grpc::Status GetRepoEpoch(grpc::ServerContext*, const v1::GetRepoEpochRequest*,
+                            v1::GetRepoEpochResponse* out) override {
     const char* e = std::getenv("FAKE_BACKEND_EPOCH");
     out->set_timestamp(e ? std::atoll(e) : 42);
     return grpc::Status::OK;
   }
-  grpc::Status GetStatus(grpc::ServerContext*, const v1::StatusRequest* req, grpc::ServerWriter<v1::StatusUpdate>* w) override {
+  grpc::Status GetStatus(grpc::ServerContext*, const v1::StatusRequest* req,
+                         grpc::ServerWriter<v1::StatusUpdate>* w) override {
     for (uint64_t seq = 1; seq <= 2; ++seq) {
       v1::StatusUpdate u;
       *u.mutable_repo_id() = req->repo_id();

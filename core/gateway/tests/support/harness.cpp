@@ -57,10 +57,8 @@ Process::Process(const std::vector<std::string>& argv, const std::map<std::strin
     if (eq != std::string::npos) merged[kv.substr(0, eq)] = kv.substr(eq + 1);
   }
   for (const auto& [k, v] : env) {
-    if (v)
-      merged[k] = *v;
-    else
-      merged.erase(k);
+    if (v) merged[k] = *v;
+    else merged.erase(k);
   }
   std::vector<std::string> envs;
   for (const auto& [k, v] : merged) envs.push_back(k + "=" + v);
@@ -111,8 +109,7 @@ bool Process::running() {
 
 int Process::wait() {
   if (!reaped_) {
-    while (::waitpid(pid_, &status_, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid_, &status_, 0) < 0 && errno == EINTR) {}
     reaped_ = true;
   }
   return status_;
@@ -183,8 +180,7 @@ struct RawBackend::Hooks final : grpc::CallbackGenericService {
       }
       int now = ++hooks_->in_flight;
       int seen = hooks_->owner->max_in_flight_;
-      while (now > seen && !hooks_->owner->max_in_flight_.compare_exchange_weak(seen, now)) {
-      }
+      while (now > seen && !hooks_->owner->max_in_flight_.compare_exchange_weak(seen, now)) {}
       hooks_->work.post([this, call](std::stop_token) {
         reply_ = hooks_->handler(call);
         for (auto& [k, v] : reply_.headers) ctx_->AddInitialMetadata(k, v);
@@ -193,10 +189,8 @@ struct RawBackend::Hooks final : grpc::CallbackGenericService {
       });
     }
     void OnWriteDone(bool ok) override {
-      if (ok)
-        next();
-      else
-        finish();
+      if (ok) next();
+      else finish();
     }
     void OnCancel() override { ++hooks_->owner->cancelled_; }
     void OnDone() override { delete this; }
@@ -268,7 +262,9 @@ InProcessGateway::InProcessGateway(const std::string& backend_address) {
 
 InProcessGateway::~InProcessGateway() { server_->Shutdown(std::chrono::system_clock::now() + std::chrono::seconds(2)); }
 
-std::shared_ptr<grpc::Channel> InProcessGateway::channel() const { return make_unix_channel(dir.path / "gateway.sock"); }
+std::shared_ptr<grpc::Channel> InProcessGateway::channel() const {
+  return make_unix_channel(dir.path / "gateway.sock");
+}
 
 grpc::Status raw_call(const std::shared_ptr<grpc::Channel>& channel, const std::string& method,
                       const std::string& request, std::string* reply,

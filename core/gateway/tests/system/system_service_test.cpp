@@ -13,9 +13,9 @@ namespace {
 
 using namespace supervisor;
 using namespace system;
+using forwarding::InnerClients;
 using trust::TrustAudit;
 using trust::TrustEnforcer;
-using forwarding::InnerClients;
 
 namespace v1 = gitclient::v1;
 using namespace std::chrono_literals;
@@ -39,11 +39,15 @@ TEST(System, HealthFromSupervisionRecords) {
   };
   std::vector<Case> cases = {
       {"supervision off", {}, true, {}},
-      {"running after restarts", {state("ostrel-search", ServiceStatus::Running, 3)}, true,
+      {"running after restarts",
+       {state("ostrel-search", ServiceStatus::Running, 3)},
+       true,
        {"ostrel-search restarted 3 time(s)"}},
       {"running, never restarted", {state("ostrel-cred", ServiceStatus::Running, 0)}, true, {}},
-      {"failed with reason", {state("ostrel-diff-engine", ServiceStatus::Failed, 7, "exit status exit status: 1")},
-       false, {"ostrel-diff-engine unavailable: exit status exit status: 1"}},
+      {"failed with reason",
+       {state("ostrel-diff-engine", ServiceStatus::Failed, 7, "exit status exit status: 1")},
+       false,
+       {"ostrel-diff-engine unavailable: exit status exit status: 1"}},
       {"starting", {state("ostrel-indexer", ServiceStatus::Starting, 2)}, false, {"ostrel-indexer unavailable"}},
       {"stopped", {state("ostrel-ai-engine", ServiceStatus::Stopped, 0)}, true, {}},
   };

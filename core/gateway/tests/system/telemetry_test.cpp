@@ -66,12 +66,14 @@ TEST(Telemetry, FailedWritesNameTheStepAndKeepTheNewValue) {
   TempDir dir;
   write(dir.path / "blocker", "a file where the folder should be");
   TelemetryStore no_folder = TelemetryStore::load(dir.path / "blocker" / "run" / "telemetry.json");
-  EXPECT_EQ(no_folder.set_enabled(true).error().message, "creating telemetry directory " + (dir.path / "blocker" / "run").string());
+  EXPECT_EQ(no_folder.set_enabled(true).error().message,
+            "creating telemetry directory " + (dir.path / "blocker" / "run").string());
   EXPECT_TRUE(no_folder.enabled());
 
   std::filesystem::create_directories(dir.path / "run" / "telemetry.json");  // a folder at the file's place
   TelemetryStore no_file = TelemetryStore::load(dir.path / "run" / "telemetry.json");
-  EXPECT_EQ(no_file.set_enabled(true).error().message, "writing telemetry file " + (dir.path / "run" / "telemetry.json").string());
+  EXPECT_EQ(no_file.set_enabled(true).error().message,
+            "writing telemetry file " + (dir.path / "run" / "telemetry.json").string());
   EXPECT_TRUE(no_file.enabled());
 }
 

@@ -91,8 +91,8 @@ TEST(TrustPins, ProbeFailuresAreRefusedAndAudited) {
 
   auto refused = trust.enforce_host("127.0.0.1", closed);
   ASSERT_TRUE(refused);
-  EXPECT_EQ(refused->text, "TLS_PIN.CONNECT_FAILED: 127.0.0.1:" + std::to_string(closed) +
-                               " -> Connection refused (os error 111)");
+  EXPECT_EQ(refused->text,
+            "TLS_PIN.CONNECT_FAILED: 127.0.0.1:" + std::to_string(closed) + " -> Connection refused (os error 111)");
   auto handshake = trust.enforce_url("https://127.0.0.1:" + std::to_string(silent_port) + "/");
   ASSERT_TRUE(handshake);
   EXPECT_EQ(handshake->text.rfind("TLS_PIN.HANDSHAKE_FAILED: 127.0.0.1:" + std::to_string(silent_port) + " -> ", 0), 0u)
@@ -115,8 +115,9 @@ TEST(TrustPins, AddressesNoPinCoversAreNotProbed) {
   TrustSettings s = pins({{"*.pinned.test", 443, digest}, {"127.0.0.1", closed, digest}});
   TrustEnforcer trust(s, TrustAudit{audit});
   // Each would be refused (nothing listens) if it were probed.
-  for (std::string url : std::vector<std::string>{"http://127.0.0.1:" + std::to_string(closed) + "/", "https://127.0.0.1:8443/",
-                          "https://other.test/", "https://notpinned.test/", "file:///x"}) {
+  for (std::string url :
+       std::vector<std::string>{"http://127.0.0.1:" + std::to_string(closed) + "/", "https://127.0.0.1:8443/",
+                                "https://other.test/", "https://notpinned.test/", "file:///x"}) {
     SCOPED_TRACE(url);
     EXPECT_FALSE(trust.enforce_url(url));
   }
@@ -136,7 +137,8 @@ TEST(TrustPins, RefusalStandsWhenTheAuditLogCannotBeWritten) {
   TempDir dir;
   std::ofstream(dir.path / "audit") << "a file where the folder should be";
   const uint16_t closed = static_cast<uint16_t>(::ostrel::testing::free_loopback_port());
-  TrustEnforcer trust(pins({{"127.0.0.1", closed, std::string(64, 'D')}}), TrustAudit{dir.path / "audit" / "trust.jsonl"});
+  TrustEnforcer trust(pins({{"127.0.0.1", closed, std::string(64, 'D')}}),
+                      TrustAudit{dir.path / "audit" / "trust.jsonl"});
   EXPECT_TRUE(trust.enforce_host("127.0.0.1", closed));
 }
 

@@ -63,7 +63,8 @@ grpc::Status RepositoryServiceImpl::SetConfig(Ctx*, const SetConfigRequest* req,
   if (global) {
     // The file `git config --global` writes (GIT_CONFIG_GLOBAL when set).
     auto file = config::global_config_write_file();
-    if (!file) return {grpc::StatusCode::INTERNAL, std::string(kGlobalWrite) + "no global configuration file (HOME is not set)"};
+    if (!file)
+      return {grpc::StatusCode::INTERNAL, std::string(kGlobalWrite) + "no global configuration file (HOME is not set)"};
     git_config* level = nullptr;
     if (int rc = git_config_open_ondisk(&level, file->c_str()); rc < 0) return global_error(kGlobalWrite, rc);
     cfg.reset(level);
@@ -78,15 +79,17 @@ grpc::Status RepositoryServiceImpl::SetConfig(Ctx*, const SetConfigRequest* req,
   };
   if (req->reset_to_inherited()) {
     for (std::string_view key : config::kIdentityKeys)
-      if (int rc = config::remove_config_key_if_present(cfg.get(), std::string(key).c_str()); rc < 0) return write_error(rc);
+      if (int rc = config::remove_config_key_if_present(cfg.get(), std::string(key).c_str()); rc < 0)
+        return write_error(rc);
   } else {
-    std::string name = std::string(trim_unicode_white_space(req->user_name())), email = std::string(trim_unicode_white_space(req->user_email()));
+    std::string name = std::string(trim_unicode_white_space(req->user_name())),
+                email = std::string(trim_unicode_white_space(req->user_email()));
     if (name.empty()) return {grpc::StatusCode::INVALID_ARGUMENT, "user_name is required"};
     if (email.empty()) return {grpc::StatusCode::INVALID_ARGUMENT, "user_email is required"};
     if (int rc = git_config_set_string(cfg.get(), "user.name", name.c_str()); rc < 0) return write_error(rc);
     if (int rc = git_config_set_string(cfg.get(), "user.email", email.c_str()); rc < 0) return write_error(rc);
     int rc = config::update_signing_config(cfg.get(), req->commit_signing_enabled(), req->tag_signing_enabled(),
-                                   req->signing_format(), req->signing_key());
+                                           req->signing_format(), req->signing_key());
     if (rc == 1) return {grpc::StatusCode::INVALID_ARGUMENT, std::string(config::kSigningFormatError)};
     if (rc < 0) return write_error(rc);
   }

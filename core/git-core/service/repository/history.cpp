@@ -49,7 +49,7 @@ grpc::Status RepositoryServiceImpl::GetHistory(Ctx* rpc_ctx, const HistoryReques
 }
 
 grpc::Status RepositoryServiceImpl::GetHistoryFingerprint(Ctx*, const GetHistoryFingerprintRequest* req,
-                                            GetHistoryFingerprintResponse* resp) {
+                                                          GetHistoryFingerprintResponse* resp) {
   RepoRef ref;
   if (auto st = resolve_repo(ctx_, *req, kFoundRepoTexts, &ref); !st.ok()) return st;
   auto fp = history::build_history_fingerprint(ctx_, ref.path);
@@ -59,7 +59,7 @@ grpc::Status RepositoryServiceImpl::GetHistoryFingerprint(Ctx*, const GetHistory
 }
 
 grpc::Status RepositoryServiceImpl::GetCommitDistribution(Ctx*, const GetCommitDistributionRequest* req,
-                                            GetCommitDistributionResponse* resp) {
+                                                          GetCommitDistributionResponse* resp) {
   RepoRef ref;
   if (auto st = resolve_repo(ctx_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
   auto meta = history::load_history_metadata(ctx_, ref.id, ref.path);
@@ -72,7 +72,8 @@ grpc::Status RepositoryServiceImpl::GetCommitDistribution(Ctx*, const GetCommitD
   return grpc::Status::OK;
 }
 
-grpc::Status RepositoryServiceImpl::GetCommitDetails(Ctx*, const GetCommitDetailsRequest* req, CommitDetailsResponse* resp) {
+grpc::Status RepositoryServiceImpl::GetCommitDetails(Ctx*, const GetCommitDetailsRequest* req,
+                                                     CommitDetailsResponse* resp) {
   RepoRef ref;
   if (auto st = resolve_repo(ctx_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
   // libgit2 would read a revision cut at a NUL: the details of another commit.

@@ -19,12 +19,11 @@ grpc::Status RepositoryServiceImpl::GetRepoHygiene(Ctx*, const GetRepoHygieneReq
   return grpc::Status::OK;
 }
 
-grpc::Status RepositoryServiceImpl::SaveRepoHygiene(Ctx*, const SaveRepoHygieneRequest* req,
-                                                    SaveRepoHygieneResponse*) {
+grpc::Status RepositoryServiceImpl::SaveRepoHygiene(Ctx*, const SaveRepoHygieneRequest* req, SaveRepoHygieneResponse*) {
   RepoRef ref;
   if (auto st = resolve_repo(ctx_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
-  if (auto saved = hygiene::save_repo_hygiene_snapshot(ref.path, req->gitignore_content(),
-                                                       req->gitattributes_content());
+  if (auto saved =
+          hygiene::save_repo_hygiene_snapshot(ref.path, req->gitignore_content(), req->gitattributes_content());
       !saved)
     return bounded_status(to_grpc_status(saved.error()));
   // Sent even when empty: it tells a listening interface that no guidance remains.

@@ -22,8 +22,8 @@ grpc::Status PartialCloneServiceImpl::Configure(Ctx*, const PartialConfigureRequ
   if (!refused) refused = refuse_existing_remote_name(remote);
   if (refused) return bounded_status(grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, *refused));
   if (auto r = partial::configure_partial_clone(ctx_, ref.path, remote, filter, req->fetch_now()); !r)
-    return bounded_status(grpc::Status(grpc::StatusCode::INTERNAL, "GIT.PARTIAL.CONFIGURE_FAILED: " +
-                                                                       ref.path.string() + " -> " + r.error().message));
+    return bounded_status(grpc::Status(
+        grpc::StatusCode::INTERNAL, "GIT.PARTIAL.CONFIGURE_FAILED: " + ref.path.string() + " -> " + r.error().message));
   set_operation_done(resp, "partial:configure");
   return grpc::Status::OK;
 }

@@ -77,7 +77,8 @@ grpc::Status RepositoryServiceImpl::RenameBranch(Ctx*, const RenameBranchRequest
   return bounded_status(to_grpc_status(refs::rename_branch(ctx_, ref.path, ref.id, req->name(), req->new_name())));
 }
 
-grpc::Status RepositoryServiceImpl::SetBranchUpstream(Ctx*, const SetBranchUpstreamRequest* req, SetBranchUpstreamResponse*) {
+grpc::Status RepositoryServiceImpl::SetBranchUpstream(Ctx*, const SetBranchUpstreamRequest* req,
+                                                      SetBranchUpstreamResponse*) {
   RepoRef ref;
   if (auto st = resolve_repo(ctx_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
   return bounded_status(
@@ -92,7 +93,8 @@ grpc::Status RepositoryServiceImpl::ListTags(Ctx*, const ListTagsRequest* req, L
   if (!repo) return bounded_status(to_grpc_status(git_failure("GIT.REPO.OPEN_FAILED", ref.path.string(), err)));
   std::vector<refs::TagDetails> tags;
   if (int rc = refs::collect_tag_details(repo->get(), tags); rc < 0)
-    return bounded_status(to_grpc_status(git_failure("GIT.REPO.LIST_TAGS_FAILED", ref.path.string(), last_libgit2_error(rc))));
+    return bounded_status(
+        to_grpc_status(git_failure("GIT.REPO.LIST_TAGS_FAILED", ref.path.string(), last_libgit2_error(rc))));
   for (const auto& t : tags) {
     resp->add_tags()->set_value(t.name);
     TagInfo* info = resp->add_details();

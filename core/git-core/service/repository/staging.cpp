@@ -80,12 +80,14 @@ grpc::Status RepositoryServiceImpl::GitStageChange(Ctx*, const v1::StageChangeRe
                      staging::HunkGuard{req->old_start(), req->new_start()});
 }
 
-grpc::Status RepositoryServiceImpl::GitUnstageChange(Ctx*, const v1::UnstageChangeRequest* req, v1::UnstageChangeResponse*) {
+grpc::Status RepositoryServiceImpl::GitUnstageChange(Ctx*, const v1::UnstageChangeRequest* req,
+                                                     v1::UnstageChangeResponse*) {
   return hunk_method(ctx_, *req, staging::HunkOp::unstage_change, req->change_index(),
                      staging::HunkGuard{req->old_start(), req->new_start()});
 }
 
-grpc::Status RepositoryServiceImpl::GitDiscardChange(Ctx*, const v1::DiscardChangeRequest* req, v1::DiscardChangeResponse*) {
+grpc::Status RepositoryServiceImpl::GitDiscardChange(Ctx*, const v1::DiscardChangeRequest* req,
+                                                     v1::DiscardChangeResponse*) {
   return hunk_method(ctx_, *req, staging::HunkOp::discard_change, req->change_index(),
                      staging::HunkGuard{req->old_start(), req->new_start()});
 }
@@ -96,7 +98,8 @@ grpc::Status RepositoryServiceImpl::RestorePaths(Ctx*, const v1::RestoreRequest*
   std::optional<std::string> source;
   if (!is_blank(req->source())) source = req->source();
   auto r = staging::restore_paths(ctx_, repo.path, to_vector(req->paths()), req->staged(), req->worktree(), source);
-  if (!r) return bounded_status(to_grpc_status(git_failure("GIT.RESTORE.FAILED", repo.path.string(), r.error().message)));
+  if (!r)
+    return bounded_status(to_grpc_status(git_failure("GIT.RESTORE.FAILED", repo.path.string(), r.error().message)));
   status::invalidate_status(ctx_, repo.id);
   return grpc::Status::OK;
 }
@@ -105,12 +108,15 @@ grpc::Status RepositoryServiceImpl::DeletePaths(Ctx*, const v1::DeletePathsReque
   RepoRef repo;
   if (grpc::Status s = resolve_repo(ctx_, *req, kOpenRepoTexts, &repo); !s.ok()) return s;
   auto r = staging::delete_paths(repo.path, to_vector(req->paths()), req->recursive());
-  if (!r) return bounded_status(to_grpc_status(git_failure("GIT.WORKTREE.DELETE_FAILED", repo.path.string(), r.error().message)));
+  if (!r)
+    return bounded_status(
+        to_grpc_status(git_failure("GIT.WORKTREE.DELETE_FAILED", repo.path.string(), r.error().message)));
   status::invalidate_status(ctx_, repo.id);
   return grpc::Status::OK;
 }
 
-grpc::Status RepositoryServiceImpl::GetStagedDiff(Ctx*, const v1::GetStagedDiffRequest* req, v1::GetStagedDiffResponse* resp) {
+grpc::Status RepositoryServiceImpl::GetStagedDiff(Ctx*, const v1::GetStagedDiffRequest* req,
+                                                  v1::GetStagedDiffResponse* resp) {
   RepoRef repo;
   if (grpc::Status s = resolve_repo(ctx_, *req, kFoundRepoTexts, &repo); !s.ok()) return s;
   std::string diff;

@@ -27,7 +27,8 @@ void refresh_registry(ServiceContext& ctx, const RepoRef& ref) {
 }
 
 grpc::Status git_failed(const char* code, const RepoRef& ref, const Error& e) {
-  return bounded_status(grpc::Status(grpc::StatusCode::INTERNAL, std::string(code) + ": " + ref.path.string() + " -> " + e.message));
+  return bounded_status(
+      grpc::Status(grpc::StatusCode::INTERNAL, std::string(code) + ": " + ref.path.string() + " -> " + e.message));
 }
 
 }  // namespace

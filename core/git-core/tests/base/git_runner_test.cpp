@@ -172,8 +172,7 @@ TEST_F(Runner, LargeOutputsOnBothPipesAndLargeInput) {
   // to its end before the other stalls here.
   GitRun run;
   run.cwd = repo;
-  run.args = {"-c",
-              "alias.flood=!head -c 4194304 /dev/zero | tr '\\0' e >&2; head -c 4194304 /dev/zero | tr '\\0' o",
+  run.args = {"-c", "alias.flood=!head -c 4194304 /dev/zero | tr '\\0' e >&2; head -c 4194304 /dev/zero | tr '\\0' o",
               "flood"};
   GitResult r = run_git(ctx, run);
   ASSERT_TRUE(r.ok()) << r.error.substr(0, 200);
@@ -210,8 +209,7 @@ TEST_F(Runner, InputWriteFailsWhenGitStopsReading) {
 
 TEST(RunnerNames, OptionLikeNamesAreRefused) {
   EXPECT_EQ(refuse_option_name("-f", "branch name"), "branch name must not begin with \"-\"");
-  EXPECT_EQ(refuse_option_name("--upload-pack=touch /tmp/x", "remote name"),
-            "remote name must not begin with \"-\"");
+  EXPECT_EQ(refuse_option_name("--upload-pack=touch /tmp/x", "remote name"), "remote name must not begin with \"-\"");
   EXPECT_FALSE(refuse_option_name("feature/-x", "branch name").has_value());
   EXPECT_FALSE(refuse_option_name("", "branch name").has_value());
 }

@@ -22,11 +22,7 @@ using testing::run;
 using testing::TempDir;
 namespace fs = std::filesystem;
 
-const bool kEnv = testing::GitEnvironment()
-                      .own_home()
-                      .test_identity()
-                      .fixed_dates()
-                      .add();
+const bool kEnv = testing::GitEnvironment().own_home().test_identity().fixed_dates().add();
 
 // origin has main (README.md), side (side.txt), tag v0 on main; work and twin are clones of it.
 struct CheckoutFixture {
@@ -64,9 +60,7 @@ struct CheckoutFixture {
     req.set_auto_stash(stash);
     CheckoutResponse resp;
     auto st = svc.Checkout(&rpc_ctx, &req, &resp);
-    if (st.ok()) {
-      EXPECT_EQ(resp.message(), "Checkout successful");
-    }
+    if (st.ok()) { EXPECT_EQ(resp.message(), "Checkout successful"); }
     return st;
   }
   std::string branch_config(const fs::path& r) { return run({"git", "config", "--get-regexp", "^branch\\."}, r).out; }

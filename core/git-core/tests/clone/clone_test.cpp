@@ -82,7 +82,8 @@ TEST(Clone, MatchesGitCloneForEachSourceKind) {
     EXPECT_EQ(repo_state(mine), repo_state(twin)) << c.name;
     for (std::string key : {"remote.origin.promisor", "remote.origin.partialclonefilter", "remote.origin.fetch"})
       EXPECT_EQ(run({"git", "config", key}, mine).out, run({"git", "config", key}, twin).out) << c.name << " " << key;
-    EXPECT_EQ(run({"git", "rev-list", "--count", "HEAD"}, mine).out, run({"git", "rev-list", "--count", "HEAD"}, twin).out);
+    EXPECT_EQ(run({"git", "rev-list", "--count", "HEAD"}, mine).out,
+              run({"git", "rev-list", "--count", "HEAD"}, twin).out);
   }
 }
 

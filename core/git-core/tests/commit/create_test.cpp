@@ -86,7 +86,8 @@ TEST(CommitMessage, ComposeAndSignoffDetection) {
   EXPECT_FALSE(commit_message_has_signoff(""));
   EXPECT_EQ(build_commit_args("/f", true, true, true, false),
             (std::vector<std::string>{"commit", "-F", "/f", "--amend", "-S", "--signoff"}));
-  EXPECT_EQ(build_commit_args("/f", false, false, true, true), (std::vector<std::string>{"commit", "-F", "/f", "--no-gpg-sign"}));
+  EXPECT_EQ(build_commit_args("/f", false, false, true, true),
+            (std::vector<std::string>{"commit", "-F", "/f", "--no-gpg-sign"}));
   PolicyViolation a, b;
   a.set_message("Signed commits are required.");
   a.set_hint("Enable signing or configure an allowed signer.");
@@ -164,7 +165,8 @@ TEST(GitCommit, SignedCommitVerifiesWithGit) {
   std::string fpr;
   std::istringstream listing(run({"gpg", "--batch", "--with-colons", "--list-secret-keys"}).out);
   for (std::string line; std::getline(listing, line);)
-    if (line.starts_with("fpr:") && fpr.empty()) fpr = line.substr(0, line.size() - 1).substr(line.rfind(':', line.size() - 2) + 1);
+    if (line.starts_with("fpr:") && fpr.empty())
+      fpr = line.substr(0, line.size() - 1).substr(line.rfind(':', line.size() - 2) + 1);
   ASSERT_EQ(fpr.size(), 40u);
 
   Fixture f;

@@ -75,8 +75,8 @@ TEST(ConfigText, SigningFormatsAndTemplates) {
     bool valid;
     std::optional<std::string> out;
   };
-  const Case cases[] = {{"GPG", true, "openpgp"}, {" pgp ", true, "openpgp"}, {"OpenPGP", true, "openpgp"},
-                        {"ssh", true, "ssh"},     {" X.509 ", true, "x509"},  {"x509", true, "x509"},
+  const Case cases[] = {{"GPG", true, "openpgp"},   {" pgp ", true, "openpgp"},    {"OpenPGP", true, "openpgp"},
+                        {"ssh", true, "ssh"},       {" X.509 ", true, "x509"},     {"x509", true, "x509"},
                         {"  ", true, std::nullopt}, {"smime", false, std::nullopt}};
   for (const auto& c : cases) {
     auto f = normalize_signing_format(c.in);
@@ -86,7 +86,8 @@ TEST(ConfigText, SigningFormatsAndTemplates) {
   EXPECT_EQ(template_comment_char(std::nullopt), "#");
   EXPECT_EQ(template_comment_char(" AUTO "), "#");
   EXPECT_EQ(template_comment_char(";"), ";");
-  EXPECT_EQ(strip_template_comments("\n# hint\nSubject\n\n  ; kept\n   # gone\nBody\r\n\n", "#"), "Subject\n\n  ; kept\nBody");
+  EXPECT_EQ(strip_template_comments("\n# hint\nSubject\n\n  ; kept\n   # gone\nBody\r\n\n", "#"),
+            "Subject\n\n  ; kept\nBody");
   EXPECT_EQ(strip_template_comments("; a\n# b\n", ";"), "# b");
 }
 
@@ -125,7 +126,8 @@ struct Service : Home, testing::RepoFixture {
 
 TEST(SetConfig, RepositoryScopeWritesAndReportsOrigins) {
   Service s;
-  ASSERT_EQ(run({"git", "config", "--global", "user.name", "Global Name"}).status, 0);  // the fixture hides the global file
+  ASSERT_EQ(run({"git", "config", "--global", "user.name", "Global Name"}).status,
+            0);  // the fixture hides the global file
   GetConfigResponse resp;
   ASSERT_TRUE(s.set(2, "  Repo Name ", " repo@example.com ", false, true, " GPG ", "  KEY1 ", false, &resp).ok());
   EXPECT_EQ(s.local("user.name"), "Repo Name\n");
@@ -151,7 +153,8 @@ TEST(SetConfig, RepositoryScopeWritesAndReportsOrigins) {
 
   // Reset: the six keys leave the repository file; inherited values show with origin 2.
   ASSERT_TRUE(s.set(2, "", "", false, false, "", "", true, &resp).ok());
-  for (const char* key : {"user.name", "user.email", "commit.gpgsign", "tag.gpgSign"}) EXPECT_EQ(s.local(key), "<unset>");
+  for (const char* key : {"user.name", "user.email", "commit.gpgsign", "tag.gpgSign"})
+    EXPECT_EQ(s.local(key), "<unset>");
   EXPECT_EQ(resp.user_name(), "Global Name");
   EXPECT_EQ(resp.user_name_origin(), CONFIG_VALUE_ORIGIN_GLOBAL);
   EXPECT_EQ(resp.user_email_origin(), CONFIG_VALUE_ORIGIN_UNSET);

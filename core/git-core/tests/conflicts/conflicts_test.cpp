@@ -207,11 +207,15 @@ TEST(ConflictState, EachOperationAgainstGit) {
     });
     std::vector<std::string> start = c.start;
     if (std::string(c.name) == "revert") start = {"revert", "--no-edit", "HEAD~1"};
-    EXPECT_NE(run([&] {
-                std::vector<std::string> a{"git"};
-                a.insert(a.end(), start.begin(), start.end());
-                return a;
-              }(), f.repo).status, 0);
+    EXPECT_NE(run(
+                  [&] {
+                    std::vector<std::string> a{"git"};
+                    a.insert(a.end(), start.begin(), start.end());
+                    return a;
+                  }(),
+                  f.repo)
+                  .status,
+              0);
     auto st = f.state();
     EXPECT_TRUE(st.active());
     EXPECT_EQ(st.operation(), c.op);
@@ -331,7 +335,8 @@ TEST(ConflictResolve, MergeByFullNameIsNamedAsGitNamesIt) {
     git(f.repo, {"add", "a.txt", "b.txt"});
     ASSERT_TRUE(f.cont().ok());
     EXPECT_EQ(run({"git", "log", "-1", "--format=%B"}, f.repo).out, std::string(c.subject) + "\n\n");
-    EXPECT_EQ(run({"git", "rev-parse", "HEAD^2"}, f.repo).out, run({"git", "rev-parse", "refs/heads/other"}, f.repo).out);
+    EXPECT_EQ(run({"git", "rev-parse", "HEAD^2"}, f.repo).out,
+              run({"git", "rev-parse", "refs/heads/other"}, f.repo).out);
   }
 }
 
@@ -390,8 +395,9 @@ TEST(ConflictResolve, PickAndRevertContinue) {
   for (std::string op : {"cherry-pick", "revert"}) {
     SCOPED_TRACE(op);
     Fixture f(diverge);
-    std::vector<std::string> start = op == "cherry-pick" ? std::vector<std::string>{"git", "cherry-pick", "other"}
-                                                         : std::vector<std::string>{"git", "revert", "--no-edit", "HEAD~1"};
+    std::vector<std::string> start = op == "cherry-pick"
+                                         ? std::vector<std::string>{"git", "cherry-pick", "other"}
+                                         : std::vector<std::string>{"git", "revert", "--no-edit", "HEAD~1"};
     for (const auto& r : {f.repo, f.twin}) {
       if (op == "revert") {
         write(r / "a.txt", "later a\n");
@@ -438,9 +444,9 @@ TEST(ConflictResolve, RebaseContinueThenUndo) {
 
 // Abort gives back references, HEAD, index and every file byte from before the operation.
 TEST(ConflictResolve, AbortRestoresEachOperation) {
-  for (std::vector<std::string> start : {std::vector<std::string>{"merge", "other"},
-                                         std::vector<std::string>{"cherry-pick", "other"},
-                                         std::vector<std::string>{"rebase", "other"}}) {
+  for (std::vector<std::string> start :
+       {std::vector<std::string>{"merge", "other"}, std::vector<std::string>{"cherry-pick", "other"},
+        std::vector<std::string>{"rebase", "other"}}) {
     SCOPED_TRACE(start[0]);
     Fixture f(diverge);
     write(f.repo / "untracked.txt", "keep\n");
@@ -560,49 +566,70 @@ TEST(ConflictPreflight, TableAgainstMergeTree) {
   commit_file(made.path / "r", "dir/one.txt", "one\n", "dir");
   auto base = [&](const fs::path& repo) { fs::copy(made.path / "r", repo, fs::copy_options::recursive); };
   const Case cases[] = {
-      {"same commit", [&](const fs::path& r) { base(r); git(r, {"branch", "other"}); },
+      {"same commit",
+       [&](const fs::path& r) {
+         base(r);
+         git(r, {"branch", "other"});
+       },
        CONFLICT_PREFLIGHT_STATUS_ALREADY_UP_TO_DATE},
-      {"ancestor", [&](const fs::path& r) { base(r); git(r, {"branch", "other", "HEAD~1"}); },
+      {"ancestor",
+       [&](const fs::path& r) {
+         base(r);
+         git(r, {"branch", "other", "HEAD~1"});
+       },
        CONFLICT_PREFLIGHT_STATUS_ALREADY_UP_TO_DATE},
       {"descendant",
        [&](const fs::path& r) {
          base(r);
-         branch(r, [&] { commit_file(r, "c.txt", "c\n", "c"); }, [] {});
+         branch(
+             r, [&] { commit_file(r, "c.txt", "c\n", "c"); }, [] {});
        },
        CONFLICT_PREFLIGHT_STATUS_FAST_FORWARD},
       {"disjoint edits",
        [&](const fs::path& r) {
          base(r);
-         branch(r, [&] { commit_file(r, "a.txt", "1\n2\n3\n4\n5\n6\n7\nX\n", "t"); },
-                [&] { commit_file(r, "a.txt", "X\n2\n3\n4\n5\n6\n7\n8\n", "o"); });
+         branch(
+             r, [&] { commit_file(r, "a.txt", "1\n2\n3\n4\n5\n6\n7\nX\n", "t"); },
+             [&] { commit_file(r, "a.txt", "X\n2\n3\n4\n5\n6\n7\n8\n", "o"); });
        },
        CONFLICT_PREFLIGHT_STATUS_CLEAN_MERGE},
       {"same lines in two files",
        [&](const fs::path& r) {
          base(r);
-         branch(r,
-                [&] {
-                  commit_file(r, "a.txt", "T\n2\n3\n4\n5\n6\n7\n8\n", "t");
-                  commit_file(r, "b.txt", "T\n2\n3\n", "t");
-                },
-                [&] {
-                  commit_file(r, "a.txt", "O\n2\n3\n4\n5\n6\n7\n8\n", "o");
-                  commit_file(r, "b.txt", "O\n2\n3\n", "o");
-                });
+         branch(
+             r,
+             [&] {
+               commit_file(r, "a.txt", "T\n2\n3\n4\n5\n6\n7\n8\n", "t");
+               commit_file(r, "b.txt", "T\n2\n3\n", "t");
+             },
+             [&] {
+               commit_file(r, "a.txt", "O\n2\n3\n4\n5\n6\n7\n8\n", "o");
+               commit_file(r, "b.txt", "O\n2\n3\n", "o");
+             });
        },
        CONFLICT_PREFLIGHT_STATUS_CONFLICTS},
       {"rename against edit",
        [&](const fs::path& r) {
          base(r);
-         branch(r, [&] { git(r, {"mv", "a.txt", "renamed.txt"}); git(r, {"commit", "-qm", "mv"}); },
-                [&] { commit_file(r, "a.txt", "1\n2\n3\n4\n5\n6\n7\nO\n", "o"); });
+         branch(
+             r,
+             [&] {
+               git(r, {"mv", "a.txt", "renamed.txt"});
+               git(r, {"commit", "-qm", "mv"});
+             },
+             [&] { commit_file(r, "a.txt", "1\n2\n3\n4\n5\n6\n7\nO\n", "o"); });
        },
        CONFLICT_PREFLIGHT_STATUS_CLEAN_MERGE},
       {"folder rename against an added file",
        [&](const fs::path& r) {
          base(r);
-         branch(r, [&] { git(r, {"mv", "dir", "moved"}); git(r, {"commit", "-qm", "mv dir"}); },
-                [&] { commit_file(r, "dir/two.txt", "two\n", "add"); });
+         branch(
+             r,
+             [&] {
+               git(r, {"mv", "dir", "moved"});
+               git(r, {"commit", "-qm", "mv dir"});
+             },
+             [&] { commit_file(r, "dir/two.txt", "two\n", "add"); });
        },
        CONFLICT_PREFLIGHT_STATUS_CONFLICTS},
       {"unrelated histories",
@@ -628,7 +655,8 @@ TEST(ConflictPreflight, TableAgainstMergeTree) {
     EXPECT_EQ(resp.target_ref(), "other");
     EXPECT_EQ(resp.current_oid(), rev(f.repo, "HEAD"));
     EXPECT_EQ(resp.target_oid(), rev(f.repo, "other"));
-    EXPECT_EQ(resp.merge_base_oid(), rev(f.repo, run({"git", "merge-base", "HEAD", "other"}, f.repo).out.substr(0, 40)));
+    EXPECT_EQ(resp.merge_base_oid(),
+              rev(f.repo, run({"git", "merge-base", "HEAD", "other"}, f.repo).out.substr(0, 40)));
     if (c.status == CONFLICT_PREFLIGHT_STATUS_CLEAN_MERGE || c.status == CONFLICT_PREFLIGHT_STATUS_CONFLICTS) {
       auto oracle = run({"git", "merge-tree", "--write-tree", "--name-only", "--no-messages", "HEAD", "other"}, f.repo);
       std::istringstream lines(oracle.out);

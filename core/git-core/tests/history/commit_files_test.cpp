@@ -28,8 +28,8 @@ std::string trimmed(std::string s) {
 
 // "<kind> <path> +<add> -<del> [binary]" per file, as git reports a commit against `base`.
 std::vector<std::string> git_view(const std::filesystem::path& repo, const std::string& base, const std::string& sha) {
-  std::vector<std::string> range = base.empty() ? std::vector<std::string>{"--root", sha}
-                                                : std::vector<std::string>{base, sha};
+  std::vector<std::string> range =
+      base.empty() ? std::vector<std::string>{"--root", sha} : std::vector<std::string>{base, sha};
   auto args = [&](const char* mode) {
     std::vector<std::string> a{"diff-tree", "-r", "--no-renames", "--no-commit-id", mode};
     a.insert(a.end(), range.begin(), range.end());
@@ -283,8 +283,8 @@ TEST_F(CommitFiles, TypeChangeSplitsCountsBySide) {
 TEST_F(CommitFiles, NonUtf8AuthorAndMessageAreDecodedLossily) {
   write(repo_ / "a.txt", "changed\n");
   git(repo_, {"add", "-A"});
-  git(repo_, {"-c", "i18n.commitEncoding=", "-c", "user.name=Jos\xe9", "commit", "-q", "--author=Jos\xe9 <j@x>",
-              "-m", "caf\xe9 au lait"});
+  git(repo_, {"-c", "i18n.commitEncoding=", "-c", "user.name=Jos\xe9", "commit", "-q", "--author=Jos\xe9 <j@x>", "-m",
+              "caf\xe9 au lait"});
   CommitDetails d = details(head());
   EXPECT_EQ(d.author, "Jos\xef\xbf\xbd");
   EXPECT_EQ(d.message, "caf\xef\xbf\xbd au lait\n");
@@ -376,7 +376,8 @@ TEST_F(CommitFiles, StashWithUntrackedFiles) {
 
 TEST(NameStatusZ, Records) {
   using namespace std::string_literals;
-  auto files = parse_name_status_z("R087\0old.txt\0new.txt\0C100\0a.txt\0b.txt\0T\0t.txt\0M\0with space \0 \0R100\0x\0"s);
+  auto files =
+      parse_name_status_z("R087\0old.txt\0new.txt\0C100\0a.txt\0b.txt\0T\0t.txt\0M\0with space \0 \0R100\0x\0"s);
   ASSERT_EQ(files.size(), 4u);
   EXPECT_EQ(files[0].change(), v1::FILE_CHANGE_KIND_RENAMED);
   EXPECT_EQ(files[0].path().display_hint(), "new.txt");
@@ -400,7 +401,8 @@ TEST_F(CommitFiles, DiffFilenames) {
   EXPECT_EQ(*names, (std::vector<std::string>{"a.txt", "caf\xc3\xa9 \t.txt"}));
   auto bad = git_diff_filenames(ctx_, repo_, "no-such-rev", "HEAD");
   ASSERT_FALSE(bad.ok());
-  EXPECT_EQ(bad.error().message.rfind("git diff failed: fatal: bad revision 'no-such-rev'", 0), 0u) << bad.error().message;
+  EXPECT_EQ(bad.error().message.rfind("git diff failed: fatal: bad revision 'no-such-rev'", 0), 0u)
+      << bad.error().message;
 }
 
 }  // namespace

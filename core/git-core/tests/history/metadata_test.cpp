@@ -26,8 +26,8 @@ const bool kMetadataEnv = testing::GitEnvironment().add();
 struct Fixture : testing::RepoFixture {
   Fixture() {
     // Commits on three days, one of them on a side branch only.
-    for (auto [file, date] : {std::pair{"a", "2024-01-01T10:00:00Z"}, {"b", "2024-01-01T23:59:59Z"},
-                              {"c", "2024-01-03T00:00:00Z"}}) {
+    for (auto [file, date] :
+         {std::pair{"a", "2024-01-01T10:00:00Z"}, {"b", "2024-01-01T23:59:59Z"}, {"c", "2024-01-03T00:00:00Z"}}) {
       setenv("GIT_COMMITTER_DATE", date, 1);
       commit_file(repo, file, file, file);
     }
@@ -183,12 +183,14 @@ TEST(ListReflog, RefusesNamesGitWouldNot) {
   Fixture f;
   const std::filesystem::path outside = f.dir.path / "outside";
   std::filesystem::create_directories(outside);
-  const std::string line = std::string(40, '0') + " " + std::string(40, '1') + " Evil <e@x> 1700000000 +0000\tplanted\n";
+  const std::string line =
+      std::string(40, '0') + " " + std::string(40, '1') + " Evil <e@x> 1700000000 +0000\tplanted\n";
   testing::write(outside / "fake-reflog", line);
   const std::string escape = "../../../outside/fake-reflog";
   EXPECT_NE(testing::run({"git", "check-ref-format", escape}).status, 0);
-  for (const std::string& name : {escape, std::string("refs/heads/../../../outside/fake-reflog"),
-                                  std::string("refs/heads/a\0b", 14), std::string("refs/heads/" + std::string(8000, 'x') + "..")}) {
+  for (const std::string& name :
+       {escape, std::string("refs/heads/../../../outside/fake-reflog"), std::string("refs/heads/a\0b", 14),
+        std::string("refs/heads/" + std::string(8000, 'x') + "..")}) {
     grpc::ServerContext rpc_ctx;
     ListReflogRequest req;
     req.mutable_repo_id()->set_value(f.id);

@@ -54,7 +54,8 @@ struct Service : testing::ServiceFixture {
 
 // "id parents author time subject" lines of git's own log for the same page.
 std::vector<std::string> oracle(const std::filesystem::path& repo, std::vector<std::string> rev_args, int n) {
-  std::vector<std::string> args{"log", "--format=%H%x00%P%x00%an%x00%at%x00%s", "--date-order", "-n" + std::to_string(n)};
+  std::vector<std::string> args{"log", "--format=%H%x00%P%x00%an%x00%at%x00%s", "--date-order",
+                                "-n" + std::to_string(n)};
   args.insert(args.end(), rev_args.begin(), rev_args.end());
   std::vector<std::string> lines;
   for (auto& l : split(git(repo, args), '\n'))
@@ -133,7 +134,10 @@ TEST(HistoryPageArgs, PageTokenAndRevisionChooseTheStart) {
       {100, "skip:300", "ALL", {"-n100", "--skip=300", "--exclude=refs/ostrel/*", "--exclude=refs/stash", "--all"}},
       {7, "skip:007", "-x", {"-n7", "--skip=7", "--end-of-options", "-x"}},
       {7, "skip:5", "main", {"-n7", "--skip=5", "--end-of-options", "main"}},
-      {7, "skip:2147483647", "ALL", {"-n7", "--skip=2147483647", "--exclude=refs/ostrel/*", "--exclude=refs/stash", "--all"}},
+      {7,
+       "skip:2147483647",
+       "ALL",
+       {"-n7", "--skip=2147483647", "--exclude=refs/ostrel/*", "--exclude=refs/stash", "--all"}},
       {7, "Skip:5", "main", {"-n7", "--end-of-options", "Skip:5"}},
   };
   for (const auto& c : cases) {
@@ -218,9 +222,9 @@ TEST(HistoryPage, MatchesGitLogOnMergesOctopusAndSeveralRoots) {
     EXPECT_EQ(got, expected[e.commit_id()]) << e.summary();
     EXPECT_EQ(got.size(), static_cast<size_t>(e.refs_size()));
   }
-  EXPECT_EQ(std::vector<std::string>(entries[0].refs().begin(), entries[0].refs().end()),
-            (std::vector<std::string>{"refs/heads/main", "refs/remotes/origin/main", "refs/tags/v1",
-                                      "refs/tags/v1-ann"}));
+  EXPECT_EQ(
+      std::vector<std::string>(entries[0].refs().begin(), entries[0].refs().end()),
+      (std::vector<std::string>{"refs/heads/main", "refs/remotes/origin/main", "refs/tags/v1", "refs/tags/v1-ann"}));
 }
 
 // Opening a repository leaves a commit-graph behind, so git lists a page in date order without
@@ -258,7 +262,8 @@ TEST(HistoryPage, CommitGraphWrittenAtOpenKeepsGitsOrder) {
   git(repo, {"merge", "-q", "--no-ff", "-m", "merge side again", "side"});
   unsetenv("GIT_COMMITTER_DATE");
   auto without_graph = [&](const std::vector<std::string>& rev_args, int n) {
-    std::vector<std::string> args{"-c", "core.commitGraph=false", "log", "--format=%H%x00%P%x00%an%x00%at%x00%s",
+    std::vector<std::string> args{"-c",           "core.commitGraph=false",
+                                  "log",          "--format=%H%x00%P%x00%an%x00%at%x00%s",
                                   "--date-order", "-n" + std::to_string(n)};
     args.insert(args.end(), rev_args.begin(), rev_args.end());
     std::vector<std::string> lines;
@@ -342,7 +347,8 @@ TEST(HistoryPage, SubjectsLongerThanOneReadOfTheOutput) {
   auto repo = dir.path / "long";
   init_repo(repo);
   commit_file(repo, "a", "1", "short first");
-  for (char c : {'x', 'y', 'z'}) git(repo, {"update-ref", "refs/heads/main", raw_commit_on_head(repo, std::string(100'000, c) + "\n")});
+  for (char c : {'x', 'y', 'z'})
+    git(repo, {"update-ref", "refs/heads/main", raw_commit_on_head(repo, std::string(100'000, c) + "\n")});
   commit_file(repo, "b", "2", "short last");
   Service s;
   std::string id = s.add(repo);

@@ -142,13 +142,40 @@ TEST(BranchIndex, KeptWhileNoReferenceMovedRebuiltOnceOneDid) {
     ASSERT_EQ(::utimensat(AT_FDCWD, (repo / ".git/refs/remotes/origin").c_str(), times, 0), 0);
   };
   const Step steps[] = {
-      {"up-to-date push", [&] { git(repo, {"push", "-q", "origin", "main"}); }, false, second, both},
+      {"up-to-date push",
+       [&] {
+         git(repo, {"push", "-q", "origin", "main"});
+       },
+       false, second, both},
       {"folder time alone", folder_time_moves, false, second, both},
-      {"branch moved", [&] { git(repo, {"update-ref", "refs/heads/main", first}); }, true, first, {"refs/heads/main"}},
-      {"branch added", [&] { git(repo, {"branch", "side", second}); }, true, second,
+      {"branch moved",
+       [&] {
+         git(repo, {"update-ref", "refs/heads/main", first});
+       },
+       true,
+       first,
+       {"refs/heads/main"}},
+      {"branch added",
+       [&] {
+         git(repo, {"branch", "side", second});
+       },
+       true,
+       second,
        {"refs/heads/side", "refs/remotes/origin/main"}},
-      {"branch deleted", [&] { git(repo, {"branch", "-q", "-D", "side"}); }, true, second, {"refs/remotes/origin/main"}},
-      {"references packed", [&] { git(repo, {"pack-refs", "--all"}); }, true, second, {"refs/remotes/origin/main"}},
+      {"branch deleted",
+       [&] {
+         git(repo, {"branch", "-q", "-D", "side"});
+       },
+       true,
+       second,
+       {"refs/remotes/origin/main"}},
+      {"references packed",
+       [&] {
+         git(repo, {"pack-refs", "--all"});
+       },
+       true,
+       second,
+       {"refs/remotes/origin/main"}},
   };
   for (const auto& step : steps) {
     SCOPED_TRACE(step.what);
@@ -195,7 +222,8 @@ TEST(GetCommitDetails, FirstParentOrBase) {
   EXPECT_EQ(based.files_changed_size(), 2);
   CommitDetailsResponse none;
   auto st = call("no-such-rev", "", &none);
-  EXPECT_TRUE(st.error_message().starts_with("GIT.COMMIT.DETAILS_FAILED: " + repo.string() + " (")) << st.error_message();
+  EXPECT_TRUE(st.error_message().starts_with("GIT.COMMIT.DETAILS_FAILED: " + repo.string() + " ("))
+      << st.error_message();
   // Cut at the NUL either text would name HEAD: refused instead of answering for another commit.
   for (const auto& [sha, base] : {std::pair{std::string("HEAD\0~2", 7), std::string()},
                                   std::pair{std::string("HEAD"), std::string("HEAD\0~1", 7)}}) {

@@ -46,8 +46,7 @@ struct ImportStream {
     if (annotated)
       text += "tag " + name + "\nfrom :" + std::to_string(at) +
               "\ntagger T <t@example.com> 1600000000 +0000\ndata 4\nann\n\n";
-    else
-      text += "reset refs/tags/" + name + "\nfrom :" + std::to_string(at) + "\n\n";
+    else text += "reset refs/tags/" + name + "\nfrom :" + std::to_string(at) + "\n\n";
   }
   void import(const std::filesystem::path& repo) {
     git(repo, {"fast-import", "--quiet"}, text);
@@ -387,7 +386,8 @@ TEST(HistoryWalk, TokensThatNameNoListingFail) {
   EXPECT_EQ(parsed->position, 5u);
   EXPECT_EQ(parsed->last_commit, first->back().commit_id());
 
-  for (const std::string& bad : std::vector<std::string>{"walk:", "walk:0:" + parsed->last_commit + ":" + parsed->snapshot + ":r",
+  for (const std::string& bad :
+       std::vector<std::string>{"walk:", "walk:0:" + parsed->last_commit + ":" + parsed->snapshot + ":r",
                                 "walk:5:abc:" + parsed->snapshot + ":r", "walk:5:" + parsed->last_commit + "::r",
                                 "walk:5:" + parsed->last_commit + ":" + parsed->snapshot + ":x",
                                 "walk:5:" + parsed->last_commit + ":" + parsed->snapshot + ":s",

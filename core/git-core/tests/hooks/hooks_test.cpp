@@ -98,8 +98,8 @@ TEST(HooksAudit, RecordsReadBackPerRepositoryNewestLast) {
   for (const std::string line :
        {R"({"timestamp_unix":5,"repo_id":"b","event":"x5","details":{}})",
         R"({"timestamp_unix":3,"repo_id":"b","event":"x3a","details":1,"extra":true})",
-        R"({"timestamp_unix":3,"repo_id":"b","event":"x3b","details":[]})", R"({"timestamp_unix":4,"repo_id":"b"})",
-        "", "42", "{\"timestamp_unix\":9,\"repo_id\":\"b\",\"event\":\"bad\xff\",\"details\":1}",
+        R"({"timestamp_unix":3,"repo_id":"b","event":"x3b","details":[]})", R"({"timestamp_unix":4,"repo_id":"b"})", "",
+        "42", "{\"timestamp_unix\":9,\"repo_id\":\"b\",\"event\":\"bad\xff\",\"details\":1}",
         R"({"timestamp_unix":-1,"repo_id":"b","event":"neg","details":1})",
         R"({"timestamp_unix":1,"repo_id":"b","repo_id":"b","event":"dup","details":1})",
         R"({"timestamp_unix":1,"repo_id":"a","event":"other","details":1})",
@@ -131,8 +131,7 @@ TEST(HooksAudit, ConcurrentProcessesWriteWholeLines) {
   for (int p = 0; p < kProcs; ++p) {
     pid_t pid = ::fork();
     if (pid == 0) {
-      for (int i = 0; i < kLines; ++i)
-        hooks::record(run_dir, "r", "e", {{"p", p}, {"i", i}, {"pad", padding}});
+      for (int i = 0; i < kLines; ++i) hooks::record(run_dir, "r", "e", {{"p", p}, {"i", i}, {"pad", padding}});
       ::_exit(0);
     }
     kids.push_back(pid);
@@ -457,12 +456,8 @@ TEST(HooksRun, OutcomesOfAHookRun) {
       EXPECT_EQ(r->stdout().size(), 4096u);
       EXPECT_TRUE(r->stdout().ends_with("aaaEND\n"));
     }
-    if (std::string(c.name) == "no execute bit") {
-      EXPECT_EQ(r->message(), r->stderr());
-    }
-    if (std::string(c.name) == "ok reads empty input") {
-      EXPECT_EQ(r->stdout(), "done\n");
-    }
+    if (std::string(c.name) == "no execute bit") { EXPECT_EQ(r->message(), r->stderr()); }
+    if (std::string(c.name) == "ok reads empty input") { EXPECT_EQ(r->stdout(), "done\n"); }
   }
 }
 
@@ -521,9 +516,10 @@ struct PreCommitTool : ::testing::Test, HookFixture {
 
 TEST_F(PreCommitTool, InstallRunsTheToolsHookInGitCommit) {
   if (run({"sh", "-c", "command -v pre-commit"}).status != 0) GTEST_SKIP() << "pre-commit is not installed";
-  write(repo / ".pre-commit-config.yaml",
-        "repos:\n- repo: local\n  hooks:\n  - id: refuse\n    name: refuse\n    entry: sh -c 'echo refused-by-tool; exit 1'\n"
-        "    language: system\n    pass_filenames: false\n    always_run: true\n");
+  write(
+      repo / ".pre-commit-config.yaml",
+      "repos:\n- repo: local\n  hooks:\n  - id: refuse\n    name: refuse\n    entry: sh -c 'echo refused-by-tool; exit 1'\n"
+      "    language: system\n    pass_filenames: false\n    always_run: true\n");
   git(repo, {"add", ".pre-commit-config.yaml"});
   OperationProgress op;
   grpc::Status s = manage(0, &op);
@@ -594,7 +590,8 @@ TEST(HooksRules, BuiltInRulesByRootFiles) {
     for (const auto& r : hooks::load_hook_rules(tmp.path / "r")) out.push_back(r.name + "=" + r.run);
     return out;
   };
-  EXPECT_EQ(names({"yarn.lock", "package-lock.json", "package.json"}), (std::vector<std::string>{"Yarn Install=yarn install"}));
+  EXPECT_EQ(names({"yarn.lock", "package-lock.json", "package.json"}),
+            (std::vector<std::string>{"Yarn Install=yarn install"}));
   EXPECT_EQ(names({"package.json"}), (std::vector<std::string>{"NPM Install=npm install"}));
   EXPECT_EQ(names({"requirements.txt", "Pipfile"}),
             (std::vector<std::string>{"Pip Install=pip install -r requirements.txt"}));
@@ -616,9 +613,11 @@ TEST(HooksRules, FileFormsAndRejections) {
   ASSERT_TRUE(rules.ok()) << rules.error().message;
   EXPECT_EQ(*rules, (std::vector<hooks::HookRule>{{"a", {"x", "y"}, "r", true}}));
   EXPECT_TRUE(hooks::parse_hook_rules("[]")->empty());
-  for (const char* bad : {R"({"hooks":[{"name":"a","triggers":["x"]}]})", R"({"hooks":[{"name":"a","triggers":["x"],"run":"r","auto":null}]})",
-                          R"({"hooks":[{"name":"a","name":"b","triggers":[],"run":"r"}]})", R"({"hooks":{}})",
-                          R"({"hooks":[]} x)", "{", R"({"hooks":[{"name":1,"triggers":[],"run":"r"}]})", "[[],[]]", "3"})
+  for (const char* bad :
+       {R"({"hooks":[{"name":"a","triggers":["x"]}]})",
+        R"({"hooks":[{"name":"a","triggers":["x"],"run":"r","auto":null}]})",
+        R"({"hooks":[{"name":"a","name":"b","triggers":[],"run":"r"}]})", R"({"hooks":{}})", R"({"hooks":[]} x)", "{",
+        R"({"hooks":[{"name":1,"triggers":[],"run":"r"}]})", "[[],[]]", "3"})
     EXPECT_FALSE(hooks::parse_hook_rules(bad).ok()) << bad;
   TempDir tmp;
   fs::create_directories(tmp.path / ".zazuvuro" / "hooks.json");
@@ -668,7 +667,8 @@ struct ProposalFixture : HookFixture {
   std::string saved_path = std::getenv("PATH") ? std::getenv("PATH") : "";
   ProposalFixture() {
     for (const char* prog : {"auto-setup", "npm", "yarn"})
-      make_script(bin / prog, "#!/bin/sh\necho \"" + std::string(prog) + " $*\" >> '" + record.string() + "'\necho out-$1\n");
+      make_script(bin / prog,
+                  "#!/bin/sh\necho \"" + std::string(prog) + " $*\" >> '" + record.string() + "'\necho out-$1\n");
     make_script(bin / "failing", "#!/bin/sh\necho printed\necho complaint >&2\nexit 1\n");
     ::setenv("PATH", (bin.string() + ":" + saved_path).c_str(), 1);
     write(repo / ".zazuvuro" / "hooks.json",
@@ -725,7 +725,8 @@ TEST(HooksProposals, HealthCheckRunsNothingAndRunProposedActionRunsOnlyWhatWasPr
     s = f.run_action(name, run, &r);
     EXPECT_EQ(s.error_code(), grpc::StatusCode::FAILED_PRECONDITION) << name;
   }
-  write(f.repo / ".zazuvuro" / "hooks.json", R"({"hooks":[{"name":"Setup","triggers":[],"run":"auto-setup --other"}]})");
+  write(f.repo / ".zazuvuro" / "hooks.json",
+        R"({"hooks":[{"name":"Setup","triggers":[],"run":"auto-setup --other"}]})");
   s = f.run_action("Setup", "auto-setup --all", &r);
   EXPECT_EQ(s.error_code(), grpc::StatusCode::FAILED_PRECONDITION);
   EXPECT_EQ(slurp(f.record), "auto-setup --all\nnpm ci \"a b\"\n");
@@ -770,7 +771,8 @@ TEST(HooksProposals, RealGitLfsInstallAsAProposedAction) {
   TempDir home;
   std::string saved_home = std::getenv("HOME") ? std::getenv("HOME") : "";
   ::setenv("HOME", home.path.c_str(), 1);
-  write(f.repo / ".zazuvuro" / "hooks.json", R"({"hooks":[{"name":"LFS","triggers":[],"run":"git lfs install --local"}]})");
+  write(f.repo / ".zazuvuro" / "hooks.json",
+        R"({"hooks":[{"name":"LFS","triggers":[],"run":"git lfs install --local"}]})");
   RunProposedActionResponse r;
   grpc::Status s = f.run_action("LFS", "git lfs install --local", &r);
   ::setenv("HOME", saved_home.c_str(), 1);

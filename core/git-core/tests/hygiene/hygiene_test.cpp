@@ -74,17 +74,30 @@ bool lfs_installed() { return run({"git", "lfs", "version"}).status == 0; }
 TEST(HygienePatterns, PathsExtensionsAndIgnoreLines) {
   EXPECT_EQ(normalize_guidance_path("src\\app\\main.rs"), "src/app/main.rs");
   EXPECT_EQ(normalize_guidance_path("./Src/App"), "./Src/App");
-  EXPECT_EQ(normalize_guidance_path("a\xff" "b"), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(normalize_guidance_path("a\xff"
+                                    "b"),
+            "a\xEF\xBF\xBD"
+            "b");
   for (const char* yes : {"png", "parquet", "7z", "woff2", "blend"}) EXPECT_TRUE(known_binary_extension(yes)) << yes;
   for (const char* no : {"PNG", "gif", "svg", "webp", "iso", "tgz", ""}) EXPECT_FALSE(known_binary_extension(no)) << no;
 
-  const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
-      {"web/Node_Modules", "node_modules/"}, {".DS_STORE", ".DS_Store"},  {"THUMBS.DB", "Thumbs.db"},
-      {"ERROR.LOG", "*.log"},                {".log", "*.log"},            {".next-env.d.ts", ".next/"},
-      {".env", ".env"},                      {".env.local", std::nullopt}, {".envrc", std::nullopt},
-      {"README.md", std::nullopt},           {"", std::nullopt},           {"/", std::nullopt},
-      {"a/..", std::nullopt},                {"x\\dist", "dist/"},         {"build/", "build/"},
-      {"web/.next", std::nullopt},           {".mypy_cache/x", ".mypy_cache/"}};
+  const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {{"web/Node_Modules", "node_modules/"},
+                                                                                 {".DS_STORE", ".DS_Store"},
+                                                                                 {"THUMBS.DB", "Thumbs.db"},
+                                                                                 {"ERROR.LOG", "*.log"},
+                                                                                 {".log", "*.log"},
+                                                                                 {".next-env.d.ts", ".next/"},
+                                                                                 {".env", ".env"},
+                                                                                 {".env.local", std::nullopt},
+                                                                                 {".envrc", std::nullopt},
+                                                                                 {"README.md", std::nullopt},
+                                                                                 {"", std::nullopt},
+                                                                                 {"/", std::nullopt},
+                                                                                 {"a/..", std::nullopt},
+                                                                                 {"x\\dist", "dist/"},
+                                                                                 {"build/", "build/"},
+                                                                                 {"web/.next", std::nullopt},
+                                                                                 {".mypy_cache/x", ".mypy_cache/"}};
   for (const auto& [path, want] : cases) EXPECT_EQ(likely_gitignore_pattern(path), want) << path;
 }
 
@@ -184,9 +197,9 @@ TEST(HygieneGuidance, ActionsInCatalogueOrder) {
   {
     RepoFixture f;
     PathScope no_lfs(true);
-    EXPECT_EQ(names_of(collect_repo_guidance_actions(f.repo, {})),
-              (std::vector<std::string>{"Add a repository .gitignore baseline",
-                                        "Add a repository .gitattributes baseline"}));
+    EXPECT_EQ(
+        names_of(collect_repo_guidance_actions(f.repo, {})),
+        (std::vector<std::string>{"Add a repository .gitignore baseline", "Add a repository .gitattributes baseline"}));
   }
   {
     // Without LFS, large binaries and a remote on a self-hosted GitLab.
@@ -197,16 +210,16 @@ TEST(HygieneGuidance, ActionsInCatalogueOrder) {
     write_sized(f.repo / "model.onnx", 600 << 10, 'o');
     PathScope no_lfs(true);
     auto actions = collect_repo_guidance_actions(f.repo, {});
-    ASSERT_EQ(names_of(actions),
-              (std::vector<std::string>{"Review .gitignore patterns for generated files",
-                                        "Add a repository .gitattributes baseline",
-                                        "Install Git LFS before committing large binaries"}));
+    ASSERT_EQ(names_of(actions), (std::vector<std::string>{"Review .gitignore patterns for generated files",
+                                                           "Add a repository .gitattributes baseline",
+                                                           "Install Git LFS before committing large binaries"}));
     EXPECT_EQ(actions[0].severity(), "medium");
     EXPECT_TRUE(actions[0].description().find("(node_modules/)") != std::string::npos) << actions[0].description();
     EXPECT_EQ(actions[1].severity(), "high");
-    EXPECT_EQ(actions[2].description(),
-              "Ostrel detected likely large binary files (*.onnx) that would be safer in Git LFS. The configured remote "
-              "is likely to support Git LFS.");
+    EXPECT_EQ(
+        actions[2].description(),
+        "Ostrel detected likely large binary files (*.onnx) that would be safer in Git LFS. The configured remote "
+        "is likely to support Git LFS.");
     EXPECT_TRUE(actions[2].guide_only());
     EXPECT_TRUE(actions[2].run().empty());
     // Tracked patterns without LFS: only the install advice, whatever else holds.
@@ -259,7 +272,9 @@ struct HygieneFixture : RepoFixture {
   }
 };
 
-std::vector<std::string> lines_of(const RepoHygieneFile& f) { return {f.suggested_lines().begin(), f.suggested_lines().end()}; }
+std::vector<std::string> lines_of(const RepoHygieneFile& f) {
+  return {f.suggested_lines().begin(), f.suggested_lines().end()};
+}
 
 TEST(HygieneSnapshot, FilesSuggestionsAndStacks) {
   HygieneFixture f;
@@ -267,8 +282,8 @@ TEST(HygieneSnapshot, FilesSuggestionsAndStacks) {
   EXPECT_FALSE(empty.gitignore().exists());
   EXPECT_EQ(empty.gitignore().path(), (f.repo / ".gitignore").string());
   EXPECT_EQ(empty.gitattributes().content(), "");
-  EXPECT_EQ(lines_of(empty.gitattributes()),
-            (std::vector<std::string>{"* text=auto", "*.sh text eol=lf", "*.bat text eol=crlf", "*.ps1 text eol=crlf"}));
+  EXPECT_EQ(lines_of(empty.gitattributes()), (std::vector<std::string>{"* text=auto", "*.sh text eol=lf",
+                                                                       "*.bat text eol=crlf", "*.ps1 text eol=crlf"}));
   EXPECT_EQ(empty.detected_stacks_size(), 0);
 
   // Trimmed exact lines count; comments and longer lines do not.

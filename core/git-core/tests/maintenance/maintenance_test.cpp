@@ -26,11 +26,8 @@ using testing::run;
 using testing::TempDir;
 namespace fs = std::filesystem;
 
-const bool kEnv = testing::GitEnvironment()
-                      .own_home()
-                      .test_identity()
-                      .unset({"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE"})
-                      .add();
+const bool kEnv =
+    testing::GitEnvironment().own_home().test_identity().unset({"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE"}).add();
 
 // What the four tasks leave: loose objects and packs, packed references, commit-graph files and
 // prefetched references.
@@ -148,9 +145,13 @@ TEST_F(MaintenanceFixture, MaintenanceFailingTaskEndsTheRun) {
   fs::path seen = dir.path / "seen.json";
   std::string real_git = run({"sh", "-c", "command -v git"}).out;
   real_git.pop_back();
-  testing::write(bin / "git", "#!/bin/sh\nfor a in \"$@\"; do\n  if [ \"$a\" = --task=commit-graph ]; then\n"
-                              "    cp '" + status_path().string() + "' '" + seen.string() + "'\n"
-                              "    echo 'commit-graph broke' >&2; exit 3\n  fi\ndone\nexec '" + real_git + "' \"$@\"\n");
+  testing::write(bin / "git",
+                 "#!/bin/sh\nfor a in \"$@\"; do\n  if [ \"$a\" = --task=commit-graph ]; then\n"
+                 "    cp '" +
+                     status_path().string() + "' '" + seen.string() +
+                     "'\n"
+                     "    echo 'commit-graph broke' >&2; exit 3\n  fi\ndone\nexec '" +
+                     real_git + "' \"$@\"\n");
   fs::permissions(bin / "git", fs::perms::owner_all);
   std::string old_path = std::getenv("PATH");
   ::setenv("PATH", (bin.string() + ":" + old_path).c_str(), 1);
@@ -234,10 +235,10 @@ TEST_F(MaintenanceFixture, MaintenanceRefusals) {
 // certificate pin that does not match stops it before git starts.
 TEST_F(MaintenanceFixture, MaintenancePrefetchOverTheNetwork) {
   int port = ::ostrel::testing::free_loopback_port();
-  testing::ChildProcess daemon({"git", "daemon", "--export-all", "--reuseaddr", "--listen=127.0.0.1",
-                                "--port=" + std::to_string(port), "--base-path=" + seed_dir->path.string(),
-                                seed_dir->path.string()},
-                               {"GIT_CONFIG_NOSYSTEM=1"});
+  testing::ChildProcess daemon(
+      {"git", "daemon", "--export-all", "--reuseaddr", "--listen=127.0.0.1", "--port=" + std::to_string(port),
+       "--base-path=" + seed_dir->path.string(), seed_dir->path.string()},
+      {"GIT_CONFIG_NOSYSTEM=1"});
   ASSERT_TRUE(::ostrel::testing::wait_for_loopback_port(port));
   git(work, {"remote", "set-url", "origin", "git://127.0.0.1:" + std::to_string(port) + "/origin.git"});
   ASSERT_TRUE(run_tasks(false, false, false, true).ok());
@@ -247,9 +248,9 @@ TEST_F(MaintenanceFixture, MaintenancePrefetchOverTheNetwork) {
   ::ostrel::testing::TlsPeer server;
   const std::string digest(64, 'A');
   git(work, {"remote", "set-url", "origin", "https://127.0.0.1:" + std::to_string(server.port()) + "/r.git"});
-  write_file_atomic(run_dir.path / "security" / "trust.json",
-                    R"({"pinned_certs":[{"host":"127.0.0.1","port":)" + std::to_string(server.port()) +
-                        R"(,"sha256":")" + digest + R"("}]})");
+  write_file_atomic(run_dir.path / "security" / "trust.json", R"({"pinned_certs":[{"host":"127.0.0.1","port":)" +
+                                                                  std::to_string(server.port()) + R"(,"sha256":")" +
+                                                                  digest + R"("}]})");
   const std::string mismatch = "TLS pin mismatch for 127.0.0.1:" + std::to_string(server.port()) + ". Expected " +
                                digest + " but got " + server.hex() + ".";
   auto st = run_tasks(false, false, false, true);

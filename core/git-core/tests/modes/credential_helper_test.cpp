@@ -86,8 +86,8 @@ TEST(CredentialChoice, AnswersOnlyTheExactHostAndProtocol) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto chosen = select_credential(listed, query_host({{"host", c.host}, {"protocol", c.protocol}}), std::nullopt, std::nullopt,
-                                        c.protocol);
+    auto chosen = select_credential(listed, query_host({{"host", c.host}, {"protocol", c.protocol}}), std::nullopt,
+                                    std::nullopt, c.protocol);
     EXPECT_EQ(chosen ? chosen->id() : std::string("<none>"), c.expected ? c.expected : "<none>");
   }
 }
@@ -96,11 +96,12 @@ TEST(CredentialChoice, KindsPreferenceAndScores) {
   const std::string host = "git.example.com";
   // Kinds 0 and 2, and numbers outside the enumeration, are never handed to git.
   for (int kind : {0, 2, 9, -1})
-    EXPECT_EQ(select_credential({cred("k", host, kind)}, host, std::nullopt, std::nullopt, "https"), nullptr)
-        << kind;
+    EXPECT_EQ(select_credential({cred("k", host, kind)}, host, std::nullopt, std::nullopt, "https"), nullptr) << kind;
 
   const std::vector<v1::CredentialMetadata> listed = {
-      cred("first", host), cred("second", host), cred("named", host, 1, "Dana"),
+      cred("first", host),
+      cred("second", host),
+      cred("named", host, 1, "Dana"),
       cred("elsewhere", "other.example.com"),
   };
   auto pick = [&](std::optional<std::string> user, std::optional<std::string> preferred) {
@@ -112,8 +113,7 @@ TEST(CredentialChoice, KindsPreferenceAndScores) {
   EXPECT_EQ(pick("dana", "second"), "named") << "a named user overrides the binding";
   EXPECT_EQ(pick(" ", "second"), "second") << "a blank user name names nobody";
   EXPECT_EQ(pick(std::nullopt, "elsewhere"), "named") << "a binding never sends a credential to another host";
-  EXPECT_EQ(select_credential({cred("a", host), cred("b", host)}, host, std::nullopt, std::nullopt, "https")->id(),
-            "a")
+  EXPECT_EQ(select_credential({cred("a", host), cred("b", host)}, host, std::nullopt, std::nullopt, "https")->id(), "a")
       << "equal scores: the one listed first";
 }
 
@@ -124,8 +124,10 @@ TEST(CredentialChoice, DefaultUserNamesAndRemotePaths) {
   EXPECT_EQ(default_username(std::nullopt), "git");
 
   const std::pair<const char*, const char*> paths[] = {
-      {" \"/owner/repo.git/\" ", "owner/repo"}, {"owner/repo.git.git", "owner/repo"},
-      {"owner/repo/.git", "owner/repo/"},       {"/.git/", ""},
+      {" \"/owner/repo.git/\" ", "owner/repo"},
+      {"owner/repo.git.git", "owner/repo"},
+      {"owner/repo/.git", "owner/repo/"},
+      {"/.git/", ""},
   };
   for (auto [in, out] : paths) EXPECT_EQ(remote::normalize_remote_path(in), out) << in;
 }
@@ -148,8 +150,12 @@ class PreferredId : public ::testing::Test {
     unsetenv("OSTREL_ACTIVE_REPO_ID");
     unsetenv("OSTREL_ACTIVE_REMOTE_NAME");
   }
-  void bindings(const std::string& json) { testing::write(run / "integrations/repo-remote-account-bindings.json", json); }
-  void preferences(const std::string& json) { testing::write(run / "integrations/forge-account-preferences.json", json); }
+  void bindings(const std::string& json) {
+    testing::write(run / "integrations/repo-remote-account-bindings.json", json);
+  }
+  void preferences(const std::string& json) {
+    testing::write(run / "integrations/forge-account-preferences.json", json);
+  }
   std::filesystem::path registered_repo(const std::string& id) {
     auto repo = tmp.path / "repo";
     testing::init_repo(repo);
@@ -170,9 +176,11 @@ TEST_F(PreferredId, ActiveRemoteBindingComesFirst) {
   setenv("OSTREL_ACTIVE_REMOTE_NAME", "origin", 1);
   EXPECT_EQ(remote::preferred_credential_id_for_query({{"host", "github.com"}}), "bound") << "last record, trimmed";
   EXPECT_EQ(remote::preferred_credential_id_for_query({}), "bound") << "no host: the binding still applies";
-  EXPECT_EQ(remote::preferred_credential_id_for_query({{"host", "gitlab.com"}}), std::nullopt) << "binding of another host";
+  EXPECT_EQ(remote::preferred_credential_id_for_query({{"host", "gitlab.com"}}), std::nullopt)
+      << "binding of another host";
   setenv("OSTREL_ACTIVE_REPO_ID", "r2", 1);
-  EXPECT_EQ(remote::preferred_credential_id_for_query({{"host", "github.com"}}), "pref") << "blank binding falls through";
+  EXPECT_EQ(remote::preferred_credential_id_for_query({{"host", "github.com"}}), "pref")
+      << "blank binding falls through";
 }
 
 TEST_F(PreferredId, CurrentRepositoryRemoteMatchingTheRequest) {
@@ -214,14 +222,26 @@ class GitCredentialFill : public ::testing::Test {
   }
   // `git credential fill` with our helper as the only source, as the git service configures it.
   testing::CmdResult fill(const std::string& request, const std::string& cred_addr = {}) {
-    return testing::run({"env", "-u", "OSTREL_ACTIVE_REPO_ID", "-u", "OSTREL_ACTIVE_REMOTE_NAME",
-                         "HOME=" + tmp.path.string(), "GIT_CONFIG_NOSYSTEM=1", "GIT_TERMINAL_PROMPT=0",
-                         "GIT_ASKPASS=", "SSH_ASKPASS=", "GIT_CONFIG_COUNT=2", "GIT_CONFIG_KEY_0=credential.helper",
+    return testing::run({"env",
+                         "-u",
+                         "OSTREL_ACTIVE_REPO_ID",
+                         "-u",
+                         "OSTREL_ACTIVE_REMOTE_NAME",
+                         "HOME=" + tmp.path.string(),
+                         "GIT_CONFIG_NOSYSTEM=1",
+                         "GIT_TERMINAL_PROMPT=0",
+                         "GIT_ASKPASS=",
+                         "SSH_ASKPASS=",
+                         "GIT_CONFIG_COUNT=2",
+                         "GIT_CONFIG_KEY_0=credential.helper",
                          "GIT_CONFIG_VALUE_0=!\"" + bin + "\" credential-helper",
-                         "GIT_CONFIG_KEY_1=credential.useHttpPath", "GIT_CONFIG_VALUE_1=true",
+                         "GIT_CONFIG_KEY_1=credential.useHttpPath",
+                         "GIT_CONFIG_VALUE_1=true",
                          "OSTREL_RUN_DIR=" + (tmp.path / "run").string(),
                          "OSTREL_CRED_ADDR=" + (cred_addr.empty() ? "127.0.0.1:" + std::to_string(port) : cred_addr),
-                         "git", "credential", "fill"},
+                         "git",
+                         "credential",
+                         "fill"},
                         tmp.path, request);
   }
   std::string bin;

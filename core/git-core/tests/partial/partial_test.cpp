@@ -24,11 +24,8 @@ using testing::run;
 using testing::TempDir;
 namespace fs = std::filesystem;
 
-const bool kEnv = testing::GitEnvironment()
-                      .own_home()
-                      .test_identity()
-                      .unset({"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE"})
-                      .add();
+const bool kEnv =
+    testing::GitEnvironment().own_home().test_identity().unset({"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE"}).add();
 
 std::string config_of(const fs::path& repo, const std::string& key) {
   return run({"git", "config", "--get", key}, repo).out;
@@ -172,8 +169,7 @@ TEST_F(PartialFixture, PartialRefusalsBeforeAnyGit) {
   const std::vector<Case> cases = {
       {"nope", "", " ", grpc::StatusCode::NOT_FOUND, "repository not opened in this session"},
       {id, "", " \t", grpc::StatusCode::INVALID_ARGUMENT, "filter is required"},
-      {id, "--upload-pack=x", "blob:none", grpc::StatusCode::INVALID_ARGUMENT,
-       "remote name must not begin with \"-\""},
+      {id, "--upload-pack=x", "blob:none", grpc::StatusCode::INVALID_ARGUMENT, "remote name must not begin with \"-\""},
   };
   for (const auto& c : cases) {
     auto st = configure(c.remote, c.filter, true, c.repo_id);
@@ -201,10 +197,10 @@ TEST_F(PartialFixture, PartialUnreachableRemoteKeepsKeys) {
 // The filtered fetch over git's own protocol on loopback.
 TEST_F(PartialFixture, PartialFetchOverGitDaemon) {
   int port = ::ostrel::testing::free_loopback_port();
-  testing::ChildProcess daemon({"git", "daemon", "--export-all", "--reuseaddr", "--listen=127.0.0.1",
-                                "--port=" + std::to_string(port), "--base-path=" + dir.path.string(),
-                                dir.path.string()},
-                               {"GIT_CONFIG_NOSYSTEM=1"});
+  testing::ChildProcess daemon(
+      {"git", "daemon", "--export-all", "--reuseaddr", "--listen=127.0.0.1", "--port=" + std::to_string(port),
+       "--base-path=" + dir.path.string(), dir.path.string()},
+      {"GIT_CONFIG_NOSYSTEM=1"});
   ASSERT_TRUE(::ostrel::testing::wait_for_loopback_port(port));
   publish_later();
   git(work, {"remote", "add", "daemon", "git://127.0.0.1:" + std::to_string(port) + "/server.git"});

@@ -54,11 +54,13 @@ TEST(PolicyStore, FileFormatAndStrictReading) {
   const std::string base =
       R"("require_signed_tags":false,"enforce_dco":true,"allowed_signers":["a"],"protected_branches":[],"allow_unsigned_merges":false)";
   EXPECT_TRUE(parse_policy("{\"require_signed_commits\":true," + base + ",\"other\":1}"));
-  for (const std::string& bad :
-       {"{" + base + "}", "{\"require_signed_commits\":1," + base + "}",
-        "{\"require_signed_commits\":true,\"require_signed_commits\":true," + base + "}",
-        "{\"require_signed_commits\":true," + base + "} x", "{\"require_signed_commits\":true," + base + "",
-        std::string(R"({"require_signed_commits":true,"require_signed_tags":false,"enforce_dco":true,"allowed_signers":[1],"protected_branches":[],"allow_unsigned_merges":false})")})
+  for (
+      const std::string& bad :
+      {"{" + base + "}", "{\"require_signed_commits\":1," + base + "}",
+       "{\"require_signed_commits\":true,\"require_signed_commits\":true," + base + "}",
+       "{\"require_signed_commits\":true," + base + "} x", "{\"require_signed_commits\":true," + base + "",
+       std::string(
+           R"({"require_signed_commits":true,"require_signed_tags":false,"enforce_dco":true,"allowed_signers":[1],"protected_branches":[],"allow_unsigned_merges":false})")})
     EXPECT_FALSE(parse_policy(bad)) << bad;
 
   ServiceFixture f;
@@ -92,10 +94,10 @@ TEST(PolicyRules, SignoffSignersBranchesAndOrder) {
     const char* branch;
     bool match;
   };
-  for (const BranchCase& c : {BranchCase{"main", "main", true}, BranchCase{"main", "Main", false},
-                              BranchCase{"release/*", "release", true}, BranchCase{"release/*", "release/1", true},
-                              BranchCase{"release/*", "releases", true}, BranchCase{"release/*", "rel", false},
-                              BranchCase{"*", "anything", true}, BranchCase{"rel*", "release", false}})
+  for (const BranchCase& c :
+       {BranchCase{"main", "main", true}, BranchCase{"main", "Main", false}, BranchCase{"release/*", "release", true},
+        BranchCase{"release/*", "release/1", true}, BranchCase{"release/*", "releases", true},
+        BranchCase{"release/*", "rel", false}, BranchCase{"*", "anything", true}, BranchCase{"rel*", "release", false}})
     EXPECT_EQ(branch_matches_pattern(c.pattern, c.branch), c.match) << c.pattern << " " << c.branch;
 
   StoredPolicy p;
@@ -138,7 +140,9 @@ struct PolicyRepo : ::testing::Test, RepoFixture {
     v1::PolicyResponse resp;
     return svc_policy.SetPolicy(nullptr, &req, &resp);
   }
-  std::string gpgsign_origin() { return trimmed(run({"git", "config", "--show-origin", "--get", "commit.gpgsign"}, repo).out); }
+  std::string gpgsign_origin() {
+    return trimmed(run({"git", "config", "--show-origin", "--get", "commit.gpgsign"}, repo).out);
+  }
 };
 
 TEST_F(PolicyRepo, RequestChecksAndValidation) {
@@ -341,7 +345,8 @@ struct RunningService : ::testing::Test {
     ASSERT_TRUE(s.ok()) << s.error_message();
   }
   // git as the user runs it, with the service's run directory.
-  CmdResult user_git(const fs::path& repo, const std::vector<std::string>& args, const std::string& author = "a@x.org") {
+  CmdResult user_git(const fs::path& repo, const std::vector<std::string>& args,
+                     const std::string& author = "a@x.org") {
     std::vector<std::string> argv{"env",
                                   "OSTREL_RUN_DIR=" + run_dir.string(),
                                   "GIT_CONFIG_NOSYSTEM=1",

@@ -61,7 +61,9 @@ TEST(Radar, MixedRepositoriesAgainstGitInRequestOrder) {
   auto merging = dir.path / "merging";
   git(dir.path, {"clone", "-q", diverged.string(), merging.string()});
   git(merging, {"fetch", "-q", origin.string(), "main:refs/remotes/up/main"});
-  EXPECT_NE(run({"git", "-c", "user.name=T", "-c", "user.email=t@e", "merge", "-q", "refs/remotes/up/main"}, merging).status, 0);
+  EXPECT_NE(
+      run({"git", "-c", "user.name=T", "-c", "user.email=t@e", "merge", "-q", "refs/remotes/up/main"}, merging).status,
+      0);
   ASSERT_TRUE(fs::exists(merging / ".git" / "MERGE_HEAD"));
 
   // soft-reset: two commits undone by the service's own soft reset, which leaves a restore point.

@@ -102,8 +102,8 @@ TEST(AheadBehind, MatchesRevListAndFollowsUpstreamChanges) {
   EXPECT_EQ(r.upstream(), "refs/remotes/origin/main");
 
   // Detached HEAD, no upstream and a deleted upstream all give the empty result.
-  for (auto prepare : std::vector<std::vector<std::string>>{{"checkout", "-q", "--detach"},
-                                                              {"checkout", "-q", "topic"}}) {
+  for (auto prepare :
+       std::vector<std::vector<std::string>>{{"checkout", "-q", "--detach"}, {"checkout", "-q", "topic"}}) {
     git(f.work, prepare);
     r = collect_ahead_behind_blocking(f.ctx, f.work);
     EXPECT_EQ(r.upstream(), "");
@@ -156,8 +156,8 @@ TEST(ListBranches, UpstreamsAndCountsMatchForEachRef) {
   Fixture f;
   auto resp = f.list();
   std::map<std::string, std::pair<std::string, std::string>> git_view;  // ref -> (upstream, track)
-  for (const auto& line : lines_of(git(f.work, {"for-each-ref", "--format=%(refname) %(upstream) %(upstream:track)",
-                                                "refs/heads"}))) {
+  for (const auto& line :
+       lines_of(git(f.work, {"for-each-ref", "--format=%(refname) %(upstream) %(upstream:track)", "refs/heads"}))) {
     std::istringstream in(line);
     std::string ref, upstream, track;
     in >> ref >> upstream;
@@ -172,10 +172,8 @@ TEST(ListBranches, UpstreamsAndCountsMatchForEachRef) {
     std::string track;
     if (d->ahead() && d->behind())
       track = "[ahead " + std::to_string(d->ahead()) + ", behind " + std::to_string(d->behind()) + "]";
-    else if (d->ahead())
-      track = "[ahead " + std::to_string(d->ahead()) + "]";
-    else if (d->behind())
-      track = "[behind " + std::to_string(d->behind()) + "]";
+    else if (d->ahead()) track = "[ahead " + std::to_string(d->ahead()) + "]";
+    else if (d->behind()) track = "[behind " + std::to_string(d->behind()) + "]";
     EXPECT_EQ(track, view.second) << ref;
   }
   // The name list is every branch of both kinds, sorted.
@@ -323,7 +321,8 @@ TEST(BranchChanges, CreateDeleteRenameRefreshTheIndex) {
 
   auto st = create(f, "bad", "no-such-rev");
   EXPECT_EQ(st.error_code(), grpc::StatusCode::INTERNAL);
-  EXPECT_TRUE(st.error_message().starts_with("GIT.BRANCH.CREATE_FAILED: " + f.work.string() + " (")) << st.error_message();
+  EXPECT_TRUE(st.error_message().starts_with("GIT.BRANCH.CREATE_FAILED: " + f.work.string() + " ("))
+      << st.error_message();
   git(f.work, {"tag", "treetag", "HEAD^{tree}"});
   st = create(f, "bad", "refs/tags/treetag");
   EXPECT_NE(st.error_message().find("tag refs/tags/treetag points to a tree object, not a commit; create branch "
@@ -386,11 +385,13 @@ TEST(HeadState, NamesOfHeadAndCommitishArguments) {
   auto fresh_repo = std::move(*open_repository(fresh));
   EXPECT_EQ(repo::current_head_ref(f.ctx, fresh_repo.get()), "");
   git_oid oid;
-  EXPECT_TRUE(repo::current_head_oid(fresh_repo.get(), &oid).error().message.starts_with("GIT.REPO.HEAD_FAILED: HEAD ("));
+  EXPECT_TRUE(
+      repo::current_head_oid(fresh_repo.get(), &oid).error().message.starts_with("GIT.REPO.HEAD_FAILED: HEAD ("));
 
   Libgit2Error err;
   auto repo = open();
-  EXPECT_EQ(repo::commitish_arg_for_repo(repo.get(), "refs/tags/v9", "rebase", &err).value_or("?"), "refs/tags/v9^{commit}");
+  EXPECT_EQ(repo::commitish_arg_for_repo(repo.get(), "refs/tags/v9", "rebase", &err).value_or("?"),
+            "refs/tags/v9^{commit}");
   EXPECT_EQ(repo::commitish_arg_for_repo(repo.get(), "main", "rebase", &err).value_or("?"), "main");
   EXPECT_FALSE(repo::commitish_arg_for_repo(repo.get(), "refs/tags/none", "rebase", &err).has_value());
 }

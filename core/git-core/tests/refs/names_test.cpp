@@ -26,11 +26,11 @@ using namespace std::string_literals;
 // Names a person, a script or an agent may send. Names with white space at either end are left
 // out: the service trims them first.
 const std::vector<std::string> kHostileNames = {
-    "plain", "feature/x", "HEAD",   "@",       "HEAD/x", "/x",      "x/",          "x//y",
-    "a..b",  "a@{b",      "@{-1}",  "x.lock",  "x.lock/y", ".x",    "x/.y",        "x.",
-    "a b",   "a\tb",      "a\x01z", "a\x7fz",  "a\x1b[31mred", "a:b", "a*b",      "a[b",
-    "a\\b",  "a~1",       "a^",     "a?",      "-x",     "--force", "a\u202Eb",    "caf\u00e9",
-    "refs/heads/x", "a\0b"s, "main\0evil"s, "x\0"s + "/y",
+    "plain",        "feature/x", "HEAD",        "@",           "HEAD/x",       "/x",      "x/",       "x//y",
+    "a..b",         "a@{b",      "@{-1}",       "x.lock",      "x.lock/y",     ".x",      "x/.y",     "x.",
+    "a b",          "a\tb",      "a\x01z",      "a\x7fz",      "a\x1b[31mred", "a:b",     "a*b",      "a[b",
+    "a\\b",         "a~1",       "a^",          "a?",          "-x",           "--force", "a\u202Eb", "caf\u00e9",
+    "refs/heads/x", "a\0b"s,     "main\0evil"s, "x\0"s + "/y",
 };
 
 struct Server {
@@ -109,9 +109,7 @@ void expect_refused(const grpc::Status& st, const std::string& name, const std::
   }
   EXPECT_NE(m.find(wording), std::string::npos) << m;
   EXPECT_EQ(m.find(name.substr(0, name.find_first_of("\0\t\x01\x7f\x1b\\\xe2"s))), 1u) << m;
-  if (has_nul(name)) {
-    EXPECT_NE(m.find("\\0"), std::string::npos) << m;
-  }
+  if (has_nul(name)) { EXPECT_NE(m.find("\\0"), std::string::npos) << m; }
 }
 
 struct Repo {
@@ -139,16 +137,16 @@ TEST(RefNames, BranchesTakeWhatCheckRefFormatTakes) {
   for (const std::string& name : kHostileNames) {
     SCOPED_TRACE("name " + ::testing::PrintToString(name));
     // `--branch` reads "@{-1}" as the previous branch; outside a repository the name is read as written.
-    const bool valid = !name.starts_with("-") &&
-                       git_takes(r.outside, {"check-ref-format", "--branch", name}, name);
+    const bool valid = !name.starts_with("-") && git_takes(r.outside, {"check-ref-format", "--branch", name}, name);
 
     v1::CreateBranchRequest create;
     create.set_name(name);
     auto st = srv.call<v1::CreateBranchRequest, v1::CreateBranchResponse>(&v1::RepositoryService::Stub::CreateBranch,
-                                                                           create, id);
+                                                                          create, id);
     if (valid) {
       ASSERT_TRUE(st.ok()) << st.error_message();
-      EXPECT_EQ(git(r.repo, {"for-each-ref", "--format=%(refname)", "refs/heads/" + name}), "refs/heads/" + name + "\n");
+      EXPECT_EQ(git(r.repo, {"for-each-ref", "--format=%(refname)", "refs/heads/" + name}),
+                "refs/heads/" + name + "\n");
       git(r.repo, {"update-ref", "-d", "refs/heads/" + name});
     } else {
       expect_refused(st, name, "is not a valid branch name", "GIT.BRANCH.CREATE_FAILED");
@@ -158,8 +156,8 @@ TEST(RefNames, BranchesTakeWhatCheckRefFormatTakes) {
     v1::RenameBranchRequest rename;
     rename.set_name("topic");
     rename.set_new_name(name);
-    st = srv.call<v1::RenameBranchRequest, v1::RenameBranchResponse>(&v1::RepositoryService::Stub::RenameBranch,
-                                                                      rename, id);
+    st = srv.call<v1::RenameBranchRequest, v1::RenameBranchResponse>(&v1::RepositoryService::Stub::RenameBranch, rename,
+                                                                     id);
     // The service strips "refs/heads/" from both names first.
     const std::string stored = name.starts_with("refs/heads/") ? name.substr(11) : name;
     if (valid) {
@@ -200,10 +198,12 @@ TEST(RefNames, TagsTakeWhatGitTagTakes) {
       v1::CreateTagRequest create;
       create.set_name(name);
       create.set_message(message);
-      auto st = srv.call<v1::CreateTagRequest, v1::CreateTagResponse>(&v1::RepositoryService::Stub::CreateTag, create, id);
+      auto st =
+          srv.call<v1::CreateTagRequest, v1::CreateTagResponse>(&v1::RepositoryService::Stub::CreateTag, create, id);
       if (valid) {
         ASSERT_TRUE(st.ok()) << st.error_message();
-        EXPECT_EQ(git(r.repo, {"for-each-ref", "--format=%(refname)", "refs/tags/" + name}), "refs/tags/" + name + "\n");
+        EXPECT_EQ(git(r.repo, {"for-each-ref", "--format=%(refname)", "refs/tags/" + name}),
+                  "refs/tags/" + name + "\n");
         v1::DeleteTagRequest del;
         del.set_name(name);
         st = srv.call<v1::DeleteTagRequest, v1::DeleteTagResponse>(&v1::RepositoryService::Stub::DeleteTag, del, id);
@@ -243,7 +243,8 @@ TEST(RefNames, RemotesTakeWhatGitRemoteAddTakes) {
     v1::RenameRemoteRequest rename;
     rename.set_name("origin");
     rename.set_new_name(name);
-    st = srv.call<v1::RenameRemoteRequest, v1::RenameRemoteResponse>(&v1::RepositoryService::Stub::RenameRemote, rename, id);
+    st = srv.call<v1::RenameRemoteRequest, v1::RenameRemoteResponse>(&v1::RepositoryService::Stub::RenameRemote, rename,
+                                                                     id);
     if (valid) {
       ASSERT_TRUE(st.ok()) << st.error_message();
       git(r.repo, {"remote", "rename", name, "origin"});
@@ -265,30 +266,30 @@ TEST(RefNames, ExistingNamesCutAtNulAreRefused) {
   v1::DeleteBranchRequest del_branch;
   del_branch.set_name("topic\0x"s);
   del_branch.set_force(true);
-  expect_refused(srv.call<v1::DeleteBranchRequest, v1::DeleteBranchResponse>(
-                     &v1::RepositoryService::Stub::DeleteBranch, del_branch, id),
+  expect_refused(srv.call<v1::DeleteBranchRequest, v1::DeleteBranchResponse>(&v1::RepositoryService::Stub::DeleteBranch,
+                                                                             del_branch, id),
                  "topic\0x"s, "is not a valid branch name");
   v1::DeleteTagRequest del_tag;
   del_tag.set_name("v1\0x"s);
-  expect_refused(srv.call<v1::DeleteTagRequest, v1::DeleteTagResponse>(&v1::RepositoryService::Stub::DeleteTag,
-                                                                         del_tag, id),
-                 "v1\0x"s, "is not a valid tag name.");
+  expect_refused(
+      srv.call<v1::DeleteTagRequest, v1::DeleteTagResponse>(&v1::RepositoryService::Stub::DeleteTag, del_tag, id),
+      "v1\0x"s, "is not a valid tag name.");
   v1::RemoveRemoteRequest del_remote;
   del_remote.set_name("origin\0x"s);
-  expect_refused(srv.call<v1::RemoveRemoteRequest, v1::RemoveRemoteResponse>(
-                     &v1::RepositoryService::Stub::RemoveRemote, del_remote, id),
+  expect_refused(srv.call<v1::RemoveRemoteRequest, v1::RemoveRemoteResponse>(&v1::RepositoryService::Stub::RemoveRemote,
+                                                                             del_remote, id),
                  "origin\0x"s, "is not a valid remote name");
   v1::RenameBranchRequest rename;
   rename.set_name("topic\0x"s);
   rename.set_new_name("fine");
-  expect_refused(srv.call<v1::RenameBranchRequest, v1::RenameBranchResponse>(
-                     &v1::RepositoryService::Stub::RenameBranch, rename, id),
+  expect_refused(srv.call<v1::RenameBranchRequest, v1::RenameBranchResponse>(&v1::RepositoryService::Stub::RenameBranch,
+                                                                             rename, id),
                  "topic\0x"s, "is not a valid branch name");
   v1::CreateBranchRequest from_cut;
   from_cut.set_name("fine");
   from_cut.set_start_point("topic\0x"s);
   auto st = srv.call<v1::CreateBranchRequest, v1::CreateBranchResponse>(&v1::RepositoryService::Stub::CreateBranch,
-                                                                         from_cut, id);
+                                                                        from_cut, id);
   EXPECT_EQ(st.error_code(), grpc::StatusCode::INVALID_ARGUMENT) << st.error_message();
   v1::CheckoutRequest checkout;
   checkout.set_target("topic\0x"s);

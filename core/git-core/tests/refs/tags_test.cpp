@@ -22,11 +22,11 @@ using testing::init_repo;
 using testing::TempDir;
 
 const bool kTagsEnv = testing::GitEnvironment()
-                       .set("GIT_AUTHOR_NAME", "T")
-                       .set("GIT_AUTHOR_EMAIL", "t@example.com")
-                       .set("GIT_COMMITTER_NAME", "T")
-                       .set("GIT_COMMITTER_EMAIL", "t@example.com")
-                       .add();
+                          .set("GIT_AUTHOR_NAME", "T")
+                          .set("GIT_AUTHOR_EMAIL", "t@example.com")
+                          .set("GIT_COMMITTER_NAME", "T")
+                          .set("GIT_COMMITTER_EMAIL", "t@example.com")
+                          .add();
 
 struct TagFixture : testing::RepoFixture {
   std::string head;
@@ -85,9 +85,9 @@ TEST(ListTags, MatchesForEachRef) {
   ListTagsResponse resp;
   ASSERT_TRUE(f.list(&resp).ok());
 
-  std::istringstream oracle(git(f.repo, {"for-each-ref", "--sort=refname",
-                                         "--format=%(refname)%09%(objecttype)%09%(objectname)%09%(*objectname)%09%(*objecttype)",
-                                         "refs/tags"}));
+  std::istringstream oracle(git(
+      f.repo, {"for-each-ref", "--sort=refname",
+               "--format=%(refname)%09%(objecttype)%09%(objectname)%09%(*objectname)%09%(*objecttype)", "refs/tags"}));
   std::vector<std::string> rows;
   for (std::string l; std::getline(oracle, l);) rows.push_back(l);
   ASSERT_EQ(resp.details_size(), static_cast<int>(rows.size()));
@@ -107,9 +107,7 @@ TEST(ListTags, MatchesForEachRef) {
     bool annotated = type == "tag";
     EXPECT_EQ(t.target(), annotated ? target : oid) << refname;
     EXPECT_EQ(t.target_object_type(), annotated ? target_type : type) << refname;
-    if (!annotated) {
-      EXPECT_EQ(t.kind(), TAG_KIND_LIGHTWEIGHT) << refname;
-    }
+    if (!annotated) { EXPECT_EQ(t.kind(), TAG_KIND_LIGHTWEIGHT) << refname; }
   }
   auto by_name = [&](const std::string& n) -> const TagInfo& {
     for (const auto& t : resp.details())

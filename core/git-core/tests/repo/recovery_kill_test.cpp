@@ -37,7 +37,8 @@ struct Service {
     env.insert(env.end(), {"OSTREL_RUN_DIR=" + run_dir.string(), std::string("OSTREL_SERVICE_TOKEN=") + kToken,
                            "OSTREL_GIT_CORE_ADDR=127.0.0.1:" + std::to_string(port)});
     proc = std::make_unique<ChildProcess>(std::vector<std::string>{bin ? bin : "ostrel-git-core"}, env, log);
-    if (!::ostrel::testing::wait_for_loopback_port(port)) throw std::runtime_error("service did not start: " + slurp(log));
+    if (!::ostrel::testing::wait_for_loopback_port(port))
+      throw std::runtime_error("service did not start: " + slurp(log));
   }
   ostrel::RepositoryServiceClient client() const {
     return ostrel::RepositoryServiceClient(ostrel::make_backend_channel("127.0.0.1:" + std::to_string(port)));
@@ -198,7 +199,8 @@ TEST_F(KilledServiceTest, TheNextStartTellsTheApplicationWhatTheKilledOperationL
     const auto* landed = named(told, "Check the commit made when the git service stopped");
     ASSERT_NE(landed, nullptr) << names(told) << slurp(svc.log);
     EXPECT_NE(landed->description().find("\"Add d\""), std::string::npos) << landed->description();
-    EXPECT_NE(landed->description().find(git(repo, {"rev-parse", "--short=7", "HEAD"}).substr(0, 7)), std::string::npos);
+    EXPECT_NE(landed->description().find(git(repo, {"rev-parse", "--short=7", "HEAD"}).substr(0, 7)),
+              std::string::npos);
     // The service's files of the commit are gone.
     for (const auto& e : fs::directory_iterator(run_dir))
       EXPECT_FALSE(e.path().filename().string().starts_with("COMMIT_EDITMSG_")) << e.path();

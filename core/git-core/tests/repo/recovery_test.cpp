@@ -55,19 +55,22 @@ TEST(Recovery, HalfDoneOperationsAreFoundWithTheirWayOut) {
          conflicting(r);
          run({"git", "merge", "feature"}, r);
        },
-       {"merge in progress"}, "git merge --abort"},
+       {"merge in progress"},
+       "git merge --abort"},
       {"stopped rebase",
        [](const fs::path& r) {
          conflicting(r);
          run({"git", "rebase", "feature"}, r);
        },
-       {"rebase in progress"}, "git rebase --abort"},
+       {"rebase in progress"},
+       "git rebase --abort"},
       {"stale index.lock",
        [](const fs::path& r) {
          conflicting(r);
          write(r / ".git" / "index.lock", "");
        },
-       {"stale index.lock"}, "Remove the file"},
+       {"stale index.lock"},
+       "Remove the file"},
       {"unfinished restore point",
        [](const fs::path& r) {
          conflicting(r);
@@ -75,7 +78,8 @@ TEST(Recovery, HalfDoneOperationsAreFoundWithTheirWayOut) {
          git(r, {"update-ref", "refs/ostrel/rebase/2-def/before", "HEAD"});
          git(r, {"update-ref", "refs/ostrel/rebase/2-def/after", "HEAD"});
        },
-       {"unfinished restore point refs/ostrel/merge/1-abc"}, "git reset --keep"},
+       {"unfinished restore point refs/ostrel/merge/1-abc"},
+       "git reset --keep"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -128,7 +132,8 @@ TEST(Recovery, AMergeWhoseCommitLandedIsFinishedWithItsRestorePoint) {
             (std::vector<std::string>{"merge in progress", "unfinished restore point refs/ostrel/merge/1-abc"}));
 
   auto done = finish_interrupted_operations(ctx, "id-1", repo);
-  EXPECT_EQ(whats(done), (std::vector<std::string>{"merge finished", "restore point completed refs/ostrel/merge/1-abc"}));
+  EXPECT_EQ(whats(done),
+            (std::vector<std::string>{"merge finished", "restore point completed refs/ostrel/merge/1-abc"}));
   for (const auto& l : done) EXPECT_TRUE(l.settled) << l.what;
   EXPECT_FALSE(fs::exists(repo / ".git" / "MERGE_HEAD"));
   EXPECT_EQ(git(repo, {"status", "--porcelain"}), "");
@@ -157,7 +162,10 @@ TEST(Recovery, UnfinishedRestorePointsAreCompletedOnlyWhenTheOperationEnded) {
   };
   const std::vector<Case> cases{
       {"merge that changed nothing",
-       [](const fs::path& r) { git(r, {"update-ref", "refs/ostrel/merge/1-abc/before", "HEAD"}); }, false, false},
+       [](const fs::path& r) {
+         git(r, {"update-ref", "refs/ostrel/merge/1-abc/before", "HEAD"});
+       },
+       false, false},
       {"cherry-pick that landed",
        [](const fs::path& r) {
          git(r, {"update-ref", "refs/ostrel/cherry_pick/1-abc/before", "HEAD"});

@@ -37,7 +37,7 @@ TEST(RemoteConfig, UrlsAndUpstreamsMatchGit) {
     std::vector<std::vector<std::string>> setup;  // git config commands
   };
   const std::vector<Branch> branches = {
-      {"main", {}},                                                    // from the clone
+      {"main", {}},  // from the clone
       {"local", {{"branch.local.remote", "."}, {"branch.local.merge", "refs/heads/main"}}},
       {"mirrored", {{"branch.mirrored.remote", "mirror"}, {"branch.mirrored.merge", "refs/heads/side"}}},
       {"unmatched", {{"branch.unmatched.remote", "origin"}, {"branch.unmatched.merge", "refs/tags/none"}}},

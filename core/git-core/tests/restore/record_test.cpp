@@ -23,8 +23,8 @@ RestorePointRecord sample() {
                                "refs/ostrel/interactive_rebase/1-x/before", "refs/ostrel/interactive_rebase/1-x/after",
                                std::string("refs/remotes/origin/main"), true, false, {3, 1, 0, 2, 1});
   r.created_at = 1700000000;
-  return with_surgery_metadata(std::move(r), "interactive_rebase", "Interactive rebase: 1 \"q\"\n",
-                               kAfter, {kAfter, kBefore});
+  return with_surgery_metadata(std::move(r), "interactive_rebase", "Interactive rebase: 1 \"q\"\n", kAfter,
+                               {kAfter, kBefore});
 }
 
 TEST(RestoreRecord, FileLayoutIsExact) {
@@ -37,8 +37,12 @@ TEST(RestoreRecord, FileLayoutIsExact) {
       "  \"version\": 1,\n"
       "  \"branch_ref\": \"refs/heads/main\",\n"
       "  \"operation\": \"interactive_rebase\",\n"
-      "  \"before_commit\": \"" + kBefore + "\",\n"
-      "  \"after_commit\": \"" + kAfter + "\",\n"
+      "  \"before_commit\": \"" +
+      kBefore +
+      "\",\n"
+      "  \"after_commit\": \"" +
+      kAfter +
+      "\",\n"
       "  \"before_ref\": \"refs/ostrel/interactive_rebase/1-x/before\",\n"
       "  \"after_ref\": \"refs/ostrel/interactive_rebase/1-x/after\",\n"
       "  \"created_at\": 1700000000,\n"
@@ -58,10 +62,16 @@ TEST(RestoreRecord, FileLayoutIsExact) {
       "  \"after_status_fingerprint\": \"fp2\",\n"
       "  \"surgery_kind\": \"interactive_rebase\",\n"
       "  \"surgery_label\": \"Interactive rebase: 1 \\\"q\\\"\\n\",\n"
-      "  \"primary_commit\": \"" + kAfter + "\",\n"
+      "  \"primary_commit\": \"" +
+      kAfter +
+      "\",\n"
       "  \"affected_commits\": [\n"
-      "    \"" + kAfter + "\",\n"
-      "    \"" + kBefore + "\"\n"
+      "    \"" +
+      kAfter +
+      "\",\n"
+      "    \"" +
+      kBefore +
+      "\"\n"
       "  ]\n"
       "}";
   EXPECT_EQ(serialize_restore_point(r).value(), golden);
@@ -95,11 +105,17 @@ TEST(RestoreRecord, SavedRecordsReadBackEqual) {
 }
 
 std::string minimal(const std::string& extra = "", const std::string& drop = "") {
-  std::vector<std::pair<std::string, std::string>> keys{
-      {"version", "1"}, {"branch_ref", "\"refs/heads/main\""}, {"operation", "\"rebase\""},
-      {"before_commit", "\"" + kBefore + "\""}, {"after_commit", "\"" + kAfter + "\""},
-      {"before_ref", "\"b\""}, {"after_ref", "\"a\""}, {"created_at", "5"}, {"undone", "false"},
-      {"branch_has_upstream", "false"}, {"before_commit_reachable_from_upstream", "false"}};
+  std::vector<std::pair<std::string, std::string>> keys{{"version", "1"},
+                                                        {"branch_ref", "\"refs/heads/main\""},
+                                                        {"operation", "\"rebase\""},
+                                                        {"before_commit", "\"" + kBefore + "\""},
+                                                        {"after_commit", "\"" + kAfter + "\""},
+                                                        {"before_ref", "\"b\""},
+                                                        {"after_ref", "\"a\""},
+                                                        {"created_at", "5"},
+                                                        {"undone", "false"},
+                                                        {"branch_has_upstream", "false"},
+                                                        {"before_commit_reachable_from_upstream", "false"}};
   std::string out = "{";
   bool first = true;
   for (const auto& [k, v] : keys) {
@@ -121,7 +137,8 @@ TEST(RestoreRecord, LoaderAcceptsAndRefuses) {
       {"unknown key skipped", minimal(",\"extra\":{\"x\":[1]}"), true},
       {"version 2", minimal(",\"version\":2", "version"), true},
       {"trailing white space", minimal() + " \n\t", true},
-      {"plan without reword_count", minimal(",\"plan\":{\"pick_count\":1,\"squash_count\":0,\"fixup_count\":0,\"drop_count\":0}"), true},
+      {"plan without reword_count",
+       minimal(",\"plan\":{\"pick_count\":1,\"squash_count\":0,\"fixup_count\":0,\"drop_count\":0}"), true},
       {"nulls for optional texts", minimal(",\"upstream_ref\":null,\"reset_mode\":null,\"surgery_kind\":null"), true},
       {"missing required key", minimal("", "before_commit_reachable_from_upstream"), false},
       {"duplicated key", minimal(",\"undone\":true"), false},
@@ -156,13 +173,29 @@ TEST(RestoreRecord, InteractiveRebaseSummary) {
   };
   const std::vector<Case> cases{
       {{step("c1", "one", A::kPick), step("c2", " two ", A::kReword), step("c3", "three", A::kSquash)},
-       {1, 1, 0, 0, 1}, "interactive_rebase", "Interactive rebase: 1 reword, 1 squash (two)", "c2", {"c2", "c3"}},
+       {1, 1, 0, 0, 1},
+       "interactive_rebase",
+       "Interactive rebase: 1 reword, 1 squash (two)",
+       "c2",
+       {"c2", "c3"}},
       {{step("c2", "two", A::kPick), step("c1", "one", A::kPick)},
-       {2, 0, 0, 0, 0}, "interactive_rebase", "Interactive rebase: reordered two", "c2", {"c2", "c1"}},
+       {2, 0, 0, 0, 0},
+       "interactive_rebase",
+       "Interactive rebase: reordered two",
+       "c2",
+       {"c2", "c1"}},
       {{step("c1", "one", A::kReword), step("c2", "two", A::kPick)},
-       {1, 0, 0, 0, 1}, "reword", "Interactive rebase: 1 reword (one)", "c1", {"c1"}},
+       {1, 0, 0, 0, 1},
+       "reword",
+       "Interactive rebase: 1 reword (one)",
+       "c1",
+       {"c1"}},
       {{step("abcdef0123", "  ", A::kDrop), step("c2", "two", A::kPick)},
-       {1, 0, 0, 1, 0}, "interactive_rebase", "Interactive rebase: 1 drop (abcdef0)", "abcdef0123", {"abcdef0123"}},
+       {1, 0, 0, 1, 0},
+       "interactive_rebase",
+       "Interactive rebase: 1 drop (abcdef0)",
+       "abcdef0123",
+       {"abcdef0123"}},
       {{}, {}, "interactive_rebase", "Interactive rebase: reordered selected commits", std::nullopt, {}},
   };
   for (const auto& c : cases) {

@@ -14,11 +14,8 @@ using namespace ostrel::git_core::testing;
 
 namespace {
 
-const bool kEnv = GitEnvironment()
-                      .own_home()
-                      .test_identity()
-                      .unset({"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE"})
-                      .add();
+const bool kEnv =
+    GitEnvironment().own_home().test_identity().unset({"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE"}).add();
 
 std::string trimmed(std::string s) {
   while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
@@ -37,7 +34,8 @@ grpc::Status merge(RepoFixture& f, const std::string& source, bool hooks, bool a
 
 TEST(RewriteAfterChange, MergeProposesMatchingRulesOnlyWithHooksEnabled) {
   RepoFixture f;
-  write(f.repo / ".zazuvuro" / "hooks.json", R"({"hooks":[{"name":"Deps","triggers":["package.json"],"run":"npm ci"}]})");
+  write(f.repo / ".zazuvuro" / "hooks.json",
+        R"({"hooks":[{"name":"Deps","triggers":["package.json"],"run":"npm ci"}]})");
   commit_file(f.repo, "package.json", "{}", "base");
   git(f.repo, {"checkout", "-q", "-b", "side"});
   commit_file(f.repo, "package.json", "{\"a\":1}", "dep a");

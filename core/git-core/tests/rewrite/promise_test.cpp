@@ -30,11 +30,7 @@ using testing::write;
 namespace fs = std::filesystem;
 
 // Identity and dates fixed for the service's git and the twin's, so commit ids must match.
-const bool kEnv = testing::GitEnvironment()
-                      .test_identity()
-                      .fixed_dates()
-                      .set("GIT_EDITOR", "true")
-                      .add();
+const bool kEnv = testing::GitEnvironment().test_identity().fixed_dates().set("GIT_EDITOR", "true").add();
 
 struct Snapshot {
   std::string refs, head_ref, head, index;
@@ -113,7 +109,8 @@ std::map<std::string, std::set<std::string>> git_labels(const fs::path& repo) {
 void five_linear(const fs::path& r) {
   commit_file(r, "base.txt", "base\n", "base");
   for (int i = 1; i <= 5; ++i)
-    commit_file(r, "f" + std::to_string(i) + ".txt", "content " + std::to_string(i) + "\n", "commit " + std::to_string(i));
+    commit_file(r, "f" + std::to_string(i) + ".txt", "content " + std::to_string(i) + "\n",
+                "commit " + std::to_string(i));
 }
 
 // main and feature diverged from a base; they touch different files.
@@ -255,23 +252,55 @@ void picks_source(const fs::path& r) {
 
 TEST(RewritePromise, UndoAndRedoRestoreEveryByte) {
   const std::vector<Row> rows{
-      {"merge fast-forward", feature_ahead, merge("feature"), {{"merge", "feature"}},
-       "Merged", REBASE_OPERATION_KIND_MERGE},
+      {"merge fast-forward",
+       feature_ahead,
+       merge("feature"),
+       {{"merge", "feature"}},
+       "Merged",
+       REBASE_OPERATION_KIND_MERGE},
       {"true merge", diverged, merge("feature"), {{"merge", "feature"}}, "Merged", REBASE_OPERATION_KIND_MERGE},
-      {"rebase with an untracked file", untracked_too, rebase("feature"), {{"rebase", "feature"}}, "Rebased",
+      {"rebase with an untracked file",
+       untracked_too,
+       rebase("feature"),
+       {{"rebase", "feature"}},
+       "Rebased",
        REBASE_OPERATION_KIND_REBASE},
-      {"cherry-pick one", picks_source, cherry_pick({"other~1"}), {{"cherry-pick", "other~1"}}, "Cherry-pick completed",
+      {"cherry-pick one",
+       picks_source,
+       cherry_pick({"other~1"}),
+       {{"cherry-pick", "other~1"}},
+       "Cherry-pick completed",
        REBASE_OPERATION_KIND_CHERRY_PICK},
-      {"cherry-pick three", picks_source, cherry_pick({"other~2", "other~1", "other"}),
-       {{"cherry-pick", "other~2", "other~1", "other"}}, "Cherry-pick completed", REBASE_OPERATION_KIND_CHERRY_PICK},
-      {"revert a merge, mainline 1", with_merge_commit, revert("HEAD", 1), {{"revert", "--no-edit", "-m", "1", "HEAD"}},
-       "Revert completed", REBASE_OPERATION_KIND_REVERT},
-      {"reset soft", five_linear, reset("HEAD~2", RESET_MODE_SOFT), {{"reset", "-q", "--soft", "HEAD~2"}},
-       "Soft reset completed", REBASE_OPERATION_KIND_RESET},
-      {"reset mixed", five_linear, reset("HEAD~2", RESET_MODE_MIXED), {{"reset", "-q", "--mixed", "HEAD~2"}},
-       "Reset completed", REBASE_OPERATION_KIND_RESET},
-      {"reset hard", five_linear, reset("HEAD~2", RESET_MODE_HARD), {{"reset", "-q", "--hard", "HEAD~2"}},
-       "Hard reset completed", REBASE_OPERATION_KIND_RESET},
+      {"cherry-pick three",
+       picks_source,
+       cherry_pick({"other~2", "other~1", "other"}),
+       {{"cherry-pick", "other~2", "other~1", "other"}},
+       "Cherry-pick completed",
+       REBASE_OPERATION_KIND_CHERRY_PICK},
+      {"revert a merge, mainline 1",
+       with_merge_commit,
+       revert("HEAD", 1),
+       {{"revert", "--no-edit", "-m", "1", "HEAD"}},
+       "Revert completed",
+       REBASE_OPERATION_KIND_REVERT},
+      {"reset soft",
+       five_linear,
+       reset("HEAD~2", RESET_MODE_SOFT),
+       {{"reset", "-q", "--soft", "HEAD~2"}},
+       "Soft reset completed",
+       REBASE_OPERATION_KIND_RESET},
+      {"reset mixed",
+       five_linear,
+       reset("HEAD~2", RESET_MODE_MIXED),
+       {{"reset", "-q", "--mixed", "HEAD~2"}},
+       "Reset completed",
+       REBASE_OPERATION_KIND_RESET},
+      {"reset hard",
+       five_linear,
+       reset("HEAD~2", RESET_MODE_HARD),
+       {{"reset", "-q", "--hard", "HEAD~2"}},
+       "Hard reset completed",
+       REBASE_OPERATION_KIND_RESET},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -421,11 +450,11 @@ TEST(RewritePromise, UndoOfAMixedResetRefusesBeforeChangingAnything) {
     return x.repo / ".git/objects" / blob.substr(0, 2) / blob.substr(2);
   };
   const std::vector<Case> cases{
-      {"the kept index is gone", [](Service& x) { fs::rename(x.run.path / "rebase" / (x.id + ".index"), x.run.path / "away"); },
+      {"the kept index is gone",
+       [](Service& x) { fs::rename(x.run.path / "rebase" / (x.id + ".index"), x.run.path / "away"); },
        [](Service& x) { fs::rename(x.run.path / "away", x.run.path / "rebase" / (x.id + ".index")); },
        "This reset checkpoint no longer holds the staged changes it replaced and cannot be undone safely."},
-      {"a staged blob is gone",
-       [&](Service& x) { fs::rename(loose_object(x, "new.txt"), x.run.path / "blob"); },
+      {"a staged blob is gone", [&](Service& x) { fs::rename(loose_object(x, "new.txt"), x.run.path / "blob"); },
        [&](Service& x) { fs::rename(x.run.path / "blob", loose_object(x, "new.txt")); },
        "This reset checkpoint no longer holds the staged changes it replaced and cannot be undone safely."},
       {"another git holds the index lock", [&](Service& x) { write(x.repo / lock, ""); },
@@ -487,34 +516,62 @@ TEST(RewritePromise, UndoRefusalsChangeNothing) {
   };
   const std::vector<Case> cases{
       {"modified tracked file", [](Service& x) { write(x.repo / "m.txt", "edited\n"); },
-       [](Service& x) { git(x.repo, {"checkout", "--", "m.txt"}); }, grpc::StatusCode::FAILED_PRECONDITION,
+       [](Service& x) {
+         git(x.repo, {"checkout", "--", "m.txt"});
+       },
+       grpc::StatusCode::FAILED_PRECONDITION,
        "Commit, stash, or discard tracked changes before undoing or redoing a history checkpoint."},
-      {"staged change", [](Service& x) {
+      {"staged change",
+       [](Service& x) {
          write(x.repo / "m.txt", "edited\n");
          git(x.repo, {"add", "m.txt"});
        },
-       [](Service& x) { git(x.repo, {"checkout", "HEAD", "--", "m.txt"}); }, grpc::StatusCode::FAILED_PRECONDITION,
+       [](Service& x) {
+         git(x.repo, {"checkout", "HEAD", "--", "m.txt"});
+       },
+       grpc::StatusCode::FAILED_PRECONDITION,
        "Commit, stash, or discard tracked changes before undoing or redoing a history checkpoint."},
       // The working copy matches HEAD again, the index does not.
-      {"staged change, working copy as committed", [](Service& x) {
+      {"staged change, working copy as committed",
+       [](Service& x) {
          std::string committed = git(x.repo, {"show", "HEAD:m.txt"});
          write(x.repo / "m.txt", "edited\n");
          git(x.repo, {"add", "m.txt"});
          write(x.repo / "m.txt", committed);
        },
-       [](Service& x) { git(x.repo, {"checkout", "HEAD", "--", "m.txt"}); }, grpc::StatusCode::FAILED_PRECONDITION,
+       [](Service& x) {
+         git(x.repo, {"checkout", "HEAD", "--", "m.txt"});
+       },
+       grpc::StatusCode::FAILED_PRECONDITION,
        "Commit, stash, or discard tracked changes before undoing or redoing a history checkpoint."},
       {"deleted tracked file", [](Service& x) { std::filesystem::remove(x.repo / "m.txt"); },
-       [](Service& x) { git(x.repo, {"checkout", "--", "m.txt"}); }, grpc::StatusCode::FAILED_PRECONDITION,
+       [](Service& x) {
+         git(x.repo, {"checkout", "--", "m.txt"});
+       },
+       grpc::StatusCode::FAILED_PRECONDITION,
        "Commit, stash, or discard tracked changes before undoing or redoing a history checkpoint."},
-      {"other branch", [](Service& x) { git(x.repo, {"checkout", "-q", "feature"}); },
-       [](Service& x) { git(x.repo, {"checkout", "-q", "main"}); }, grpc::StatusCode::FAILED_PRECONDITION,
+      {"other branch",
+       [](Service& x) {
+         git(x.repo, {"checkout", "-q", "feature"});
+       },
+       [](Service& x) {
+         git(x.repo, {"checkout", "-q", "main"});
+       },
+       grpc::StatusCode::FAILED_PRECONDITION,
        "Checkout the saved checkpoint branch before undoing this history checkpoint."},
-      {"detached HEAD", [](Service& x) { git(x.repo, {"checkout", "-q", "--detach"}); },
-       [](Service& x) { git(x.repo, {"checkout", "-q", "main"}); }, grpc::StatusCode::FAILED_PRECONDITION,
-       "This action requires an active local branch."},
+      {"detached HEAD",
+       [](Service& x) {
+         git(x.repo, {"checkout", "-q", "--detach"});
+       },
+       [](Service& x) {
+         git(x.repo, {"checkout", "-q", "main"});
+       },
+       grpc::StatusCode::FAILED_PRECONDITION, "This action requires an active local branch."},
       {"new commit", [](Service& x) { commit_file(x.repo, "n.txt", "n\n", "new"); },
-       [](Service& x) { git(x.repo, {"reset", "-q", "--hard", "HEAD~1"}); }, grpc::StatusCode::FAILED_PRECONDITION,
+       [](Service& x) {
+         git(x.repo, {"reset", "-q", "--hard", "HEAD~1"});
+       },
+       grpc::StatusCode::FAILED_PRECONDITION,
        "The current branch no longer matches the saved checkpoint result. Undo is no longer safe."},
   };
   for (const auto& c : cases) {
@@ -595,9 +652,7 @@ TEST(RewritePromise, BadInputIsRefusedBeforeAnythingIsWritten) {
     SCOPED_TRACE(c.name);
     auto st = c.op(s, &reply);
     EXPECT_EQ(st.error_code(), c.code) << st.error_message();
-    if (!c.message.empty()) {
-      EXPECT_EQ(st.error_message(), c.message);
-    }
+    if (!c.message.empty()) { EXPECT_EQ(st.error_message(), c.message); }
     EXPECT_EQ(snapshot(s.repo), s0);
     EXPECT_EQ(ostrel_refs(s.repo), refs_before);
   }
@@ -624,17 +679,15 @@ Op interactive(std::string start, std::vector<std::tuple<std::string, Action, st
   };
 }
 
-std::string log_of(const fs::path& repo) {
-  return git(repo, {"log", "--format=%T%x00%an%x00%B", "main"});
-}
+std::string log_of(const fs::path& repo) { return git(repo, {"log", "--format=%T%x00%an%x00%B", "main"}); }
 
 TEST(RewritePromise, InteractiveRebaseMatchesGitAndUndoes) {
   Service s(five_linear);
   Snapshot s0 = snapshot(s.repo);
   // reword c1, reorder c3 before c2 and squash c2 into it, fix c4 up into them, drop c5.
-  std::string todo = "pick " + rev(s.twin, "main~4") + "\nexec git commit --amend -q -m 'first, reworded'\n" +
-                     "pick " + rev(s.twin, "main~2") + "\nsquash " + rev(s.twin, "main~3") + "\nfixup " +
-                     rev(s.twin, "main~1") + "\ndrop " + rev(s.twin, "main") + "\n";
+  std::string todo = "pick " + rev(s.twin, "main~4") + "\nexec git commit --amend -q -m 'first, reworded'\n" + "pick " +
+                     rev(s.twin, "main~2") + "\nsquash " + rev(s.twin, "main~3") + "\nfixup " + rev(s.twin, "main~1") +
+                     "\ndrop " + rev(s.twin, "main") + "\n";
   write(s.dir.path / "todo", todo);
   git(s.twin, {"-c", "sequence.editor=cp " + (s.dir.path / "todo").string(), "rebase", "-q", "-i", "main~5"});
 
@@ -823,15 +876,21 @@ TEST(RewritePromise, InteractiveRebasePlanRefusals) {
        "Interactive rebase plan must include every commit in the preview exactly once."},
       {"outside", c1, outside, grpc::StatusCode::INVALID_ARGUMENT,
        "Interactive rebase plan includes a commit outside the selected range."},
-      {"duplicate", c1, duplicate, grpc::StatusCode::INVALID_ARGUMENT, "Interactive rebase plan contains duplicate commits."},
+      {"duplicate", c1, duplicate, grpc::StatusCode::INVALID_ARGUMENT,
+       "Interactive rebase plan contains duplicate commits."},
       {"no action", c1, no_action, grpc::StatusCode::INVALID_ARGUMENT,
        "Interactive rebase action is required for every commit."},
-      {"blank reword", c1, blank_reword, grpc::StatusCode::INVALID_ARGUMENT, "Reword requires a non-empty commit message."},
+      {"blank reword", c1, blank_reword, grpc::StatusCode::INVALID_ARGUMENT,
+       "Reword requires a non-empty commit message."},
       {"all dropped", c1, all(INTERACTIVE_REBASE_ACTION_DROP, INTERACTIVE_REBASE_ACTION_DROP),
        grpc::StatusCode::INVALID_ARGUMENT, "Interactive rebase cannot drop every commit in the selected range."},
       {"first squash", c1, all(INTERACTIVE_REBASE_ACTION_SQUASH, INTERACTIVE_REBASE_ACTION_PICK),
-       grpc::StatusCode::INVALID_ARGUMENT, "The first remaining commit in an interactive rebase must be a pick or reword."},
-      {"empty plan", "HEAD~1", {}, grpc::StatusCode::INVALID_ARGUMENT,
+       grpc::StatusCode::INVALID_ARGUMENT,
+       "The first remaining commit in an interactive rebase must be a pick or reword."},
+      {"empty plan",
+       "HEAD~1",
+       {},
+       grpc::StatusCode::INVALID_ARGUMENT,
        "Interactive rebase plan must include every commit in the preview exactly once."},
   };
   Snapshot s0 = snapshot(s.repo);
@@ -851,7 +910,8 @@ TEST(RewritePromise, InteractiveRebasePlanRefusals) {
   EXPECT_EQ(preview.upstream(), "ROOT");
   ASSERT_EQ(preview.commits_size(), 6);
   EXPECT_EQ(preview.commits(0).summary(), "base");
-  std::vector<std::tuple<std::string, Action, std::string>> root_plan{{rev(s.repo, "main~5"), INTERACTIVE_REBASE_ACTION_PICK, ""}};
+  std::vector<std::tuple<std::string, Action, std::string>> root_plan{
+      {rev(s.repo, "main~5"), INTERACTIVE_REBASE_ACTION_PICK, ""}};
   for (const auto& p : picks) root_plan.push_back(p);
   auto st = interactive(rev(s.repo, "main~5"), root_plan)(s, &reply);
   EXPECT_EQ(st.error_code(), grpc::StatusCode::FAILED_PRECONDITION);

@@ -39,10 +39,12 @@ struct Service {
   std::unique_ptr<ChildProcess> proc;
   Service(const fs::path& dir, const std::string& name, std::vector<std::string> extra_env = {})
       : run_dir(dir / "run"), log(dir / (name + ".log")) {
-    extra_env.insert(extra_env.end(), {"OSTREL_RUN_DIR=" + run_dir.string(), std::string("OSTREL_SERVICE_TOKEN=") + kToken,
-                                       "OSTREL_GIT_CORE_ADDR=127.0.0.1:" + std::to_string(port)});
+    extra_env.insert(extra_env.end(),
+                     {"OSTREL_RUN_DIR=" + run_dir.string(), std::string("OSTREL_SERVICE_TOKEN=") + kToken,
+                      "OSTREL_GIT_CORE_ADDR=127.0.0.1:" + std::to_string(port)});
     proc = std::make_unique<ChildProcess>(std::vector<std::string>{binary()}, extra_env, log);
-    if (!::ostrel::testing::wait_for_loopback_port(port)) throw std::runtime_error("service did not start: " + slurp(log));
+    if (!::ostrel::testing::wait_for_loopback_port(port))
+      throw std::runtime_error("service did not start: " + slurp(log));
   }
   std::string addr() const { return "127.0.0.1:" + std::to_string(port); }
 };
@@ -177,8 +179,9 @@ TEST_F(ServiceTest, AddressesThatAreRefused) {
   };
   for (const auto& c : cases) {
     fs::path log = tmp.path / "refused.log";
-    ChildProcess p({binary()}, {"OSTREL_RUN_DIR=" + (tmp.path / "run").string(),
-                                std::string("OSTREL_SERVICE_TOKEN=") + kToken, "OSTREL_GIT_CORE_ADDR=" + c.addr},
+    ChildProcess p({binary()},
+                   {"OSTREL_RUN_DIR=" + (tmp.path / "run").string(), std::string("OSTREL_SERVICE_TOKEN=") + kToken,
+                    "OSTREL_GIT_CORE_ADDR=" + c.addr},
                    log);
     EXPECT_EQ(p.wait_exit(10000), 1) << c.addr;
     EXPECT_NE(slurp(log).find(c.stderr_text), std::string::npos) << c.addr << ": " << slurp(log);
@@ -189,8 +192,9 @@ TEST_F(ServiceTest, AddressesThatAreRefused) {
 TEST_F(ServiceTest, SecondServerOnTheSamePortFails) {
   Service first(tmp.path, "first");
   fs::path log = tmp.path / "second.log";
-  ChildProcess second({binary()}, {"OSTREL_RUN_DIR=" + first.run_dir.string(),
-                                   std::string("OSTREL_SERVICE_TOKEN=") + kToken, "OSTREL_GIT_CORE_ADDR=" + first.addr()},
+  ChildProcess second({binary()},
+                      {"OSTREL_RUN_DIR=" + first.run_dir.string(), std::string("OSTREL_SERVICE_TOKEN=") + kToken,
+                       "OSTREL_GIT_CORE_ADDR=" + first.addr()},
                       log);
   EXPECT_EQ(second.wait_exit(10000), 1);
   std::string text = slurp(log);
@@ -366,8 +370,8 @@ TEST_F(ServiceTest, KilledServiceLeavesNoChildAndHooksSeeNoSecret) {
   git(repo, {"add", "b.txt"});
 
   std::vector<std::string> secrets;
-  for (const char* name : {"GITHUB_TOKEN", "GITLAB_TOKEN", "GITEA_TOKEN", "BITBUCKET_APP_PASSWORD", "AZURE_DEVOPS_TOKEN",
-                           "OSTREL_GOOGLE_ACCESS_TOKEN", "OSTREL_MCP_AUDIT_SIGN_KEY"})
+  for (const char* name : {"GITHUB_TOKEN", "GITLAB_TOKEN", "GITEA_TOKEN", "BITBUCKET_APP_PASSWORD",
+                           "AZURE_DEVOPS_TOKEN", "OSTREL_GOOGLE_ACCESS_TOKEN", "OSTREL_MCP_AUDIT_SIGN_KEY"})
     secrets.push_back(std::string(name) + "=secret-of-" + name);
   auto svc = std::make_unique<Service>(tmp.path, "killed", secrets);
   ostrel::RepositoryServiceClient client(ostrel::make_backend_channel(svc->addr()));
@@ -384,7 +388,8 @@ TEST_F(ServiceTest, KilledServiceLeavesNoChildAndHooksSeeNoSecret) {
     rpc_ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(120));
     commit_status = client.call([&](auto& stub) { return stub.GitCommit(&rpc_ctx, req, &resp); });
   });
-  const bool hook_ran = ::ostrel::testing::wait_until([&] { return fs::exists(tmp.path / "hook.env"); }, std::chrono::seconds(60));
+  const bool hook_ran =
+      ::ostrel::testing::wait_until([&] { return fs::exists(tmp.path / "hook.env"); }, std::chrono::seconds(60));
   if (hook_ran) {
     std::string env = slurp(tmp.path / "hook.env");
     EXPECT_NE(env.find("GIT_INDEX_FILE="), std::string::npos) << env;  // what git itself needs stays

@@ -23,11 +23,8 @@ using testing::run;
 using testing::TempDir;
 namespace fs = std::filesystem;
 
-const bool kEnv = testing::GitEnvironment()
-                      .own_home()
-                      .test_identity()
-                      .unset({"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE"})
-                      .add();
+const bool kEnv =
+    testing::GitEnvironment().own_home().test_identity().unset({"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE"}).add();
 
 // What git reports of a working tree's sparse state, and which files are on disk.
 std::string sparse_state(const fs::path& repo) {
@@ -44,8 +41,8 @@ std::string sparse_state(const fs::path& repo) {
   for (const auto& f : files) listed += f + "\n";
   return "list:\n" + run({"git", "sparse-checkout", "list"}, repo).out +
          "cone: " + run({"git", "config", "--get", "core.sparseCheckoutCone"}, repo).out +
-         "sparse: " + run({"git", "config", "--get", "core.sparseCheckout"}, repo).out +
-         "ls-files:\n" + run({"git", "ls-files", "-t"}, repo).out + "files:\n" + listed;
+         "sparse: " + run({"git", "config", "--get", "core.sparseCheckout"}, repo).out + "ls-files:\n" +
+         run({"git", "ls-files", "-t"}, repo).out + "files:\n" + listed;
 }
 
 struct SparseFixture : ::testing::Test {
@@ -116,7 +113,9 @@ struct SparseFixture : ::testing::Test {
   fs::path profile_file() const { return run_dir.path / "sparse_profiles" / (id + ".json"); }
 };
 
-std::vector<std::string> patterns_of(const SparseProfileResponse& r) { return {r.patterns().begin(), r.patterns().end()}; }
+std::vector<std::string> patterns_of(const SparseProfileResponse& r) {
+  return {r.patterns().begin(), r.patterns().end()};
+}
 
 TEST_F(SparseFixture, SparseSetMatchesGitInBothModes) {
   struct Case {
@@ -205,7 +204,9 @@ TEST_F(SparseFixture, SparseGetProfileFallsBackToTheRepository) {
   EXPECT_FALSE(get().cone());
 
   // An unreadable file (a profile without "cone") counts as none; the next set replaces it.
-  write_file_atomic(profile_file(), R"({"active":"default","profiles":{"default":{"patterns":["x"]},"keep":{"patterns":[],"cone":true}}})");
+  write_file_atomic(
+      profile_file(),
+      R"({"active":"default","profiles":{"default":{"patterns":["x"]},"keep":{"patterns":[],"cone":true}}})");
   EXPECT_EQ(patterns_of(get()), (std::vector<std::string>{"/*", "!/*/", "/a/"}));
   EXPECT_EQ(names(id), (std::vector<std::string>{"default"}));
   ASSERT_TRUE(set({"b"}, true).ok());

@@ -28,9 +28,18 @@ const bool kDirectDiffEnv = testing::GitEnvironment().own_home().add();
 
 // git's diff of the path in the form the service asks for, from the first hunk header on.
 std::string git_hunks(const fs::path& repo, const std::string& path, bool cached) {
-  std::vector<std::string> args{"-c", "diff.suppressBlankEmpty=false", "diff", "--no-color", "--no-ext-diff",
-                                "--no-textconv", "--src-prefix=a/", "--dst-prefix=b/", "-U3",
-                                "--diff-algorithm=myers", "--no-indent-heuristic", "--inter-hunk-context=0"};
+  std::vector<std::string> args{"-c",
+                                "diff.suppressBlankEmpty=false",
+                                "diff",
+                                "--no-color",
+                                "--no-ext-diff",
+                                "--no-textconv",
+                                "--src-prefix=a/",
+                                "--dst-prefix=b/",
+                                "-U3",
+                                "--diff-algorithm=myers",
+                                "--no-indent-heuristic",
+                                "--inter-hunk-context=0"};
   if (cached) args.push_back("--cached");
   args.insert(args.end(), {"--", path});
   std::string out = git(repo, args);
@@ -111,9 +120,18 @@ TEST(DirectDiff, LeftToGitWhereGitSeesOtherwise) {
     std::string path = "f.txt";
     bool cached = false;
   } rows[] = {
-      {"autocrlf", [](const fs::path& r) { git(r, {"config", "core.autocrlf", "true"}); }},
-      {"autocrlf input", [](const fs::path& r) { git(r, {"config", "core.autocrlf", "input"}); }},
-      {"big file threshold", [](const fs::path& r) { git(r, {"config", "core.bigFileThreshold", "1k"}); }},
+      {"autocrlf",
+       [](const fs::path& r) {
+         git(r, {"config", "core.autocrlf", "true"});
+       }},
+      {"autocrlf input",
+       [](const fs::path& r) {
+         git(r, {"config", "core.autocrlf", "input"});
+       }},
+      {"big file threshold",
+       [](const fs::path& r) {
+         git(r, {"config", "core.bigFileThreshold", "1k"});
+       }},
       {"text attribute", [](const fs::path& r) { write(r / ".gitattributes", "*.txt text\n"); }},
       {"eol attribute", [](const fs::path& r) { write(r / ".gitattributes", "f.txt eol=crlf\n"); }},
       {"filter attribute", [](const fs::path& r) { write(r / ".gitattributes", "* filter=x\n"); }},
@@ -122,23 +140,35 @@ TEST(DirectDiff, LeftToGitWhereGitSeesOtherwise) {
       {"ident", [](const fs::path& r) { write(r / ".git/info/attributes", "f.txt ident\n"); }},
       {"encoding", [](const fs::path& r) { write(r / ".gitattributes", "f.txt working-tree-encoding=UTF-16\n"); }},
       {"NUL byte", [](const fs::path& r) { write(r / "f.txt", std::string("a\0b\n", 4)); }},
-      {"executable bit changed", [](const fs::path& r) { fs::permissions(r / "f.txt", fs::perms::owner_exec, fs::perm_options::add); }},
+      {"executable bit changed",
+       [](const fs::path& r) { fs::permissions(r / "f.txt", fs::perms::owner_exec, fs::perm_options::add); }},
       {"deleted", [](const fs::path& r) { fs::remove(r / "f.txt"); }},
-      {"replaced by a link", [](const fs::path& r) {
+      {"replaced by a link",
+       [](const fs::path& r) {
          fs::remove(r / "f.txt");
          fs::create_symlink("g.txt", r / "f.txt");
        }},
-      {"assume unchanged", [](const fs::path& r) { git(r, {"update-index", "--assume-unchanged", "f.txt"}); }},
-      {"skip worktree", [](const fs::path& r) { git(r, {"update-index", "--skip-worktree", "f.txt"}); }},
-      {"intent to add", [](const fs::path& r) {
+      {"assume unchanged",
+       [](const fs::path& r) {
+         git(r, {"update-index", "--assume-unchanged", "f.txt"});
+       }},
+      {"skip worktree",
+       [](const fs::path& r) {
+         git(r, {"update-index", "--skip-worktree", "f.txt"});
+       }},
+      {"intent to add",
+       [](const fs::path& r) {
          write(r / "n.txt", "new\n");
          git(r, {"add", "-N", "n.txt"});
-       }, "n.txt"},
+       },
+       "n.txt"},
       {"untracked", [](const fs::path& r) { write(r / "n.txt", "new\n"); }, "n.txt"},
-      {"added to the index", [](const fs::path& r) {
+      {"added to the index",
+       [](const fs::path& r) {
          write(r / "n.txt", "new\n");
          git(r, {"add", "n.txt"});
-       }, "n.txt", true},
+       },
+       "n.txt", true},
       {"space in the name", [](const fs::path& r) { testing::commit_file(r, "a b.txt", "x\n", "spaced"); }, "a b.txt"},
       {"non-ASCII name", [](const fs::path& r) { testing::commit_file(r, "caf\xc3\xa9.txt", "x\n", "accent"); },
        "caf\xc3\xa9.txt"},

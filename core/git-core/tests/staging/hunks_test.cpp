@@ -53,9 +53,9 @@ std::string edited_text() {
 
 // Everything the operations may change: index entries, both diffs, worktree bytes.
 std::string repo_state(const std::filesystem::path& repo) {
-  const std::vector<std::string> fixed{"--no-color",        "--no-ext-diff",         "--no-textconv",
-                                       "--src-prefix=a/",   "--dst-prefix=b/",       "-U3",
-                                       "--diff-algorithm=myers", "--no-indent-heuristic", "--inter-hunk-context=0"};
+  const std::vector<std::string> fixed{
+      "--no-color", "--no-ext-diff",          "--no-textconv",         "--src-prefix=a/",       "--dst-prefix=b/",
+      "-U3",        "--diff-algorithm=myers", "--no-indent-heuristic", "--inter-hunk-context=0"};
   std::vector<std::string> cached{"diff", "--cached"}, worktree{"diff"};
   cached.insert(cached.end(), fixed.begin(), fixed.end());
   worktree.insert(worktree.end(), fixed.begin(), fixed.end());
@@ -165,7 +165,8 @@ bool is_change(HunkOp op) {
   return op == HunkOp::stage_change || op == HunkOp::unstage_change || op == HunkOp::discard_change;
 }
 const char* op_name(HunkOp op) {
-  const char* names[] = {"stage_hunk", "unstage_hunk", "discard_hunk", "stage_change", "unstage_change", "discard_change"};
+  const char* names[] = {"stage_hunk",   "unstage_hunk",   "discard_hunk",
+                         "stage_change", "unstage_change", "discard_change"};
   return names[static_cast<int>(op)];
 }
 
@@ -297,8 +298,11 @@ TEST_F(HunkOracle, HunksAreCutAsTheEngineCutsThem) {
   struct Row {
     HunkOp op;
     std::uint32_t hunk, change;
-  } rows[] = {{HunkOp::stage_hunk, 0, 0}, {HunkOp::stage_hunk, 1, 0}, {HunkOp::stage_change, 1, 0},
-              {HunkOp::unstage_hunk, 1, 0}, {HunkOp::unstage_change, 0, 0}};
+  } rows[] = {{HunkOp::stage_hunk, 0, 0},
+              {HunkOp::stage_hunk, 1, 0},
+              {HunkOp::stage_change, 1, 0},
+              {HunkOp::unstage_hunk, 1, 0},
+              {HunkOp::unstage_change, 0, 0}};
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(op_name(row.op)) + " hunk " + std::to_string(row.hunk));
     write(ours_ / "f.txt", edited);
@@ -316,8 +320,8 @@ TEST_F(HunkOracle, HunksAreCutAsTheEngineCutsThem) {
              {"diff.algorithm", "myers"}, {"diff.indentHeuristic", "false"}, {"diff.interHunkContext", "0"}})
       git(twin_, {"config", k, v});
     std::string id = service_.open(ours_);
-    std::vector<std::string> diff_args{"diff", "--no-color", "-U3", "--diff-algorithm=myers", "--no-indent-heuristic",
-                                       "--inter-hunk-context=0"};
+    std::vector<std::string> diff_args{
+        "diff", "--no-color", "-U3", "--diff-algorithm=myers", "--no-indent-heuristic", "--inter-hunk-context=0"};
     if (is_unstage(row.op)) diff_args.push_back("--cached");
     std::vector<HunkStart> shown;
     {
@@ -335,7 +339,8 @@ TEST_F(HunkOracle, HunksAreCutAsTheEngineCutsThem) {
     if (is_unstage(row.op)) user_args.push_back("--cached");
     EXPECT_EQ(git(ours_, user_args).find("@@ -" + std::to_string(shown[1].old_start)), std::string::npos);
 
-    oracle(twin_, row.op, "f.txt", row.hunk, is_change(row.op) ? std::optional<std::uint32_t>(row.change) : std::nullopt);
+    oracle(twin_, row.op, "f.txt", row.hunk,
+           is_change(row.op) ? std::optional<std::uint32_t>(row.change) : std::nullopt);
     grpc::Status s = call(service_, id, row.op, "f.txt", row.hunk, row.change, shown.at(row.hunk));
     ASSERT_TRUE(s.ok()) << s.error_message();
     EXPECT_EQ(repo_state(ours_), repo_state(twin_));

@@ -65,8 +65,7 @@ TEST(PatchBuilder, NoNewlineMarkerFollowsItsLine) {
       // Staging the first change: c stays as context without its newline, C is left out.
       {0, ChangeDirection::forward, "-a\n+A\n b\n c\n\\ No newline at end of file\n"},
       // Staging the last change: both markers belong to selected lines.
-      {1, ChangeDirection::forward,
-       " a\n b\n-c\n\\ No newline at end of file\n+C\n\\ No newline at end of file\n"},
+      {1, ChangeDirection::forward, " a\n b\n-c\n\\ No newline at end of file\n+C\n\\ No newline at end of file\n"},
       // Unstaging the first change: C stays as context without its newline, c is left out.
       {0, ChangeDirection::reverse, "-a\n+A\n b\n C\n\\ No newline at end of file\n"},
   };
@@ -123,8 +122,8 @@ TEST(PatchBuilder, EmptyDiffAndNoTextHunks) {
   Result<> s = extract_selected_hunk_patch_at(" \n\t", 0, {}, &patch);
   EXPECT_EQ(s.error().code, ErrorCode::kFailedPrecondition);
   EXPECT_EQ(s.error().message, "No diff is available for the requested path.");
-  s = extract_selected_change_patch_at("diff --git a/b b/b\nindex 1..2 100644\nBinary files a/b and b/b differ\n", 0,
-                                       0, ChangeDirection::forward, {}, &patch);
+  s = extract_selected_change_patch_at("diff --git a/b b/b\nindex 1..2 100644\nBinary files a/b and b/b differ\n", 0, 0,
+                                       ChangeDirection::forward, {}, &patch);
   EXPECT_EQ(s.error().code, ErrorCode::kFailedPrecondition);
   EXPECT_EQ(s.error().message, "The selected path does not have text hunks available for partial staging.");
 }

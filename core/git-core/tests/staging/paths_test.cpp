@@ -47,8 +47,8 @@ class PathOps : public ::testing::Test, protected testing::RepoFixture {
   }
   // Every tracked and staged file modified, plus new, ignored and vanished ones.
   void dirty_everything() {
-    for (const char* f : {"a.txt", "b.txt", "dir/x.txt", "dir/y.txt", "pages/[id].tsx", "pages/i.tsx", "docs/*.md",
-                          "docs/a.md"})
+    for (const char* f :
+         {"a.txt", "b.txt", "dir/x.txt", "dir/y.txt", "pages/[id].tsx", "pages/i.tsx", "docs/*.md", "docs/a.md"})
       write(repo / f, std::string(f) + " changed\n");
     write(repo / "new.txt", "new\n");
     write(repo / "debug.log", "ignored\n");
@@ -95,8 +95,8 @@ class PathOps : public ::testing::Test, protected testing::RepoFixture {
 TEST_F(PathOps, StageMatchesGitAdd) {
   dirty_everything();
   make_twin();
-  const std::vector<std::string> paths{"a.txt", "new.txt", "debug.log", "gone.txt", "dangling", "pages/[id].tsx",
-                                       "docs/*.md"};
+  const std::vector<std::string> paths{"a.txt",    "new.txt",        "debug.log", "gone.txt",
+                                       "dangling", "pages/[id].tsx", "docs/*.md"};
   std::vector<std::string> add{"--literal-pathspecs", "add", "-f", "--"};
   add.insert(add.end(), paths.begin(), paths.end());
   git(twin_, add);
@@ -141,9 +141,9 @@ TEST_F(PathOps, ClimbingPathsAreReadAsGitAddAndRestoreReadThem) {
     std::string path;
     bool whole_tree = false;
   } cases[] = {
-      {"dir/../a.txt"},        {"dir/./x.txt"},          {"dir//y.txt"},       {"dir/x.txt/../../b.txt"},
-      {"dir/../../outside/x"}, {"dir/../../r/a.txt"},    {"a.txt/../../r/b.txt"},
-      {"a.txt/..", true},      {"dir/..", true},
+      {"dir/../a.txt"},          {"dir/./x.txt"},         {"dir//y.txt"},
+      {"dir/x.txt/../../b.txt"}, {"dir/../../outside/x"}, {"dir/../../r/a.txt"},
+      {"a.txt/../../r/b.txt"},   {"a.txt/..", true},      {"dir/..", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -160,9 +160,10 @@ TEST_F(PathOps, ClimbingPathsAreReadAsGitAddAndRestoreReadThem) {
       if (!c.whole_tree) {
         // git's own words, with the path as given and the working tree's root.
         EXPECT_NE(oracle.err.find("'" + c.path + "' is outside repository at '" + twin_.string() + "'"),
-                  std::string::npos) << oracle.err;
-        EXPECT_NE(s.error_message().find("'" + c.path + "' is outside repository at '" + root + "'"),
-                  std::string::npos) << s.error_message();
+                  std::string::npos)
+            << oracle.err;
+        EXPECT_NE(s.error_message().find("'" + c.path + "' is outside repository at '" + root + "'"), std::string::npos)
+            << s.error_message();
       } else {
         EXPECT_NE(s.error_message().find("names the whole working tree"), std::string::npos) << s.error_message();
       }
@@ -321,9 +322,8 @@ TEST_F(PathOps, RestoreAndDeleteRefusals) {
   for (const Case& c : cases) {
     grpc::Status s = c.restore ? restore(c.paths, c.staged, c.worktree, c.source) : remove(c.paths, false);
     EXPECT_EQ(s.error_code(), grpc::StatusCode::INTERNAL);
-    EXPECT_EQ(s.error_message(),
-              std::string(c.restore ? "GIT.RESTORE.FAILED" : "GIT.WORKTREE.DELETE_FAILED") + ": " + wd + " (" +
-                  c.message + ")");
+    EXPECT_EQ(s.error_message(), std::string(c.restore ? "GIT.RESTORE.FAILED" : "GIT.WORKTREE.DELETE_FAILED") + ": " +
+                                     wd + " (" + c.message + ")");
   }
   EXPECT_EQ(read_file(outside.path / "x.txt"), "keep\n");
   // With recursion the link is removed, never what it points at.
@@ -482,7 +482,8 @@ TEST_F(PathOps, IntentToAddEntriesStageAndUnstageAsGitDoes) {
   git(twin_, {"add", "--", "new.txt"});
   ASSERT_TRUE(stage({"new.txt"}).ok());
   EXPECT_EQ(index_of(repo), index_of(twin_));
-  EXPECT_EQ(git(repo, {"status", "--porcelain=v2", "--", "new.txt"}), git(twin_, {"status", "--porcelain=v2", "--", "new.txt"}));
+  EXPECT_EQ(git(repo, {"status", "--porcelain=v2", "--", "new.txt"}),
+            git(twin_, {"status", "--porcelain=v2", "--", "new.txt"}));
 
   git(repo, {"rm", "-q", "--cached", "new.txt"});
   git(repo, {"add", "-N", "new.txt"});
@@ -496,8 +497,8 @@ TEST_F(PathOps, IntentToAddEntriesStageAndUnstageAsGitDoes) {
 // A long path is quoted cut in the error, so the status still fits gRPC's metadata.
 TEST_F(PathOps, LongPathsAreQuotedBounded) {
   const std::string long_path = std::string(8000, 'p');
-  for (grpc::Status s : {stage({"../" + long_path}), remove({"../" + long_path}, false),
-                         restore({long_path}, false, true, "")}) {
+  for (grpc::Status s :
+       {stage({"../" + long_path}), remove({"../" + long_path}, false), restore({long_path}, false, true, "")}) {
     EXPECT_NE(s.error_code(), grpc::StatusCode::OK);
     EXPECT_LT(s.error_message().size(), 4096u) << s.error_message().substr(0, 200);
   }

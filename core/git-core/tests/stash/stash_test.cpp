@@ -28,9 +28,7 @@ const bool kEnv = testing::GitEnvironment()
                       .unset({"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE"})
                       .add();
 
-std::string stash_list(const fs::path& repo) {
-  return run({"git", "stash", "list", "--format=%H %gs"}, repo).out;
-}
+std::string stash_list(const fs::path& repo) { return run({"git", "stash", "list", "--format=%H %gs"}, repo).out; }
 
 std::string stash_show(const fs::path& repo, int n) {
   return run({"git", "stash", "show", "-p", "--include-untracked", "stash@{" + std::to_string(n) + "}"}, repo).out;
@@ -187,7 +185,11 @@ TEST(StashActions, PositionPastTheEnd) {
   for (const char* what : {"apply", "pop", "drop"}) {
     auto st = f.act(what, 0);
     EXPECT_EQ(st.error_code(), grpc::StatusCode::INTERNAL);
-    std::string code = std::string("GIT.STASH.") + (what[0] == 'a' ? "APPLY" : what[0] == 'p' ? "POP" : "DROP") + "_FAILED";
+    std::string code = std::string("GIT.STASH.") +
+                       (what[0] == 'a'   ? "APPLY"
+                        : what[0] == 'p' ? "POP"
+                                         : "DROP") +
+                       "_FAILED";
     EXPECT_EQ(st.error_message().rfind(code + ": " + f.repo.string(), 0), 0u) << st.error_message();
   }
   write(f.repo / "a.txt", "changed\n");

@@ -55,7 +55,8 @@ std::vector<std::string> split_nul(const std::string& s) {
 int kind_of_letter(char c) {
   switch (c) {
     case 'A': return 1;
-    case 'M': case 'T': return 2;
+    case 'M':
+    case 'T': return 2;
     case 'D': return 3;
     default: return 0;
   }
@@ -120,11 +121,14 @@ struct Engine {
 
 std::multiset<Rec> our_records(const std::vector<gitclient::v1::FileChange>& changes) {
   std::multiset<Rec> out;
-  for (const auto& c : changes) out.insert({c.path().raw(), c.staged(), static_cast<int>(c.change()), c.tracked(), c.conflicted()});
+  for (const auto& c : changes)
+    out.insert({c.path().raw(), c.staged(), static_cast<int>(c.change()), c.tracked(), c.conflicted()});
   return out;
 }
 
-void symlink_to(const std::string& target, const fs::path& link) { ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0); }
+void symlink_to(const std::string& target, const fs::path& link) {
+  ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+}
 
 struct Case {
   const char* name;
@@ -344,19 +348,20 @@ TEST_P(StatusAgainstGit, RecordsAndLineStatisticsMatchGit) {
       // git diff leaves untracked files out: count their lines as an added file's diff would.
       auto r = run({"git", "diff", "--no-index", "--numstat", "--", "/dev/null", path}, repo);
       auto t1 = r.out.find('\t'), t2 = r.out.find('\t', t1 + 1);
-      if (t2 != std::string::npos && r.out[0] != '-') want = {std::stoi(r.out.substr(0, t1)), std::stoi(r.out.substr(t1 + 1, t2 - t1 - 1))};
+      if (t2 != std::string::npos && r.out[0] != '-')
+        want = {std::stoi(r.out.substr(0, t1)), std::stoi(r.out.substr(t1 + 1, t2 - t1 - 1))};
     } else {
       auto& side = c.staged() ? staged : unstaged;
       if (auto it = side.find(path); it != side.end()) want = it->second;
     }
-    EXPECT_EQ(std::make_pair(c.additions(), c.deletions()), want)
-        << path << (c.staged() ? " staged" : " unstaged");
+    EXPECT_EQ(std::make_pair(c.additions(), c.deletions()), want) << path << (c.staged() ? " staged" : " unstaged");
   }
 
   // A second computation of an unchanged tree gives the same records (statistics from the cache).
   auto again = engine.changes(repo);
   ASSERT_EQ(again.size(), changes.size());
-  for (std::size_t i = 0; i < changes.size(); ++i) EXPECT_EQ(again[i].SerializeAsString(), changes[i].SerializeAsString());
+  for (std::size_t i = 0; i < changes.size(); ++i)
+    EXPECT_EQ(again[i].SerializeAsString(), changes[i].SerializeAsString());
 }
 
 // git's own status lists the paths; libgit2's listing must give the same records, bits and

@@ -46,7 +46,8 @@ TEST(StatusFingerprint, OnlyHashedFieldsCount) {
   for (auto mutate : std::vector<void (*)(FileChange&)>{
            [](FileChange& c) { c.set_staged(true); }, [](FileChange& c) { c.set_tracked(false); },
            [](FileChange& c) { c.set_conflicted(true); }, [](FileChange& c) { c.set_deletions(1); },
-           [](FileChange& c) { c.set_binary(true); }, [](FileChange& c) { c.mutable_from_path()->set_display_hint("z"); }}) {
+           [](FileChange& c) { c.set_binary(true); },
+           [](FileChange& c) { c.mutable_from_path()->set_display_hint("z"); }}) {
     FileChange m = a;
     mutate(m);
     EXPECT_NE(build_status_fingerprint("refs/heads/main", {m}), base);
@@ -64,8 +65,14 @@ TEST(StatusFingerprint, SnapshotFingerprintCoversOnlyAppendedChanges) {
 }
 
 TEST(StatusFingerprint, CleanText) {
-  EXPECT_EQ(clean_status_text({"refs/heads/main", 0, false}), std::string("refs/heads/main\0" "0\0" "0", 19));
-  EXPECT_EQ(clean_status_text({"HEAD", 0, false}), std::string("HEAD\0" "0\0" "0", 8));
+  EXPECT_EQ(clean_status_text({"refs/heads/main", 0, false}), std::string("refs/heads/main\0"
+                                                                          "0\0"
+                                                                          "0",
+                                                                          19));
+  EXPECT_EQ(clean_status_text({"HEAD", 0, false}), std::string("HEAD\0"
+                                                               "0\0"
+                                                               "0",
+                                                               8));
 }
 
 TEST(StatusText, LineCounting) {

@@ -175,14 +175,14 @@ struct HintRepo {
 TEST(IndexerHints, OnlyPathsGitStillSeesChangedAreKept) {
   HintRepo r;
   std::vector<SnapshotEntry> entries = {
-      {"clean.txt", SnapshotKind::Modified},    // changed and changed back, or an old batch
-      {"edited.txt", SnapshotKind::Modified},   // kept
-      {"gone.txt", SnapshotKind::Removed},      // kept
-      {"fresh.txt", SnapshotKind::Created},     // kept
-      {"build/out.o", SnapshotKind::Created},   // ignored
-      {"never.txt", SnapshotKind::Created},     // not there at all
+      {"clean.txt", SnapshotKind::Modified},   // changed and changed back, or an old batch
+      {"edited.txt", SnapshotKind::Modified},  // kept
+      {"gone.txt", SnapshotKind::Removed},     // kept
+      {"fresh.txt", SnapshotKind::Created},    // kept
+      {"build/out.o", SnapshotKind::Created},  // ignored
+      {"never.txt", SnapshotKind::Created},    // not there at all
       {"never.txt", SnapshotKind::Removed},
-      {"[a]*.txt", SnapshotKind::Modified},     // read literally, never as a pattern
+      {"[a]*.txt", SnapshotKind::Modified},  // read literally, never as a pattern
   };
   drop_settled_indexer_entries(r.dir.path.string(), entries);
   std::vector<std::string> kept;

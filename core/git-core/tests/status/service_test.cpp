@@ -103,7 +103,8 @@ TEST(OpenRepo, SameFolderKeepsItsIdAndOtherFoldersFail) {
   fs::create_directories(repo / "sub");
   srv.open(repo / "sub", &st);
   EXPECT_EQ(st.error_code(), grpc::StatusCode::INTERNAL);
-  EXPECT_EQ(st.error_message().rfind("GIT.REPO.OPEN_FAILED: " + (repo / "sub").string() + " (", 0), 0u) << st.error_message();
+  EXPECT_EQ(st.error_message().rfind("GIT.REPO.OPEN_FAILED: " + (repo / "sub").string() + " (", 0), 0u)
+      << st.error_message();
   srv.open("", &st);
   EXPECT_EQ(st.error_message().rfind("GIT.REPO.OPEN_FAILED:  (", 0), 0u) << st.error_message();
 }
@@ -401,7 +402,8 @@ TEST(RepoEpoch, EarliestRootCommitTime) {
   git(dir.path, {"rm", "-rfq", "."});
   commit_at("c", "@1400000000 +0000");
   git(dir.path, {"checkout", "-q", "main"});
-  run({"git", "-c", "user.name=t", "-c", "user.email=t@e", "merge", "-q", "--allow-unrelated-histories", "-m", "m", "old"},
+  run({"git", "-c", "user.name=t", "-c", "user.email=t@e", "merge", "-q", "--allow-unrelated-histories", "-m", "m",
+       "old"},
       dir.path);
   ASSERT_TRUE(srv.unary(&v1::RepositoryService::Stub::GetRepoEpoch, req, &resp).ok());
   EXPECT_EQ(resp.timestamp(), 1400000000);
@@ -426,7 +428,8 @@ std::vector<std::tuple<std::string, std::string, std::string, std::string>> list
   if (st) *st = s;
   else EXPECT_TRUE(s.ok()) << s.error_message();
   std::vector<std::tuple<std::string, std::string, std::string, std::string>> out;
-  for (const auto& e : resp.entries()) out.emplace_back(e.name(), e.kind(), e.id().size() == 40 ? "<oid>" : e.id(), e.path());
+  for (const auto& e : resp.entries())
+    out.emplace_back(e.name(), e.kind(), e.id().size() == 40 ? "<oid>" : e.id(), e.path());
   return out;
 }
 
@@ -441,11 +444,10 @@ TEST(TreeList, WorkingStateAndCommits) {
   fs::remove(dir.path / "B");  // deleted in the working tree, still in the index
   std::string id = srv.open_id(dir.path);
   using T = std::tuple<std::string, std::string, std::string, std::string>;
-  EXPECT_EQ(listing(srv, id, "WIP", ""),
-            (std::vector<T>{{"B", "blob", "FAST_INDEX", "B"},
-                            {"README", "blob", "FAST_INDEX", "README"},
-                            {"notes.txt", "blob", "UNTRACKED", "notes.txt"},
-                            {"src", "tree", "FAST_INDEX", "src"}}));
+  EXPECT_EQ(listing(srv, id, "WIP", ""), (std::vector<T>{{"B", "blob", "FAST_INDEX", "B"},
+                                                         {"README", "blob", "FAST_INDEX", "README"},
+                                                         {"notes.txt", "blob", "UNTRACKED", "notes.txt"},
+                                                         {"src", "tree", "FAST_INDEX", "src"}}));
   EXPECT_EQ(listing(srv, id, "WIP", "src"), (std::vector<T>{{"lib.rs", "blob", "FAST_INDEX", "src/lib.rs"}}));
   EXPECT_TRUE(listing(srv, id, "WIP", "../..").empty());
 

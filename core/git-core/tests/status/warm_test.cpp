@@ -99,9 +99,18 @@ const Edit kEdits[] = {
     {"touch without a content change",
      [](const fs::path& r) { fs::last_write_time(r / "a.txt", fs::file_time_type::clock::now()); }},
     {"revert a dirty file", [](const fs::path& r) { write(r / "e/f.txt", "f\n"); }},
-    {"stage", [](const fs::path& r) { git(r, {"add", "e/f.txt"}); }},
-    {"commit", [](const fs::path& r) { git(r, {"commit", "-q", "-am", "next"}); }},
-    {"switch branch", [](const fs::path& r) { git(r, {"checkout", "-q", "-b", "other"}); }},
+    {"stage",
+     [](const fs::path& r) {
+       git(r, {"add", "e/f.txt"});
+     }},
+    {"commit",
+     [](const fs::path& r) {
+       git(r, {"commit", "-q", "-am", "next"});
+     }},
+    {"switch branch",
+     [](const fs::path& r) {
+       git(r, {"checkout", "-q", "-b", "other"});
+     }},
     {"ignore through info/exclude", [](const fs::path& r) { write(r / ".git/info/exclude", "*.log\n"); }},
     {"ignore through a new .gitignore", [](const fs::path& r) { write(r / "d/.gitignore", "*.log\n"); }},
     {"file becomes a folder",
@@ -171,7 +180,10 @@ TEST_F(WarmTest, AnEditBetweenTheAnswerAndTheRecordKeepsNoRecord) {
       {"modify", [](const fs::path& r) { write(r / "a.txt", "1\n2\n3\n"); }},
       {"delete", [](const fs::path& r) { fs::remove(r / "d/b.txt"); }},
       {"untracked file", [](const fs::path& r) { write(r / "d/new.txt", "n\n"); }},
-      {"stage", [](const fs::path& r) { git(r, {"add", "e/f.txt"}); }},
+      {"stage",
+       [](const fs::path& r) {
+         git(r, {"add", "e/f.txt"});
+       }},
   };
   for (const auto& edit : kBetween) {
     SCOPED_TRACE(edit.name);
@@ -200,14 +212,21 @@ const SubmoduleEdit kSubmoduleEdits[] = {
     {"nothing", [](const fs::path&) {}},
     {"modify a file", [](const fs::path& s) { write(s / "s.txt", "s\nchanged\n"); }},
     {"untracked file", [](const fs::path& s) { write(s / "new.txt", "n\n"); }},
-    {"stage", [](const fs::path& s) {
+    {"stage",
+     [](const fs::path& s) {
        write(s / "s.txt", "staged\n");
        git(s, {"add", "s.txt"});
        write(s / "s.txt", "s\n");  // the working tree as before: only the index differs
      }},
     {"commit", [](const fs::path& s) { commit_file(s, "t.txt", "t\n"); }},
-    {"detach to the same commit", [](const fs::path& s) { git(s, {"checkout", "-q", "--detach"}); }},
-    {"new branch", [](const fs::path& s) { git(s, {"checkout", "-q", "-b", "other"}); }},
+    {"detach to the same commit",
+     [](const fs::path& s) {
+       git(s, {"checkout", "-q", "--detach"});
+     }},
+    {"new branch",
+     [](const fs::path& s) {
+       git(s, {"checkout", "-q", "-b", "other"});
+     }},
 };
 
 TEST_F(WarmTest, SubmoduleEditsAreNeverServedStale) {

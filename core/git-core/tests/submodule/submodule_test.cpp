@@ -157,7 +157,8 @@ TEST(SubmoduleAdd, ForceOntoFolderMatchesGit) {
   EXPECT_EQ(st.error_message(), "GIT.SUBMODULE.ADD_FAILED: " + f.repo.string() + " (submodule path already exists)");
   ASSERT_TRUE(f.add(f.lib.string(), (f.repo / "sub").string(), true).ok());
   git(twin, {"submodule", "add", "-q", f.lib.string(), "sub"});
-  EXPECT_EQ(git(f.repo, {"config", "-f", ".gitmodules", "--list"}), git(twin, {"config", "-f", ".gitmodules", "--list"}));
+  EXPECT_EQ(git(f.repo, {"config", "-f", ".gitmodules", "--list"}),
+            git(twin, {"config", "-f", ".gitmodules", "--list"}));
   EXPECT_EQ(git(f.repo, {"ls-files", "-s", "sub"}), git(twin, {"ls-files", "-s", "sub"}));
   EXPECT_EQ(git(f.repo, {"submodule", "status"}), git(twin, {"submodule", "status"}));
   EXPECT_TRUE(fs::is_directory(f.repo / ".git" / "modules" / "sub"));
@@ -212,8 +213,7 @@ TEST(SubmoduleUpdate, AfterWorkingTreeDeleted) {
   fs::remove_all(f.repo / "sub");
   auto updated = f.on_path("update", "sub");
   ASSERT_TRUE(updated.ok()) << updated.error_message();
-  EXPECT_EQ(read_file(f.repo / "sub" / ".git"),
-            "gitdir: " + (f.repo / ".git" / "modules" / "sub").string() + "\n");
+  EXPECT_EQ(read_file(f.repo / "sub" / ".git"), "gitdir: " + (f.repo / ".git" / "modules" / "sub").string() + "\n");
   EXPECT_EQ(git(f.repo, {"submodule", "status"}), status);
   EXPECT_EQ(read_file(f.repo / "sub" / "lib.txt"), "lib two\n");
 }
@@ -239,8 +239,9 @@ TEST(SubmoduleDeinitRemove, KeepCommitsOfEmbeddedRepository) {
     ASSERT_TRUE(f.on_path(what, "sub", true).ok());
     EXPECT_FALSE(fs::exists(f.repo / "sub" / "lib.txt"));
     EXPECT_EQ(run({"git", "--git-dir", (f.repo / ".git" / "modules" / "sub").string(), "--work-tree", f.repo.string(),
-                 "cat-file", "-t", unpushed},
-                  f.repo).out,
+                   "cat-file", "-t", unpushed},
+                  f.repo)
+                  .out,
               "commit\n");
     if (what == "deinit") {
       EXPECT_NE(git(f.repo, {"ls-files", "-s", "sub"}), "");

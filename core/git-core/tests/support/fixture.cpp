@@ -117,9 +117,9 @@ GitEnvironment& GitEnvironment::set(std::string name, std::string value) {
 
 GitEnvironment& GitEnvironment::test_identity() {
   return set("GIT_AUTHOR_NAME", "Test Author")
-   .set("GIT_AUTHOR_EMAIL", "author@example.com")
-   .set("GIT_COMMITTER_NAME", "Test Committer")
-   .set("GIT_COMMITTER_EMAIL", "committer@example.com");
+      .set("GIT_AUTHOR_EMAIL", "author@example.com")
+      .set("GIT_COMMITTER_NAME", "Test Committer")
+      .set("GIT_COMMITTER_EMAIL", "committer@example.com");
 }
 
 GitEnvironment& GitEnvironment::fixed_dates() {

@@ -26,8 +26,7 @@ CmdResult run(const std::vector<std::string>& argv, const std::filesystem::path&
 
 // Runs `git <args>` in `repo` with a fixed identity and no user or system configuration;
 // fails the current test when git fails.
-std::string git(const std::filesystem::path& repo, const std::vector<std::string>& args,
-                const std::string& input = {});
+std::string git(const std::filesystem::path& repo, const std::vector<std::string>& args, const std::string& input = {});
 
 // A fresh repository with branch "main" (not bare) at `dir`.
 void init_repo(const std::filesystem::path& dir);
@@ -49,8 +48,8 @@ class GitEnvironment {
  public:
   GitEnvironment& own_home();                                // HOME at an empty folder of its own
   GitEnvironment& set(std::string name, std::string value);  // e.g. a fixed identity
-  GitEnvironment& test_identity();  // "Test Author" and "Test Committer" for every commit
-  GitEnvironment& fixed_dates();    // author and committer dates fixed, so commit ids repeat
+  GitEnvironment& test_identity();                           // "Test Author" and "Test Committer" for every commit
+  GitEnvironment& fixed_dates();                             // author and committer dates fixed, so commit ids repeat
   GitEnvironment& unset(std::vector<std::string> names);     // variables no test may inherit
   // Registers it with gtest, which applies it before the first test; returns true, for the
   // initialiser of a namespace-scope constant.
@@ -98,7 +97,5 @@ struct ChildProcess {
   int exit_status = -1;
   bool exited = false;
 };
-
-
 
 }  // namespace ostrel::git_core::testing

@@ -25,8 +25,15 @@ class GitDaemon {
   GitDaemon(const std::filesystem::path& base, const std::string& probe)
       : port_(::ostrel::testing::free_loopback_port()) {
     SpawnRequest daemon;
-    daemon.argv = {"git", "daemon", "--reuseaddr", "--listen=127.0.0.1", "--port=" + std::to_string(port_),
-                   "--base-path=" + base.string(), "--export-all", "--enable=receive-pack", base.string()};
+    daemon.argv = {"git",
+                   "daemon",
+                   "--reuseaddr",
+                   "--listen=127.0.0.1",
+                   "--port=" + std::to_string(port_),
+                   "--base-path=" + base.string(),
+                   "--export-all",
+                   "--enable=receive-pack",
+                   base.string()};
     daemon.env = environment_entries(environment_map());
     daemon.stderr_fd = STDERR_FILENO;
     daemon.own_group = true;

@@ -28,9 +28,9 @@ namespace {
 using namespace gitclient::v1;
 using testing::commit_file;
 using testing::git;
+using testing::GitDaemon;
 using testing::init_repo;
 using testing::run;
-using testing::GitDaemon;
 using testing::TempDir;
 using testing::TlsFront;
 namespace fs = std::filesystem;
@@ -81,8 +81,8 @@ struct NetworkFixture {
       git(scratch, {"push", "-q", "origin", "main"});
     }
   }
-  Result<std::string> call(grpc::Status (service::RepositoryServiceImpl::*method)(grpc::ServerContext*, const SyncRequest*,
-                                                                                  SyncResponse*),
+  Result<std::string> call(grpc::Status (service::RepositoryServiceImpl::*method)(grpc::ServerContext*,
+                                                                                  const SyncRequest*, SyncResponse*),
                            const std::string& remote, bool set_upstream = false, const std::string& branch = {}) {
     SyncRequest req;
     req.mutable_repo_id()->set_value(id);
@@ -220,8 +220,9 @@ void write_trust(const NetworkFixture& f, const std::string& json) {
 }
 
 std::string trust_json(const std::string& ca_bundle, int port, const std::string& digest) {
-  std::string pins = digest.empty() ? "" : R"(,"pinned_certs":[{"host":"127.0.0.1","port":)" + std::to_string(port) +
-                                               R"(,"sha256":")" + digest + R"("}])";
+  std::string pins = digest.empty() ? ""
+                                    : R"(,"pinned_certs":[{"host":"127.0.0.1","port":)" + std::to_string(port) +
+                                          R"(,"sha256":")" + digest + R"("}])";
   std::string bundle = ca_bundle.empty() ? R"("use_system_ca":true)" : R"("ca_bundle_path":")" + ca_bundle + R"(")";
   return "{" + bundle + pins + "}";
 }

@@ -45,7 +45,7 @@ std::string remote_refs(const fs::path& bare) {
 struct RecordingSeams final : SyncSeams {
   mutable std::vector<std::string> calls;
   Result<std::optional<PendingRestorePoint>> prepare_restore_point(git_repository*, std::string_view,
-                                                                  std::string_view text) const override {
+                                                                   std::string_view text) const override {
     calls.push_back("prepare " + std::string(text));
     PendingRestorePoint pending;
     pending.before_ref = "refs/ostrel/rebase/1-a/before";
@@ -119,8 +119,8 @@ struct SyncFixture {
     commit_file(twin, file, content, "local " + file);
   }
 
-  Result<std::string> call(grpc::Status (service::RepositoryServiceImpl::*method)(grpc::ServerContext*, const SyncRequest*,
-                                                                          SyncResponse*),
+  Result<std::string> call(grpc::Status (service::RepositoryServiceImpl::*method)(grpc::ServerContext*,
+                                                                                  const SyncRequest*, SyncResponse*),
                            SyncRequest req) {
     req.mutable_repo_id()->set_value(id);
     SyncResponse resp;
@@ -151,8 +151,10 @@ TEST_P(FetchByKind, MatchesGitFetchOnTheTwin) {
     commit_file(s, "up.txt", "up\n", "on up");
     git(s, {"push", "-q", "origin", "main"});
   }
-  git(f.work, {"remote", "add", "up", SyncFixture::url_of(up, GetParam() == Kind::kFileUrl ? Kind::kFileUrl : Kind::kPath)});
-  git(f.twin, {"remote", "add", "up", SyncFixture::url_of(twin_up, GetParam() == Kind::kFileUrl ? Kind::kFileUrl : Kind::kPath)});
+  git(f.work,
+      {"remote", "add", "up", SyncFixture::url_of(up, GetParam() == Kind::kFileUrl ? Kind::kFileUrl : Kind::kPath)});
+  git(f.twin, {"remote", "add", "up",
+               SyncFixture::url_of(twin_up, GetParam() == Kind::kFileUrl ? Kind::kFileUrl : Kind::kPath)});
   for (auto r : {f.work, f.twin}) git(r, {"config", "branch.main.remote", "up"});
   ASSERT_EQ(*f.call(&service::RepositoryServiceImpl::Fetch, sync_request()), "Fetched");
   git(f.twin, {"fetch", "-q"});
@@ -296,7 +298,7 @@ TEST(Pull, RebaseTakesARestorePointAndMatchesGit) {
   git(f.twin, {"pull", "-q", "--rebase"});
   EXPECT_EQ(snapshot(f.work), snapshot(f.twin));
   EXPECT_EQ(seams.calls, (std::vector<std::string>{"prepare ostrel pull rebase checkpoint before",
-                                                    "finalize ostrel pull rebase checkpoint after"}));
+                                                   "finalize ostrel pull rebase checkpoint after"}));
 }
 
 // Through the service, a rebasing pull keeps a real restore point: undo gives back the branch,

@@ -35,12 +35,17 @@ class TlsFront {
     auto gen = run_process({{"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
                              "-nodes", "-keyout", key.string(), "-out", cert_.string(), "-days", "1", "-subj",
                              "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"},
-                            {}, std::nullopt, std::nullopt});
+                            {},
+                            std::nullopt,
+                            std::nullopt});
     if (gen.exit_code != 0) throw std::runtime_error("openssl req failed: " + gen.err);
-    auto fp = run_process(
-        {{"openssl", "x509", "-in", cert_.string(), "-noout", "-fingerprint", "-sha256"}, {}, std::nullopt, std::nullopt});
+    auto fp = run_process({{"openssl", "x509", "-in", cert_.string(), "-noout", "-fingerprint", "-sha256"},
+                           {},
+                           std::nullopt,
+                           std::nullopt});
     fingerprint_ = fp.out.substr(fp.out.find('=') + 1);
-    while (!fingerprint_.empty() && (fingerprint_.back() == '\n' || fingerprint_.back() == '\r')) fingerprint_.pop_back();
+    while (!fingerprint_.empty() && (fingerprint_.back() == '\n' || fingerprint_.back() == '\r'))
+      fingerprint_.pop_back();
 
     ssl_ctx_ = SSL_CTX_new(TLS_server_method());
     if (!ssl_ctx_ || SSL_CTX_use_certificate_chain_file(ssl_ctx_, cert_.c_str()) != 1 ||

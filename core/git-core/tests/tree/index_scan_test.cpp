@@ -24,7 +24,8 @@ std::map<std::string, bool> scan(const fs::path& repo, const std::string& prefix
 
 void seed(const fs::path& repo) {
   init_repo(repo);
-  for (const char* f : {"src/a.rs", "src/lib/x.rs", "src/lib/y.rs", "srcx/z", "top.txt", "caf\xe9"}) write(repo / f, "x\n");
+  for (const char* f : {"src/a.rs", "src/lib/x.rs", "src/lib/y.rs", "srcx/z", "top.txt", "caf\xe9"})
+    write(repo / f, "x\n");
   git(repo, {"add", "."});
 }
 

@@ -24,11 +24,8 @@ using testing::run;
 using testing::TempDir;
 namespace fs = std::filesystem;
 
-const bool kEnv = testing::GitEnvironment()
-                      .own_home()
-                      .test_identity()
-                      .unset({"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE"})
-                      .add();
+const bool kEnv =
+    testing::GitEnvironment().own_home().test_identity().unset({"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE"}).add();
 
 // One record of `git worktree list --porcelain`.
 struct GitWorktree {
@@ -41,7 +38,8 @@ std::vector<GitWorktree> git_worktrees(const fs::path& repo) {
   std::vector<GitWorktree> out;
   for (std::string line; std::getline(in, line);) {
     if (line.rfind("worktree ", 0) == 0) out.push_back({line.substr(9), "", "", false});
-    else if (line.rfind("HEAD ", 0) == 0) out.back().commit = line.substr(5) == std::string(40, '0') ? "" : line.substr(5);
+    else if (line.rfind("HEAD ", 0) == 0)
+      out.back().commit = line.substr(5) == std::string(40, '0') ? "" : line.substr(5);
     else if (line.rfind("branch refs/heads/", 0) == 0) out.back().head = line.substr(18);
     else if (line == "detached") out.back().head = "HEAD";
     else if (line.rfind("locked", 0) == 0) out.back().locked = true;
@@ -91,9 +89,7 @@ struct WorktreeFixture : ::testing::Test {
     req.set_start_point(start_point);
     OperationProgress resp;
     auto st = svc.CreateWorktree(&rpc_ctx, &req, &resp);
-    if (st.ok()) {
-      EXPECT_EQ(resp.phase(), "worktree:create");
-    }
+    if (st.ok()) { EXPECT_EQ(resp.phase(), "worktree:create"); }
     return st;
   }
   grpc::Status remove(const std::string& path, bool force) {
@@ -262,7 +258,9 @@ TEST_F(WorktreeFixture, WorktreeListingLeavesTheIndexAlone) {
   const std::vector<fs::path> indexes = {repo / ".git" / "index", repo / ".git" / "worktrees" / "wt" / "index"};
   // Same content, newer time stamps: a refreshing status would rewrite the index.
   for (const fs::path& file : {repo / "a.txt", dir.path / "wt" / "a.txt"}) {
-    struct utimbuf later {2000000000, 2000000000};
+    struct utimbuf later {
+      2000000000, 2000000000
+    };
     ASSERT_EQ(::utime(file.c_str(), &later), 0);
   }
   std::vector<std::optional<std::string>> before;

@@ -18,11 +18,11 @@ TEST(GlobMatch, FollowsGitignorePathRules) {
     const char* text;
     bool match;
   } cases[] = {
-      {"*.log", "a.log", true},        {"*.log", "dir/a.log", false},  {"a/*/c", "a/b/c", true},
-      {"a/*/c", "a/b/x/c", false},     {"a/**/c", "a/c", true},        {"a/**/c", "a/b/x/c", true},
-      {"**/foo", "x/y/foo", true},     {"**/foo", "foo", true},        {"a/**", "a/b/c", true},
-      {"?.txt", "ab.txt", false},      {"[a-c].md", "b.md", true},     {"[!a-c].md", "b.md", false},
-      {"\\*.md", "*.md", true},        {"\\*.md", "x.md", false},      {"a?c", "a/c", false},
+      {"*.log", "a.log", true},    {"*.log", "dir/a.log", false}, {"a/*/c", "a/b/c", true},
+      {"a/*/c", "a/b/x/c", false}, {"a/**/c", "a/c", true},       {"a/**/c", "a/b/x/c", true},
+      {"**/foo", "x/y/foo", true}, {"**/foo", "foo", true},       {"a/**", "a/b/c", true},
+      {"?.txt", "ab.txt", false},  {"[a-c].md", "b.md", true},    {"[!a-c].md", "b.md", false},
+      {"\\*.md", "*.md", true},    {"\\*.md", "x.md", false},     {"a?c", "a/c", false},
   };
   for (const auto& c : cases) EXPECT_EQ(glob_match(c.pattern, c.text), c.match) << c.pattern << " vs " << c.text;
 }
@@ -44,8 +44,8 @@ TEST(RuleSet, LastMatchWinsAndFolderRulesNeedFolders) {
 // exactly as it does.
 TEST(RuleSet, ShortcutShapesDecideAsTheGlobMatcher) {
   const char* patterns[] = {"tags", "*.o", "*", "**.o", "cscope*", "\\*.md", "a?c", "*.[ch]", "*o", ".o"};
-  const char* names[] = {"tags", "xtags", "a.o", ".o", "o", "a.o.c", "cscope.out", "xcscope", "*.md",
-                         "x.md", "abc", "a.c", "a.h", ""};
+  const char* names[] = {"tags",    "xtags", "a.o",  ".o",  "o",   "a.o.c", "cscope.out",
+                         "xcscope", "*.md",  "x.md", "abc", "a.c", "a.h",   ""};
   for (const char* p : patterns) {
     RuleSet set("/r");
     set.add_text(p);

@@ -48,7 +48,8 @@ struct Stream {
     reader = stub.GetSnapshot(&ctx, req);
   }
   // Reads until `pred` holds for a change; false when the stream ends first.
-  bool read_until(const std::function<bool(const v1::SnapshotChange&)>& pred, v1::IndexerSnapshotResponse* last = nullptr) {
+  bool read_until(const std::function<bool(const v1::SnapshotChange&)>& pred,
+                  v1::IndexerSnapshotResponse* last = nullptr) {
     v1::IndexerSnapshotResponse msg;
     while (reader->Read(&msg)) {
       if (last) *last = msg;
@@ -90,7 +91,8 @@ TEST(IndexerStartup, RefusesAddressesThatAreNotLoopbackSocketAddresses) {
     TempDir tmp;
     IndexerProcess proc(tmp.path, {{"OSTREL_INDEXER_ADDR", addr}}, tmp.path);
     EXPECT_EQ(proc.wait_exit(), 1) << addr;
-    if (std::string(addr) == "10.1.2.3:5000") EXPECT_NE(proc.log().find("only loopback"), std::string::npos) << proc.log();
+    if (std::string(addr) == "10.1.2.3:5000")
+      EXPECT_NE(proc.log().find("only loopback"), std::string::npos) << proc.log();
     else EXPECT_NE(proc.log().find("parsing indexer address"), std::string::npos) << proc.log();
   }
 }
@@ -141,8 +143,8 @@ TEST(IndexerService, StartsIdleAndFollowsTheFirstHintedRepository) {
   auto stub = r.stub();
   {
     grpc::ClientContext bad;  // no token
-    auto unauth = v1::IndexerService::NewStub(grpc::CreateChannel("127.0.0.1:" + std::to_string(r.port),
-                                                                   grpc::InsecureChannelCredentials()));
+    auto unauth = v1::IndexerService::NewStub(
+        grpc::CreateChannel("127.0.0.1:" + std::to_string(r.port), grpc::InsecureChannelCredentials()));
     v1::IndexerSnapshotRequest req;
     auto rd = unauth->GetSnapshot(&bad, req);
     v1::IndexerSnapshotResponse msg;

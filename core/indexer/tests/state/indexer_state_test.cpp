@@ -27,11 +27,16 @@ TEST(SnapshotKind, FollowsTheEventCategories) {
     SubKind s;
     SnapshotKind k;
   } cases[] = {
-      {Category::kCreate, SubKind::kFile, SnapshotKind::kCreate},   {Category::kCreate, SubKind::kOther, SnapshotKind::kOther},
-      {Category::kModify, SubKind::kData, SnapshotKind::kModify},   {Category::kModify, SubKind::kMetadata, SnapshotKind::kModify},
-      {Category::kModify, SubKind::kName, SnapshotKind::kRename},   {Category::kModify, SubKind::kAny, SnapshotKind::kOther},
-      {Category::kRemove, SubKind::kFolder, SnapshotKind::kRemove}, {Category::kAccess, SubKind::kClose, SnapshotKind::kClose},
-      {Category::kAccess, SubKind::kOpen, SnapshotKind::kOther},    {Category::kOther, SubKind::kAny, SnapshotKind::kOther},
+      {Category::kCreate, SubKind::kFile, SnapshotKind::kCreate},
+      {Category::kCreate, SubKind::kOther, SnapshotKind::kOther},
+      {Category::kModify, SubKind::kData, SnapshotKind::kModify},
+      {Category::kModify, SubKind::kMetadata, SnapshotKind::kModify},
+      {Category::kModify, SubKind::kName, SnapshotKind::kRename},
+      {Category::kModify, SubKind::kAny, SnapshotKind::kOther},
+      {Category::kRemove, SubKind::kFolder, SnapshotKind::kRemove},
+      {Category::kAccess, SubKind::kClose, SnapshotKind::kClose},
+      {Category::kAccess, SubKind::kOpen, SnapshotKind::kOther},
+      {Category::kOther, SubKind::kAny, SnapshotKind::kOther},
   };
   for (const auto& c : cases) EXPECT_EQ(kind_of(ev(c.c, c.s, {})), c.k);
 }
@@ -47,11 +52,21 @@ TEST(IndexerState, FiltersGitMetadataAndRootIgnoreRules) {
     const char* rel;
     bool published;
   } cases[] = {
-      {".git/index", true},         {".git/HEAD", true},           {".git/logs/HEAD", true},
-      {".git/ORIG_HEAD", true},     {".git/config", true},         {".git/refs/heads/main", true},
-      {".git/packed-refs", true},   {".git/objects/ab/cdef", false}, {".git/COMMIT_EDITMSG", false},
-      {".gitattributes", false},    {".github/workflows/ci.yml", false}, {"src/a.c", true},
-      {"debug.log", false},         {"target", false},             {"target/out.bin", true},
+      {".git/index", true},
+      {".git/HEAD", true},
+      {".git/logs/HEAD", true},
+      {".git/ORIG_HEAD", true},
+      {".git/config", true},
+      {".git/refs/heads/main", true},
+      {".git/packed-refs", true},
+      {".git/objects/ab/cdef", false},
+      {".git/COMMIT_EDITMSG", false},
+      {".gitattributes", false},
+      {".github/workflows/ci.yml", false},
+      {"src/a.c", true},
+      {"debug.log", false},
+      {"target", false},
+      {"target/out.bin", true},
       {"sub/.gitignore", true},
   };
   for (const auto& c : cases) st.record(root, ev(Category::kModify, SubKind::kData, {root / c.rel}));
@@ -73,7 +88,8 @@ TEST(IndexerState, PublishesChangesOfTrackedFilesThatRulesMatch) {
   fs::create_directories(root);
   git(root, {"init", "-q"});
   write_file(root / ".gitignore", "*.log\n/vendor/*\n");
-  for (const char* f : {"a.txt", "keep.log", "vendor/lib.c", "stray.log", "vendor/stray.c", "late.log"}) write_file(root / f, "1\n");
+  for (const char* f : {"a.txt", "keep.log", "vendor/lib.c", "stray.log", "vendor/stray.c", "late.log"})
+    write_file(root / f, "1\n");
   git(root, {"add", ".gitignore", "a.txt"});
   git(root, {"add", "-f", "keep.log", "vendor/lib.c"});
   git(root, {"commit", "-qm", "one"});
@@ -157,7 +173,7 @@ TEST(SharedState, SwitchReplacesStateAndEndsOldSubscribers) {
   write_file(tmp.path / "two/b.txt", "b");
   auto commands = std::make_shared<watch::CommandQueue>();
   SharedState shared(commands, std::chrono::milliseconds(0));  // no watcher answers here
-  EXPECT_FALSE(shared.latest());  // no active repository yet
+  EXPECT_FALSE(shared.latest());                               // no active repository yet
   ASSERT_TRUE(shared.switch_repo("one", tmp.path / "one").ok());
   EXPECT_EQ(shared.latest()->entries, (std::vector<SnapshotEntry>{{"a.txt", SnapshotKind::kCreate}}));
   auto [latest, receiver] = shared.latest_and_subscribe();
@@ -181,9 +197,10 @@ TEST(SharedState, SwitchReplacesStateAndEndsOldSubscribers) {
   // The watcher was told: watch one; unwatch one, watch two.
   std::vector<std::pair<watch::CommandKind, fs::path>> sent;
   while (auto c = commands->receive_until(std::chrono::steady_clock::now())) sent.emplace_back(c->kind, c->path);
-  EXPECT_EQ(sent, (std::vector<std::pair<watch::CommandKind, fs::path>>{{watch::CommandKind::kWatch, tmp.path / "one"},
-                                                                       {watch::CommandKind::kUnwatch, tmp.path / "one"},
-                                                                       {watch::CommandKind::kWatch, tmp.path / "two"}}));
+  EXPECT_EQ(sent,
+            (std::vector<std::pair<watch::CommandKind, fs::path>>{{watch::CommandKind::kWatch, tmp.path / "one"},
+                                                                  {watch::CommandKind::kUnwatch, tmp.path / "one"},
+                                                                  {watch::CommandKind::kWatch, tmp.path / "two"}}));
 }
 
 // Quick switches with a real watcher: a file written as soon as a switch returns is published,
@@ -195,9 +212,8 @@ TEST(SharedState, FilesWrittenRightAfterASwitchArePublished) {
   auto events = std::make_shared<watch::EventQueue>(1024);
   watch::Watcher watcher(events, {});
   SharedState shared(watcher.commands());
-  std::jthread loop([&](std::stop_token st) {
-    run_event_loop(shared, tmp.path, *events, st, std::chrono::milliseconds(20));
-  });
+  std::jthread loop(
+      [&](std::stop_token st) { run_event_loop(shared, tmp.path, *events, st, std::chrono::milliseconds(20)); });
   ASSERT_TRUE(shared.switch_repo("big", tmp.path / "big").ok());
   ASSERT_TRUE(shared.switch_repo("small", tmp.path / "small").ok());
   auto [latest, receiver] = shared.latest_and_subscribe();
@@ -227,8 +243,8 @@ TEST(SharedState, PathsAreRelativeToTheActiveRootBeforeTheStartRoot) {
   shared.record(tmp.path, ev(Category::kModify, SubKind::kData, {tmp.path / "top.txt"}));
   auto snap = shared.flush();
   ASSERT_TRUE(snap);
-  EXPECT_EQ(snap->entries, (std::vector<SnapshotEntry>{{"a.txt", SnapshotKind::kModify},
-                                                       {"top.txt", SnapshotKind::kModify}}));
+  EXPECT_EQ(snap->entries,
+            (std::vector<SnapshotEntry>{{"a.txt", SnapshotKind::kModify}, {"top.txt", SnapshotKind::kModify}}));
 }
 
 TEST(SnapshotItems, ChunksOfAtMostOneThousand) {

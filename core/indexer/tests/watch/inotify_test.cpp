@@ -82,12 +82,12 @@ TEST(InotifyLayer, ReportsEachOperationWithItsKind) {
     SubKind sub;
   } cases[] = {
       {"create", [&] { write_file(root / "new.txt", "n"); }, root / "new.txt", Category::kCreate, SubKind::kFile},
-      {"modify", [&] { std::ofstream(root / "old.txt", std::ios::app) << "more"; }, root / "old.txt",
-       Category::kModify, SubKind::kData},
+      {"modify", [&] { std::ofstream(root / "old.txt", std::ios::app) << "more"; }, root / "old.txt", Category::kModify,
+       SubKind::kData},
       {"chmod", [&] { ::chmod((root / "old.txt").c_str(), 0600); }, root / "old.txt", Category::kModify,
        SubKind::kMetadata},
-      {"rename", [&] { fs::rename(root / "old.txt", root / "renamed.txt"); }, root / "renamed.txt",
-       Category::kModify, SubKind::kName},
+      {"rename", [&] { fs::rename(root / "old.txt", root / "renamed.txt"); }, root / "renamed.txt", Category::kModify,
+       SubKind::kName},
       {"delete", [&] { fs::remove(root / "gone.txt"); }, root / "gone.txt", Category::kRemove, SubKind::kFile},
       {"mkdir -p then write at once",
        [&] {
@@ -120,8 +120,8 @@ TEST(InotifyLayer, SeesTheSamePathsAsInotifywait) {
   // inotifywait on the same tree, with the same event set; ready once it reports a probe file.
   fs::path out = tmp.path / "wait.out";
   ostrel::SpawnRequest watcher;
-  watcher.argv = {"inotifywait", "-mrq", "-e", "create,delete,modify,attrib,move", "--format",
-                  "%w%f", "-o", out.string(), root.string()};
+  watcher.argv = {"inotifywait", "-mrq",       "-e",         "create,delete,modify,attrib,move", "--format", "%w%f",
+                  "-o",          out.string(), root.string()};
   watcher.env = ostrel::environment_entries(ostrel::environment_map());
   watcher.stderr_fd = STDERR_FILENO;
   ostrel::SpawnResult started = ostrel::spawn_process(watcher);
@@ -222,22 +222,27 @@ TEST(InotifyLayer, WatchLimitFallsBackToPollingWithoutLosingChanges) {
   ASSERT_TRUE(layer.watch(tmp.path).ok());
   EXPECT_TRUE(layer.polling(tmp.path));
   write_file(tmp.path / "a/b/deep.txt", "d");
-  EXPECT_TRUE(sink.wait([&](const auto& ev) { return has(ev, tmp.path / "a/b/deep.txt", Category::kCreate, SubKind::kFile); }));
+  EXPECT_TRUE(
+      sink.wait([&](const auto& ev) { return has(ev, tmp.path / "a/b/deep.txt", Category::kCreate, SubKind::kFile); }));
   std::this_thread::sleep_for(50ms);
   std::ofstream(tmp.path / "a/b/deep.txt", std::ios::app) << "more";
-  EXPECT_TRUE(sink.wait([&](const auto& ev) { return has(ev, tmp.path / "a/b/deep.txt", Category::kModify, SubKind::kData); }));
+  EXPECT_TRUE(
+      sink.wait([&](const auto& ev) { return has(ev, tmp.path / "a/b/deep.txt", Category::kModify, SubKind::kData); }));
   fs::remove(tmp.path / "a/b/deep.txt");
-  EXPECT_TRUE(sink.wait([&](const auto& ev) { return has(ev, tmp.path / "a/b/deep.txt", Category::kRemove, SubKind::kFile); }));
+  EXPECT_TRUE(
+      sink.wait([&](const auto& ev) { return has(ev, tmp.path / "a/b/deep.txt", Category::kRemove, SubKind::kFile); }));
 }
 
 TEST(InotifyLayer, WithoutAnInstanceEveryRootPolls) {
   TempDir tmp;
   Sink sink;
-  InotifyLayer layer(sink.callback(), LayerOptions{.max_watches = std::nullopt, .no_instance = true, .poll_interval = 200ms});
+  InotifyLayer layer(sink.callback(),
+                     LayerOptions{.max_watches = std::nullopt, .no_instance = true, .poll_interval = 200ms});
   ASSERT_TRUE(layer.watch(tmp.path).ok());
   EXPECT_TRUE(layer.polling(tmp.path));
   write_file(tmp.path / "x.txt", "x");
-  EXPECT_TRUE(sink.wait([&](const auto& ev) { return has(ev, tmp.path / "x.txt", Category::kCreate, SubKind::kFile); }));
+  EXPECT_TRUE(
+      sink.wait([&](const auto& ev) { return has(ev, tmp.path / "x.txt", Category::kCreate, SubKind::kFile); }));
 }
 
 TEST(InotifyLayer, UnwatchStopsEventsAndRefusesUnknownPaths) {

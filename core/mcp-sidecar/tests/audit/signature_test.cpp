@@ -52,9 +52,11 @@ class SignedAudit : public ::testing::Test {
     auto signature = audit::base64url_decode(json::parse(line)["signature"].get<std::string>());
     write_file_atomic(dir.path / "msg", message);
     write_file_atomic(dir.path / "sig", *signature);
-    ProcessRun verify{{"openssl", "pkeyutl", "-verify", "-pubin", "-inkey", pub.string(), "-rawin", "-in", (dir.path / "msg").string(),
-                       "-sigfile", (dir.path / "sig").string()},
-                      {}, std::nullopt, std::nullopt};
+    ProcessRun verify{{"openssl", "pkeyutl", "-verify", "-pubin", "-inkey", pub.string(), "-rawin", "-in",
+                       (dir.path / "msg").string(), "-sigfile", (dir.path / "sig").string()},
+                      {},
+                      std::nullopt,
+                      std::nullopt};
     return run_process(verify).exit_code == 0;
   }
 
@@ -73,7 +75,8 @@ TEST_F(SignedAudit, EachLineVerifiesWithOpensslAndVerifyAudit) {
 {"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"operation.preview.reset","arguments":{"repoPath":"/r","targetRef":"HEAD~1"}}}
 {"jsonrpc":"2.0","id":3,"method":"tools/call","params":{"arguments":{"repoPaths":["/a","/b","/c"]}}}
 )";
-  auto run = run_sidecar({{}, {{"OSTREL_MCP_AUDIT_LOG", log.string()}, {"OSTREL_MCP_AUDIT_SIGN_KEY", key.string()}}, calls});
+  auto run =
+      run_sidecar({{}, {{"OSTREL_MCP_AUDIT_LOG", log.string()}, {"OSTREL_MCP_AUDIT_SIGN_KEY", key.string()}}, calls});
   ASSERT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.err, "");
   auto lines = log_lines();
@@ -107,14 +110,17 @@ TEST_F(SignedAudit, EachLineVerifiesWithOpensslAndVerifyAudit) {
   // starts at the first chained line; a changed member of a sidecar line fails with its number.
   json foreign = {{"event_type", "tool_call"}, {"summary", "signed elsewhere \u00e9"}, {"timestamp", 1}};
   write_file_atomic(dir.path / "msg", run_command({"python3", "-c", kPythonCanonical}, {}, foreign.dump()));
-  const std::string signature = run_command({"openssl", "pkeyutl", "-sign", "-inkey", key.string(), "-rawin", "-in", (dir.path / "msg").string()});
+  const std::string signature = run_command(
+      {"openssl", "pkeyutl", "-sign", "-inkey", key.string(), "-rawin", "-in", (dir.path / "msg").string()});
   foreign["signature"] = audit::base64url_encode(signature);
   json changed = json::parse(lines[1]);
   changed["result"] = "success";
   json renamed = json::parse(lines[0]);
   renamed.erase("signatureKeyId");  // only the signature decides
-  write_file_atomic(log, foreign.dump() + "\n" + R"({"signature":5})" "\n\nnot json\n" + renamed.dump() + "\n" +
-                             changed.dump() + "\n");
+  write_file_atomic(log, foreign.dump() + "\n" +
+                             R"({"signature":5})"
+                             "\n\nnot json\n" +
+                             renamed.dump() + "\n" + changed.dump() + "\n");
   auto mixed = verify_audit({"--pubkey", pub.string(), log.string()});
   EXPECT_EQ(mixed.out, "verified: 2\nfailed:   1\nunsigned: 1\nmalformed: 1\nfailure_lines: [4, 6]\n");
   EXPECT_EQ(mixed.exit_code, 3);
@@ -127,8 +133,11 @@ TEST_F(SignedAudit, VerifyAuditReportsEveryBreakOfTheChain) {
   std::string calls;
   for (int i = 1; i <= 5; ++i)
     calls += R"({"jsonrpc":"2.0","id":)" + std::to_string(i) +
-             R"(,"method":"tools/call","params":{"name":"repo.status","arguments":{"repoId":"r)" + std::to_string(i) + R"("}}})" "\n";
-  const std::map<std::string, std::string> env{{"OSTREL_MCP_AUDIT_LOG", log.string()}, {"OSTREL_MCP_AUDIT_SIGN_KEY", key.string()}};
+             R"(,"method":"tools/call","params":{"name":"repo.status","arguments":{"repoId":"r)" + std::to_string(i) +
+             R"("}}})"
+             "\n";
+  const std::map<std::string, std::string> env{{"OSTREL_MCP_AUDIT_LOG", log.string()},
+                                               {"OSTREL_MCP_AUDIT_SIGN_KEY", key.string()}};
   ASSERT_EQ(run_sidecar({{}, env, calls}).exit_code, 0);
   const std::vector<std::string> l = log_lines();
   ASSERT_EQ(l.size(), 5u);
@@ -155,21 +164,32 @@ TEST_F(SignedAudit, VerifyAuditReportsEveryBreakOfTheChain) {
   };
   const std::vector<Case> cases = {
       {"intact", {l[0], l[1], l[2], l[3], l[4]}, "verified: 5\nfailed:   0\nunsigned: 0\nmalformed: 0\n"},
-      {"first line deleted", {l[1], l[2], l[3], l[4]}, "verified: 3\nfailed:   1\nunsigned: 0\nmalformed: 0\nfailure_lines: [1]\n"},
-      {"middle line deleted", {l[0], l[1], l[3], l[4]}, "verified: 3\nfailed:   1\nunsigned: 0\nmalformed: 0\nfailure_lines: [3]\n"},
-      {"line replayed at once", {l[0], l[1], l[1], l[2], l[3], l[4]},
+      {"first line deleted",
+       {l[1], l[2], l[3], l[4]},
+       "verified: 3\nfailed:   1\nunsigned: 0\nmalformed: 0\nfailure_lines: [1]\n"},
+      {"middle line deleted",
+       {l[0], l[1], l[3], l[4]},
+       "verified: 3\nfailed:   1\nunsigned: 0\nmalformed: 0\nfailure_lines: [3]\n"},
+      {"line replayed at once",
+       {l[0], l[1], l[1], l[2], l[3], l[4]},
        "verified: 5\nfailed:   1\nunsigned: 0\nmalformed: 0\nfailure_lines: [3]\n"},
-      {"line replayed at the end", {l[0], l[1], l[2], l[3], l[4], l[1]},
+      {"line replayed at the end",
+       {l[0], l[1], l[2], l[3], l[4], l[1]},
        "verified: 5\nfailed:   1\nunsigned: 0\nmalformed: 0\nfailure_lines: [6]\n"},
-      {"two lines swapped", {l[0], l[2], l[1], l[3], l[4]},
+      {"two lines swapped",
+       {l[0], l[2], l[1], l[3], l[4]},
        "verified: 2\nfailed:   3\nunsigned: 0\nmalformed: 0\nfailure_lines: [2, 3, 4]\n"},
-      {"line edited, signature removed", {l[0], l[1], stripped(l[2], true), l[3], l[4]},
+      {"line edited, signature removed",
+       {l[0], l[1], stripped(l[2], true), l[3], l[4]},
        "verified: 3\nfailed:   2\nunsigned: 0\nmalformed: 0\nfailure_lines: [3, 4]\n"},
-      {"line edited, signature and chain removed", {l[0], l[1], stripped(l[2], false), l[3], l[4]},
+      {"line edited, signature and chain removed",
+       {l[0], l[1], stripped(l[2], false), l[3], l[4]},
        "verified: 3\nfailed:   2\nunsigned: 0\nmalformed: 0\nfailure_lines: [3, 4]\n"},
-      {"unsigned line added", {l[0], l[1], R"({"event_type":"tool_call"})", l[2], l[3], l[4]},
+      {"unsigned line added",
+       {l[0], l[1], R"({"event_type":"tool_call"})", l[2], l[3], l[4]},
        "verified: 4\nfailed:   2\nunsigned: 0\nmalformed: 0\nfailure_lines: [3, 4]\n"},
-      {"line unreadable", {l[0], l[1], "not json", l[3], l[4]},
+      {"line unreadable",
+       {l[0], l[1], "not json", l[3], l[4]},
        "verified: 3\nfailed:   1\nunsigned: 0\nmalformed: 1\nfailure_lines: [3, 4]\n"},
   };
   for (const Case& c : cases) {
@@ -186,8 +206,11 @@ TEST_F(SignedAudit, VerifyAuditReportsEveryBreakOfTheChain) {
 // A log written before lines were chained keeps verifying, and new lines continue it as a chain
 // whose first link covers the last old line's signature.
 TEST_F(SignedAudit, OldLogIsContinuedByAChain) {
-  const std::map<std::string, std::string> env{{"OSTREL_MCP_AUDIT_LOG", log.string()}, {"OSTREL_MCP_AUDIT_SIGN_KEY", key.string()}};
-  const std::string call = R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"repo.status","arguments":{}}})" "\n";
+  const std::map<std::string, std::string> env{{"OSTREL_MCP_AUDIT_LOG", log.string()},
+                                               {"OSTREL_MCP_AUDIT_SIGN_KEY", key.string()}};
+  const std::string call =
+      R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"repo.status","arguments":{}}})"
+      "\n";
   ASSERT_EQ(run_sidecar({{}, env, call + call}).exit_code, 0);
   // The old format: each line signed alone, without the chain's members.
   std::string old_log;
@@ -196,18 +219,20 @@ TEST_F(SignedAudit, OldLogIsContinuedByAChain) {
     e.erase("seq");
     e.erase("prev_signature");
     write_file_atomic(dir.path / "msg", run_command({"python3", "-c", kPythonCanonical}, {}, e.dump()));
-    e["signature"] = audit::base64url_encode(
-        run_command({"openssl", "pkeyutl", "-sign", "-inkey", key.string(), "-rawin", "-in", (dir.path / "msg").string()}));
+    e["signature"] = audit::base64url_encode(run_command(
+        {"openssl", "pkeyutl", "-sign", "-inkey", key.string(), "-rawin", "-in", (dir.path / "msg").string()}));
     old_log += e.dump() + "\n";
   }
   write_file_atomic(log, old_log);
-  EXPECT_EQ(verify_audit({log.string(), "--pubkey", pub.string()}).out, "verified: 2\nfailed:   0\nunsigned: 0\nmalformed: 0\n");
+  EXPECT_EQ(verify_audit({log.string(), "--pubkey", pub.string()}).out,
+            "verified: 2\nfailed:   0\nunsigned: 0\nmalformed: 0\n");
   ASSERT_EQ(run_sidecar({{}, env, call}).exit_code, 0);
   auto lines = log_lines();
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(json::parse(lines[2])["seq"], 1);
   EXPECT_EQ(json::parse(lines[2])["prev_signature"], json::parse(lines[1])["signature"]);
-  EXPECT_EQ(verify_audit({log.string(), "--pubkey", pub.string()}).out, "verified: 3\nfailed:   0\nunsigned: 0\nmalformed: 0\n");
+  EXPECT_EQ(verify_audit({log.string(), "--pubkey", pub.string()}).out,
+            "verified: 3\nfailed:   0\nunsigned: 0\nmalformed: 0\n");
   // Once the chain has started, an old-format line after it is out of place.
   write_file_atomic(log, old_log + lines[2] + "\n" + old_log.substr(0, old_log.find('\n') + 1));
   EXPECT_EQ(verify_audit({log.string(), "--pubkey", pub.string()}).out,
@@ -216,12 +241,16 @@ TEST_F(SignedAudit, OldLogIsContinuedByAChain) {
 
 // Sidecars of several agent hosts appending to one log at once extend one chain.
 TEST_F(SignedAudit, SidecarsSharingTheLogKeepOneChain) {
-  const std::map<std::string, std::string> env{{"OSTREL_MCP_AUDIT_LOG", log.string()}, {"OSTREL_MCP_AUDIT_SIGN_KEY", key.string()}};
+  const std::map<std::string, std::string> env{{"OSTREL_MCP_AUDIT_LOG", log.string()},
+                                               {"OSTREL_MCP_AUDIT_SIGN_KEY", key.string()}};
   std::string calls;
   for (int i = 1; i <= 40; ++i)
-    calls += R"({"jsonrpc":"2.0","id":)" + std::to_string(i) + R"(,"method":"tools/call","params":{"name":"repo.status","arguments":{}}})" "\n";
+    calls += R"({"jsonrpc":"2.0","id":)" + std::to_string(i) +
+             R"(,"method":"tools/call","params":{"name":"repo.status","arguments":{}}})"
+             "\n";
   std::vector<std::future<ProcessResult>> runs;
-  for (int p = 0; p < 4; ++p) runs.push_back(std::async(std::launch::async, [&] { return run_sidecar({{}, env, calls}); }));
+  for (int p = 0; p < 4; ++p)
+    runs.push_back(std::async(std::launch::async, [&] { return run_sidecar({{}, env, calls}); }));
   for (auto& r : runs) EXPECT_EQ(r.get().exit_code, 0);
   EXPECT_EQ(log_lines().size(), 160u);
   auto result = verify_audit({log.string(), "--pubkey", pub.string()});
@@ -241,8 +270,12 @@ TEST_F(SignedAudit, VerifyAuditCommandLine) {
       {{log.string(), "--pubkey", pub.string(), "--pubkey"}, 2, "verify-audit: missing --pubkey <pem-path>\n"},
       {{log.string(), "second"}, 2, "verify-audit: unexpected argument 'second'\n"},
       {{"-v", log.string()}, 2, "verify-audit: unexpected argument '-v'\n"},
-      {{log.string(), "--pubkey", key.string()}, 2, "verify-audit: invalid pubkey: audit signing key is not a valid PEM PKCS8 Ed25519 key: "},
-      {{(dir.path / "none").string(), "--pubkey", pub.string()}, 2, "verify-audit: cannot read " + (dir.path / "none").string() + ": "},
+      {{log.string(), "--pubkey", key.string()},
+       2,
+       "verify-audit: invalid pubkey: audit signing key is not a valid PEM PKCS8 Ed25519 key: "},
+      {{(dir.path / "none").string(), "--pubkey", pub.string()},
+       2,
+       "verify-audit: cannot read " + (dir.path / "none").string() + ": "},
       {{log.string(), "--pubkey", pub.string()}, 0, ""},
   };
   for (const auto& c : cases) {
@@ -250,11 +283,10 @@ TEST_F(SignedAudit, VerifyAuditCommandLine) {
     auto result = verify_audit(c.args);
     EXPECT_EQ(result.exit_code, c.status);
     EXPECT_EQ(result.err.substr(0, c.err.size()), c.err);
-    if (c.status == 2) {
-      EXPECT_EQ(result.out, "");
-    }
+    if (c.status == 2) { EXPECT_EQ(result.out, ""); }
   }
-  EXPECT_EQ(verify_audit({log.string(), "--pubkey", pub.string()}).out, "verified: 0\nfailed:   0\nunsigned: 0\nmalformed: 0\n");
+  EXPECT_EQ(verify_audit({log.string(), "--pubkey", pub.string()}).out,
+            "verified: 0\nfailed:   0\nunsigned: 0\nmalformed: 0\n");
 }
 
 TEST(AuditCanonical, FingerprintVectorsAndSignatureOutcomes) {
@@ -287,7 +319,9 @@ TEST(AuditCanonical, FingerprintVectorsAndSignatureOutcomes) {
       {{{"signature", sig64}}, audit::SignatureCheck::kInvalid},
   };
   for (const auto& c : cases) EXPECT_EQ(audit::verify_audit_event_signature(c.event, key.get()), c.check) << c.event;
-  auto other_curve = audit::parse_public_key_pem(run_command({"sh", "-c", "openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 2>/dev/null | openssl pkey -pubout"}));
+  auto other_curve = audit::parse_public_key_pem(run_command(
+      {"sh", "-c",
+       "openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 2>/dev/null | openssl pkey -pubout"}));
   EXPECT_TRUE(std::holds_alternative<audit::SignerError>(other_curve));
 }
 

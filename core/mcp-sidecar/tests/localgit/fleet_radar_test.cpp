@@ -10,8 +10,8 @@
 namespace ostrel::mcp_sidecar {
 namespace {
 
-using localgit::FleetRequest;
 using localgit::fleet_radar_summary;
+using localgit::FleetRequest;
 using localgit::read_fleet_request;
 using nlohmann::json;
 
@@ -33,20 +33,21 @@ TEST(FleetRadar, ReadsInputsInArgumentOrder) {
     "repoPaths": ["/b", {"root": "/c", "id": "x", "name": "C"}, {"repoPath": "/e", "repoId": 3, "id": "y", "label": 4, "name": "E"}],
     "repositories": ["/d", "/b"]})"));
   ASSERT_TRUE(std::holds_alternative<FleetRequest>(request));
-  const std::vector<Seen> expected = {{"/a", std::nullopt, "A"},
-                                      {"/b", std::nullopt, std::nullopt},
-                                      {"/c", "x", "C"},
-                                      {"/e", std::nullopt, std::nullopt},  // present keys win even when not texts
-                                      {"/d", std::nullopt, std::nullopt},
-                                      {"/b", std::nullopt, std::nullopt}};  // listed twice, kept twice
+  const std::vector<Seen> expected = {
+      {"/a", std::nullopt, "A"},          {"/b", std::nullopt, std::nullopt}, {"/c", "x", "C"},
+      {"/e", std::nullopt, std::nullopt},                                       // present keys win even when not texts
+      {"/d", std::nullopt, std::nullopt}, {"/b", std::nullopt, std::nullopt}};  // listed twice, kept twice
   EXPECT_EQ(inputs_of(std::get<FleetRequest>(request)), expected);
 }
 
 TEST(FleetRadar, MaximumOfAScan) {
   const std::vector<std::pair<const char*, std::size_t>> cases = {
-      {R"({"repoPath": "/a"})", 200},          {R"({"repoPath": "/a", "maxRepos": 0})", 1},
-      {R"({"repoPath": "/a", "maxRepos": 1000})", 500}, {R"({"repoPath": "/a", "maxRepos": 37})", 37},
-      {R"({"repoPath": "/a", "maxRepos": -5})", 200},  {R"({"repoPath": "/a", "maxRepos": 2.5})", 200},
+      {R"({"repoPath": "/a"})", 200},
+      {R"({"repoPath": "/a", "maxRepos": 0})", 1},
+      {R"({"repoPath": "/a", "maxRepos": 1000})", 500},
+      {R"({"repoPath": "/a", "maxRepos": 37})", 37},
+      {R"({"repoPath": "/a", "maxRepos": -5})", 200},
+      {R"({"repoPath": "/a", "maxRepos": 2.5})", 200},
       {R"({"repoPath": "/a", "maxRepos": "10"})", 200},
   };
   for (const auto& [arguments, maximum] : cases) {
@@ -66,7 +67,8 @@ TEST(FleetRadar, BadArgumentsAreInvalidParams) {
       {json{{"repoPath", 5}}, "fleet.radar requires repoPaths, repositories, or repoPath"},
       {json::parse(R"({"repoPaths": [{"repoPath": 5, "path": "/x"}]})"), "fleet repository entry missing repoPath"},
       {json::parse(R"({"repoPaths": [{"label": "no path"}]})"), "fleet repository entry missing repoPath"},
-      {json::parse(R"({"repoPath": "/ok", "repoPaths": ["/b", 3]})"), "fleet repoPaths entries must be strings or objects"},
+      {json::parse(R"({"repoPath": "/ok", "repoPaths": ["/b", 3]})"),
+       "fleet repoPaths entries must be strings or objects"},
   };
   for (const auto& [arguments, details] : cases) {
     auto request = read_fleet_request(arguments);
@@ -80,7 +82,8 @@ TEST(FleetRadar, BadArgumentsAreInvalidParams) {
 json entry(const std::string& path, json status, json priority, bool dirty = false, bool conflict = false,
            const std::string& error = "") {
   return json{{"repoPath", path}, {"status", std::move(status)}, {"priority", std::move(priority)},
-              {"dirty", dirty},   {"conflictActive", conflict},  {"error", error}, {"summary", "s"}};
+              {"dirty", dirty},   {"conflictActive", conflict},  {"error", error},
+              {"summary", "s"}};
 }
 
 TEST(FleetRadar, RanksWhatNeedsAttentionAndCounts) {

@@ -35,9 +35,12 @@ TEST(GitHelpers, StatusSnapshotAndGitErrors) {
   write_file_atomic(dir.path / "new file.txt", "x\n");
   auto snapshot = repo_status_payload(dir.path);
   ASSERT_TRUE(std::holds_alternative<json>(snapshot));
-  EXPECT_EQ(std::get<json>(snapshot),
-            json({{"ahead", 0}, {"behind", 0}, {"branch", "No commits yet on main"}, {"changedFiles", 1}, {"clean", false},
-                  {"entries", {{{"path", "\"new file.txt\""}, {"status", "??"}}}}}));
+  EXPECT_EQ(std::get<json>(snapshot), json({{"ahead", 0},
+                                            {"behind", 0},
+                                            {"branch", "No commits yet on main"},
+                                            {"changedFiles", 1},
+                                            {"clean", false},
+                                            {"entries", {{{"path", "\"new file.txt\""}, {"status", "??"}}}}}));
 
   auto failed = run_git(dir.path / "missing", {"log", "-1"});
   ASSERT_TRUE(std::holds_alternative<protocol::JsonRpcError>(failed));

@@ -22,8 +22,8 @@ using testing::run_command;
 namespace fs = std::filesystem;
 
 std::string git(const fs::path& dir, std::vector<std::string> args) {
-  args.insert(args.begin(), {"git", "-c", "user.name=Test", "-c", "user.email=test@example.com", "-c", "init.defaultBranch=main",
-                             "-c", "advice.detachedHead=false"});
+  args.insert(args.begin(), {"git", "-c", "user.name=Test", "-c", "user.email=test@example.com", "-c",
+                             "init.defaultBranch=main", "-c", "advice.detachedHead=false"});
   return run_command(args, dir);
 }
 
@@ -85,7 +85,11 @@ TEST(RadarEntry, ClassifiesEachStateAsGitSeesIt) {
          write(r.mine / "a.txt", "dirty\n");
        },
        "divergent", 90},
-      {"no upstream", [](Remote& r) { git(r.mine, {"checkout", "-q", "-b", "topic"}); }, "no_upstream", 40},
+      {"no upstream",
+       [](Remote& r) {
+         git(r.mine, {"checkout", "-q", "-b", "topic"});
+       },
+       "no_upstream", 40},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -104,7 +108,8 @@ TEST(RadarEntry, ClassifiesEachStateAsGitSeesIt) {
     EXPECT_EQ(entry["potentialConflictTarget"], nullptr);
     if (entry["hasUpstream"] == true) {
       const std::string counts = git(remote.mine, {"rev-list", "--left-right", "--count", "HEAD...@{u}"});
-      EXPECT_EQ(counts, std::to_string(entry["ahead"].get<int>()) + "\t" + std::to_string(entry["behind"].get<int>()) + "\n");
+      EXPECT_EQ(counts,
+                std::to_string(entry["ahead"].get<int>()) + "\t" + std::to_string(entry["behind"].get<int>()) + "\n");
       EXPECT_EQ(entry["upstream"], "origin/main");
     }
   }
@@ -136,14 +141,19 @@ TEST(RadarEntry, PredictsOnlyTheRealConflictAndWritesNothing) {
   EXPECT_EQ(entry["label"], "");
 
   // Oracle: git's own merge of the same two commits names the same path.
-  ProcessRun oracle{{"git", "merge-tree", "--write-tree", "--name-only", "--no-messages", "HEAD", "@{u}"}, remote.mine, std::nullopt,
+  ProcessRun oracle{{"git", "merge-tree", "--write-tree", "--name-only", "--no-messages", "HEAD", "@{u}"},
+                    remote.mine,
+                    std::nullopt,
                     std::nullopt};
   auto merged = run_process(oracle);
   EXPECT_EQ(merged.exit_code, 1);
   EXPECT_EQ(merged.out.substr(merged.out.find('\n') + 1), "a.txt\n");
 
   // Then the merge stops on that conflict: a paused operation outranks everything.
-  ProcessRun merge{{"git", "-c", "user.name=T", "-c", "user.email=t@e", "merge", "-q", "@{u}"}, remote.mine, std::nullopt, std::nullopt};
+  ProcessRun merge{{"git", "-c", "user.name=T", "-c", "user.email=t@e", "merge", "-q", "@{u}"},
+                   remote.mine,
+                   std::nullopt,
+                   std::nullopt};
   EXPECT_NE(run_process(merge).exit_code, 0);
   const json paused = entry_of(remote.mine);
   EXPECT_EQ(paused["status"], "conflict");
@@ -172,9 +182,10 @@ TEST(RadarEntry, HostileConfigurationRunsNothingAndChangesNothing) {
   // A commit carrying a signature header, so a signature check would call gpg.program.
   const std::string tree = git(remote.mine, {"rev-parse", "HEAD^{tree}"}).substr(0, 40);
   const std::string parent = git(remote.mine, {"rev-parse", "HEAD"}).substr(0, 40);
-  const std::string object = "tree " + tree + "\nparent " + parent +
-                             "\nauthor T <t@e> 1700000000 +0000\ncommitter T <t@e> 1700000000 +0000\ngpgsig -----BEGIN PGP "
-                             "SIGNATURE-----\n \n AAAA\n -----END PGP SIGNATURE-----\n\nsigned\n";
+  const std::string object =
+      "tree " + tree + "\nparent " + parent +
+      "\nauthor T <t@e> 1700000000 +0000\ncommitter T <t@e> 1700000000 +0000\ngpgsig -----BEGIN PGP "
+      "SIGNATURE-----\n \n AAAA\n -----END PGP SIGNATURE-----\n\nsigned\n";
   const std::string signed_commit =
       run_command({"git", "hash-object", "-t", "commit", "-w", "--stdin"}, remote.mine, object).substr(0, 40);
   git(remote.mine, {"update-ref", "HEAD", signed_commit});

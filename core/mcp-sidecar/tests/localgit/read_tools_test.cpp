@@ -45,7 +45,8 @@ json data(const char* tool, const fs::path& repo, json args = json::object()) {
 protocol::JsonRpcError failure(const char* tool, const fs::path& repo, json args) {
   auto outcome = local_tool_payload(kind(tool), args, repo.string());
   EXPECT_TRUE(std::holds_alternative<protocol::JsonRpcError>(outcome)) << tool << " " << args.dump();
-  return std::holds_alternative<protocol::JsonRpcError>(outcome) ? std::get<protocol::JsonRpcError>(outcome) : protocol::JsonRpcError{};
+  return std::holds_alternative<protocol::JsonRpcError>(outcome) ? std::get<protocol::JsonRpcError>(outcome)
+                                                                 : protocol::JsonRpcError{};
 }
 
 // A repository with history, a bare origin, a branch, a tag, a stash, a linked worktree, a
@@ -95,7 +96,8 @@ TEST(ReadTools, AgreeWithGitOnTheSameRepository) {
   EXPECT_EQ(page["nextCursor"], nullptr);
   EXPECT_EQ(data("repo.history", repo, {{"limit", 2}})["nextCursor"], "2");
   EXPECT_EQ(data("repo.history", repo, {{"cursor", 5}})["commits"].size(), 9u);
-  EXPECT_EQ(data("repo.history", repo, {{"limit", 9}, {"cursor", "1"}})["commits"].back()["subject"], "change 0\x1funit");
+  EXPECT_EQ(data("repo.history", repo, {{"limit", 9}, {"cursor", "1"}})["commits"].back()["subject"],
+            "change 0\x1funit");
 
   auto refs = data("repo.refs", repo);
   EXPECT_EQ(refs["head"], "main");
@@ -131,7 +133,8 @@ TEST(ReadTools, AgreeWithGitOnTheSameRepository) {
   EXPECT_EQ(failure("commit.details", repo, json::object()).data->at("details"), "missing commit");
 
   auto diff = data("diff.text", repo, {{"base", "HEAD~2"}, {"head", "HEAD~1"}, {"path", "dir with blank"}});
-  EXPECT_EQ(diff["diff"], git(repo, {"diff", "--no-ext-diff", "--no-textconv", "--no-color", "HEAD~2", "HEAD~1", "--", "dir with blank"}));
+  EXPECT_EQ(diff["diff"], git(repo, {"diff", "--no-ext-diff", "--no-textconv", "--no-color", "HEAD~2", "HEAD~1", "--",
+                                     "dir with blank"}));
   EXPECT_EQ(data("diff.text", repo, {{"path", repo.string() + "/"}})["path"], nullptr);
 
   auto reflog = data("repo.reflog", repo, {{"refName", "main"}, {"limit", 3}});
@@ -167,7 +170,10 @@ TEST(ReadTools, RunNothingARepositoryConfigured) {
       {{{"core.fsmonitor", script.string()}}, ""},
       {{{"diff.external", script.string()}}, ""},
       {{{"diff.evil.textconv", script.string()}}, "*.txt diff=evil\n"},
-      {{{"filter.evil.clean", script.string()}, {"filter.evil.smudge", script.string()}, {"filter.evil.required", "true"}}, "*.txt filter=evil\n"},
+      {{{"filter.evil.clean", script.string()},
+        {"filter.evil.smudge", script.string()},
+        {"filter.evil.required", "true"}},
+       "*.txt filter=evil\n"},
       {{{"filter.evil.process", script.string()}}, "*.txt filter=evil\n"},
       {{{"gpg.program", script.string()}, {"log.showSignature", "true"}}, ""},
   };
@@ -184,7 +190,8 @@ TEST(ReadTools, RunNothingARepositoryConfigured) {
   };
   int n = 0;
   for (const auto& c : cases) {
-    const fs::path clean = dir.path / ("clean" + std::to_string(n)), hostile = dir.path / ("hostile" + std::to_string(n));
+    const fs::path clean = dir.path / ("clean" + std::to_string(n)),
+                   hostile = dir.path / ("hostile" + std::to_string(n));
     ++n;
     build(clean, nullptr);
     build(hostile, &c);
@@ -255,7 +262,10 @@ TEST(ReadTools, ConflictPreflightAgreesWithGitsMerge) {
   struct Case {
     const char* target;
     const char* status;
-  } cases[] = {{"other", "conflicts"}, {"clean", "clean-merge"}, {"behind", "already-up-to-date"}, {"lonely", "unrelated-histories"}};
+  } cases[] = {{"other", "conflicts"},
+               {"clean", "clean-merge"},
+               {"behind", "already-up-to-date"},
+               {"lonely", "unrelated-histories"}};
   for (const auto& c : cases) {
     auto payload = data("repo.conflictPreflight", repo, {{"targetRef", c.target}});
     EXPECT_EQ(payload["status"], c.status) << c.target;
@@ -263,7 +273,8 @@ TEST(ReadTools, ConflictPreflightAgreesWithGitsMerge) {
       EXPECT_EQ(payload["conflictingPaths"], json(oracle("main", c.target))) << c.target;
     }
   }
-  EXPECT_EQ(data("repo.conflictPreflight", repo, {{"targetRef", "other"}})["conflictingPaths"], json::array({"shared.txt"}));
+  EXPECT_EQ(data("repo.conflictPreflight", repo, {{"targetRef", "other"}})["conflictingPaths"],
+            json::array({"shared.txt"}));
   auto ff = data("repo.conflictPreflight", repo, {{"current", "behind"}, {"targetRef", "main"}});
   EXPECT_EQ(ff["status"], "fast-forward");
   EXPECT_EQ(ff["currentRef"], "behind");
@@ -290,17 +301,27 @@ TEST(ReadTools, RestorePointsComeFromTheRecordAndTheRunDirectoryIsOurs) {
   EXPECT_EQ(data("quarn.latestRestorePoint", repo)["restoreCount"], 0);
   write(run_dir / "repos" / "r1.path", repo.string() + "\n");
   auto record = [&](bool undone) {
-    write(run_dir / "rebase" / "r1.json",
-          json{{"operation", "reset"}, {"branch_ref", "refs/heads/main"}, {"before_commit", before}, {"after_commit", after},
-               {"before_ref", "refs/ostrel/reset/1-x/before"}, {"after_ref", "refs/ostrel/reset/1-x/after"}, {"created_at", 42},
-               {"undone", undone}, {"upstream_ref", nullptr}, {"reset_mode", "hard"}, {"plan", nullptr}}
-              .dump(2));
+    write(run_dir / "rebase" / "r1.json", json{{"operation", "reset"},
+                                               {"branch_ref", "refs/heads/main"},
+                                               {"before_commit", before},
+                                               {"after_commit", after},
+                                               {"before_ref", "refs/ostrel/reset/1-x/before"},
+                                               {"after_ref", "refs/ostrel/reset/1-x/after"},
+                                               {"created_at", 42},
+                                               {"undone", undone},
+                                               {"upstream_ref", nullptr},
+                                               {"reset_mode", "hard"},
+                                               {"plan", nullptr}}
+                                              .dump(2));
   };
   struct Case {
     bool undone;
     std::string head;  // what HEAD points at
     bool can_undo, can_redo;
-  } cases[] = {{false, after, true, false}, {true, after, false, false}, {true, before, false, true}, {false, before, false, false}};
+  } cases[] = {{false, after, true, false},
+               {true, after, false, false},
+               {true, before, false, true},
+               {false, before, false, false}};
   for (const auto& c : cases) {
     record(c.undone);
     git(repo, {"reset", "-q", "--hard", c.head});

@@ -83,7 +83,8 @@ TEST(RepoBrief, AgreesWithGitOnADivergedDirtyRepository) {
   EXPECT_EQ(trimmed_git(d.work, {"rev-list", "--left-right", "--count", "HEAD...@{u}"}), "2\t2");
   EXPECT_EQ(head["ahead"], 2);
   EXPECT_EQ(head["behind"], 2);
-  EXPECT_EQ(brief["workingTree"], json({{"clean", false}, {"conflicted", 0}, {"staged", 1}, {"unstaged", 2}, {"untracked", 1}}))
+  EXPECT_EQ(brief["workingTree"],
+            json({{"clean", false}, {"conflicted", 0}, {"staged", 1}, {"unstaged", 2}, {"untracked", 1}}))
       << git(d.work, {"status", "--porcelain=v1"});
   EXPECT_EQ(brief["stashes"], 2);
   EXPECT_EQ(brief["submodules"]["total"], 1);
@@ -97,9 +98,11 @@ TEST(RepoBrief, AgreesWithGitOnADivergedDirtyRepository) {
   EXPECT_EQ(brief["recentCommits"][0]["sha"], trimmed_git(d.work, {"rev-parse", "--short", "HEAD"}));
   EXPECT_EQ(brief["conventions"]["conventionalCommitRatio"], 0.67);
   EXPECT_EQ(brief["conventions"]["defaultBranch"], "main");
-  EXPECT_EQ(brief["hints"],
-            json({"Branch is 2 commit(s) behind its upstream; run repo.conflictPreflight before recommending a merge or rebase.",
-                  "1 submodule(s) need attention; call submodule.status for details."}));
+  EXPECT_EQ(
+      brief["hints"],
+      json(
+          {"Branch is 2 commit(s) behind its upstream; run repo.conflictPreflight before recommending a merge or rebase.",
+           "1 submodule(s) need attention; call submodule.status for details."}));
 }
 
 TEST(RepoBrief, UnbornDetachedAndStoppedMerge) {
@@ -142,7 +145,8 @@ TEST(RepoBrief, RecentCommitCountArgument) {
   fs::path repo = dir.path / "r";
   git(dir.path, {"init", "-q", "-b", "main", repo.string()});
   for (int i = 0; i < 22; ++i) git(repo, {"commit", "-q", "--allow-empty", "-m", "c" + std::to_string(i)});
-  const std::pair<json, std::size_t> cases[] = {{0, 1}, {3, 3}, {50, 20}, {"7", 10}, {-3, 10}, {2.5, 10}, {nullptr, 10}};
+  const std::pair<json, std::size_t> cases[] = {{0, 1},   {3, 3},    {50, 20},     {"7", 10},
+                                                {-3, 10}, {2.5, 10}, {nullptr, 10}};
   for (const auto& [value, expected] : cases) {
     json args = value.is_null() ? json::object() : json{{"recentCommits", value}};
     EXPECT_EQ(call("repo.brief", repo, args)["recentCommits"].size(), expected) << value.dump();
@@ -151,9 +155,9 @@ TEST(RepoBrief, RecentCommitCountArgument) {
 
 TEST(RepoBrief, ConventionalSubjects) {
   const std::pair<const char*, bool> cases[] = {
-      {"feat(api)!: add x", true}, {"fix: y", true},           {"chore(): z", true},       {"Feat: x", false},
-      {"feat x", false},           {"feat:   ", false},         {"feat(api: x", false},     {"abcdefghijklm: x", false},
-      {"feat2: x", false},         {"abcdefghijkl: x", true},   {"(scope): x", false},      {"feat(: x", false}};
+      {"feat(api)!: add x", true}, {"fix: y", true},          {"chore(): z", true},   {"Feat: x", false},
+      {"feat x", false},           {"feat:   ", false},       {"feat(api: x", false}, {"abcdefghijklm: x", false},
+      {"feat2: x", false},         {"abcdefghijkl: x", true}, {"(scope): x", false},  {"feat(: x", false}};
   for (const auto& [subject, expected] : cases) EXPECT_EQ(is_conventional_subject(subject), expected) << subject;
 }
 
@@ -165,7 +169,9 @@ TEST(RepoScope, ChangesCommitsChurnAndOwnersOfOneSubtree) {
   commit(repo, "packages/api/b.txt", "b\n", "api two", "Ann");
   commit(repo, "packages/web/w.txt", "w\n", "web", "Bob");
   commit(repo, "packages/api/c.txt", "c\n", "api three", "Cid");
-  write(repo / ".github" / "CODEOWNERS", "* team-all\n/packages/ team-pkg\n# packages/api team-comment\npackages/api/** team-api\npackages/ap team-x\n*.js team-js\npackages/api\n");
+  write(
+      repo / ".github" / "CODEOWNERS",
+      "* team-all\n/packages/ team-pkg\n# packages/api team-comment\npackages/api/** team-api\npackages/ap team-x\n*.js team-js\npackages/api\n");
   write(repo / "CODEOWNERS", "* never-read\n");
   write(repo / "packages" / "api" / "a.txt", "changed\n");
   write(repo / "packages" / "api" / "new.txt", "n\n");
@@ -175,8 +181,8 @@ TEST(RepoScope, ChangesCommitsChurnAndOwnersOfOneSubtree) {
   ASSERT_TRUE(scope.is_object());
   EXPECT_EQ(scope["scope"], "packages/api");
   EXPECT_EQ(scope["workingTree"]["changed"], 2) << git(repo, {"status", "--porcelain=v1", "--", "packages/api"});
-  EXPECT_EQ(scope["workingTree"]["entries"],
-            json({{{"path", "packages/api/a.txt"}, {"status", "M"}}, {{"path", "packages/api/new.txt"}, {"status", "??"}}}));
+  EXPECT_EQ(scope["workingTree"]["entries"], json({{{"path", "packages/api/a.txt"}, {"status", "M"}},
+                                                   {{"path", "packages/api/new.txt"}, {"status", "??"}}}));
   EXPECT_EQ(scope["workingTree"]["truncated"], false);
   ASSERT_EQ(scope["recentCommits"].size(), 3u);
   EXPECT_EQ(scope["recentCommits"][0]["subject"], "api three");
@@ -252,7 +258,8 @@ TEST(RepoScope, PathArgumentRefusals) {
     EXPECT_EQ(error.code, -32602);
     EXPECT_EQ(error.message, c.message);
   }
-  auto missing = std::get<protocol::JsonRpcError>(local_tool_payload(*tools::tool_from_name("repo.scope"), json::object(), repo.string()));
+  auto missing = std::get<protocol::JsonRpcError>(
+      local_tool_payload(*tools::tool_from_name("repo.scope"), json::object(), repo.string()));
   ASSERT_TRUE(missing.data);
   EXPECT_EQ((*missing.data)["hint"], "Pass a repository-relative subtree, e.g. {\"path\": \"packages/api\"}.");
 }
@@ -289,10 +296,13 @@ TEST(RepoBranchStack, BaseUpstreamRelatedBranchesAndRisk) {
   EXPECT_EQ(stack["upstream"], nullptr);
   json relations = json::object();
   for (const auto& r : stack["related"]) relations[r["label"].get<std::string>()] = r["relation"];
-  EXPECT_EQ(relations, json({{"at-tip", "descends-from-current"}, {"follower", "tracks-current"}, {"sibling", "shares-base"}}));
+  EXPECT_EQ(relations,
+            json({{"at-tip", "descends-from-current"}, {"follower", "tracks-current"}, {"sibling", "shares-base"}}));
   for (const auto& r : stack["related"]) {
-    auto counts = trimmed_git(d.work, {"rev-list", "--left-right", "--count", r["ref"].get<std::string>() + "...refs/heads/feature"});
-    EXPECT_EQ(counts, std::to_string(r["aheadOfCurrent"].get<int>()) + "\t" + std::to_string(r["behindCurrent"].get<int>()));
+    auto counts = trimmed_git(
+        d.work, {"rev-list", "--left-right", "--count", r["ref"].get<std::string>() + "...refs/heads/feature"});
+    EXPECT_EQ(counts,
+              std::to_string(r["aheadOfCurrent"].get<int>()) + "\t" + std::to_string(r["behindCurrent"].get<int>()));
   }
   EXPECT_EQ(stack["risk"], "medium");
   EXPECT_EQ(stack["summary"], "feature has no detected upstream drift");

@@ -29,15 +29,22 @@ json payload_of(const json& result) { return json::parse(result["content"][0]["t
 
 TEST(PreviewBody, ArgumentsAreReadByTypeWithTheirDefaults) {
   const json none = nullptr;
-  EXPECT_EQ(preview_body(kind("operation.preview.merge"), none, "id", "t"),
-            (json{{"agentId", "external-mcp-sidecar"}, {"previewId", "id"}, {"reason", ""}, {"repoPath", ""}, {"requestedAt", "t"},
-                  {"sourceRef", ""}, {"strategy", "merge"}, {"targetRef", ""}}));
-  auto rebase = preview_body(kind("operation.preview.rebase"), json{{"currentRef", ""}, {"interactive", "yes"}, {"repoPath", 5}}, "id", "t");
+  EXPECT_EQ(preview_body(kind("operation.preview.merge"), none, "id", "t"), (json{{"agentId", "external-mcp-sidecar"},
+                                                                                  {"previewId", "id"},
+                                                                                  {"reason", ""},
+                                                                                  {"repoPath", ""},
+                                                                                  {"requestedAt", "t"},
+                                                                                  {"sourceRef", ""},
+                                                                                  {"strategy", "merge"},
+                                                                                  {"targetRef", ""}}));
+  auto rebase = preview_body(kind("operation.preview.rebase"),
+                             json{{"currentRef", ""}, {"interactive", "yes"}, {"repoPath", 5}}, "id", "t");
   EXPECT_EQ(rebase["currentRef"], "");
   EXPECT_EQ(rebase["interactive"], false);
   EXPECT_EQ(rebase["repoPath"], "");
   EXPECT_EQ(rebase["operationType"], "rebase");
-  auto discard = preview_body(kind("operation.preview.discard"), json{{"paths", json::array({"a", 1, nullptr, "b"})}}, "id", "t");
+  auto discard =
+      preview_body(kind("operation.preview.discard"), json{{"paths", json::array({"a", 1, nullptr, "b"})}}, "id", "t");
   EXPECT_EQ(discard["paths"], json::array({"a", "b"}));
   auto plan = preview_body(kind("operation.preview.plan"), json{{"steps", {{"x", 1}}}}, "id", "t");
   EXPECT_EQ(plan["steps"], (json{{"x", 1}}));
@@ -83,7 +90,10 @@ class RoundTrip : public ::testing::Test {
   // Runs the built sidecar with one tools/call; the answer's tool result.
   std::future<json> call_sidecar(const std::string& tool, const json& arguments) {
     return std::async(std::launch::async, [this, tool, arguments] {
-      json request = {{"jsonrpc", "2.0"}, {"id", 1}, {"method", "tools/call"}, {"params", {{"name", tool}, {"arguments", arguments}}}};
+      json request = {{"jsonrpc", "2.0"},
+                      {"id", 1},
+                      {"method", "tools/call"},
+                      {"params", {{"name", tool}, {"arguments", arguments}}}};
       auto run = testing::run_sidecar({{},
                                        {{"OSTREL_RUN_DIR", run_dir_.path.string()},
                                         {"OSTREL_MCP_HANDSHAKE_ADDR", "http://" + bridge_->address().text() + "/"},
@@ -102,7 +112,8 @@ class RoundTrip : public ::testing::Test {
 };
 
 TEST_F(RoundTrip, ApprovalThenCompletionAnswersTheAppsResultEvenWhenCompletionComesLater) {
-  auto answer = call_sidecar("operation.preview.merge", {{"repoPath", "/r"}, {"sourceRef", "feature"}, {"targetRef", "main"}});
+  auto answer =
+      call_sidecar("operation.preview.merge", {{"repoPath", "/r"}, {"sourceRef", "feature"}, {"targetRef", "main"}});
   const std::string id = pending_id();
   ASSERT_EQ(decide("approve", id, "{}"), 200);
   // An approval alone is not the outcome: the sidecar keeps polling while the app carries it out.
@@ -138,9 +149,10 @@ TEST_F(RoundTrip, ABridgeThatRefusesOrCannotBeReachedGives10003) {
   // A wrong token, an address off loopback or nothing listening: no outcome.
   const json args = {{"repoPath", "/r"}, {"targetRef", "HEAD~1"}};
   PreviewTiming quick{50ms, 500ms, 200ms};
-  EXPECT_FALSE(dispatch_operation_preview(kind("operation.preview.reset"), bridge_->address().text(), args, "wrong", quick));
-  EXPECT_FALSE(dispatch_operation_preview(kind("operation.preview.reset"), "10.1.2.3:" + std::to_string(bridge_->address().port), args,
-                                          kToken, quick));
+  EXPECT_FALSE(
+      dispatch_operation_preview(kind("operation.preview.reset"), bridge_->address().text(), args, "wrong", quick));
+  EXPECT_FALSE(dispatch_operation_preview(kind("operation.preview.reset"),
+                                          "10.1.2.3:" + std::to_string(bridge_->address().port), args, kToken, quick));
   EXPECT_FALSE(dispatch_operation_preview(kind("operation.preview.reset"), "127.0.0.1:1", args, kToken, quick));
   EXPECT_EQ(store_.size(), 0u);
 }
@@ -160,7 +172,8 @@ TEST_F(RoundTrip, NoDecisionInTimeTellsTheAgentTheProposalIsStillOpen) {
 
   // Approved but never completed: the agent hears that it is being carried out.
   auto approved = std::async(std::launch::async, [&] {
-    return dispatch_operation_preview(kind("operation.preview.rebase"), bridge_->address().text(), {{"ontoRef", "main"}}, kToken, quick);
+    return dispatch_operation_preview(kind("operation.preview.rebase"), bridge_->address().text(),
+                                      {{"ontoRef", "main"}}, kToken, quick);
   });
   std::string second;
   const auto deadline = std::chrono::steady_clock::now() + 5s;

@@ -23,7 +23,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::cout << (*bridge)->address().text() << std::endl;
-  for (std::string line; std::getline(std::cin, line);) {
-  }
+  for (std::string line; std::getline(std::cin, line);) {}
   return 0;
 }

@@ -18,7 +18,9 @@ using testing::run_command;
 using testing::run_sidecar;
 namespace fs = std::filesystem;
 
-const std::string kStatusCall = R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"repo.status","arguments":{}}})" "\n";
+const std::string kStatusCall =
+    R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"repo.status","arguments":{}}})"
+    "\n";
 
 int error_code_of(const std::string& out) {
   auto answers = answer_lines(out);
@@ -35,12 +37,22 @@ TEST(SidecarSettings, AuditLogPlacementAndGateway) {
   const std::vector<Case> cases = {
       {"run directory", {{"OSTREL_RUN_DIR", "{dir}/run"}}, "run/audit/mcp.jsonl", 10001},
       {"home without run directory", {{"HOME", "{dir}/home"}}, "home/.local/share/Ostrel/run/audit/mcp.jsonl", 10001},
-      {"explicit log in a missing folder", {{"OSTREL_RUN_DIR", "{dir}/run"}, {"OSTREL_MCP_AUDIT_LOG", "{dir}/deep/er/a.jsonl"}},
-       "deep/er/a.jsonl", 10001},
-      {"disabled even as 0", {{"OSTREL_RUN_DIR", "{dir}/run"}, {"OSTREL_MCP_AUDIT_LOG", "{dir}/a.jsonl"}, {"OSTREL_MCP_AUDIT_DISABLED", "0"}},
-       "", 10001},
-      {"empty gateway address counts", {{"OSTREL_RUN_DIR", "{dir}/run"}, {"OSTREL_GATEWAY_ADDR", ""}}, "run/audit/mcp.jsonl", 10002},
-      {"gateway URL counts", {{"OSTREL_RUN_DIR", "{dir}/run"}, {"OSTREL_GATEWAY_URL", "x"}}, "run/audit/mcp.jsonl", 10002},
+      {"explicit log in a missing folder",
+       {{"OSTREL_RUN_DIR", "{dir}/run"}, {"OSTREL_MCP_AUDIT_LOG", "{dir}/deep/er/a.jsonl"}},
+       "deep/er/a.jsonl",
+       10001},
+      {"disabled even as 0",
+       {{"OSTREL_RUN_DIR", "{dir}/run"}, {"OSTREL_MCP_AUDIT_LOG", "{dir}/a.jsonl"}, {"OSTREL_MCP_AUDIT_DISABLED", "0"}},
+       "",
+       10001},
+      {"empty gateway address counts",
+       {{"OSTREL_RUN_DIR", "{dir}/run"}, {"OSTREL_GATEWAY_ADDR", ""}},
+       "run/audit/mcp.jsonl",
+       10002},
+      {"gateway URL counts",
+       {{"OSTREL_RUN_DIR", "{dir}/run"}, {"OSTREL_GATEWAY_URL", "x"}},
+       "run/audit/mcp.jsonl",
+       10002},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -60,7 +72,8 @@ TEST(SidecarSettings, AuditLogPlacementAndGateway) {
     }
     if (*c.log) {
       ASSERT_EQ(files, std::vector<fs::path>{c.log});
-      EXPECT_EQ(fs::status(dir.path / c.log).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+      EXPECT_EQ(fs::status(dir.path / c.log).permissions() & fs::perms::all,
+                fs::perms::owner_read | fs::perms::owner_write);
       EXPECT_EQ(json::parse(*read_file(dir.path / c.log))["tool"], "repo.status");
     } else {
       EXPECT_TRUE(files.empty());
@@ -74,7 +87,9 @@ TEST(SidecarSettings, BadKeyOrLogNeverChangesTheAnswer) {
   const std::string missing_key = (dir.path / "no-key.pem").string();
   auto reference = run_sidecar({{}, {{"OSTREL_MCP_AUDIT_DISABLED", ""}}, kStatusCall});
   auto result = run_sidecar(
-      {{}, {{"OSTREL_MCP_AUDIT_LOG", (dir.path / "a.jsonl").string()}, {"OSTREL_MCP_AUDIT_SIGN_KEY", missing_key}}, kStatusCall + kStatusCall});
+      {{},
+       {{"OSTREL_MCP_AUDIT_LOG", (dir.path / "a.jsonl").string()}, {"OSTREL_MCP_AUDIT_SIGN_KEY", missing_key}},
+       kStatusCall + kStatusCall});
   EXPECT_EQ(result.err.rfind("ostrel-mcp-sidecar: audit signing disabled for this session (" + missing_key +
                                  "): cannot read audit signing key file: ",
                              0),
@@ -85,8 +100,10 @@ TEST(SidecarSettings, BadKeyOrLogNeverChangesTheAnswer) {
   for (const auto& line : answer_lines(*read_file(dir.path / "a.jsonl"))) EXPECT_FALSE(line.contains("signature"));
 
   write_file_atomic(dir.path / "bad.pem", "-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n");
-  auto bad_key = run_sidecar({{}, {{"OSTREL_MCP_AUDIT_DISABLED", ""}, {"OSTREL_MCP_AUDIT_SIGN_KEY", (dir.path / "bad.pem").string()}}, ""});
-  EXPECT_NE(bad_key.err.find("audit signing key is not a valid PEM PKCS8 Ed25519 key: "), std::string::npos) << bad_key.err;
+  auto bad_key = run_sidecar(
+      {{}, {{"OSTREL_MCP_AUDIT_DISABLED", ""}, {"OSTREL_MCP_AUDIT_SIGN_KEY", (dir.path / "bad.pem").string()}}, ""});
+  EXPECT_NE(bad_key.err.find("audit signing key is not a valid PEM PKCS8 Ed25519 key: "), std::string::npos)
+      << bad_key.err;
 
   // A log where a file stands in for its folder: answered the same, and each line that could not
   // be written is reported on standard error, signed or not.

@@ -15,7 +15,9 @@ using nlohmann::json;
 using testing::answer_lines;
 using testing::run_sidecar;
 
-std::string framed(const std::string& body) { return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body; }
+std::string framed(const std::string& body) {
+  return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
 
 const std::string kInit = R"({"jsonrpc":"2.0","id":1,"method":"initialize"})";
 const std::string kPing = R"({"jsonrpc":"2.0","id":9,"method":"ping"})";
@@ -23,8 +25,8 @@ const std::string kPing = R"({"jsonrpc":"2.0","id":9,"method":"ping"})";
 struct Case {
   const char* name;
   std::string input;
-  std::vector<json> ids;        // the id of each answer, in order
-  std::vector<int> codes;       // error code of each answer, 0 for a result
+  std::vector<json> ids;   // the id of each answer, in order
+  std::vector<int> codes;  // error code of each answer, 0 for a result
 };
 
 TEST(StdioTransport, AnswersEveryFramingFormOnLines) {
@@ -33,13 +35,26 @@ TEST(StdioTransport, AnswersEveryFramingFormOnLines) {
       {"header form answered on a line", framed(kInit), {1}, {0}},
       {"blank lines around and between", "\n  \r\n" + kInit + "\n\n" + framed(kPing) + "\n\n", {1, 9}, {0, 0}},
       // A header line before "Content-Length:" opens nothing: it is a (bad) line-framed message.
-      {"header block with extras", "Content-Type: x\r\n" + std::string("Content-Length:+999\r\nContent-Type: y\r\nContent-Length:") +
-                                       std::to_string(kPing.size()) + "\r\n\r\n" + kPing,
-       {nullptr, 9}, {-32700, 0}},
+      {"header block with extras",
+       "Content-Type: x\r\n" + std::string("Content-Length:+999\r\nContent-Type: y\r\nContent-Length:") +
+           std::to_string(kPing.size()) + "\r\n\r\n" + kPing,
+       {nullptr, 9},
+       {-32700, 0}},
       {"empty object in header form", framed("{}"), {nullptr}, {-32600}},
-      {"batch", R"([{"jsonrpc":"2.0","id":1,"method":"ping"}])" "\n", {nullptr}, {-32600}},
-      {"jsonrpc 1.0", R"({"jsonrpc":"1.0","id":"a","method":"initialize"})" "\n", {"a"}, {-32600}},
-      {"bad UTF-8 then a good request", "{\"jsonrpc\":\"2.0\",\"id\":\"\xff\",\"method\":\"ping\"}\n" + kPing + "\n", {nullptr, 9}, {-32700, 0}},
+      {"batch",
+       R"([{"jsonrpc":"2.0","id":1,"method":"ping"}])"
+       "\n",
+       {nullptr},
+       {-32600}},
+      {"jsonrpc 1.0",
+       R"({"jsonrpc":"1.0","id":"a","method":"initialize"})"
+       "\n",
+       {"a"},
+       {-32600}},
+      {"bad UTF-8 then a good request",
+       "{\"jsonrpc\":\"2.0\",\"id\":\"\xff\",\"method\":\"ping\"}\n" + kPing + "\n",
+       {nullptr, 9},
+       {-32700, 0}},
       {"oversized line then a good request", big + "\n" + kPing + "\n", {nullptr, 9}, {-32600, 0}},
       {"oversized body then a good request", framed(big) + kPing + "\n", {nullptr, 9}, {-32600, 0}},
       {"ids of each JSON type",
@@ -50,14 +65,21 @@ TEST(StdioTransport, AnswersEveryFramingFormOnLines) {
 {"jsonrpc":"2.0","id":true,"method":"ping"}
 {"jsonrpc":"2.0","id":null,"method":"ping"}
 )",
-       {"s", json{{"a", {1}}}, -3, 2.5, true, nullptr}, {0, 0, 0, 0, 0, 0}},
+       {"s", json{{"a", {1}}}, -3, 2.5, true, nullptr},
+       {0, 0, 0, 0, 0, 0}},
       {"notifications are not answered",
        R"({"jsonrpc":"2.0","method":"notifications/initialized","id":4}
 {"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":1}}
 {"jsonrpc":"2.0","method":"tools/call","params":{"name":"repo.status"}}
-)" + kPing + "\n",
-       {9}, {0}},
-      {"unknown method", R"({"jsonrpc":"2.0","id":7,"method":"resources/list"})" "\n", {7}, {-32601}},
+)" + kPing +
+           "\n",
+       {9},
+       {0}},
+      {"unknown method",
+       R"({"jsonrpc":"2.0","id":7,"method":"resources/list"})"
+       "\n",
+       {7},
+       {-32601}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -82,13 +104,22 @@ TEST(StdioTransport, AnswersEveryFramingFormOnLines) {
 
 TEST(StdioTransport, WritesTheFixedLayout) {
   ostrel::testing::TempDir dir;
-  auto result = run_sidecar({{}, {{"OSTREL_RUN_DIR", dir.path.string()}},
-                             R"({"jsonrpc":"2.0","id":7,"method":"nope"})" "\n" R"({"id":1})" "\n"
-                             R"({"jsonrpc":"2.0","id":1,"id":2,"method":"x"})" "\n"});
-  EXPECT_EQ(result.out,
-            R"({"jsonrpc":"2.0","id":7,"error":{"code":-32601,"message":"Method not found","data":{"method":"nope"}}})" "\n"
-            R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid request","data":{"details":"missing field `jsonrpc` at line 1, column 8"}}})" "\n"
-            R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid request","data":{"details":"duplicate field `id` at line 1, column 28"}}})" "\n");
+  auto result = run_sidecar({{},
+                             {{"OSTREL_RUN_DIR", dir.path.string()}},
+                             R"({"jsonrpc":"2.0","id":7,"method":"nope"})"
+                             "\n"
+                             R"({"id":1})"
+                             "\n"
+                             R"({"jsonrpc":"2.0","id":1,"id":2,"method":"x"})"
+                             "\n"});
+  EXPECT_EQ(
+      result.out,
+      R"({"jsonrpc":"2.0","id":7,"error":{"code":-32601,"message":"Method not found","data":{"method":"nope"}}})"
+      "\n"
+      R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid request","data":{"details":"missing field `jsonrpc` at line 1, column 8"}}})"
+      "\n"
+      R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid request","data":{"details":"duplicate field `id` at line 1, column 28"}}})"
+      "\n");
 }
 
 TEST(StdioTransport, StopsOnlyWhenFramingIsLost) {
@@ -100,8 +131,10 @@ TEST(StdioTransport, StopsOnlyWhenFramingIsLost) {
   };
   const std::vector<Stop> cases = {
       {"empty input", "", 0, ""},
-      {"unreadable length", "Content-Length: abc\r\n\r\n{}", 1, "ostrel-mcp-sidecar: invalid content length: invalid digit found in string\n"},
-      {"negative length", "Content-Length: -2\r\n\r\n{}", 1, "ostrel-mcp-sidecar: invalid content length: invalid digit found in string\n"},
+      {"unreadable length", "Content-Length: abc\r\n\r\n{}", 1,
+       "ostrel-mcp-sidecar: invalid content length: invalid digit found in string\n"},
+      {"negative length", "Content-Length: -2\r\n\r\n{}", 1,
+       "ostrel-mcp-sidecar: invalid content length: invalid digit found in string\n"},
       {"body cut short", "Content-Length: 50\r\n\r\n{}", 1, "ostrel-mcp-sidecar: failed to fill whole buffer\n"},
       {"input ends inside the header block", "Content-Length: 2\r\nX-A: b\r\n", 0, ""},
   };

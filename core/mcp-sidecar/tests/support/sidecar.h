@@ -59,8 +59,9 @@ inline std::string run_command(const std::vector<std::string>& argv, const std::
 
 // git in `repo` as a test user, file:// remotes allowed (submodules, clones of fixtures).
 inline std::string git(const std::filesystem::path& repo, std::vector<std::string> args) {
-  std::vector<std::string> argv = {"git", "-c", "user.name=Tester", "-c", "user.email=t@example.com", "-c", "protocol.file.allow=always",
-                                   "-C", repo.string()};
+  std::vector<std::string> argv = {
+      "git", "-c",         "user.name=Tester", "-c", "user.email=t@example.com", "-c", "protocol.file.allow=always",
+      "-C",  repo.string()};
   argv.insert(argv.end(), args.begin(), args.end());
   return run_command(argv);
 }

@@ -29,8 +29,8 @@ namespace v1 = gitclient::v1;
 using ostrel::testing::TempDir;
 
 std::string git(const fs::path& dir, std::vector<std::string> args) {
-  std::vector<std::string> argv = {"git", "-c", "user.name=Zoë Writer", "-c", "user.email=z@e", "-c",
-                                   "init.defaultBranch=main"};
+  std::vector<std::string> argv = {
+      "git", "-c", "user.name=Zoë Writer", "-c", "user.email=z@e", "-c", "init.defaultBranch=main"};
   argv.insert(argv.end(), args.begin(), args.end());
   auto env = environment_map();
   env["GIT_CONFIG_NOSYSTEM"] = "1";
@@ -149,8 +149,8 @@ TEST(GlobalSearch, FilesMatchCaseInsensitivelyOutsideTheGitFolder) {
       {"aa", {{"aaaa", {0, 2}}}},
       {"  git.MD ", {{"Readme.GIT.md", {7}}}},
       {"ci.yml", {{".github/workflows/ci.yml", {18}}}},  // ".git" in a name is no git folder
-      {"head", {}},                                     // .git/HEAD is
-      {"land", {{"\xC4\xB0land.txt", {2}}}},  // the offset in the name as sent
+      {"head", {}},                                      // .git/HEAD is
+      {"land", {{"\xC4\xB0land.txt", {2}}}},             // the offset in the name as sent
   };
   for (const auto& c : cases) {
     auto got = r.search(c.query);
@@ -245,8 +245,8 @@ void make_fixture(Registered& r) {
   fs::create_directories(r.repo / "empty");
 }
 
-const char* kFixtureQueries[] = {"gitattributes", "gitignore", ".git", "refs", "log", ".o", "sub", "nested",
-                                 "gen", "tmp", "rooted", "gone", "t", "inner", "build", "keep"};
+const char* kFixtureQueries[] = {"gitattributes", "gitignore", ".git",   "refs", "log", ".o",    "sub",   "nested",
+                                 "gen",           "tmp",       "rooted", "gone", "t",   "inner", "build", "keep"};
 
 TEST(GlobalSearch, PathsAreWhatGitListsOnTheFixtureTable) {
   Registered r;
@@ -277,7 +277,11 @@ TEST(GlobalSearch, WarmPathsFollowEveryChangeGitWouldSee) {
       {"a file in an empty folder", [&] { write_file(r.repo / "empty/first.txt", "f"); }, true},
       {"a new file next to ignored ones", [&] { write_file(r.repo / "logs/readme.txt", "r"); }, true},
       {"a removed untracked file", [&] { fs::remove(r.repo / "notes/draft.txt"); }, true},
-      {"a staged removal", [&] { git(r.repo, {"rm", "-q", "--cached", "refs.md"}); }, true},
+      {"a staged removal",
+       [&] {
+         git(r.repo, {"rm", "-q", "--cached", "refs.md"});
+       },
+       true},
       {"an ignore rule edited in place", [&] { write_file(r.repo / "src/.gitignore", "gen/\n*.c\n"); }, true},
       {"a rule in info/exclude", [&] { write_file(r.repo / ".git/info/exclude", "*.md\n"); }, true},
       {"a nested repository that stops being one", [&] { fs::remove_all(r.repo / "nested/.git"); }, true},
@@ -350,17 +354,19 @@ TEST(GlobalSearch, WarmCommitsFollowHead) {
 TEST(GlobalSearch, CommitTextsAreReencodedAsGitLogShowsThem) {
   Registered r;
   write_file(r.repo / "msg.txt", "Caf\xe9 cr\xe8me\n\nbody\n");
-  git(r.repo, {"-c", "i18n.commitEncoding=ISO-8859-1", "-c", "user.name=Ren\xe9", "commit", "-q", "--allow-empty",
-               "-F", "msg.txt"});
+  git(r.repo, {"-c", "i18n.commitEncoding=ISO-8859-1", "-c", "user.name=Ren\xe9", "commit", "-q", "--allow-empty", "-F",
+               "msg.txt"});
   ASSERT_NE(git(r.repo, {"cat-file", "commit", "HEAD"}).find("\nencoding ISO-8859-1\n"), std::string::npos);
   auto want = lines(git(r.repo, {"log", "--format=%H%x09%an%x09%s"}));
-  ASSERT_EQ(want, std::vector<std::string>{lines(git(r.repo, {"rev-parse", "HEAD"}))[0] + "\tRen\xc3\xa9\tCaf\xc3\xa9 cr\xc3\xa8me"});
+  ASSERT_EQ(want, std::vector<std::string>{lines(git(r.repo, {"rev-parse", "HEAD"}))[0] +
+                                           "\tRen\xc3\xa9\tCaf\xc3\xa9 cr\xc3\xa8me"});
   for (const char* q : {"café crème", "CAFÉ", "rené"}) {
     auto got = r.search(q);
     ASSERT_TRUE(got.ok()) << q;
     std::vector<std::string> shown;
     for (const auto& res : *got)
-      if (res.has_commit()) shown.push_back(res.commit().sha() + "\t" + res.commit().author() + "\t" + res.commit().summary());
+      if (res.has_commit())
+        shown.push_back(res.commit().sha() + "\t" + res.commit().author() + "\t" + res.commit().summary());
     EXPECT_EQ(shown, want) << q;
   }
 }
@@ -443,8 +449,8 @@ TEST(SearchBinary, ServesOverGrpcWithTheTokenAndRefusesBadAddresses) {
   Registered r;
   make_fixture(r);
   write_file(r.repo / "hello.txt", "x");
-  auto bad = run_process({{OSTREL_SEARCH_BINARY}, {}, std::vector<std::string>{"OSTREL_SEARCH_ADDR=localhost:60054"},
-                          std::nullopt});
+  auto bad = run_process(
+      {{OSTREL_SEARCH_BINARY}, {}, std::vector<std::string>{"OSTREL_SEARCH_ADDR=localhost:60054"}, std::nullopt});
   EXPECT_NE(bad.exit_code, 0);
   EXPECT_NE(bad.err.find("invalid OSTREL_SEARCH_ADDR"), std::string::npos) << bad.err;
 
@@ -498,8 +504,7 @@ TEST(SearchBinary, ServesOverGrpcWithTheTokenAndRefusesBadAddresses) {
       grpc::CreateChannel("127.0.0.1:" + std::to_string(port), grpc::InsecureChannelCredentials()));
   grpc::ClientContext ctx2;
   auto rd = unauth->GlobalSearch(&ctx2, req);
-  while (rd->Read(&res)) {
-  }
+  while (rd->Read(&res)) {}
   EXPECT_EQ(rd->Finish().error_code(), grpc::StatusCode::UNAUTHENTICATED);
 }
 

@@ -66,7 +66,8 @@ void connect(AppState& app, CommandRequest req) {
   for (auto& c : mcp_host_candidates(home_folder()))
     if (c.id == *host_id) host = std::move(c);
   if (!host) return req.responder.fail("Unknown MCP host: " + *host_id);
-  if (!exists_following_links(host->detect_path)) return req.responder.fail("Host does not look installed on this machine.");
+  if (!exists_following_links(host->detect_path))
+    return req.responder.fail("Host does not look installed on this machine.");
   auto sidecar = backend::resolve_backend_binary_path(backend::LaunchSettings::from_process(), "ostrel-mcp-sidecar");
   if (!sidecar) return req.responder.fail("Could not resolve the bundled MCP sidecar: " + sidecar.error().message);
   std::string bridge = env_unless_blank("OSTREL_MCP_HANDSHAKE_ADDR").value_or("127.0.0.1:59647");

@@ -18,10 +18,10 @@ namespace fs = std::filesystem;
 // parser has already accepted.
 struct RawValue {
   enum class Kind { Scalar, Object, Array } kind = Kind::Scalar;
-  std::string raw;                 // a scalar's text, strings with their quotes and escapes
-  std::vector<std::string> keys;   // an object's member names, decoded, for ordering and look-up
+  std::string raw;                    // a scalar's text, strings with their quotes and escapes
+  std::vector<std::string> keys;      // an object's member names, decoded, for ordering and look-up
   std::vector<std::string> raw_keys;  // the same as written, quotes included
-  std::vector<RawValue> values;    // an object's member values, or an array's items
+  std::vector<RawValue> values;       // an object's member values, or an array's items
 
   RawValue* find(std::string_view key) {
     for (std::size_t i = 0; i < keys.size(); ++i)
@@ -184,9 +184,7 @@ bool mcp_host_config_connected(const fs::path& config_path) {
     if (!doc.is_object()) return false;
     auto servers = doc.find("mcpServers");
     return servers != doc.end() && servers->is_object() && servers->contains("ostrel");
-  } catch (const std::exception&) {
-    return false;
-  }
+  } catch (const std::exception&) { return false; }
 }
 
 Result<std::string> merge_ostrel_mcp_entry(std::string_view previous, const std::string& sidecar_path,

@@ -33,9 +33,7 @@ Result<BridgeReply> bridge_request(const std::string& method, const std::string&
   std::string token;
   try {
     token = service_token();
-  } catch (const std::exception& e) {
-    return Error{ErrorCode::kInternal, e.what()};
-  }
+  } catch (const std::exception& e) { return Error{ErrorCode::kInternal, e.what()}; }
   httplib::Client client(address->host, address->port);
   client.set_connection_timeout(kConnectTimeoutSeconds, 0);
   client.set_read_timeout(kReadTimeoutSeconds, 0);
@@ -65,9 +63,7 @@ void pending(AppState&, CommandRequest req) {
   Json value;
   try {
     value = Json::parse(r->body);
-  } catch (const std::exception& e) {
-    return req.responder.fail(req.name + " invalid JSON: " + e.what());
-  }
+  } catch (const std::exception& e) { return req.responder.fail(req.name + " invalid JSON: " + e.what()); }
   req.responder.ok(unwrap_mcp_pending_response(std::move(value)));
 }
 
@@ -124,13 +120,29 @@ std::string encode_path_segment(std::string_view id) {
 }
 
 std::string status_with_reason(int status) {
-  static const std::pair<int, const char*> kReasons[] = {
-      {300, "Multiple Choices"}, {301, "Moved Permanently"}, {302, "Found"}, {304, "Not Modified"},
-      {307, "Temporary Redirect"}, {308, "Permanent Redirect"}, {400, "Bad Request"}, {401, "Unauthorized"},
-      {403, "Forbidden"}, {404, "Not Found"}, {405, "Method Not Allowed"}, {408, "Request Timeout"},
-      {409, "Conflict"}, {410, "Gone"}, {413, "Payload Too Large"}, {415, "Unsupported Media Type"},
-      {422, "Unprocessable Entity"}, {429, "Too Many Requests"}, {500, "Internal Server Error"},
-      {501, "Not Implemented"}, {502, "Bad Gateway"}, {503, "Service Unavailable"}, {504, "Gateway Timeout"}};
+  static const std::pair<int, const char*> kReasons[] = {{300, "Multiple Choices"},
+                                                         {301, "Moved Permanently"},
+                                                         {302, "Found"},
+                                                         {304, "Not Modified"},
+                                                         {307, "Temporary Redirect"},
+                                                         {308, "Permanent Redirect"},
+                                                         {400, "Bad Request"},
+                                                         {401, "Unauthorized"},
+                                                         {403, "Forbidden"},
+                                                         {404, "Not Found"},
+                                                         {405, "Method Not Allowed"},
+                                                         {408, "Request Timeout"},
+                                                         {409, "Conflict"},
+                                                         {410, "Gone"},
+                                                         {413, "Payload Too Large"},
+                                                         {415, "Unsupported Media Type"},
+                                                         {422, "Unprocessable Entity"},
+                                                         {429, "Too Many Requests"},
+                                                         {500, "Internal Server Error"},
+                                                         {501, "Not Implemented"},
+                                                         {502, "Bad Gateway"},
+                                                         {503, "Service Unavailable"},
+                                                         {504, "Gateway Timeout"}};
   for (const auto& [code, phrase] : kReasons)
     if (code == status) return std::to_string(status) + " " + phrase;
   return std::to_string(status);

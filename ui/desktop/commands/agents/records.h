@@ -46,15 +46,19 @@ struct AgentMcpSessionPayload {
   std::string repo_scope;
   std::string status;
   bool sidecar_resolved = false;
-  std::optional<std::string> active_tool;      // left out when absent
-  std::optional<std::uint64_t> last_seen_at;   // left out when absent
-  std::optional<std::string> error;            // left out when absent
+  std::optional<std::string> active_tool;     // left out when absent
+  std::optional<std::uint64_t> last_seen_at;  // left out when absent
+  std::optional<std::string> error;           // left out when absent
   static constexpr auto fields() {
     using R = AgentMcpSessionPayload;
-    return std::tuple{field("id", &R::id), field("agentName", &R::agent_name), field("repoScope", &R::repo_scope),
-                      field("status", &R::status), field("sidecarResolved", &R::sidecar_resolved),
+    return std::tuple{field("id", &R::id),
+                      field("agentName", &R::agent_name),
+                      field("repoScope", &R::repo_scope),
+                      field("status", &R::status),
+                      field("sidecarResolved", &R::sidecar_resolved),
                       omitted_when_absent("activeTool", &R::active_tool),
-                      omitted_when_absent("lastSeenAt", &R::last_seen_at), omitted_when_absent("error", &R::error)};
+                      omitted_when_absent("lastSeenAt", &R::last_seen_at),
+                      omitted_when_absent("error", &R::error)};
   }
 };
 
@@ -78,16 +82,22 @@ struct AgentMcpAuditEventPayload {
   std::string summary;
   static constexpr auto fields() {
     using R = AgentMcpAuditEventPayload;
-    return std::tuple{field("id", &R::id), field("timestamp", &R::timestamp), field("tool", &R::tool),
-                      field("repoScope", &R::repo_scope), field("risk", &R::risk), field("approval", &R::approval),
-                      field("result", &R::result), field("eventType", &R::event_type),
+    return std::tuple{field("id", &R::id),
+                      field("timestamp", &R::timestamp),
+                      field("tool", &R::tool),
+                      field("repoScope", &R::repo_scope),
+                      field("risk", &R::risk),
+                      field("approval", &R::approval),
+                      field("result", &R::result),
+                      field("eventType", &R::event_type),
                       omitted_when_absent("sessionId", &R::session_id),
                       omitted_when_absent("durationMs", &R::duration_ms),
                       omitted_when_absent("argsFingerprint", &R::args_fingerprint),
                       omitted_when_absent("readOnly", &R::read_only),
                       omitted_when_absent("sidecarReadOnly", &R::sidecar_read_only),
                       omitted_when_absent("diffMode", &R::diff_mode),
-                      omitted_when_absent("checkpointId", &R::checkpoint_id), field("summary", &R::summary)};
+                      omitted_when_absent("checkpointId", &R::checkpoint_id),
+                      field("summary", &R::summary)};
   }
 };
 

@@ -60,9 +60,7 @@ std::optional<AgentMcpAuditEventPayload> event_of_line(std::string_view line) {
   Json o;
   try {
     o = Json::parse(line);
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
+  } catch (const std::exception&) { return std::nullopt; }
   if (!o.is_object()) return std::nullopt;
   auto id = text_field(o, "id");
   auto tool = text_field(o, "tool");
@@ -228,8 +226,8 @@ AgentMcpAuditEventPayload agent_mcp_lifecycle_audit_event(std::string_view actio
   e.duration_ms = 0;
   e.read_only = true;
   e.sidecar_read_only = true;
-  e.summary = "Audited " + std::string(action) +
-              "; the bundled MCP sidecar remains read-only and no write tools were started.";
+  e.summary =
+      "Audited " + std::string(action) + "; the bundled MCP sidecar remains read-only and no write tools were started.";
   return e;
 }
 
@@ -253,8 +251,8 @@ Result<AgentMcpPolicyPayload> read_agent_mcp_policy(const Json& value) {
   }
   if (value.is_array()) {
     if (value.size() > 5)
-      return Error{ErrorCode::kInvalidArgument,
-                   "invalid length " + std::to_string(value.size()) + ", expected struct AgentMcpPolicyPayload with 5 elements"};
+      return Error{ErrorCode::kInvalidArgument, "invalid length " + std::to_string(value.size()) +
+                                                    ", expected struct AgentMcpPolicyPayload with 5 elements"};
     for (std::size_t i = 0; i < value.size(); ++i) {
       if (auto r = read(value[i], *slots[i]); !r) return r.error();
     }

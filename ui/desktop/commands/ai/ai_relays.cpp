@@ -39,7 +39,9 @@ void explain_code(AppState& app, CommandRequest req) {
   request.set_context(*context);
   request.set_provider(*provider);
   answer_unary(req.responder, *app.clients.ai, &v1::AIService::Stub::ExplainCode, request,
-               [](const v1::ExplainCodeResponse& r) { return Json{{"explanation", r.explanation()}}; });
+               [](const v1::ExplainCodeResponse& r) {
+                 return Json{{"explanation", r.explanation()}};
+               });
 }
 
 void generate_resolution(AppState& app, CommandRequest req) {
@@ -121,12 +123,12 @@ void get_auth_status(AppState& app, CommandRequest req) {
   OSTREL_READ_ARG(provider, args.text("provider"), req);
   v1::GetAiAuthStatusRequest request;
   request.set_provider(*provider);
-  answer_unary(req.responder, *app.clients.ai, &v1::AIService::Stub::GetAuthStatus, request,
-               [](const v1::GetAiAuthStatusResponse& r) {
-                 return to_json(AiAuthStatusPayload{r.provider(), r.auth_mode(), r.pending(), r.authenticated(),
-                                                    r.has_api_key(), r.message(), r.account_label(), r.auth_state(),
-                                                    r.token_persistence()});
-               });
+  answer_unary(
+      req.responder, *app.clients.ai, &v1::AIService::Stub::GetAuthStatus, request,
+      [](const v1::GetAiAuthStatusResponse& r) {
+        return to_json(AiAuthStatusPayload{r.provider(), r.auth_mode(), r.pending(), r.authenticated(), r.has_api_key(),
+                                           r.message(), r.account_label(), r.auth_state(), r.token_persistence()});
+      });
 }
 
 void logout_auth(AppState& app, CommandRequest req) {
@@ -165,7 +167,9 @@ void generate_commit_message(AppState& app, CommandRequest req) {
   request.set_prompt_template(*prompt_template);
   request.set_provider(*provider);
   answer_unary(req.responder, *app.clients.ai, &v1::AIService::Stub::GenerateCommitMessage, request,
-               [](const v1::GenerateCommitMessageResponse& r) { return Json{{"message", r.message()}}; });
+               [](const v1::GenerateCommitMessageResponse& r) {
+                 return Json{{"message", r.message()}};
+               });
 }
 
 void get_config(AppState& app, CommandRequest req) {

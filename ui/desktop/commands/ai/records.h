@@ -23,11 +23,11 @@ struct AiProviderConfigPayload {
   std::string token_persistence;
   static constexpr auto fields() {
     using R = AiProviderConfigPayload;
-    return std::tuple{field("provider", &R::provider), field("model", &R::model), field("temperature", &R::temperature),
-                      field("endpoint", &R::endpoint), field("auth_mode", &R::auth_mode),
-                      field("prompt_template", &R::prompt_template), field("has_api_key", &R::has_api_key),
-                      field("auth_account_label", &R::auth_account_label), field("auth_state", &R::auth_state),
-                      field("token_persistence", &R::token_persistence)};
+    return std::tuple{field("provider", &R::provider),       field("model", &R::model),
+                      field("temperature", &R::temperature), field("endpoint", &R::endpoint),
+                      field("auth_mode", &R::auth_mode),     field("prompt_template", &R::prompt_template),
+                      field("has_api_key", &R::has_api_key), field("auth_account_label", &R::auth_account_label),
+                      field("auth_state", &R::auth_state),   field("token_persistence", &R::token_persistence)};
   }
 };
 
@@ -43,10 +43,15 @@ struct AiAuthStatusPayload {
   std::string token_persistence;
   static constexpr auto fields() {
     using R = AiAuthStatusPayload;
-    return std::tuple{field("provider", &R::provider), field("auth_mode", &R::auth_mode), field("pending", &R::pending),
-                      field("authenticated", &R::authenticated), field("has_api_key", &R::has_api_key),
-                      field("message", &R::message), field("account_label", &R::account_label),
-                      field("auth_state", &R::auth_state), field("token_persistence", &R::token_persistence)};
+    return std::tuple{field("provider", &R::provider),
+                      field("auth_mode", &R::auth_mode),
+                      field("pending", &R::pending),
+                      field("authenticated", &R::authenticated),
+                      field("has_api_key", &R::has_api_key),
+                      field("message", &R::message),
+                      field("account_label", &R::account_label),
+                      field("auth_state", &R::auth_state),
+                      field("token_persistence", &R::token_persistence)};
   }
 };
 

@@ -25,29 +25,30 @@ void clone_repo(AppState& app, CommandRequest req) {
   std::optional<std::string> submodule_failure;
   // The target path's line stays held through the settings file and the remote tables, as for
   // open; nothing else waits for the clone.
-  client.call(CallOrder::of<v1::RepositoryService, v1::CloneRequest, v1::CloneResponse>(*request),
-              [&](v1::RepositoryService::Stub& stub) {
-    bool ready = wait_channel_ready(*client.channel());
-    grpc::ClientContext ctx;
-    wire::clear_receive_failure();
-    grpc::Status st = stub.CloneRepo(&ctx, *request, &reply);
-    if (auto decode = wire::take_receive_failure()) st = *decode;
-    if (!st.ok()) {
-      failure = call_failure(std::move(st), ready, ctx);
-      return 0;
-    }
-    const auto& trailers = ctx.GetServerTrailingMetadata();
-    if (auto it = trailers.find(kSubmoduleFailureKey); it != trailers.end())
-      submodule_failure = std::string(it->second.data(), it->second.size());
-    if (reply.has_repo_id()) {
-      const std::string& id = reply.repo_id().value();
-      if (!request->partial_filter().empty())
-        (void)persist_partial_config(id, partial::PartialUiConfig{"origin", request->partial_filter(), false});
-      auto remembered = remember_repo_remotes(app.remotes, id, remotes);
-      (void)sync_repo_remotes_with_gateway(app.clients, id, remembered);  // never fails the clone
-    }
-    return 0;
-  });
+  client.call(
+      CallOrder::of<v1::RepositoryService, v1::CloneRequest, v1::CloneResponse>(*request),
+      [&](v1::RepositoryService::Stub& stub) {
+        bool ready = wait_channel_ready(*client.channel());
+        grpc::ClientContext ctx;
+        wire::clear_receive_failure();
+        grpc::Status st = stub.CloneRepo(&ctx, *request, &reply);
+        if (auto decode = wire::take_receive_failure()) st = *decode;
+        if (!st.ok()) {
+          failure = call_failure(std::move(st), ready, ctx);
+          return 0;
+        }
+        const auto& trailers = ctx.GetServerTrailingMetadata();
+        if (auto it = trailers.find(kSubmoduleFailureKey); it != trailers.end())
+          submodule_failure = std::string(it->second.data(), it->second.size());
+        if (reply.has_repo_id()) {
+          const std::string& id = reply.repo_id().value();
+          if (!request->partial_filter().empty())
+            (void)persist_partial_config(id, partial::PartialUiConfig{"origin", request->partial_filter(), false});
+          auto remembered = remember_repo_remotes(app.remotes, id, remotes);
+          (void)sync_repo_remotes_with_gateway(app.clients, id, remembered);  // never fails the clone
+        }
+        return 0;
+      });
   if (failure) return req.responder.fail(status_text(*failure));
   Json out = Json::object();
   out["repo_id"] = reply.has_repo_id() ? Json(reply.repo_id().value()) : Json(nullptr);

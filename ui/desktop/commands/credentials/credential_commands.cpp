@@ -25,7 +25,8 @@ void refresh_after_change(AppState& app, std::string_view warning) {
 }  // namespace
 
 void save(AppState& app, CommandRequest req) {
-  OSTREL_READ_ARG(input, Args(req.args, req.name).record<CredentialInputPayload>("input", "CredentialInputPayload"), req);
+  OSTREL_READ_ARG(input, Args(req.args, req.name).record<CredentialInputPayload>("input", "CredentialInputPayload"),
+                  req);
   if (is_blank(input->label) || is_blank(input->secret)) return req.responder.fail("Label and secret are required");
   v1::SaveCredentialRequest request;
   auto* c = request.mutable_credential();

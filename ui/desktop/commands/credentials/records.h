@@ -21,9 +21,13 @@ struct CredentialEntryPayload {
   std::optional<std::string> host;     // left out when absent
   static constexpr auto fields() {
     using R = CredentialEntryPayload;
-    return std::tuple{field("id", &R::id), field("label", &R::label), field("username", &R::username),
-                      field("kind", &R::kind), field("created_at_unix", &R::created_at_unix),
-                      field("updated_at_unix", &R::updated_at_unix), omitted_when_absent("service", &R::service),
+    return std::tuple{field("id", &R::id),
+                      field("label", &R::label),
+                      field("username", &R::username),
+                      field("kind", &R::kind),
+                      field("created_at_unix", &R::created_at_unix),
+                      field("updated_at_unix", &R::updated_at_unix),
+                      omitted_when_absent("service", &R::service),
                       omitted_when_absent("host", &R::host)};
   }
 };
@@ -39,7 +43,7 @@ struct CredentialInputPayload {
   bool operator==(const CredentialInputPayload&) const = default;
   static constexpr auto fields() {
     using R = CredentialInputPayload;
-    return std::tuple{field("id", &R::id), field("label", &R::label), field("username", &R::username),
+    return std::tuple{field("id", &R::id),     field("label", &R::label),   field("username", &R::username),
                       field("kind", &R::kind), field("secret", &R::secret), field("service", &R::service),
                       field("host", &R::host)};
   }

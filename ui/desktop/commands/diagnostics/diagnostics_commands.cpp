@@ -156,13 +156,11 @@ void export_diagnostics(AppState&, CommandRequest req) {
   readme +=
       "- Diagnostic files are sanitized before export to redact tokens, API keys, credentialed URLs, and user-home "
       "paths when possible.\n";
-  readme +=
-      "- It should not include repository file contents, source code, commit messages, or personal identity.\n";
+  readme += "- It should not include repository file contents, source code, commit messages, or personal identity.\n";
   readme += "- Review the files before sharing them with a developer or beta coordinator.\n\n";
   readme += "Included files:\n";
   if (files.empty()) readme += "- No diagnostic log files were available yet.\n";
-  for (const auto& f : files)
-    readme += "- " + f.label + ": " + std::to_string(f.bytes) + " bytes at " + f.path + "\n";
+  for (const auto& f : files) readme += "- " + f.label + ": " + std::to_string(f.bytes) + " bytes at " + f.path + "\n";
   readme += "\n";
   if (auto w = write_private(bundle / "README.txt", readme); !w) return req.responder.fail(w.error().message);
 

@@ -14,9 +14,9 @@ namespace {
 
 using JsonValue = nlohmann::json;
 
-constexpr std::array<std::string_view, 11> kSecretWords = {
-    "access_token", "accesstoken", "api_key", "apikey", "authorization", "bearer",
-    "password",     "refresh_token", "refreshtoken", "secret", "token"};
+constexpr std::array<std::string_view, 11> kSecretWords = {"access_token",  "accesstoken", "api_key",  "apikey",
+                                                           "authorization", "bearer",      "password", "refresh_token",
+                                                           "refreshtoken",  "secret",      "token"};
 
 // Byte length of the white-space character at the start of `text`, or 0.
 std::size_t white_space_at(std::string_view text) {
@@ -39,13 +39,11 @@ std::string normalised_key(std::string_view key) {
 }
 
 bool pair_key_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
-         c == '.';
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
 }
 
 bool pair_value_end(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '&' || c == ',' || c == ';' || is_quote(c) ||
-         c == '#';
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '&' || c == ',' || c == ';' || is_quote(c) || c == '#';
 }
 
 }  // namespace
@@ -91,10 +89,8 @@ void redact_json_value(JsonValue& value) {
     for (auto& e : value) redact_json_value(e);
   } else if (value.is_object()) {
     for (auto it = value.begin(); it != value.end(); ++it) {
-      if (looks_secret(normalised_key(it.key())))
-        it.value() = std::string(kRedacted);
-      else
-        redact_json_value(it.value());
+      if (looks_secret(normalised_key(it.key()))) it.value() = std::string(kRedacted);
+      else redact_json_value(it.value());
     }
   } else if (value.is_string()) {
     const auto& s = value.get_ref<const std::string&>();

@@ -54,8 +54,9 @@ struct SemanticLinePayload {
   static constexpr auto fields() {
     using R = SemanticLinePayload;
     return std::tuple{field("old_line_no", &R::old_line_no), field("new_line_no", &R::new_line_no),
-                      field("change_type", &R::change_type), field("content", &R::content), field("tokens", &R::tokens),
-                      field("old_content", &R::old_content), field("old_tokens", &R::old_tokens)};
+                      field("change_type", &R::change_type), field("content", &R::content),
+                      field("tokens", &R::tokens),           field("old_content", &R::old_content),
+                      field("old_tokens", &R::old_tokens)};
   }
 };
 

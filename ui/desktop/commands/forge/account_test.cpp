@@ -84,8 +84,9 @@ Result<ForgeAccountTestPayload> run_forge_account_test_blocking(std::string prov
         "validate it against an organization-scoped repository remote.");
   } else if (provider == "bitbucket") {
     if (*target != default_forge_host("bitbucket"))
-      return account_test_failure("Bitbucket connection tests currently support " + default_forge_host("bitbucket") +
-                    " only. Save the credential and validate self-hosted Bitbucket against a real repository remote.");
+      return account_test_failure(
+          "Bitbucket connection tests currently support " + default_forge_host("bitbucket") +
+          " only. Save the credential and validate self-hosted Bitbucket against a real repository remote.");
     request.url = std::string("https://") + kBitbucketApiHost + "/2.0/user";
   } else {
     return account_test_failure("Unsupported forge provider");
@@ -117,7 +118,8 @@ Result<ForgeAccountTestPayload> run_forge_account_test_blocking(std::string prov
     std::string body = response->body_error ? std::string() : response->body;
     auto excerpt = trim_response_excerpt(body);
     return account_test_failure(display + " rejected the token for " + *target + " with " +
-                  agents::status_with_reason(response->status) + "." + (excerpt ? " " + *excerpt : std::string()));
+                                agents::status_with_reason(response->status) + "." +
+                                (excerpt ? " " + *excerpt : std::string()));
   }
   if (response->body_error)
     return account_test_failure("Unable to read " + display + " response body: " + *response->body_error);

@@ -50,13 +50,12 @@ void set_default(AppState& app, CommandRequest req) {
   ForgeAccountPreference record{*provider_id, *host, credential_id->value_or("")};
   std::vector<ForgeAccountPreference> saved;
   try {
-    auto updated = update_forge_account_preferences(
-        app.account_files, [&](std::vector<ForgeAccountPreference>& list) { upsert_forge_account_preference(list, record); });
+    auto updated = update_forge_account_preferences(app.account_files, [&](std::vector<ForgeAccountPreference>& list) {
+      upsert_forge_account_preference(list, record);
+    });
     if (!updated) return req.responder.fail(updated.error().message);
     saved = std::move(*updated);
-  } catch (const std::system_error& e) {
-    return req.responder.fail(e.what());
-  }
+  } catch (const std::system_error& e) { return req.responder.fail(e.what()); }
   if (auto r = refresh_forge_adapters(app.clients); !r)
     log_warning("Forge account preference updated but forge adapters could not be refreshed", r.error().message);
   req.responder.ok(preferences_json(saved));
@@ -65,9 +64,7 @@ void set_default(AppState& app, CommandRequest req) {
 void list_preferences(AppState&, CommandRequest req) {
   try {
     req.responder.ok(preferences_json(load_forge_account_preferences().accounts));
-  } catch (const std::system_error& e) {
-    req.responder.fail(e.what());
-  }
+  } catch (const std::system_error& e) { req.responder.fail(e.what()); }
 }
 
 void refresh(AppState& app, CommandRequest req) {

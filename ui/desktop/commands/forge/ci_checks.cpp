@@ -29,11 +29,11 @@ void get_status(AppState& app, CommandRequest req) {
   request.mutable_repo_id()->set_value(*repo_id);
   request.set_sha(sha->value_or("HEAD"));
   answer_parallel_unary(req.responder, *app.clients.ci, &v1::CiService::Stub::GetStatus, request,
-               [](const v1::GetStatusResponse& reply) {
-                 Json out = Json::array();
-                 for (const auto& c : reply.checks()) out.push_back(to_json(map_ci_check(c)));
-                 return out;
-               });
+                        [](const v1::GetStatusResponse& reply) {
+                          Json out = Json::array();
+                          for (const auto& c : reply.checks()) out.push_back(to_json(map_ci_check(c)));
+                          return out;
+                        });
 }
 
 void rerun(AppState& app, CommandRequest req) {

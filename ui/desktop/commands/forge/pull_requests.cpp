@@ -25,9 +25,9 @@ Result<std::int32_t> ranged(const Args& args, const Json& object, std::string_vi
   Result<std::int32_t> v = fallback ? i32_or(args, object, key, *fallback) : args.i32(key);
   if (!v) return v;
   if (*v < 0 || *v > max)
-    return Error{ErrorCode::kInvalidArgument,
-                 arg_error(key, command,
-                           "invalid value: integer `" + std::to_string(*v) + "`, expected 0 to " + std::to_string(max))};
+    return Error{ErrorCode::kInvalidArgument, arg_error(key, command,
+                                                        "invalid value: integer `" + std::to_string(*v) +
+                                                            "`, expected 0 to " + std::to_string(max))};
   return v;
 }
 
@@ -69,12 +69,12 @@ void list(AppState& app, CommandRequest req) {
   request.mutable_page()->set_size(50);
   request.mutable_page()->set_cursor("0");
   answer_parallel_unary(req.responder, *app.clients.pull_request, &v1::PullRequestService::Stub::List, request,
-               [](const v1::ListResponse& reply) {
-                 Json out = Json::array();
-                 for (const auto& item : reply.items())
-                   if (auto s = summarize_pr(item)) out.push_back(to_json(*s));
-                 return out;
-               });
+                        [](const v1::ListResponse& reply) {
+                          Json out = Json::array();
+                          for (const auto& item : reply.items())
+                            if (auto s = summarize_pr(item)) out.push_back(to_json(*s));
+                          return out;
+                        });
 }
 
 void view(AppState& app, CommandRequest req) {
@@ -113,7 +113,8 @@ void merge(AppState& app, CommandRequest req) {
   request.set_allow_unsafe(allow_unsafe->value_or(false));
   request.set_commit_title(title->value_or(""));
   request.set_commit_body(body->value_or(""));
-  answer_progress(req.responder, parallel_unary_call(*app.clients.pull_request, &v1::PullRequestService::Stub::Merge, request));
+  answer_progress(req.responder,
+                  parallel_unary_call(*app.clients.pull_request, &v1::PullRequestService::Stub::Merge, request));
 }
 
 void review(AppState& app, CommandRequest req) {
@@ -185,7 +186,8 @@ std::optional<Json> detail_payload(v1::PullRequestDetail d) {
   for (const auto& r : d.reviewers()) reviewers.push_back(r);
   out["reviewers"] = std::move(reviewers);
   Json files = Json::array();
-  for (const auto& f : d.files()) files.push_back(to_json(PullRequestFilePayload{f.path(), f.additions(), f.deletions(), f.binary()}));
+  for (const auto& f : d.files())
+    files.push_back(to_json(PullRequestFilePayload{f.path(), f.additions(), f.deletions(), f.binary()}));
   out["files"] = std::move(files);
   Json threads = Json::array();
   for (const auto& t : d.threads()) {

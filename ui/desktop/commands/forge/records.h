@@ -35,10 +35,17 @@ struct PullRequestSummaryPayload {
   std::uint64_t updated_unix = 0;
   static constexpr auto fields() {
     using R = PullRequestSummaryPayload;
-    return std::tuple{field("id", &R::id), field("forge_hint", &R::forge_hint), field("remote", &R::remote),
-                      field("title", &R::title), field("author", &R::author), field("state", &R::state),
-                      field("draft", &R::draft), field("labels", &R::labels), field("comment_count", &R::comment_count),
-                      field("commit_count", &R::commit_count), field("updated_unix", &R::updated_unix)};
+    return std::tuple{field("id", &R::id),
+                      field("forge_hint", &R::forge_hint),
+                      field("remote", &R::remote),
+                      field("title", &R::title),
+                      field("author", &R::author),
+                      field("state", &R::state),
+                      field("draft", &R::draft),
+                      field("labels", &R::labels),
+                      field("comment_count", &R::comment_count),
+                      field("commit_count", &R::commit_count),
+                      field("updated_unix", &R::updated_unix)};
   }
 };
 
@@ -76,8 +83,8 @@ struct PullRequestThreadPayload {
   std::vector<PullRequestCommentPayload> comments;
   static constexpr auto fields() {
     using R = PullRequestThreadPayload;
-    return std::tuple{field("id", &R::id), field("resolved", &R::resolved), field("path", &R::path),
-                      field("line", &R::line), field("side", &R::side), field("comments", &R::comments)};
+    return std::tuple{field("id", &R::id),     field("resolved", &R::resolved), field("path", &R::path),
+                      field("line", &R::line), field("side", &R::side),         field("comments", &R::comments)};
   }
 };
 
@@ -92,9 +99,14 @@ struct CiCheckPayload {
   std::optional<std::uint64_t> completed_unix;
   static constexpr auto fields() {
     using R = CiCheckPayload;
-    return std::tuple{field("id", &R::id), field("name", &R::name), field("provider", &R::provider),
-                      field("summary", &R::summary), field("state", &R::state), field("target_url", &R::target_url),
-                      field("started_unix", &R::started_unix), field("completed_unix", &R::completed_unix)};
+    return std::tuple{field("id", &R::id),
+                      field("name", &R::name),
+                      field("provider", &R::provider),
+                      field("summary", &R::summary),
+                      field("state", &R::state),
+                      field("target_url", &R::target_url),
+                      field("started_unix", &R::started_unix),
+                      field("completed_unix", &R::completed_unix)};
   }
 };
 

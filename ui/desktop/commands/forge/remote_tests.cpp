@@ -75,7 +75,8 @@ bool is_http_url(std::string_view url) {
 }  // namespace
 
 std::string github_repo_test_endpoint(std::string_view host, std::string_view repository) {
-  if (host == default_forge_host("github")) return std::string("https://") + kGitHubApiHost + "/repos/" + std::string(repository);
+  if (host == default_forge_host("github"))
+    return std::string("https://") + kGitHubApiHost + "/repos/" + std::string(repository);
   return "https://" + std::string(host) + "/api/v3/repos/" + std::string(repository);
 }
 
@@ -116,7 +117,8 @@ Result<std::string> bitbucket_repo_test_endpoint(std::string_view host, std::str
       break;
     }
   auto repo = segments(repository);
-  if (repo.size() != 2) return remote_test_failure("Unable to derive the Bitbucket project and repository from the remote URL.");
+  if (repo.size() != 2)
+    return remote_test_failure("Unable to derive the Bitbucket project and repository from the remote URL.");
   std::string out = "https://" + std::string(host);
   if (!context.empty()) out += "/" + context;
   return out + "/rest/api/latest/projects/" + repo[0] + "/repos/" + repo[1];
@@ -125,15 +127,16 @@ Result<std::string> bitbucket_repo_test_endpoint(std::string_view host, std::str
 Result<std::string> azure_repo_test_endpoint(std::string_view host, std::string_view repository) {
   auto parts = segments(repository);
   if (parts.size() != 3)
-    return remote_test_failure("Unable to derive the Azure DevOps organization, project, and repository from the remote URL.");
+    return remote_test_failure(
+        "Unable to derive the Azure DevOps organization, project, and repository from the remote URL.");
   return "https://" + std::string(host) + "/" + parts[0] + "/" + parts[1] + "/_apis/git/repositories/" + parts[2] +
          "?api-version=7.1";
 }
 
 Result<RepoRemoteAccountTestRequest> build_repo_remote_account_test_request(std::string_view provider_id,
-                                                                             std::string_view binding_host,
-                                                                             std::string_view remote_url,
-                                                                             std::optional<std::string> username) {
+                                                                            std::string_view binding_host,
+                                                                            std::string_view remote_url,
+                                                                            std::optional<std::string> username) {
   std::string provider = normalize_provider_id(provider_id);
   std::string host = normalize_forge_host(binding_host);
   if (host.empty()) host = normalize_forge_host(remote_url);
@@ -143,7 +146,8 @@ Result<RepoRemoteAccountTestRequest> build_repo_remote_account_test_request(std:
   Forge kind = forge_of(provider);
   auto parsed = parse_forge_remote_repository(remote_url, kind);
   if (!parsed)
-    return remote_test_failure("Unable to derive the repository identity from the linked remote URL for " + display + ".");
+    return remote_test_failure("Unable to derive the repository identity from the linked remote URL for " + display +
+                               ".");
   if (kind == Forge::Unspecified || parsed->forge != kind)
     return remote_test_failure("The linked " + display + " account does not match the selected remote URL.");
   RepoRemoteAccountTestRequest request;
@@ -182,8 +186,7 @@ Result<RepoRemoteAccountTestRequest> build_repo_remote_account_test_request(std:
       request.auth = {RemoteTestAuthKind::Basic, request.username.value_or("")};
       break;
     }
-    default:
-      return remote_test_failure("Unsupported forge provider");
+    default: return remote_test_failure("Unsupported forge provider");
   }
   return request;
 }
@@ -196,7 +199,8 @@ std::string credential_token_host(std::string_view provider_id, std::string_view
 Result<ForgeAccountTestPayload> run_repo_remote_account_test_blocking(RepoRemoteAccountTestRequest request,
                                                                       std::string token) {
   std::string secret(trim_unicode_white_space(token));
-  if (secret.empty()) return remote_test_failure("A non-empty token is required before validating the linked remote account.");
+  if (secret.empty())
+    return remote_test_failure("A non-empty token is required before validating the linked remote account.");
   auto client = build_forge_test_client(security::load_trust_config());
   if (!client) return std::move(client).error();
   std::string display = forge_provider_display_name(request.provider_id);
@@ -214,16 +218,17 @@ Result<ForgeAccountTestPayload> run_repo_remote_account_test_blocking(RepoRemote
   }
   auto response = client->get(get);
   if (!response)
-    return remote_test_failure("Failed to reach " + display + " for " + request.repository + ": " + response.error().message);
+    return remote_test_failure("Failed to reach " + display + " for " + request.repository + ": " +
+                               response.error().message);
   if (response->status < 200 || response->status > 299) {
     auto excerpt = trim_response_excerpt(response->body_error ? std::string() : response->body);
-    return remote_test_failure(display + " rejected the linked account for " + request.repository + " on " + request.host +
-                  " with " + agents::status_with_reason(response->status) + "." +
-                  (excerpt ? " " + *excerpt : std::string()));
+    return remote_test_failure(display + " rejected the linked account for " + request.repository + " on " +
+                               request.host + " with " + agents::status_with_reason(response->status) + "." +
+                               (excerpt ? " " + *excerpt : std::string()));
   }
-  return ForgeAccountTestPayload{request.provider_id, request.host, request.username,
-                                 "Validated " + display + " account for " + request.host + " against " +
-                                     request.repository + "."};
+  return ForgeAccountTestPayload{
+      request.provider_id, request.host, request.username,
+      "Validated " + display + " account for " + request.host + " against " + request.repository + "."};
 }
 
 std::string credential_helper_command(const std::string& helper_program) {
@@ -264,8 +269,9 @@ Result<ForgeAccountTestPayload> run_repo_remote_transport_test_blocking(
   std::string remote_url = first_line(*url);
   // Our helper answers only HTTP(S) requests: any other transport would pass without the account.
   if (!is_http_url(remote_url))
-    return remote_test_failure("Remote " + remote_name +
-                  " does not use HTTP(S), so its linked account is not used by Git transport and was not tested.");
+    return remote_test_failure(
+        "Remote " + remote_name +
+        " does not use HTTP(S), so its linked account is not used by Git transport and was not tested.");
 
   TrustSettings trust = load_trust_settings(run_dir_path() / "security" / "trust.json", kGitTrustRules);
   if (!trust.disable_cert_validation) {
@@ -293,7 +299,8 @@ Result<ForgeAccountTestPayload> run_repo_remote_transport_test_blocking(
   run.env.emplace_back("OSTREL_ACTIVE_REPO_ID", repo_id);
   run.env.emplace_back("OSTREL_ACTIVE_REMOTE_NAME", remote_name);
   git::GitResult result = git::run_git(run);
-  if (!result.started) return remote_test_failure("Unable to execute git ls-remote: " + std::string(std::strerror(result.start_errno)));
+  if (!result.started)
+    return remote_test_failure("Unable to execute git ls-remote: " + std::string(std::strerror(result.start_errno)));
   if (!result.ok()) {
     std::string err(trim_unicode_white_space(lossy_utf8(result.err)));
     if (!err.empty()) return remote_test_failure(err);
@@ -305,9 +312,9 @@ Result<ForgeAccountTestPayload> run_repo_remote_transport_test_blocking(
   }
   std::string provider = normalize_provider_id(provider_id);
   if (provider.empty()) provider = provider_of(infer_forge_from_host(host));
-  return ForgeAccountTestPayload{provider, normalize_forge_host(host), std::move(account_hint),
-                                 "Git transport to " + remote_name +
-                                     " succeeded using the current remote URL and credential helper."};
+  return ForgeAccountTestPayload{
+      provider, normalize_forge_host(host), std::move(account_hint),
+      "Git transport to " + remote_name + " succeeded using the current remote URL and credential helper."};
 }
 
 }  // namespace ostrel::desktop::commands::forge

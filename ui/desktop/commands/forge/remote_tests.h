@@ -38,9 +38,9 @@ Result<std::string> bitbucket_repo_test_endpoint(std::string_view host, std::str
 Result<std::string> azure_repo_test_endpoint(std::string_view host, std::string_view repository);
 
 Result<RepoRemoteAccountTestRequest> build_repo_remote_account_test_request(std::string_view provider_id,
-                                                                             std::string_view binding_host,
-                                                                             std::string_view remote_url,
-                                                                             std::optional<std::string> username);
+                                                                            std::string_view binding_host,
+                                                                            std::string_view remote_url,
+                                                                            std::optional<std::string> username);
 
 // The host a token may be sent to: its credential's host, or the provider's public host when the
 // credential names none.

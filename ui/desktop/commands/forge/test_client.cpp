@@ -67,13 +67,14 @@ Result<ForgeTestResponse> ForgeTestClient::get(const ForgeTestRequest& request) 
     if (pin.port == url.port_number && pin_host_covers(pin.host, ascii_lower(url.host)))
       pins.push_back(PinnedCertSetting{pin.host, pin.port, pin.sha256});
   if (!pins.empty()) {
-    policy.pins = http::PinRule{
-        [](const std::string&, std::uint16_t) { return true; },
-        [pins, host = url.host](const std::string&, std::uint16_t, const std::string& sha256) -> std::optional<std::string> {
-          for (const auto& pin : pins)
-            if (sha256 != pin.sha256) return pin_failure_text(PinCheck{PinFailure::Mismatch, {}, sha256}, host, pin);
-          return std::nullopt;
-        }};
+    policy.pins = http::PinRule{[](const std::string&, std::uint16_t) { return true; },
+                                [pins, host = url.host](const std::string&, std::uint16_t,
+                                                        const std::string& sha256) -> std::optional<std::string> {
+                                  for (const auto& pin : pins)
+                                    if (sha256 != pin.sha256)
+                                      return pin_failure_text(PinCheck{PinFailure::Mismatch, {}, sha256}, host, pin);
+                                  return std::nullopt;
+                                }};
   }
 
   http::HttpRequest get{"GET", request.url, request.headers, {}};

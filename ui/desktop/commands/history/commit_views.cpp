@@ -88,12 +88,11 @@ std::string file_change_status_label(std::int32_t change) {
 Json commit_details_payload(const std::string& sha, const v1::CommitDetailsResponse& reply) {
   std::vector<FileChangePayload> files;
   for (const auto& f : reply.files_changed())
-    files.push_back({f.has_path() ? lossy_utf8(f.path().raw()) : std::string(),
-                     file_change_status_label(static_cast<std::int32_t>(f.change())), f.additions(), f.deletions(),
-                     f.binary(),
-                     f.has_from_path() && !f.from_path().raw().empty()
-                         ? std::optional<std::string>(lossy_utf8(f.from_path().raw()))
-                         : std::nullopt});
+    files.push_back(
+        {f.has_path() ? lossy_utf8(f.path().raw()) : std::string(),
+         file_change_status_label(static_cast<std::int32_t>(f.change())), f.additions(), f.deletions(), f.binary(),
+         f.has_from_path() && !f.from_path().raw().empty() ? std::optional<std::string>(lossy_utf8(f.from_path().raw()))
+                                                           : std::nullopt});
   Json out = Json::object();
   out["sha"] = sha;
   out["message"] = reply.message();

@@ -80,8 +80,8 @@ void subscribe_history(AppState& app, CommandRequest req) {
     return req.responder.ok(nullptr);
   if (auto old = std::exchange(app.subs.history_task, std::nullopt); old && !old->finished()) old->abort();
   app.subs.history_key.reset();
-  auto r = open_stream(*app.clients.repository, &v1::RepositoryService::Stub::GetHistory,
-                       a->request(kSubscriptionLimit));
+  auto r =
+      open_stream(*app.clients.repository, &v1::RepositoryService::Stub::GetHistory, a->request(kSubscriptionLimit));
   if (auto* f = std::get_if<CallFailure>(&r)) return req.responder.fail(status_text(*f));
   auto stream = std::make_shared<OpenStream<v1::HistoryEntry>>(std::move(std::get<OpenStream<v1::HistoryEntry>>(r)));
   app.subs.history_task = app.streams->spawn([&app, stream](std::stop_token stop) {

@@ -21,8 +21,9 @@ struct ReflogEntryPayload {
   std::int64_t timestamp = 0;
   static constexpr auto fields() {
     using R = ReflogEntryPayload;
-    return std::tuple{field("index", &R::index), field("ref_name", &R::ref_name), field("old_commit", &R::old_commit),
-                      field("new_commit", &R::new_commit), field("message", &R::message), field("author", &R::author),
+    return std::tuple{field("index", &R::index),           field("ref_name", &R::ref_name),
+                      field("old_commit", &R::old_commit), field("new_commit", &R::new_commit),
+                      field("message", &R::message),       field("author", &R::author),
                       field("timestamp", &R::timestamp)};
   }
 };
@@ -56,9 +57,9 @@ struct FileChangePayload {
   std::optional<std::string> from_path;  // the old path of a renamed file ("fromPath", only then)
   static constexpr auto fields() {
     using R = FileChangePayload;
-    return std::tuple{field("path", &R::path), field("status", &R::status), field("additions", &R::additions),
-                      field("deletions", &R::deletions), field("binary", &R::binary),
-                      omitted_when_absent("fromPath", &R::from_path)};
+    return std::tuple{field("path", &R::path),           field("status", &R::status),
+                      field("additions", &R::additions), field("deletions", &R::deletions),
+                      field("binary", &R::binary),       omitted_when_absent("fromPath", &R::from_path)};
   }
 };
 

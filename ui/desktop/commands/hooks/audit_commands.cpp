@@ -95,9 +95,7 @@ void export_audit(AppState&, CommandRequest req) {
   fs::path file = *dir / audit_export_file_name(id, unix_seconds_now());
   try {
     write_file_atomic(file, join_lines(lines), 0600);
-  } catch (const std::system_error& e) {
-    return req.responder.fail(e.code().message());
-  }
+  } catch (const std::system_error& e) { return req.responder.fail(e.code().message()); }
   req.responder.ok(lossy_utf8(file.string()));
 }
 

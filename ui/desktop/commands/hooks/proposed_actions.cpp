@@ -29,8 +29,8 @@ constexpr std::chrono::milliseconds kLongestRetry{5000};
 // repository. Nothing when the task is stopped or the service answers otherwise than
 // "unavailable" (that error goes to the page).
 // `delay` is the wait before the next attempt; it grows with every attempt.
-std::optional<Open> reopen_after_restart(AppState& app, const v1::ProposedActionsRequest& request,
-                                         std::stop_token stop, std::chrono::milliseconds& delay) {
+std::optional<Open> reopen_after_restart(AppState& app, const v1::ProposedActionsRequest& request, std::stop_token stop,
+                                         std::chrono::milliseconds& delay) {
   std::mutex mu;
   std::condition_variable_any wake;
   for (;; delay = std::min(delay * 2, kLongestRetry)) {

@@ -23,11 +23,16 @@ struct HookEntryPayload {
   std::optional<std::string> preview;
   static constexpr auto fields() {
     using R = HookEntryPayload;
-    return std::tuple{field("kind", &R::kind), field("name", &R::name), field("path", &R::path),
-                      field("enabled", &R::enabled), field("description", &R::description),
+    return std::tuple{field("kind", &R::kind),
+                      field("name", &R::name),
+                      field("path", &R::path),
+                      field("enabled", &R::enabled),
+                      field("description", &R::description),
                       field("sample_available", &R::sample_available),
-                      field("managed_by_pre_commit", &R::managed_by_pre_commit), field("sha256", &R::sha256),
-                      field("updated_at_unix", &R::updated_at_unix), field("preview", &R::preview)};
+                      field("managed_by_pre_commit", &R::managed_by_pre_commit),
+                      field("sha256", &R::sha256),
+                      field("updated_at_unix", &R::updated_at_unix),
+                      field("preview", &R::preview)};
   }
 };
 

@@ -22,7 +22,8 @@ struct UiPolicyConfig {
   static constexpr auto fields() {
     using R = UiPolicyConfig;
     return std::tuple{field("require_signed_commits", &R::require_signed_commits),
-                      field("require_signed_tags", &R::require_signed_tags), field("enforce_dco", &R::enforce_dco),
+                      field("require_signed_tags", &R::require_signed_tags),
+                      field("enforce_dco", &R::enforce_dco),
                       field("allow_unsigned_merges", &R::allow_unsigned_merges),
                       field("allowed_signers", &R::allowed_signers),
                       field("protected_branches", &R::protected_branches)};

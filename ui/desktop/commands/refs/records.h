@@ -24,11 +24,17 @@ struct BranchDetailsPayload {
   std::vector<std::string> tracked_by;
   static constexpr auto fields() {
     using R = BranchDetailsPayload;
-    return std::tuple{field("full_ref", &R::full_ref), field("short_name", &R::short_name),
-                      field("upstream_ref", &R::upstream_ref), field("counterpart_ref", &R::counterpart_ref),
-                      field("relation", &R::relation), field("is_active", &R::is_active),
-                      field("is_active_upstream", &R::is_active_upstream), field("is_remote", &R::is_remote),
-                      field("ahead", &R::ahead), field("behind", &R::behind), field("tracked_by", &R::tracked_by)};
+    return std::tuple{field("full_ref", &R::full_ref),
+                      field("short_name", &R::short_name),
+                      field("upstream_ref", &R::upstream_ref),
+                      field("counterpart_ref", &R::counterpart_ref),
+                      field("relation", &R::relation),
+                      field("is_active", &R::is_active),
+                      field("is_active_upstream", &R::is_active_upstream),
+                      field("is_remote", &R::is_remote),
+                      field("ahead", &R::ahead),
+                      field("behind", &R::behind),
+                      field("tracked_by", &R::tracked_by)};
   }
 };
 
@@ -42,8 +48,11 @@ struct TagEntryPayload {
   std::optional<bool> target_is_commit;
   static constexpr auto fields() {
     using R = TagEntryPayload;
-    return std::tuple{field("name", &R::name), field("full_ref", &R::full_ref), field("target", &R::target),
-                      field("kind", &R::kind), field("annotation", &R::annotation),
+    return std::tuple{field("name", &R::name),
+                      field("full_ref", &R::full_ref),
+                      field("target", &R::target),
+                      field("kind", &R::kind),
+                      field("annotation", &R::annotation),
                       field("target_object_type", &R::target_object_type),
                       field("target_is_commit", &R::target_is_commit)};
   }

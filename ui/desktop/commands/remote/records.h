@@ -19,8 +19,10 @@ struct RepoRemoteAccountBindingPayload {
   std::optional<std::string> credential_username;  // left out when absent
   static constexpr auto fields() {
     using R = RepoRemoteAccountBindingPayload;
-    return std::tuple{field("remote_name", &R::remote_name), field("provider_id", &R::provider_id),
-                      field("host", &R::host), field("credential_id", &R::credential_id),
+    return std::tuple{field("remote_name", &R::remote_name),
+                      field("provider_id", &R::provider_id),
+                      field("host", &R::host),
+                      field("credential_id", &R::credential_id),
                       omitted_when_absent("credential_label", &R::credential_label),
                       omitted_when_absent("credential_username", &R::credential_username)};
   }

@@ -22,9 +22,7 @@ Result<RepoRemoteAccountBinding> find_binding(const std::string& repo_id, const 
   std::vector<RepoRemoteAccountBinding> bindings;
   try {
     bindings = load_repo_remote_account_bindings().bindings;
-  } catch (const std::system_error& e) {
-    return Error{ErrorCode::kInternal, e.what()};
-  }
+  } catch (const std::system_error& e) { return Error{ErrorCode::kInternal, e.what()}; }
   const RepoRemoteAccountBinding* found = find_repo_remote_account_binding(bindings, repo_id, remote);
   if (!found) return Error{ErrorCode::kNotFound, "No linked account is configured for remote " + remote + "."};
   return *found;
@@ -53,7 +51,8 @@ void account_test(AppState& app, CommandRequest req) {
   OSTREL_READ_ARG(remote_arg, args.text("remoteName"), req);
   std::string repo_id(trim_unicode_white_space(*repo_arg));
   std::string remote(trim_unicode_white_space(*remote_arg));
-  if (repo_id.empty()) return req.responder.fail("A repository must be open before validating a linked remote account.");
+  if (repo_id.empty())
+    return req.responder.fail("A repository must be open before validating a linked remote account.");
   if (remote.empty()) return req.responder.fail("A remote name is required.");
   auto binding = find_binding(repo_id, remote);
   if (!binding) return req.responder.fail(binding.error().message);

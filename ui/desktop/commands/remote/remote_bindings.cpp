@@ -19,9 +19,7 @@ namespace {
 Result<std::vector<RepoRemoteAccountBinding>> read_bindings() {
   try {
     return load_repo_remote_account_bindings().bindings;
-  } catch (const std::system_error& e) {
-    return Error{ErrorCode::kInternal, e.what()};
-  }
+  } catch (const std::system_error& e) { return Error{ErrorCode::kInternal, e.what()}; }
 }
 
 // The repository's bindings joined with the credentials they name; `names` keeps only the
@@ -32,7 +30,8 @@ Json bindings_payload(const std::vector<RepoRemoteAccountBinding>& bindings, con
   Json out = Json::array();
   for (const auto& b : list_repo_remote_account_bindings_for_repo(bindings, repo_id)) {
     if (names && !names->count(b.remote_name)) continue;
-    RepoRemoteAccountBindingPayload p{b.remote_name, b.provider_id, b.host, b.credential_id, std::nullopt, std::nullopt};
+    RepoRemoteAccountBindingPayload p{b.remote_name,   b.provider_id, b.host,
+                                      b.credential_id, std::nullopt,  std::nullopt};
     for (const auto& c : items) {
       if (c.id() != b.credential_id) continue;
       p.credential_label = c.label();
@@ -71,8 +70,8 @@ void set_binding(AppState& app, CommandRequest req) {
   std::string provider = normalize_provider_id(*provider_arg);
   if (public_forge_host(provider).empty()) return req.responder.fail("Unsupported forge provider");
   std::string credential_id(trim_unicode_white_space(credential_arg->value_or("")));
-  auto r = unary_call(*app.clients.credential, &v1::CredentialService::Stub::ListCredentials,
-                      v1::ListCredentialsRequest{});
+  auto r =
+      unary_call(*app.clients.credential, &v1::CredentialService::Stub::ListCredentials, v1::ListCredentialsRequest{});
   if (auto* f = std::get_if<CallFailure>(&r)) return req.responder.fail(status_text(*f));
   const auto& items = std::get<v1::ListCredentialsResponse>(r).items();
   std::optional<RepoRemoteAccountBinding> binding;
@@ -90,10 +89,11 @@ void set_binding(AppState& app, CommandRequest req) {
       return req.responder.fail(ok.error().message);
     binding = RepoRemoteAccountBinding{repo_id, remote, provider, *host, credential_id};
   }
-  auto saved = update_repo_remote_account_bindings(app.account_files, [&](std::vector<RepoRemoteAccountBinding>& records) {
-    if (binding) upsert_repo_remote_account_binding(records, *binding);
-    else remove_repo_remote_account_binding(records, repo_id, remote);
-  });
+  auto saved =
+      update_repo_remote_account_bindings(app.account_files, [&](std::vector<RepoRemoteAccountBinding>& records) {
+        if (binding) upsert_repo_remote_account_binding(records, *binding);
+        else remove_repo_remote_account_binding(records, repo_id, remote);
+      });
   if (!saved) return req.responder.fail(saved.error().message);
   req.responder.ok(bindings_payload(*saved, repo_id, std::nullopt, items));
 }
@@ -112,8 +112,8 @@ void list_bindings(AppState& app, CommandRequest req) {
       for (const auto& r : it->second) names->insert(r.name);
     }
   }
-  auto r = unary_call(*app.clients.credential, &v1::CredentialService::Stub::ListCredentials,
-                      v1::ListCredentialsRequest{});
+  auto r =
+      unary_call(*app.clients.credential, &v1::CredentialService::Stub::ListCredentials, v1::ListCredentialsRequest{});
   if (auto* f = std::get_if<CallFailure>(&r)) return req.responder.fail(status_text(*f));
   const auto& items = std::get<v1::ListCredentialsResponse>(r).items();
   req.responder.ok(bindings_payload(*bindings, *repo_id, names, items));

@@ -19,21 +19,21 @@ void change_remote(AppState& app, CommandRequest& req,
                    grpc::Status (v1::RepositoryService::Stub::*method)(grpc::ClientContext*, const Req&, Resp*),
                    const Req& request, FollowUp&& follow_up) {
   std::optional<CallFailure> failure;
-  app.clients.repository->call(CallOrder::of<v1::RepositoryService, Req, Resp>(request),
-                               [&](v1::RepositoryService::Stub& stub) {
-    bool ready = wait_channel_ready(*app.clients.repository->channel());
-    grpc::ClientContext ctx;
-    Resp reply;
-    wire::clear_receive_failure();
-    grpc::Status st = (stub.*method)(&ctx, request, &reply);
-    if (auto decode = wire::take_receive_failure()) st = *decode;
-    if (!st.ok()) {
-      failure = call_failure(std::move(st), ready, ctx);
-      return grpc::Status::OK;
-    }
-    follow_up();  // the outcome of each follow-up is the repository's change, not the command's
-    return grpc::Status::OK;
-  });
+  app.clients.repository->call(
+      CallOrder::of<v1::RepositoryService, Req, Resp>(request), [&](v1::RepositoryService::Stub& stub) {
+        bool ready = wait_channel_ready(*app.clients.repository->channel());
+        grpc::ClientContext ctx;
+        Resp reply;
+        wire::clear_receive_failure();
+        grpc::Status st = (stub.*method)(&ctx, request, &reply);
+        if (auto decode = wire::take_receive_failure()) st = *decode;
+        if (!st.ok()) {
+          failure = call_failure(std::move(st), ready, ctx);
+          return grpc::Status::OK;
+        }
+        follow_up();  // the outcome of each follow-up is the repository's change, not the command's
+        return grpc::Status::OK;
+      });
   if (failure) return req.responder.fail(status_text(*failure));
   req.responder.ok(nullptr);
 }
@@ -54,8 +54,8 @@ void add_remote(AppState& app, CommandRequest req) {
   r.set_name(*name);
   r.set_url(*url);
   change_remote(app, req, &v1::RepositoryService::Stub::AddRemote, r, [&] {
-    auto copy = edit_tracked_remotes(app.remotes, *repo_id,
-                                     [&](RemoteList& l) { apply_tracked_remote_add(l, as_stored(*name), as_stored(*url)); });
+    auto copy = edit_tracked_remotes(
+        app.remotes, *repo_id, [&](RemoteList& l) { apply_tracked_remote_add(l, as_stored(*name), as_stored(*url)); });
     sync_copy(app, *repo_id, copy);
   });
 }

@@ -27,23 +27,23 @@ void open_or_init(AppState& app, CommandRequest& req,
   auto& client = *app.clients.repository;
   std::optional<CallFailure> failure;
   v1::OpenRepoResponse reply;
-  client.call(CallOrder::of<v1::RepositoryService, Req, v1::OpenRepoResponse>(request),
-              [&](v1::RepositoryService::Stub& stub) {
-    bool ready = wait_channel_ready(*client.channel());
-    grpc::ClientContext ctx;
-    wire::clear_receive_failure();
-    grpc::Status st = (stub.*method)(&ctx, request, &reply);
-    if (auto decode = wire::take_receive_failure()) st = *decode;
-    if (!st.ok()) {
-      failure = call_failure(std::move(st), ready, ctx);
-      return 0;
-    }
-    if (reply.has_repo_id()) {
-      auto remotes = remember_repo_remotes(app.remotes, reply.repo_id().value(), reported_remotes(reply));
-      (void)sync_repo_remotes_with_gateway(app.clients, reply.repo_id().value(), remotes);  // never fails the open
-    }
-    return 0;
-  });
+  client.call(
+      CallOrder::of<v1::RepositoryService, Req, v1::OpenRepoResponse>(request), [&](v1::RepositoryService::Stub& stub) {
+        bool ready = wait_channel_ready(*client.channel());
+        grpc::ClientContext ctx;
+        wire::clear_receive_failure();
+        grpc::Status st = (stub.*method)(&ctx, request, &reply);
+        if (auto decode = wire::take_receive_failure()) st = *decode;
+        if (!st.ok()) {
+          failure = call_failure(std::move(st), ready, ctx);
+          return 0;
+        }
+        if (reply.has_repo_id()) {
+          auto remotes = remember_repo_remotes(app.remotes, reply.repo_id().value(), reported_remotes(reply));
+          (void)sync_repo_remotes_with_gateway(app.clients, reply.repo_id().value(), remotes);  // never fails the open
+        }
+        return 0;
+      });
   if (failure) return req.responder.fail(status_text(*failure));
   req.responder.ok(repo_open_payload(reply));
 }

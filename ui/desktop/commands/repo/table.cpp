@@ -8,12 +8,9 @@ namespace ostrel::desktop::commands::repo {
 
 CommandTable table() {
   return {
-      {"rpc_repo_hygiene_get", get_hygiene},
-      {"rpc_repo_hygiene_save", save_hygiene},
-      {"rpc_repo_open", repo_open},
-      {"rpc_repo_init", repo_init},
-      {"rpc_open_path", open_path},
-      {"rpc_open_terminal", open_terminal},
+      {"rpc_repo_hygiene_get", get_hygiene}, {"rpc_repo_hygiene_save", save_hygiene},
+      {"rpc_repo_open", repo_open},          {"rpc_repo_init", repo_init},
+      {"rpc_open_path", open_path},          {"rpc_open_terminal", open_terminal},
   };
 }
 

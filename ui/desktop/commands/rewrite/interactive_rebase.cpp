@@ -24,7 +24,9 @@ struct StepInput {
 
 // The "steps" array of snake-case step objects; errors carry the command's argument error text.
 Result<std::vector<StepInput>> read_steps(const CommandRequest& req) {
-  auto fail = [&](const std::string& reason) { return Error{ErrorCode::kInvalidArgument, arg_error("steps", req.name, reason)}; };
+  auto fail = [&](const std::string& reason) {
+    return Error{ErrorCode::kInvalidArgument, arg_error("steps", req.name, reason)};
+  };
   if (!req.args.contains("steps")) return fail("missing field `steps`");
   const Json& steps = req.args["steps"];
   if (!steps.is_array()) return fail(record_fields::invalid_type(steps, "a sequence"));
@@ -43,7 +45,8 @@ Json preview_payload(const v1::PreviewInteractiveRebaseResponse& r) {
   out["uses_root"] = r.uses_root();
   std::vector<InteractiveRebaseCommitPayload> commits;
   for (const auto& c : r.commits())
-    commits.push_back(InteractiveRebaseCommitPayload{c.commit_id(), c.summary(), c.author(), c.timestamp(), c.message()});
+    commits.push_back(
+        InteractiveRebaseCommitPayload{c.commit_id(), c.summary(), c.author(), c.timestamp(), c.message()});
   out["commits"] = to_json_array(commits);
   return out;
 }
@@ -83,10 +86,11 @@ void start(AppState& app, CommandRequest req) {
 
 Result<std::int32_t> interactive_rebase_action_value(std::string_view action) {
   std::string word = ascii_lower(trim_unicode_white_space(action));
-  static constexpr std::pair<const char*, std::int32_t> words[] = {
-      {"pick", v1::INTERACTIVE_REBASE_ACTION_PICK},   {"squash", v1::INTERACTIVE_REBASE_ACTION_SQUASH},
-      {"fixup", v1::INTERACTIVE_REBASE_ACTION_FIXUP}, {"drop", v1::INTERACTIVE_REBASE_ACTION_DROP},
-      {"reword", v1::INTERACTIVE_REBASE_ACTION_REWORD}};
+  static constexpr std::pair<const char*, std::int32_t> words[] = {{"pick", v1::INTERACTIVE_REBASE_ACTION_PICK},
+                                                                   {"squash", v1::INTERACTIVE_REBASE_ACTION_SQUASH},
+                                                                   {"fixup", v1::INTERACTIVE_REBASE_ACTION_FIXUP},
+                                                                   {"drop", v1::INTERACTIVE_REBASE_ACTION_DROP},
+                                                                   {"reword", v1::INTERACTIVE_REBASE_ACTION_REWORD}};
   for (auto [w, n] : words)
     if (word == w) return n;
   return Error{ErrorCode::kInvalidArgument, "Unsupported interactive rebase action: " + std::string(action)};

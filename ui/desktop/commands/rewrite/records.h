@@ -45,15 +45,23 @@ struct RebaseCheckpointPayload {
   std::vector<std::string> affected_commits;
   static constexpr auto fields() {
     using R = RebaseCheckpointPayload;
-    return std::tuple{field("branch_ref", &R::branch_ref), field("operation", &R::operation),
-                      field("before_commit", &R::before_commit), field("after_commit", &R::after_commit),
-                      field("created_at", &R::created_at), field("undone", &R::undone), field("can_undo", &R::can_undo),
-                      field("can_redo", &R::can_redo), field("upstream_ref", &R::upstream_ref),
+    return std::tuple{field("branch_ref", &R::branch_ref),
+                      field("operation", &R::operation),
+                      field("before_commit", &R::before_commit),
+                      field("after_commit", &R::after_commit),
+                      field("created_at", &R::created_at),
+                      field("undone", &R::undone),
+                      field("can_undo", &R::can_undo),
+                      field("can_redo", &R::can_redo),
+                      field("upstream_ref", &R::upstream_ref),
                       field("branch_has_upstream", &R::branch_has_upstream),
                       field("before_commit_reachable_from_upstream", &R::before_commit_reachable_from_upstream),
-                      field("plan", &R::plan), field("reset_mode", &R::reset_mode),
-                      field("surgery_kind", &R::surgery_kind), field("surgery_label", &R::surgery_label),
-                      field("primary_commit", &R::primary_commit), field("affected_commits", &R::affected_commits)};
+                      field("plan", &R::plan),
+                      field("reset_mode", &R::reset_mode),
+                      field("surgery_kind", &R::surgery_kind),
+                      field("surgery_label", &R::surgery_label),
+                      field("primary_commit", &R::primary_commit),
+                      field("affected_commits", &R::affected_commits)};
   }
 };
 

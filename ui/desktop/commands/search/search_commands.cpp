@@ -75,7 +75,7 @@ struct StreamEnd {
 template <class Service, class Req, class Msg, class Each, class After>
 StreamEnd<Msg> read_locked(AppClient<Service>& client,
                            std::unique_ptr<grpc::ClientReader<Msg>> (Service::Stub::*method)(grpc::ClientContext*,
-                                                                                            const Req&),
+                                                                                             const Req&),
                            const Req& request, std::optional<std::chrono::milliseconds> quiet, Each&& each,
                            After&& after) {
   StreamEnd<Msg> end;
@@ -183,10 +183,10 @@ std::optional<SearchResultPayload> map_search_result(const v1::SearchResult& r) 
       return SearchResultPayload{"commit", r.commit().summary(), r.commit().author(), r.commit().sha(),
                                  "commit:" + r.commit().sha()};
     case v1::SearchResult::kRef:
-      if (r.ref().is_tag()) return SearchResultPayload{"tag", r.ref().name(), "Tag", std::nullopt, "ref:" + r.ref().name()};
+      if (r.ref().is_tag())
+        return SearchResultPayload{"tag", r.ref().name(), "Tag", std::nullopt, "ref:" + r.ref().name()};
       return SearchResultPayload{"branch", r.ref().name(), "Branch", std::nullopt, "ref:" + r.ref().name()};
-    default:
-      return std::nullopt;
+    default: return std::nullopt;
   }
 }
 

@@ -50,8 +50,10 @@ struct UiTrustConfig {
   std::vector<UiPinnedCert> pinned_certs;
   static constexpr auto fields() {
     using R = UiTrustConfig;
-    return std::tuple{field("ca_bundle_path", &R::ca_bundle_path), field("use_system_ca", &R::use_system_ca),
-                      field("proxy_url", &R::proxy_url), field("use_system_proxy", &R::use_system_proxy),
+    return std::tuple{field("ca_bundle_path", &R::ca_bundle_path),
+                      field("use_system_ca", &R::use_system_ca),
+                      field("proxy_url", &R::proxy_url),
+                      field("use_system_proxy", &R::use_system_proxy),
                       field("disable_cert_validation", &R::disable_cert_validation),
                       field("pinned_certs", &R::pinned_certs)};
   }

@@ -159,9 +159,7 @@ Result<> save_keys_file(const UiKeysPayload& keys) {
   if (!path) return path.error();
   try {
     write_file_atomic(*path, indented_text(to_json(keys)), 0600);
-  } catch (const std::system_error& e) {
-    return Error{ErrorCode::kInternal, e.code().message()};
-  }
+  } catch (const std::system_error& e) { return Error{ErrorCode::kInternal, e.code().message()}; }
   return success();
 }
 

@@ -108,9 +108,7 @@ Result<> save_trust_config(const UiTrustConfig& config) {
                      " is not a valid settings file; it was left unchanged. Fix or remove it, then save again."};
   try {
     write_file_atomic(*path, indented_text(to_json(copy)), 0600);
-  } catch (const std::system_error& e) {
-    return Error{ErrorCode::kInternal, e.code().message()};
-  }
+  } catch (const std::system_error& e) { return Error{ErrorCode::kInternal, e.code().message()}; }
   return success();
 }
 

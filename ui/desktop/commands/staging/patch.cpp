@@ -23,9 +23,7 @@ git::GitResult apply_run(const std::string& repo, const std::string& patch, std:
   return git::run_git(run);
 }
 
-std::string trimmed_err(const git::GitResult& r) {
-  return std::string(trim_unicode_white_space(lossy_utf8(r.err)));
-}
+std::string trimmed_err(const git::GitResult& r) { return std::string(trim_unicode_white_space(lossy_utf8(r.err))); }
 
 // The failure text of a check or apply run, or nothing when it succeeded.
 std::optional<std::string> run_failure(const git::GitResult& r, const std::string& what, const std::string& refused,
@@ -53,12 +51,13 @@ void apply_patch(AppState&, CommandRequest req) {
   if (patch->empty()) return req.responder.fail("patch_content is empty");
 
   auto check = apply_run(repo, *patch, {"--check"});
-  if (auto f = run_failure(check, "git apply --check", "patch does not apply cleanly: ",
-                           "git apply --check failed (patch does not apply cleanly)"))
+  if (auto f = run_failure(check, "git apply --check",
+                           "patch does not apply cleanly: ", "git apply --check failed (patch does not apply cleanly)"))
     return req.responder.fail(*f);
 
   auto list = apply_run(repo, *patch, {"--numstat"});
-  if (!list.started) return req.responder.fail(std::string("failed to spawn git apply --numstat: ") + std::strerror(list.start_errno));
+  if (!list.started)
+    return req.responder.fail(std::string("failed to spawn git apply --numstat: ") + std::strerror(list.start_errno));
   std::vector<std::string> files;
   if (list.exit_code == 0) files = numstat_paths(lossy_utf8(list.out));
 

@@ -89,8 +89,8 @@ void get_history_fingerprint(AppState& app, CommandRequest req) {
   OSTREL_READ_ARG(repo_id, args.text("repoId"), req);
   v1::GetHistoryFingerprintRequest request;
   request.mutable_repo_id()->set_value(*repo_id);
-  answer_unary(req.responder, *app.clients.repository, &v1::RepositoryService::Stub::GetHistoryFingerprint,
-               request, [](const v1::GetHistoryFingerprintResponse& r) { return Json(r.fingerprint()); });
+  answer_unary(req.responder, *app.clients.repository, &v1::RepositoryService::Stub::GetHistoryFingerprint, request,
+               [](const v1::GetHistoryFingerprintResponse& r) { return Json(r.fingerprint()); });
 }
 
 }  // namespace ostrel::desktop::commands::status

@@ -7,12 +7,9 @@ namespace ostrel::desktop::commands::status {
 
 CommandTable table() {
   return {
-      {"rpc_repo_get_radar", repo_get_radar},
-      {"rpc_get_ahead_behind", get_ahead_behind},
-      {"rpc_repo_get_status", get_status},
-      {"rpc_repo_get_status_summary", repo_get_status_summary},
-      {"rpc_get_repo_epoch", get_repo_epoch},
-      {"rpc_get_history_fingerprint", get_history_fingerprint},
+      {"rpc_repo_get_radar", repo_get_radar}, {"rpc_get_ahead_behind", get_ahead_behind},
+      {"rpc_repo_get_status", get_status},    {"rpc_repo_get_status_summary", repo_get_status_summary},
+      {"rpc_get_repo_epoch", get_repo_epoch}, {"rpc_get_history_fingerprint", get_history_fingerprint},
   };
 }
 

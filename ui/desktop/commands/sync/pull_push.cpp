@@ -54,8 +54,7 @@ void fetch(AppState& app, CommandRequest req) {
   v1::SyncRequest r;
   r.mutable_repo_id()->set_value(*repo_id);
   r.set_remote(remote->value_or(""));
-  answer_unary(req.responder, *app.clients.repository, &v1::RepositoryService::Stub::Fetch, r,
-               message_object);
+  answer_unary(req.responder, *app.clients.repository, &v1::RepositoryService::Stub::Fetch, r, message_object);
 }
 
 }  // namespace ostrel::desktop::commands::sync

@@ -23,10 +23,11 @@ struct WorktreeEntryPayload {
   bool counts_available = false;
   static constexpr auto fields() {
     using R = WorktreeEntryPayload;
-    return std::tuple{field("name", &R::name), field("path", &R::path), field("head", &R::head),
-                      field("commit", &R::commit), field("locked", &R::locked), field("is_main", &R::is_main),
-                      field("is_dirty", &R::is_dirty), field("ahead", &R::ahead), field("behind", &R::behind),
-                      field("counts_available", &R::counts_available)};
+    return std::tuple{field("name", &R::name),         field("path", &R::path),
+                      field("head", &R::head),         field("commit", &R::commit),
+                      field("locked", &R::locked),     field("is_main", &R::is_main),
+                      field("is_dirty", &R::is_dirty), field("ahead", &R::ahead),
+                      field("behind", &R::behind),     field("counts_available", &R::counts_available)};
   }
 };
 

@@ -53,8 +53,8 @@ TEST_F(AgentHosts, RegistrationKeepsEveryForeignValueAndTheFirstBackup) {
   ASSERT_TRUE(r.ok()) << *r.error;
   EXPECT_EQ(r.result, (Json{{"config_path", config.string()}, {"backed_up", true}}));
   std::string text = read_file(config);
-  for (const char* kept : {"123456789012345678901234567890", "\"\\u00e9\\ud83d\\ude00\\\"\"", "1.50", "1E+2",
-                           "\"args\": []", "\"z\": {}"})
+  for (const char* kept :
+       {"123456789012345678901234567890", "\"\\u00e9\\ud83d\\ude00\\\"\"", "1.50", "1E+2", "\"args\": []", "\"z\": {}"})
     EXPECT_THAT(text, HasSubstr(kept)) << text;
   EXPECT_THAT(text, ::testing::Not(HasSubstr("old")));  // our old entry is replaced whole
   EXPECT_LT(text.find("\"alpha\""), text.find("\"mcpServers\""));
@@ -83,8 +83,11 @@ TEST_F(AgentHosts, RegistrationKeepsEveryForeignValueAndTheFirstBackup) {
   Reply hosts = s.call("mcp_detect_hosts", Json::object());
   ASSERT_TRUE(hosts.ok());
   ASSERT_EQ(hosts.result.size(), 4u);
-  EXPECT_EQ(hosts.result[0], (Json{{"id", "claude-code"}, {"name", "Claude Code"}, {"config_path", config.string()},
-                                   {"installed", true}, {"connected", true}}));
+  EXPECT_EQ(hosts.result[0], (Json{{"id", "claude-code"},
+                                   {"name", "Claude Code"},
+                                   {"config_path", config.string()},
+                                   {"installed", true},
+                                   {"connected", true}}));
   EXPECT_EQ(hosts.result[1]["config_path"], (home() / ".config/Claude/claude_desktop_config.json").string());
   EXPECT_EQ(hosts.result[2]["installed"], false);
 }
@@ -142,7 +145,7 @@ TEST_F(AgentHosts, ALinkedConfigHasItsTargetRewrittenAndAMissingOneIsCreated) {
 
 TEST(AgentHostMerge, GatewayAddressAndEmptyInput) {
   auto merged = commands::agents::merge_ostrel_mcp_entry("", "/opt/o/ostrel-mcp-sidecar", " 127.0.0.1:1 ",
-                                                          std::string("127.0.0.1:2"));
+                                                         std::string("127.0.0.1:2"));
   ASSERT_TRUE(merged);
   EXPECT_EQ(*merged,
             "{\n  \"mcpServers\": {\n    \"ostrel\": {\n      \"command\": \"/opt/o/ostrel-mcp-sidecar\",\n"

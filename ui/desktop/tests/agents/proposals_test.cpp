@@ -46,9 +46,9 @@ class AgentProposals : public ::testing::Test {
     in >> token;
     httplib::Client client("127.0.0.1", port);
     client.set_default_headers({{"X-Ostrel-Token", token}});
-    Json body = {{"previewId", id},       {"agentId", "external-mcp-sidecar"}, {"repoPath", "/r"},
-                 {"reason", "why"},       {"requestedAt", now_rfc3339()},      {"sourceRef", "feature"},
-                 {"targetRef", "main"},   {"operationType", "merge"}};
+    Json body = {{"previewId", id},     {"agentId", "external-mcp-sidecar"}, {"repoPath", "/r"},
+                 {"reason", "why"},     {"requestedAt", now_rfc3339()},      {"sourceRef", "feature"},
+                 {"targetRef", "main"}, {"operationType", "merge"}};
     auto res = client.Post("/v1/mcp/operation/preview/merge", body.dump(), "application/json");
     ASSERT_TRUE(res);
     ASSERT_EQ(res->status, 202) << res->body;
@@ -72,7 +72,8 @@ TEST_F(AgentProposals, ApproveCompleteAndRejectAgainstTheBridge) {
   EXPECT_THAT(pending_ids(), ::testing::UnorderedElementsAre("p-1", "p-2"));
 
   // Completing before approval is a conflict at the bridge.
-  Reply early = s.call("mcp_complete_agent_proposal", Json{{"previewId", "p-1"}, {"result", {{"status", "completed"}}}});
+  Reply early =
+      s.call("mcp_complete_agent_proposal", Json{{"previewId", "p-1"}, {"result", {{"status", "completed"}}}});
   ASSERT_FALSE(early.ok());
   EXPECT_EQ(*early.error, "mcp_complete_agent_proposal returned HTTP 409 Conflict");
 
@@ -102,10 +103,14 @@ TEST_F(AgentProposals, IdsStayOneSegmentAndArgumentsAreCheckedFirst) {
   };
   const Case cases[] = {
       // Each would reach the proposal "x" or another route if it were not encoded.
-      {"mcp_approve_agent_proposal", Json{{"previewId", "../approve/x"}}, "mcp_approve_agent_proposal returned HTTP 404 Not Found"},
-      {"mcp_reject_agent_proposal", Json{{"previewId", "x?y"}}, "mcp_reject_agent_proposal returned HTTP 404 Not Found"},
-      {"mcp_complete_agent_proposal", Json{{"previewId", "x/"}, {"result", nullptr}}, "mcp_complete_agent_proposal returned HTTP 404 Not Found"},
-      {"mcp_approve_agent_proposal", Json{{"previewId", ".."}}, "mcp_approve_agent_proposal returned HTTP 404 Not Found"},
+      {"mcp_approve_agent_proposal", Json{{"previewId", "../approve/x"}},
+       "mcp_approve_agent_proposal returned HTTP 404 Not Found"},
+      {"mcp_reject_agent_proposal", Json{{"previewId", "x?y"}},
+       "mcp_reject_agent_proposal returned HTTP 404 Not Found"},
+      {"mcp_complete_agent_proposal", Json{{"previewId", "x/"}, {"result", nullptr}},
+       "mcp_complete_agent_proposal returned HTTP 404 Not Found"},
+      {"mcp_approve_agent_proposal", Json{{"previewId", ".."}},
+       "mcp_approve_agent_proposal returned HTTP 404 Not Found"},
       {"mcp_reject_agent_proposal", Json{{"previewId", "x"}, {"reason", 5}},
        "invalid args `reason` for command `mcp_reject_agent_proposal`: invalid type: integer `5`, expected a string"},
       {"mcp_complete_agent_proposal", Json{{"previewId", "x"}},
@@ -131,7 +136,8 @@ TEST(AgentProposalBodies, CompletionBodyTable) {
       {{{"status", "Completed"}}, {{"success", false}, {"result", Json::object()}}},
       {nullptr, {{"success", false}, {"result", Json::object()}}},
       {"done", {{"success", false}, {"result", Json::object()}}},
-      {{{"status", "completed"}, {"restorePoint", nullptr}, {"message", 7}}, {{"success", true}, {"result", Json::object()}}},
+      {{{"status", "completed"}, {"restorePoint", nullptr}, {"message", 7}},
+       {{"success", true}, {"result", Json::object()}}},
       {{{"status", "completed"}, {"restorePoint", {{"operation", "merge"}}}, {"steps", Json::array()}},
        {{"success", true}, {"result", {{"restorePoint", {{"operation", "merge"}}}}}}},
   };

@@ -57,8 +57,9 @@ TEST_F(AgentRuntime, NewestHundredEventsThenTheLifecycleEvent) {
   EXPECT_EQ(events[0]["id"], "e149");
   EXPECT_EQ(events[99]["id"], "e50");
   EXPECT_EQ(events[100]["tool"], "rpc_agent_mcp_restart");
-  EXPECT_EQ(events[0].dump(), R"({"id":"e149","timestamp":149,"tool":"repo.status","repoScope":"unknown","risk":"none",)"
-                              R"("approval":"not_required","result":"planned","eventType":"tool_call","summary":"s"})");
+  EXPECT_EQ(events[0].dump(),
+            R"({"id":"e149","timestamp":149,"tool":"repo.status","repoScope":"unknown","risk":"none",)"
+            R"("approval":"not_required","result":"planned","eventType":"tool_call","summary":"s"})");
 }
 
 TEST_F(AgentRuntime, MalformedLinesAreSkippedButCounted) {
@@ -66,7 +67,8 @@ TEST_F(AgentRuntime, MalformedLinesAreSkippedButCounted) {
   {
     std::ofstream out(log(), std::ios::binary);
     out << event_line(1) << "\n";
-    out << R"({"id":"snake","tool":"t","summary":"s","repo_scope":"r","repoScope":"hidden","session_id":5,"duration_ms":-1,"read_only":true})" << "\n";
+    out << R"({"id":"snake","tool":"t","summary":"s","repo_scope":"r","repoScope":"hidden","session_id":5,"duration_ms":-1,"read_only":true})"
+        << "\n";
     out << "not json\n[1]\n{\"id\":\"no-summary\",\"tool\":\"t\"}\n";
     out << event_line(2);  // no final line break
   }
@@ -113,7 +115,9 @@ TEST_F(AgentRuntime, PolicyArgument) {
   for (const auto& c : cases) {
     Reply r = s.call("rpc_agent_mcp_set_policy", Json{{"policy", c.policy}});
     ASSERT_FALSE(r.ok());
-    EXPECT_THAT(*r.error, ::testing::StartsWith(std::string("invalid args `policy` for command `rpc_agent_mcp_set_policy`: ") + c.reason));
+    EXPECT_THAT(*r.error,
+                ::testing::StartsWith(std::string("invalid args `policy` for command `rpc_agent_mcp_set_policy`: ") +
+                                      c.reason));
   }
 }
 

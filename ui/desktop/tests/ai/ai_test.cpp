@@ -17,12 +17,8 @@ using commands::Json;
 
 class AiRelays : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    session = new Session();
-  }
-  static void TearDownTestSuite() {
-    delete session;
-  }
+  static void SetUpTestSuite() { session = new Session(); }
+  static void TearDownTestSuite() { delete session; }
   static Session* session;
 };
 Session* AiRelays::session = nullptr;
@@ -44,9 +40,7 @@ TEST_F(AiRelays, EveryRelayReachesTheGatewayAndPassesItsAnswerOn) {
   };
   for (const auto& [cmd, args] : calls) {
     Reply r = s.call(cmd, args);
-    if (!r.ok()) {
-      EXPECT_THAT(*r.error, ::testing::StartsWith("status: ")) << cmd;
-    }
+    if (!r.ok()) { EXPECT_THAT(*r.error, ::testing::StartsWith("status: ")) << cmd; }
   }
 }
 
@@ -58,19 +52,27 @@ TEST_F(AiRelays, ArgumentsAreRefusedBeforeAnyCall) {
     const char* expected;
   };
   const Case cases[] = {
-      {"rpc_ai_explain_code", Json{{"context", "y"}}, "invalid args `code` for command `rpc_ai_explain_code`: command rpc_ai_explain_code missing required key code"},
-      {"rpc_ai_explain_code", Json{{"code", 5}}, "invalid args `code` for command `rpc_ai_explain_code`: invalid type: integer `5`, expected a string"},
+      {"rpc_ai_explain_code", Json{{"context", "y"}},
+       "invalid args `code` for command `rpc_ai_explain_code`: command rpc_ai_explain_code missing required key code"},
+      {"rpc_ai_explain_code", Json{{"code", 5}},
+       "invalid args `code` for command `rpc_ai_explain_code`: invalid type: integer `5`, expected a string"},
       {"rpc_ai_set_config", Json{{"provider", "local"}, {"model", "m"}, {"temperature", "0.5"}, {"endpoint", ""}},
        "invalid args `temperature` for command `rpc_ai_set_config`: invalid type: string \"0.5\", expected f32"},
       {"rpc_ai_set_config", Json{{"provider", "local"}, {"temperature", 1}, {"endpoint", ""}},
        "invalid args `model` for command `rpc_ai_set_config`: command rpc_ai_set_config missing required key model"},
-      {"rpc_ai_set_config", Json{{"provider", "local"}, {"model", "m"}, {"temperature", 1}, {"endpoint", ""}, {"isDefault", "true"}},
+      {"rpc_ai_set_config",
+       Json{{"provider", "local"}, {"model", "m"}, {"temperature", 1}, {"endpoint", ""}, {"isDefault", "true"}},
        "invalid args `isDefault` for command `rpc_ai_set_config`: invalid type: string \"true\", expected a boolean"},
-      {"rpc_ai_get_auth_status", Json{{"provider", nullptr}}, "invalid args `provider` for command `rpc_ai_get_auth_status`: invalid type: null, expected a string"},
-      {"rpc_ai_logout_auth", Json{{"provider", 1}}, "invalid args `provider` for command `rpc_ai_logout_auth`: invalid type: integer `1`, expected a string"},
-      {"rpc_ai_list_models", Json{{"endpoint", ""}}, "invalid args `provider` for command `rpc_ai_list_models`: command rpc_ai_list_models missing required key provider"},
-      {"rpc_ai_list_models", Json{{"provider", "p"}, {"endpoint", 3}}, "invalid args `endpoint` for command `rpc_ai_list_models`: invalid type: integer `3`, expected a string"},
-      {"rpc_ai_generate_commit_message", Json{{"provider", "p"}}, "invalid args `diffSummary` for command `rpc_ai_generate_commit_message`: command rpc_ai_generate_commit_message missing required key diffSummary"},
+      {"rpc_ai_get_auth_status", Json{{"provider", nullptr}},
+       "invalid args `provider` for command `rpc_ai_get_auth_status`: invalid type: null, expected a string"},
+      {"rpc_ai_logout_auth", Json{{"provider", 1}},
+       "invalid args `provider` for command `rpc_ai_logout_auth`: invalid type: integer `1`, expected a string"},
+      {"rpc_ai_list_models", Json{{"endpoint", ""}},
+       "invalid args `provider` for command `rpc_ai_list_models`: command rpc_ai_list_models missing required key provider"},
+      {"rpc_ai_list_models", Json{{"provider", "p"}, {"endpoint", 3}},
+       "invalid args `endpoint` for command `rpc_ai_list_models`: invalid type: integer `3`, expected a string"},
+      {"rpc_ai_generate_commit_message", Json{{"provider", "p"}},
+       "invalid args `diffSummary` for command `rpc_ai_generate_commit_message`: command rpc_ai_generate_commit_message missing required key diffSummary"},
   };
   for (const auto& c : cases) {
     Reply r = s.call(c.cmd, c.args);

@@ -23,8 +23,7 @@ class ChatProvider {
   explicit ChatProvider(std::chrono::milliseconds delay) : delay_(delay) {
     server_.Post(".*", [this](const httplib::Request&, httplib::Response& res) {
       int now = ++active_;
-      for (int seen = most_; now > seen && !most_.compare_exchange_weak(seen, now);) {
-      }
+      for (int seen = most_; now > seen && !most_.compare_exchange_weak(seen, now);) {}
       ++served_;
       std::this_thread::sleep_for(delay_);
       --active_;
@@ -72,8 +71,11 @@ ChatProvider* AiEngineCommands::provider = nullptr;
 
 TEST_F(AiEngineCommands, SettingsAndAGenerationGoThroughTheRealEngine) {
   Session& s = *session;
-  Reply set = s.call("rpc_ai_set_config", Json{{"provider", "local"}, {"model", "llama3"}, {"temperature", 0.7},
-                                               {"endpoint", provider->endpoint()}, {"isDefault", true}});
+  Reply set = s.call("rpc_ai_set_config", Json{{"provider", "local"},
+                                               {"model", "llama3"},
+                                               {"temperature", 0.7},
+                                               {"endpoint", provider->endpoint()},
+                                               {"isDefault", true}});
   ASSERT_TRUE(set.ok()) << *set.error;
   EXPECT_EQ(set.result["success"], true);
   // The engine keeps what the command sent: 0.7 stays 0.7, not its single-precision neighbour.
@@ -91,13 +93,17 @@ TEST_F(AiEngineCommands, SettingsAndAGenerationGoThroughTheRealEngine) {
 
 TEST_F(AiEngineCommands, CallsReachTheEngineOneAtATime) {
   Session& s = *session;
-  ASSERT_TRUE(s.call("rpc_ai_set_config", Json{{"provider", "local"}, {"model", "llama3"}, {"temperature", 0.2},
-                                               {"endpoint", provider->endpoint()}, {"isDefault", true}})
+  ASSERT_TRUE(s.call("rpc_ai_set_config", Json{{"provider", "local"},
+                                               {"model", "llama3"},
+                                               {"temperature", 0.2},
+                                               {"endpoint", provider->endpoint()},
+                                               {"isDefault", true}})
                   .ok());
   int before = provider->served();
   std::vector<std::pair<std::string, Json>> calls;
   for (int i = 0; i < 4; ++i)
-    calls.emplace_back("rpc_ai_explain_code", Json{{"code", "int x = " + std::to_string(i) + ";"}, {"provider", "local"}});
+    calls.emplace_back("rpc_ai_explain_code",
+                       Json{{"code", "int x = " + std::to_string(i) + ";"}, {"provider", "local"}});
   for (const Reply& r : s.call_together(calls)) {
     ASSERT_TRUE(r.ok()) << *r.error;
     EXPECT_EQ(r.result["explanation"], "Add the parser");
@@ -121,8 +127,9 @@ TEST_F(AiEngineCommands, BrowserSignInStartsOnlyForItsOneProvider) {
   }
   Reply no_provider = s.call("rpc_ai_start_browser_auth", Json{{"authMode", "chatgpt_codex"}});
   ASSERT_FALSE(no_provider.ok());
-  EXPECT_EQ(*no_provider.error, "invalid args `provider` for command `rpc_ai_start_browser_auth`: command "
-                                "rpc_ai_start_browser_auth missing required key provider");
+  EXPECT_EQ(*no_provider.error,
+            "invalid args `provider` for command `rpc_ai_start_browser_auth`: command "
+            "rpc_ai_start_browser_auth missing required key provider");
 }
 
 }  // namespace

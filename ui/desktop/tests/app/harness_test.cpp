@@ -142,7 +142,9 @@ TEST(Harness, DeepAndHugeLinesAreRefusedAndTheNextCommandIsAnswered) {
   for (int i = 0; i < 3; ++i) {
     Json refused = parse(h.read_line());
     EXPECT_TRUE(refused["id"].is_null()) << i;
-    EXPECT_THAT(refused["error"].get<std::string>(), ::testing::StartsWith("nesting deeper than 256 levels at line 1, column ")) << i;
+    EXPECT_THAT(refused["error"].get<std::string>(),
+                ::testing::StartsWith("nesting deeper than 256 levels at line 1, column "))
+        << i;
   }
   // Commands run side by side: the last two answers come in either order.
   std::map<int, Json> answers;
@@ -223,9 +225,7 @@ TEST(Harness, StatusEventsFollowTheWorkingTreeAndNothingOutlivesTheHarness) {
       if (!line) break;
       Json j = Json::parse(*line);
       if (j.contains("event") && j["event"] == "status:update") page.apply(j["payload"]);
-      if (j.contains("event")) {
-        EXPECT_NE(j["event"], "status:error") << j.dump();
-      }
+      if (j.contains("event")) { EXPECT_NE(j["event"], "status:error") << j.dump(); }
       if (j.contains("error")) ADD_FAILURE() << j.dump();
     }
     EXPECT_EQ(page.entries(), git_entries(repo)) << step;

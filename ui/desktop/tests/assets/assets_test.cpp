@@ -75,8 +75,8 @@ TEST_F(AssetsTable, EveryFileOfTheBuiltPageDecodesToItsBytes) {
     EXPECT_EQ(*served->body, want) << e.key;
     // The body is plain Brotli: the brotli program reads it too.
     auto body = tmp / "body.br";
-    std::ofstream(body, std::ios::binary).write(reinterpret_cast<const char*>(table.data.data() + e.offset),
-                                                 static_cast<std::streamsize>(e.size));
+    std::ofstream(body, std::ios::binary)
+        .write(reinterpret_cast<const char*>(table.data.data() + e.offset), static_cast<std::streamsize>(e.size));
     ProcessRun run;
     run.argv = {"brotli", "-d", "-c", body.string()};
     auto result = run_process(run);
@@ -115,9 +115,9 @@ TEST_F(AssetsTable, PolicyKeepsItsDirectivesAndSourcesInOrder) {
   std::vector<std::pair<std::string, std::vector<std::string>>> want = {
       {"default-src", {"'self'"}},
       {"connect-src", connect},
-      {"img-src", {"'self'", "data:", "blob:", "https://www.gravatar.com", "https://secure.gravatar.com",
-                   "https://ui-avatars.com", "https://avatars.githubusercontent.com", "https://gitlab.com",
-                   "https://bitbucket.org"}},
+      {"img-src",
+       {"'self'", "data:", "blob:", "https://www.gravatar.com", "https://secure.gravatar.com", "https://ui-avatars.com",
+        "https://avatars.githubusercontent.com", "https://gitlab.com", "https://bitbucket.org"}},
       {"style-src", {"'self'", "'unsafe-inline'"}},
       {"script-src", {"'self'"}},
   };
@@ -145,9 +145,9 @@ TEST_F(AssetsTable, PolicyKeepsItsDirectivesAndSourcesInOrder) {
 TEST_F(AssetsTable, UnknownQueryAndEncodedPathsGetThePageWithItsOwnTypeAndHashes) {
   std::string index = read_file(dist() / "index.html");
   std::string script = dist_keys().front();  // an asset under /assets/
-  for (const std::string& path : {std::string("/"), std::string("/settings"), std::string("/index.html?locale=de"),
-                                  script + "?v=1", "/%61" + script.substr(2), std::string("/../index.html"),
-                                  std::string("/assets"), std::string("")}) {
+  for (const std::string& path :
+       {std::string("/"), std::string("/settings"), std::string("/index.html?locale=de"), script + "?v=1",
+        "/%61" + script.substr(2), std::string("/../index.html"), std::string("/assets"), std::string("")}) {
     auto served = page.serve(path);
     ASSERT_TRUE(served) << path;
     EXPECT_EQ(served->key, "/index.html") << path;

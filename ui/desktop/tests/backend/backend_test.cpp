@@ -125,7 +125,8 @@ TEST(DevelopmentBuild, FailuresKeepTheLastTwentyLinesOfStandardError) {
   LaunchSettings s;
   s.cmake = (dir.path / "cmake").string();
 
-  write_script(dir.path / "cmake", "i=1; while [ $i -le 50 ]; do echo \"line $i\" >&2; i=$((i+1)); done; echo out; exit 2");
+  write_script(dir.path / "cmake",
+               "i=1; while [ $i -le 50 ]; do echo \"line $i\" >&2; i=$((i+1)); done; echo out; exit 2");
   std::string expected = "backend build failed (exit status: 2): line 31";
   for (int i = 32; i <= 50; ++i) expected += "\nline " + std::to_string(i);
   EXPECT_EQ(message(err(build_dev_backend(s, root))), expected);
@@ -135,8 +136,8 @@ TEST(DevelopmentBuild, FailuresKeepTheLastTwentyLinesOfStandardError) {
 
   write_script(dir.path / "cmake", "exit 0");
   auto missing = build_dev_backend(s, root);
-  EXPECT_EQ(message(err(missing)), "backend build completed but required binaries are missing in " +
-                                       (root / "build" / "bin").string());
+  EXPECT_EQ(message(err(missing)),
+            "backend build completed but required binaries are missing in " + (root / "build" / "bin").string());
   EXPECT_THAT(err(missing).chain.at(1), StartsWith("missing backend binaries: "));
 
   // The tool is asked for the eight programs and finds them built.
@@ -161,8 +162,10 @@ TEST(DevelopmentBuild, FailuresKeepTheLastTwentyLinesOfStandardError) {
 std::string stub_body(const std::string& before, bool listen, const fs::path& socket) {
   std::string body = before + "\n";
   if (listen)
-    body += "exec python3 -c 'import socket,sys,time\ns=socket.socket(socket.AF_UNIX)\ns.bind(sys.argv[1])\n"
-            "s.listen()\ntime.sleep(600)' '" + socket.string() + "'";
+    body +=
+        "exec python3 -c 'import socket,sys,time\ns=socket.socket(socket.AF_UNIX)\ns.bind(sys.argv[1])\n"
+        "s.listen()\ntime.sleep(600)' '" +
+        socket.string() + "'";
   return body;
 }
 

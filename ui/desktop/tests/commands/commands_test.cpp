@@ -34,10 +34,22 @@ TEST(Args, ErrorTextsNameKeyCommandAndReason) {
     std::function<Error(Args&)> read;
     std::string expected;
   };
-  auto text = [](Args& a) { auto r = a.text("repoId"); return r ? Error{} : r.error(); };
-  auto u32 = [](Args& a) { auto r = a.u32("limit"); return r ? Error{} : r.error(); };
-  auto i64 = [](Args& a) { auto r = a.i64("limit"); return r ? Error{} : r.error(); };
-  auto opt = [](Args& a) { auto r = a.optional_u32("limit"); return r ? Error{} : r.error(); };
+  auto text = [](Args& a) {
+    auto r = a.text("repoId");
+    return r ? Error{} : r.error();
+  };
+  auto u32 = [](Args& a) {
+    auto r = a.u32("limit");
+    return r ? Error{} : r.error();
+  };
+  auto i64 = [](Args& a) {
+    auto r = a.i64("limit");
+    return r ? Error{} : r.error();
+  };
+  auto opt = [](Args& a) {
+    auto r = a.optional_u32("limit");
+    return r ? Error{} : r.error();
+  };
   std::vector<Case> cases = {
       {R"({})", text, prefix("repoId") + "command rpc_get_ahead_behind missing required key repoId"},
       {R"({"repoId":5})", text, prefix("repoId") + "invalid type: integer `5`, expected a string"},
@@ -118,9 +130,13 @@ TEST(Dispatcher, NearMissNamesAnswerNotFoundWithTheNameAsSent) {
   app.tasks = &tasks;
   Dispatcher d(app);
   std::atomic<int> ran{0};
-  ASSERT_TRUE(d.add("rpc_stage", [&](AppState&, CommandRequest r) { ++ran; r.responder.ok(nullptr); }));
+  ASSERT_TRUE(d.add("rpc_stage", [&](AppState&, CommandRequest r) {
+    ++ran;
+    r.responder.ok(nullptr);
+  }));
   EXPECT_FALSE(d.add("rpc_not_a_command", [](AppState&, CommandRequest) {}));
-  for (std::string name : std::vector<std::string>{"RPC_STAGE", "rpc_stage ", "rpc_stag", "", std::string(38, 'a'), "rpc_stash"}) {
+  for (std::string name :
+       std::vector<std::string>{"RPC_STAGE", "rpc_stage ", "rpc_stag", "", std::string(38, 'a'), "rpc_stash"}) {
     Collected c;
     CommandRequest req{name, Json::object(), c.responder(name)};
     EXPECT_FALSE(d.dispatch(req)) << name;
@@ -201,8 +217,7 @@ class EpochService final : public v1::RepositoryService::Service {
                             v1::GetRepoEpochResponse* out) override {
     int now = ++in_flight;
     int prev = max_in_flight.load();
-    while (now > prev && !max_in_flight.compare_exchange_weak(prev, now)) {
-    }
+    while (now > prev && !max_in_flight.compare_exchange_weak(prev, now)) {}
     grpc::Status st = handler ? handler(*req, out) : grpc::Status::OK;
     --in_flight;
     return st;
@@ -251,8 +266,8 @@ TEST(Frame, OnlyOneRepositorysChangesWaitForEachOther) {
     if (now) --r1_in_flight;
   };
   UnixServer server(dir.path / "g.sock", &service);
-  Clients clients = Clients::over(grpc::CreateChannel("unix:" + (dir.path / "g.sock").string(),
-                                                      grpc::InsecureChannelCredentials()));
+  Clients clients =
+      Clients::over(grpc::CreateChannel("unix:" + (dir.path / "g.sock").string(), grpc::InsecureChannelCredentials()));
   auto stage = [&](const std::string& repo, const std::string& path) {
     v1::StageRequest req;
     req.mutable_repo_id()->set_value(repo);
@@ -267,7 +282,9 @@ TEST(Frame, OnlyOneRepositorysChangesWaitForEachOther) {
   }
   auto later_change = std::async(std::launch::async, [&] { return stage("r1", "after"); });
   // A deadline, not a pause: each answers at once unless it waits for the held change.
-  auto read = std::async(std::launch::async, [&] { return std::holds_alternative<v1::GetRepoEpochResponse>(epoch(*clients.repository, "r1")); });
+  auto read = std::async(std::launch::async, [&] {
+    return std::holds_alternative<v1::GetRepoEpochResponse>(epoch(*clients.repository, "r1"));
+  });
   ASSERT_EQ(read.wait_for(60s), std::future_status::ready) << "a read waited for a change";
   EXPECT_TRUE(read.get());
   auto other = std::async(std::launch::async, [&] { return stage("r2", "x"); });
@@ -291,7 +308,8 @@ TEST(Frame, GatewayDownAnswersNotReadyAndARestartedOneWorks) {
   Clients clients = Clients::over(grpc::CreateChannel("unix:" + socket.string(), grpc::InsecureChannelCredentials()));
   auto down = epoch(*clients.repository);
   ASSERT_TRUE(std::holds_alternative<CallFailure>(down));
-  EXPECT_THAT(status_text(std::get<CallFailure>(down)), ::testing::StartsWith("status: Unknown, message: \"Service was not ready: "));
+  EXPECT_THAT(status_text(std::get<CallFailure>(down)),
+              ::testing::StartsWith("status: Unknown, message: \"Service was not ready: "));
   EpochService service;
   service.handler = [](const auto&, auto* out) {
     out->set_timestamp(9);
@@ -316,14 +334,17 @@ TEST(Frame, GatewayDownAnswersNotReadyAndARestartedOneWorks) {
 TEST(Frame, ServiceStatusReachesTheTextUnchanged) {
   testing::TempDir dir;
   EpochService service;
-  service.handler = [](const auto&, auto*) { return grpc::Status(grpc::StatusCode::NOT_FOUND, "unknown repository \"r\""); };
+  service.handler = [](const auto&, auto*) {
+    return grpc::Status(grpc::StatusCode::NOT_FOUND, "unknown repository \"r\"");
+  };
   UnixServer server(dir.path / "g.sock", &service);
-  Clients clients = Clients::over(grpc::CreateChannel("unix:" + (dir.path / "g.sock").string(),
-                                                      grpc::InsecureChannelCredentials()));
+  Clients clients =
+      Clients::over(grpc::CreateChannel("unix:" + (dir.path / "g.sock").string(), grpc::InsecureChannelCredentials()));
   auto r = epoch(*clients.repository);
   ASSERT_TRUE(std::holds_alternative<CallFailure>(r));
-  EXPECT_THAT(status_text(std::get<CallFailure>(r)),
-              ::testing::StartsWith(R"(status: NotFound, message: "unknown repository \"r\"", details: [], metadata: {)"));
+  EXPECT_THAT(
+      status_text(std::get<CallFailure>(r)),
+      ::testing::StartsWith(R"(status: NotFound, message: "unknown repository \"r\"", details: [], metadata: {)"));
 }
 
 // A generic server that answers any method with the given raw messages and status.
@@ -361,9 +382,8 @@ TEST(Frame, ReplyWithoutMessageAndOversizedReply) {
   b.RegisterCallbackGenericService(&raw);
   b.SetMaxSendMessageSize(-1);
   auto server = b.BuildAndStart();
-  Clients clients = Clients::over(grpc::CreateCustomChannel("unix:" + (dir.path / "g.sock").string(),
-                                                            grpc::InsecureChannelCredentials(),
-                                                            default_channel_arguments()));
+  Clients clients = Clients::over(grpc::CreateCustomChannel(
+      "unix:" + (dir.path / "g.sock").string(), grpc::InsecureChannelCredentials(), default_channel_arguments()));
   auto none = epoch(*clients.repository);
   ASSERT_TRUE(std::holds_alternative<CallFailure>(none));
   EXPECT_THAT(status_text(std::get<CallFailure>(none)),
@@ -456,7 +476,8 @@ TEST(StatusStream, ChangeRecordKeysAndPresence) {
   c.mutable_from_path()->set_raw(std::string("\xff", 1));
   c.set_change(v1::FileChangeKind(4));
   c.set_tracked(false);
-  EXPECT_EQ(to_json(map_status_change_payload(c)).dump(), R"({"path":"a.txt","change":4,"staged":false,"tracked":false})");
+  EXPECT_EQ(to_json(map_status_change_payload(c)).dump(),
+            R"({"path":"a.txt","change":4,"staged":false,"tracked":false})");
   v1::FileChange d;
   d.mutable_from_path()->set_raw("old");
   d.set_tracked(true);
@@ -465,8 +486,9 @@ TEST(StatusStream, ChangeRecordKeysAndPresence) {
   d.set_deletions(-1);
   d.set_binary(true);
   d.set_change(v1::FileChangeKind(99));
-  EXPECT_EQ(to_json(map_status_change_payload(d)).dump(),
-            R"({"path":"","fromPath":"old","change":99,"staged":false,"conflicted":true,"additions":3,"deletions":-1,"binary":true})");
+  EXPECT_EQ(
+      to_json(map_status_change_payload(d)).dump(),
+      R"({"path":"","fromPath":"old","change":99,"staged":false,"conflicted":true,"additions":3,"deletions":-1,"binary":true})");
 }
 
 TEST(StatusStream, GroupingSortsEachPathAndKeepsDuplicates) {
@@ -489,19 +511,39 @@ TEST(StatusStream, DifferenceTable) {
   auto mod = rec("b");
   mod.additions = 5;
   std::vector<Case> cases = {
-      {"first update is whole", {}, false, {rec("a")},
+      {"first update is whole",
+       {},
+       false,
+       {rec("a")},
        R"({"repoId":"r","seq":3,"changes":[{"path":"a","change":2,"staged":false}],"headRef":"main","replace":true})"},
-      {"identical is an empty difference", {rec("a")}, true, {rec("a")},
+      {"identical is an empty difference",
+       {rec("a")},
+       true,
+       {rec("a")},
        R"({"repoId":"r","seq":3,"changes":[],"headRef":"main","replace":false})"},
-      {"clean after clean is whole", {}, true, {},
+      {"clean after clean is whole",
+       {},
+       true,
+       {},
        R"({"repoId":"r","seq":3,"changes":[],"headRef":"main","replace":true})"},
-      {"clean after changes removes every path", {rec("b"), rec("a")}, true, {},
+      {"clean after changes removes every path",
+       {rec("b"), rec("a")},
+       true,
+       {},
        R"({"repoId":"r","seq":3,"changes":[],"headRef":"main","replace":false,"removedPaths":["a","b"]})"},
-      {"a removed path makes a difference", {rec("x")}, true, {rec("b"), rec("a")},
+      {"a removed path makes a difference",
+       {rec("x")},
+       true,
+       {rec("b"), rec("a")},
        R"({"repoId":"r","seq":3,"changes":[{"path":"a","change":2,"staged":false},{"path":"b","change":2,"staged":false}],"headRef":"main","replace":false,"removedPaths":["x"]})"},
-      {"every path changed, none removed, is whole", {rec("a", true)}, true, {rec("a"), rec("b")},
+      {"every path changed, none removed, is whole",
+       {rec("a", true)},
+       true,
+       {rec("a"), rec("b")},
        R"({"repoId":"r","seq":3,"changes":[{"path":"a","change":2,"staged":false},{"path":"b","change":2,"staged":false}],"headRef":"main","replace":true})"},
-      {"one record of a path changes: both records of it", {rec("b", true), rec("b"), rec("c")}, true,
+      {"one record of a path changes: both records of it",
+       {rec("b", true), rec("b"), rec("c")},
+       true,
        {rec("c"), rec("b", true), mod},
        R"({"repoId":"r","seq":3,"changes":[{"path":"b","change":2,"staged":false,"additions":5},{"path":"b","change":2,"staged":true}],"headRef":"main","replace":false})"},
   };
@@ -587,7 +629,8 @@ TEST(HistoryStream, BatchesOfFifty) {
     bool fails;
     std::vector<std::size_t> batches;
     bool error;
-  } cases[] = {{0, false, {}, false}, {100, false, {50, 50}, false}, {120, false, {50, 50, 20}, false}, {70, true, {50}, true}};
+  } cases[] = {
+      {0, false, {}, false}, {100, false, {50, 50}, false}, {120, false, {50, 50, 20}, false}, {70, true, {50}, true}};
   for (const auto& c : cases) {
     AppState app;
     RecordingSink sink;
@@ -622,8 +665,9 @@ TEST(HistoryStream, CommitRecord) {
   e.add_refs("main");
   e.add_parents("p1");
   e.set_is_merge(true);
-  EXPECT_EQ(map_history_entry(e).dump(),
-            R"({"repo_id":null,"commit_id":"abc","summary":"s","author":null,"timestamp":-5,"refs":["main"],"parents":["p1"],"is_merge":true,"is_ai_authored":false,"ai_signature":null,"page_token":null})");
+  EXPECT_EQ(
+      map_history_entry(e).dump(),
+      R"({"repo_id":null,"commit_id":"abc","summary":"s","author":null,"timestamp":-5,"refs":["main"],"parents":["p1"],"is_merge":true,"is_ai_authored":false,"ai_signature":null,"page_token":null})");
   e.mutable_repo_id()->set_value("");
   e.set_author("A");
   e.set_ai_signature("sig");
@@ -643,8 +687,9 @@ TEST(ProposedActions, PayloadKeysInAscendingOrder) {
   a->set_name("n");
   a->set_primary_label("Run");
   a->set_guide_only(true);
-  EXPECT_EQ(proposed_actions_payload(n).dump(),
-            R"({"actions":[{"category":"","description":"","guideOnly":true,"name":"n","primaryLabel":"Run","run":"","severity":""}],"repoId":"r"})");
+  EXPECT_EQ(
+      proposed_actions_payload(n).dump(),
+      R"({"actions":[{"category":"","description":"","guideOnly":true,"name":"n","primaryLabel":"Run","run":"","severity":""}],"repoId":"r"})");
   AppState app;
   RecordingSink sink;
   app.events = &sink;

@@ -286,7 +286,8 @@ TEST(RecordsIntegration, GoldenTexts) {
 TEST(RecordsIntegration, IndentedSettingsForms) {
   EXPECT_EQ(indented_text(PartialUiConfig{"origin", "blob:none", true}),
             "{\n  \"remote\": \"origin\",\n  \"filter\": \"blob:none\",\n  \"fetch_now\": true\n}");
-  EXPECT_EQ(indented_text(UiPinnedCert{"h", 0, "ab"}), "{\n  \"host\": \"h\",\n  \"port\": 0,\n  \"sha256\": \"ab\"\n}");
+  EXPECT_EQ(indented_text(UiPinnedCert{"h", 0, "ab"}),
+            "{\n  \"host\": \"h\",\n  \"port\": 0,\n  \"sha256\": \"ab\"\n}");
   EXPECT_EQ(sparse_profiles_file_text({}), "{\n  \"profiles\": {}\n}");
   EXPECT_EQ(sparse_profiles_file_text({{"p", UiSparseProfile{{"src"}, {}, true}}}),
             "{\n  \"profiles\": {\n    \"p\": {\n      \"include\": [\n        \"src\"\n      ],\n"
@@ -327,9 +328,18 @@ TEST(InputRecords, ReaderTexts) {
     std::string input;
     std::string expected;  // empty: read
   };
-  auto policy = [](const Json& v) -> Result<> { if (auto r = read_argument<UiPolicyConfig>("UiPolicyConfig", v); !r) return r.error(); return success(); };
-  auto commit = [](const Json& v) -> Result<> { if (auto r = read_argument<UiCommitValidationInput>("UiCommitValidationInput", v); !r) return r.error(); return success(); };
-  auto credential = [](const Json& v) -> Result<> { if (auto r = read_argument<CredentialInputPayload>("CredentialInputPayload", v); !r) return r.error(); return success(); };
+  auto policy = [](const Json& v) -> Result<> {
+    if (auto r = read_argument<UiPolicyConfig>("UiPolicyConfig", v); !r) return r.error();
+    return success();
+  };
+  auto commit = [](const Json& v) -> Result<> {
+    if (auto r = read_argument<UiCommitValidationInput>("UiCommitValidationInput", v); !r) return r.error();
+    return success();
+  };
+  auto credential = [](const Json& v) -> Result<> {
+    if (auto r = read_argument<CredentialInputPayload>("CredentialInputPayload", v); !r) return r.error();
+    return success();
+  };
   std::vector<Case> cases = {
       {"empty policy", policy, "{}", "missing field `require_signed_commits`"},
       {"policy lacking last", policy,
@@ -376,13 +386,16 @@ TEST(InputRecords, ReaderTexts) {
 }
 
 TEST(InputRecords, ValuesReadAndArgumentText) {
-  auto credential = read_argument<CredentialInputPayload>("CredentialInputPayload", Json::parse(R"({"host":null,"kind":-3,"label":" l ","secret":"","username":"u"})"));
+  auto credential = read_argument<CredentialInputPayload>(
+      "CredentialInputPayload", Json::parse(R"({"host":null,"kind":-3,"label":" l ","secret":"","username":"u"})"));
   ASSERT_TRUE(credential);
   EXPECT_EQ(*credential, (CredentialInputPayload{std::nullopt, " l ", "u", -3, "", std::nullopt, std::nullopt}));
-  auto positional = read_argument<UiPolicyConfig>("UiPolicyConfig", Json::parse(R"([true,false,true,false,["s"],["main"]])"));
+  auto positional =
+      read_argument<UiPolicyConfig>("UiPolicyConfig", Json::parse(R"([true,false,true,false,["s"],["main"]])"));
   ASSERT_TRUE(positional);
   EXPECT_EQ(*positional, (UiPolicyConfig{true, false, true, false, {"s"}, {"main"}}));
-  auto commit = read_argument<UiCommitValidationInput>("UiCommitValidationInput", Json::parse(R"({"branch":"","has_signoff":true})"));
+  auto commit = read_argument<UiCommitValidationInput>("UiCommitValidationInput",
+                                                       Json::parse(R"({"branch":"","has_signoff":true})"));
   ASSERT_TRUE(commit);
   EXPECT_EQ(*commit, (UiCommitValidationInput{"", std::nullopt, std::nullopt, std::nullopt, true}));
 
@@ -390,10 +403,12 @@ TEST(InputRecords, ValuesReadAndArgumentText) {
   ASSERT_FALSE(arg);
   EXPECT_EQ(arg.error().message,
             "invalid args `policy` for command `rpc_policy_set`: missing field `require_signed_commits`");
-  auto missing = Args(Json::object(), "rpc_credentials_save").record<CredentialInputPayload>("input", "CredentialInputPayload");
+  auto missing =
+      Args(Json::object(), "rpc_credentials_save").record<CredentialInputPayload>("input", "CredentialInputPayload");
   ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error().message,
-            "invalid args `input` for command `rpc_credentials_save`: command rpc_credentials_save missing required key input");
+  EXPECT_EQ(
+      missing.error().message,
+      "invalid args `input` for command `rpc_credentials_save`: command rpc_credentials_save missing required key input");
 }
 
 // ---- protocol conversions against libprotobuf ------------------------------------------------
@@ -461,8 +476,7 @@ TEST(ProtoConversions, ProgressMergeAgreesWithProtobufAndTheChecker) {
   second.add_details()->set_value("v2");
   std::string twice = key(1, 0) + "\x01" + key(2, 0) + "\x05" + key(3, 2) + "\x02ph" +
                       delimited(5, first.SerializeAsString()) + key(4, 0) + "\x63" + key(9, 5) + "abcd" +
-                      delimited(5, second.SerializeAsString()) + key(2, 0) + "\x07" + key(1, 0) +
-                      std::string(1, '\0');
+                      delimited(5, second.SerializeAsString()) + key(2, 0) + "\x07" + key(1, 0) + std::string(1, '\0');
   struct Case {
     const char* name;
     std::string bytes;

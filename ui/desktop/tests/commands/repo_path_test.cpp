@@ -27,10 +27,8 @@ struct RunDirFixture : ::testing::Test {
     setenv("OSTREL_RUN_DIR", run_dir.c_str(), 1);
   }
   void TearDown() override {
-    if (had)
-      setenv("OSTREL_RUN_DIR", saved.c_str(), 1);
-    else
-      unsetenv("OSTREL_RUN_DIR");
+    if (had) setenv("OSTREL_RUN_DIR", saved.c_str(), 1);
+    else unsetenv("OSTREL_RUN_DIR");
   }
   void write_entry(const std::string& id, const std::string& content) {
     std::filesystem::create_directories(run_dir / "repos");

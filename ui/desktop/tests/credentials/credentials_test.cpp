@@ -30,8 +30,8 @@ Session* CredentialCommands::session = nullptr;
 
 TEST_F(CredentialCommands, SaveListRevealDeleteRoundTrip) {
   Session& s = *session;
-  Json input = {{"label", "  work token "}, {"username", ""}, {"kind", 1}, {"secret", "s3cr3t-value"},
-                {"service", "github"}, {"host", " github.com "}};
+  Json input = {{"label", "  work token "}, {"username", ""},      {"kind", 1},
+                {"secret", "s3cr3t-value"}, {"service", "github"}, {"host", " github.com "}};
   Reply saved = s.call("rpc_credentials_save", Json{{"input", input}});
   ASSERT_TRUE(saved.ok()) << *saved.error;
   EXPECT_EQ(keys(saved.result), (std::vector<std::string>{"id", "label", "username", "kind", "created_at_unix",
@@ -44,9 +44,13 @@ TEST_F(CredentialCommands, SaveListRevealDeleteRoundTrip) {
   EXPECT_GT(saved.result["created_at_unix"].get<std::uint64_t>(), 1'000'000'000'000u);  // milliseconds
 
   // Without service and host: both keys left out.
-  Reply bare = s.call("rpc_credentials_save",
-                      Json{{"input", {{"id", nullptr}, {"label", "proxy"}, {"username", "u"}, {"kind", 9},
-                                      {"secret", "p"}, {"service", nullptr}}}});
+  Reply bare = s.call("rpc_credentials_save", Json{{"input",
+                                                    {{"id", nullptr},
+                                                     {"label", "proxy"},
+                                                     {"username", "u"},
+                                                     {"kind", 9},
+                                                     {"secret", "p"},
+                                                     {"service", nullptr}}}});
   ASSERT_TRUE(bare.ok()) << *bare.error;
   EXPECT_FALSE(bare.result.contains("service"));
   EXPECT_FALSE(bare.result.contains("host"));
@@ -103,8 +107,9 @@ TEST_F(CredentialCommands, RefusalsComeBeforeAnythingIsStored) {
        "Label and secret are required"},
       {Json{{"input", {{"label", "l"}, {"kind", 1}, {"secret", "x"}}}},
        "invalid args `input` for command `rpc_credentials_save`: missing field `username`"},
-      {Json::object(), "invalid args `input` for command `rpc_credentials_save`: command rpc_credentials_save "
-                       "missing required key input"},
+      {Json::object(),
+       "invalid args `input` for command `rpc_credentials_save`: command rpc_credentials_save "
+       "missing required key input"},
   };
   for (const auto& c : cases) {
     Reply r = s.call("rpc_credentials_save", c.args);

@@ -37,8 +37,9 @@ TEST_F(SystemCommands, TelemetryChoiceShowsInTheHealth) {
   Session& s = *session;
   Reply bad = s.call("rpc_system_set_telemetry", Json{{"enabled", "true"}});
   ASSERT_FALSE(bad.ok());
-  EXPECT_EQ(*bad.error,
-            "invalid args `enabled` for command `rpc_system_set_telemetry`: invalid type: string \"true\", expected a boolean");
+  EXPECT_EQ(
+      *bad.error,
+      "invalid args `enabled` for command `rpc_system_set_telemetry`: invalid type: string \"true\", expected a boolean");
   for (bool enabled : {true, true, false}) {
     Reply set = s.call("rpc_system_set_telemetry", Json{{"enabled", enabled}});
     ASSERT_TRUE(set.ok()) << *set.error;
@@ -77,19 +78,23 @@ TEST_F(SystemCommands, NoPlantedSecretSurvivesTheExport) {
   std::string home = s.stack().env["HOME"].value_or("");
   ASSERT_GE(home.size(), 3u);
   fs::path run = s.stack().run;
-  write_file(run / "telemetry.json",
+  write_file(
+      run / "telemetry.json",
       R"({"enabled": true, "api_key": "PLANTED-A1", "endpoint": "https://u:PLANTED-A2@t.example/x?token=PLANTED-A3",)"
-      R"( "cache": ")" + home + R"(/cache"})");
-  write_file(run / "audit" / "mcp.jsonl",
+      R"( "cache": ")" +
+          home + R"(/cache"})");
+  write_file(
+      run / "audit" / "mcp.jsonl",
       "{\"tool\":\"repo.status\",\"args\":\"--password=PLANTED-B1\",\"auth\":\"Bearer PLANTED-B2\"}\r\n"
       "{\"url\":\"https://h.example/p?access_token=PLANTED-B3&page=1\",\"refresh-token\":{\"v\":\"PLANTED-B4\"}}\n"
-      "{\"note\":\"client_secret: PLANTED-B5\",\"repo\":\"" + home + "/work\"}\n");
-  write_file(run / "cred" / "diagnostics.json",
-      "helper started in " + home + "/.config\n"
-      "token: PLANTED-C1\n"
-      "sent Authorization: Bearer PLANTED-C2\n"
-      "fetch from https://bob:PLANTED-C3@forge.example/r.git ok\n"
-      "header bearer PLANTED-C4, next\n");
+      "{\"note\":\"client_secret: PLANTED-B5\",\"repo\":\"" +
+          home + "/work\"}\n");
+  write_file(run / "cred" / "diagnostics.json", "helper started in " + home +
+                                                    "/.config\n"
+                                                    "token: PLANTED-C1\n"
+                                                    "sent Authorization: Bearer PLANTED-C2\n"
+                                                    "fetch from https://bob:PLANTED-C3@forge.example/r.git ok\n"
+                                                    "header bearer PLANTED-C4, next\n");
   fs::create_directories(run / "cred");
 
   Reply r = s.call("rpc_system_export_diagnostics", Json::object());
@@ -110,8 +115,8 @@ TEST_F(SystemCommands, NoPlantedSecretSurvivesTheExport) {
     fs::path file = dir / expected[i].second;
     EXPECT_EQ(f["bytes"].get<std::uint64_t>(), fs::file_size(file));
     EXPECT_EQ(mode_of(file), 0600u) << file;
-    EXPECT_THAT(readme, HasSubstr("- " + expected[i].first + ": " + std::to_string(fs::file_size(file)) +
-                                  " bytes at " + expected[i].second + "\n"));
+    EXPECT_THAT(readme, HasSubstr("- " + expected[i].first + ": " + std::to_string(fs::file_size(file)) + " bytes at " +
+                                  expected[i].second + "\n"));
   }
   for (const auto& entry : fs::directory_iterator(dir)) {
     std::string text = read_file(entry.path());
@@ -120,7 +125,8 @@ TEST_F(SystemCommands, NoPlantedSecretSurvivesTheExport) {
   }
   EXPECT_THAT(read_file(dir / "mcp-audit.jsonl"), HasSubstr("\"repo\":\"~/work\""));
   EXPECT_THAT(read_file(dir / "mcp-audit.jsonl"), HasSubstr("page=1"));
-  EXPECT_THAT(read_file(dir / "credential-helper-diagnostics.json"), HasSubstr("https://[REDACTED]@forge.example/r.git"));
+  EXPECT_THAT(read_file(dir / "credential-helper-diagnostics.json"),
+              HasSubstr("https://[REDACTED]@forge.example/r.git"));
 }
 
 TEST_F(SystemCommands, AKilledBackendIsNamedInTheHealthWarnings) {

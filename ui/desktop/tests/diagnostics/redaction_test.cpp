@@ -112,7 +112,8 @@ TEST(RedactionRules, SecretsInsideStringValuesUnderHarmlessKeysAreRemoved) {
   std::string out = sanitize(
       R"({"url": "https://h/x?access_token=S1&page=2", "args": "--password=S2 --verbose", "note": "api_key: S3",)"
       R"( "auth": "Bearer S4", "remote": "https://bob:S5@example.com/r.git", "list": ["refresh_token=S6"]})");
-  for (const char* secret : {"S1", "S2", "S3", "S4", "S5", "S6"}) EXPECT_EQ(out.find(secret), std::string::npos) << secret << "\n" << out;
+  for (const char* secret : {"S1", "S2", "S3", "S4", "S5", "S6"})
+    EXPECT_EQ(out.find(secret), std::string::npos) << secret << "\n" << out;
   EXPECT_NE(out.find("page=2"), std::string::npos);
   EXPECT_NE(out.find("https://h/x?access_token=[REDACTED]&page=2"), std::string::npos) << out;
   EXPECT_NE(out.find("--verbose"), std::string::npos);

@@ -68,9 +68,11 @@ TEST_F(DiffCommands, LineDiffsListTheLinesGitLists) {
 
   // Staged half: HEAD -> index, through ":INDEX:".
   s.git(repo, {"add", "a.txt"});
-  Reply staged = s.call("rpc_diff_get", Json{{"repoId", id}, {"path", "a.txt"}, {"oldSha", nullptr}, {"newSha", ":INDEX:"}});
+  Reply staged =
+      s.call("rpc_diff_get", Json{{"repoId", id}, {"path", "a.txt"}, {"oldSha", nullptr}, {"newSha", ":INDEX:"}});
   ASSERT_TRUE(staged.ok()) << *staged.error;
-  EXPECT_EQ(answered_changes(staged.result), git_changes(s.git(repo, {"diff", "--cached", "--no-color", "--", "a.txt"})));
+  EXPECT_EQ(answered_changes(staged.result),
+            git_changes(s.git(repo, {"diff", "--cached", "--no-color", "--", "a.txt"})));
 
   std::ofstream(repo / "data.bin", std::ios::binary) << std::string("\0\7\7", 3);
   Reply binary = s.call("rpc_diff_get", Json{{"repoId", id}, {"path", "data.bin"}});
@@ -143,33 +145,47 @@ TEST_F(DiffCommands, CopiedPatchesApplyToTheTreeGitHas) {
   };
   const Case cases[] = {
       {"executable bit", Side::kCommit, [&] { make_executable(repo / "script.sh"); }, {}},
-      {"new executable file", Side::kCommit,
+      {"new executable file",
+       Side::kCommit,
        [&] {
          write_file(repo / "tool.sh", "#!/bin/sh\n");
          make_executable(repo / "tool.sh");
        },
        {}},
-      {"CRLF line changed", Side::kCommit,
+      {"CRLF line changed",
+       Side::kCommit,
        [&] { write_file(repo / "crlf.txt", numbered(3, "\r\n") + "line four\r\n" + numbered(8, "\r\n").substr(32)); },
        {}},
-      {"last line without newline changed", Side::kCommit, [&] { write_file(repo / "nonl.txt", "first\nnew last"); }, {}},
-      {"final newline added", Side::kCommit, [&] { write_file(repo / "nonl.txt", "first\nlast without newline\n"); }, {}},
-      {"rename with an edit", Side::kCommit,
+      {"last line without newline changed",
+       Side::kCommit,
+       [&] { write_file(repo / "nonl.txt", "first\nnew last"); },
+       {}},
+      {"final newline added",
+       Side::kCommit,
+       [&] { write_file(repo / "nonl.txt", "first\nlast without newline\n"); },
+       {}},
+      {"rename with an edit",
+       Side::kCommit,
        [&] {
          fs::remove(repo / "old-name.txt");
          write_file(repo / "new-name.txt", numbered(11, "\n") + "line twelve\n");
        },
        {}},
-      {"binary changed", Side::kCommit, [&] { write_file(repo / "data.bin", std::string("\0\11\2\3\xfe\0\7\10", 8)); }, {}},
+      {"binary changed",
+       Side::kCommit,
+       [&] { write_file(repo / "data.bin", std::string("\0\11\2\3\xfe\0\7\10", 8)); },
+       {}},
       {"binary added", Side::kCommit, [&] { write_file(repo / "new.bin", std::string("\0\0\1\xc8", 4)); }, {}},
       {"binary deleted", Side::kCommit, [&] { fs::remove(repo / "data.bin"); }, {}},
-      {"staged executable CRLF edit", Side::kStaged,
+      {"staged executable CRLF edit",
+       Side::kStaged,
        [&] {
          make_executable(repo / "crlf.txt");
          write_file(repo / "crlf.txt", numbered(9, "\r\n"));
        },
        {{"crlf.txt", ""}}},
-      {"working tree edits and an untracked executable", Side::kWorktree,
+      {"working tree edits and an untracked executable",
+       Side::kWorktree,
        [&] {
          make_executable(repo / "script.sh");
          write_file(repo / "nonl.txt", "first");
@@ -195,7 +211,8 @@ TEST_F(DiffCommands, CopiedPatchesApplyToTheTreeGitHas) {
       commit = trimmed(s.git(repo, {"rev-parse", "HEAD"}));
       sides["oldSha"] = base;
       sides["newSha"] = commit;
-      Reply details = s.call("rpc_commit_details", Json{{"repoId", id}, {"commitSha", commit}, {"baseCommitSha", base}});
+      Reply details =
+          s.call("rpc_commit_details", Json{{"repoId", id}, {"commitSha", commit}, {"baseCommitSha", base}});
       ASSERT_TRUE(details.ok()) << *details.error;
       for (const auto& f : details.result["files"]) files.push_back({f["path"], f.value("fromPath", "")});
     } else if (c.side == Side::kStaged) {
@@ -220,8 +237,8 @@ TEST_F(DiffCommands, CopiedPatchesApplyToTheTreeGitHas) {
       ASSERT_TRUE(r.ok()) << *r.error;
       patches.push_back(r.result["patch"]);
       const std::string renames = s.git(repo, {"diff", "--name-status", "-M", base, commit});
-      EXPECT_EQ(patches.back().find("\nrename from ") != std::string::npos, renames.find("\nR") != std::string::npos ||
-                                                                             renames.starts_with('R'));
+      EXPECT_EQ(patches.back().find("\nrename from ") != std::string::npos,
+                renames.find("\nR") != std::string::npos || renames.starts_with('R'));
     }
     if (c.side == Side::kWorktree) s.git(repo, {"add", "-A"});
     const std::string expected_tree =
@@ -265,7 +282,8 @@ TEST_F(DiffCommands, BadArgumentsAnswerTheFrameTexts) {
   for (const auto& c : cases) {
     Reply r = s.call(c.cmd, c.args);
     ASSERT_FALSE(r.ok()) << c.args.dump();
-    EXPECT_THAT(*r.error, ::testing::StartsWith(std::string("invalid args `") + c.key + "` for command `" + c.cmd + "`: "));
+    EXPECT_THAT(*r.error,
+                ::testing::StartsWith(std::string("invalid args `") + c.key + "` for command `" + c.cmd + "`: "));
   }
 }
 

@@ -23,9 +23,13 @@ class ForgeAccountDefaults : public ::testing::Test {
   static Session* session;
 
   static std::string save(int kind, const std::string& service, const std::string& host) {
-    Reply r = session->call("rpc_credentials_save",
-                            Json{{"input", {{"label", "t"}, {"username", "u"}, {"kind", kind}, {"secret", "tok"},
-                                            {"service", service}, {"host", host}}}});
+    Reply r = session->call("rpc_credentials_save", Json{{"input",
+                                                          {{"label", "t"},
+                                                           {"username", "u"},
+                                                           {"kind", kind},
+                                                           {"secret", "tok"},
+                                                           {"service", service},
+                                                           {"host", host}}}});
     EXPECT_TRUE(r.ok()) << *r.error;
     return r.ok() ? r.result["id"].get<std::string>() : "";
   }
@@ -46,7 +50,8 @@ TEST_F(ForgeAccountDefaults, SetReplaceClearAndList) {
   Reply one = s.call("rpc_forge_accounts_set_default",
                      Json{{"providerId", " github "}, {"host", "https://GitHub.com/x"}, {"credentialId", hub}});
   ASSERT_TRUE(one.ok()) << *one.error;
-  EXPECT_EQ(one.result.dump(), Json::array({{{"provider_id", "github"}, {"host", "github.com"}, {"credential_id", hub}}}).dump());
+  EXPECT_EQ(one.result.dump(),
+            Json::array({{{"provider_id", "github"}, {"host", "github.com"}, {"credential_id", hub}}}).dump());
   Reply two = s.call("rpc_forge_accounts_set_default",
                      Json{{"providerId", "gitlab"}, {"host", "gitlab.example"}, {"credentialId", " " + lab + " "}});
   ASSERT_TRUE(two.ok()) << *two.error;

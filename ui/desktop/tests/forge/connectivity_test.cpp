@@ -91,8 +91,8 @@ TEST(ForgeHelperCommand, QuotesThePathForTheShell) {
 
 // ---- through the harness ----------------------------------------------------------------------
 
-const std::vector<std::string> kForgeNames = {"forge.test", "api.github.com", "gitlab.com", "api.bitbucket.org",
-                                              "gitea.example", "other.test"};
+const std::vector<std::string> kForgeNames = {"forge.test",        "api.github.com", "gitlab.com",
+                                              "api.bitbucket.org", "gitea.example",  "other.test"};
 
 class ForgeConnectivity : public ::testing::Test {
  protected:
@@ -133,18 +133,25 @@ class ForgeConnectivity : public ::testing::Test {
     ASSERT_TRUE(r.ok()) << *r.error;
   }
   static std::string save_credential(int kind, const std::string& service, const std::string& host,
-                                     const std::string& user, const std::string& secret, const std::string& label = "l") {
-    Reply r = session->call("rpc_credentials_save",
-                            Json{{"input", {{"label", label}, {"username", user}, {"kind", kind}, {"secret", secret},
-                                            {"service", service}, {"host", host}}}});
+                                     const std::string& user, const std::string& secret,
+                                     const std::string& label = "l") {
+    Reply r = session->call("rpc_credentials_save", Json{{"input",
+                                                          {{"label", label},
+                                                           {"username", user},
+                                                           {"kind", kind},
+                                                           {"secret", secret},
+                                                           {"service", service},
+                                                           {"host", host}}}});
     EXPECT_TRUE(r.ok()) << *r.error;
     return r.ok() ? r.result["id"].get<std::string>() : "";
   }
   static void bind(const std::string& repo_id, const std::string& remote, const std::string& provider,
                    const std::string& host, const std::string& credential) {
-    Reply r = session->call("rpc_repo_remote_account_binding_set",
-                            Json{{"repoId", repo_id}, {"remoteName", remote}, {"providerId", provider},
-                                 {"host", host}, {"credentialId", credential}});
+    Reply r = session->call("rpc_repo_remote_account_binding_set", Json{{"repoId", repo_id},
+                                                                        {"remoteName", remote},
+                                                                        {"providerId", provider},
+                                                                        {"host", host},
+                                                                        {"credentialId", credential}});
     ASSERT_TRUE(r.ok()) << *r.error;
   }
 
@@ -169,27 +176,54 @@ TEST_F(ForgeConnectivity, AccountTestPerForgeSendsItsHeadersToItsEndpoint) {
     const char* provider;
     const char* host;
     Json username;
-    const char* target;      // CONNECT target
+    const char* target;  // CONNECT target
     const char* path;
     std::map<std::string, std::string> headers;
     const char* message;
   };
   const Case cases[] = {
-      {"GitHub", " HTTPS://GitHub.com/ ", nullptr, "api.github.com:443", "/user",
-       {{"Authorization", "Bearer tok"}, {"Accept", "application/vnd.github+json"}, {"X-GitHub-Api-Version", "2022-11-28"}},
+      {"GitHub",
+       " HTTPS://GitHub.com/ ",
+       nullptr,
+       "api.github.com:443",
+       "/user",
+       {{"Authorization", "Bearer tok"},
+        {"Accept", "application/vnd.github+json"},
+        {"X-GitHub-Api-Version", "2022-11-28"}},
        "Validated GitHub account for github.com as Octo Cat."},
-      {"github", "forge.test:8443", nullptr, "forge.test:443", "/api/v3/user", {{"Authorization", "Bearer tok"}},
+      {"github",
+       "forge.test:8443",
+       nullptr,
+       "forge.test:443",
+       "/api/v3/user",
+       {{"Authorization", "Bearer tok"}},
        "Validated GitHub account for forge.test as ent."},
-      {"gitlab", "", nullptr, "gitlab.com:443", "/api/v4/user", {{"PRIVATE-TOKEN", "tok"}, {"Authorization", "<none>"}},
+      {"gitlab",
+       "",
+       nullptr,
+       "gitlab.com:443",
+       "/api/v4/user",
+       {{"PRIVATE-TOKEN", "tok"}, {"Authorization", "<none>"}},
        "Validated GitLab account for gitlab.com as lab."},
-      {"gitea", "gitea.example", nullptr, "gitea.example:443", "/api/v1/user", {{"Authorization", "token tok"}},
+      {"gitea",
+       "gitea.example",
+       nullptr,
+       "gitea.example:443",
+       "/api/v1/user",
+       {{"Authorization", "token tok"}},
        "Validated Gitea account for gitea.example."},
-      {"bitbucket", "", " me ", "api.bitbucket.org:443", "/2.0/user", {{"Authorization", "Basic bWU6dG9r"}},
+      {"bitbucket",
+       "",
+       " me ",
+       "api.bitbucket.org:443",
+       "/2.0/user",
+       {{"Authorization", "Basic bWU6dG9r"}},
        "Validated Bitbucket account for bitbucket.org as Bucket."},
   };
   for (const auto& c : cases) {
-    Reply r = session->call("rpc_forge_accounts_test", Json{{"providerId", c.provider}, {"host", c.host},
-                                                            {"username", c.username}, {"secret", "  tok\n"}});
+    Reply r = session->call(
+        "rpc_forge_accounts_test",
+        Json{{"providerId", c.provider}, {"host", c.host}, {"username", c.username}, {"secret", "  tok\n"}});
     ASSERT_TRUE(r.ok()) << c.provider << ": " << *r.error;
     EXPECT_EQ(r.result["message"], c.message);
     EXPECT_EQ(r.result["provider_id"], ascii_lower(c.provider));
@@ -200,8 +234,8 @@ TEST_F(ForgeConnectivity, AccountTestPerForgeSendsItsHeadersToItsEndpoint) {
     EXPECT_THAT(seen[0].header("User-Agent"), StartsWith("Ostrel-App/0.1 (+"));
     EXPECT_EQ(proxy->take_targets(), std::vector<std::string>{c.target});
   }
-  Reply keys = session->call("rpc_forge_accounts_test", Json{{"providerId", "gitea"}, {"host", "gitea.example"},
-                                                             {"secret", "t"}});
+  Reply keys = session->call("rpc_forge_accounts_test",
+                             Json{{"providerId", "gitea"}, {"host", "gitea.example"}, {"secret", "t"}});
   ASSERT_TRUE(keys.ok());
   std::vector<std::string> order;
   for (auto it = keys.result.begin(); it != keys.result.end(); ++it) order.push_back(it.key());
@@ -228,8 +262,9 @@ TEST_F(ForgeConnectivity, RefusalsComeBeforeAnyTraffic) {
        "Bitbucket connection tests require both username and app password."},
       {Json{{"providerId", "sourcehut"}, {"host", ""}, {"secret", "t"}}, "Unsupported forge provider"},
       {Json{{"providerId", "sourcehut"}, {"host", "forge.test"}, {"secret", "t"}}, "Unsupported forge provider"},
-      {Json{{"providerId", "github"}, {"host", "x"}}, "invalid args `secret` for command `rpc_forge_accounts_test`: "
-                                                      "command rpc_forge_accounts_test missing required key secret"},
+      {Json{{"providerId", "github"}, {"host", "x"}},
+       "invalid args `secret` for command `rpc_forge_accounts_test`: "
+       "command rpc_forge_accounts_test missing required key secret"},
   };
   for (const auto& c : cases) {
     Reply r = session->call("rpc_forge_accounts_test", c.args);
@@ -242,20 +277,24 @@ TEST_F(ForgeConnectivity, RefusalsComeBeforeAnyTraffic) {
 
 TEST_F(ForgeConnectivity, RejectionsCarryAnExcerptAndBrokenBodiesAreNamed) {
   trust();
-  std::string body = "{\n  \"message\": \"Bad credentials\",\n  \"documentation_url\": \"" + std::string(200, 'd') + "\"\n}";
+  std::string body =
+      "{\n  \"message\": \"Bad credentials\",\n  \"documentation_url\": \"" + std::string(200, 'd') + "\"\n}";
   forge->json("/api/v3/user", body, 401);
-  Reply r = session->call("rpc_forge_accounts_test", Json{{"providerId", "github"}, {"host", "forge.test"}, {"secret", "t"}});
+  Reply r =
+      session->call("rpc_forge_accounts_test", Json{{"providerId", "github"}, {"host", "forge.test"}, {"secret", "t"}});
   ASSERT_FALSE(r.ok());
   EXPECT_THAT(*r.error, StartsWith("GitHub rejected the token for forge.test with 401 Unauthorized. { \"message\": "
                                    "\"Bad credentials\", \"documentation_url\": \"ddd"));
   EXPECT_THAT(*r.error, ::testing::EndsWith("d..."));
   forge->json("/api/v4/user", "not json");
-  Reply bad = session->call("rpc_forge_accounts_test", Json{{"providerId", "gitlab"}, {"host", "forge.test"}, {"secret", "t"}});
+  Reply bad =
+      session->call("rpc_forge_accounts_test", Json{{"providerId", "gitlab"}, {"host", "forge.test"}, {"secret", "t"}});
   ASSERT_FALSE(bad.ok());
   EXPECT_THAT(*bad.error, StartsWith("Unable to decode GitLab response: "));
   // A server whose certificate the bundle does not vouch for is not reached: the system roots
   // are off, and the test CA signs no other name.
-  Reply unknown = session->call("rpc_forge_accounts_test", Json{{"providerId", "gitlab"}, {"host", "unlisted.test"}, {"secret", "t"}});
+  Reply unknown = session->call("rpc_forge_accounts_test",
+                                Json{{"providerId", "gitlab"}, {"host", "unlisted.test"}, {"secret", "t"}});
   ASSERT_FALSE(unknown.ok());
   EXPECT_THAT(*unknown.error, StartsWith("Failed to reach GitLab: "));
 }
@@ -277,7 +316,8 @@ TEST_F(ForgeConnectivity, APinMismatchSendsNoTokenEvenWithValidationOff) {
   forge->json("/api/v1/user", R"({"login":"tea"})");
   for (const auto& c : cases) {
     trust(c.pins, c.validate);
-    Reply r = session->call("rpc_forge_accounts_test", Json{{"providerId", "gitea"}, {"host", "forge.test"}, {"secret", "t"}});
+    Reply r = session->call("rpc_forge_accounts_test",
+                            Json{{"providerId", "gitea"}, {"host", "forge.test"}, {"secret", "t"}});
     auto seen = forge->take();
     if (c.reaches) {
       ASSERT_TRUE(r.ok()) << c.pins.dump() << ": " << *r.error;
@@ -308,9 +348,12 @@ TEST_F(ForgeConnectivity, RemoteAccountTestUsesTheBoundTokenOnlyForItsHost) {
   ASSERT_TRUE(session->call("rpc_credentials_delete", Json{{"id", doomed}}).ok());
   forge->json("/api/v1/repos/team/app", "{}");
 
-  Reply ok = session->call("rpc_repo_remote_account_test", Json{{"repoId", " " + id + " "}, {"remoteName", " origin "}});
+  Reply ok =
+      session->call("rpc_repo_remote_account_test", Json{{"repoId", " " + id + " "}, {"remoteName", " origin "}});
   ASSERT_TRUE(ok.ok()) << *ok.error;
-  EXPECT_EQ(ok.result.dump(), Json({{"provider_id", "gitea"}, {"host", "forge.test"}, {"account_hint", "dev"},
+  EXPECT_EQ(ok.result.dump(), Json({{"provider_id", "gitea"},
+                                    {"host", "forge.test"},
+                                    {"account_hint", "dev"},
                                     {"message", "Validated Gitea account for forge.test against team/app."}})
                                   .dump());
   auto seen = forge->take();
@@ -326,7 +369,8 @@ TEST_F(ForgeConnectivity, RemoteAccountTestUsesTheBoundTokenOnlyForItsHost) {
       {Json{{"repoId", id}, {"remoteName", "mirror"}}, "The selected credential belongs to a different forge host"},
       {Json{{"repoId", id}, {"remoteName", "hub"}}, "The linked Gitea account does not match the selected remote URL."},
       {Json{{"repoId", id}, {"remoteName", "upstream"}}, "No linked account is configured for remote upstream."},
-      {Json{{"repoId", "  "}, {"remoteName", "origin"}}, "A repository must be open before validating a linked remote account."},
+      {Json{{"repoId", "  "}, {"remoteName", "origin"}},
+       "A repository must be open before validating a linked remote account."},
       {Json{{"repoId", id}, {"remoteName", " "}}, "A remote name is required."},
   };
   for (const auto& c : cases) {
@@ -347,8 +391,9 @@ TEST_F(ForgeConnectivity, RemoteAccountTestUsesTheBoundTokenOnlyForItsHost) {
   forge->json("/api/v1/repos/team/app", R"({"message":"token is not valid"})", 403);
   Reply refused = session->call("rpc_repo_remote_account_test", Json{{"repoId", id}, {"remoteName", "origin"}});
   ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(*refused.error, "Gitea rejected the linked account for team/app on forge.test with 403 Forbidden. "
-                            "{\"message\":\"token is not valid\"}");
+  EXPECT_EQ(*refused.error,
+            "Gitea rejected the linked account for team/app on forge.test with 403 Forbidden. "
+            "{\"message\":\"token is not valid\"}");
   EXPECT_THAT(*refused.error, ::testing::Not(HasSubstr("s3cret")));
 }
 
@@ -380,9 +425,12 @@ TEST_F(ForgeConnectivity, TransportTestGoesThroughOurHelperOnly) {
   Reply ok = session->call("rpc_repo_remote_transport_test",
                            Json{{"repoId", id}, {"repoPath", " " + repo.string() + " "}, {"remoteName", "origin"}});
   ASSERT_TRUE(ok.ok()) << *ok.error;
-  EXPECT_EQ(ok.result.dump(), Json({{"provider_id", "gitea"}, {"host", "127.0.0.1"}, {"account_hint", "Dev account"},
-                                    {"message", "Git transport to origin succeeded using the current remote URL and "
-                                                "credential helper."}})
+  EXPECT_EQ(ok.result.dump(), Json({{"provider_id", "gitea"},
+                                    {"host", "127.0.0.1"},
+                                    {"account_hint", "Dev account"},
+                                    {"message",
+                                     "Git transport to origin succeeded using the current remote URL and "
+                                     "credential helper."}})
                                   .dump());
   EXPECT_GT(server.accepted(), 0);
 
@@ -392,8 +440,9 @@ TEST_F(ForgeConnectivity, TransportTestGoesThroughOurHelperOnly) {
   };
   const Case cases[] = {
       {"--upload-pack=touch " + marker.string(), "Remote name must not begin with \"-\""},
-      {"over-ssh", "Remote over-ssh does not use HTTP(S), so its linked account is not used by Git transport and "
-                   "was not tested."},
+      {"over-ssh",
+       "Remote over-ssh does not use HTTP(S), so its linked account is not used by Git transport and "
+       "was not tested."},
       {"nowhere", "No linked account is configured for remote nowhere."},
   };
   for (const auto& c : cases) {
@@ -406,10 +455,15 @@ TEST_F(ForgeConnectivity, TransportTestGoesThroughOurHelperOnly) {
 
   // With the stored secret wrong, git's own failure comes back, and the user's helper's
   // password was never offered in its place.
-  Reply rotated = session->call("rpc_credentials_save",
-                                Json{{"input", {{"id", good}, {"label", "Dev account"}, {"username", "dev"}, {"kind", 1},
-                                                {"secret", "stale-pass"}, {"service", "gitea"},
-                                                {"host", "http://127.0.0.1:" + std::to_string(server.port())}}}});
+  Reply rotated =
+      session->call("rpc_credentials_save", Json{{"input",
+                                                  {{"id", good},
+                                                   {"label", "Dev account"},
+                                                   {"username", "dev"},
+                                                   {"kind", 1},
+                                                   {"secret", "stale-pass"},
+                                                   {"service", "gitea"},
+                                                   {"host", "http://127.0.0.1:" + std::to_string(server.port())}}}});
   ASSERT_TRUE(rotated.ok()) << *rotated.error;
   int accepted = server.accepted();
   Reply failed = session->call("rpc_repo_remote_transport_test",

@@ -83,8 +83,7 @@ struct RecordedRequest {
 // Answers routes by exact path (404 otherwise) and records every request.
 class FakeForge {
  public:
-  FakeForge(const std::filesystem::path& cert, const std::filesystem::path& key)
-      : server_(cert.c_str(), key.c_str()) {
+  FakeForge(const std::filesystem::path& cert, const std::filesystem::path& key) : server_(cert.c_str(), key.c_str()) {
     server_.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
       std::pair<int, std::string> reply{404, R"({"message":"Not Found"})"};
       {

@@ -83,7 +83,8 @@ TEST(PullRequestMapping, DetailThreadsAnchorsAndMissingSummary) {
             R"({"id":"t2","resolved":true,"path":null,"line":null,"side":null,"comments":[]}])");
   std::vector<std::string> keys;
   for (auto it = out->begin(); it != out->end(); ++it) keys.push_back(it.key());
-  EXPECT_EQ(keys, (std::vector<std::string>{"summary", "body", "head_sha", "base_sha", "reviewers", "files", "threads"}));
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{"summary", "body", "head_sha", "base_sha", "reviewers", "files", "threads"}));
 
   d.mutable_summary()->clear_id();
   EXPECT_FALSE(commands::forge::detail_payload(d));
@@ -142,19 +143,31 @@ TEST_F(ForgeCommands, ArgumentsAreRefusedBeforeAnythingIsSent) {
     return j;
   };
   const Case cases[] = {
-      {"rpc_pr_merge", pr, "invalid args `method` for command `rpc_pr_merge`: command rpc_pr_merge missing required key method"},
-      {"rpc_pr_merge", with({{"method", 7}}), "invalid args `method` for command `rpc_pr_merge`: invalid value: integer `7`, expected 0 to 4"},
-      {"rpc_pr_merge", with({{"method", -1}}), "invalid args `method` for command `rpc_pr_merge`: invalid value: integer `-1`, expected 0 to 4"},
-      {"rpc_pr_merge", with({{"method", 2.5}}), "invalid args `method` for command `rpc_pr_merge`: invalid type: floating point `2.5`, expected i32"},
-      {"rpc_pr_merge", with({{"method", 1}, {"deleteBranch", "yes"}}), "invalid args `deleteBranch` for command `rpc_pr_merge`: invalid type: string \"yes\", expected a boolean"},
-      {"rpc_pr_merge", with({{"method", 1}, {"forgeHint", 3000000000LL}}), "invalid args `forgeHint` for command `rpc_pr_merge`: invalid value: integer `3000000000`, expected i32"},
-      {"rpc_pr_review", with({{"action", 4}}), "invalid args `action` for command `rpc_pr_review`: invalid value: integer `4`, expected 0 to 3"},
+      {"rpc_pr_merge", pr,
+       "invalid args `method` for command `rpc_pr_merge`: command rpc_pr_merge missing required key method"},
+      {"rpc_pr_merge", with({{"method", 7}}),
+       "invalid args `method` for command `rpc_pr_merge`: invalid value: integer `7`, expected 0 to 4"},
+      {"rpc_pr_merge", with({{"method", -1}}),
+       "invalid args `method` for command `rpc_pr_merge`: invalid value: integer `-1`, expected 0 to 4"},
+      {"rpc_pr_merge", with({{"method", 2.5}}),
+       "invalid args `method` for command `rpc_pr_merge`: invalid type: floating point `2.5`, expected i32"},
+      {"rpc_pr_merge", with({{"method", 1}, {"deleteBranch", "yes"}}),
+       "invalid args `deleteBranch` for command `rpc_pr_merge`: invalid type: string \"yes\", expected a boolean"},
+      {"rpc_pr_merge", with({{"method", 1}, {"forgeHint", 3000000000LL}}),
+       "invalid args `forgeHint` for command `rpc_pr_merge`: invalid value: integer `3000000000`, expected i32"},
+      {"rpc_pr_review", with({{"action", 4}}),
+       "invalid args `action` for command `rpc_pr_review`: invalid value: integer `4`, expected 0 to 3"},
       {"rpc_pr_comment", with({{"body", " \t\n\u3000"}}), "Comment body is required"},
-      {"rpc_pr_comment", pr, "invalid args `body` for command `rpc_pr_comment`: command rpc_pr_comment missing required key body"},
-      {"rpc_pr_list", Json{{"repoId", "r"}, {"stateFilter", 1.5}}, "invalid args `stateFilter` for command `rpc_pr_list`: invalid type: floating point `1.5`, expected i32"},
-      {"rpc_pr_list", Json{{"repoId", "r"}, {"query", 5}}, "invalid args `query` for command `rpc_pr_list`: invalid type: integer `5`, expected a string"},
-      {"rpc_pr_view", Json{{"repoId", "r"}}, "invalid args `prId` for command `rpc_pr_view`: command rpc_pr_view missing required key prId"},
-      {"rpc_ci_rerun", Json{{"repoId", "r"}, {"checkId", 5}}, "invalid args `checkId` for command `rpc_ci_rerun`: invalid type: integer `5`, expected a string"},
+      {"rpc_pr_comment", pr,
+       "invalid args `body` for command `rpc_pr_comment`: command rpc_pr_comment missing required key body"},
+      {"rpc_pr_list", Json{{"repoId", "r"}, {"stateFilter", 1.5}},
+       "invalid args `stateFilter` for command `rpc_pr_list`: invalid type: floating point `1.5`, expected i32"},
+      {"rpc_pr_list", Json{{"repoId", "r"}, {"query", 5}},
+       "invalid args `query` for command `rpc_pr_list`: invalid type: integer `5`, expected a string"},
+      {"rpc_pr_view", Json{{"repoId", "r"}},
+       "invalid args `prId` for command `rpc_pr_view`: command rpc_pr_view missing required key prId"},
+      {"rpc_ci_rerun", Json{{"repoId", "r"}, {"checkId", 5}},
+       "invalid args `checkId` for command `rpc_ci_rerun`: invalid type: integer `5`, expected a string"},
   };
   for (const auto& c : cases) {
     Reply r = s.call(c.cmd, c.args);
@@ -216,7 +229,8 @@ TEST(ForgeCalls, ASlowForgeDoesNotHoldACallToAnother) {
   std::condition_variable cv;
   std::map<std::string, commands::Answer> answers;
   auto list = [&](const std::string& repo) {
-    commands::CommandRequest req{"rpc_pr_list", Json{{"repoId", repo}}, commands::Responder([&, repo](commands::Answer a) {
+    commands::CommandRequest req{"rpc_pr_list", Json{{"repoId", repo}},
+                                 commands::Responder([&, repo](commands::Answer a) {
                                    std::lock_guard l(mu);
                                    answers.emplace(repo, std::move(a));
                                    cv.notify_all();

@@ -34,8 +34,9 @@ class HistoryCommands : public ::testing::Test {
     std::ostringstream stream;
     for (int i = 0; i < 118; ++i) {
       std::string msg = "commit " + std::to_string(i);
-      stream << "commit refs/heads/main\ncommitter T <t@example.com> " << 1704067200 + 60 * (i + 1)
-             << " +0000\ndata " << msg.size() << "\n" << msg << "\n";
+      stream << "commit refs/heads/main\ncommitter T <t@example.com> " << 1704067200 + 60 * (i + 1) << " +0000\ndata "
+             << msg.size() << "\n"
+             << msg << "\n";
       if (i == 0) stream << "from " << head << "\n";
       stream << "\n";
     }
@@ -130,7 +131,9 @@ TEST_F(HistoryCommands, SubscriptionKeyJoinsFourPartsAndDefaultsTheLimit) {
   using commands::history::history_subscription_key;
   EXPECT_EQ(history_subscription_key("r", std::nullopt, std::nullopt, std::nullopt),
             history_subscription_key("r", 100, std::string(), std::string()));
-  EXPECT_EQ(history_subscription_key("r", 7, std::string("t"), std::string("v")), std::string("r\0" "7\0t\0v", 7));
+  EXPECT_EQ(history_subscription_key("r", 7, std::string("t"), std::string("v")), std::string("r\0"
+                                                                                              "7\0t\0v",
+                                                                                              7));
   EXPECT_NE(history_subscription_key("r", 100, std::string("a"), std::string()),
             history_subscription_key("r", 100, std::string(), std::string("a")));
 }
@@ -153,7 +156,8 @@ TEST_F(HistoryCommands, BadArgumentsAnswerBeforeAnythingIsSent) {
   for (const auto& c : cases) {
     Reply r = s.call(c.cmd, c.args);
     ASSERT_FALSE(r.ok()) << c.args.dump();
-    EXPECT_THAT(*r.error, ::testing::StartsWith(std::string("invalid args `") + c.key + "` for command `" + c.cmd + "`: "))
+    EXPECT_THAT(*r.error,
+                ::testing::StartsWith(std::string("invalid args `") + c.key + "` for command `" + c.cmd + "`: "))
         << c.args.dump();
   }
   Reply unknown = s.call("rpc_history_fetch_page", Json{{"repoId", "nope"}});
@@ -205,7 +209,7 @@ TEST_F(HistoryCommands, CommitDetailsReflogTreeAndDistributionAgreeWithGit) {
   for (const auto& f : details.result["files"]) {
     bool binary = f["binary"].get<bool>();
     answered[f["path"].get<std::string>()] = {binary ? "-" : std::to_string(f["additions"].get<int>()),
-                                             binary ? "-" : std::to_string(f["deletions"].get<int>())};
+                                              binary ? "-" : std::to_string(f["deletions"].get<int>())};
   }
   EXPECT_EQ(answered, expected);
   for (const auto& f : details.result["files"]) {
@@ -213,8 +217,8 @@ TEST_F(HistoryCommands, CommitDetailsReflogTreeAndDistributionAgreeWithGit) {
     EXPECT_EQ(f["status"], path == "a.txt" ? "modified" : path == "data.bin" ? "added" : "deleted") << path;
   }
   // Against a named base: the first commit's own files compared with itself.
-  Reply same = s.call("rpc_commit_details",
-                      Json{{"repoId", vid}, {"commitSha", "HEAD~1"}, {"baseCommitSha", "HEAD~1"}});
+  Reply same =
+      s.call("rpc_commit_details", Json{{"repoId", vid}, {"commitSha", "HEAD~1"}, {"baseCommitSha", "HEAD~1"}});
   ASSERT_TRUE(same.ok()) << *same.error;
   EXPECT_EQ(same.result["files"], Json::array());
 
@@ -235,7 +239,8 @@ TEST_F(HistoryCommands, CommitDetailsReflogTreeAndDistributionAgreeWithGit) {
   for (const auto& e : tree.result)
     listed.insert(e["kind"].get<std::string>() + " " + e["id"].get<std::string>() + " " + e["name"].get<std::string>());
   std::istringstream lt(s.git(views, {"ls-tree", "HEAD~1:dir"}));
-  for (std::string mode, kind, oid, name; lt >> mode >> kind >> oid >> name;) git_listed.insert(kind + " " + oid + " " + name);
+  for (std::string mode, kind, oid, name; lt >> mode >> kind >> oid >> name;)
+    git_listed.insert(kind + " " + oid + " " + name);
   EXPECT_EQ(listed, git_listed);
 
   // Commits per UTC day of the long history, oldest day first.

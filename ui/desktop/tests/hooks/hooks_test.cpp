@@ -165,10 +165,9 @@ TEST_F(HookCommands, SampleInstallNeverOverwritesAnUnmarkedHookWithoutABackup) {
 TEST_F(HookCommands, PreCommitToolInstallsFromALocalOnlyConfiguration) {
   if (std::system("command -v pre-commit >/dev/null 2>&1") != 0) GTEST_SKIP() << "pre-commit is not installed";
   Session& s = *session;
-  fs::path repo = s.make_repo("precommit",
-                              {{".pre-commit-config.yaml",
-                                "repos:\n- repo: local\n  hooks:\n  - id: nothing\n    name: nothing\n"
-                                "    entry: 'true'\n    language: system\n"}});
+  fs::path repo = s.make_repo("precommit", {{".pre-commit-config.yaml",
+                                             "repos:\n- repo: local\n  hooks:\n  - id: nothing\n    name: nothing\n"
+                                             "    entry: 'true'\n    language: system\n"}});
   std::string id = s.open(repo);
   Reply install = s.call("rpc_hooks_manage_pre_commit", Json{{"repoId", id}, {"action", 1}});
   ASSERT_TRUE(install.ok()) << *install.error;
@@ -239,7 +238,8 @@ TEST_F(HookAuditFiles, ClearLosesNoLineThatAnotherProcessAppendsMeanwhile) {
   Session& s = *session;
   fs::path log = s.stack().run / "audit" / "hooks.jsonl";
   std::string seed;
-  for (int i = 0; i < 20000; ++i) seed += "{\"repo_id\":\"" + std::string(i % 2 ? "gone" : "kept") + "\",\"n\":" + std::to_string(i) + "}\n";
+  for (int i = 0; i < 20000; ++i)
+    seed += "{\"repo_id\":\"" + std::string(i % 2 ? "gone" : "kept") + "\",\"n\":" + std::to_string(i) + "}\n";
   put(log, seed);
   // The appender takes the same lock as the git service, one line per append.
   const std::string script =

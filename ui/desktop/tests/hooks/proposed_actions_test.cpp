@@ -112,13 +112,17 @@ TEST(ProposedActionsSubscription, ReusedForTheSameRepositoryReplacedForAnother) 
   Events& events = over.events;
   commands::Dispatcher& d = over.dispatcher;
   {
-
     EXPECT_EQ(std::get<Json>(run(d, "subscribe_proposed_actions", Json{{"repoId", "A"}})), nullptr);
     ASSERT_TRUE(events.wait_for(1));
     EXPECT_EQ(std::get<Json>(run(d, "subscribe_proposed_actions", Json{{"repoId", "A"}})), nullptr);
     EXPECT_EQ(std::get<Json>(run(d, "subscribe_proposed_actions", Json{{"repoId", "A "}})), nullptr);
     ASSERT_TRUE(events.wait_for(2));
-    EXPECT_TRUE(wait_until([&] { std::lock_guard l(gateway.mu); return gateway.cancelled == 1; }, 10s));
+    EXPECT_TRUE(wait_until(
+        [&] {
+          std::lock_guard l(gateway.mu);
+          return gateway.cancelled == 1;
+        },
+        10s));
     {
       std::lock_guard l(gateway.mu);
       EXPECT_EQ(gateway.opened, (std::vector<std::string>{"A", "A "}));
@@ -162,12 +166,12 @@ TEST(ProposedActionsSubscription, OpenedAgainWhenTheServiceWentAway) {
   Events& events = over.events;
   commands::Dispatcher& d = over.dispatcher;
   {
-
     EXPECT_EQ(std::get<Json>(run(d, "subscribe_proposed_actions", Json{{"repoId", "A"}})), nullptr);
     ASSERT_TRUE(wait_until(
         [&] {
           std::lock_guard l(events.mu);
-          return !events.seen.empty() && events.seen.back().second.dump().find("left by the killed run") != std::string::npos;
+          return !events.seen.empty() &&
+                 events.seen.back().second.dump().find("left by the killed run") != std::string::npos;
         },
         60s));
     {
@@ -201,7 +205,8 @@ TEST_F(ProposedActionsRun, PlantedCommandTextNeverRuns) {
   fs::path repo = s.make_repo("planted", {{"a.txt", "a\n"}});
   std::string id = s.open(repo);
   fs::path marker = s.stack().dir / "planted-marker";
-  for (const Json& extra : {Json::object(), Json{{"guideOnly", true}}, Json{{"category", "hook"}, {"severity", "info"}}}) {
+  for (const Json& extra :
+       {Json::object(), Json{{"guideOnly", true}}, Json{{"category", "hook"}, {"severity", "info"}}}) {
     Json args{{"repoId", id}, {"name", "post-checkout"}, {"run", "touch " + marker.string()}};
     args.update(extra);
     Reply r = s.call("rpc_run_proposed_action", args);

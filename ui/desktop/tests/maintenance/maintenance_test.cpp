@@ -193,12 +193,14 @@ TEST_F(UpkeepCommands, SparseProfileAppliesAsGitListsItAndSavedProfilesRoundTrip
   EXPECT_FALSE(fs::exists(file));
 
   for (const char* name : {"beta", " Alpha ", "alpha2"}) {
-    Reply r = s.call("rpc_sparse_profiles_save", Json{{"repoId", id}, {"name", name}, {"include", {"src"}},
-                                                      {"exclude", Json::array()}, {"cone", true}});
+    Reply r =
+        s.call("rpc_sparse_profiles_save",
+               Json{{"repoId", id}, {"name", name}, {"include", {"src"}}, {"exclude", Json::array()}, {"cone", true}});
     ASSERT_TRUE(r.ok()) << *r.error;
   }
-  Reply replaced = s.call("rpc_sparse_profiles_save", Json{{"repoId", id}, {"name", "Alpha"}, {"include", {"docs", "docs"}},
-                                                           {"exclude", {""}}, {"cone", false}});
+  Reply replaced = s.call(
+      "rpc_sparse_profiles_save",
+      Json{{"repoId", id}, {"name", "Alpha"}, {"include", {"docs", "docs"}}, {"exclude", {""}}, {"cone", false}});
   ASSERT_TRUE(replaced.ok()) << *replaced.error;
   Reply loaded = s.call("rpc_sparse_profiles_load", Json{{"repoId", id}});
   ASSERT_TRUE(loaded.ok()) << *loaded.error;
@@ -222,8 +224,9 @@ TEST_F(UpkeepCommands, SparseProfileAppliesAsGitListsItAndSavedProfilesRoundTrip
   const std::string broken = R"({"profiles": {"x": {"include": [], "exclude": []}}})";
   write_file(file, broken);
   for (const char* cmd : {"rpc_sparse_profiles_load", "rpc_sparse_profiles_save", "rpc_sparse_profiles_delete"}) {
-    Reply r = s.call(cmd, Json{{"repoId", id}, {"name", "x"}, {"include", Json::array()}, {"exclude", Json::array()},
-                               {"cone", true}});
+    Reply r = s.call(
+        cmd,
+        Json{{"repoId", id}, {"name", "x"}, {"include", Json::array()}, {"exclude", Json::array()}, {"cone", true}});
     ASSERT_FALSE(r.ok()) << cmd;
     EXPECT_THAT(*r.error, HasSubstr("cone")) << cmd;
   }
@@ -247,7 +250,8 @@ TEST_F(UpkeepCommands, PartialCloneConfiguresTheRemoteAndSavedSettingsRoundTrip)
   EXPECT_TRUE(configured.result.is_null());
   EXPECT_EQ(s.git(clone, {"config", "--get", "remote.origin.partialclonefilter"}), "blob:none\n");
   EXPECT_EQ(s.git(clone, {"config", "--get", "remote.origin.promisor"}), "true\n");
-  Reply no_remote = s.call("rpc_partial_configure", Json{{"repoId", id}, {"remote", "nowhere"}, {"filter", "blob:none"}, {"fetchNow", true}});
+  Reply no_remote = s.call("rpc_partial_configure",
+                           Json{{"repoId", id}, {"remote", "nowhere"}, {"filter", "blob:none"}, {"fetchNow", true}});
   EXPECT_FALSE(no_remote.ok()) << "fetching from a remote that does not exist must not read as success";
 
   Reply none = s.call("rpc_partial_get_config", Json{{"repoId", id}});

@@ -62,11 +62,18 @@ TEST(SettingsAuditLines, FilterAndCollectSplitTheLogAtItsLines) {
 
 TEST(SettingsProfiles, NamesSortByTheirLowerCaseForms) {
   std::vector<UiSparseProfilePayload> profiles;
-  for (const char* name : {"beta", "\xC3\x89sprit", "Alpha", "\xC3\xA9" "clair", "alpha2"}) profiles.push_back({name, {}, {}, true});
+  for (const char* name : {"beta", "\xC3\x89sprit", "Alpha",
+                           "\xC3\xA9"
+                           "clair",
+                           "alpha2"})
+    profiles.push_back({name, {}, {}, true});
   sort_profiles_by_name(profiles);
   std::vector<std::string> names;
   for (const auto& p : profiles) names.push_back(p.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"Alpha", "alpha2", "beta", "\xC3\xA9" "clair", "\xC3\x89sprit"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"Alpha", "alpha2", "beta",
+                                             "\xC3\xA9"
+                                             "clair",
+                                             "\xC3\x89sprit"}));
 }
 
 TEST_F(SettingsRunDir, IdsThatAreNoPlainFileNameTouchNothing) {
@@ -90,7 +97,8 @@ TEST_F(SettingsRunDir, OverlappingSavesOfOneFileLoseNoProfile) {
   for (int i = 0; i < 8; ++i)
     savers.emplace_back([i] {
       for (int k = 0; k < 10; ++k)
-        ASSERT_TRUE(persist_ui_sparse_profile("repo", {"p" + std::to_string(i) + "-" + std::to_string(k), {"x"}, {}, true}));
+        ASSERT_TRUE(
+            persist_ui_sparse_profile("repo", {"p" + std::to_string(i) + "-" + std::to_string(k), {"x"}, {}, true}));
     });
   for (auto& t : savers) t.join();
   auto profiles = read_ui_sparse_profiles("repo");

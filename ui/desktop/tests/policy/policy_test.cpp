@@ -115,7 +115,9 @@ TEST_F(PolicyCommands, SavedPolicyReachesGitConfigAndMarkedHooksAndValidatesComm
   };
   const Case cases[] = {
       {Json{{"branch", "feature"}, {"is_signed", true}, {"signer", "alice"}, {"has_signoff", true}}, true, {}},
-      {Json{{"branch", "feature"}, {"is_signed", true}, {"signer", "alice"},
+      {Json{{"branch", "feature"},
+            {"is_signed", true},
+            {"signer", "alice"},
             {"message", "subject\n\n   SIGNED-OFF-BY: A <a@example.com>"}},
        true,
        {}},
@@ -153,11 +155,14 @@ TEST_F(PolicyCommands, SavedPolicyReachesGitConfigAndMarkedHooksAndValidatesComm
 TEST_F(PolicyCommands, EnforcementLooksWhereGitRunsTheHooks) {
   Session& s = *session;
   const std::string marked = "#!/bin/sh\n# Ostrel policy enforcement hook\nexit 0\n";
-  auto register_path = [&](const std::string& id, const fs::path& path) { write_file(s.stack().run / "repos" / (id + ".path"), path.string() + "\n"); };
+  auto register_path = [&](const std::string& id, const fs::path& path) {
+    write_file(s.stack().run / "repos" / (id + ".path"), path.string() + "\n");
+  };
   auto enforcement = [&](const std::string& id) {
     Reply r = s.call("rpc_policy_get_enforcement", Json{{"repoId", id}});
     EXPECT_TRUE(r.ok());
-    return std::make_pair(r.result["commit_hook_installed"].get<bool>(), r.result["pre_push_hook_installed"].get<bool>());
+    return std::make_pair(r.result["commit_hook_installed"].get<bool>(),
+                          r.result["pre_push_hook_installed"].get<bool>());
   };
 
   fs::path bare = s.fresh_dir("bare.git");

@@ -70,8 +70,8 @@ TEST_F(BranchCommands, DetailsAgreeWithForEachRef) {
   ASSERT_TRUE(r.ok()) << *r.error;
   std::map<std::string, Json> by_ref;
   for (const Json& d : r.result) by_ref[d["full_ref"]] = d;
-  auto refs = lines(s.git(t.work, {"for-each-ref", "--format=%(refname) %(upstream) %(upstream:track)",
-                                   "refs/heads", "refs/remotes"}));
+  auto refs = lines(s.git(
+      t.work, {"for-each-ref", "--format=%(refname) %(upstream) %(upstream:track)", "refs/heads", "refs/remotes"}));
   for (const std::string& line : refs) {
     std::istringstream in(line);
     std::string ref, upstream;
@@ -124,24 +124,35 @@ TEST_F(BranchCommands, ChangesAgreeWithGitBranch) {
   };
   const Step steps[] = {
       {"rpc_repo_create_branch", Json{{"name", "  topic\u00a0"}, {"startPoint", " origin/feature "}},
-       [&] { EXPECT_EQ(s.git(t.work, {"rev-parse", "topic"}), s.git(t.work, {"rev-parse", "origin/feature"})); }},
+       [&] {
+         EXPECT_EQ(s.git(t.work, {"rev-parse", "topic"}), s.git(t.work, {"rev-parse", "origin/feature"}));
+       }},
       {"rpc_repo_create_branch", Json{{"name", "here"}, {"startPoint", "  "}},
-       [&] { EXPECT_EQ(s.git(t.work, {"rev-parse", "here"}), s.git(t.work, {"rev-parse", "HEAD"})); }},
+       [&] {
+         EXPECT_EQ(s.git(t.work, {"rev-parse", "here"}), s.git(t.work, {"rev-parse", "HEAD"}));
+       }},
       {"rpc_repo_rename_branch", Json{{"name", " topic "}, {"newName", " renamed "}},
        [&] {
          EXPECT_THAT(s.git(t.work, {"branch", "--list", "topic"}), ::testing::IsEmpty());
          EXPECT_EQ(s.git(t.work, {"rev-parse", "renamed"}), s.git(t.work, {"rev-parse", "origin/feature"}));
        }},
       {"rpc_repo_rename_branch", Json{{"name", "refs/heads/renamed"}, {"newName", "renamed"}},
-       [&] { EXPECT_THAT(s.git(t.work, {"branch", "--list", "renamed"}), ::testing::Not(::testing::IsEmpty())); }},
+       [&] {
+         EXPECT_THAT(s.git(t.work, {"branch", "--list", "renamed"}), ::testing::Not(::testing::IsEmpty()));
+       }},
       {"rpc_repo_set_branch_upstream", Json{{"name", "renamed"}, {"upstream", " origin/main "}},
        [&] { EXPECT_EQ(upstream_of("renamed"), "origin/main\n"); }},
       {"rpc_repo_set_branch_upstream", Json{{"name", "lonely"}, {"upstream", "refs/remotes/origin/feature"}},
        [&] { EXPECT_EQ(upstream_of("lonely"), "origin/feature\n"); }},
       {"rpc_repo_set_branch_upstream", Json{{"name", "renamed"}, {"upstream", "  whatever  "}, {"unset", true}},
-       [&] { EXPECT_THAT(s.git(t.work, {"branch", "-vv", "--list", "renamed"}), ::testing::Not(::testing::HasSubstr("[origin/"))); }},
+       [&] {
+         EXPECT_THAT(s.git(t.work, {"branch", "-vv", "--list", "renamed"}),
+                     ::testing::Not(::testing::HasSubstr("[origin/")));
+       }},
       {"rpc_repo_delete_branch", Json{{"name", " here "}, {"force", nullptr}},
-       [&] { EXPECT_THAT(s.git(t.work, {"branch", "--list", "here"}), ::testing::IsEmpty()); }},
+       [&] {
+         EXPECT_THAT(s.git(t.work, {"branch", "--list", "here"}), ::testing::IsEmpty());
+       }},
   };
   for (const auto& step : steps) {
     Json args = step.args;
@@ -182,18 +193,25 @@ TEST_F(BranchCommands, RefusalsSendNothingOrAnswerTheServiceText) {
     const char* error;  // exact unless it ends in ": " or "\"" (then a prefix)
   };
   const Case cases[] = {
-      {"rpc_repo_create_branch", Json{{"repoId", "  "}, {"name", " "}}, "A repository must be open before creating branches."},
+      {"rpc_repo_create_branch", Json{{"repoId", "  "}, {"name", " "}},
+       "A repository must be open before creating branches."},
       {"rpc_repo_create_branch", Json{{"repoId", t.id}, {"name", "\t"}}, "Branch name is required"},
-      {"rpc_repo_rename_branch", Json{{"repoId", ""}, {"name", "a"}, {"newName", "b"}}, "A repository must be open before renaming branches."},
-      {"rpc_repo_rename_branch", Json{{"repoId", t.id}, {"name", "main"}, {"newName", ""}}, "Both the current and new branch names are required."},
-      {"rpc_repo_delete_branch", Json{{"repoId", " "}, {"name", "x"}}, "A repository must be open before deleting branches."},
+      {"rpc_repo_rename_branch", Json{{"repoId", ""}, {"name", "a"}, {"newName", "b"}},
+       "A repository must be open before renaming branches."},
+      {"rpc_repo_rename_branch", Json{{"repoId", t.id}, {"name", "main"}, {"newName", ""}},
+       "Both the current and new branch names are required."},
+      {"rpc_repo_delete_branch", Json{{"repoId", " "}, {"name", "x"}},
+       "A repository must be open before deleting branches."},
       {"rpc_repo_delete_branch", Json{{"repoId", t.id}, {"name", "  "}}, "Branch name is required"},
-      {"rpc_repo_set_branch_upstream", Json{{"repoId", "\n"}, {"name", "x"}}, "A repository must be open before changing branch tracking."},
+      {"rpc_repo_set_branch_upstream", Json{{"repoId", "\n"}, {"name", "x"}},
+       "A repository must be open before changing branch tracking."},
       {"rpc_repo_set_branch_upstream", Json{{"repoId", t.id}, {"name", ""}}, "Branch name is required"},
       {"rpc_repo_delete_branch", Json{{"repoId", t.id}, {"name", "lonely"}, {"force", "yes"}},
        "invalid args `force` for command `rpc_repo_delete_branch`: "},
-      {"rpc_repo_list_branches", Json{{"repoId", t.id}, {"scope", 1.5}}, "invalid args `scope` for command `rpc_repo_list_branches`: "},
-      {"rpc_repo_list_branches", Json{{"repoId", t.id}, {"scope", "1"}}, "invalid args `scope` for command `rpc_repo_list_branches`: "},
+      {"rpc_repo_list_branches", Json{{"repoId", t.id}, {"scope", 1.5}},
+       "invalid args `scope` for command `rpc_repo_list_branches`: "},
+      {"rpc_repo_list_branches", Json{{"repoId", t.id}, {"scope", "1"}},
+       "invalid args `scope` for command `rpc_repo_list_branches`: "},
       {"rpc_repo_set_branch_upstream", Json{{"repoId", t.id}, {"name", "lonely"}}, "status: "},
       {"rpc_repo_set_branch_upstream", Json{{"repoId", " " + t.id}, {"name", "lonely"}, {"unset", true}}, "status: "},
       {"rpc_repo_delete_branch", Json{{"repoId", t.id}, {"name", "refs/heads/"}}, "status: "},
@@ -206,7 +224,8 @@ TEST_F(BranchCommands, RefusalsSendNothingOrAnswerTheServiceText) {
       {"rpc_repo_create_branch", Json{{"repoId", t.id}, {"name", "HEAD"}}, "'HEAD' is not a valid branch name"},
       {"rpc_repo_rename_branch", Json{{"repoId", t.id}, {"name", "lonely"}, {"newName", "/x"}}, "status: "},
       {"rpc_repo_create_branch", Json{{"repoId", t.id}, {"name", "ok"}, {"startPoint", "--orphan"}}, "status: "},
-      {"rpc_repo_set_branch_upstream", Json{{"repoId", t.id}, {"name", "lonely"}, {"upstream", "--upload-pack=x"}}, "status: "},
+      {"rpc_repo_set_branch_upstream", Json{{"repoId", t.id}, {"name", "lonely"}, {"upstream", "--upload-pack=x"}},
+       "status: "},
       {"rpc_repo_rename_branch", Json{{"repoId", t.id}, {"name", "lonely"}, {"newName", "-f"}}, "status: "},
   };
   for (const auto& c : cases) {
@@ -244,9 +263,7 @@ TEST_F(BranchCommands, TagKindsAgreeWithCatFileAndDeleteRemovesOne) {
     std::string type = s.git(repo, {"cat-file", "-t", "refs/tags/" + name});
     EXPECT_EQ(tag["kind"], type == "tag\n" ? "annotated" : "lightweight");
     EXPECT_EQ(tag["target_is_commit"], true);
-    if (name == "heavy") {
-      EXPECT_THAT(tag["annotation"].get<std::string>(), ::testing::HasSubstr("note"));
-    }
+    if (name == "heavy") { EXPECT_THAT(tag["annotation"].get<std::string>(), ::testing::HasSubstr("note")); }
   }
   Reply gone = s.call("rpc_repo_delete_tag", Json{{"repoId", id}, {"name", "light"}});
   ASSERT_TRUE(gone.ok()) << *gone.error;
@@ -276,7 +293,8 @@ TEST_F(BranchCommands, CheckoutStashesAroundTheSwitchAndDetachesOnTags) {
   // A change that does not touch the switch is carried across by the auto-stash.
   write(repo / "a.txt", "a dirty\n");
   write(repo / "new.txt", "untracked\n");
-  Reply r = s.call("rpc_repo_checkout", Json{{"repoId", id}, {"target", "refs/heads/other"}, {"force", false}, {"autoStash", true}});
+  Reply r = s.call("rpc_repo_checkout",
+                   Json{{"repoId", id}, {"target", "refs/heads/other"}, {"force", false}, {"autoStash", true}});
   ASSERT_TRUE(r.ok()) << *r.error;
   EXPECT_TRUE(r.result.is_null());
   EXPECT_EQ(s.git(repo, {"symbolic-ref", "HEAD"}), "refs/heads/other\n");
@@ -355,7 +373,8 @@ TEST_F(BranchCommands, SignedTagsVerifyWithGitAndAFailedSignatureCreatesNothing)
   s.git(repo, {"config", "user.signingkey", key.string()});
   std::string id = s.open(repo);
 
-  Reply made = s.call("rpc_repo_create_tag", Json{{"repoId", id}, {"name", "v1"}, {"signed", true}, {"message", " first "}});
+  Reply made =
+      s.call("rpc_repo_create_tag", Json{{"repoId", id}, {"name", "v1"}, {"signed", true}, {"message", " first "}});
   ASSERT_TRUE(made.ok()) << *made.error;
   EXPECT_EQ(s.git(repo, {"cat-file", "-t", "refs/tags/v1"}), "tag\n");
   EXPECT_THAT(s.git(repo, {"cat-file", "-p", "refs/tags/v1"}), ::testing::HasSubstr("-----BEGIN SSH SIGNATURE-----"));
@@ -365,7 +384,8 @@ TEST_F(BranchCommands, SignedTagsVerifyWithGitAndAFailedSignatureCreatesNothing)
   // unsigned tag, so the failure is made where git does report it.)
   s.git(repo, {"config", "--unset", "gpg.format"});
   s.git(repo, {"config", "gpg.program", "false"});
-  Reply failed = s.call("rpc_repo_create_tag", Json{{"repoId", id}, {"name", "v2"}, {"signed", true}, {"message", "second"}});
+  Reply failed =
+      s.call("rpc_repo_create_tag", Json{{"repoId", id}, {"name", "v2"}, {"signed", true}, {"message", "second"}});
   ASSERT_FALSE(failed.ok());
   EXPECT_THAT(*failed.error, ::testing::HasSubstr("GIT.TAG.CREATE_FAILED"));
   EXPECT_EQ(s.git(repo, {"tag", "-l"}), "v1\n");
@@ -405,8 +425,13 @@ TEST(BranchRecords, MappersFillTheirDefaults) {
   EXPECT_EQ(map_branch_details(with_empty_upstream)->upstream_ref, std::optional<std::string>(""));
 
   Json bare = commands::to_json(commands::refs::map_tag_name("stable"));
-  EXPECT_EQ(bare, (Json{{"name", "stable"}, {"full_ref", "refs/tags/stable"}, {"target", nullptr}, {"kind", "lightweight"},
-                        {"annotation", nullptr}, {"target_object_type", nullptr}, {"target_is_commit", nullptr}}));
+  EXPECT_EQ(bare, (Json{{"name", "stable"},
+                        {"full_ref", "refs/tags/stable"},
+                        {"target", nullptr},
+                        {"kind", "lightweight"},
+                        {"annotation", nullptr},
+                        {"target_object_type", nullptr},
+                        {"target_is_commit", nullptr}}));
   v1::TagInfo info;
   info.set_name("v1");
   info.set_kind(static_cast<v1::TagKind>(1));

@@ -112,16 +112,20 @@ struct RecordingGateway : v1::RepositoryService::Service, v1::SystemService::Ser
   grpc::Status AddRemote(grpc::ServerContext*, const v1::AddRemoteRequest* r, v1::AddRemoteResponse*) override {
     return answer("add", r->name());
   }
-  grpc::Status RemoveRemote(grpc::ServerContext*, const v1::RemoveRemoteRequest* r, v1::RemoveRemoteResponse*) override {
+  grpc::Status RemoveRemote(grpc::ServerContext*, const v1::RemoveRemoteRequest* r,
+                            v1::RemoveRemoteResponse*) override {
     return answer("remove", r->name());
   }
-  grpc::Status RenameRemote(grpc::ServerContext*, const v1::RenameRemoteRequest* r, v1::RenameRemoteResponse*) override {
+  grpc::Status RenameRemote(grpc::ServerContext*, const v1::RenameRemoteRequest* r,
+                            v1::RenameRemoteResponse*) override {
     return answer("rename", r->name());
   }
-  grpc::Status SetRemoteUrl(grpc::ServerContext*, const v1::SetRemoteUrlRequest* r, v1::SetRemoteUrlResponse*) override {
+  grpc::Status SetRemoteUrl(grpc::ServerContext*, const v1::SetRemoteUrlRequest* r,
+                            v1::SetRemoteUrlResponse*) override {
     return answer("set-url", r->name());
   }
-  grpc::Status SyncRepoRemotes(grpc::ServerContext*, const v1::SyncRepoRemotesRequest* r, v1::OperationProgress* out) override {
+  grpc::Status SyncRepoRemotes(grpc::ServerContext*, const v1::SyncRepoRemotesRequest* r,
+                               v1::OperationProgress* out) override {
     std::lock_guard l(mu);
     synced.push_back(*r);
     out->set_done(true);
@@ -140,8 +144,8 @@ class RemoteFollowUps : public ::testing::Test {
     b.RegisterService(static_cast<v1::SystemService::Service*>(&gateway));
     b.RegisterService(static_cast<v1::CredentialService::Service*>(&gateway));
     server = b.BuildAndStart();
-    app.clients = Clients::over(grpc::CreateChannel("unix:" + (dir.path / "g.sock").string(),
-                                                    grpc::InsecureChannelCredentials()));
+    app.clients = Clients::over(
+        grpc::CreateChannel("unix:" + (dir.path / "g.sock").string(), grpc::InsecureChannelCredentials()));
     app.tasks = &tasks;
     install_handlers(dispatcher);
   }
@@ -205,7 +209,8 @@ RepoRemoteAccountBinding binding(const std::string& repo, const std::string& rem
 
 TEST_F(RemoteFollowUps, TableBindingsAndGatewayMoveTogether) {
   remember_repo_remotes(app.remotes, "r1", list({{"origin", {"u1"}}, {"up", {"u2", "p2"}}}));
-  ASSERT_TRUE(save_repo_remote_account_bindings({binding("r1", "origin"), binding("r1", "up"), binding("r2", "origin")}));
+  ASSERT_TRUE(
+      save_repo_remote_account_bindings({binding("r1", "origin"), binding("r1", "up"), binding("r2", "origin")}));
 
   struct Step {
     const char* cmd;
@@ -280,18 +285,23 @@ TEST_F(RemoteFollowUps, BrokenBindingsFileIsReportedAndNeverRewritten) {
 TEST_F(RemoteFollowUps, BindingSetChecksTheCredentialAndKeepsTheFileWhole) {
   ASSERT_TRUE(save_repo_remote_account_bindings({binding("r2", "origin")}));
   struct Case {
-    Json args;  // repoId "r1", remoteName "origin" unless given
+    Json args;          // repoId "r1", remoteName "origin" unless given
     const char* error;  // empty when it succeeds
   };
   const Case cases[] = {
       {Json{{"providerId", ""}, {"host", ""}, {"credentialId", "tok"}}, "Unsupported forge provider"},
       {Json{{"providerId", "forgejo"}, {"host", "x.org"}}, "Unsupported forge provider"},
-      {Json{{"repoId", " "}, {"providerId", "github"}, {"host", ""}}, "A repository must be open before linking a remote account."},
+      {Json{{"repoId", " "}, {"providerId", "github"}, {"host", ""}},
+       "A repository must be open before linking a remote account."},
       {Json{{"remoteName", ""}, {"providerId", "github"}, {"host", ""}}, "A remote name is required."},
-      {Json{{"providerId", "github"}, {"host", ""}, {"credentialId", "gone"}}, "The selected credential no longer exists"},
-      {Json{{"providerId", "github"}, {"host", ""}, {"credentialId", "ssh"}}, "The default forge account must reference a token credential"},
-      {Json{{"providerId", "github"}, {"host", ""}, {"credentialId", "lab"}}, "The selected credential belongs to a different forge provider"},
-      {Json{{"providerId", "github"}, {"host", "github.com"}, {"credentialId", "ghe"}}, "The selected credential belongs to a different forge host"},
+      {Json{{"providerId", "github"}, {"host", ""}, {"credentialId", "gone"}},
+       "The selected credential no longer exists"},
+      {Json{{"providerId", "github"}, {"host", ""}, {"credentialId", "ssh"}},
+       "The default forge account must reference a token credential"},
+      {Json{{"providerId", "github"}, {"host", ""}, {"credentialId", "lab"}},
+       "The selected credential belongs to a different forge provider"},
+      {Json{{"providerId", "github"}, {"host", "github.com"}, {"credentialId", "ghe"}},
+       "The selected credential belongs to a different forge host"},
       {Json{{"providerId", " GitHub "}, {"host", "https://user@GitHub.com/x"}, {"credentialId", " tok "}}, ""},
   };
   for (const auto& c : cases) {
@@ -304,13 +314,17 @@ TEST_F(RemoteFollowUps, BindingSetChecksTheCredentialAndKeepsTheFileWhole) {
       ASSERT_EQ(load_repo_remote_account_bindings().bindings.size(), 1u);  // untouched
     } else {
       ASSERT_TRUE(std::holds_alternative<Json>(answer)) << std::get<std::string>(answer);
-      EXPECT_EQ(std::get<Json>(answer),
-                Json::parse(R"([{"remote_name":"origin","provider_id":"github","host":"github.com","credential_id":"tok",)"
-                            R"("credential_label":"label-tok","credential_username":"octo"}])"));
+      EXPECT_EQ(
+          std::get<Json>(answer),
+          Json::parse(R"([{"remote_name":"origin","provider_id":"github","host":"github.com","credential_id":"tok",)"
+                      R"("credential_label":"label-tok","credential_username":"octo"}])"));
     }
   }
-  auto removed = run("rpc_repo_remote_account_binding_set",
-                     Json{{"repoId", " r1"}, {"remoteName", "origin "}, {"providerId", "github"}, {"host", "github.com"}, {"credentialId", nullptr}});
+  auto removed = run("rpc_repo_remote_account_binding_set", Json{{"repoId", " r1"},
+                                                                 {"remoteName", "origin "},
+                                                                 {"providerId", "github"},
+                                                                 {"host", "github.com"},
+                                                                 {"credentialId", nullptr}});
   ASSERT_TRUE(std::holds_alternative<Json>(removed));
   EXPECT_EQ(std::get<Json>(removed), Json::array());
   auto file = load_repo_remote_account_bindings().bindings;

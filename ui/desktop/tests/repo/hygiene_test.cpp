@@ -41,9 +41,9 @@ TEST_F(RepositoryHygiene, GetAnswersTheFilesSuggestionsAndStacks) {
   std::string id = s.open(repo);
   Reply r = s.call("rpc_repo_hygiene_get", Json{{"repoId", id}});
   ASSERT_TRUE(r.ok()) << *r.error;
-  EXPECT_EQ(keys_of(r.result), (std::vector<std::string>{"gitignore", "gitattributes", "lfs_available",
-                                                         "lfs_initialized", "remote_likely_supports_lfs",
-                                                         "detected_stacks"}));
+  EXPECT_EQ(keys_of(r.result),
+            (std::vector<std::string>{"gitignore", "gitattributes", "lfs_available", "lfs_initialized",
+                                      "remote_likely_supports_lfs", "detected_stacks"}));
   const Json& ignore = r.result["gitignore"];
   EXPECT_EQ(keys_of(ignore), (std::vector<std::string>{"exists", "path", "content", "suggested_lines"}));
   EXPECT_EQ(ignore["exists"], false);
@@ -52,7 +52,8 @@ TEST_F(RepositoryHygiene, GetAnswersTheFilesSuggestionsAndStacks) {
   const Json& attributes = r.result["gitattributes"];
   EXPECT_EQ(attributes["exists"], true);
   EXPECT_EQ(attributes["content"], file_text(repo / ".gitattributes"));
-  EXPECT_EQ(attributes["suggested_lines"], Json::array({"*.sh text eol=lf", "*.bat text eol=crlf", "*.ps1 text eol=crlf"}));
+  EXPECT_EQ(attributes["suggested_lines"],
+            Json::array({"*.sh text eol=lf", "*.bat text eol=crlf", "*.ps1 text eol=crlf"}));
   EXPECT_EQ(r.result["detected_stacks"], Json::array({"node"}));
   EXPECT_TRUE(r.result["lfs_available"].is_boolean());
 }
@@ -69,17 +70,16 @@ TEST_F(RepositoryHygiene, SaveWritesBothFilesAsGitThenReadsThem) {
   EXPECT_EQ(file_text(repo / ".gitignore"), "build/\n*.log\n");
   EXPECT_EQ(file_text(repo / ".gitattributes"), "*.sh text eol=lf\n");
   EXPECT_EQ(s.git(repo, {"check-ignore", "build/x.o", "debug.log", "src/a.c"}, "", true), "build/x.o\ndebug.log\n");
-  EXPECT_EQ(s.git(repo, {"check-attr", "eol", "--", "run.sh", "a.txt"}),
-            "run.sh: eol: lf\na.txt: eol: unspecified\n");
+  EXPECT_EQ(s.git(repo, {"check-attr", "eol", "--", "run.sh", "a.txt"}), "run.sh: eol: lf\na.txt: eol: unspecified\n");
   Reply read = s.call("rpc_repo_hygiene_get", Json{{"repoId", id}});
   ASSERT_TRUE(read.ok()) << *read.error;
   EXPECT_EQ(read.result["gitignore"]["content"], "build/\n*.log\n");
   EXPECT_EQ(read.result["gitignore"]["exists"], true);
 
   // An empty text empties the file; it stays.
-  ASSERT_TRUE(s.call("rpc_repo_hygiene_save",
-                     Json{{"repoId", id}, {"gitignoreContent", ""}, {"gitattributesContent", ""}})
-                  .ok());
+  ASSERT_TRUE(
+      s.call("rpc_repo_hygiene_save", Json{{"repoId", id}, {"gitignoreContent", ""}, {"gitattributesContent", ""}})
+          .ok());
   EXPECT_TRUE(fs::exists(repo / ".gitignore"));
   EXPECT_EQ(file_text(repo / ".gitignore"), "");
 }
@@ -131,7 +131,8 @@ TEST(RepositoryHygieneRecord, AbsentFileEntriesBecomeEmptyFileStates) {
   reply.mutable_gitignore()->set_exists(true);
   reply.mutable_gitignore()->add_suggested_lines("dist/");
   Json j = commands::repo::map_repo_hygiene_payload(reply);
-  EXPECT_EQ(j["gitattributes"], (Json{{"exists", false}, {"path", ""}, {"content", ""}, {"suggested_lines", Json::array()}}));
+  EXPECT_EQ(j["gitattributes"],
+            (Json{{"exists", false}, {"path", ""}, {"content", ""}, {"suggested_lines", Json::array()}}));
   EXPECT_EQ(j["gitignore"]["suggested_lines"], Json::array({"dist/"}));
   EXPECT_EQ(j["detected_stacks"], Json::array());
 }

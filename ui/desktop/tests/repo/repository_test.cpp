@@ -48,7 +48,7 @@ TEST_F(RepositoryOpen, OpenAnswersIdHeadAndRemotesAsGitListsThemAndReopenKeepsTh
   EXPECT_EQ(listed, expected);
 
   // One id per working directory, also through another spelling of the path.
-  Reply again = s.call("rpc_repo_open", Json{{"path", (repo / "." ).string()}});
+  Reply again = s.call("rpc_repo_open", Json{{"path", (repo / ".").string()}});
   ASSERT_TRUE(again.ok()) << *again.error;
   EXPECT_EQ(again.result["repo_id"], first.result["repo_id"]);
 }
@@ -74,7 +74,8 @@ TEST_F(RepositoryOpen, BadArgumentsAndRefusalsAnswerTheirTexts) {
   };
   const Case cases[] = {
       {"rpc_repo_open", Json::object(), "invalid args `path` for command `rpc_repo_open`: "},
-      {"rpc_repo_init", Json{{"path", 3}}, "invalid args `path` for command `rpc_repo_init`: invalid type: integer `3`"},
+      {"rpc_repo_init", Json{{"path", 3}},
+       "invalid args `path` for command `rpc_repo_init`: invalid type: integer `3`"},
       {"rpc_repo_open", Json{{"path", (s.stack().dir / "no-such-folder").string()}}, "status: "},
   };
   for (const auto& c : cases) {
@@ -108,7 +109,8 @@ TEST_F(RepositoryOpen, IdentityConfigurationReadsAndWritesWhereGitReadsIt) {
                                                  {"commitSigningEnabled", false}});
   ASSERT_TRUE(set.ok()) << *set.error;
   // What the service wrote is what git reads back.
-  EXPECT_EQ(s.git(repo, {"config", "--local", "--get", "user.name"}), set.result["user_name"].get<std::string>() + "\n");
+  EXPECT_EQ(s.git(repo, {"config", "--local", "--get", "user.name"}),
+            set.result["user_name"].get<std::string>() + "\n");
   EXPECT_EQ(set.result["user_name_origin"], "repository");
   Reply read = s.call("rpc_repo_get_config", Json{{"repoId", id}});
   ASSERT_TRUE(read.ok()) << *read.error;
@@ -117,8 +119,8 @@ TEST_F(RepositoryOpen, IdentityConfigurationReadsAndWritesWhereGitReadsIt) {
   std::string origin = s.git(repo, {"config", "--show-origin", "--get", "user.email"});
   EXPECT_THAT(origin, ::testing::HasSubstr(".git/config"));
 
-  Reply bad = s.call("rpc_repo_set_config", Json{{"scope", "Global"}, {"userName", "x"}, {"userEmail", "y"},
-                                                 {"commitSigningEnabled", false}});
+  Reply bad = s.call("rpc_repo_set_config",
+                     Json{{"scope", "Global"}, {"userName", "x"}, {"userEmail", "y"}, {"commitSigningEnabled", false}});
   ASSERT_FALSE(bad.ok());
   EXPECT_EQ(*bad.error,
             "invalid args `scope` for command `rpc_repo_set_config`: unknown variant `Global`, expected `global` or "
@@ -170,8 +172,8 @@ TEST_F(RepositoryOpen, OpenPathHandsTheDesktopAnAbsolutePathOrTheFolderOfWhatWou
 TEST_F(RepositoryOpen, TerminalStartsInTheFolder) {
   Session& s = *session;
   fs::path record = s.stubs() / "terminal-cwd";
-  write_script(s.stubs() / "terminal", "pwd > '" + record.string() + ".tmp' && mv '" + record.string() + ".tmp' '" +
-                                           record.string() + "'\n");
+  write_script(s.stubs() / "terminal",
+               "pwd > '" + record.string() + ".tmp' && mv '" + record.string() + ".tmp' '" + record.string() + "'\n");
   fs::path dir = s.fresh_dir("term folder");
   Reply r = s.call("rpc_open_terminal", Json{{"path", " " + dir.string() + " "}});
   ASSERT_TRUE(r.ok()) << *r.error;

@@ -95,17 +95,32 @@ TEST_F(IntegrationCommands, OperationsLeaveTheRepositoryGitWouldLeave) {
       {"merge", "rpc_git_merge", Json{{"source", "feature"}}, {{"merge", "-q", "--no-edit", "feature"}}},
       {"rebase", "rpc_git_rebase", Json{{"upstream", "feature"}}, {{"rebase", "-q", "feature"}}},
       {"pick", "rpc_git_cherry_pick", Json{{"commit", "feature~1"}}, {{"cherry-pick", "feature~1"}}},
-      {"pick-list", "rpc_git_cherry_pick", Json{{"commit", ""}, {"commits", {"feature~1", "feature"}}},
+      {"pick-list",
+       "rpc_git_cherry_pick",
+       Json{{"commit", ""}, {"commits", {"feature~1", "feature"}}},
        {{"cherry-pick", "feature~1", "feature"}}},
-      {"pick-nocommit", "rpc_git_cherry_pick", Json{{"commit", "feature~1"}, {"noCommit", true}},
+      {"pick-nocommit",
+       "rpc_git_cherry_pick",
+       Json{{"commit", "feature~1"}, {"noCommit", true}},
        {{"cherry-pick", "-n", "feature~1"}}},
-      {"pick-mainline", "rpc_git_cherry_pick", Json{{"commit", "merged"}, {"mainline", 1}},
+      {"pick-mainline",
+       "rpc_git_cherry_pick",
+       Json{{"commit", "merged"}, {"mainline", 1}},
        {{"cherry-pick", "-m", "1", "merged"}}},
       {"revert", "rpc_git_revert", Json{{"commit", "HEAD~1"}}, {{"revert", "--no-edit", "HEAD~1"}}},
       {"reset-default", "rpc_git_reset", Json{{"target", "HEAD~1"}}, {{"reset", "-q", "HEAD~1"}}},
-      {"reset-soft", "rpc_git_reset", Json{{"target", "HEAD~1"}, {"mode", "soft"}}, {{"reset", "-q", "--soft", "HEAD~1"}}},
-      {"reset-hard", "rpc_git_reset", Json{{"target", "HEAD~1"}, {"mode", " hard\n"}}, {{"reset", "-q", "--hard", "HEAD~1"}}},
-      {"reset-caps", "rpc_git_reset", Json{{"target", "HEAD~1"}, {"mode", "Hard"}}, {{"reset", "-q", "--mixed", "HEAD~1"}}},
+      {"reset-soft",
+       "rpc_git_reset",
+       Json{{"target", "HEAD~1"}, {"mode", "soft"}},
+       {{"reset", "-q", "--soft", "HEAD~1"}}},
+      {"reset-hard",
+       "rpc_git_reset",
+       Json{{"target", "HEAD~1"}, {"mode", " hard\n"}},
+       {{"reset", "-q", "--hard", "HEAD~1"}}},
+      {"reset-caps",
+       "rpc_git_reset",
+       Json{{"target", "HEAD~1"}, {"mode", "Hard"}},
+       {{"reset", "-q", "--mixed", "HEAD~1"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -136,12 +151,18 @@ TEST_F(IntegrationCommands, BadArgumentsAndServiceRefusalsChangeNothing) {
     const char* prefix;
   };
   const Case cases[] = {
-      {"rpc_git_cherry_pick", Json{{"commits", {"feature"}}}, "invalid args `commit` for command `rpc_git_cherry_pick`: "},
-      {"rpc_git_cherry_pick", Json{{"commit", "feature"}, {"mainline", 2.0}}, "invalid args `mainline` for command `rpc_git_cherry_pick`: "},
-      {"rpc_git_revert", Json{{"commit", "HEAD"}, {"mainline", -1}}, "invalid args `mainline` for command `rpc_git_revert`: "},
-      {"rpc_git_revert", Json{{"commit", "HEAD"}, {"mainline", 4294967296LL}}, "invalid args `mainline` for command `rpc_git_revert`: "},
-      {"rpc_git_revert", Json{{"commit", "HEAD"}, {"commits", {"HEAD", 1}}}, "invalid args `commits` for command `rpc_git_revert`: "},
-      {"rpc_git_merge", Json{{"source", "feature"}, {"enableHooks", "yes"}}, "invalid args `enableHooks` for command `rpc_git_merge`: "},
+      {"rpc_git_cherry_pick", Json{{"commits", {"feature"}}},
+       "invalid args `commit` for command `rpc_git_cherry_pick`: "},
+      {"rpc_git_cherry_pick", Json{{"commit", "feature"}, {"mainline", 2.0}},
+       "invalid args `mainline` for command `rpc_git_cherry_pick`: "},
+      {"rpc_git_revert", Json{{"commit", "HEAD"}, {"mainline", -1}},
+       "invalid args `mainline` for command `rpc_git_revert`: "},
+      {"rpc_git_revert", Json{{"commit", "HEAD"}, {"mainline", 4294967296LL}},
+       "invalid args `mainline` for command `rpc_git_revert`: "},
+      {"rpc_git_revert", Json{{"commit", "HEAD"}, {"commits", {"HEAD", 1}}},
+       "invalid args `commits` for command `rpc_git_revert`: "},
+      {"rpc_git_merge", Json{{"source", "feature"}, {"enableHooks", "yes"}},
+       "invalid args `enableHooks` for command `rpc_git_merge`: "},
       {"rpc_git_reset", Json{{"target", nullptr}}, "invalid args `target` for command `rpc_git_reset`: "},
       {"rpc_git_rebase", Json::object(), "invalid args `upstream` for command `rpc_git_rebase`: "},
       // Names git would read as options never reach it as options.
@@ -184,7 +205,8 @@ TEST_F(IntegrationCommands, PreflightAgreesWithGitMergeTree) {
     args["repoId"] = t.id;
     Reply r = s.call("rpc_git_conflict_preflight", args);
     ASSERT_TRUE(r.ok()) << *r.error;
-    std::string current = c.args.value("currentRef", Json(nullptr)).is_null() ? "HEAD" : c.args["currentRef"].get<std::string>();
+    std::string current =
+        c.args.value("currentRef", Json(nullptr)).is_null() ? "HEAD" : c.args["currentRef"].get<std::string>();
     std::string target = c.args["targetRef"];
     EXPECT_EQ(r.result["status"], c.status) << args.dump();
     EXPECT_EQ(r.result["current_ref"], current);
@@ -230,8 +252,8 @@ TEST_F(IntegrationCommands, StoppedMergeShowsGitsStagesResolvesAndContinues) {
   }
   EXPECT_EQ(s.git(t.ours, {"ls-files", "-u"}), s.git(t.theirs, {"ls-files", "-u"}));
 
-  Reply resolved = s.call("rpc_git_resolve_conflict_file",
-                          Json{{"repoId", t.id}, {"path", "a.txt"}, {"side", "\t theirs\u00a0\n"}});
+  Reply resolved =
+      s.call("rpc_git_resolve_conflict_file", Json{{"repoId", t.id}, {"path", "a.txt"}, {"side", "\t theirs\u00a0\n"}});
   ASSERT_TRUE(resolved.ok()) << *resolved.error;
   EXPECT_TRUE(resolved.result.is_null());
   s.git(t.theirs, {"checkout", "--theirs", "--", "a.txt"});
@@ -276,11 +298,11 @@ TEST_F(IntegrationCommands, ManualResolutionAndAbort) {
 TEST(IntegrationLabels, TablesAndFallbacks) {
   using namespace commands::conflicts;
   using namespace commands::rewrite;
-  const std::pair<int, const char*> statuses[] = {{0, "unknown"}, {1, "already-up-to-date"}, {2, "fast-forward"},
-                                                  {3, "clean-merge"}, {4, "conflicts"}, {5, "unrelated-histories"},
-                                                  {9, "unknown"}, {-1, "unknown"}};
+  const std::pair<int, const char*> statuses[] = {
+      {0, "unknown"},   {1, "already-up-to-date"},  {2, "fast-forward"}, {3, "clean-merge"},
+      {4, "conflicts"}, {5, "unrelated-histories"}, {9, "unknown"},      {-1, "unknown"}};
   for (auto [n, label] : statuses) EXPECT_EQ(conflict_preflight_status_label(n), label) << n;
-  const std::pair<int, const char*> operations[] = {{0, "none"}, {1, "merge"}, {2, "cherry-pick"},
+  const std::pair<int, const char*> operations[] = {{0, "none"},   {1, "merge"},  {2, "cherry-pick"},
                                                     {3, "revert"}, {4, "rebase"}, {7, "none"}};
   for (auto [n, label] : operations) EXPECT_EQ(conflict_operation_label(n), label) << n;
   EXPECT_EQ(commands::to_json(conflict_revision_payload(nullptr)),

@@ -72,7 +72,8 @@ TEST_F(RewriteCommands, PlanRunsAsGitRebaseInteractiveAndUndoRedoMoveTheBranch) 
                             Json{{"commit_id", ids[1]}, {"action", "fixup"}, {"new_message", nullptr}},
                             Json{{"commit_id", ids[2]}, {"action", "\treword\t"}, {"new_message", "third, renamed"}}});
   // The start commit is the first commit of the plan.
-  Reply started = s.call("rpc_start_interactive_rebase", Json{{"repoId", t.id}, {"startCommit", ids[0]}, {"steps", steps}});
+  Reply started =
+      s.call("rpc_start_interactive_rebase", Json{{"repoId", t.id}, {"startCommit", ids[0]}, {"steps", steps}});
   ASSERT_TRUE(started.ok()) << *started.error;
   EXPECT_TRUE(started.result.contains("message"));
 
@@ -124,7 +125,8 @@ TEST_F(RewriteCommands, BadPlansSendNothing) {
        "Unsupported interactive rebase action:  Edit "},
       {Json::array({Json{{"commit_id", id}, {"action", ""}}}), "Unsupported interactive rebase action: "},
       {Json::array({Json{{"action", "pick"}}}), kStepsArg + "missing field `commit_id`"},
-      {Json::array({Json{{"commit_id", id}, {"action", 1}}}), kStepsArg + "invalid type: integer `1`, expected a string"},
+      {Json::array({Json{{"commit_id", id}, {"action", 1}}}),
+       kStepsArg + "invalid type: integer `1`, expected a string"},
       {Json::array({Json{{"commit_id", id}, {"action", "pick"}, {"new_message", 3}}}),
        kStepsArg + "invalid type: integer `3`, expected a string"},
       {Json::array({5}), kStepsArg + "invalid type: integer `5`, expected struct InteractiveRebaseStepInputPayload"},
@@ -132,7 +134,8 @@ TEST_F(RewriteCommands, BadPlansSendNothing) {
       {Json::array({Json{{"commit_id", "--exec=touch x"}, {"action", "pick"}}}), "status: "},
   };
   for (const auto& c : cases) {
-    Reply r = s.call("rpc_start_interactive_rebase", Json{{"repoId", t.id}, {"startCommit", "HEAD~3"}, {"steps", c.steps}});
+    Reply r =
+        s.call("rpc_start_interactive_rebase", Json{{"repoId", t.id}, {"startCommit", "HEAD~3"}, {"steps", c.steps}});
     ASSERT_FALSE(r.ok()) << c.steps.dump();
     if (c.error.ends_with(": ")) {
       EXPECT_THAT(*r.error, StartsWith(c.error)) << c.steps.dump();
@@ -148,7 +151,8 @@ TEST_F(RewriteCommands, BadPlansSendNothing) {
 
 TEST(RewriteRecords, ActionWordsAndCheckpointDefaults) {
   using commands::rewrite::interactive_rebase_action_value;
-  const std::pair<const char*, int> accepted[] = {{"pick", 1}, {"PICK", 1}, {" squash", 2}, {"FixUp", 3}, {"drop\n", 4}, {"\treword\t", 5}};
+  const std::pair<const char*, int> accepted[] = {{"pick", 1},  {"PICK", 1},   {" squash", 2},
+                                                  {"FixUp", 3}, {"drop\n", 4}, {"\treword\t", 5}};
   for (auto [w, n] : accepted) EXPECT_EQ(*interactive_rebase_action_value(w), n) << w;
   for (const char* w : {"p", "s", "f", "d", "r", "edit", "exec", ""}) {
     auto r = interactive_rebase_action_value(w);
@@ -172,7 +176,8 @@ TEST(RewriteRecords, ActionWordsAndCheckpointDefaults) {
   j = commands::to_json(commands::rewrite::rebase_checkpoint_payload(c));
   EXPECT_EQ(j["operation"], "interactive-rebase");
   EXPECT_EQ(j["reset_mode"], "mixed");
-  EXPECT_EQ(j["plan"], (Json{{"pick_count", 0}, {"squash_count", 0}, {"fixup_count", 0}, {"drop_count", 0}, {"reword_count", 0}}));
+  EXPECT_EQ(j["plan"],
+            (Json{{"pick_count", 0}, {"squash_count", 0}, {"fixup_count", 0}, {"drop_count", 0}, {"reword_count", 0}}));
 }
 
 }  // namespace

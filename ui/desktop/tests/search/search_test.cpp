@@ -31,7 +31,8 @@ using ::testing::StartsWith;
 
 // ---- scripted services ----------------------------------------------------------------------
 
-v1::IndexerSnapshotResponse chunk(const std::string& repo, std::uint64_t at, std::vector<std::pair<std::string, int>> changes) {
+v1::IndexerSnapshotResponse chunk(const std::string& repo, std::uint64_t at,
+                                  std::vector<std::pair<std::string, int>> changes) {
   v1::IndexerSnapshotResponse r;
   r.mutable_snapshot()->set_repo_id(repo);
   r.mutable_snapshot()->set_generated_at(at);
@@ -205,8 +206,9 @@ TEST_F(SearchCommands, SearchBlankQueryBlankRepositoryFailuresAndArguments) {
   services.search = {{hit, hit}, grpc::Status(grpc::StatusCode::INTERNAL, "walk failed"), false};
   EXPECT_THAT(error_of(call("rpc_search_global", Json{{"repoId", "r1"}, {"query", "a"}})),
               StartsWith(R"(status: Internal, message: "walk failed")"));
-  EXPECT_EQ(error_of(call("rpc_search_global", Json{{"repoId", "r1"}})),
-            "invalid args `query` for command `rpc_search_global`: command rpc_search_global missing required key query");
+  EXPECT_EQ(
+      error_of(call("rpc_search_global", Json{{"repoId", "r1"}})),
+      "invalid args `query` for command `rpc_search_global`: command rpc_search_global missing required key query");
   EXPECT_EQ(services.search_requests.size(), 2u);
   EXPECT_TRUE(event_names().empty());
 }
@@ -220,7 +222,8 @@ TEST_F(SearchCommands, SnapshotChunksAreEmittedThenMergedWithTheLastNonZeroTime)
       "changes":[{"path":"a","kind":1},{"path":"b","kind":2},{"path":"c","kind":3}]})"));
   EXPECT_EQ(event_names(), (std::vector<std::string>{"indexer:snapshot:chunk", "indexer:snapshot:chunk",
                                                      "indexer:snapshot:chunk", "indexer:snapshot:complete"}));
-  EXPECT_EQ(sink.events[1].second, Json::parse(R"({"repo_id":"r1","generated_at":0,"changes":[{"path":"c","kind":3}]})"));
+  EXPECT_EQ(sink.events[1].second,
+            Json::parse(R"({"repo_id":"r1","generated_at":0,"changes":[{"path":"c","kind":3}]})"));
   EXPECT_EQ(sink.events[3].second, nullptr);
   ASSERT_EQ(services.snapshot_requests.size(), 1u);
   EXPECT_EQ(services.snapshot_requests[0].path_hint(), "/work/r1");
@@ -235,11 +238,19 @@ TEST_F(SearchCommands, SnapshotEndingsAnswerTheirStatusAndEmitWhatArrived) {
   };
   const std::string chunk_event = "indexer:snapshot:chunk", complete = "indexer:snapshot:complete";
   std::vector<Case> cases = {
-      {"fails midway", {{chunk("r1", 5, {{"a", 1}}), chunk("r1", 5, {{"b", 1}})}, grpc::Status(grpc::StatusCode::UNAVAILABLE, "indexer went away")},
-       R"(status: Unavailable, message: "indexer went away")", {chunk_event, chunk_event, complete}},
-      {"refused at once", {{}, grpc::Status(grpc::StatusCode::NOT_FOUND, "no snapshot available yet")},
-       R"(status: NotFound, message: "no snapshot available yet")", {}},
-      {"ends without a snapshot", {{v1::IndexerSnapshotResponse()}, grpc::Status::OK}, "No snapshot available", {complete}},
+      {"fails midway",
+       {{chunk("r1", 5, {{"a", 1}}), chunk("r1", 5, {{"b", 1}})},
+        grpc::Status(grpc::StatusCode::UNAVAILABLE, "indexer went away")},
+       R"(status: Unavailable, message: "indexer went away")",
+       {chunk_event, chunk_event, complete}},
+      {"refused at once",
+       {{}, grpc::Status(grpc::StatusCode::NOT_FOUND, "no snapshot available yet")},
+       R"(status: NotFound, message: "no snapshot available yet")",
+       {}},
+      {"ends without a snapshot",
+       {{v1::IndexerSnapshotResponse()}, grpc::Status::OK},
+       "No snapshot available",
+       {complete}},
       {"ends at once", {{}, grpc::Status::OK}, "No snapshot available", {complete}},
   };
   for (const auto& c : cases) {
@@ -268,7 +279,9 @@ TEST_F(SearchCommands, SnapshotSecondCallWaitsForTheFirst) {
   services.snapshot = {{chunk("r1", 1, {{"a", 1}})}, grpc::Status::OK, false, gate.get_future().share()};
   auto first = std::async(std::launch::async, [&] { return call("rpc_indexer_get_snapshot", Json{{"repoId", "r1"}}); });
   ASSERT_TRUE(wait_until([&] { return event_names().size() == 1; }, 10s));
-  auto second = std::async(std::launch::async, [&] { return call("rpc_indexer_get_snapshot", Json{{"repoId", "r2"}}); });
+  auto second = std::async(std::launch::async, [&] {
+    return call("rpc_indexer_get_snapshot", Json{{"repoId", "r2"}});
+  });
   // Time for a second request that did not wait to reach the service while the first is held.
   std::this_thread::sleep_for(300ms);
   {
@@ -306,8 +319,9 @@ TEST_F(SearchCommands, SnapshotPathHintComesFromTheArgumentElseTheRegistry) {
     EXPECT_EQ(services.snapshot_requests.back().repo_id(), c.args["repoId"]);
   }
   std::size_t sent = services.snapshot_requests.size();
-  EXPECT_EQ(error_of(call("rpc_indexer_get_snapshot", Json{{"repoId", "known"}, {"pathHint", 3}})),
-            "invalid args `pathHint` for command `rpc_indexer_get_snapshot`: invalid type: integer `3`, expected a string");
+  EXPECT_EQ(
+      error_of(call("rpc_indexer_get_snapshot", Json{{"repoId", "known"}, {"pathHint", 3}})),
+      "invalid args `pathHint` for command `rpc_indexer_get_snapshot`: invalid type: integer `3`, expected a string");
   EXPECT_EQ(services.snapshot_requests.size(), sent);
 }
 

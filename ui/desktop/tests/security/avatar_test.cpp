@@ -22,11 +22,13 @@ class Avatar : public ::testing::Test {
     server->Get("/png", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(std::string("\x89PNG\r\n\x00\xff", 8), "image/png");
     });
-    server->Get("/to-http", [](const httplib::Request&, httplib::Response& res) { res.set_redirect(origin() + "/png"); });
+    server->Get("/to-http",
+                [](const httplib::Request&, httplib::Response& res) { res.set_redirect(origin() + "/png"); });
     server->Get("/huge", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(std::string(commands::security::kMaxAvatarBytes + 1, 'x'), "image/png");
     });
-    server->Get("/page", [](const httplib::Request&, httplib::Response& res) { res.set_content("<html>", "text/html"); });
+    server->Get("/page",
+                [](const httplib::Request&, httplib::Response& res) { res.set_content("<html>", "text/html"); });
     port = server->bind_to_any_port("127.0.0.1");
     thread = new std::thread([] { server->listen_after_bind(); });
     while (!server->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -58,8 +58,9 @@ TEST_F(SigningKeys, AddRemoveAndList) {
 
 TEST_F(SigningKeys, AnUnreadableFileListsEmptyButIsNeverReplaced) {
   Session& s = *session;
-  for (const char* text : {R"({"gpg": [], "ssh": []})", R"({"gpg": [{"label": "l", "path": "p"}], "ssh": [], "x509": []})",
-                           R"({"gpg": [], "gpg": [], "ssh": [], "x509": []})"}) {
+  for (const char* text :
+       {R"({"gpg": [], "ssh": []})", R"({"gpg": [{"label": "l", "path": "p"}], "ssh": [], "x509": []})",
+        R"({"gpg": [], "gpg": [], "ssh": [], "x509": []})"}) {
     std::ofstream(file(), std::ios::trunc) << text;
     EXPECT_EQ(s.call("rpc_security_list_keys", Json::object()).result.dump(), R"({"gpg":[],"ssh":[],"x509":[]})");
     Reply add = s.call("rpc_security_add_key", Json{{"kind", "ssh"}, {"id", "x"}, {"label", "l"}, {"path", "p"}});

@@ -57,15 +57,19 @@ TEST_F(TrustSettings, DefaultsWithoutAFileThenWrittenPinsReadBackNormalised) {
        {{"host", "git.example.com"}, {"port", 443}, {"sha256", kDigest}}},
       {{{"host", "\"*.Corp.Example\""}, {"port", 8443}, {"sha256", " " + kDigest + "\n"}},
        {{"host", "*.corp.example"}, {"port", 8443}, {"sha256", kDigest}}},
-      {{{"host", "plain.example"}, {"sha256", kDigest}}, {{"host", "plain.example"}, {"port", 443}, {"sha256", kDigest}}},
+      {{{"host", "plain.example"}, {"sha256", kDigest}},
+       {{"host", "plain.example"}, {"port", 443}, {"sha256", kDigest}}},
   };
   Json pins = Json::array(), expected = Json::array();
   for (const auto& c : cases) {
     pins.push_back(c.pin);
     expected.push_back(c.stored);
   }
-  Json config = {{"ca_bundle_path", "   "}, {"proxy_url", "http://user:pw@127.0.0.1:3128"}, {"use_system_ca", false},
-                 {"pinned_certs", pins}, {"future_key", 1}};
+  Json config = {{"ca_bundle_path", "   "},
+                 {"proxy_url", "http://user:pw@127.0.0.1:3128"},
+                 {"use_system_ca", false},
+                 {"pinned_certs", pins},
+                 {"future_key", 1}};
   Reply set = s.call("rpc_security_set_trust", Json{{"config", config}});
   ASSERT_TRUE(set.ok()) << *set.error;
   EXPECT_TRUE(set.result.is_null());
@@ -121,7 +125,8 @@ TEST_F(TrustSettings, ABadPinOrArgumentRefusesTheSaveAndLeavesTheFile) {
        "Invalid certificate pin for host a.example: "},
       {Json{{"config", {{"pinned_certs", {{{"host", "a.example"}, {"sha256", kDigest.substr(1) + "G"}}}}}}},
        "Invalid certificate pin for host a.example: "},
-      {Json{{"config", {{"pinned_certs", {{{"host", " / "}, {"sha256", kDigest}}}}}}}, "Invalid certificate pin for host"},
+      {Json{{"config", {{"pinned_certs", {{{"host", " / "}, {"sha256", kDigest}}}}}}},
+       "Invalid certificate pin for host"},
       {Json{{"config", {{"pinned_certs", {{{"host", "a.example"}}}}}}},
        "invalid args `config` for command `rpc_security_set_trust`: missing field `sha256`"},
       {Json{{"config", {{"pinned_certs", {{{"host", "a"}, {"port", 70000}, {"sha256", kDigest}}}}}}},
@@ -141,8 +146,8 @@ TEST_F(TrustSettings, ABadPinOrArgumentRefusesTheSaveAndLeavesTheFile) {
 
 TEST_F(TrustSettings, AnUnreadableFileReadsAsTheDefaults) {
   Session& s = *session;
-  for (const char* text : {R"({"proxy_url": "http://p", "pinned_certs": [{"host": "a"}]})", "{not json",
-                           R"({"use_system_ca": null})"}) {
+  for (const char* text :
+       {R"({"proxy_url": "http://p", "pinned_certs": [{"host": "a"}]})", "{not json", R"({"use_system_ca": null})"}) {
     std::ofstream(file(), std::ios::trunc) << text;
     Reply r = s.call("rpc_security_get_trust", Json::object());
     ASSERT_TRUE(r.ok());
@@ -156,8 +161,9 @@ TEST_F(TrustSettings, AnUnreadableFileReadsAsTheDefaults) {
 TEST_F(TrustSettings, ASaveOverAnUnreadableFileIsRefusedAndLeavesItUnchanged) {
   Session& s = *session;
   const std::string pin = R"({"host": "git.example", "port": 8443, "sha256": ")" + kDigest + R"("})";
-  for (const std::string& text : {R"({"pinned_certs": [)" + pin + ",}", R"({"pinned_certs": [)" + pin + R"(], "use_system_ca": "no"})",
-                                  std::string(R"({"proxy_url": "http://p", "proxy_url": "http://q"})")}) {
+  for (const std::string& text :
+       {R"({"pinned_certs": [)" + pin + ",}", R"({"pinned_certs": [)" + pin + R"(], "use_system_ca": "no"})",
+        std::string(R"({"proxy_url": "http://p", "proxy_url": "http://q"})")}) {
     std::ofstream(file(), std::ios::trunc | std::ios::binary) << text;
     Reply r = s.call("rpc_security_set_trust", Json{{"config", {{"proxy_url", "http://127.0.0.1:1"}}}});
     ASSERT_FALSE(r.ok()) << text;

@@ -73,7 +73,8 @@ TEST_F(ShellBridge, RefusalsArriveAsPlainTexts) {
     else EXPECT_FALSE(answer["error"].get<std::string>().empty()) << c.name_js;
   }
   Json missing = page_invoke(app_->window(), js("rpc_repo_get_status"), "{}");
-  EXPECT_NE(missing["error"].get<std::string>().find("missing required key repoId"), std::string::npos) << missing.dump();
+  EXPECT_NE(missing["error"].get<std::string>().find("missing required key repoId"), std::string::npos)
+      << missing.dump();
 }
 
 TEST_F(ShellBridge, ShellOperationsTheNameAndVersion) {
@@ -88,7 +89,8 @@ TEST_F(ShellBridge, TwoCallsAtOnceEachGetTheirAnswer) {
   std::string id = opened["value"]["repo_id"];
   Json both = page_value(app_->window(),
                          "const b = window.__OSTREL_BRIDGE__;"
-                         "const [s, e] = await Promise.all([b.invoke('rpc_repo_get_status', {repoId: " + js(id) +
+                         "const [s, e] = await Promise.all([b.invoke('rpc_repo_get_status', {repoId: " +
+                             js(id) +
                              "}), b.invoke('rpc_no_such', {}).catch((x) => 'rejected: ' + x)]);"
                              "return {status: s.repoId, other: e};");
   EXPECT_EQ(both["status"], id);
@@ -107,10 +109,9 @@ TEST_F(ShellBridge, StatusEventsFollowAnOutsideEdit) {
   std::ofstream(repo / "outside.txt") << "edited outside\n";
   bool arrived = app_->window().pump_until(
       [&] {
-        auto seen = app_->window().run_script(
-            "return window.__seen.some((p) => p.repoId === " + js(id) +
-                " && (p.changes || []).some((c) => c.path === 'outside.txt'));",
-            5s);
+        auto seen = app_->window().run_script("return window.__seen.some((p) => p.repoId === " + js(id) +
+                                                  " && (p.changes || []).some((c) => c.path === 'outside.txt'));",
+                                              5s);
         return seen && *seen == "true";
       },
       30s);
@@ -123,8 +124,9 @@ TEST_F(ShellBridge, StatusEventsFollowAnOutsideEdit) {
 }
 
 TEST_F(ShellBridge, EventPayloadsArriveUnchangedFromAnyThread) {
-  page_value(app_->window(),
-             "window.__got = []; window.__OSTREL_BRIDGE__.listen('test:text', (p) => window.__got.push(p)); return null;");
+  page_value(
+      app_->window(),
+      "window.__got = []; window.__OSTREL_BRIDGE__.listen('test:text', (p) => window.__got.push(p)); return null;");
   std::vector<std::string> texts = {"say \"hi\" and 'bye'", "</script><script>window.__pwned = 1</script>",
                                     "line\u2028separator\u2029", "back\\slash ${x} `tick`"};
   std::thread sender([&] {

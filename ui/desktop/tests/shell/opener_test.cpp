@@ -20,14 +20,16 @@ class ShellOpener : public ::testing::Test {
     ASSERT_TRUE(::mkdtemp(tmpl));
     dir_ = tmpl;
     fs::create_directories(dir_ / "bin");
-    std::ofstream(dir_ / "bin" / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"" << (dir_ / "opened").string()
-                                            << "\"\n";
+    std::ofstream(dir_ / "bin" / "xdg-open")
+        << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"" << (dir_ / "opened").string() << "\"\n";
     fs::permissions(dir_ / "bin" / "xdg-open", fs::perms::owner_all);
     saved_path_ = std::getenv("PATH") ? std::getenv("PATH") : "";
     ::setenv("PATH", ((dir_ / "bin").string() + ":" + saved_path_).c_str(), 1);
     auto options = page_options(dir_ / "webview");
     std::vector<std::thread>* threads = &threads_;
-    options.services.run_in_background = [threads](std::function<void()> work) { threads->emplace_back(std::move(work)); };
+    options.services.run_in_background = [threads](std::function<void()> work) {
+      threads->emplace_back(std::move(work));
+    };
     options.services.updater = [this](std::string_view operation, const Json& args) {
       std::lock_guard lock(updater_mu_);
       updater_calls_.push_back(std::string(operation) + " " + args.dump());

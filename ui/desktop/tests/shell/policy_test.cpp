@@ -30,8 +30,8 @@ struct FixtureTable {
   void add(std::string key, std::string type, const std::string& body) {
     std::vector<unsigned char> out(BrotliEncoderMaxCompressedSize(body.size()) + 16);
     std::size_t size = out.size();
-    BrotliEncoderCompress(11, 22, BROTLI_MODE_GENERIC, body.size(), reinterpret_cast<const uint8_t*>(body.data()), &size,
-                          out.data());
+    BrotliEncoderCompress(11, 22, BROTLI_MODE_GENERIC, body.size(), reinterpret_cast<const uint8_t*>(body.data()),
+                          &size, out.data());
     texts.push_back(std::move(key));
     texts.push_back(std::move(type));
     std::string_view k = texts[texts.size() - 2], t = texts.back();
@@ -90,7 +90,8 @@ TEST_F(ShellPolicy, HashedScriptsRunAndAnEditedOneIsBlocked) {
             Json::parse(R"([true, true, []])"));
   window_->load_uri("ostrel://localhost/edited.html");
   ASSERT_TRUE(window_->wait_loaded(30s));
-  Json seen = page_value(*window_, "return [window.appRan === true, window.inlineRan === undefined, window.violations];");
+  Json seen =
+      page_value(*window_, "return [window.appRan === true, window.inlineRan === undefined, window.violations];");
   EXPECT_EQ(seen[0], true);
   EXPECT_EQ(seen[1], true) << "the edited inline script ran";
   EXPECT_FALSE(seen[2].empty());
@@ -98,17 +99,19 @@ TEST_F(ShellPolicy, HashedScriptsRunAndAnEditedOneIsBlocked) {
 }
 
 TEST_F(ShellPolicy, BlobImagesLoadAndUnlistedHostsAreBlocked) {
-  Json blob = page_value(*window_,
-                         "const c = document.createElement('canvas'); c.width = c.height = 4;"
-                         "const blob = await new Promise((r) => c.toBlob(r));"
-                         "const img = new Image();"
-                         "return await new Promise((r) => { img.onload = () => r('loaded'); img.onerror = () => r('blocked');"
-                         " img.src = URL.createObjectURL(blob); });");
+  Json blob =
+      page_value(*window_,
+                 "const c = document.createElement('canvas'); c.width = c.height = 4;"
+                 "const blob = await new Promise((r) => c.toBlob(r));"
+                 "const img = new Image();"
+                 "return await new Promise((r) => { img.onload = () => r('loaded'); img.onerror = () => r('blocked');"
+                 " img.src = URL.createObjectURL(blob); });");
   EXPECT_EQ(blob, "loaded");
-  Json image = page_value(*window_,
-                          "window.violations.length = 0; const img = new Image();"
-                          "await new Promise((r) => { img.onload = img.onerror = r; img.src = 'http://127.0.0.1:9/x.png'; });"
-                          "return window.violations;");
+  Json image =
+      page_value(*window_,
+                 "window.violations.length = 0; const img = new Image();"
+                 "await new Promise((r) => { img.onload = img.onerror = r; img.src = 'http://127.0.0.1:9/x.png'; });"
+                 "return window.violations;");
   EXPECT_EQ(image, Json::parse(R"(["img-src"])"));
   Json fetched = page_value(*window_,
                             "window.violations.length = 0;"

@@ -98,7 +98,8 @@ class AppInWindow {
       ADD_FAILURE() << e->message();
       return;
     }
-    backend_ = std::make_unique<backend::BackendProcess>(std::move(std::get<std::unique_ptr<backend::GatewayChild>>(launched)));
+    backend_ = std::make_unique<backend::BackendProcess>(
+        std::move(std::get<std::unique_ptr<backend::GatewayChild>>(launched)));
     auto clients = commands::Clients::create();
     if (!clients) {
       ADD_FAILURE() << clients.error().message;

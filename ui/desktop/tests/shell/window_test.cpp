@@ -55,7 +55,11 @@ TEST_F(ShellWindow, TitleSizeFrameAndMaximiseAsTheDesktopSeesThem) {
   auto w = open_page();
   ASSERT_TRUE(w);
   std::string id = std::to_string(w->native_id());
-  ASSERT_TRUE(w->pump_until([&] { return run_tool({"xprop", "-id", id, "_NET_WM_NAME"}).find("\"Ostrel\"") != std::string::npos; }, 10s));
+  ASSERT_TRUE(w->pump_until(
+      [&] {
+        return run_tool({"xprop", "-id", id, "_NET_WM_NAME"}).find("\"Ostrel\"") != std::string::npos;
+      },
+      10s));
   // No system frame: the window asks its manager for no decorations.
   EXPECT_TRUE(wait_for_property(*w, "_MOTIF_WM_HINTS", "0x2, 0x0, 0x0", true));
   std::string geometry = run_tool({"xdotool", "getwindowgeometry", id});
@@ -96,9 +100,11 @@ TEST_F(ShellWindow, ScreenshotShowsWhatThePagePaints) {
     seen = pixel.find("(12,200,34)") != std::string::npos;
   }
   EXPECT_TRUE(seen) << pixel;
-  if (const char* keep = std::getenv("OSTREL_SCREENSHOT_DIR")) fs::copy_file(painted, fs::path(keep) / "painted.png", fs::copy_options::overwrite_existing);
+  if (const char* keep = std::getenv("OSTREL_SCREENSHOT_DIR"))
+    fs::copy_file(painted, fs::path(keep) / "painted.png", fs::copy_options::overwrite_existing);
   // Kept for a look: the page as first shown.
-  if (const char* keep = std::getenv("OSTREL_SCREENSHOT_DIR")) fs::copy_file(shot, fs::path(keep) / "window.png", fs::copy_options::overwrite_existing);
+  if (const char* keep = std::getenv("OSTREL_SCREENSHOT_DIR"))
+    fs::copy_file(shot, fs::path(keep) / "window.png", fs::copy_options::overwrite_existing);
 }
 
 TEST_F(ShellWindow, ClientRoutesGetThePageWithItsThemeScript) {

@@ -91,14 +91,16 @@ TEST_F(ChangesStaging, FailuresAnswerTheirTextsAndWriteNothing) {
   const Case cases[] = {
       {"rpc_stage", Json{{"repoId", id}, {"paths", {"a.txt", 3}}}, "invalid args `paths` for command `rpc_stage`: "},
       {"rpc_stage", Json{{"repoId", id}}, "invalid args `paths` for command `rpc_stage`: "},
-      {"rpc_unstage", Json{{"repoId", 1}, {"paths", Json::array()}}, "invalid args `repoId` for command `rpc_unstage`: "},
+      {"rpc_unstage", Json{{"repoId", 1}, {"paths", Json::array()}},
+       "invalid args `repoId` for command `rpc_unstage`: "},
       {"rpc_stage", Json{{"repoId", ""}, {"paths", {"a.txt"}}}, "status: NotFound, message: \"repo not open\""},
       {"rpc_stage", Json{{"repoId", id}, {"paths", {"a.txt", "plain-folder"}}},
        "status: Internal, message: \"Failed to stage file plain-folder"},
       {"rpc_stage", Json{{"repoId", id}, {"paths", {"a.txt", "../outside.txt"}}}, "status: "},
       {"rpc_stage", Json{{"repoId", id}, {"paths", {".git/config"}}}, "status: "},
       {"rpc_stage", Json{{"repoId", id}, {"paths", {"/etc/hostname"}}}, "status: "},
-      {"rpc_unstage", Json{{"repoId", empty_id}, {"paths", {"f.txt"}}}, "status: Internal, message: \"Failed to get HEAD: "},
+      {"rpc_unstage", Json{{"repoId", empty_id}, {"paths", {"f.txt"}}},
+       "status: Internal, message: \"Failed to get HEAD: "},
   };
   for (const auto& c : cases) {
     Reply r = s.call(c.cmd, c.args);
@@ -122,9 +124,9 @@ TEST_F(ChangesStaging, CommitWritesWhatGitShowsAmendsAndSignsOffOnce) {
 
   std::ofstream(repo / "a.txt") << "b\n";
   ASSERT_TRUE(s.call("rpc_stage", Json{{"repoId", id}, {"paths", {"a.txt"}}}).ok());
-  Reply made = s.call("rpc_git_commit",
-                      Json{{"repoId", id}, {"message", "subject"}, {"description", "body line"}, {"sign", false},
-                           {"signoff", true}});
+  Reply made = s.call(
+      "rpc_git_commit",
+      Json{{"repoId", id}, {"message", "subject"}, {"description", "body line"}, {"sign", false}, {"signoff", true}});
   ASSERT_TRUE(made.ok()) << *made.error;
   std::string head = s.git(repo, {"rev-parse", "HEAD"});
   EXPECT_EQ(made.result.get<std::string>() + "\n", head);
@@ -135,16 +137,17 @@ TEST_F(ChangesStaging, CommitWritesWhatGitShowsAmendsAndSignsOffOnce) {
 
   // Amending with sign-off again keeps one trailer and the same parent.
   Reply amended = s.call("rpc_git_commit", Json{{"repoId", id},
-                                                 {"message", "subject"},
-                                                 {"description", "body line\n\nSigned-off-by: T <t@example.com>"},
-                                                 {"amend", true},
-                                                 {"sign", false},
-                                                 {"signoff", true}});
+                                                {"message", "subject"},
+                                                {"description", "body line\n\nSigned-off-by: T <t@example.com>"},
+                                                {"amend", true},
+                                                {"sign", false},
+                                                {"signoff", true}});
   ASSERT_TRUE(amended.ok()) << *amended.error;
   EXPECT_EQ(s.git(repo, {"rev-parse", "HEAD~1"}), base);
   std::string again = s.git(repo, {"log", "-1", "--format=%B"});
   std::size_t trailers = 0;
-  for (std::size_t at = again.find("Signed-off-by:"); at != std::string::npos; at = again.find("Signed-off-by:", at + 1))
+  for (std::size_t at = again.find("Signed-off-by:"); at != std::string::npos;
+       at = again.find("Signed-off-by:", at + 1))
     ++trailers;
   EXPECT_EQ(trailers, 1u) << again;
 
@@ -246,7 +249,8 @@ TEST_F(ChangesStaging, HunkAndChangeCommandsDoWhatGitsInteractiveModesDo) {
   Session& s = *session;
   // Three hunks; the middle one holds two changes that `s` splits apart.
   const std::string base = numbered(60);
-  const std::string edited = numbered(60, {{3, "three"}, {28, "twenty-eight"}, {32, "thirty-two"}, {57, "fifty-seven"}});
+  const std::string edited =
+      numbered(60, {{3, "three"}, {28, "twenty-eight"}, {32, "thirty-two"}, {57, "fifty-seven"}});
   struct Case {
     const char* name;
     bool stage_all_first;
@@ -258,14 +262,30 @@ TEST_F(ChangesStaging, HunkAndChangeCommandsDoWhatGitsInteractiveModesDo) {
   const Case cases[] = {
       {"stage hunk", false, "rpc_stage_hunk", Json{{"hunkIndex", 2}}, {"add", "-p", "--", "f.txt"}, "n\nn\ny\n"},
       {"unstage hunk", true, "rpc_unstage_hunk", Json{{"hunkIndex", 0}}, {"reset", "-p", "--", "f.txt"}, "y\nn\nn\n"},
-      {"discard hunk", false, "rpc_discard_hunk", Json{{"hunkIndex", 1}, {"oldStart", 25}, {"newStart", 25}},
-       {"checkout", "-p", "--", "f.txt"}, "n\ny\nn\n"},
-      {"stage change", false, "rpc_stage_change", Json{{"hunkIndex", 1}, {"changeIndex", 1}},
-       {"add", "-p", "--", "f.txt"}, "n\ns\nn\ny\nn\n"},
-      {"unstage change", true, "rpc_unstage_change", Json{{"hunkIndex", 1}, {"changeIndex", 0}},
-       {"reset", "-p", "--", "f.txt"}, "n\ns\ny\nn\nn\n"},
-      {"discard change", false, "rpc_discard_change", Json{{"hunkIndex", 1}, {"changeIndex", 1}},
-       {"checkout", "-p", "--", "f.txt"}, "n\ns\nn\ny\nn\n"},
+      {"discard hunk",
+       false,
+       "rpc_discard_hunk",
+       Json{{"hunkIndex", 1}, {"oldStart", 25}, {"newStart", 25}},
+       {"checkout", "-p", "--", "f.txt"},
+       "n\ny\nn\n"},
+      {"stage change",
+       false,
+       "rpc_stage_change",
+       Json{{"hunkIndex", 1}, {"changeIndex", 1}},
+       {"add", "-p", "--", "f.txt"},
+       "n\ns\nn\ny\nn\n"},
+      {"unstage change",
+       true,
+       "rpc_unstage_change",
+       Json{{"hunkIndex", 1}, {"changeIndex", 0}},
+       {"reset", "-p", "--", "f.txt"},
+       "n\ns\ny\nn\nn\n"},
+      {"discard change",
+       false,
+       "rpc_discard_change",
+       Json{{"hunkIndex", 1}, {"changeIndex", 1}},
+       {"checkout", "-p", "--", "f.txt"},
+       "n\ns\nn\ny\nn\n"},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -297,7 +317,8 @@ TEST_F(ChangesStaging, StaleDiscardChangesNothingAndBadHunkArgumentsAreRefused) 
   std::string id = s.open(repo);
   // Start lines the user saw that match no hunk any more.
   for (const char* cmd : {"rpc_discard_hunk", "rpc_discard_change"}) {
-    Json args{{"repoId", id}, {"path", "f.txt"}, {"hunkIndex", 0}, {"changeIndex", 0}, {"oldStart", 7}, {"newStart", 7}};
+    Json args{{"repoId", id},     {"path", "f.txt"}, {"hunkIndex", 0},
+              {"changeIndex", 0}, {"oldStart", 7},   {"newStart", 7}};
     Reply r = s.call(cmd, args);
     ASSERT_FALSE(r.ok()) << cmd;
     EXPECT_THAT(*r.error, ::testing::StartsWith("status: FailedPrecondition")) << cmd;
@@ -318,7 +339,8 @@ TEST_F(ChangesStaging, StaleDiscardChangesNothingAndBadHunkArgumentsAreRefused) 
   for (const auto& c : cases) {
     Reply r = s.call(c.cmd, c.args);
     ASSERT_FALSE(r.ok()) << c.args.dump();
-    EXPECT_THAT(*r.error, ::testing::StartsWith(std::string("invalid args `") + c.key + "` for command `" + c.cmd + "`: "));
+    EXPECT_THAT(*r.error,
+                ::testing::StartsWith(std::string("invalid args `") + c.key + "` for command `" + c.cmd + "`: "));
   }
   EXPECT_EQ(s.git(repo, {"diff", "--cached"}), "");
 }
@@ -332,9 +354,12 @@ TEST_F(ChangesStaging, HunkNumbersNameTheSameHunkWhateverTheDiffSettings) {
   fs::path external = t.ours.parent_path() / "settings-external.sh";
   std::ofstream(external) << "#!/bin/sh\necho EXTERNAL\n";
   fs::permissions(external, fs::perms::owner_all);
-  for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
-           {"diff.noprefix", "true"}, {"color.diff", "always"}, {"diff.context", "1"},
-           {"diff.external", external.string()}, {"diff.upper.textconv", "tr a-z A-Z"}})
+  for (const auto& [key, value] :
+       std::vector<std::pair<std::string, std::string>>{{"diff.noprefix", "true"},
+                                                        {"color.diff", "always"},
+                                                        {"diff.context", "1"},
+                                                        {"diff.external", external.string()},
+                                                        {"diff.upper.textconv", "tr a-z A-Z"}})
     s.git(t.ours, {"config", key, value});
   std::ofstream(t.ours / ".git/info/attributes") << "*.tsx diff=upper\n";
   for (const fs::path& r : {t.ours, t.theirs}) std::ofstream(r / path) << edited;
@@ -346,7 +371,8 @@ TEST_F(ChangesStaging, HunkNumbersNameTheSameHunkWhateverTheDiffSettings) {
   Reply r = s.call("rpc_stage_hunk", Json{{"repoId", id}, {"path", path}, {"hunkIndex", 1}});
   ASSERT_TRUE(r.ok()) << *r.error;
   s.git(t.theirs, {"add", "-p", "--", path}, "n\ny\n");
-  EXPECT_EQ(s.git(t.ours, {"-c", "diff.noprefix=false", "diff", "--cached", "--no-color", "--no-ext-diff", "--no-textconv", "-U3"}),
+  EXPECT_EQ(s.git(t.ours, {"-c", "diff.noprefix=false", "diff", "--cached", "--no-color", "--no-ext-diff",
+                           "--no-textconv", "-U3"}),
             s.git(t.theirs, {"diff", "--cached", "--no-color", "-U3"}));
 }
 
@@ -410,9 +436,11 @@ TEST_F(ChangesStaging, PatchesApplyWithAndWithoutTheIndexOrChangeNothing) {
   std::ofstream(source / "img.bin", std::ios::binary) << std::string("\0\2\3", 3);
   const std::string patch = s.git(source, {"diff", "--binary"});
   for (bool to_index : {false, true}) {
-    fs::path repo = s.make_repo(to_index ? "patch-index" : "patch-tree", {{"a.txt", "1\n2\n3\n"}, {"img.bin", std::string("\0\1", 2)}});
-    Reply r = s.call("rpc_apply_patch",
-                     Json{{"repoPath", " " + repo.string() + " "}, {"patchContent", patch}, {"applyToIndex", to_index}});
+    fs::path repo = s.make_repo(to_index ? "patch-index" : "patch-tree",
+                                {{"a.txt", "1\n2\n3\n"}, {"img.bin", std::string("\0\1", 2)}});
+    Reply r =
+        s.call("rpc_apply_patch",
+               Json{{"repoPath", " " + repo.string() + " "}, {"patchContent", patch}, {"applyToIndex", to_index}});
     ASSERT_TRUE(r.ok()) << *r.error;
     EXPECT_EQ(r.result, (Json{{"applied_files", {"a.txt", "img.bin"}}, {"staged_to_index", to_index}}));
     EXPECT_EQ(s.git(repo, {"diff", "--binary"}), to_index ? "" : patch);
@@ -420,7 +448,8 @@ TEST_F(ChangesStaging, PatchesApplyWithAndWithoutTheIndexOrChangeNothing) {
   }
   // A patch that does not apply changes nothing.
   fs::path other = s.make_repo("patch-other", {{"a.txt", "x\ny\nz\n"}});
-  Reply refused = s.call("rpc_apply_patch", Json{{"repoPath", other.string()}, {"patchContent", patch}, {"applyToIndex", true}});
+  Reply refused =
+      s.call("rpc_apply_patch", Json{{"repoPath", other.string()}, {"patchContent", patch}, {"applyToIndex", true}});
   ASSERT_FALSE(refused.ok());
   EXPECT_THAT(*refused.error, ::testing::StartsWith("patch does not apply cleanly: error: "));
   EXPECT_EQ(s.git(other, {"status", "--porcelain"}), "");
@@ -451,7 +480,8 @@ TEST(ChangesPatchPrograms, NoGitOnThePathAndAGitThatExitsAtOnce) {
   std::ofstream(stub_dir / "git") << "#!/bin/sh\nexit 0\n";
   fs::permissions(stub_dir / "git", fs::perms::owner_all);
   std::string big(4 << 20, 'x');
-  Reply r = s.call("rpc_apply_patch", Json{{"repoPath", s.stack().dir.string()}, {"patchContent", big}, {"applyToIndex", false}});
+  Reply r = s.call("rpc_apply_patch",
+                   Json{{"repoPath", s.stack().dir.string()}, {"patchContent", big}, {"applyToIndex", false}});
   ASSERT_FALSE(r.ok());
   EXPECT_THAT(*r.error, ::testing::StartsWith("failed to write patch to git apply --check stdin: "));
   EXPECT_TRUE(wait_until(

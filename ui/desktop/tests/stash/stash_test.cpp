@@ -41,14 +41,17 @@ Twins make_twins(Session& s, const std::string& name) {
     bool untracked;
     const char* message;
   };
-  const Step steps[] = {{"a.txt", "a one\n", false, "first"}, {"b.txt", "b two\n", true, "second"}, {"a.txt", "a three\n", false, "third"}};
+  const Step steps[] = {{"a.txt", "a one\n", false, "first"},
+                        {"b.txt", "b two\n", true, "second"},
+                        {"a.txt", "a three\n", false, "third"}};
   for (const auto& st : steps) {
     for (const fs::path& r : {t.ours, t.theirs}) {
       write(r / st.file, st.text);
       if (st.untracked) write(r / "new.txt", "new\n");
     }
-    Reply made = s.call("rpc_repo_stash_create",
-                        Json{{"repoId", t.id}, {"message", st.message}, {"includeUntracked", st.untracked ? Json(true) : Json(nullptr)}});
+    Reply made = s.call("rpc_repo_stash_create", Json{{"repoId", t.id},
+                                                      {"message", st.message},
+                                                      {"includeUntracked", st.untracked ? Json(true) : Json(nullptr)}});
     EXPECT_TRUE(made.ok()) << *made.error;
     EXPECT_TRUE(made.result.is_null());
     std::vector<std::string> args{"stash", "push", "-q", "-m", st.message};
@@ -87,7 +90,9 @@ TEST_F(StashCommands, ListAndActionsByIndexAgreeWithGit) {
   const Step steps[] = {
       {"rpc_repo_stash_apply", Json{{"index", 1}}, {"stash", "apply", "-q", "stash@{1}"}},
       {"rpc_repo_stash_drop", Json{{"index", 0}}, {"stash", "drop", "-q", "stash@{0}"}},
-      {"rpc_repo_stash_branch", Json{{"index", 1}, {"name", "from-stash"}}, {"stash", "branch", "from-stash", "stash@{1}"}},
+      {"rpc_repo_stash_branch",
+       Json{{"index", 1}, {"name", "from-stash"}},
+       {"stash", "branch", "from-stash", "stash@{1}"}},
   };
   for (const auto& step : steps) {
     Json args = step.args;
@@ -97,7 +102,8 @@ TEST_F(StashCommands, ListAndActionsByIndexAgreeWithGit) {
     EXPECT_TRUE(r.result.is_null());
     s.git(t.theirs, step.git, "", true);
     EXPECT_EQ(worktree_state(s, t.ours), worktree_state(s, t.theirs)) << step.cmd;
-    EXPECT_EQ(s.git(t.ours, {"stash", "list", "--format=%s"}), s.git(t.theirs, {"stash", "list", "--format=%s"})) << step.cmd;
+    EXPECT_EQ(s.git(t.ours, {"stash", "list", "--format=%s"}), s.git(t.theirs, {"stash", "list", "--format=%s"}))
+        << step.cmd;
   }
 }
 
@@ -121,11 +127,13 @@ TEST_F(StashCommands, BadIndexesSendNothing) {
   Session& s = *session;
   Twins t = make_twins(s, "bad");
   std::string before = s.git(t.ours, {"stash", "list"}) + worktree_state(s, t.ours);
-  for (const char* cmd : {"rpc_repo_stash_apply", "rpc_repo_stash_pop", "rpc_repo_stash_drop", "rpc_repo_stash_branch"}) {
+  for (const char* cmd :
+       {"rpc_repo_stash_apply", "rpc_repo_stash_pop", "rpc_repo_stash_drop", "rpc_repo_stash_branch"}) {
     for (const Json& index : {Json(-1), Json(1.5), Json(2.0), Json("0"), Json(4294967296LL), Json(nullptr)}) {
       Reply r = s.call(cmd, Json{{"repoId", t.id}, {"index", index}, {"name", "b"}});
       ASSERT_FALSE(r.ok());
-      EXPECT_THAT(*r.error, StartsWith(std::string("invalid args `index` for command `") + cmd + "`: ")) << index.dump();
+      EXPECT_THAT(*r.error, StartsWith(std::string("invalid args `index` for command `") + cmd + "`: "))
+          << index.dump();
     }
     Reply far = s.call(cmd, Json{{"repoId", t.id}, {"index", 4294967295LL}, {"name", "b"}});
     ASSERT_FALSE(far.ok()) << cmd;

@@ -71,8 +71,14 @@ TEST_F(StatusReads, SnapshotAndSummaryAgreeWithGitAfterEachEdit) {
          std::ofstream(repo / "a.txt") << "a3\n";
        }},
       {"deleted", [&] { fs::remove(repo / "b.txt"); }},
-      {"staged deletion and new file", [&] { s.git(repo, {"add", "-A"}); }},
-      {"committed", [&] { s.git(repo, {"commit", "-qm", "second"}); }},
+      {"staged deletion and new file",
+       [&] {
+         s.git(repo, {"add", "-A"});
+       }},
+      {"committed",
+       [&] {
+         s.git(repo, {"commit", "-qm", "second"});
+       }},
   };
   for (const auto& step : steps) {
     step.edit();
@@ -122,8 +128,8 @@ TEST_F(StatusReads, EpochIsTheFirstCommitTimeAndTheFingerprintFollowsHistory) {
 
 TEST_F(StatusReads, ArgumentErrorsAndUnknownIdsAnswerTheirTexts) {
   Session& s = *session;
-  for (const char* cmd : {"rpc_repo_get_status", "rpc_repo_get_status_summary", "rpc_get_repo_epoch",
-                          "rpc_get_history_fingerprint"}) {
+  for (const char* cmd :
+       {"rpc_repo_get_status", "rpc_repo_get_status_summary", "rpc_get_repo_epoch", "rpc_get_history_fingerprint"}) {
     Reply missing = s.call(cmd, Json::object());
     ASSERT_FALSE(missing.ok()) << cmd;
     EXPECT_EQ(*missing.error, std::string("invalid args `repoId` for command `") + cmd + "`: command " + cmd +

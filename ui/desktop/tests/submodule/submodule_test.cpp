@@ -33,7 +33,8 @@ TEST_F(SubmoduleCommands, AddListUpdateDeinitRemoveAgreeWithGit) {
   std::string id = s.open(repo);
   std::string url = "file://" + lib.string();
 
-  Reply added = s.call("rpc_submodule_add", Json{{"repoId", id}, {"url", url}, {"path", "libs/lib"}, {"force", nullptr}});
+  Reply added =
+      s.call("rpc_submodule_add", Json{{"repoId", id}, {"url", url}, {"path", "libs/lib"}, {"force", nullptr}});
   ASSERT_TRUE(added.ok()) << *added.error;
   EXPECT_TRUE(added.result.is_null());
   std::string status = s.git(repo, {"submodule", "status"});
@@ -78,8 +79,10 @@ TEST_F(SubmoduleCommands, RefusalsChangeNothing) {
     const char* prefix;
   };
   const Case cases[] = {
-      {"rpc_submodule_add", Json{{"repoId", id}, {"url", "--upload-pack=touch " + marker.string()}, {"path", "x"}}, "status: "},
-      {"rpc_submodule_add", Json{{"repoId", id}, {"path", "x"}}, "invalid args `url` for command `rpc_submodule_add`: "},
+      {"rpc_submodule_add", Json{{"repoId", id}, {"url", "--upload-pack=touch " + marker.string()}, {"path", "x"}},
+       "status: "},
+      {"rpc_submodule_add", Json{{"repoId", id}, {"path", "x"}},
+       "invalid args `url` for command `rpc_submodule_add`: "},
       {"rpc_submodule_remove", Json{{"repoId", id}, {"path", "absent"}}, "status: "},
       {"rpc_submodule_deinit", Json{{"repoId", id}, {"path", "a.txt"}, {"force", 1}},
        "invalid args `force` for command `rpc_submodule_deinit`: "},

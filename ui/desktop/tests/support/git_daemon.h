@@ -21,8 +21,15 @@ class GitDaemon {
  public:
   explicit GitDaemon(const std::filesystem::path& base) {
     SpawnRequest daemon;
-    daemon.argv = {"git", "daemon", "--export-all", "--enable=receive-pack", "--reuseaddr", "--listen=127.0.0.1",
-                   "--port=" + std::to_string(port_), "--base-path=" + base.string(), base.string()};
+    daemon.argv = {"git",
+                   "daemon",
+                   "--export-all",
+                   "--enable=receive-pack",
+                   "--reuseaddr",
+                   "--listen=127.0.0.1",
+                   "--port=" + std::to_string(port_),
+                   "--base-path=" + base.string(),
+                   base.string()};
     daemon.env = environment_entries(environment_map());
     daemon.stdout_fd = STDOUT_FILENO;
     daemon.stderr_fd = STDERR_FILENO;

@@ -12,11 +12,11 @@ using commands::Json;
 namespace fs = std::filesystem;
 
 Session::Session(const std::function<void(BundleStack&)>& adjust)
-    : stack_(std::make_unique<BundleStack>(std::map<std::string, std::string>{
-          {"ostrel-gateway", env_or_empty("OSTREL_REAL_GATEWAY_BIN")},
-          {"ostrel-git-core", env_or_empty("OSTREL_GIT_CORE_BIN")},
-          {"ostrel-diff-engine", env_or_empty("OSTREL_DIFF_ENGINE_BIN")},
-          {"ostrel-cred", env_or_empty("OSTREL_CRED_BIN")}})) {
+    : stack_(std::make_unique<BundleStack>(
+          std::map<std::string, std::string>{{"ostrel-gateway", env_or_empty("OSTREL_REAL_GATEWAY_BIN")},
+                                             {"ostrel-git-core", env_or_empty("OSTREL_GIT_CORE_BIN")},
+                                             {"ostrel-diff-engine", env_or_empty("OSTREL_DIFF_ENGINE_BIN")},
+                                             {"ostrel-cred", env_or_empty("OSTREL_CRED_BIN")}})) {
   stack_->env["GIT_AUTHOR_DATE"] = "2024-01-01T00:00:00Z";
   stack_->env["GIT_COMMITTER_DATE"] = "2024-01-01T00:00:00Z";
   fs::create_directories(stubs());
@@ -123,7 +123,8 @@ std::vector<Reply> Session::call_together(const std::vector<std::pair<std::strin
       ADD_FAILURE() << "answer to another call: " << j.dump();
       continue;
     }
-    out[it->second] = j.contains("error") ? Reply{nullptr, j["error"].get<std::string>()} : Reply{j["result"], std::nullopt};
+    out[it->second] =
+        j.contains("error") ? Reply{nullptr, j["error"].get<std::string>()} : Reply{j["result"], std::nullopt};
     --left;
   }
   if (left > 0) ADD_FAILURE() << "calls left without an answer; " << harness_->stderr_text();
@@ -162,9 +163,7 @@ std::string Session::git(const fs::path& repo, const std::vector<std::string>& a
   run.argv.insert(run.argv.end(), args.begin(), args.end());
   run.input = input;
   ProcessResult r = run_process(run);
-  if (!allow_failure) {
-    EXPECT_EQ(r.exit_code, 0) << "git " << args.front() << ": " << r.err;
-  }
+  if (!allow_failure) { EXPECT_EQ(r.exit_code, 0) << "git " << args.front() << ": " << r.err; }
   return r.out;
 }
 

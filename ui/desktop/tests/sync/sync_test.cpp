@@ -78,7 +78,8 @@ TEST_F(SyncCommands, PullAndPushMoveTheBranchesGitSees) {
   // A new branch with its upstream recorded.
   s.git(r.work, {"checkout", "-q", "-b", "topic"});
   commit_file(s, r.work, "t.txt", "t\n");
-  Reply topic = s.call("rpc_git_push", Json{{"repoId", r.id}, {"remote", "origin"}, {"branch", "topic"}, {"setUpstream", true}});
+  Reply topic =
+      s.call("rpc_git_push", Json{{"repoId", r.id}, {"remote", "origin"}, {"branch", "topic"}, {"setUpstream", true}});
   ASSERT_TRUE(topic.ok()) << *topic.error;
   EXPECT_EQ(remote_ref(s, r, "refs/heads/topic"), head(s, r.work));
   EXPECT_EQ(s.git(r.work, {"rev-parse", "--symbolic-full-name", "topic@{u}"}), "refs/remotes/origin/topic\n");
@@ -158,13 +159,17 @@ TEST_F(SyncCommands, RemoteChangesAgreeWithGitRemote) {
   };
   const Step steps[] = {
       {"rpc_repo_add_remote", Json{{"name", "fork"}, {"url", " " + url + " "}},
-       "fork\t" + url + " (fetch)\nfork\t" + url + " (push)\norigin\t" + url + " (fetch)\norigin\t" + url + " (push)\n"},
+       "fork\t" + url + " (fetch)\nfork\t" + url + " (push)\norigin\t" + url + " (fetch)\norigin\t" + url +
+           " (push)\n"},
       {"rpc_repo_set_remote_url", Json{{"name", "fork"}, {"url", "file:///elsewhere"}, {"pushUrl", true}},
-       "fork\t" + url + " (fetch)\nfork\tfile:///elsewhere (push)\norigin\t" + url + " (fetch)\norigin\t" + url + " (push)\n"},
+       "fork\t" + url + " (fetch)\nfork\tfile:///elsewhere (push)\norigin\t" + url + " (fetch)\norigin\t" + url +
+           " (push)\n"},
       {"rpc_repo_set_remote_url", Json{{"name", "fork"}, {"url", ""}, {"pushUrl", true}, {"clearPushUrl", true}},
-       "fork\t" + url + " (fetch)\nfork\t" + url + " (push)\norigin\t" + url + " (fetch)\norigin\t" + url + " (push)\n"},
+       "fork\t" + url + " (fetch)\nfork\t" + url + " (push)\norigin\t" + url + " (fetch)\norigin\t" + url +
+           " (push)\n"},
       {"rpc_repo_rename_remote", Json{{"name", " fork"}, {"newName", "mirror "}},
-       "mirror\t" + url + " (fetch)\nmirror\t" + url + " (push)\norigin\t" + url + " (fetch)\norigin\t" + url + " (push)\n"},
+       "mirror\t" + url + " (fetch)\nmirror\t" + url + " (push)\norigin\t" + url + " (fetch)\norigin\t" + url +
+           " (push)\n"},
       {"rpc_repo_remove_remote", Json{{"name", "mirror"}}, "origin\t" + url + " (fetch)\norigin\t" + url + " (push)\n"},
   };
   for (const auto& step : steps) {
@@ -246,8 +251,8 @@ TEST_F(SyncCommands, CheckoutOfARemoteBranchCreatesItsTrackingBranch) {
   s.git(r.other, {"push", "-q", "origin", "feature"});
   ASSERT_TRUE(s.call("rpc_git_fetch", Json{{"repoId", r.id}, {"remote", "origin"}}).ok());
 
-  Reply made = s.call("rpc_repo_checkout", Json{{"repoId", r.id}, {"target", "origin/feature"}, {"force", false},
-                                                {"createBranch", true}});
+  Reply made = s.call("rpc_repo_checkout",
+                      Json{{"repoId", r.id}, {"target", "origin/feature"}, {"force", false}, {"createBranch", true}});
   ASSERT_TRUE(made.ok()) << *made.error;
   EXPECT_EQ(s.git(r.work, {"symbolic-ref", "HEAD"}), "refs/heads/feature\n");
   EXPECT_EQ(s.git(r.work, {"for-each-ref", "--format=%(refname) %(upstream) %(upstream:track)", "refs/heads/feature"}),
@@ -256,11 +261,13 @@ TEST_F(SyncCommands, CheckoutOfARemoteBranchCreatesItsTrackingBranch) {
 
   // Back on main, the full remote name switches to the existing branch instead of a second one.
   ASSERT_TRUE(s.call("rpc_repo_checkout", Json{{"repoId", r.id}, {"target", "main"}, {"force", false}}).ok());
-  Reply again = s.call("rpc_repo_checkout", Json{{"repoId", r.id}, {"target", "refs/remotes/origin/feature"},
-                                                 {"force", false}, {"createBranch", true}});
+  Reply again = s.call(
+      "rpc_repo_checkout",
+      Json{{"repoId", r.id}, {"target", "refs/remotes/origin/feature"}, {"force", false}, {"createBranch", true}});
   ASSERT_TRUE(again.ok()) << *again.error;
   EXPECT_EQ(s.git(r.work, {"symbolic-ref", "HEAD"}), "refs/heads/feature\n");
-  EXPECT_EQ(s.git(r.work, {"for-each-ref", "--format=%(refname)", "refs/heads"}), "refs/heads/feature\nrefs/heads/main\n");
+  EXPECT_EQ(s.git(r.work, {"for-each-ref", "--format=%(refname)", "refs/heads"}),
+            "refs/heads/feature\nrefs/heads/main\n");
 }
 
 }  // namespace

@@ -43,9 +43,7 @@ TEST(SignatureCheck, AgreesWithTheSigningToolOnBothFormsAndEveryAlteration) {
     ASSERT_TRUE(sig) << sig.error().message;
     auto r = verify_signature(*pub, *sig, c.data);
     EXPECT_EQ(r.ok(), c.verifies);
-    if (!r.ok()) {
-      EXPECT_NE(r.error().message.find(c.error), std::string::npos) << r.error().message;
-    }
+    if (!r.ok()) { EXPECT_NE(r.error().message.find(c.error), std::string::npos) << r.error().message; }
   }
 }
 
@@ -61,9 +59,9 @@ TEST(SignatureCheck, RefusesMalformedKeyAndSignatureFiles) {
   }();
   ASSERT_EQ(lines.size(), 4u);
   for (const std::string& bad : {
-           lines[0] + "\n" + lines[1] + "\n" + lines[2] + "\n",                   // no comment signature
+           lines[0] + "\n" + lines[1] + "\n" + lines[2] + "\n",                     // no comment signature
            lines[0] + "\n" + lines[1] + "=\n" + lines[2] + "\n" + lines[3] + "\n",  // bad base64
-           lines[0] + "\n" + lines[1] + "\ncomment: x\n" + lines[3] + "\n",       // not a trusted comment
+           lines[0] + "\n" + lines[1] + "\ncomment: x\n" + lines[3] + "\n",         // not a trusted comment
            std::string("garbage"),
        }) {
     EXPECT_FALSE(parse_signature(bad)) << bad;

@@ -58,8 +58,8 @@ class SigningKey {
     fs::path file = dir_.path / "signed.bin";
     fs::path sig = dir_.path / "signed.bin.minisig";
     write_whole(file, data);
-    std::vector<std::string> argv{"minisign", "-S", "-s", sec().string(), "-m", file.string(), "-x", sig.string(),
-                                  "-t", comment};
+    std::vector<std::string> argv{"minisign",    "-S", "-s",         sec().string(), "-m",
+                                  file.string(), "-x", sig.string(), "-t",           comment};
     if (legacy) argv.insert(argv.begin() + 2, "-l");
     auto r = run_tool(argv);
     if (r.exit_code != 0) ADD_FAILURE() << "minisign -S failed: " << r.out << r.err;
@@ -127,8 +127,7 @@ class ReleaseServer {
     std::lock_guard lock(mu_);
     routes_[path] = std::move(h);
   }
-  void answer(const std::string& path, int status, std::string body = {},
-              std::string type = "application/json") {
+  void answer(const std::string& path, int status, std::string body = {}, std::string type = "application/json") {
     route(path, [status, body, type](const httplib::Request&, httplib::Response& res) {
       res.status = status;
       if (!body.empty()) res.set_content(body, type.c_str());
@@ -225,7 +224,9 @@ inline std::string ustar_entry(const std::string& name, char type, const std::st
   put(136, octal(0, 12));
   h[156] = type;
   put(157, link);
-  put(257, std::string("ustar\0" "00", 8));
+  put(257, std::string("ustar\0"
+                       "00",
+                       8));
   put(148, "        ");
   unsigned sum = 0;
   for (unsigned char c : h) sum += c;
@@ -242,8 +243,8 @@ inline std::string ustar_end() { return std::string(1024, '\0'); }
 
 // A hand-written archive of a valid installed copy plus `extra` entries.
 inline std::string copy_archive_with(const std::string& extra) {
-  return ustar_entry("ostrel-app", '0', "app evil", {}, 0755) + ustar_entry("sidecars/", '5', {}, {}, 0755) +
-         extra + ustar_end();
+  return ustar_entry("ostrel-app", '0', "app evil", {}, 0755) + ustar_entry("sidecars/", '5', {}, {}, 0755) + extra +
+         ustar_end();
 }
 
 }  // namespace ostrel::desktop::updater::test

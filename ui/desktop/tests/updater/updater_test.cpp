@@ -17,8 +17,11 @@ using test::snapshot;
 const Json kChannel = Json{{"headers", {{"X-Ostrel-Update-Channel", "beta"}}}};
 
 std::string manifest_json(const std::string& url, const std::string& signature, const std::string& version = "0.2.0") {
-  return Json{{"version", version}, {"date", "2026-12-01T10:00:00Z"}, {"notes", "Faster history."},
-              {"url", url}, {"signature", signature}}
+  return Json{{"version", version},
+              {"date", "2026-12-01T10:00:00Z"},
+              {"notes", "Faster history."},
+              {"url", url},
+              {"signature", signature}}
       .dump();
 }
 
@@ -101,7 +104,9 @@ TEST_F(UpdaterFixture, CheckSkipsAFailingEndpointForTheNext) {
     }
     UpdaterOperations ops(settings(endpoints));
     Json reply = value_of(ops.run("check", kChannel, sink_));
-    EXPECT_EQ(reply, (Json{{"version", "0.2.0"}, {"currentVersion", "0.1.0"}, {"date", "2026-12-01T10:00:00Z"},
+    EXPECT_EQ(reply, (Json{{"version", "0.2.0"},
+                           {"currentVersion", "0.1.0"},
+                           {"date", "2026-12-01T10:00:00Z"},
                            {"body", "Faster history."}}));
   }
   EXPECT_EQ(second_.seen().size(), 2u);

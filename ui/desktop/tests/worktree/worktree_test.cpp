@@ -98,13 +98,16 @@ TEST_F(WorktreeCommands, ChecksAndRefusals) {
     const char* error;
   };
   const Case cases[] = {
-      {"rpc_worktree_create", Json{{"repoId", " "}, {"path", " "}}, "A repository must be open before managing worktrees."},
+      {"rpc_worktree_create", Json{{"repoId", " "}, {"path", " "}},
+       "A repository must be open before managing worktrees."},
       {"rpc_worktree_create", Json{{"repoId", id}, {"path", "\t"}}, "Path is required"},
-      {"rpc_worktree_delete", Json{{"repoId", ""}, {"path", "x"}}, "A repository must be open before managing worktrees."},
+      {"rpc_worktree_delete", Json{{"repoId", ""}, {"path", "x"}},
+       "A repository must be open before managing worktrees."},
       {"rpc_worktree_delete", Json{{"repoId", id}, {"path", ""}}, "Path is required"},
       {"rpc_worktree_create", Json{{"repoId", id}, {"path", "x"}, {"detach", "yes"}},
        "invalid args `detach` for command `rpc_worktree_create`: "},
-      {"rpc_worktree_create", Json{{"repoId", id}, {"path", (s.stack().dir / "opt").string()}, {"branch", "--orphan"}}, "status: "},
+      {"rpc_worktree_create", Json{{"repoId", id}, {"path", (s.stack().dir / "opt").string()}, {"branch", "--orphan"}},
+       "status: "},
       {"rpc_worktree_delete", Json{{"repoId", id}, {"path", (s.stack().dir / "nowhere").string()}}, "status: "},
   };
   for (const auto& c : cases) {

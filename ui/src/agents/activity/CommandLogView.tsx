@@ -19,12 +19,17 @@ export function CommandLogView() {
           <p className="text-xs text-text-muted">
             {intl.formatMessage({
               id: 'commandLog.description',
-              defaultMessage: 'Ostrel records user-triggered Git operations here with duration, result and redacted arguments. Background read polling is skipped so this remains useful for beta support and safety review.',
+              defaultMessage:
+                'Ostrel records user-triggered Git operations here with duration, result and redacted arguments. Background read polling is skipped so this remains useful for beta support and safety review.',
             })}
           </p>
         </div>
         {entries.length > 0 ? (
-          <button type="button" className="rounded border border-border px-2 py-0.5 text-xs hover:bg-surface-hover" onClick={() => useCommandLogStore.getState().clear()}>
+          <button
+            type="button"
+            className="rounded border border-border px-2 py-0.5 text-xs hover:bg-surface-hover"
+            onClick={() => useCommandLogStore.getState().clear()}
+          >
             {intl.formatMessage({ id: 'commandLog.clear', defaultMessage: 'Clear log' })}
           </button>
         ) : null}
@@ -33,7 +38,8 @@ export function CommandLogView() {
         <p className="text-sm text-text-muted">
           {intl.formatMessage({
             id: 'commandLog.empty',
-            defaultMessage: 'No command entries yet. Stage, commit, checkout, merge, stash, submodule, worktree or sync actions will appear here after they run.',
+            defaultMessage:
+              'No command entries yet. Stage, commit, checkout, merge, stash, submodule, worktree or sync actions will appear here after they run.',
           })}
         </p>
       ) : (
@@ -61,11 +67,21 @@ export function CommandLogView() {
                 <td className="px-1.5 py-1">{intl.formatTime(entry.startedAt, { hour: '2-digit', minute: '2-digit', second: '2-digit' })}</td>
                 <td className="px-1.5 py-1">
                   <LtrData className="block font-mono [overflow-wrap:anywhere]">{entry.command}</LtrData>
-                  {entry.argsSummary ? <LtrData className="block truncate text-text-muted" title={entry.argsSummary}>{entry.argsSummary}</LtrData> : null}
-                  {entry.errorSummary ? <span className="block truncate text-danger" title={entry.errorSummary}>{entry.errorSummary}</span> : null}
+                  {entry.argsSummary ? (
+                    <LtrData className="block truncate text-text-muted" title={entry.argsSummary}>
+                      {entry.argsSummary}
+                    </LtrData>
+                  ) : null}
+                  {entry.errorSummary ? (
+                    <span className="block truncate text-danger" title={entry.errorSummary}>
+                      {entry.errorSummary}
+                    </span>
+                  ) : null}
                 </td>
                 <td className={`px-1.5 py-1 [overflow-wrap:anywhere] ${RESULT_TONE[entry.result]}`}>{entry.result}</td>
-                <td className="px-1.5 py-1 [overflow-wrap:anywhere]"><LtrData>{entry.durationMs === undefined ? '...' : `${entry.durationMs}ms`}</LtrData></td>
+                <td className="px-1.5 py-1 [overflow-wrap:anywhere]">
+                  <LtrData>{entry.durationMs === undefined ? '...' : `${entry.durationMs}ms`}</LtrData>
+                </td>
               </tr>
             ))}
           </tbody>

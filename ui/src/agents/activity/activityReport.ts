@@ -13,7 +13,10 @@ export interface ActivityStats {
   aiPercent: number;
 }
 
-export function activityStats(events: readonly Pick<AuditEvent, 'eventType' | 'result' | 'approval' | 'checkpointId'>[], entries: readonly { isWip: boolean; isAiAuthored: boolean }[]): ActivityStats {
+export function activityStats(
+  events: readonly Pick<AuditEvent, 'eventType' | 'result' | 'approval' | 'checkpointId'>[],
+  entries: readonly { isWip: boolean; isAiAuthored: boolean }[],
+): ActivityStats {
   // One pass without copying: the loaded history may hold 100,000 entries.
   let totalCommits = 0;
   let aiCommits = 0;

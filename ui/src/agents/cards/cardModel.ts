@@ -20,7 +20,10 @@ const DESTRUCTIVE_KIND_TEXT: Record<DestructiveKind, MessageDescriptor> = {
 const KIND_PAIR: MessageDescriptor = { id: 'agentProposal.plan.destructiveKind.pair', defaultMessage: '{first}, {second}' };
 
 /** The plan warning's list of destructive kinds (one or two), in the interface language. */
-export function destructiveKindsText(kinds: readonly DestructiveKind[], format: (descriptor: MessageDescriptor, values?: Record<string, string>) => string): string {
+export function destructiveKindsText(
+  kinds: readonly DestructiveKind[],
+  format: (descriptor: MessageDescriptor, values?: Record<string, string>) => string,
+): string {
   const [first, second] = kinds.map((kind) => format(DESTRUCTIVE_KIND_TEXT[kind]));
   return second === undefined ? (first ?? '') : format(KIND_PAIR, { first, second });
 }

@@ -118,7 +118,12 @@ export function FleetStageContent() {
   async function refresh() {
     const scanned = fleet.filter((entry) => entry.source === 'tab' && entry.repoId).map((entry) => ({ id: entry.id, name: entry.name, repoId: entry.repoId! }));
     if (scanned.length === 0) {
-      setMessage(intl.formatMessage({ id: 'fleet.refresh.noTabs', defaultMessage: 'Open a repository tab first; recent repositories are not scanned in the background.' }));
+      setMessage(
+        intl.formatMessage({
+          id: 'fleet.refresh.noTabs',
+          defaultMessage: 'Open a repository tab first; recent repositories are not scanned in the background.',
+        }),
+      );
       return;
     }
     setMessage(null);
@@ -140,8 +145,16 @@ export function FleetStageContent() {
 
   const tiles = [
     ['tracked', intl.formatMessage({ id: 'fleet.summary.tracked', defaultMessage: 'Tracked' }), fleet.length],
-    ['attention', intl.formatMessage({ id: 'fleet.summary.attention', defaultMessage: 'Attention' }), fleet.filter((entry) => entry.state !== 'clean' && entry.state !== 'unknown').length],
-    ['tabs', intl.formatMessage({ id: 'fleet.summary.openTabs', defaultMessage: 'Open tabs' }), fleet.filter((entry) => entry.source === 'tab' && entry.repoId).length],
+    [
+      'attention',
+      intl.formatMessage({ id: 'fleet.summary.attention', defaultMessage: 'Attention' }),
+      fleet.filter((entry) => entry.state !== 'clean' && entry.state !== 'unknown').length,
+    ],
+    [
+      'tabs',
+      intl.formatMessage({ id: 'fleet.summary.openTabs', defaultMessage: 'Open tabs' }),
+      fleet.filter((entry) => entry.source === 'tab' && entry.repoId).length,
+    ],
     ['scan', intl.formatMessage({ id: 'fleet.summary.needScan', defaultMessage: 'Need scan' }), fleet.filter((entry) => entry.state === 'unknown').length],
   ] as const;
 
@@ -157,7 +170,10 @@ export function FleetStageContent() {
       case 'hours':
         return intl.formatMessage({ id: 'fleet.age.hours', defaultMessage: 'Last observed {count}h ago' }, { count: age.count });
       default:
-        return intl.formatMessage({ id: 'fleet.age.date', defaultMessage: 'Last observed {date}' }, { date: intl.formatDate(age.time, { dateStyle: 'medium' }) });
+        return intl.formatMessage(
+          { id: 'fleet.age.date', defaultMessage: 'Last observed {date}' },
+          { date: intl.formatDate(age.time, { dateStyle: 'medium' }) },
+        );
     }
   };
 
@@ -168,7 +184,10 @@ export function FleetStageContent() {
         <div className="min-w-0 flex-1">
           <h1 className="text-lg font-bold">{intl.formatMessage({ id: 'fleet.title', defaultMessage: 'Fleet Radar' })}</h1>
           <p className="text-sm text-text-muted">
-            {intl.formatMessage({ id: 'fleet.description', defaultMessage: 'Every repository you have open or opened recently, ranked by what needs attention first.' })}
+            {intl.formatMessage({
+              id: 'fleet.description',
+              defaultMessage: 'Every repository you have open or opened recently, ranked by what needs attention first.',
+            })}
           </p>
           <p className="mt-1 text-xs text-text-muted">
             {intl.formatMessage({
@@ -186,7 +205,11 @@ export function FleetStageContent() {
         </button>
       </header>
       {message ? (
-        <p role="status" data-testid="fleet-message" className="rounded-xl border border-risk-medium-border bg-risk-medium-bg px-3 py-2 text-sm text-risk-medium [overflow-wrap:anywhere]">
+        <p
+          role="status"
+          data-testid="fleet-message"
+          className="rounded-xl border border-risk-medium-border bg-risk-medium-bg px-3 py-2 text-sm text-risk-medium [overflow-wrap:anywhere]"
+        >
           {message}
         </p>
       ) : null}
@@ -195,7 +218,9 @@ export function FleetStageContent() {
         {tiles.map(([id, label, value]) => (
           <div key={id} data-tile={id} className="rounded-xl border border-border bg-surface px-3 py-2">
             <div className="text-xs font-semibold tracking-wide text-text-muted uppercase">{label}</div>
-            <LtrData className="text-xl font-bold">{intl.formatMessage({ id: 'fleet.summary.value', defaultMessage: '{count, number}' }, { count: value })}</LtrData>
+            <LtrData className="text-xl font-bold">
+              {intl.formatMessage({ id: 'fleet.summary.value', defaultMessage: '{count, number}' }, { count: value })}
+            </LtrData>
           </div>
         ))}
       </div>
@@ -207,15 +232,23 @@ export function FleetStageContent() {
             {intl.formatMessage({ id: 'fleet.stack.count', defaultMessage: '{count, plural, one {# item} other {# items}}' }, { count: stack.length })}
           </span>
         </div>
-        <p className="mb-2 text-xs text-text-muted">{intl.formatMessage({ id: 'fleet.stack.description', defaultMessage: 'The next repositories that deserve human review.' })}</p>
+        <p className="mb-2 text-xs text-text-muted">
+          {intl.formatMessage({ id: 'fleet.stack.description', defaultMessage: 'The next repositories that deserve human review.' })}
+        </p>
         {stack.length === 0 ? (
-          <p className="text-sm text-text-muted">{intl.formatMessage({ id: 'fleet.stack.empty', defaultMessage: 'No repository currently needs attention from cached signals.' })}</p>
+          <p className="text-sm text-text-muted">
+            {intl.formatMessage({ id: 'fleet.stack.empty', defaultMessage: 'No repository currently needs attention from cached signals.' })}
+          </p>
         ) : (
           <ol className="space-y-1">
             {stack.slice(0, 6).map((entry, index) => (
               <li key={entry.id}>
-                <button type="button" data-stack-item={entry.id} onClick={() => goTo(entry, entry.state === 'recovery')}
-                  className="flex w-full items-center gap-2 rounded-lg px-2 py-1 text-start text-sm hover:bg-surface-hover">
+                <button
+                  type="button"
+                  data-stack-item={entry.id}
+                  onClick={() => goTo(entry, entry.state === 'recovery')}
+                  className="flex w-full items-center gap-2 rounded-lg px-2 py-1 text-start text-sm hover:bg-surface-hover"
+                >
                   <LtrData className="w-5 shrink-0 text-text-muted">{index + 1}</LtrData>
                   <bdi className="shrink-0 font-medium">{entry.name}</bdi>
                   <bdi className="min-w-0 flex-1 truncate text-xs text-text-muted">{entry.actionHint}</bdi>
@@ -231,12 +264,20 @@ export function FleetStageContent() {
         <div className="flex flex-wrap items-center gap-2 border-b border-border px-3 py-2.5">
           <div className="min-w-0 flex-1">
             <h2 className="font-semibold">{intl.formatMessage({ id: 'fleet.table.title', defaultMessage: 'Repository Fleet' })}</h2>
-            <p className="text-xs text-text-muted">{intl.formatMessage({ id: 'fleet.table.description', defaultMessage: 'Open tabs are live; recent repositories are launch points.' })}</p>
+            <p className="text-xs text-text-muted">
+              {intl.formatMessage({ id: 'fleet.table.description', defaultMessage: 'Open tabs are live; recent repositories are launch points.' })}
+            </p>
           </div>
           <div role="group" className="flex flex-wrap gap-1">
             {FLEET_FILTERS.map((value) => (
-              <button key={value} type="button" aria-pressed={filter === value} data-filter={value} onClick={() => setFilter(value)}
-                className={`rounded-full border px-2 py-0.5 text-xs ${filter === value ? 'border-accent bg-accent/10 text-accent' : 'border-border text-text-muted hover:bg-surface-hover'}`}>
+              <button
+                key={value}
+                type="button"
+                aria-pressed={filter === value}
+                data-filter={value}
+                onClick={() => setFilter(value)}
+                className={`rounded-full border px-2 py-0.5 text-xs ${filter === value ? 'border-accent bg-accent/10 text-accent' : 'border-border text-text-muted hover:bg-surface-hover'}`}
+              >
                 {filterLabel(intl, value)}
               </button>
             ))}
@@ -278,8 +319,14 @@ export function FleetStageContent() {
                     <tr key={entry.id} data-entry={entry.id} data-state={entry.state} className="align-top">
                       <td className="max-w-[22rem] px-3 py-2">
                         <div className="flex items-center gap-1.5">
-                          <bdi className="font-medium" title={entry.path}>{entry.name}</bdi>
-                          {entry.active ? <span className="rounded bg-accent/15 px-1 text-[10px] text-accent">{intl.formatMessage({ id: 'fleet.row.active', defaultMessage: 'active' })}</span> : null}
+                          <bdi className="font-medium" title={entry.path}>
+                            {entry.name}
+                          </bdi>
+                          {entry.active ? (
+                            <span className="rounded bg-accent/15 px-1 text-[10px] text-accent">
+                              {intl.formatMessage({ id: 'fleet.row.active', defaultMessage: 'active' })}
+                            </span>
+                          ) : null}
                         </div>
                         <LtrData className="block truncate text-xs text-text-muted">{entry.path}</LtrData>
                         {predicted ? (
@@ -288,16 +335,25 @@ export function FleetStageContent() {
                               { id: 'fleet.row.preflight', defaultMessage: 'Preflight vs {target}: {paths}' },
                               {
                                 target: entry.signal?.potentialConflictTarget || 'upstream',
-                                paths: paths.length > 0 ? paths.slice(0, 3).join(', ') : intl.formatMessage({ id: 'fleet.row.pathsPending', defaultMessage: 'paths pending' }),
+                                paths:
+                                  paths.length > 0
+                                    ? paths.slice(0, 3).join(', ')
+                                    : intl.formatMessage({ id: 'fleet.row.pathsPending', defaultMessage: 'paths pending' }),
                               },
                             )}
                           </p>
                         ) : null}
                       </td>
                       <td className="px-3 py-2">
-                        <span className={`rounded-full border px-2 py-0.5 text-xs whitespace-nowrap ${STATE_TONE[entry.state]}`}>{stateLabel(intl, entry.state)}</span>
-                        <p className="mt-1 text-xs" data-testid="fleet-attention"><bdi>{attention.label}</bdi></p>
-                        <p className="text-xs text-text-muted" data-testid="fleet-hint"><bdi>{attention.hint}</bdi></p>
+                        <span className={`rounded-full border px-2 py-0.5 text-xs whitespace-nowrap ${STATE_TONE[entry.state]}`}>
+                          {stateLabel(intl, entry.state)}
+                        </span>
+                        <p className="mt-1 text-xs" data-testid="fleet-attention">
+                          <bdi>{attention.label}</bdi>
+                        </p>
+                        <p className="text-xs text-text-muted" data-testid="fleet-hint">
+                          <bdi>{attention.hint}</bdi>
+                        </p>
                       </td>
                       <td className="px-3 py-2 text-xs">
                         <LtrData>{snapshotText(entry.metrics)}</LtrData>
@@ -310,7 +366,9 @@ export function FleetStageContent() {
                                 ? intl.formatMessage({ id: 'fleet.observed.stale', defaultMessage: 'Stale snapshot' })
                                 : intl.formatMessage({ id: 'fleet.observed.local', defaultMessage: 'Local snapshot' })}
                             </span>
-                            <div><bdi>{ageText(observed)}</bdi></div>
+                            <div>
+                              <bdi>{ageText(observed)}</bdi>
+                            </div>
                           </>
                         ) : (
                           <>
@@ -321,13 +379,23 @@ export function FleetStageContent() {
                       </td>
                       <td className="px-3 py-2">
                         <div className="flex gap-1">
-                          <button type="button" className="rounded border border-border px-2 py-0.5 text-xs hover:bg-surface-hover" onClick={() => goTo(entry, false)} data-action="go">
+                          <button
+                            type="button"
+                            className="rounded border border-border px-2 py-0.5 text-xs hover:bg-surface-hover"
+                            onClick={() => goTo(entry, false)}
+                            data-action="go"
+                          >
                             {entry.source === 'tab'
                               ? intl.formatMessage({ id: 'fleet.action.focus', defaultMessage: 'Focus' })
                               : intl.formatMessage({ id: 'fleet.action.open', defaultMessage: 'Open' })}
                           </button>
                           {entry.state === 'recovery' ? (
-                            <button type="button" className="rounded border border-accent/40 px-2 py-0.5 text-xs text-accent hover:bg-accent/10" onClick={() => goTo(entry, true)} data-action="safety">
+                            <button
+                              type="button"
+                              className="rounded border border-accent/40 px-2 py-0.5 text-xs text-accent hover:bg-accent/10"
+                              onClick={() => goTo(entry, true)}
+                              data-action="safety"
+                            >
                               {intl.formatMessage({ id: 'fleet.action.safety', defaultMessage: 'Safety' })}
                             </button>
                           ) : null}

@@ -4,17 +4,7 @@ import { normalizeRepoPathKey } from '../../shared/repoPaths/pathKey';
 import type { TabSignal } from '../../session/tabs/tabSignals';
 
 export type FleetState =
-  | 'unknown'
-  | 'conflict'
-  | 'potential-conflict'
-  | 'diverged'
-  | 'dirty'
-  | 'behind'
-  | 'unpublished'
-  | 'ahead'
-  | 'recovery'
-  | 'new-history'
-  | 'clean';
+  'unknown' | 'conflict' | 'potential-conflict' | 'diverged' | 'dirty' | 'behind' | 'unpublished' | 'ahead' | 'recovery' | 'new-history' | 'clean';
 
 export const REMOTE_DRIFT: ReadonlySet<FleetState> = new Set(['diverged', 'behind', 'ahead', 'unpublished']);
 
@@ -70,7 +60,8 @@ export interface Classification {
 }
 
 export function classify(signal: TabSignal | undefined): Classification {
-  if (!signal) return { state: 'unknown', priority: 20, attentionLabel: 'Open to scan', actionHint: 'Open this repository so Ostrel can collect live tab signals.' };
+  if (!signal)
+    return { state: 'unknown', priority: 20, attentionLabel: 'Open to scan', actionHint: 'Open this repository so Ostrel can collect live tab signals.' };
   const m = fleetMetrics(signal);
   if (signal.conflictActive === true || m.conflictCount > 0) {
     return {
@@ -89,10 +80,18 @@ export function classify(signal: TabSignal | undefined): Classification {
     };
   }
   if (m.ahead > 0 && m.behind > 0) {
-    return { state: 'diverged', priority: 90, attentionLabel: `Diverged +${m.ahead}/-${m.behind}`, actionHint: 'Fetch is known locally; reconcile divergence before pushing or pulling blindly.' };
+    return {
+      state: 'diverged',
+      priority: 90,
+      attentionLabel: `Diverged +${m.ahead}/-${m.behind}`,
+      actionHint: 'Fetch is known locally; reconcile divergence before pushing or pulling blindly.',
+    };
   }
   if (signal.dirty === true || m.changeCount > 0 || m.submoduleDirtyCount > 0) {
-    const parts = [...(m.changeCount > 0 ? [plural(m.changeCount, 'file', 'files')] : []), ...(m.submoduleDirtyCount > 0 ? [plural(m.submoduleDirtyCount, 'submodule', 'submodules')] : [])];
+    const parts = [
+      ...(m.changeCount > 0 ? [plural(m.changeCount, 'file', 'files')] : []),
+      ...(m.submoduleDirtyCount > 0 ? [plural(m.submoduleDirtyCount, 'submodule', 'submodules')] : []),
+    ];
     return {
       state: 'dirty',
       priority: 80,
@@ -101,7 +100,13 @@ export function classify(signal: TabSignal | undefined): Classification {
     };
   }
   if (m.behind > 0) return { state: 'behind', priority: 70, attentionLabel: `${m.behind} behind`, actionHint: 'Pull or rebase before adding more local work.' };
-  if (signal.hasUpstream === false) return { state: 'unpublished', priority: 65, attentionLabel: 'No upstream', actionHint: 'Publish the branch or set an upstream before relying on sync badges.' };
+  if (signal.hasUpstream === false)
+    return {
+      state: 'unpublished',
+      priority: 65,
+      attentionLabel: 'No upstream',
+      actionHint: 'Publish the branch or set an upstream before relying on sync badges.',
+    };
   if (m.ahead > 0) return { state: 'ahead', priority: 60, attentionLabel: `${m.ahead} ahead`, actionHint: 'Push local commits when they are ready to share.' };
   if (signal.checkpointAvailable === true) {
     return {
@@ -111,7 +116,13 @@ export function classify(signal: TabSignal | undefined): Classification {
       actionHint: 'A recovery checkpoint exists for a recent history operation.',
     };
   }
-  if (signal.changedSinceSeen === true) return { state: 'new-history', priority: 50, attentionLabel: 'History changed', actionHint: 'Open the repository to review history changes since last view.' };
+  if (signal.changedSinceSeen === true)
+    return {
+      state: 'new-history',
+      priority: 50,
+      attentionLabel: 'History changed',
+      actionHint: 'Open the repository to review history changes since last view.',
+    };
   return { state: 'clean', priority: 0, attentionLabel: 'Clean', actionHint: 'No local attention signal is currently known.' };
 }
 
@@ -129,7 +140,12 @@ export interface FleetRecent {
   lastOpened: number;
 }
 
-export function buildFleet(tabs: readonly FleetTab[], activeTabId: string | null, signals: Readonly<Record<string, TabSignal>>, recents: readonly FleetRecent[]): FleetEntry[] {
+export function buildFleet(
+  tabs: readonly FleetTab[],
+  activeTabId: string | null,
+  signals: Readonly<Record<string, TabSignal>>,
+  recents: readonly FleetRecent[],
+): FleetEntry[] {
   const entries: FleetEntry[] = [];
   const tabKeys = new Set<string>();
   for (const tab of tabs) {
@@ -210,7 +226,8 @@ export function isStale(entry: FleetEntry, observed: number | undefined, now: nu
   return observed === undefined || now - observed > STALE_AFTER_MS;
 }
 
-export type Age = { kind: 'unknown' } | { kind: 'now' } | { kind: 'minutes'; count: number } | { kind: 'hours'; count: number } | { kind: 'date'; time: number };
+export type Age =
+  { kind: 'unknown' } | { kind: 'now' } | { kind: 'minutes'; count: number } | { kind: 'hours'; count: number } | { kind: 'date'; time: number };
 
 export function observationAge(observed: number | undefined, now: number): Age {
   if (observed === undefined) return { kind: 'unknown' };
@@ -250,7 +267,9 @@ export function radarSignal(entry: Record<string, unknown>, at: number): { error
   if (error) return { error };
   const changeCount = number(entry.change_count);
   const submoduleDirtyCount = number(entry.submodule_dirty_count);
-  const paths = Array.isArray(entry.potential_conflict_paths) ? entry.potential_conflict_paths.filter((path): path is string => typeof path === 'string' && path.length > 0).slice(0, 5) : [];
+  const paths = Array.isArray(entry.potential_conflict_paths)
+    ? entry.potential_conflict_paths.filter((path): path is string => typeof path === 'string' && path.length > 0).slice(0, 5)
+    : [];
   return {
     signal: {
       dirty: flag(entry.dirty) || changeCount > 0 || submoduleDirtyCount > 0,
@@ -283,7 +302,12 @@ export interface RadarTab {
 }
 
 /** Applies a radar reply to the tabs it names; answers the error lines and the tabs refreshed. */
-export function applyRadarReply(reply: unknown, tabs: readonly RadarTab[], at: number, setSignal: (tabId: string, signal: Partial<TabSignal>) => void): { errors: string[]; refreshed: string[] } {
+export function applyRadarReply(
+  reply: unknown,
+  tabs: readonly RadarTab[],
+  at: number,
+  setSignal: (tabId: string, signal: Partial<TabSignal>) => void,
+): { errors: string[]; refreshed: string[] } {
   const list = (reply as { entries?: unknown } | null)?.entries;
   const errors: string[] = [];
   const refreshed: string[] = [];

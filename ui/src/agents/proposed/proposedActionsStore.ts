@@ -6,15 +6,7 @@ import { callCommand } from '../../bridge/bridge';
 import { listenAppEvent } from '../../bridge/appEvents';
 import { shownRepositoryLinks } from '../../shared/featureLinks/shownRepository';
 import { errorText } from '../../shared/recovery/handled';
-import {
-  actionFingerprint,
-  addDismissed,
-  dismissalKeys,
-  readDismissed,
-  withoutDismissed,
-  writeDismissed,
-  type ProposedAction,
-} from './dismissed';
+import { actionFingerprint, addDismissed, dismissalKeys, readDismissed, withoutDismissed, writeDismissed, type ProposedAction } from './dismissed';
 
 export type { ProposedAction } from './dismissed';
 
@@ -57,8 +49,7 @@ function parseActions(payload: unknown): ProposedAction[] {
   const list = (payload as { actions?: unknown } | null)?.actions;
   if (!Array.isArray(list)) return [];
   return list.filter(
-    (entry): entry is ProposedAction =>
-      typeof entry === 'object' && entry !== null && typeof entry.name === 'string' && typeof entry.run === 'string',
+    (entry): entry is ProposedAction => typeof entry === 'object' && entry !== null && typeof entry.name === 'string' && typeof entry.run === 'string',
   );
 }
 

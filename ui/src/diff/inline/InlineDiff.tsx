@@ -32,7 +32,11 @@ export function InlineDiff({ repoId, path, oldSha, newSha, mode = 'split', diffK
   }, [diffKind, newSha, oldSha, path, repoId]);
 
   if (!load) {
-    return <p className="animate-pulse px-2 py-1 text-xs text-text-muted">{intl.formatMessage({ id: 'inlineDiff.loading', defaultMessage: 'Loading inline diff...' })}</p>;
+    return (
+      <p className="animate-pulse px-2 py-1 text-xs text-text-muted">
+        {intl.formatMessage({ id: 'inlineDiff.loading', defaultMessage: 'Loading inline diff...' })}
+      </p>
+    );
   }
   if (load.error) return <p className="px-2 py-1 text-xs text-danger">{load.error}</p>;
   if (!load.text) return null;
@@ -54,7 +58,12 @@ export function InlineDiff({ repoId, path, oldSha, newSha, mode = 'split', diffK
           : intl.formatMessage({ id: 'inlineDiff.diffCopied', defaultMessage: 'Inline diff copied.' }),
       );
     } catch (error) {
-      toast.error(intl.formatMessage({ id: 'inlineDiff.copyFailed', defaultMessage: 'Failed to copy inline diff: {error}' }, { error: String(error instanceof Error ? error.message : error) }));
+      toast.error(
+        intl.formatMessage(
+          { id: 'inlineDiff.copyFailed', defaultMessage: 'Failed to copy inline diff: {error}' },
+          { error: String(error instanceof Error ? error.message : error) },
+        ),
+      );
     }
   };
   const fallbackNotice =
@@ -72,7 +81,9 @@ export function InlineDiff({ repoId, path, oldSha, newSha, mode = 'split', diffK
             ? intl.formatMessage({ id: 'inlineDiff.unifiedTitle', defaultMessage: 'Inline diff - unified' })
             : intl.formatMessage({ id: 'inlineDiff.splitTitle', defaultMessage: 'Inline diff - split' })}
         </span>
-        {semantic ? <span className="rounded bg-accent/15 px-1 text-accent">{intl.formatMessage({ id: 'inlineDiff.semanticBadge', defaultMessage: 'Semantic' })}</span> : null}
+        {semantic ? (
+          <span className="rounded bg-accent/15 px-1 text-accent">{intl.formatMessage({ id: 'inlineDiff.semanticBadge', defaultMessage: 'Semantic' })}</span>
+        ) : null}
         <button
           type="button"
           className="rounded border border-border px-1.5 hover:bg-surface-hover"
@@ -86,7 +97,11 @@ export function InlineDiff({ repoId, path, oldSha, newSha, mode = 'split', diffK
           {intl.formatMessage({ id: 'inlineDiff.copy', defaultMessage: 'Copy' })}
         </button>
       </div>
-      {fallbackNotice ? <p data-testid="inline-diff-notice" className="border-b border-border bg-warning/10 px-2 py-1 text-[11px]">{fallbackNotice}</p> : null}
+      {fallbackNotice ? (
+        <p data-testid="inline-diff-notice" className="border-b border-border bg-warning/10 px-2 py-1 text-[11px]">
+          {fallbackNotice}
+        </p>
+      ) : null}
       <div className="max-h-[22rem] overflow-auto">
         <DiffLines lines={inlineLines(diffKind, load)} mode={mode} />
       </div>

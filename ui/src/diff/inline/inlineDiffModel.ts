@@ -48,7 +48,8 @@ async function loadTextDiff(loaders: InlineDiffLoaders, request: DiffRequest): P
   return (await loaders.loadTextDiff(request)) ?? {};
 }
 
-export const semanticActive = (kind: InlineDiffKind, load: InlineDiffLoad) => kind === 'semantic' && load.state === 'active' && !!load.semantic && !load.semantic.fallback_to_text;
+export const semanticActive = (kind: InlineDiffKind, load: InlineDiffLoad) =>
+  kind === 'semantic' && load.state === 'active' && !!load.semantic && !load.semantic.fallback_to_text;
 
 export function inlineLines(kind: InlineDiffKind, load: InlineDiffLoad): DisplayLine[] {
   return semanticActive(kind, load) ? semanticHunksToLines(load.semantic?.hunks) : textHunksToLines(load.text?.hunks);

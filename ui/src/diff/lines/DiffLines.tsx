@@ -31,7 +31,8 @@ const textCell = 'whitespace-pre px-2';
 /** The cells of one line: old number, old text, new number, new text (split) or both numbers and the text (unified). */
 function LineCells({ line, mode }: { line: DisplayLine; mode: 'split' | 'unified' }) {
   if (mode === 'unified') {
-    const border = line.kind === 'added' ? 'border-l-2 border-[var(--color-success)]' : line.kind === 'removed' ? 'border-l-2 border-[var(--color-danger)]' : '';
+    const border =
+      line.kind === 'added' ? 'border-l-2 border-[var(--color-success)]' : line.kind === 'removed' ? 'border-l-2 border-[var(--color-danger)]' : '';
     const tint = TINT[line.kind] ?? '';
     return (
       <>
@@ -117,10 +118,23 @@ function displayWidth(text: string): number {
 }
 
 /** One diff line as a row of its own, on the shared columns. */
-export const DiffLineRow = memo(function DiffLineRow({ line, mode, columns, className = '' }: { line: DisplayLine; mode: 'split' | 'unified'; columns: LineColumns; className?: string }) {
+export const DiffLineRow = memo(function DiffLineRow({
+  line,
+  mode,
+  columns,
+  className = '',
+}: {
+  line: DisplayLine;
+  mode: 'split' | 'unified';
+  columns: LineColumns;
+  className?: string;
+}) {
   if (line.kind === 'header') {
     return (
-      <div className={`truncate bg-[var(--color-surface)] px-2 font-mono text-xs opacity-80 ${className}`} style={{ height: LINE_ROW_HEIGHT, lineHeight: `${LINE_ROW_HEIGHT}px` }}>
+      <div
+        className={`truncate bg-[var(--color-surface)] px-2 font-mono text-xs opacity-80 ${className}`}
+        style={{ height: LINE_ROW_HEIGHT, lineHeight: `${LINE_ROW_HEIGHT}px` }}
+      >
         {line.text}
       </div>
     );

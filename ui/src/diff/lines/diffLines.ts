@@ -78,8 +78,7 @@ export function operationLines(value: string | undefined): string[] {
   return text.includes('\0') ? text.split('\0') : text.split('\n');
 }
 
-export const hunkHeader = (hunk: TextHunk) =>
-  `@@ -${num(hunk.old_start)},${num(hunk.old_lines)} +${num(hunk.new_start)},${num(hunk.new_lines)} @@`;
+export const hunkHeader = (hunk: TextHunk) => `@@ -${num(hunk.old_start)},${num(hunk.old_lines)} +${num(hunk.new_start)},${num(hunk.new_lines)} @@`;
 
 /** The changed middle of two lines emphasised, their common prefix and suffix plain. */
 export function emphasisePair(removed: string, added: string): [DiffToken[], DiffToken[]] {
@@ -87,11 +86,7 @@ export function emphasisePair(removed: string, added: string): [DiffToken[], Dif
   let prefix = 0;
   while (prefix < removed.length && prefix < added.length && removed[prefix] === added[prefix]) prefix++;
   let suffix = 0;
-  while (
-    suffix < removed.length - prefix &&
-    suffix < added.length - prefix &&
-    removed[removed.length - 1 - suffix] === added[added.length - 1 - suffix]
-  ) {
+  while (suffix < removed.length - prefix && suffix < added.length - prefix && removed[removed.length - 1 - suffix] === added[added.length - 1 - suffix]) {
     suffix++;
   }
   const side = (text: string, emphasis: Emphasis): DiffToken[] => {

@@ -55,9 +55,7 @@ interface PartialDiscard {
 
 /** One drawn row of the panel: a hunk's header with its actions, a change's actions, or a line. */
 type PanelRow =
-  | { kind: 'hunk'; hunkIndex: number }
-  | { kind: 'change'; hunkIndex: number; changeIndex: number }
-  | { kind: 'line'; line: DisplayLine; inChange: boolean };
+  { kind: 'hunk'; hunkIndex: number } | { kind: 'change'; hunkIndex: number; changeIndex: number } | { kind: 'line'; line: DisplayLine; inChange: boolean };
 
 const ROW_HEIGHT: Record<PanelRow['kind'], number> = { hunk: 30, change: 28, line: LINE_ROW_HEIGHT };
 
@@ -87,12 +85,17 @@ export function DiffPanel({ path: pathProp, oldSha, newSha }: DiffPanelProps) {
   const layoutActions = useLayoutStore((state) => state.actions);
   const path = pathProp || selectedPath || '';
 
-  const { textDiff, setTextDiff, semanticDiff, error, loading, semantic, setSemantic, semanticState, reloadDiff } = useDiffLoad({ repoId, path, oldSha, newSha, defaultDiffMode });
+  const { textDiff, setTextDiff, semanticDiff, error, loading, semantic, setSemantic, semanticState, reloadDiff } = useDiffLoad({
+    repoId,
+    path,
+    oldSha,
+    newSha,
+    defaultDiffMode,
+  });
   const [pending, setPending] = useState<Pending | null>(null);
   const [discardFileOpen, setDiscardFileOpen] = useState(false);
   const [partialDiscard, setPartialDiscard] = useState<PartialDiscard | null>(null);
   const scroller = useRef<HTMLDivElement>(null);
-
 
   const targetKind = diffTargetKind(oldSha, newSha);
   const actions = actionsFor(targetKind);
@@ -103,8 +106,18 @@ export function DiffPanel({ path: pathProp, oldSha, newSha }: DiffPanelProps) {
   // git-core never lists an untracked file's hunks, so positions could only name something else.
   const lineActions = !!repoId && !!path && hunks.length > 0 && !semanticDisplay && !!actions && !(targetKind === 'working' && untracked);
 
-  const rows = useMemo(() => panelRows(hunks, lineActions, semanticDisplay ? semanticHunksToLines(semanticDiff?.hunks) : null), [hunks, lineActions, semanticDisplay, semanticDiff]);
-  const columns = useMemo(() => lineColumns(rows.flatMap((row) => (row.kind === 'line' ? [row.line] : [])), viewMode), [rows, viewMode]);
+  const rows = useMemo(
+    () => panelRows(hunks, lineActions, semanticDisplay ? semanticHunksToLines(semanticDiff?.hunks) : null),
+    [hunks, lineActions, semanticDisplay, semanticDiff],
+  );
+  const columns = useMemo(
+    () =>
+      lineColumns(
+        rows.flatMap((row) => (row.kind === 'line' ? [row.line] : [])),
+        viewMode,
+      ),
+    [rows, viewMode],
+  );
 
   const summary = (hunkIndex: number, changeIndex?: number) =>
     changeIndex === undefined
@@ -142,7 +155,8 @@ export function DiffPanel({ path: pathProp, oldSha, newSha }: DiffPanelProps) {
         const outcome = await runLineAction(
           { kind, repoId, path, hunkIndex, changeIndex, shown, oldSha, newSha },
           {
-            readDiff: (request) => callCommand<TextDiff>('rpc_diff_get', { ...request, oldSha: request.oldSha ?? undefined, newSha: request.newSha ?? undefined }),
+            readDiff: (request) =>
+              callCommand<TextDiff>('rpc_diff_get', { ...request, oldSha: request.oldSha ?? undefined, newSha: request.newSha ?? undefined }),
             call: (command, args) => callCommand(command, args),
           },
         );
@@ -181,11 +195,7 @@ export function DiffPanel({ path: pathProp, oldSha, newSha }: DiffPanelProps) {
     try {
       // The standard copy is git's own patch of the file: the display hunks lose modes,
       // carriage returns, the missing final newline and binary data.
-      const text = semanticDisplay
-        ? semanticHunksToPatch(semanticDiff?.hunks)
-        : repoId && path
-          ? await loadTextPatch({ repoId, path, oldSha, newSha })
-          : '';
+      const text = semanticDisplay ? semanticHunksToPatch(semanticDiff?.hunks) : repoId && path ? await loadTextPatch({ repoId, path, oldSha, newSha }) : '';
       if (!text.trim()) {
         toasts.error(intl.formatMessage({ id: 'diffPanel.toast.noContentToCopy', defaultMessage: 'No diff content to copy.' }));
         return;
@@ -207,7 +217,8 @@ export function DiffPanel({ path: pathProp, oldSha, newSha }: DiffPanelProps) {
     layoutActions.setDefaultDiffMode(next ? 'semantic' : 'standard');
   };
 
-  if (!repoId || !path || (loading && !textDiff && !semanticDiff) || error) return <DiffPanelStates repoId={repoId} path={path} loading={loading && !textDiff && !semanticDiff} error={error} onRetry={reloadDiff} />;
+  if (!repoId || !path || (loading && !textDiff && !semanticDiff) || error)
+    return <DiffPanelStates repoId={repoId} path={path} loading={loading && !textDiff && !semanticDiff} error={error} onRetry={reloadDiff} />;
 
   const busy = pending !== null;
   const isPending = (kind: LineActionKind, hunkIndex: number, changeIndex?: number) =>
@@ -263,7 +274,10 @@ export function DiffPanel({ path: pathProp, oldSha, newSha }: DiffPanelProps) {
             {intl.formatMessage({ id: 'diffPanel.badge.semantic', defaultMessage: 'SEMANTIC' })}
           </span>
         ) : null}
-        <span className="cursor-help opacity-60" title={intl.formatMessage({ id: 'diffPanel.semantic.helpTitle', defaultMessage: 'Semantic Mode (Logic Diff)' })}>
+        <span
+          className="cursor-help opacity-60"
+          title={intl.formatMessage({ id: 'diffPanel.semantic.helpTitle', defaultMessage: 'Semantic Mode (Logic Diff)' })}
+        >
           ?
         </span>
         <button
@@ -321,7 +335,11 @@ export function DiffPanel({ path: pathProp, oldSha, newSha }: DiffPanelProps) {
         ) : null}
       </header>
       {semantic && (semanticState === 'fallback' || semanticState === 'unavailable') ? (
-        <div className="flex items-center gap-2 border-b border-border bg-warning/10 px-3 py-1.5 text-xs" data-testid="semantic-notice" data-state={semanticState}>
+        <div
+          className="flex items-center gap-2 border-b border-border bg-warning/10 px-3 py-1.5 text-xs"
+          data-testid="semantic-notice"
+          data-state={semanticState}
+        >
           <span className="rounded bg-warning/25 px-1.5 font-semibold">
             {semanticState === 'fallback'
               ? intl.formatMessage({ id: 'diffPanel.semantic.fallback.title', defaultMessage: 'Semantic fallback' })
@@ -352,11 +370,17 @@ export function DiffPanel({ path: pathProp, oldSha, newSha }: DiffPanelProps) {
             minWidth={columns.minWidth}
             render={(index) => {
               const row = rows[index];
-              if (row.kind === 'line') return <DiffLineRow line={row.line} mode={viewMode} columns={columns} className={row.inChange ? 'border-l-2 border-accent' : ''} />;
+              if (row.kind === 'line')
+                return <DiffLineRow line={row.line} mode={viewMode} columns={columns} className={row.inChange ? 'border-l-2 border-accent' : ''} />;
               if (row.kind === 'hunk') {
                 const hunk = hunks[row.hunkIndex];
                 return (
-                  <div className="flex items-center gap-2 border-t border-border bg-surface px-3 text-xs" style={{ height: ROW_HEIGHT.hunk }} data-testid="hunk-section" data-hunk-index={row.hunkIndex}>
+                  <div
+                    className="flex items-center gap-2 border-t border-border bg-surface px-3 text-xs"
+                    style={{ height: ROW_HEIGHT.hunk }}
+                    data-testid="hunk-section"
+                    data-hunk-index={row.hunkIndex}
+                  >
                     <span className="font-semibold">
                       {intl.formatMessage({ id: 'diffPanel.hunkHeader', defaultMessage: 'Hunk {index}' }, { index: row.hunkIndex + 1 })}
                     </span>
@@ -369,7 +393,12 @@ export function DiffPanel({ path: pathProp, oldSha, newSha }: DiffPanelProps) {
                 );
               }
               return (
-                <div className="flex items-center gap-2 border-l-2 border-accent px-3" style={{ height: ROW_HEIGHT.change }} data-testid="change-group" data-change-index={row.changeIndex}>
+                <div
+                  className="flex items-center gap-2 border-l-2 border-accent px-3"
+                  style={{ height: ROW_HEIGHT.change }}
+                  data-testid="change-group"
+                  data-change-index={row.changeIndex}
+                >
                   <button type="button" className={SMALL_BUTTON} disabled={busy} onClick={() => void runAction(changeKind, row.hunkIndex, row.changeIndex)}>
                     {isPending(changeKind, row.hunkIndex, row.changeIndex) ? busyLabel(changeKind) : changeLabel}
                   </button>
@@ -392,7 +421,10 @@ export function DiffPanel({ path: pathProp, oldSha, newSha }: DiffPanelProps) {
           partialDiscard
             ? [
                 { label: fileLabel, value: path },
-                { label: scopeLabel, value: summary(partialDiscard.hunkIndex, partialDiscard.kind === 'change' ? (partialDiscard.changeIndex ?? 0) : undefined) },
+                {
+                  label: scopeLabel,
+                  value: summary(partialDiscard.hunkIndex, partialDiscard.kind === 'change' ? (partialDiscard.changeIndex ?? 0) : undefined),
+                },
                 {
                   label: intl.formatMessage({ id: 'diffPanel.detail.indexStagedChanges', defaultMessage: 'Index/staged changes' }),
                   value: intl.formatMessage({ id: 'diffPanel.detail.keptUntouched', defaultMessage: 'Kept untouched' }),
@@ -405,7 +437,10 @@ export function DiffPanel({ path: pathProp, oldSha, newSha }: DiffPanelProps) {
             title: whatWillDo,
             tone: 'danger',
             items: [
-              intl.formatMessage({ id: 'diffPanel.discard.partial.applyReverse', defaultMessage: 'Apply the selected unstaged patch in reverse to the working tree.' }),
+              intl.formatMessage({
+                id: 'diffPanel.discard.partial.applyReverse',
+                defaultMessage: 'Apply the selected unstaged patch in reverse to the working tree.',
+              }),
               intl.formatMessage({
                 id: 'diffPanel.discard.partial.keepOtherHunks',
                 defaultMessage: 'Keep other hunks and staged content for this file untouched when Git can isolate the patch cleanly.',
@@ -416,14 +451,21 @@ export function DiffPanel({ path: pathProp, oldSha, newSha }: DiffPanelProps) {
             title: recoveryLimit,
             tone: 'warning',
             items: [
-              intl.formatMessage({ id: 'diffPanel.discard.partial.noRestorePoint', defaultMessage: 'Partial discard does not currently create an undo/redo Quarn restore point.' }),
-              intl.formatMessage({ id: 'diffPanel.discard.partial.stashFirst', defaultMessage: 'Use stash or commit first if you may need this exact local edit later.' }),
+              intl.formatMessage({
+                id: 'diffPanel.discard.partial.noRestorePoint',
+                defaultMessage: 'Partial discard does not currently create an undo/redo Quarn restore point.',
+              }),
+              intl.formatMessage({
+                id: 'diffPanel.discard.partial.stashFirst',
+                defaultMessage: 'Use stash or commit first if you may need this exact local edit later.',
+              }),
             ],
           },
         ]}
         note={intl.formatMessage({
           id: 'diffPanel.discard.partial.note',
-          defaultMessage: 'If the file changed since the diff was loaded, Ostrel will stop and show the stale-patch recovery flow instead of forcing the discard.',
+          defaultMessage:
+            'If the file changed since the diff was loaded, Ostrel will stop and show the stale-patch recovery flow instead of forcing the discard.',
         })}
         loadingMessage={intl.formatMessage({
           id: 'diffPanel.discard.partial.loading',
@@ -436,7 +478,11 @@ export function DiffPanel({ path: pathProp, oldSha, newSha }: DiffPanelProps) {
           const request = partialDiscard;
           if (!request) return;
           setPartialDiscard(null);
-          await runAction(request.kind === 'change' ? 'discard-change' : 'discard-hunk', request.hunkIndex, request.kind === 'change' ? request.changeIndex : undefined);
+          await runAction(
+            request.kind === 'change' ? 'discard-change' : 'discard-hunk',
+            request.hunkIndex,
+            request.kind === 'change' ? request.changeIndex : undefined,
+          );
         }}
       />
       <ActionDialog
@@ -464,7 +510,10 @@ export function DiffPanel({ path: pathProp, oldSha, newSha }: DiffPanelProps) {
             items: [
               untracked
                 ? intl.formatMessage({ id: 'diffPanel.discard.removeUntracked', defaultMessage: 'Remove this untracked file from disk.' })
-                : intl.formatMessage({ id: 'diffPanel.discard.restoreTracked', defaultMessage: 'Restore this tracked file in the working tree to its current Git state.' }),
+                : intl.formatMessage({
+                    id: 'diffPanel.discard.restoreTracked',
+                    defaultMessage: 'Restore this tracked file in the working tree to its current Git state.',
+                  }),
               intl.formatMessage({ id: 'diffPanel.discard.keepStaged', defaultMessage: 'Keep staged changes for the same path untouched.' }),
             ],
           },
@@ -472,7 +521,10 @@ export function DiffPanel({ path: pathProp, oldSha, newSha }: DiffPanelProps) {
             title: recoveryLimit,
             tone: 'warning',
             items: [
-              intl.formatMessage({ id: 'diffPanel.discard.noRestorePoint', defaultMessage: 'Discard does not currently create an undo/redo Quarn restore point.' }),
+              intl.formatMessage({
+                id: 'diffPanel.discard.noRestorePoint',
+                defaultMessage: 'Discard does not currently create an undo/redo Quarn restore point.',
+              }),
               intl.formatMessage({ id: 'diffPanel.discard.stashFirst', defaultMessage: 'Use stash or commit first if you may need this local change later.' }),
             ],
           },

@@ -4,7 +4,19 @@ import { useIntl } from 'react-intl';
 import { BUTTON_NEUTRAL } from '../../shared/dialogs/DialogSections';
 import type { DiffError } from './diffPanelModel';
 
-export function DiffPanelStates({ repoId, path, loading, error, onRetry }: { repoId: string | null; path: string; loading: boolean; error: DiffError | null; onRetry(): void }) {
+export function DiffPanelStates({
+  repoId,
+  path,
+  loading,
+  error,
+  onRetry,
+}: {
+  repoId: string | null;
+  path: string;
+  loading: boolean;
+  error: DiffError | null;
+  onRetry(): void;
+}) {
   const intl = useIntl();
   if (!repoId || !path) {
     const noRepo = !repoId;

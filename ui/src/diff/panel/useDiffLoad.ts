@@ -11,7 +11,19 @@ export interface TextDiff {
   hunks?: TextHunk[];
 }
 
-export function useDiffLoad({ repoId, path, oldSha, newSha, defaultDiffMode }: { repoId: string | null; path: string; oldSha?: string | null; newSha?: string | null; defaultDiffMode: string }) {
+export function useDiffLoad({
+  repoId,
+  path,
+  oldSha,
+  newSha,
+  defaultDiffMode,
+}: {
+  repoId: string | null;
+  path: string;
+  oldSha?: string | null;
+  newSha?: string | null;
+  defaultDiffMode: string;
+}) {
   const [textDiff, setTextDiff] = useState<TextDiff | null>(null);
   const [semanticDiff, setSemanticDiff] = useState<SemanticReply | null>(null);
   const [error, setError] = useState<DiffError | null>(null);
@@ -44,9 +56,7 @@ export function useDiffLoad({ repoId, path, oldSha, newSha, defaultDiffMode }: {
     setSemanticState(semantic ? 'fallback' : 'disabled');
     const request = { repoId, path, oldSha, newSha };
     const text = loadTextDiff<TextDiff>(request);
-    const structural = semantic
-      ? loadSemanticDiff<SemanticReply>(request).then(markSemanticReply, () => UNAVAILABLE_SEMANTIC)
-      : Promise.resolve(null);
+    const structural = semantic ? loadSemanticDiff<SemanticReply>(request).then(markSemanticReply, () => UNAVAILABLE_SEMANTIC) : Promise.resolve(null);
     Promise.allSettled([text, structural]).then(([textResult, structuralResult]) => {
       if (!current()) return;
       const reply = structuralResult.status === 'fulfilled' ? structuralResult.value : UNAVAILABLE_SEMANTIC;

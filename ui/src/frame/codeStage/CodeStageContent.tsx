@@ -47,7 +47,8 @@ function ConflictWorkspaceBanner() {
       <p className="text-text-muted">
         {intl.formatMessage({
           id: 'conflictBanner.description',
-          defaultMessage: 'This repository is in the middle of a Git operation. Open the conflict workspace to choose a safe resolution, review the final result, then continue or abort from Operations.',
+          defaultMessage:
+            'This repository is in the middle of a Git operation. Open the conflict workspace to choose a safe resolution, review the final result, then continue or abort from Operations.',
         })}
       </p>
       <div className="mt-2 flex gap-2">
@@ -87,7 +88,10 @@ export default function CodeStageContent() {
         <div className="rounded-lg border border-border bg-surface p-4 text-sm text-text">
           <p className="font-semibold">{intl.formatMessage({ id: 'codeStage.restoring.title', defaultMessage: 'Restoring Workspace' })}</p>
           <p className="text-text-muted">
-            {intl.formatMessage({ id: 'codeStage.restoring.description', defaultMessage: 'Reopening the selected repository and restoring its dashboard context.' })}
+            {intl.formatMessage({
+              id: 'codeStage.restoring.description',
+              defaultMessage: 'Reopening the selected repository and restoring its dashboard context.',
+            })}
           </p>
         </div>
       </div>
@@ -160,7 +164,12 @@ export default function CodeStageContent() {
           }}
         />
       )}
-      <div data-testid="commit-panel-dock" data-collapsed={collapsed ? 'true' : 'false'} className="shrink-0 overflow-hidden border-border bg-surface" style={bottom ? { height: size } : { width: size }}>
+      <div
+        data-testid="commit-panel-dock"
+        data-collapsed={collapsed ? 'true' : 'false'}
+        className="shrink-0 overflow-hidden border-border bg-surface"
+        style={bottom ? { height: size } : { width: size }}
+      >
         {collapsed ? (
           <div className="flex h-full flex-col items-center gap-2 p-2 text-[10px] text-text-muted">
             <span>{intl.formatMessage({ id: 'codeStage.collapsed.focus', defaultMessage: 'Focus' })}</span>

@@ -55,16 +55,24 @@ export function Welcome() {
           <h1 className="text-3xl font-bold" translate="no">
             {APP_INFO.name}
           </h1>
-          <p className="mt-1 text-sm text-text-muted">{intl.formatMessage({ id: 'welcome.subtitle', defaultMessage: 'Safety-first Git cockpit for real repositories' })}</p>
+          <p className="mt-1 text-sm text-text-muted">
+            {intl.formatMessage({ id: 'welcome.subtitle', defaultMessage: 'Safety-first Git cockpit for real repositories' })}
+          </p>
         </div>
         {emptyTab ? (
           <section data-testid="empty-tab-card" className="w-full rounded-xl border border-accent/40 bg-accent/5 p-4 text-sm">
             <h2 className="font-semibold">{intl.formatMessage({ id: 'codeStage.welcome.emptyTab.title', defaultMessage: 'Empty workspace tab' })}</h2>
-            <p className="mt-1">{intl.formatMessage({ id: 'codeStage.welcome.emptyTab.description', defaultMessage: 'Open, initialize or clone a repository to turn this tab into a live workspace.' })}</p>
+            <p className="mt-1">
+              {intl.formatMessage({
+                id: 'codeStage.welcome.emptyTab.description',
+                defaultMessage: 'Open, initialize or clone a repository to turn this tab into a live workspace.',
+              })}
+            </p>
             <p className="mt-1 text-xs text-text-muted">
               {intl.formatMessage({
                 id: 'codeStage.welcome.emptyTab.detail',
-                defaultMessage: 'The selected repository will replace this blank tab so your workspace tree, refs and activity panels stay attached to the tab you just created.',
+                defaultMessage:
+                  'The selected repository will replace this blank tab so your workspace tree, refs and activity panels stay attached to the tab you just created.',
               })}
             </p>
           </section>
@@ -91,11 +99,17 @@ export function Welcome() {
         </div>
         {recents.length > 0 ? (
           <section className="w-full text-xs">
-            <h2 className="mb-1 font-semibold uppercase tracking-wide text-text-muted">{intl.formatMessage({ id: 'app.repoPicker.recent', defaultMessage: 'Recent' })}</h2>
+            <h2 className="mb-1 font-semibold uppercase tracking-wide text-text-muted">
+              {intl.formatMessage({ id: 'app.repoPicker.recent', defaultMessage: 'Recent' })}
+            </h2>
             <ul>
               {recents.slice(0, RECENT_SHOWN).map((recent) => (
                 <li key={recent.id}>
-                  <button type="button" className="flex w-full min-w-0 items-baseline gap-2 rounded px-2 py-1 text-start hover:bg-surface-hover" onClick={() => openRecent(recent.path, recent.name)}>
+                  <button
+                    type="button"
+                    className="flex w-full min-w-0 items-baseline gap-2 rounded px-2 py-1 text-start hover:bg-surface-hover"
+                    onClick={() => openRecent(recent.path, recent.name)}
+                  >
                     <span className="shrink-0 font-semibold">{recent.name}</span>
                     <LtrData className="min-w-0 flex-1 truncate text-text-muted" title={recent.path}>
                       {recent.path}
@@ -115,7 +129,13 @@ export function Welcome() {
       </div>
       {picker.open ? (
         <Suspense fallback={null}>
-          <RepoPicker open showTrigger={false} initialMode={picker.mode} onOpenChange={(open) => setPicker((state) => ({ ...state, open }))} onRepoActivated={activated} />
+          <RepoPicker
+            open
+            showTrigger={false}
+            initialMode={picker.mode}
+            onOpenChange={(open) => setPicker((state) => ({ ...state, open }))}
+            onRepoActivated={activated}
+          />
         </Suspense>
       ) : null}
     </div>

@@ -100,7 +100,11 @@ export function readSearchResults(reply: unknown): PaletteResult[] {
 }
 
 function readBranchNames(reply: unknown): string[] {
-  const list = Array.isArray(reply) ? reply : Array.isArray((reply as { branches?: unknown } | null)?.branches) ? (reply as { branches: unknown[] }).branches : [];
+  const list = Array.isArray(reply)
+    ? reply
+    : Array.isArray((reply as { branches?: unknown } | null)?.branches)
+      ? (reply as { branches: unknown[] }).branches
+      : [];
   return list
     .map((entry) => (typeof entry === 'string' ? entry : typeof entry === 'object' && entry !== null ? (entry as { name?: unknown }).name : undefined))
     .filter((name): name is string => typeof name === 'string' && name.length > 0);
@@ -126,7 +130,10 @@ export interface PaletteSearchState {
   clear(): void;
 }
 
-export function createPaletteSearch(call: Call = callCommand as Call, now: () => number = Date.now): UseBoundStore<StoreApi<PaletteSearchState>> & { resetCaches(): void } {
+export function createPaletteSearch(
+  call: Call = callCommand as Call,
+  now: () => number = Date.now,
+): UseBoundStore<StoreApi<PaletteSearchState>> & { resetCaches(): void } {
   const resultsCache = createSharedCache<PaletteResult[]>(now);
   const branchCache = createSharedCache<string[]>(now);
   let counter = 0;

@@ -31,7 +31,13 @@ export class AppErrorBoundary extends Component<{ children: ReactNode }, State> 
         <h1 style={{ fontSize: '1.5rem', fontWeight: 700, marginBottom: '1rem' }}>
           {formatMessage({ id: 'main.error.application', defaultMessage: 'Application Error' })}
         </h1>
-        <pre style={{ fontFamily: 'ui-monospace, SFMono-Regular, Menlo, Monaco, Consolas, "Liberation Mono", "Courier New", monospace', whiteSpace: 'pre-wrap', overflowWrap: 'anywhere' }}>
+        <pre
+          style={{
+            fontFamily: 'ui-monospace, SFMono-Regular, Menlo, Monaco, Consolas, "Liberation Mono", "Courier New", monospace',
+            whiteSpace: 'pre-wrap',
+            overflowWrap: 'anywhere',
+          }}
+        >
           {errorText(this.state.error)}
         </pre>
       </div>

@@ -150,11 +150,17 @@ export function GitSidebar({ bridgeReady, renderSharedContextMenus = true }: Git
     secondary: f(M.otherBranches),
   });
   const groups = useMemo(() => groupRemoteBranches(remotes, remoteDetails, partition.focusedRefs, focusMode), [remotes, remoteDetails, partition, focusMode]);
-  const remoteLayout = branchSectionLayout(groups, groups.filter((group) => group.hasFocused), groups.filter((group) => !group.hasFocused), focusMode, {
-    default: f(M.remoteLabel),
-    focus: f(M.focus),
-    secondary: f(M.otherRemotes),
-  });
+  const remoteLayout = branchSectionLayout(
+    groups,
+    groups.filter((group) => group.hasFocused),
+    groups.filter((group) => !group.hasFocused),
+    focusMode,
+    {
+      default: f(M.remoteLabel),
+      focus: f(M.focus),
+      secondary: f(M.otherRemotes),
+    },
+  );
   const dirtyWorktrees = worktrees.filter((item) => item.is_dirty).length;
   const dirtySubmodules = submodules.filter((item) => item.is_dirty).length;
 
@@ -194,7 +200,11 @@ export function GitSidebar({ bridgeReady, renderSharedContextMenus = true }: Git
         title={f(active ? M.branchActive : M.branchIdle, { branchKind, name: detail.shortName })}
         onClick={() => void reveal(detail.fullRef)}
         onContextMenu={(event) =>
-          openMenuAtPointer(event, (x, y) => useBranchContextMenu.getState().open(x, y, { fullRef: detail.fullRef, shortName: detail.shortName, isRemote: detail.isRemote, isActive: detail.isActive }))
+          openMenuAtPointer(event, (x, y) =>
+            useBranchContextMenu
+              .getState()
+              .open(x, y, { fullRef: detail.fullRef, shortName: detail.shortName, isRemote: detail.isRemote, isActive: detail.isActive }),
+          )
         }
       >
         <span className="flex min-w-0 flex-1 flex-col">
@@ -212,7 +222,8 @@ export function GitSidebar({ bridgeReady, renderSharedContextMenus = true }: Git
     );
   }
 
-  const groupLabel = (label: string | undefined) => (label ? <p className="px-2 pt-1 text-[10px] font-semibold tracking-wide text-text-muted uppercase">{label}</p> : null);
+  const groupLabel = (label: string | undefined) =>
+    label ? <p className="px-2 pt-1 text-[10px] font-semibold tracking-wide text-text-muted uppercase">{label}</p> : null;
 
   function tagRow(tag: TagRecord) {
     const fullRef = tag.fullRef || `refs/tags/${tag.name}`;
@@ -248,8 +259,20 @@ export function GitSidebar({ bridgeReady, renderSharedContextMenus = true }: Git
   const summaryPills = [
     { id: 'tags' as const, label: f(M.summaryTags), count: tags.length },
     { id: 'stashes' as const, label: f(M.summaryStashes), count: stashes.length },
-    { id: 'worktrees' as const, label: f(M.summaryWorktrees), count: worktrees.length, dirty: dirtyWorktrees, title: dirtyWorktrees ? f(M.dirtyWorktrees, { count: dirtyWorktrees }) : f(M.openWorktrees) },
-    { id: 'submodules' as const, label: f(M.summarySubmodules), count: submodules.length, dirty: dirtySubmodules, title: dirtySubmodules ? f(M.dirtySubmodules, { count: dirtySubmodules }) : f(M.openSubmodules) },
+    {
+      id: 'worktrees' as const,
+      label: f(M.summaryWorktrees),
+      count: worktrees.length,
+      dirty: dirtyWorktrees,
+      title: dirtyWorktrees ? f(M.dirtyWorktrees, { count: dirtyWorktrees }) : f(M.openWorktrees),
+    },
+    {
+      id: 'submodules' as const,
+      label: f(M.summarySubmodules),
+      count: submodules.length,
+      dirty: dirtySubmodules,
+      title: dirtySubmodules ? f(M.dirtySubmodules, { count: dirtySubmodules }) : f(M.openSubmodules),
+    },
   ].filter((pill) => pill.count > 0);
 
   return (
@@ -261,7 +284,13 @@ export function GitSidebar({ bridgeReady, renderSharedContextMenus = true }: Git
               <p className="font-semibold text-text">{f(M.guideTitle)}</p>
               <p className="text-text-muted">{f(M.guideLead)}</p>
             </div>
-            <button type="button" className={ICON_BUTTON} title={f(M.guideHide)} aria-label={f(M.guideHide)} onClick={() => layout.setGitSidebarShowHelp(false)}>
+            <button
+              type="button"
+              className={ICON_BUTTON}
+              title={f(M.guideHide)}
+              aria-label={f(M.guideHide)}
+              onClick={() => layout.setGitSidebarShowHelp(false)}
+            >
               <X aria-hidden className="h-3.5 w-3.5" />
             </button>
           </div>
@@ -272,7 +301,11 @@ export function GitSidebar({ bridgeReady, renderSharedContextMenus = true }: Git
           </ul>
         </div>
       ) : presentation !== 'clean' ? (
-        <button type="button" className="m-2 w-fit rounded-full border border-border px-2 py-0.5 text-xs text-text-muted hover:text-text" onClick={() => layout.setGitSidebarShowHelp(true)}>
+        <button
+          type="button"
+          className="m-2 w-fit rounded-full border border-border px-2 py-0.5 text-xs text-text-muted hover:text-text"
+          onClick={() => layout.setGitSidebarShowHelp(true)}
+        >
           {f(M.guideShow)}
         </button>
       ) : null}
@@ -282,7 +315,13 @@ export function GitSidebar({ bridgeReady, renderSharedContextMenus = true }: Git
           <p className="text-[10px] font-semibold tracking-wide text-text-muted uppercase">{f(M.summaryTitle)}</p>
           <div className="flex flex-wrap gap-1">
             {summaryPills.map((pill) => (
-              <button key={pill.id} type="button" title={pill.title} onClick={() => setOpen(pill.id, true)} className="inline-flex items-center gap-1 rounded-full border border-border px-2 py-0.5 text-xs hover:bg-surface-hover">
+              <button
+                key={pill.id}
+                type="button"
+                title={pill.title}
+                onClick={() => setOpen(pill.id, true)}
+                className="inline-flex items-center gap-1 rounded-full border border-border px-2 py-0.5 text-xs hover:bg-surface-hover"
+              >
                 {pill.label} <span className="text-text-muted">{pill.count}</span>
                 {pill.dirty ? <span aria-hidden className="h-1.5 w-1.5 rounded-full bg-[var(--color-warning)]" /> : null}
               </button>
@@ -327,12 +366,19 @@ export function GitSidebar({ bridgeReady, renderSharedContextMenus = true }: Git
       >
         {groups.length === 0 ? (
           <EmptyNote title={f(M.noRemotes)} hint={f(M.noRemotesHint)}>
-            <button type="button" className="w-fit rounded-md border border-border px-2 py-0.5 text-xs text-text hover:bg-surface-hover" onClick={openAddRemote}>
+            <button
+              type="button"
+              className="w-fit rounded-md border border-border px-2 py-0.5 text-xs text-text hover:bg-surface-hover"
+              onClick={openAddRemote}
+            >
               {f(M.addRemoteCta)}
             </button>
           </EmptyNote>
         ) : null}
-        {[{ label: remoteLayout.secondaryLabel ? remoteLayout.primaryLabel : undefined, list: remoteLayout.primary }, { label: remoteLayout.secondaryLabel, list: remoteLayout.secondary }].map(({ label, list }, part) => (
+        {[
+          { label: remoteLayout.secondaryLabel ? remoteLayout.primaryLabel : undefined, list: remoteLayout.primary },
+          { label: remoteLayout.secondaryLabel, list: remoteLayout.secondary },
+        ].map(({ label, list }, part) => (
           <div key={part} className="flex flex-col gap-0.5">
             {list.length ? groupLabel(label) : null}
             {list.map((group) => {
@@ -352,7 +398,11 @@ export function GitSidebar({ bridgeReady, renderSharedContextMenus = true }: Git
                   >
                     <LtrData className="min-w-0 truncate">{group.name}</LtrData>
                     <Pill title={f(M.remoteCount, { remoteName: group.name, count: group.branches.length })}>{group.branches.length}</Pill>
-                    {binding ? <Pill tone="accent" title={remoteBindingLabel(binding)}>{binding.providerId}</Pill> : null}
+                    {binding ? (
+                      <Pill tone="accent" title={remoteBindingLabel(binding)}>
+                        {binding.providerId}
+                      </Pill>
+                    ) : null}
                     {firstUrl ? (
                       <LtrData className="min-w-0 flex-1 truncate text-[11px] font-normal text-text-muted" title={firstUrl}>
                         {firstUrl}
@@ -392,15 +442,40 @@ export function GitSidebar({ bridgeReady, renderSharedContextMenus = true }: Git
       </SidebarSection>
 
       <SidebarSection id="tags" title={f(M.tags)} open={open('tags')} onToggle={() => toggle('tags')}>
-        {tags.length ? <p className="px-2 text-[11px] text-text-muted">{f(M.tagCount, { count: tags.length })}</p> : <EmptyNote title={f(M.noTags)} hint={f(M.noTagsHint)} />}
+        {tags.length ? (
+          <p className="px-2 text-[11px] text-text-muted">{f(M.tagCount, { count: tags.length })}</p>
+        ) : (
+          <EmptyNote title={f(M.noTags)} hint={f(M.noTagsHint)} />
+        )}
         <ReferenceRows items={tags} rowHeight={TAG_ROW_HEIGHT} render={(tag) => tagRow(tag)} />
       </SidebarSection>
 
-      <SidebarStashes repoId={repoId} open={open('stashes')} onToggle={() => toggle('stashes')} canStash={canStash} changeCount={changeCount} onCreate={openStashDialog} />
+      <SidebarStashes
+        repoId={repoId}
+        open={open('stashes')}
+        onToggle={() => toggle('stashes')}
+        canStash={canStash}
+        changeCount={changeCount}
+        onCreate={openStashDialog}
+      />
 
-      <SidebarSubmodules repoId={repoId} repoPath={repoPath} bridgeReady={bridgeReady} open={open('submodules')} onToggle={() => toggle('submodules')} onAdd={() => setAddSubmoduleOpen(true)} />
+      <SidebarSubmodules
+        repoId={repoId}
+        repoPath={repoPath}
+        bridgeReady={bridgeReady}
+        open={open('submodules')}
+        onToggle={() => toggle('submodules')}
+        onAdd={() => setAddSubmoduleOpen(true)}
+      />
 
-      <SidebarWorktrees repoPath={repoPath} bridgeReady={bridgeReady} open={open('worktrees')} onToggle={() => toggle('worktrees')} worktrees={worktrees} isCurrentPath={isCurrentPath} />
+      <SidebarWorktrees
+        repoPath={repoPath}
+        bridgeReady={bridgeReady}
+        open={open('worktrees')}
+        onToggle={() => toggle('worktrees')}
+        worktrees={worktrees}
+        isCurrentPath={isCurrentPath}
+      />
 
       <SidebarSection id="files" title={f(M.files)} open={open('files')} onToggle={() => toggle('files')}>
         <div className="h-[18rem]">
@@ -428,7 +503,13 @@ export function GitSidebar({ bridgeReady, renderSharedContextMenus = true }: Git
           { label: f(M.stashDialogEntries), value: String(changeCount) },
           { label: f(M.stashDialogUntracked), value: f(includeUntracked ? M.yes : M.no) },
         ]}
-        infoBoxes={[{ title: f(M.afterThisAction), tone: 'info', items: [f(M.stashAfter1), f(includeUntracked ? M.stashAfterUntracked : M.stashAfterTracked), f(M.stashAfter3)] }]}
+        infoBoxes={[
+          {
+            title: f(M.afterThisAction),
+            tone: 'info',
+            items: [f(M.stashAfter1), f(includeUntracked ? M.stashAfterUntracked : M.stashAfterTracked), f(M.stashAfter3)],
+          },
+        ]}
         extraContent={
           <label className="flex items-start gap-2 text-sm">
             <input type="checkbox" checked={includeUntracked} onChange={(event) => setIncludeUntracked(event.target.checked)} />

@@ -48,7 +48,13 @@ export function SidebarStashes({ repoId, open, onToggle, canStash, changeCount, 
     >
       {stashes.length ? <p className="px-2 text-[11px] text-text-muted">{f(M.stashCount, { count: stashes.length })}</p> : null}
       <div className="flex flex-col gap-0.5 px-2 py-1">
-        <button type="button" disabled={!canStash} title={changeCount > 0 ? f(M.stashCtaTitle, { count: changeCount }) : f(M.noChanges)} onClick={onCreate} className="flex w-fit items-center gap-1 rounded-md border border-border px-2 py-0.5 text-xs hover:bg-surface-hover disabled:opacity-50">
+        <button
+          type="button"
+          disabled={!canStash}
+          title={changeCount > 0 ? f(M.stashCtaTitle, { count: changeCount }) : f(M.noChanges)}
+          onClick={onCreate}
+          className="flex w-fit items-center gap-1 rounded-md border border-border px-2 py-0.5 text-xs hover:bg-surface-hover disabled:opacity-50"
+        >
           {f(M.stashCta)} <span className="text-text-muted">{changeCount}</span>
         </button>
         <p className="text-[11px] text-text-muted">{f(M.stashHint)}</p>
@@ -63,7 +69,12 @@ export function SidebarStashes({ repoId, open, onToggle, canStash, changeCount, 
             title={f(M.stashRowTitle, { message })}
             onContextMenu={(event) => openMenuAtPointer(event, (x, y) => useStashContextMenu.getState().open(x, y, index, stash.id, message))}
           >
-            <button type="button" title={f(M.stashInspect, { message })} className="min-w-0 flex-1 truncate text-start" onClick={() => repoId && useStashInspector.getState().open(repoId, index, message, stash.id)}>
+            <button
+              type="button"
+              title={f(M.stashInspect, { message })}
+              className="min-w-0 flex-1 truncate text-start"
+              onClick={() => repoId && useStashInspector.getState().open(repoId, index, message, stash.id)}
+            >
               <span className="text-text-muted">{`stash@{${index}}`}</span> <LtrData>{message}</LtrData>
             </button>
             <span className="hidden gap-1 group-hover/row:flex group-focus-within/row:flex">

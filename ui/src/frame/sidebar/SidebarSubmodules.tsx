@@ -68,7 +68,11 @@ export function SidebarSubmodules({ repoId, repoPath, bridgeReady, open, onToggl
       {submodules.length ? (
         <p className="flex gap-2 px-2 text-[11px] text-text-muted">
           {f(M.submoduleCount, { count: submodules.length })}
-          {dirtySubmodules ? <span className="text-[var(--color-warning)]" title={f(M.dirtySubmoduleHint)}>{f(M.dirtyCount, { count: dirtySubmodules })}</span> : null}
+          {dirtySubmodules ? (
+            <span className="text-[var(--color-warning)]" title={f(M.dirtySubmoduleHint)}>
+              {f(M.dirtyCount, { count: dirtySubmodules })}
+            </span>
+          ) : null}
         </p>
       ) : (
         <EmptyNote title={f(M.noSubmodules)} hint={f(M.noSubmodulesHint)} />

@@ -61,14 +61,24 @@ export function SidebarWorktrees({ repoPath, bridgeReady, open, onToggle, worktr
         </p>
       ) : (
         <EmptyNote title={f(M.noWorktrees)} hint={f(M.noWorktreesHint)}>
-          <button type="button" className="w-fit rounded-md border border-border px-2 py-0.5 text-xs text-text hover:bg-surface-hover" onClick={() => layout.setActiveMode('ops')}>
+          <button
+            type="button"
+            className="w-fit rounded-md border border-border px-2 py-0.5 text-xs text-text hover:bg-surface-hover"
+            onClick={() => layout.setActiveMode('ops')}
+          >
             {f(M.createInOps)}
           </button>
         </EmptyNote>
       )}
       {sortWorktrees(worktrees, isCurrentPath).map((item) => {
         const current = isCurrentPath(item.path);
-        const title = !bridgeReady ? f(M.worktreeNoBridge) : current ? f(M.worktreeCurrent) : item.is_dirty ? f(M.worktreeDirty, { path: item.path }) : f(M.worktreeOpen, { path: item.path });
+        const title = !bridgeReady
+          ? f(M.worktreeNoBridge)
+          : current
+            ? f(M.worktreeCurrent)
+            : item.is_dirty
+              ? f(M.worktreeDirty, { path: item.path })
+              : f(M.worktreeOpen, { path: item.path });
         return (
           <SidebarRow
             key={item.path}

@@ -46,7 +46,12 @@ export function SidebarSection({
   return (
     <section data-section={id} className="group/section flex flex-col border-b border-border py-1">
       <div className="flex items-center gap-1 px-2">
-        <button type="button" aria-expanded={open} onClick={onToggle} className="flex flex-1 items-center gap-1 py-1 text-start text-xs font-semibold tracking-wide text-text-muted uppercase hover:text-text">
+        <button
+          type="button"
+          aria-expanded={open}
+          onClick={onToggle}
+          className="flex flex-1 items-center gap-1 py-1 text-start text-xs font-semibold tracking-wide text-text-muted uppercase hover:text-text"
+        >
           {open ? <ChevronDown aria-hidden className="h-3.5 w-3.5" /> : <ChevronRight aria-hidden className="h-3.5 w-3.5 rtl:rotate-180" />}
           <span>{title}</span>
         </button>
@@ -57,7 +62,17 @@ export function SidebarSection({
   );
 }
 
-export function Pill({ children, title, tone = 'muted', ...rest }: { children: ReactNode; title?: string; tone?: 'muted' | 'accent' | 'warning' | 'danger' | 'tag' | 'upstream'; 'data-pill'?: string }) {
+export function Pill({
+  children,
+  title,
+  tone = 'muted',
+  ...rest
+}: {
+  children: ReactNode;
+  title?: string;
+  tone?: 'muted' | 'accent' | 'warning' | 'danger' | 'tag' | 'upstream';
+  'data-pill'?: string;
+}) {
   const tones = {
     muted: 'border-border text-text-muted',
     accent: 'border-accent/50 text-accent',
@@ -67,7 +82,11 @@ export function Pill({ children, title, tone = 'muted', ...rest }: { children: R
     upstream: 'border-[var(--color-upstream-border)] bg-[var(--color-upstream-bg)] text-[var(--color-upstream)]',
   };
   return (
-    <span title={title} data-pill={rest['data-pill']} className={`inline-flex shrink-0 items-center rounded-full border px-1.5 text-[10px] leading-4 font-semibold ${tones[tone]}`}>
+    <span
+      title={title}
+      data-pill={rest['data-pill']}
+      className={`inline-flex shrink-0 items-center rounded-full border px-1.5 text-[10px] leading-4 font-semibold ${tones[tone]}`}
+    >
       {children}
     </span>
   );
@@ -127,4 +146,5 @@ export function EmptyNote({ title, hint, children }: { title: string; hint?: str
   );
 }
 
-export const ICON_BUTTON = 'inline-flex h-6 min-w-6 items-center justify-center rounded-md px-1 text-xs text-text-muted hover:bg-surface-hover hover:text-text disabled:opacity-50';
+export const ICON_BUTTON =
+  'inline-flex h-6 min-w-6 items-center justify-center rounded-md px-1 text-xs text-text-muted hover:bg-surface-hover hover:text-text disabled:opacity-50';

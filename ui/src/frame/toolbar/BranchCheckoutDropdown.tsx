@@ -90,7 +90,11 @@ export function BranchCheckoutDropdown({ repoId, head, onDone }: { repoId: strin
     ) : null;
 
   return (
-    <div role="dialog" aria-label={t('repoToolbar.branchDropdown.ariaLabel', 'Checkout branch')} className="absolute start-3 top-full z-30 mt-1 flex max-h-[400px] w-64 flex-col rounded-lg border border-border bg-surface shadow-lg">
+    <div
+      role="dialog"
+      aria-label={t('repoToolbar.branchDropdown.ariaLabel', 'Checkout branch')}
+      className="absolute start-3 top-full z-30 mt-1 flex max-h-[400px] w-64 flex-col rounded-lg border border-border bg-surface shadow-lg"
+    >
       <input
         autoFocus
         className="m-2 rounded border border-border bg-surface px-2 py-1 text-xs"
@@ -100,7 +104,9 @@ export function BranchCheckoutDropdown({ repoId, head, onDone }: { repoId: strin
       />
       <div className="min-h-0 flex-1 overflow-auto pb-2">
         {loading && localDetails.length === 0 ? <p className="px-3 py-2 text-xs text-text-muted">{t('common.loadingEllipsis', 'Loading...')}</p> : null}
-        {!loading && local.length === 0 && remote.length === 0 ? <p className="px-3 py-2 text-xs text-text-muted">{t('repoToolbar.branchDropdown.empty', 'No branches found')}</p> : null}
+        {!loading && local.length === 0 && remote.length === 0 ? (
+          <p className="px-3 py-2 text-xs text-text-muted">{t('repoToolbar.branchDropdown.empty', 'No branches found')}</p>
+        ) : null}
         {section(localSections.primaryLabel, localSections.primary)}
         {section(localSections.secondaryLabel, localSections.secondary)}
         {section(remoteSections.primaryLabel, remoteSections.primary)}

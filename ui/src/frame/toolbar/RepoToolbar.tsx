@@ -25,14 +25,16 @@ import { ToolbarDialogs, type ToolbarDialog } from './ToolbarDialogs';
 import { useToolbarRequests, type ToolbarRequest } from './toolbarRequests';
 import { toolbarTitles } from './toolbarTitles';
 
-const BUTTON = 'inline-flex items-center gap-1 whitespace-nowrap rounded border border-border px-2 py-1 text-xs hover:bg-surface-hover disabled:cursor-not-allowed disabled:opacity-50';
+const BUTTON =
+  'inline-flex items-center gap-1 whitespace-nowrap rounded border border-border px-2 py-1 text-xs hover:bg-surface-hover disabled:cursor-not-allowed disabled:opacity-50';
 const BADGE = 'rounded bg-accent/20 px-1 text-[10px] font-semibold';
 
 const NO_DETAILS: BranchDetail[] = [];
 
 export function RepoToolbar() {
   const intl = useIntl();
-  const t = (id: string, defaultMessage: string, values?: Record<string, unknown>) => intl.formatMessage({ id, defaultMessage }, values as Record<string, string>);
+  const t = (id: string, defaultMessage: string, values?: Record<string, unknown>) =>
+    intl.formatMessage({ id, defaultMessage }, values as Record<string, string>);
   const repoId = useRepo((s) => s.repoId);
   const repoPath = useRepo((s) => s.path);
   const head = useRepo((s) => s.head);
@@ -55,7 +57,16 @@ export function RepoToolbar() {
   const [dropdown, setDropdown] = useState(false);
   const branchArea = useRef<HTMLDivElement>(null);
 
-  const state = toolbarState({ repoId, head, localDetails, syncUpstream: sync.upstream, syncAhead: sync.ahead, syncBehind: sync.behind, changeCount, branchesKnown });
+  const state = toolbarState({
+    repoId,
+    head,
+    localDetails,
+    syncUpstream: sync.upstream,
+    syncAhead: sync.ahead,
+    syncBehind: sync.behind,
+    changeCount,
+    branchesKnown,
+  });
   const remoteNames = remotes.map((remote) => remote.name);
   const defaults = pushDefaults(state.upstreamRef, remoteNames, state.currentBranch);
   const busy = sync.loading;
@@ -83,7 +94,14 @@ export function RepoToolbar() {
       useToastStore.getState().success(t('repoToolbar.toast.actionCompleted', '{actionName} completed successfully', { actionName: name }));
     } catch (error) {
       if (isActionHandled(error)) return;
-      useToastStore.getState().error(t('repoToolbar.toast.actionFailed', '{actionName} failed: {error}', { actionName: name, error: error instanceof Error ? error.message : String(error) }));
+      useToastStore
+        .getState()
+        .error(
+          t('repoToolbar.toast.actionFailed', '{actionName} failed: {error}', {
+            actionName: name,
+            error: error instanceof Error ? error.message : String(error),
+          }),
+        );
     }
   };
   const open = async (command: 'rpc_open_terminal' | 'rpc_open_path') => {
@@ -92,13 +110,21 @@ export function RepoToolbar() {
       await callCommand(command, { path: repoPath });
     } catch (error) {
       const text = error instanceof Error ? error.message : String(error);
-      useToastStore.getState().error(
-        command === 'rpc_open_terminal' ? t('repoToolbar.terminal.error', 'Failed to open terminal: {error}', { error: text }) : t('repoToolbar.explorer.error', 'Failed to open path: {error}', { error: text }),
-      );
+      useToastStore
+        .getState()
+        .error(
+          command === 'rpc_open_terminal'
+            ? t('repoToolbar.terminal.error', 'Failed to open terminal: {error}', { error: text })
+            : t('repoToolbar.explorer.error', 'Failed to open path: {error}', { error: text }),
+        );
     }
   };
 
-  const { statusText, dotTitle, busyTitle, fetchTitle, pullTitle, pushTitle, pushLabel, contextLabel, contextDetail } = toolbarTitles(t, state, { busy, repoId, remoteNames });
+  const { statusText, dotTitle, busyTitle, fetchTitle, pullTitle, pushTitle, pushLabel, contextLabel, contextDetail } = toolbarTitles(t, state, {
+    busy,
+    repoId,
+    remoteNames,
+  });
 
   const pressPush = () => {
     if (state.upstream && remoteNames.length > 0) void run(t('repoToolbar.action.push', 'Push'), () => useSync.getState().push(repoId));
@@ -137,7 +163,10 @@ export function RepoToolbar() {
   );
 
   return (
-    <div data-testid="repo-toolbar" className={`relative z-10 flex shrink-0 flex-col border-b border-border bg-surface text-text ${clean ? 'min-h-12' : 'min-h-14'}`}>
+    <div
+      data-testid="repo-toolbar"
+      className={`relative z-10 flex shrink-0 flex-col border-b border-border bg-surface text-text ${clean ? 'min-h-12' : 'min-h-14'}`}
+    >
       {/* In a narrow column the actions wrap onto another row, in view and never under the panel
           beside it; the dropdown is placed against the toolbar. */}
       <div data-testid="repo-toolbar-strip" className={`flex min-w-0 flex-wrap items-center gap-x-3 gap-y-1 px-3 py-1.5 ${clean ? 'min-h-12' : 'min-h-14'}`}>
@@ -145,7 +174,13 @@ export function RepoToolbar() {
           t('repoToolbar.section.context', 'Repository context'),
           <>
             <div ref={branchArea}>
-              <button type="button" data-testid="branch-button" className="flex min-w-[118px] max-w-[164px] shrink-0 items-center gap-1 rounded border border-border px-2 py-0.5 text-start hover:bg-surface-hover" aria-expanded={dropdown} onClick={() => setDropdown((value) => !value)}>
+              <button
+                type="button"
+                data-testid="branch-button"
+                className="flex min-w-[118px] max-w-[164px] shrink-0 items-center gap-1 rounded border border-border px-2 py-0.5 text-start hover:bg-surface-hover"
+                aria-expanded={dropdown}
+                onClick={() => setDropdown((value) => !value)}
+              >
                 <span className="min-w-0 flex-1">
                   <span className="block text-[10px] text-text-muted">{contextLabel}</span>
                   <LtrData className="block truncate text-xs font-semibold">{state.label}</LtrData>
@@ -165,11 +200,17 @@ export function RepoToolbar() {
             </span>
             {state.currentBranch && state.status !== 'loading' ? (
               state.upstream ? (
-                <span className="hidden whitespace-nowrap rounded border border-border px-1.5 text-[10px] xl:inline" title={t('repoToolbar.upstreamPill.title', 'Upstream tracking reference')}>
+                <span
+                  className="hidden whitespace-nowrap rounded border border-border px-1.5 text-[10px] xl:inline"
+                  title={t('repoToolbar.upstreamPill.title', 'Upstream tracking reference')}
+                >
                   {t('repoToolbar.upstreamPill.label', 'Tracking {upstream}', { upstream: state.upstream })}
                 </span>
               ) : (
-                <span className="hidden whitespace-nowrap rounded border border-warning/50 px-1.5 text-[10px] xl:inline" title={t('repoToolbar.publishPendingPill.title', 'This branch exists only locally until it is published.')}>
+                <span
+                  className="hidden whitespace-nowrap rounded border border-warning/50 px-1.5 text-[10px] xl:inline"
+                  title={t('repoToolbar.publishPendingPill.title', 'This branch exists only locally until it is published.')}
+                >
                   {t('repoToolbar.status.publishPending', 'Publish pending')}
                 </span>
               )
@@ -178,7 +219,11 @@ export function RepoToolbar() {
               <button
                 type="button"
                 className="rounded border border-warning/50 px-1.5 text-[10px]"
-                title={t('repoToolbar.dirtySubmodules.title', '{count, plural, one {# submodule has uncommitted changes} other {# submodules have uncommitted changes}}', { count: dirtySubmodules.length })}
+                title={t(
+                  'repoToolbar.dirtySubmodules.title',
+                  '{count, plural, one {# submodule has uncommitted changes} other {# submodules have uncommitted changes}}',
+                  { count: dirtySubmodules.length },
+                )}
                 onClick={() => {
                   const tabs = useRepoTabs.getState().actions;
                   void openSubmoduleWithParentLink({
@@ -198,10 +243,15 @@ export function RepoToolbar() {
         {group(
           t('repoToolbar.section.repositoryActions', 'Repository actions'),
           <>
-            <button type="button" className={BUTTON} disabled={!repoId || busy} onClick={() => {
-              setCheckoutNew(true);
-              setDialog('branch');
-            }}>
+            <button
+              type="button"
+              className={BUTTON}
+              disabled={!repoId || busy}
+              onClick={() => {
+                setCheckoutNew(true);
+                setDialog('branch');
+              }}
+            >
               <GitBranch size={13} />
               {t('repoToolbar.action.newBranch', 'New Branch')}
             </button>
@@ -214,29 +264,51 @@ export function RepoToolbar() {
         {group(
           t('repoToolbar.section.syncActions', 'Sync actions'),
           <>
-            <button type="button" className={BUTTON} title={fetchTitle} disabled={!repoId || busy} onClick={() => void run(t('repoToolbar.action.fetch', 'Fetch'), () => useSync.getState().fetch(repoId))}>
+            <button
+              type="button"
+              className={BUTTON}
+              title={fetchTitle}
+              disabled={!repoId || busy}
+              onClick={() => void run(t('repoToolbar.action.fetch', 'Fetch'), () => useSync.getState().fetch(repoId))}
+            >
               <RefreshCw size={13} className={busy ? 'animate-spin' : ''} />
               {t('repoToolbar.action.fetch', 'Fetch')}
             </button>
-            <button type="button" className={BUTTON} title={pullTitle} disabled={!state.canPull || busy} onClick={() => {
-              setRebase(false);
-              setDialog('pull');
-            }}>
+            <button
+              type="button"
+              className={BUTTON}
+              title={pullTitle}
+              disabled={!state.canPull || busy}
+              onClick={() => {
+                setRebase(false);
+                setDialog('pull');
+              }}
+            >
               <ArrowDown size={13} />
               {t('repoToolbar.action.pull', 'Pull')}
-              {state.behind > 0 ? <LtrData data-testid="pull-badge" className={BADGE}>{state.behind}</LtrData> : null}
+              {state.behind > 0 ? (
+                <LtrData data-testid="pull-badge" className={BADGE}>
+                  {state.behind}
+                </LtrData>
+              ) : null}
             </button>
             <span role="group" aria-label={t('repoToolbar.pushSplit.ariaLabel', 'Push actions')} className="inline-flex">
               <button type="button" className={`${BUTTON} rounded-e-none`} title={pushTitle} disabled={!state.canPush || busy} onClick={pressPush}>
                 <ArrowUp size={13} />
                 {pushLabel}
-                {state.ahead > 0 ? <LtrData data-testid="push-badge" className={BADGE}>{state.ahead}</LtrData> : null}
+                {state.ahead > 0 ? (
+                  <LtrData data-testid="push-badge" className={BADGE}>
+                    {state.ahead}
+                  </LtrData>
+                ) : null}
               </button>
               <button
                 type="button"
                 className={`${BUTTON} rounded-s-none border-s-0`}
                 aria-label={t('repoToolbar.pushOptions.title', 'Open push options for remote, branch, tags, upstream and force-with-lease.')}
-                title={state.canPush ? t('repoToolbar.pushOptions.title', 'Open push options for remote, branch, tags, upstream and force-with-lease.') : pushTitle}
+                title={
+                  state.canPush ? t('repoToolbar.pushOptions.title', 'Open push options for remote, branch, tags, upstream and force-with-lease.') : pushTitle
+                }
                 disabled={!state.canPush || busy}
                 onClick={() => setDialog('push')}
               >
@@ -261,7 +333,11 @@ export function RepoToolbar() {
             <button
               type="button"
               className={BUTTON}
-              title={clean ? t('repoToolbar.workspacePresentation.title.clean', 'Switch to the guided workspace with hints.') : t('repoToolbar.workspacePresentation.title.guided', 'Switch to the clean workspace without hints.')}
+              title={
+                clean
+                  ? t('repoToolbar.workspacePresentation.title.clean', 'Switch to the guided workspace with hints.')
+                  : t('repoToolbar.workspacePresentation.title.guided', 'Switch to the clean workspace without hints.')
+              }
               onClick={() => layout.setWorkspacePresentationMode(clean ? 'guided' : 'clean')}
             >
               {clean ? t('repoToolbar.action.guided', 'Guided') : t('repoToolbar.action.clean', 'Clean')}
@@ -270,16 +346,33 @@ export function RepoToolbar() {
               <Archive size={13} />
               {t('repoToolbar.action.stash', 'Stash')}
             </button>
-            <button type="button" className={BUTTON} title={t('repoToolbar.terminal.title', 'Open Terminal')} disabled={!repoPath} onClick={() => void open('rpc_open_terminal')}>
+            <button
+              type="button"
+              className={BUTTON}
+              title={t('repoToolbar.terminal.title', 'Open Terminal')}
+              disabled={!repoPath}
+              onClick={() => void open('rpc_open_terminal')}
+            >
               <Terminal size={13} />
               {t('repoToolbar.action.terminal', 'Terminal')}
             </button>
-            <button type="button" className={BUTTON} title={t('repoToolbar.explorer.title', 'Open in Explorer')} disabled={!repoPath} onClick={() => void open('rpc_open_path')}>
+            <button
+              type="button"
+              className={BUTTON}
+              title={t('repoToolbar.explorer.title', 'Open in Explorer')}
+              disabled={!repoPath}
+              onClick={() => void open('rpc_open_path')}
+            >
               <FolderOpen size={13} />
               {t('repoToolbar.action.explorer', 'Explorer')}
             </button>
             {!showHelp && !clean ? (
-              <button type="button" className="rounded-full border border-border p-1" aria-label={t('repoToolbar.syncGuide.show', 'Show sync guide')} onClick={() => layout.setToolbarShowHelp(true)}>
+              <button
+                type="button"
+                className="rounded-full border border-border p-1"
+                aria-label={t('repoToolbar.syncGuide.show', 'Show sync guide')}
+                onClick={() => layout.setToolbarShowHelp(true)}
+              >
                 <Info size={13} />
               </button>
             ) : null}

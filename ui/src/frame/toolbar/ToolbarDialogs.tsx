@@ -28,7 +28,23 @@ export interface ToolbarDialogsProps {
   run(name: string, action: () => Promise<unknown>): Promise<void>;
 }
 
-export function ToolbarDialogs({ t, dialog, setDialog, rebase, setRebase, checkoutNew, setCheckoutNew, repoId, head, changeCount, state, defaults, remoteNames, contextDetail, run }: ToolbarDialogsProps) {
+export function ToolbarDialogs({
+  t,
+  dialog,
+  setDialog,
+  rebase,
+  setRebase,
+  checkoutNew,
+  setCheckoutNew,
+  repoId,
+  head,
+  changeCount,
+  state,
+  defaults,
+  remoteNames,
+  contextDetail,
+  run,
+}: ToolbarDialogsProps) {
   return (
     <>
       <ActionDialog
@@ -36,7 +52,10 @@ export function ToolbarDialogs({ t, dialog, setDialog, rebase, setRebase, checko
         title={t('repoToolbar.pullDialog.title', 'Pull from upstream')}
         description={
           state.upstream && state.currentBranch
-            ? t('repoToolbar.pullDialog.description.withUpstream', 'Update {branch} from {upstream}.', { branch: state.currentBranch, upstream: state.upstream })
+            ? t('repoToolbar.pullDialog.description.withUpstream', 'Update {branch} from {upstream}.', {
+                branch: state.currentBranch,
+                upstream: state.upstream,
+              })
             : t('repoToolbar.pullDialog.description.default', 'Update the current branch from its upstream.')
         }
         confirmLabel={t('repoToolbar.action.pull', 'Pull')}
@@ -48,7 +67,9 @@ export function ToolbarDialogs({ t, dialog, setDialog, rebase, setRebase, checko
           { label: t('repoToolbar.pullDialog.detail.aheadBehind', 'Ahead / behind'), value: `${state.ahead} / ${state.behind}` },
           {
             label: t('repoToolbar.pullDialog.detail.localChanges', 'Local changes'),
-            value: state.dirty ? t('repoToolbar.pullDialog.detail.modifiedEntries', '{count} modified entries', { count: changeCount }) : t('repoToolbar.pullDialog.detail.cleanWorktree', 'Clean worktree'),
+            value: state.dirty
+              ? t('repoToolbar.pullDialog.detail.modifiedEntries', '{count} modified entries', { count: changeCount })
+              : t('repoToolbar.pullDialog.detail.cleanWorktree', 'Clean worktree'),
           },
         ]}
         infoBoxes={[
@@ -64,19 +85,27 @@ export function ToolbarDialogs({ t, dialog, setDialog, rebase, setRebase, checko
             ],
           },
         ]}
-        note={state.behind === 0 ? t('repoToolbar.pullDialog.note.noIncoming', 'No incoming commits are known yet; fetch first to see what the pull would bring.') : t('repoToolbar.pullDialog.note.hasIncoming', 'Incoming commits are waiting on the upstream.')}
+        note={
+          state.behind === 0
+            ? t('repoToolbar.pullDialog.note.noIncoming', 'No incoming commits are known yet; fetch first to see what the pull would bring.')
+            : t('repoToolbar.pullDialog.note.hasIncoming', 'Incoming commits are waiting on the upstream.')
+        }
         extraContent={
           <label className="flex items-start gap-2 text-sm">
             <input type="checkbox" checked={rebase} onChange={(event) => setRebase(event.target.checked)} className="mt-1" />
             <span>
               <span className="font-medium">{t('repoToolbar.pullDialog.rebase.label', 'Rebase instead of merge')}</span>
-              <span className="block text-xs text-text-muted">{t('repoToolbar.pullDialog.rebase.help', 'Use `git pull --rebase` to replay your local commits on top of the updated upstream branch.')}</span>
+              <span className="block text-xs text-text-muted">
+                {t('repoToolbar.pullDialog.rebase.help', 'Use `git pull --rebase` to replay your local commits on top of the updated upstream branch.')}
+              </span>
             </span>
           </label>
         }
         onClose={() => setDialog(null)}
         onConfirm={() =>
-          run(rebase ? t('repoToolbar.action.pullWithRebase', 'Pull with rebase') : t('repoToolbar.action.pull', 'Pull'), () => useSync.getState().pull(repoId, { rebase }))
+          run(rebase ? t('repoToolbar.action.pullWithRebase', 'Pull with rebase') : t('repoToolbar.action.pull', 'Pull'), () =>
+            useSync.getState().pull(repoId, { rebase }),
+          )
         }
       />
 
@@ -91,7 +120,15 @@ export function ToolbarDialogs({ t, dialog, setDialog, rebase, setRebase, checko
         onClose={() => setDialog(null)}
         onConfirm={(request) =>
           run(request.setUpstream ? t('repoToolbar.action.publish', 'Publish') : t('repoToolbar.action.push', 'Push'), () =>
-            useSync.getState().push(repoId, { remote: request.remote, branch: request.branch, setUpstream: request.setUpstream, pushTags: request.pushTags, force: request.force }),
+            useSync
+              .getState()
+              .push(repoId, {
+                remote: request.remote,
+                branch: request.branch,
+                setUpstream: request.setUpstream,
+                pushTags: request.pushTags,
+                force: request.force,
+              }),
           )
         }
       />
@@ -100,16 +137,26 @@ export function ToolbarDialogs({ t, dialog, setDialog, rebase, setRebase, checko
         isOpen={dialog === 'branch'}
         title={t('repoToolbar.createBranch.title', 'Create branch from current HEAD')}
         description={t('repoToolbar.createBranch.description', 'Start a new branch at the commit you have checked out now.')}
-        confirmLabel={checkoutNew ? t('repoToolbar.createBranch.confirm.createAndCheckout', 'Create and checkout') : t('repoToolbar.createBranch.confirm.create', 'Create branch')}
+        confirmLabel={
+          checkoutNew
+            ? t('repoToolbar.createBranch.confirm.createAndCheckout', 'Create and checkout')
+            : t('repoToolbar.createBranch.confirm.create', 'Create branch')
+        }
         badge={t('repoToolbar.createBranch.badge', 'Branch')}
         riskLevel="low"
-        input={{ label: t('repoToolbar.createBranch.input.label', 'Branch name'), placeholder: 'feature/my-branch', emptyMessage: t('repoToolbar.createBranch.input.empty', 'Branch name is required.') }}
+        input={{
+          label: t('repoToolbar.createBranch.input.label', 'Branch name'),
+          placeholder: 'feature/my-branch',
+          emptyMessage: t('repoToolbar.createBranch.input.empty', 'Branch name is required.'),
+        }}
         details={[
           contextDetail,
           { label: t('repoToolbar.createBranch.detail.startPoint', 'Start point'), value: head ?? 'HEAD' },
           {
             label: t('repoToolbar.createBranch.detail.afterCreate', 'After create'),
-            value: checkoutNew ? t('repoToolbar.createBranch.detail.switchToNewBranch', 'Switch to new branch') : t('repoToolbar.createBranch.detail.stayOnCurrentBranch', 'Stay on current branch'),
+            value: checkoutNew
+              ? t('repoToolbar.createBranch.detail.switchToNewBranch', 'Switch to new branch')
+              : t('repoToolbar.createBranch.detail.stayOnCurrentBranch', 'Stay on current branch'),
           },
         ]}
         infoBoxes={[
@@ -129,14 +176,18 @@ export function ToolbarDialogs({ t, dialog, setDialog, rebase, setRebase, checko
             <input type="checkbox" checked={checkoutNew} onChange={(event) => setCheckoutNew(event.target.checked)} className="mt-1" />
             <span>
               <span className="font-medium">{t('repoToolbar.createBranch.checkoutToggle.label', 'Checkout the new branch immediately')}</span>
-              <span className="block text-xs text-text-muted">{t('repoToolbar.createBranch.checkoutToggle.help', 'Untick to create the branch and keep working where you are.')}</span>
+              <span className="block text-xs text-text-muted">
+                {t('repoToolbar.createBranch.checkoutToggle.help', 'Untick to create the branch and keep working where you are.')}
+              </span>
             </span>
           </label>
         }
         onClose={() => setDialog(null)}
         onConfirm={async (name) => {
           if (!repoId || !name) return;
-          const label = checkoutNew ? t('repoToolbar.createBranch.action.createAndCheckout', 'Create branch and checkout') : t('repoToolbar.createBranch.action.create', 'Create branch');
+          const label = checkoutNew
+            ? t('repoToolbar.createBranch.action.createAndCheckout', 'Create branch and checkout')
+            : t('repoToolbar.createBranch.action.create', 'Create branch');
           await run(label, () => useBranches.getState().create(repoId, name, undefined, checkoutNew));
         }}
       />
@@ -147,15 +198,22 @@ export function ToolbarDialogs({ t, dialog, setDialog, rebase, setRebase, checko
           onSubmit={async ({ name, message, signed }) => {
             try {
               await useTags.getState().create(repoId, name, '', message, signed);
-              useToastStore.getState().success(
-                signed
-                  ? t('repoToolbar.createTag.toast.signed', 'Signed tag {name} created.', { name })
-                  : message
-                    ? t('repoToolbar.createTag.toast.annotated', 'Annotated tag {name} created.', { name })
-                    : t('repoToolbar.createTag.toast.created', 'Tag {name} created.', { name }),
-              );
+              useToastStore
+                .getState()
+                .success(
+                  signed
+                    ? t('repoToolbar.createTag.toast.signed', 'Signed tag {name} created.', { name })
+                    : message
+                      ? t('repoToolbar.createTag.toast.annotated', 'Annotated tag {name} created.', { name })
+                      : t('repoToolbar.createTag.toast.created', 'Tag {name} created.', { name }),
+                );
             } catch (error) {
-              if (!isActionHandled(error)) useToastStore.getState().error(t('repoToolbar.createTag.toast.failed', 'Create tag failed: {error}', { error: error instanceof Error ? error.message : String(error) }));
+              if (!isActionHandled(error))
+                useToastStore
+                  .getState()
+                  .error(
+                    t('repoToolbar.createTag.toast.failed', 'Create tag failed: {error}', { error: error instanceof Error ? error.message : String(error) }),
+                  );
               throw error;
             }
           }}
@@ -169,7 +227,11 @@ export function ToolbarDialogs({ t, dialog, setDialog, rebase, setRebase, checko
         confirmLabel={t('repoToolbar.stash.confirm', 'Create stash')}
         badge={t('repoToolbar.stash.badge', 'Repository Recovery')}
         riskLevel="low"
-        input={{ label: t('repoToolbar.stash.input.label', 'Stash message'), placeholder: t('repoToolbar.stash.input.placeholder', 'Optional message'), required: false }}
+        input={{
+          label: t('repoToolbar.stash.input.label', 'Stash message'),
+          placeholder: t('repoToolbar.stash.input.placeholder', 'Optional message'),
+          required: false,
+        }}
         details={[
           contextDetail,
           { label: t('repoToolbar.stash.detail.modifiedEntries', 'Modified entries'), value: String(changeCount) },
@@ -188,7 +250,9 @@ export function ToolbarDialogs({ t, dialog, setDialog, rebase, setRebase, checko
         ]}
         note={t('repoToolbar.stash.note', 'Stashes live in this repository only; they are not pushed.')}
         onClose={() => setDialog(null)}
-        onConfirm={(message) => (repoId ? run(t('repoToolbar.action.stash', 'Stash'), () => useStashes.getState().create(repoId, message || undefined)) : Promise.resolve())}
+        onConfirm={(message) =>
+          repoId ? run(t('repoToolbar.action.stash', 'Stash'), () => useStashes.getState().create(repoId, message || undefined)) : Promise.resolve()
+        }
       />
     </>
   );

@@ -2,7 +2,19 @@
 // same checks as its button, so a request never does what the disabled button would refuse.
 import { create } from 'zustand';
 
-export const TOOLBAR_REQUESTS = ['checkout', 'new-branch', 'new-tag', 'fetch', 'pull', 'push', 'push-options', 'stash', 'history-scope', 'terminal', 'explorer'] as const;
+export const TOOLBAR_REQUESTS = [
+  'checkout',
+  'new-branch',
+  'new-tag',
+  'fetch',
+  'pull',
+  'push',
+  'push-options',
+  'stash',
+  'history-scope',
+  'terminal',
+  'explorer',
+] as const;
 export type ToolbarRequest = (typeof TOOLBAR_REQUESTS)[number];
 
 interface ToolbarRequestState {

@@ -4,7 +4,11 @@ import type { toolbarState } from '../../remote';
 
 export type Translate = (id: string, defaultMessage: string, values?: Record<string, unknown>) => string;
 
-export function toolbarTitles(t: Translate, state: ReturnType<typeof toolbarState>, { busy, repoId, remoteNames }: { busy: boolean; repoId: string | null; remoteNames: string[] }) {
+export function toolbarTitles(
+  t: Translate,
+  state: ReturnType<typeof toolbarState>,
+  { busy, repoId, remoteNames }: { busy: boolean; repoId: string | null; remoteNames: string[] },
+) {
   const statusText = {
     worktreeModified: t('repoToolbar.status.worktreeModified', 'Worktree modified'),
     worktreeClean: t('repoToolbar.status.worktreeClean', 'Worktree clean'),
@@ -17,12 +21,16 @@ export function toolbarTitles(t: Translate, state: ReturnType<typeof toolbarStat
     : state.status === 'loading'
       ? t('repoToolbar.status.loading', 'Reading branches...')
       : !state.upstream
-      ? t('repoToolbar.statusDot.noUpstream', 'Branch has no upstream yet; publish is still pending.')
-      : state.dirty
-        ? t('repoToolbar.statusDot.dirty', 'Worktree has uncommitted changes.')
-        : t('repoToolbar.statusDot.clean', 'Worktree is clean.');
+        ? t('repoToolbar.statusDot.noUpstream', 'Branch has no upstream yet; publish is still pending.')
+        : state.dirty
+          ? t('repoToolbar.statusDot.dirty', 'Worktree has uncommitted changes.')
+          : t('repoToolbar.statusDot.clean', 'Worktree is clean.');
   const busyTitle = t('repoToolbar.fetch.title.loading', 'Sync operation already in progress.');
-  const fetchTitle = busy ? busyTitle : repoId ? t('repoToolbar.fetch.title.ready', 'Fetch remote refs without changing the current branch.') : t('repoToolbar.fetch.title.noRepo', 'Open a repository before fetching.');
+  const fetchTitle = busy
+    ? busyTitle
+    : repoId
+      ? t('repoToolbar.fetch.title.ready', 'Fetch remote refs without changing the current branch.')
+      : t('repoToolbar.fetch.title.noRepo', 'Open a repository before fetching.');
   const pullTitle = busy
     ? t('repoToolbar.pull.title.loading', 'Sync operation already in progress.')
     : !repoId

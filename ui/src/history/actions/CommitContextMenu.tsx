@@ -38,7 +38,6 @@ export function CommitContextMenu() {
   const head = useRepo((s) => s.head);
   const restorePoint = useRepo((s) => s.rebaseCheckpoint) as RestorePoint | null;
 
-
   const repoId = useRepo.getState().repoId;
   const notifyError = (message: string) => useToastStore.getState().show(message, 'error', ERROR_DURATION_MS);
   const run = (action: () => void) => () => {
@@ -61,7 +60,8 @@ export function CommitContextMenu() {
   const checkedOut = isAlreadyCheckedOut(targetCommit, head);
   const target = targetCommit;
   const openBranch = (checkout: boolean) => {
-    if (!repoId) return notifyError(t({ id: 'commitContext.toast.openRepositoryCreateBranches', defaultMessage: 'Open a repository before creating branches.' }));
+    if (!repoId)
+      return notifyError(t({ id: 'commitContext.toast.openRepositoryCreateBranches', defaultMessage: 'Open a repository before creating branches.' }));
     setBranchTarget({ entry: target, checkout });
   };
   const ask = (kind: PendingKind) => setPending({ kind, commitId: target.id, summary: target.summary, parents: [...target.parents] });
@@ -82,19 +82,31 @@ export function CommitContextMenu() {
     body = (
       <>
         <p className="px-2 py-1 font-semibold">{t({ id: 'commitContext.batch.header', defaultMessage: '{count} commits selected' }, { count })}</p>
-        {item(t({ id: 'commitContext.batch.cherryPick', defaultMessage: 'Cherry-pick {count} commits' }, { count }), () => setBatchAction({ kind: 'cherry-pick', commits: batch }), 'menu-batch-cherry-pick')}
-        {item(t({ id: 'commitContext.batch.revert', defaultMessage: 'Revert {count} commits' }, { count }), () => setBatchAction({ kind: 'revert', commits: batch }), 'menu-batch-revert')}
+        {item(
+          t({ id: 'commitContext.batch.cherryPick', defaultMessage: 'Cherry-pick {count} commits' }, { count }),
+          () => setBatchAction({ kind: 'cherry-pick', commits: batch }),
+          'menu-batch-cherry-pick',
+        )}
+        {item(
+          t({ id: 'commitContext.batch.revert', defaultMessage: 'Revert {count} commits' }, { count }),
+          () => setBatchAction({ kind: 'revert', commits: batch }),
+          'menu-batch-revert',
+        )}
         {item(t({ id: 'commitContext.batch.compare', defaultMessage: 'Compare oldest -> newest' }), () => {
           history.setCompareBase(batch[0].id);
           history.selectCommit(batch[count - 1].id);
-          useToastStore.getState().show(t({ id: 'commitContext.toast.comparisonOpened', defaultMessage: 'Commit comparison opened in the inspector.' }), 'success');
+          useToastStore
+            .getState()
+            .show(t({ id: 'commitContext.toast.comparisonOpened', defaultMessage: 'Commit comparison opened in the inspector.' }), 'success');
         })}
-        {item(t({ id: 'commitContext.batch.copyShas', defaultMessage: 'Copy {count} SHAs' }, { count }), () =>
-          void copyText(
-            batch.map((entry) => entry.id).join('\n'),
-            t({ id: 'commitContext.toast.batchShasCopied', defaultMessage: '{count} commit SHAs copied.' }, { count }),
-            (error) => t({ id: 'commitContext.toast.failedToCopy', defaultMessage: 'Failed to copy: {error}' }, { error }),
-          ),
+        {item(
+          t({ id: 'commitContext.batch.copyShas', defaultMessage: 'Copy {count} SHAs' }, { count }),
+          () =>
+            void copyText(
+              batch.map((entry) => entry.id).join('\n'),
+              t({ id: 'commitContext.toast.batchShasCopied', defaultMessage: '{count} commit SHAs copied.' }, { count }),
+              (error) => t({ id: 'commitContext.toast.failedToCopy', defaultMessage: 'Failed to copy: {error}' }, { error }),
+            ),
         )}
         {item(t({ id: 'commitContext.batch.clear', defaultMessage: 'Clear selection' }), () => history.clearCommitSelection())}
       </>
@@ -104,7 +116,9 @@ export function CommitContextMenu() {
     body = (
       <>
         <div className="border-b border-border px-2 pb-2">
-          <p className="truncate font-semibold" dir="auto">{(targetCommit.author ?? '').split('<')[0].trim()}</p>
+          <p className="truncate font-semibold" dir="auto">
+            {(targetCommit.author ?? '').split('<')[0].trim()}
+          </p>
           <p className="truncate text-text-muted" dir="auto">
             <code className="font-mono">{targetCommit.id.slice(0, 7)}</code> {targetCommit.summary}
           </p>
@@ -126,11 +140,16 @@ export function CommitContextMenu() {
                 }
                 className="flex-1 rounded px-2 py-1 hover:bg-surface-hover disabled:opacity-50"
                 onClick={run(() => {
-                  if (!repoId) return notifyError(t({ id: 'commitContext.toast.openRepositoryCheckout', defaultMessage: 'Open a repository before checking out commits.' }));
+                  if (!repoId)
+                    return notifyError(
+                      t({ id: 'commitContext.toast.openRepositoryCheckout', defaultMessage: 'Open a repository before checking out commits.' }),
+                    );
                   useCheckoutFlowStore.getState().requestCommitCheckout(targetCommit.id, targetCommit.summary, advanced);
                 })}
               >
-                {advanced ? t({ id: 'commitContext.quick.force', defaultMessage: 'Force' }) : t({ id: 'commitContext.quick.checkout', defaultMessage: 'Checkout' })}
+                {advanced
+                  ? t({ id: 'commitContext.quick.force', defaultMessage: 'Force' })
+                  : t({ id: 'commitContext.quick.checkout', defaultMessage: 'Checkout' })}
               </button>
               <button
                 type="button"
@@ -147,11 +166,14 @@ export function CommitContextMenu() {
                 {t({ id: 'commitContext.quick.branch', defaultMessage: 'Branch' })}
               </button>
             </div>
-            {item(t({ id: 'commitContext.quick.copySha', defaultMessage: 'Copy SHA' }), () =>
-              void copyText(targetCommit.id, t({ id: 'commitContext.toast.commitShaCopied', defaultMessage: 'Commit SHA copied.' }), (error) =>
-                t({ id: 'commitContext.toast.failedToCopy', defaultMessage: 'Failed to copy: {error}' }, { error }),
-              ),
-            'menu-copy-sha')}
+            {item(
+              t({ id: 'commitContext.quick.copySha', defaultMessage: 'Copy SHA' }),
+              () =>
+                void copyText(targetCommit.id, t({ id: 'commitContext.toast.commitShaCopied', defaultMessage: 'Commit SHA copied.' }), (error) =>
+                  t({ id: 'commitContext.toast.failedToCopy', defaultMessage: 'Failed to copy: {error}' }, { error }),
+                ),
+              'menu-copy-sha',
+            )}
             {section(t({ id: 'commitContext.section.create', defaultMessage: 'Create' }))}
             {advanced
               ? item(t({ id: 'commitContext.menu.createBranchCheckout', defaultMessage: 'Create Branch & Checkout...' }), () => openBranch(true))
@@ -188,36 +210,84 @@ export function CommitContextMenu() {
                   history.clearCompareBase();
                   useToastStore.getState().show(t({ id: 'commitContext.toast.compareBaseCleared', defaultMessage: 'Comparison base cleared.' }), 'info');
                 })
-              : item(t({ id: 'commitContext.menu.setCompareBase', defaultMessage: 'Set as compare base' }), () => {
-                  history.setCompareBase(targetCommit.id);
-                  useToastStore.getState().show(t({ id: 'commitContext.toast.compareBaseSet', defaultMessage: 'Comparison base set. Select another commit to inspect the range.' }), 'success');
-                }, 'menu-set-base')}
+              : item(
+                  t({ id: 'commitContext.menu.setCompareBase', defaultMessage: 'Set as compare base' }),
+                  () => {
+                    history.setCompareBase(targetCommit.id);
+                    useToastStore
+                      .getState()
+                      .show(
+                        t({ id: 'commitContext.toast.compareBaseSet', defaultMessage: 'Comparison base set. Select another commit to inspect the range.' }),
+                        'success',
+                      );
+                  },
+                  'menu-set-base',
+                )}
             {compareBase && !isBase
               ? item(t({ id: 'commitContext.menu.compareBaseThisCommit', defaultMessage: 'Compare base -> this commit' }), () => {
                   history.selectCommit(targetCommit.id);
-                  useToastStore.getState().show(t({ id: 'commitContext.toast.comparisonOpened', defaultMessage: 'Commit comparison opened in the inspector.' }), 'success');
+                  useToastStore
+                    .getState()
+                    .show(t({ id: 'commitContext.toast.comparisonOpened', defaultMessage: 'Commit comparison opened in the inspector.' }), 'success');
                 })
               : null}
             {section(t({ id: 'commitContext.section.modify', defaultMessage: 'Modify' }))}
-            {item(t({ id: 'commitContext.menu.mergeIntoCurrent', defaultMessage: 'Merge into current branch...' }), () => {
-              if (!repoId) return notifyError(t({ id: 'commitContext.toast.openRepositoryMerge', defaultMessage: 'Open a repository before merging commits.' }));
-              ask('merge');
-            }, 'menu-merge')}
-            {item(t({ id: 'commitContext.menu.rebaseOntoCommit', defaultMessage: 'Rebase current branch onto this commit' }), () => ask('rebase'), 'menu-rebase')}
-            {item(t({ id: 'commitContext.menu.interactiveRebaseFromCommit', defaultMessage: 'Interactive rebase from this commit...' }), () => {
-              if (!repoId) return notifyError(t({ id: 'commitContext.toast.openRepositoryInteractiveRebase', defaultMessage: 'Open a repository before starting an interactive rebase.' }));
-              setRebaseStart({ commitId: target.id, summary: target.summary });
-            }, 'menu-interactive-rebase')}
-            {restorePoint ? item(t({ id: 'commitContext.menu.lastRestorePoint', defaultMessage: 'Last Quarn restore point...' }), () => setRestoreOpen(true), 'menu-restore-point') : null}
+            {item(
+              t({ id: 'commitContext.menu.mergeIntoCurrent', defaultMessage: 'Merge into current branch...' }),
+              () => {
+                if (!repoId)
+                  return notifyError(t({ id: 'commitContext.toast.openRepositoryMerge', defaultMessage: 'Open a repository before merging commits.' }));
+                ask('merge');
+              },
+              'menu-merge',
+            )}
+            {item(
+              t({ id: 'commitContext.menu.rebaseOntoCommit', defaultMessage: 'Rebase current branch onto this commit' }),
+              () => ask('rebase'),
+              'menu-rebase',
+            )}
+            {item(
+              t({ id: 'commitContext.menu.interactiveRebaseFromCommit', defaultMessage: 'Interactive rebase from this commit...' }),
+              () => {
+                if (!repoId)
+                  return notifyError(
+                    t({
+                      id: 'commitContext.toast.openRepositoryInteractiveRebase',
+                      defaultMessage: 'Open a repository before starting an interactive rebase.',
+                    }),
+                  );
+                setRebaseStart({ commitId: target.id, summary: target.summary });
+              },
+              'menu-interactive-rebase',
+            )}
+            {restorePoint
+              ? item(
+                  t({ id: 'commitContext.menu.lastRestorePoint', defaultMessage: 'Last Quarn restore point...' }),
+                  () => setRestoreOpen(true),
+                  'menu-restore-point',
+                )
+              : null}
             {advanced
-              ? item(t({ id: 'commitContext.menu.cherryPickNoCommit', defaultMessage: 'Cherry-pick (No commit)' }), () => askPick('cherry-pick-no-commit'), 'menu-cherry-pick-no-commit')
+              ? item(
+                  t({ id: 'commitContext.menu.cherryPickNoCommit', defaultMessage: 'Cherry-pick (No commit)' }),
+                  () => askPick('cherry-pick-no-commit'),
+                  'menu-cherry-pick-no-commit',
+                )
               : item(t({ id: 'commitContext.menu.cherryPick', defaultMessage: 'Cherry-pick' }), () => askPick('cherry-pick'), 'menu-cherry-pick')}
             {advanced
-              ? item(t({ id: 'commitContext.menu.revertNoCommit', defaultMessage: 'Revert (No commit)' }), () => askPick('revert-no-commit'), 'menu-revert-no-commit')
+              ? item(
+                  t({ id: 'commitContext.menu.revertNoCommit', defaultMessage: 'Revert (No commit)' }),
+                  () => askPick('revert-no-commit'),
+                  'menu-revert-no-commit',
+                )
               : item(t({ id: 'commitContext.menu.revertCommit', defaultMessage: 'Revert commit' }), () => askPick('revert'), 'menu-revert')}
             {item(t({ id: 'commitContext.menu.softResetHere', defaultMessage: 'Soft reset current branch here' }), () => ask('reset-soft'), 'menu-reset-soft')}
             {advanced
-              ? item(t({ id: 'commitContext.menu.hardResetHere', defaultMessage: 'HARD reset current branch here' }), () => ask('reset-hard'), 'menu-reset-hard')
+              ? item(
+                  t({ id: 'commitContext.menu.hardResetHere', defaultMessage: 'HARD reset current branch here' }),
+                  () => ask('reset-hard'),
+                  'menu-reset-hard',
+                )
               : item(t({ id: 'commitContext.menu.resetHere', defaultMessage: 'Reset current branch here' }), () => ask('reset-mixed'), 'menu-reset-mixed')}
             <p className="border-t border-border px-2 pt-1 text-[10px] text-text-muted" data-testid="menu-footer">
               {advanced
@@ -230,7 +300,9 @@ export function CommitContextMenu() {
             {item(t({ id: 'commitContext.menu.setCompareBase', defaultMessage: 'Set as compare base' }), () =>
               notifyError(t({ id: 'commitContext.toast.cannotUseWipCompareBase', defaultMessage: 'Cannot use uncommitted changes as a compare base.' })),
             )}
-            {restorePoint ? item(t({ id: 'commitContext.menu.lastRestorePoint', defaultMessage: 'Last Quarn restore point...' }), () => setRestoreOpen(true)) : null}
+            {restorePoint
+              ? item(t({ id: 'commitContext.menu.lastRestorePoint', defaultMessage: 'Last Quarn restore point...' }), () => setRestoreOpen(true))
+              : null}
           </>
         )}
       </>

@@ -25,13 +25,43 @@ export function useCommitMenuDialogs() {
   const [rebaseStart, setRebaseStart] = useState<InteractiveRebaseStart | null>(null);
   const [restoreOpen, setRestoreOpen] = useState(false);
   const [summary, setSummary] = useState<HistoryActionSummary | null>(null);
-  return { tagTarget, setTagTarget, branchTarget, setBranchTarget, pending, setPending, batchAction, setBatchAction, rebaseStart, setRebaseStart, restoreOpen, setRestoreOpen, summary, setSummary };
+  return {
+    tagTarget,
+    setTagTarget,
+    branchTarget,
+    setBranchTarget,
+    pending,
+    setPending,
+    batchAction,
+    setBatchAction,
+    rebaseStart,
+    setRebaseStart,
+    restoreOpen,
+    setRestoreOpen,
+    summary,
+    setSummary,
+  };
 }
 
 export function CommitMenuDialogs({ dialogs }: { dialogs: ReturnType<typeof useCommitMenuDialogs> }) {
   const intl = useIntl();
   const t = intl.formatMessage;
-  const { tagTarget, setTagTarget, branchTarget, setBranchTarget, pending, setPending, batchAction, setBatchAction, rebaseStart, setRebaseStart, restoreOpen, setRestoreOpen, summary, setSummary } = dialogs;
+  const {
+    tagTarget,
+    setTagTarget,
+    branchTarget,
+    setBranchTarget,
+    pending,
+    setPending,
+    batchAction,
+    setBatchAction,
+    rebaseStart,
+    setRebaseStart,
+    restoreOpen,
+    setRestoreOpen,
+    summary,
+    setSummary,
+  } = dialogs;
   const repoPath = useRepo((s) => s.path);
   const restorePoint = useRepo((s) => s.rebaseCheckpoint) as RestorePoint | null;
   const byPath = useRecoveryTimeline((s) => s.checkpointsByRepoPath);
@@ -49,12 +79,14 @@ export function CommitMenuDialogs({ dialogs }: { dialogs: ReturnType<typeof useC
     }
     try {
       await (direction === 'undo' ? useRepo.getState().undoLatestRebase() : useRepo.getState().redoLatestRebase());
-      useToastStore.getState().show(
-        direction === 'undo'
-          ? t({ id: 'commitContext.toast.restorePointUndone', defaultMessage: 'Quarn restore point undone.' })
-          : t({ id: 'commitContext.toast.restorePointRedone', defaultMessage: 'Quarn restore point redone.' }),
-        'success',
-      );
+      useToastStore
+        .getState()
+        .show(
+          direction === 'undo'
+            ? t({ id: 'commitContext.toast.restorePointUndone', defaultMessage: 'Quarn restore point undone.' })
+            : t({ id: 'commitContext.toast.restorePointRedone', defaultMessage: 'Quarn restore point redone.' }),
+          'success',
+        );
     } catch (error) {
       if (!isActionHandled(error)) notifyError(error instanceof Error ? error.message : String(error));
       throw error;
@@ -69,14 +101,16 @@ export function CommitMenuDialogs({ dialogs }: { dialogs: ReturnType<typeof useC
           onSubmit={async ({ name, message, signed }) => {
             if (!repoId) throw new Error(t({ id: 'commitContext.toast.openRepositoryCreateTags', defaultMessage: 'Open a repository before creating tags.' }));
             await useTags.getState().create(repoId, name, tagTarget, message, signed);
-            useToastStore.getState().show(
-              signed
-                ? t({ id: 'commitContext.toast.signedTagCreated', defaultMessage: 'Signed tag {name} created.' }, { name })
-                : message
-                  ? t({ id: 'commitContext.toast.annotatedTagCreated', defaultMessage: 'Annotated tag {name} created.' }, { name })
-                  : t({ id: 'commitContext.toast.tagCreated', defaultMessage: 'Tag {name} created.' }, { name }),
-              'success',
-            );
+            useToastStore
+              .getState()
+              .show(
+                signed
+                  ? t({ id: 'commitContext.toast.signedTagCreated', defaultMessage: 'Signed tag {name} created.' }, { name })
+                  : message
+                    ? t({ id: 'commitContext.toast.annotatedTagCreated', defaultMessage: 'Annotated tag {name} created.' }, { name })
+                    : t({ id: 'commitContext.toast.tagCreated', defaultMessage: 'Tag {name} created.' }, { name }),
+                'success',
+              );
           }}
         />
       ) : null}
@@ -90,8 +124,17 @@ export function CommitMenuDialogs({ dialogs }: { dialogs: ReturnType<typeof useC
           }
           description={
             branchTarget.checkout
-              ? t({ id: 'commitContext.dialog.createBranchCheckout.description', defaultMessage: 'Create a branch at {sha} and switch to it immediately.{summary}' }, { sha: branchTarget.entry.id.slice(0, 7), summary: ` ${branchTarget.entry.summary}` })
-              : t({ id: 'commitContext.dialog.createBranch.description', defaultMessage: 'Create a branch at {sha}.{summary}' }, { sha: branchTarget.entry.id.slice(0, 7), summary: ` ${branchTarget.entry.summary}` })
+              ? t(
+                  {
+                    id: 'commitContext.dialog.createBranchCheckout.description',
+                    defaultMessage: 'Create a branch at {sha} and switch to it immediately.{summary}',
+                  },
+                  { sha: branchTarget.entry.id.slice(0, 7), summary: ` ${branchTarget.entry.summary}` },
+                )
+              : t(
+                  { id: 'commitContext.dialog.createBranch.description', defaultMessage: 'Create a branch at {sha}.{summary}' },
+                  { sha: branchTarget.entry.id.slice(0, 7), summary: ` ${branchTarget.entry.summary}` },
+                )
           }
           confirmLabel={
             branchTarget.checkout
@@ -116,23 +159,36 @@ export function CommitMenuDialogs({ dialogs }: { dialogs: ReturnType<typeof useC
             const name = (value ?? '').trim();
             const problem = validateBranchName(name);
             if (problem) throw new Error(t(problem));
-            if (!repoId) throw new Error(t({ id: 'commitContext.toast.openRepositoryCreateBranches', defaultMessage: 'Open a repository before creating branches.' }));
+            if (!repoId)
+              throw new Error(t({ id: 'commitContext.toast.openRepositoryCreateBranches', defaultMessage: 'Open a repository before creating branches.' }));
             await useBranches.getState().create(repoId, name, branchTarget.entry.id, branchTarget.checkout);
-            useToastStore.getState().show(
-              branchTarget.checkout
-                ? t({ id: 'commitContext.toast.branchCreatedCheckedOut', defaultMessage: 'Branch {name} created and checked out.' }, { name })
-                : t({ id: 'commitContext.toast.branchCreated', defaultMessage: 'Branch {name} created.' }, { name }),
-              'success',
-            );
+            useToastStore
+              .getState()
+              .show(
+                branchTarget.checkout
+                  ? t({ id: 'commitContext.toast.branchCreatedCheckedOut', defaultMessage: 'Branch {name} created and checked out.' }, { name })
+                  : t({ id: 'commitContext.toast.branchCreated', defaultMessage: 'Branch {name} created.' }, { name }),
+                'success',
+              );
             setBranchTarget(null);
           }}
         />
       ) : null}
-      {pending ? <HistoryActionDialog action={pending} onClose={() => setPending(null)} onRestorePoint={() => setRestoreOpen(true)} onSummary={(next) => {
-        setSummary(next);
-        // The summary offers the restore point this action left, when the application made one.
-        void useRepo.getState().loadRebaseCheckpoint().catch(() => null);
-      }} /> : null}
+      {pending ? (
+        <HistoryActionDialog
+          action={pending}
+          onClose={() => setPending(null)}
+          onRestorePoint={() => setRestoreOpen(true)}
+          onSummary={(next) => {
+            setSummary(next);
+            // The summary offers the restore point this action left, when the application made one.
+            void useRepo
+              .getState()
+              .loadRebaseCheckpoint()
+              .catch(() => null);
+          }}
+        />
+      ) : null}
       {summary ? (
         <HistoryActionSummaryDialog
           summary={summary}
@@ -174,7 +230,9 @@ export function CommitMenuDialogs({ dialogs }: { dialogs: ReturnType<typeof useC
           if (typeof point.before_commit === 'string') history.setCompareBase(point.before_commit);
           if (typeof point.after_commit === 'string') history.selectCommit(point.after_commit);
           setRestoreOpen(false);
-          useToastStore.getState().show(t({ id: 'commitContext.toast.restorePointComparisonOpened', defaultMessage: 'Quarn restore point comparison opened.' }), 'success');
+          useToastStore
+            .getState()
+            .show(t({ id: 'commitContext.toast.restorePointComparisonOpened', defaultMessage: 'Quarn restore point comparison opened.' }), 'success');
         }}
         onUndo={() => moveRestorePoint('undo')}
         onRedo={() => moveRestorePoint('redo')}

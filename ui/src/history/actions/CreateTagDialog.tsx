@@ -59,14 +59,29 @@ export function CreateTagDialog({ targetCommit, onClose, onSubmit }: CreateTagDi
           void submit();
         }}
       >
-        {targetCommit ? <p className="text-xs text-text-muted">{t({ id: 'createTag.targetCommit', defaultMessage: 'Target commit: {commit}' }, { commit: targetCommit.slice(0, 7) })}</p> : null}
+        {targetCommit ? (
+          <p className="text-xs text-text-muted">
+            {t({ id: 'createTag.targetCommit', defaultMessage: 'Target commit: {commit}' }, { commit: targetCommit.slice(0, 7) })}
+          </p>
+        ) : null}
         <label className="flex flex-col gap-1">
           {t({ id: 'createTag.field.name', defaultMessage: 'Tag name' })}
-          <input autoFocus value={name} placeholder="v1.0.0" onChange={(event) => setName(event.target.value)} className="rounded border border-border bg-surface px-2 py-1" />
+          <input
+            autoFocus
+            value={name}
+            placeholder="v1.0.0"
+            onChange={(event) => setName(event.target.value)}
+            className="rounded border border-border bg-surface px-2 py-1"
+          />
         </label>
         <label className="flex flex-col gap-1">
           {t({ id: 'createTag.field.message', defaultMessage: 'Annotation message' })}
-          <textarea rows={6} value={message} onChange={(event) => setMessage(event.target.value)} className="rounded border border-border bg-surface px-2 py-1" />
+          <textarea
+            rows={6}
+            value={message}
+            onChange={(event) => setMessage(event.target.value)}
+            className="rounded border border-border bg-surface px-2 py-1"
+          />
         </label>
         <label className="flex items-center gap-2">
           <input type="checkbox" checked={signed} onChange={(event) => setSigned(event.target.checked)} />
@@ -75,7 +90,11 @@ export function CreateTagDialog({ targetCommit, onClose, onSubmit }: CreateTagDi
         <p className="rounded bg-surface-muted px-2 py-1 text-xs" data-testid="tag-kind">
           {name.trim() || t({ id: 'createTag.summary.pending', defaultMessage: 'Pending' })} · {kindLabel}
         </p>
-        {error ? <p role="alert" className="text-xs text-danger">{error}</p> : null}
+        {error ? (
+          <p role="alert" className="text-xs text-danger">
+            {error}
+          </p>
+        ) : null}
         <div className="flex justify-end gap-2">
           <button type="button" className="rounded border border-border px-3 py-1" onClick={onClose}>
             {t({ id: 'createTag.action.cancel', defaultMessage: 'Cancel' })}

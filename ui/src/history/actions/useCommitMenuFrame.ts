@@ -27,7 +27,10 @@ export function useCommitMenuFrame(isOpen: boolean, position: { x: number; y: nu
     const onKeyUp = (event: KeyboardEvent) => {
       if (event.key === 'Shift') setAdvanced(false);
     };
-    void useRepo.getState().loadRebaseCheckpoint().catch(() => null);
+    void useRepo
+      .getState()
+      .loadRebaseCheckpoint()
+      .catch(() => null);
     window.addEventListener('mousedown', onPress);
     window.addEventListener('keydown', onKey);
     window.addEventListener('keyup', onKeyUp);

@@ -26,9 +26,7 @@ export interface TimeRange {
 }
 
 /** One drawing step of an edge; the renderer replays them on its 2D context. */
-export type PathStep =
-  | { op: 'M' | 'L'; x: number; y: number }
-  | { op: 'Q'; cx: number; cy: number; x: number; y: number };
+export type PathStep = { op: 'M' | 'L'; x: number; y: number } | { op: 'Q'; cx: number; cy: number; x: number; y: number };
 
 export interface GraphNode {
   id: string;
@@ -80,7 +78,12 @@ export function avatarAddressForAuthor(author: string | undefined, options: Avat
 
 export const laneColor = (lane: number) => LANE_PALETTE[lane % LANE_PALETTE.length];
 
-export function buildEdgePath(child: Pick<GraphNode, 'x' | 'y'>, parent: Pick<GraphNode, 'x' | 'y'>, orientation: GraphOrientation, rowHeight: number = GRAPH_METRICS.rowHeight): PathStep[] {
+export function buildEdgePath(
+  child: Pick<GraphNode, 'x' | 'y'>,
+  parent: Pick<GraphNode, 'x' | 'y'>,
+  orientation: GraphOrientation,
+  rowHeight: number = GRAPH_METRICS.rowHeight,
+): PathStep[] {
   const r = EDGE_CORNER_RADIUS;
   const start: PathStep = { op: 'M', x: child.x, y: child.y };
   const end: PathStep = { op: 'L', x: parent.x, y: parent.y };
@@ -177,7 +180,15 @@ interface LayoutPass {
   avatars: AvatarOptions;
 }
 
-const newPass = (avatars: AvatarOptions): LayoutPass => ({ lanes: newLaneState(), entries: [], nodes: [], links: [], nodesById: new Map(), awaited: new Map(), avatars });
+const newPass = (avatars: AvatarOptions): LayoutPass => ({
+  lanes: newLaneState(),
+  entries: [],
+  nodes: [],
+  links: [],
+  nodesById: new Map(),
+  awaited: new Map(),
+  avatars,
+});
 
 function linkOf(child: GraphNode, parent: GraphNode, orientation: GraphOrientation): GraphLink {
   return {
@@ -195,14 +206,30 @@ function linkOf(child: GraphNode, parent: GraphNode, orientation: GraphOrientati
  * Lays out `entries[from..]` and links them; `place` gives a row's position. A parent that is not
  * among the rows stays in `missingParents` until appended entries reach it.
  */
-function extendPass(pass: LayoutPass, entries: readonly HistoryEntry[], from: number, orientation: GraphOrientation, place: (row: number, lane: number, entry: HistoryEntry) => { x: number; y: number }) {
+function extendPass(
+  pass: LayoutPass,
+  entries: readonly HistoryEntry[],
+  from: number,
+  orientation: GraphOrientation,
+  place: (row: number, lane: number, entry: HistoryEntry) => { x: number; y: number },
+) {
   const { nodes, links, nodesById, awaited } = pass;
   const first = nodes.length;
   for (let row = from; row < entries.length; row += 1) {
     const entry = entries[row];
     const lane = nextLane(pass.lanes, entry);
     const { x, y } = place(row, lane, entry);
-    const node: GraphNode = { id: entry.id, commit: entry, lane, x, y, color: laneColor(lane), isMerge: entry.parents.length > 1, isWip: entry.isWip, missingParents: [] };
+    const node: GraphNode = {
+      id: entry.id,
+      commit: entry,
+      lane,
+      x,
+      y,
+      color: laneColor(lane),
+      isMerge: entry.parents.length > 1,
+      isWip: entry.isWip,
+      missingParents: [],
+    };
     if (!entry.isWip) {
       const avatarUrl = avatarAddressForAuthor(entry.author, pass.avatars);
       if (avatarUrl) node.avatarUrl = avatarUrl;
@@ -252,7 +279,14 @@ function sizeOf(pass: LayoutPass, orientation: GraphOrientation) {
 
 /** The layout as of now; its lists are copies, so a later continuation leaves them as they are. */
 function snapshot(pass: LayoutPass, orientation: GraphOrientation): GraphLayout {
-  return { nodes: pass.nodes.slice(), links: pass.links.slice(), maxLane: pass.lanes.maxLane, ...sizeOf(pass, orientation), orientation, nodesById: pass.nodesById };
+  return {
+    nodes: pass.nodes.slice(),
+    links: pass.links.slice(),
+    maxLane: pass.lanes.maxLane,
+    ...sizeOf(pass, orientation),
+    orientation,
+    nodesById: pass.nodesById,
+  };
 }
 
 const verticalPlace = (row: number, lane: number) => ({
@@ -302,7 +336,12 @@ export function createGraphLayoutStream() {
   let pass: LayoutPass | null = null;
   let key = '';
   let last: GraphLayout | null = null;
-  return (entries: readonly HistoryEntry[], orientation: GraphOrientation = 'vertical', range: TimeRange = {}, avatars: AvatarOptions = { enabled: false }): GraphLayout => {
+  return (
+    entries: readonly HistoryEntry[],
+    orientation: GraphOrientation = 'vertical',
+    range: TimeRange = {},
+    avatars: AvatarOptions = { enabled: false },
+  ): GraphLayout => {
     const nextKey = JSON.stringify([orientation, avatars.enabled, avatars.service ?? '']);
     if (orientation !== 'vertical') {
       pass = null;

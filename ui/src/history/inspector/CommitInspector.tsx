@@ -23,7 +23,11 @@ import { changeListText, commitDiffCopiedNotice, EXPAND_ALL_UP_TO, fileTreeText,
 const SMALL = 'rounded border border-border px-1.5 py-0.5 text-[11px] hover:bg-surface-hover disabled:opacity-50';
 const PRESSED = 'bg-accent text-accent-contrast border-accent';
 const STATUS_TONE: Record<string, string> = { A: 'text-success', D: 'text-danger', M: 'text-warning' };
-const TONE_CLASS = { restore: 'bg-accent/15 text-accent', recovery: 'bg-upstream-bg text-upstream border border-upstream-border', merge: 'bg-risk-medium-bg text-risk-medium border border-risk-medium-border' } as const;
+const TONE_CLASS = {
+  restore: 'bg-accent/15 text-accent',
+  recovery: 'bg-upstream-bg text-upstream border border-upstream-border',
+  merge: 'bg-risk-medium-bg text-risk-medium border border-risk-medium-border',
+} as const;
 
 async function copyText(text: string, empty: string, done: string) {
   const toast = useToastStore.getState();
@@ -35,13 +39,19 @@ async function copyText(text: string, empty: string, done: string) {
     await navigator.clipboard.writeText(text);
     toast.success(done);
   } catch (error) {
-    toast.error(formatMessage({ id: 'commitInspector.copy.failed', defaultMessage: 'Failed to copy: {error}' }, { error: error instanceof Error ? error.message : String(error) }));
+    toast.error(
+      formatMessage(
+        { id: 'commitInspector.copy.failed', defaultMessage: 'Failed to copy: {error}' },
+        { error: error instanceof Error ? error.message : String(error) },
+      ),
+    );
   }
 }
 
 export function CommitInspector() {
   const intl = useIntl();
-  const t = (id: string, defaultMessage: string, values?: Record<string, unknown>) => intl.formatMessage({ id, defaultMessage }, values as Record<string, string>);
+  const t = (id: string, defaultMessage: string, values?: Record<string, unknown>) =>
+    intl.formatMessage({ id, defaultMessage }, values as Record<string, string>);
   const repoId = useHistory((s) => s.repoId);
   const selectedId = useHistory((s) => s.selectedCommitId);
   const compareId = useHistory((s) => s.compareBaseCommitId);
@@ -114,7 +124,9 @@ export function CommitInspector() {
       await navigator.clipboard.writeText(result.text);
       toast.success(commitDiffCopiedNotice(result, diffKind));
     } catch (error) {
-      toast.error(t('commitInspector.copy.diffFailed', 'Failed to copy commit diff: {error}', { error: error instanceof Error ? error.message : String(error) }));
+      toast.error(
+        t('commitInspector.copy.diffFailed', 'Failed to copy commit diff: {error}', { error: error instanceof Error ? error.message : String(error) }),
+      );
     } finally {
       setCopying(false);
     }
@@ -174,7 +186,9 @@ export function CommitInspector() {
       return (
         <div className="px-3 py-2 text-xs text-text-muted">
           <p className="font-semibold text-text">{t('commitInspector.emptyChanges.title', 'This commit does not contain file changes.')}</p>
-          <p>{t('commitInspector.emptyChanges.hint', 'Try the File Tree tab to inspect the commit snapshot, or select another commit if you expected a patch.')}</p>
+          <p>
+            {t('commitInspector.emptyChanges.hint', 'Try the File Tree tab to inspect the commit snapshot, or select another commit if you expected a patch.')}
+          </p>
         </div>
       );
     }
@@ -193,13 +207,15 @@ export function CommitInspector() {
         />
       );
     }
-    if (virtualize) return <ScrollingRows items={changes} keyOf={(change) => change.path} render={(change) => changeRow(change, false)} className="min-h-0 flex-1" />;
+    if (virtualize)
+      return <ScrollingRows items={changes} keyOf={(change) => change.path} render={(change) => changeRow(change, false)} className="min-h-0 flex-1" />;
     return <div className="min-h-0 flex-1 overflow-auto">{changes.map((change) => changeWithInline(change, false))}</div>;
   };
 
   const treeBody = () => {
     if (details.error) return <p className="px-3 py-2 text-xs text-danger">{t('common.error', 'Error: {error}', { error: details.error })}</p>;
-    if (details.treeLoading && details.treeEntries.length === 0) return <p className="px-3 py-2 text-xs text-text-muted">{t('commitInspector.loadingTree', 'Loading tree...')}</p>;
+    if (details.treeLoading && details.treeEntries.length === 0)
+      return <p className="px-3 py-2 text-xs text-text-muted">{t('commitInspector.loadingTree', 'Loading tree...')}</p>;
     if (details.treeEntries.length === 0) {
       return (
         <div className="px-3 py-2 text-xs text-text-muted">
@@ -218,7 +234,13 @@ export function CommitInspector() {
         onFolderClick={(path) => repoId && void useCommitDetails.getState().loadTree(repoId, selectedId, path)}
         onFolderContextMenu={(event, path) => fileMenu(event, path, true)}
         renderItem={(item: TreeEntry) => (
-          <div role="button" tabIndex={0} className="flex h-[26px] cursor-pointer items-center gap-1.5 text-xs hover:bg-surface-hover" onClick={() => openDiff(item.path)} onContextMenu={(event) => fileMenu(event, item.path, false)}>
+          <div
+            role="button"
+            tabIndex={0}
+            className="flex h-[26px] cursor-pointer items-center gap-1.5 text-xs hover:bg-surface-hover"
+            onClick={() => openDiff(item.path)}
+            onContextMenu={(event) => fileMenu(event, item.path, false)}
+          >
             <FileIcon name={item.name} className="h-3.5 w-3.5 shrink-0" />
             <LtrData className="truncate">{item.name}</LtrData>
           </div>
@@ -272,7 +294,12 @@ export function CommitInspector() {
         {badges.length > 0 ? (
           <div data-testid="safety-card" className="rounded border border-border p-2">
             <p className="font-semibold">{t('commitInspector.safety', 'Safety')}</p>
-            <p className="text-text-muted">{t('commitInspector.safety.description', 'This commit has recovery or risk context. Use Quarn restore points, reflog or compare flows instead of guessing terminal commands.')}</p>
+            <p className="text-text-muted">
+              {t(
+                'commitInspector.safety.description',
+                'This commit has recovery or risk context. Use Quarn restore points, reflog or compare flows instead of guessing terminal commands.',
+              )}
+            </p>
             <div className="mt-1 flex flex-wrap items-center gap-1">
               <button type="button" className={SMALL} onClick={() => layout.setHistorySafetyTimelineOpen(true)}>
                 {t('commitInspector.safety.openTimeline', 'Open Safety Timeline')}
@@ -310,14 +337,32 @@ export function CommitInspector() {
                 </button>
               ))}
             </div>
-            <p className="text-text-muted">{t('commitInspector.diffBase.note', 'Changes, inline diffs and copied patches use the selected merge parent as the base.')}</p>
+            <p className="text-text-muted">
+              {t('commitInspector.diffBase.note', 'Changes, inline diffs and copied patches use the selected merge parent as the base.')}
+            </p>
           </div>
         ) : null}
         <div className="flex gap-1">
-          <button type="button" className={SMALL} onClick={() => void copyText(entry.id, t('commitInspector.copy.noSha', 'No commit SHA to copy.'), t('commitInspector.copy.shaCopied', 'Commit SHA copied.'))}>
+          <button
+            type="button"
+            className={SMALL}
+            onClick={() =>
+              void copyText(entry.id, t('commitInspector.copy.noSha', 'No commit SHA to copy.'), t('commitInspector.copy.shaCopied', 'Commit SHA copied.'))
+            }
+          >
             {t('commitInspector.copy.sha', 'Copy SHA')}
           </button>
-          <button type="button" className={SMALL} onClick={() => void copyText(message, t('commitInspector.copy.noMessage', 'No commit message to copy.'), t('commitInspector.copy.messageCopied', 'Commit message copied.'))}>
+          <button
+            type="button"
+            className={SMALL}
+            onClick={() =>
+              void copyText(
+                message,
+                t('commitInspector.copy.noMessage', 'No commit message to copy.'),
+                t('commitInspector.copy.messageCopied', 'Commit message copied.'),
+              )
+            }
+          >
             {t('commitInspector.copy.message', 'Copy message')}
           </button>
         </div>
@@ -335,14 +380,26 @@ export function CommitInspector() {
             <button type="button" className={SMALL} onClick={() => useHistory.getState().clearCompareBase()}>
               {t('commitInspector.range.clear', 'Clear')}
             </button>
-            <p className="text-text-muted">{t('commitInspector.range.note', 'Changes show the diff from the base commit to this target commit. The tree tab still shows the target snapshot.')}</p>
+            <p className="text-text-muted">
+              {t(
+                'commitInspector.range.note',
+                'Changes show the diff from the base commit to this target commit. The tree tab still shows the target snapshot.',
+              )}
+            </p>
           </div>
         ) : null}
       </div>
 
       <div role="tablist" className="flex gap-2 border-b border-border px-3 text-[11px] font-semibold">
         {(['changes', 'tree'] as const).map((id) => (
-          <button key={id} role="tab" type="button" aria-selected={tab === id} className={`py-1.5 ${tab === id ? 'border-b-2 border-accent text-text' : 'text-text-muted'}`} onClick={() => layout.setCommitInspectorActiveTab(id)}>
+          <button
+            key={id}
+            role="tab"
+            type="button"
+            aria-selected={tab === id}
+            className={`py-1.5 ${tab === id ? 'border-b-2 border-accent text-text' : 'text-text-muted'}`}
+            onClick={() => layout.setCommitInspectorActiveTab(id)}
+          >
             {id === 'changes' ? t('commitInspector.tab.changes', 'CHANGES') : t('commitInspector.tab.fileTree', 'FILE TREE')}
           </button>
         ))}
@@ -350,7 +407,17 @@ export function CommitInspector() {
       {tab === 'tree' ? (
         <>
           <div className="flex justify-end gap-1 px-3 py-1">
-            <button type="button" className={SMALL} onClick={() => void copyText(fileTreeText(details.treeEntries), t('commitInspector.copy.noTree', 'No commit tree to copy.'), t('commitInspector.copy.treeCopied', 'Commit file tree copied.'))}>
+            <button
+              type="button"
+              className={SMALL}
+              onClick={() =>
+                void copyText(
+                  fileTreeText(details.treeEntries),
+                  t('commitInspector.copy.noTree', 'No commit tree to copy.'),
+                  t('commitInspector.copy.treeCopied', 'Commit file tree copied.'),
+                )
+              }
+            >
               {t('common.copy', 'Copy')}
             </button>
           </div>
@@ -360,12 +427,24 @@ export function CommitInspector() {
         <>
           <div className="flex flex-wrap items-center gap-1 px-3 py-1">
             {(['standard', 'semantic'] as const).map((kind) => (
-              <button key={kind} type="button" aria-pressed={diffKind === kind} className={`${SMALL} ${diffKind === kind ? PRESSED : ''}`} onClick={() => layout.setDefaultDiffMode(kind)}>
+              <button
+                key={kind}
+                type="button"
+                aria-pressed={diffKind === kind}
+                className={`${SMALL} ${diffKind === kind ? PRESSED : ''}`}
+                onClick={() => layout.setDefaultDiffMode(kind)}
+              >
                 {kind === 'standard' ? t('commitInspector.diff.standardShort', 'Standard') : t('commitInspector.diff.semanticShort', 'Semantic')}
               </button>
             ))}
             {(['unified', 'split'] as const).map((mode) => (
-              <button key={mode} type="button" aria-pressed={viewMode === mode} className={`${SMALL} ${viewMode === mode ? PRESSED : ''}`} onClick={() => layout.setTextDiffViewMode(mode)}>
+              <button
+                key={mode}
+                type="button"
+                aria-pressed={viewMode === mode}
+                className={`${SMALL} ${viewMode === mode ? PRESSED : ''}`}
+                onClick={() => layout.setTextDiffViewMode(mode)}
+              >
                 {mode === 'unified' ? t('commitInspector.view.unifiedShort', 'Unified') : t('commitInspector.view.splitShort', 'Split')}
               </button>
             ))}
@@ -373,14 +452,28 @@ export function CommitInspector() {
               {t('commitInspector.view.toggle', 'List / Tree')}
             </button>
             <span className="flex-1" />
-            <button type="button" className={SMALL} onClick={() => void copyText(changeListText(changes), t('commitInspector.copy.noChanges', 'No commit changes to copy.'), t('commitInspector.copy.changeListCopied', 'Commit change list copied.'))}>
+            <button
+              type="button"
+              className={SMALL}
+              onClick={() =>
+                void copyText(
+                  changeListText(changes),
+                  t('commitInspector.copy.noChanges', 'No commit changes to copy.'),
+                  t('commitInspector.copy.changeListCopied', 'Commit change list copied.'),
+                )
+              }
+            >
               {t('commitInspector.copy.list', 'Copy list')}
             </button>
             <button
               type="button"
               className={SMALL}
               disabled={copying || details.changesLoading}
-              title={diffKind === 'semantic' ? t('commitInspector.copy.semanticTitle', 'Copy the semantic diff of this commit') : t('commitInspector.copy.patchTitle', 'Copy the patch of this commit')}
+              title={
+                diffKind === 'semantic'
+                  ? t('commitInspector.copy.semanticTitle', 'Copy the semantic diff of this commit')
+                  : t('commitInspector.copy.patchTitle', 'Copy the patch of this commit')
+              }
               onClick={() => void copyDiff()}
             >
               {copying

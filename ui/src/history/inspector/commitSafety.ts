@@ -23,7 +23,10 @@ export function commitSafetyBadges(entry: Pick<HistoryEntry, 'id' | 'refs' | 'pa
     badges.push({
       id: `${entry.id}:restore`,
       label: formatMessage({ id: 'commitSafety.restore.label', defaultMessage: 'Restore' }),
-      title: formatMessage({ id: 'commitSafety.restore.title', defaultMessage: 'Quarn restore point reference. Open the restore point flow for before/after and undo/redo when available.' }),
+      title: formatMessage({
+        id: 'commitSafety.restore.title',
+        defaultMessage: 'Quarn restore point reference. Open the restore point flow for before/after and undo/redo when available.',
+      }),
       tone: 'restore',
     });
   }
@@ -31,7 +34,10 @@ export function commitSafetyBadges(entry: Pick<HistoryEntry, 'id' | 'refs' | 'pa
     badges.push({
       id: `${entry.id}:recovery`,
       label: formatMessage({ id: 'commitSafety.rescue.label', defaultMessage: 'Rescue' }),
-      title: formatMessage({ id: 'commitSafety.rescue.title', defaultMessage: 'Recovery or rescue reference. This commit may be useful for restoring local work.' }),
+      title: formatMessage({
+        id: 'commitSafety.rescue.title',
+        defaultMessage: 'Recovery or rescue reference. This commit may be useful for restoring local work.',
+      }),
       tone: 'recovery',
     });
   }
@@ -39,7 +45,10 @@ export function commitSafetyBadges(entry: Pick<HistoryEntry, 'id' | 'refs' | 'pa
     badges.push({
       id: `${entry.id}:merge`,
       label: formatMessage({ id: 'commitSafety.merge.label', defaultMessage: 'Merge' }),
-      title: formatMessage({ id: 'commitSafety.merge.title', defaultMessage: 'Merge commit. Inspect parents and conflict history before rewriting or reverting.' }),
+      title: formatMessage({
+        id: 'commitSafety.merge.title',
+        defaultMessage: 'Merge commit. Inspect parents and conflict history before rewriting or reverting.',
+      }),
       tone: 'merge',
     });
   }

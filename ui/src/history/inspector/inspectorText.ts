@@ -15,10 +15,16 @@ export function commitDiffCopiedNotice(result: CommitDiffResult, kind: DiffKind)
   if (kind === 'semantic' && result.fallbackFiles > 0) {
     return result.semanticFiles > 0
       ? formatMessage(
-          { id: 'commitInspector.copy.semanticFallback', defaultMessage: 'Commit diff copied. {semanticCount} semantic file(s), {fallbackCount} standard fallback file(s).' },
+          {
+            id: 'commitInspector.copy.semanticFallback',
+            defaultMessage: 'Commit diff copied. {semanticCount} semantic file(s), {fallbackCount} standard fallback file(s).',
+          },
           { semanticCount: result.semanticFiles, fallbackCount: result.fallbackFiles },
         )
-      : formatMessage({ id: 'commitInspector.copy.fallback', defaultMessage: 'Commit diff copied with standard fallback for {count} file(s).' }, { count: result.fallbackFiles });
+      : formatMessage(
+          { id: 'commitInspector.copy.fallback', defaultMessage: 'Commit diff copied with standard fallback for {count} file(s).' },
+          { count: result.fallbackFiles },
+        );
   }
   return kind === 'semantic'
     ? formatMessage({ id: 'commitInspector.copy.semanticCopied', defaultMessage: 'Semantic commit diff copied.' })

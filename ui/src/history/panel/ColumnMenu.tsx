@@ -35,7 +35,9 @@ export function ColumnMenu({ at, onClose }: { at: { left: number; top: number };
       style={{ left: at.left, top: at.top, width: COLUMN_MENU_WIDTH, maxHeight: COLUMN_MENU_HEIGHT }}
     >
       <p className="font-semibold">{t({ id: 'historyPanel.columns.menuTitle', defaultMessage: 'History columns' })}</p>
-      <p className="text-text-muted">{t({ id: 'historyPanel.columns.menuDescription', defaultMessage: 'Choose what each row shows. The summary always stays.' })}</p>
+      <p className="text-text-muted">
+        {t({ id: 'historyPanel.columns.menuDescription', defaultMessage: 'Choose what each row shows. The summary always stays.' })}
+      </p>
       <p className="mb-1 mt-2 font-semibold text-text-muted">{t({ id: 'historyPanel.columns.visibleColumns', defaultMessage: 'Visible columns' })}</p>
       <ul className="space-y-1">
         {HISTORY_COLUMNS.map((column) => {
@@ -44,11 +46,23 @@ export function ColumnMenu({ at, onClose }: { at: { left: number; top: number };
           return (
             <li key={column}>
               <label className="flex cursor-pointer items-start gap-2 rounded px-1 py-0.5 hover:bg-surface-hover">
-                <input type="checkbox" role="switch" data-column={column} className="mt-0.5 accent-[var(--color-accent)]" checked={columns[column]} onChange={(event) => setVisible(column, event.target.checked)} />
+                <input
+                  type="checkbox"
+                  role="switch"
+                  data-column={column}
+                  className="mt-0.5 accent-[var(--color-accent)]"
+                  checked={columns[column]}
+                  onChange={(event) => setVisible(column, event.target.checked)}
+                />
                 <span className="min-w-0">
                   <span className="block font-semibold">{label}</span>
                   <span className="block text-text-muted">
-                    {description ? t(description) : t({ id: 'historyPanel.columns.genericDescription', defaultMessage: 'Shows the {column} column in the history list.' }, { column: label })}
+                    {description
+                      ? t(description)
+                      : t(
+                          { id: 'historyPanel.columns.genericDescription', defaultMessage: 'Shows the {column} column in the history list.' },
+                          { column: label },
+                        )}
                   </span>
                 </span>
               </label>

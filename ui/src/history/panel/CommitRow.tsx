@@ -135,7 +135,12 @@ function CommitRowView(props: CommitRowProps) {
             : null}
           {props.showSafety && !isWip && !props.narrowText
             ? commitSafetyBadges(entry).map((safety) => (
-                <span key={safety.id} title={safety.title} data-safety-tone={safety.tone} className="shrink-0 rounded border border-warning/40 px-1 text-[10px] leading-4 text-warning">
+                <span
+                  key={safety.id}
+                  title={safety.title}
+                  data-safety-tone={safety.tone}
+                  className="shrink-0 rounded border border-warning/40 px-1 text-[10px] leading-4 text-warning"
+                >
                   {safety.label}
                 </span>
               ))
@@ -153,9 +158,7 @@ function CommitRowView(props: CommitRowProps) {
           <span dir="auto" className={`min-w-0 truncate ${isWip ? 'italic text-text-muted' : 'text-text'}`} data-testid="commit-summary">
             <Highlighted text={entry.summary} filter={filter} />
           </span>
-          {props.showHash && (props.selected || horizontal) && !isWip ? (
-            <code className="shrink-0 font-mono text-[10px] text-text-muted">{hash}</code>
-          ) : null}
+          {props.showHash && (props.selected || horizontal) && !isWip ? <code className="shrink-0 font-mono text-[10px] text-text-muted">{hash}</code> : null}
           {props.dropTarget ? (
             <span className="shrink-0 text-[10px] font-semibold text-success">
               {intl.formatMessage({ id: 'commitRow.dropToMerge', defaultMessage: 'Drop to merge into current branch' })}

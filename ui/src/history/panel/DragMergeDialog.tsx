@@ -26,7 +26,10 @@ export function DragMergeDialog({ source, onClose }: { source: string; onClose()
       title={t({ id: 'historyPanel.merge.title', defaultMessage: 'Merge into current branch' })}
       confirmLabel={t({ id: 'historyPanel.merge.confirm', defaultMessage: 'Merge into current branch' })}
       description={t(
-        { id: 'historyPanel.merge.description', defaultMessage: 'Merge {source} into {current}. Ostrel will operate on the checked-out ref, not on the historical row used as drop target.' },
+        {
+          id: 'historyPanel.merge.description',
+          defaultMessage: 'Merge {source} into {current}. Ostrel will operate on the checked-out ref, not on the historical row used as drop target.',
+        },
         { source: shown, current },
       )}
       badge={t({ id: 'historyPanel.repositoryAction', defaultMessage: 'Repository Action' })}
@@ -35,18 +38,31 @@ export function DragMergeDialog({ source, onClose }: { source: string; onClose()
         { label: t({ id: 'historyPanel.merge.currentRef', defaultMessage: 'Current ref' }), value: current },
         { label: t({ id: 'historyPanel.merge.mergeFrom', defaultMessage: 'Merge from' }), value: shown },
         { label: t({ id: 'historyPanel.merge.sourceType', defaultMessage: 'Source type' }), value: type },
-        { label: t({ id: 'historyPanel.merge.restorePoint', defaultMessage: 'Quarn restore point' }), value: t({ id: 'historyPanel.merge.createdBeforeMerge', defaultMessage: 'Created before merge' }) },
+        {
+          label: t({ id: 'historyPanel.merge.restorePoint', defaultMessage: 'Quarn restore point' }),
+          value: t({ id: 'historyPanel.merge.createdBeforeMerge', defaultMessage: 'Created before merge' }),
+        },
       ]}
       infoBoxes={[
         {
           title: t({ id: 'historyPanel.merge.safety.title', defaultMessage: 'Quarn safety layer' }),
           tone: 'success',
-          items: [t({ id: 'historyPanel.merge.safety.restorePoint', defaultMessage: 'Ostrel creates a restore point before the merge by saving the current branch tip under refs/ostrel/merge.' })],
+          items: [
+            t({
+              id: 'historyPanel.merge.safety.restorePoint',
+              defaultMessage: 'Ostrel creates a restore point before the merge by saving the current branch tip under refs/ostrel/merge.',
+            }),
+          ],
         },
         {
           title: t({ id: 'historyPanel.merge.after.title', defaultMessage: 'After this action' }),
           tone: 'info',
-          items: [t({ id: 'historyPanel.merge.after.result', defaultMessage: '{current} will merge or fast-forward to {source}, depending on ancestry.' }, { current, source: shown })],
+          items: [
+            t(
+              { id: 'historyPanel.merge.after.result', defaultMessage: '{current} will merge or fast-forward to {source}, depending on ancestry.' },
+              { current, source: shown },
+            ),
+          ],
         },
       ]}
       onClose={onClose}

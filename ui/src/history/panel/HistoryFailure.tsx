@@ -29,7 +29,12 @@ export function GitMissingCard() {
   return (
     <div className="m-6 max-w-3xl space-y-3 rounded-lg border border-danger/40 bg-surface p-4 text-sm text-text" data-testid="git-missing">
       <h2 className="text-base font-semibold">{t({ id: 'gitMissing.title', defaultMessage: 'Git is not installed or not in PATH' })}</h2>
-      <p className="text-text-muted">{t({ id: 'gitMissing.description', defaultMessage: 'Ostrel reads and changes repositories with the git program. Install it, then start Ostrel again.' })}</p>
+      <p className="text-text-muted">
+        {t({
+          id: 'gitMissing.description',
+          defaultMessage: 'Ostrel reads and changes repositories with the git program. Install it, then start Ostrel again.',
+        })}
+      </p>
       <div className="grid grid-cols-[repeat(auto-fit,minmax(11rem,1fr))] gap-3 text-xs">
         {box(
           'Windows',
@@ -37,7 +42,9 @@ export function GitMissingCard() {
             <button
               type="button"
               className="rounded border border-border px-2 py-1 hover:bg-surface-hover"
-              onClick={() => void callCommand('shell:open_url', { url: GIT_FOR_WINDOWS }).catch((error: unknown) => notify(errorText(error), 'error', ERROR_DURATION_MS))}
+              onClick={() =>
+                void callCommand('shell:open_url', { url: GIT_FOR_WINDOWS }).catch((error: unknown) => notify(errorText(error), 'error', ERROR_DURATION_MS))
+              }
             >
               {t({ id: 'gitMissing.downloadWindows', defaultMessage: 'Download Git for Windows' })}
             </button>
@@ -76,12 +83,18 @@ export function HistoryErrorView({ error, inline = false }: { error: string; inl
   const t = intl.formatMessage;
   return (
     <div
-      className={inline ? 'w-full space-y-2 rounded-md border border-danger/40 bg-surface p-2 text-xs text-text' : 'm-6 max-w-2xl space-y-3 rounded-lg border border-danger/40 bg-surface p-4 text-sm text-text'}
+      className={
+        inline
+          ? 'w-full space-y-2 rounded-md border border-danger/40 bg-surface p-2 text-xs text-text'
+          : 'm-6 max-w-2xl space-y-3 rounded-lg border border-danger/40 bg-surface p-4 text-sm text-text'
+      }
       data-testid="history-error"
       role="alert"
     >
       <h2 className={inline ? 'font-semibold' : 'text-base font-semibold'}>{t({ id: 'historyPanel.error.title', defaultMessage: 'Error loading history' })}</h2>
-      <p className="text-text-muted">{t({ id: 'historyPanel.error.description', defaultMessage: 'Something went wrong while fetching the repository history.' })}</p>
+      <p className="text-text-muted">
+        {t({ id: 'historyPanel.error.description', defaultMessage: 'Something went wrong while fetching the repository history.' })}
+      </p>
       <div className="rounded-md border border-border bg-bg p-3">
         <LocalizedError error={error} fallback={{ id: 'error.history', defaultMessage: 'History Error' }} />
       </div>

@@ -15,10 +15,36 @@ export function HistoryLegend() {
     return typeof descriptor === 'string' ? descriptor : t(descriptor);
   };
   const entries = [
-    { key: 'local', badge: mark('local', role('local')), title: t({ id: 'historyPanel.legend.localBranch.title', defaultMessage: 'Local branch' }), description: t({ id: 'historyPanel.legend.localBranch.description', defaultMessage: 'A branch in this repository; click it to check it out.' }) },
-    { key: 'remote', badge: mark('remote', role('remote')), title: t({ id: 'historyPanel.legend.remoteBranch.title', defaultMessage: 'Remote branch' }), description: t({ id: 'historyPanel.legend.remoteBranch.description', defaultMessage: 'A branch as last fetched from a remote; it stands beside its local pair.' }) },
-    { key: 'tag', badge: mark('tag', role('tag')), title: t({ id: 'historyPanel.legend.tag.title', defaultMessage: 'Tag' }), description: t({ id: 'historyPanel.legend.tag.description', defaultMessage: 'A tag naming a release or another fixed point.' }) },
-    { key: 'head', badge: mark('head', 'HEAD'), title: t({ id: 'historyPanel.legend.currentCheckout.title', defaultMessage: 'Current checkout' }), description: t({ id: 'historyPanel.legend.currentCheckout.description', defaultMessage: 'The commit HEAD points to; its row carries "Current" and its node a ring.' }) },
+    {
+      key: 'local',
+      badge: mark('local', role('local')),
+      title: t({ id: 'historyPanel.legend.localBranch.title', defaultMessage: 'Local branch' }),
+      description: t({ id: 'historyPanel.legend.localBranch.description', defaultMessage: 'A branch in this repository; click it to check it out.' }),
+    },
+    {
+      key: 'remote',
+      badge: mark('remote', role('remote')),
+      title: t({ id: 'historyPanel.legend.remoteBranch.title', defaultMessage: 'Remote branch' }),
+      description: t({
+        id: 'historyPanel.legend.remoteBranch.description',
+        defaultMessage: 'A branch as last fetched from a remote; it stands beside its local pair.',
+      }),
+    },
+    {
+      key: 'tag',
+      badge: mark('tag', role('tag')),
+      title: t({ id: 'historyPanel.legend.tag.title', defaultMessage: 'Tag' }),
+      description: t({ id: 'historyPanel.legend.tag.description', defaultMessage: 'A tag naming a release or another fixed point.' }),
+    },
+    {
+      key: 'head',
+      badge: mark('head', 'HEAD'),
+      title: t({ id: 'historyPanel.legend.currentCheckout.title', defaultMessage: 'Current checkout' }),
+      description: t({
+        id: 'historyPanel.legend.currentCheckout.description',
+        defaultMessage: 'The commit HEAD points to; its row carries "Current" and its node a ring.',
+      }),
+    },
   ];
   const shortcuts: Array<[string, string]> = [
     ['Alt+1', t({ id: 'app.command.layout.preset.classic.label', defaultMessage: 'Classic' })],
@@ -60,7 +86,9 @@ export function HistoryLegend() {
       className="absolute end-3 top-12 z-30 max-h-[calc(100%-4rem)] w-[360px] max-w-[calc(100%-1.5rem)] overflow-y-auto rounded-lg border border-border bg-surface p-3 text-xs text-text shadow-lg"
     >
       <p className="font-semibold">{t({ id: 'historyPanel.legend.title', defaultMessage: 'History legend' })}</p>
-      <p className="text-text-muted">{t({ id: 'historyPanel.legend.description', defaultMessage: 'What the badges on each row mean, and the keys of the history.' })}</p>
+      <p className="text-text-muted">
+        {t({ id: 'historyPanel.legend.description', defaultMessage: 'What the badges on each row mean, and the keys of the history.' })}
+      </p>
       <ul className="mt-2 space-y-2" data-testid="legend-badges">
         {entries.map((entry) => (
           <li key={entry.key} className="flex items-start gap-2" data-legend={entry.key}>

@@ -3,7 +3,17 @@
 import type { RefObject } from 'react';
 import { useIntl } from 'react-intl';
 
-export function HistoryListStates({ firstLoad, noMatches, setFilter, filterInput }: { firstLoad: boolean; noMatches: boolean; setFilter(filter: string): void; filterInput: RefObject<HTMLInputElement | null> }) {
+export function HistoryListStates({
+  firstLoad,
+  noMatches,
+  setFilter,
+  filterInput,
+}: {
+  firstLoad: boolean;
+  noMatches: boolean;
+  setFilter(filter: string): void;
+  filterInput: RefObject<HTMLInputElement | null>;
+}) {
   const t = useIntl().formatMessage;
   return (
     <>

@@ -129,7 +129,10 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
   const visibleIds = useMemo(() => visible.map((entry) => entry.id), [visible]);
   const stackActive = focusedStack !== null && focusedStack.focusedIds.size > 0;
   const filterActive = filter.trim() !== '' || stackActive;
-  const timeRange = useMemo(() => (horizontal ? stripTimeRange(visible, repoEpoch, Math.floor(Date.now() / 1000)) : undefined), [horizontal, visible, repoEpoch]);
+  const timeRange = useMemo(
+    () => (horizontal ? stripTimeRange(visible, repoEpoch, Math.floor(Date.now() / 1000)) : undefined),
+    [horizontal, visible, repoEpoch],
+  );
   // Streamed entries extend the list: the layout continues from its last pass.
   const [layoutStream] = useState(createGraphLayoutStream);
   const layout = useMemo(
@@ -139,7 +142,13 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
 
   const currentTarget = checkoutHint?.target ?? head;
   const refContext = useMemo(
-    () => buildRefContext(localDetails, remoteDetails, tags.map((tag) => tag.fullRef), currentTarget),
+    () =>
+      buildRefContext(
+        localDetails,
+        remoteDetails,
+        tags.map((tag) => tag.fullRef),
+        currentTarget,
+      ),
     [localDetails, remoteDetails, tags, currentTarget],
   );
   const currentBranch = useMemo(() => localDetails.find((detail) => detail.fullRef === head || detail.shortName === head), [localDetails, head]);
@@ -189,14 +198,17 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
     return element ? Math.max(0, element.scrollWidth - element.clientWidth) : 0;
   };
   // Brings the selected node into the strip's view, at 42 % of its width.
-  const focusStripSelection = useCallback((always: boolean) => {
-    const element = stripRef.current;
-    const id = useHistory.getState().selectedCommitId;
-    const node = id ? layout.nodesById.get(id) : undefined;
-    if (!element || !node) return;
-    const target = stripFocusScroll(node.x, element.scrollLeft, element.clientWidth, Math.max(0, element.scrollWidth - element.clientWidth), always);
-    if (target !== null) element.scrollTo({ left: target, behavior: 'smooth' });
-  }, [layout]);
+  const focusStripSelection = useCallback(
+    (always: boolean) => {
+      const element = stripRef.current;
+      const id = useHistory.getState().selectedCommitId;
+      const node = id ? layout.nodesById.get(id) : undefined;
+      if (!element || !node) return;
+      const target = stripFocusScroll(node.x, element.scrollLeft, element.clientWidth, Math.max(0, element.scrollWidth - element.clientWidth), always);
+      if (target !== null) element.scrollTo({ left: target, behavior: 'smooth' });
+    },
+    [layout],
+  );
   useEffect(() => {
     if (horizontal && selectedCommitId) focusStripSelection(false);
     // Only a new selection moves the strip; a layout that grows leaves it where the user put it.
@@ -215,10 +227,13 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
     },
     [visibleIds],
   );
-  const select = useCallback((id: string | null, behavior: 'auto' | 'smooth' = 'auto') => {
-    useHistory.getState().selectCommit(id);
-    if (id) scrollToRow(id, behavior);
-  }, [scrollToRow]);
+  const select = useCallback(
+    (id: string | null, behavior: 'auto' | 'smooth' = 'auto') => {
+      useHistory.getState().selectCommit(id);
+      if (id) scrollToRow(id, behavior);
+    },
+    [scrollToRow],
+  );
 
   // The filter's memory of the selection, and the pending jump target once it is visible.
   useEffect(() => {
@@ -227,12 +242,15 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
     if (outcome.select) select(outcome.select);
   }, [filter, visibleIds, select]);
 
-  const jump = useCallback((id: string, behavior: 'auto' | 'smooth' = 'smooth') => {
-    const outcome = jumpTo(memoryRef.current, id, visibleIds);
-    memoryRef.current = outcome.memory;
-    if (outcome.clearFilter) setFilter('');
-    else if (outcome.select) select(outcome.select, behavior);
-  }, [visibleIds, select]);
+  const jump = useCallback(
+    (id: string, behavior: 'auto' | 'smooth' = 'smooth') => {
+      const outcome = jumpTo(memoryRef.current, id, visibleIds);
+      memoryRef.current = outcome.memory;
+      if (outcome.clearFilter) setFilter('');
+      else if (outcome.select) select(outcome.select, behavior);
+    },
+    [visibleIds, select],
+  );
 
   // Reveal requests from other panels: find the reference or commit, widen the scope once, or say so.
   useEffect(() => {
@@ -240,7 +258,9 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
     const history = useHistory.getState();
     const wanted = revealRequest.refName;
     const found = entries.find(
-      (entry) => (wanted && entry.refs.some((ref) => ref === wanted || shortRefName(ref) === shortRefName(wanted))) || (revealRequest.commitId && entry.id === revealRequest.commitId),
+      (entry) =>
+        (wanted && entry.refs.some((ref) => ref === wanted || shortRefName(ref) === shortRefName(wanted))) ||
+        (revealRequest.commitId && entry.id === revealRequest.commitId),
     );
     if (found) {
       jump(found.id, revealRequest.behavior === 'smooth' ? 'smooth' : 'auto');
@@ -251,7 +271,11 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
     } else if (!history.loading && !history.loadingMore && !history.hasMore && entries.length > 0) {
       history.acknowledgeRevealRequest(revealRequest.nonce);
       const label = wanted ? shortRefName(wanted) : revealRequest.commitId ? revealRequest.commitId.slice(0, 7) : 'the requested commit';
-      notify(t({ id: 'historyPanel.toast.couldNotLocate', defaultMessage: 'Could not locate {ref} in the current history view.' }, { ref: label }), 'info', 4000);
+      notify(
+        t({ id: 'historyPanel.toast.couldNotLocate', defaultMessage: 'Could not locate {ref} in the current history view.' }, { ref: label }),
+        'info',
+        4000,
+      );
     }
   }, [revealRequest, entries, jump, notify, t]);
 
@@ -286,7 +310,10 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
     history.setCompareBase(baseEntry.id);
     jump(tip.id);
     setStackOpen(false);
-    notify(t({ id: 'historyPanel.toast.stackCompareReady', defaultMessage: 'Stack compare ready. Inspecting the current branch tip against its base.' }), 'success');
+    notify(
+      t({ id: 'historyPanel.toast.stackCompareReady', defaultMessage: 'Stack compare ready. Inspecting the current branch tip against its base.' }),
+      'success',
+    );
   };
   const toggleStackFocus = () => {
     if (stackFocused) {
@@ -296,23 +323,35 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
     }
     if (useHistory.getState().currentRevision !== 'ALL') void useHistory.getState().setRevision('ALL');
     setStackFocused(true);
-    info(t({ id: 'historyPanel.toast.stackFocusActive', defaultMessage: 'Focused stack filter active. Ostrel is only narrowing the visible history, not changing Git refs.' }));
+    info(
+      t({
+        id: 'historyPanel.toast.stackFocusActive',
+        defaultMessage: 'Focused stack filter active. Ostrel is only narrowing the visible history, not changing Git refs.',
+      }),
+    );
   };
 
-  const onListScroll = useCallback((list: HTMLDivElement) => {
-    if (!horizontal) graphRef.current?.setScrollTop(list.scrollTop);
-    else if (stripRef.current) {
-      const fraction = list.scrollHeight > list.clientHeight ? list.scrollTop / (list.scrollHeight - list.clientHeight) : 0;
-      stripRef.current.scrollLeft = fraction * (stripRef.current.scrollWidth - stripRef.current.clientWidth);
-    }
-  }, [horizontal]);
+  const onListScroll = useCallback(
+    (list: HTMLDivElement) => {
+      if (!horizontal) graphRef.current?.setScrollTop(list.scrollTop);
+      else if (stripRef.current) {
+        const fraction = list.scrollHeight > list.clientHeight ? list.scrollTop / (list.scrollHeight - list.clientHeight) : 0;
+        stripRef.current.scrollLeft = fraction * (stripRef.current.scrollWidth - stripRef.current.clientWidth);
+      }
+    },
+    [horizontal],
+  );
 
   const toggleCompareBase = () => {
     const history = useHistory.getState();
     const id = history.selectedCommitId;
     if (!id) return;
     if (id === WIP_NODE_ID) {
-      notify(t({ id: 'commitContext.toast.cannotUseWipCompareBase', defaultMessage: 'Cannot use uncommitted changes as a compare base.' }), 'error', ERROR_DURATION_MS);
+      notify(
+        t({ id: 'commitContext.toast.cannotUseWipCompareBase', defaultMessage: 'Cannot use uncommitted changes as a compare base.' }),
+        'error',
+        ERROR_DURATION_MS,
+      );
     } else if (history.compareBaseCommitId === id) {
       history.clearCompareBase();
       notify(t({ id: 'commitContext.toast.compareBaseCleared', defaultMessage: 'Comparison base cleared.' }), 'info');
@@ -328,7 +367,11 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
     const base = history.compareBaseCommitId;
     if (!id || !base) return;
     if (id === WIP_NODE_ID) {
-      notify(t({ id: 'commitContext.toast.cannotUseWipCompareBase', defaultMessage: 'Cannot use uncommitted changes as a compare base.' }), 'error', ERROR_DURATION_MS);
+      notify(
+        t({ id: 'commitContext.toast.cannotUseWipCompareBase', defaultMessage: 'Cannot use uncommitted changes as a compare base.' }),
+        'error',
+        ERROR_DURATION_MS,
+      );
       return;
     }
     history.setCompareBase(id);
@@ -342,7 +385,13 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
   };
 
   const onPanelKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
-    if ((event.key === '/' || event.code === 'Slash' || event.code === 'NumpadDivide') && !event.altKey && !event.ctrlKey && !event.metaKey && !isEditable(event.target)) {
+    if (
+      (event.key === '/' || event.code === 'Slash' || event.code === 'NumpadDivide') &&
+      !event.altKey &&
+      !event.ctrlKey &&
+      !event.metaKey &&
+      !isEditable(event.target)
+    ) {
       // Handled here, so the command palette stays closed while focus is in the history.
       event.preventDefault();
       event.stopPropagation();
@@ -350,7 +399,8 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
       filterInput.current?.select();
       return;
     }
-    if (isEditable(event.target) || event.altKey || event.ctrlKey || event.metaKey || useCommitContextMenu.getState().isOpen || layoutOpen || legendOpen) return;
+    if (isEditable(event.target) || event.altKey || event.ctrlKey || event.metaKey || useCommitContextMenu.getState().isOpen || layoutOpen || legendOpen)
+      return;
     const selectedIndex = visibleIds.indexOf(useHistory.getState().selectedCommitId ?? '');
     if ((event.key === 'Enter' || event.key === 'F3') && filterActive) {
       event.preventDefault();
@@ -392,21 +442,35 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
     }
   };
 
-  const onRowClick = useCallback((event: React.MouseEvent, id: string) => {
-    if (pointerDrag.consumeClick()) return;
-    const history = useHistory.getState();
-    const modifier = event.metaKey || event.ctrlKey;
-    if (modifier && !event.shiftKey && id !== WIP_NODE_ID) history.toggleCommitSelection(id);
-    else if (modifier && event.shiftKey) history.extendCommitSelectionTo(id, visibleIds.filter((member) => member !== WIP_NODE_ID));
-    else if (event.shiftKey && id === WIP_NODE_ID) {
-      notify(t({ id: 'historyPanel.toast.cannotCompareWip', defaultMessage: 'Cannot compare against uncommitted changes. Select a real commit first.' }), 'error', ERROR_DURATION_MS);
-      history.selectCommit(id);
-    } else if (event.shiftKey && history.selectedCommitId && history.selectedCommitId !== WIP_NODE_ID && history.selectedCommitId !== id) {
-      history.setCompareBase(history.selectedCommitId);
-      history.selectCommit(id);
-      notify(t({ id: 'historyPanel.toast.compareRangeSelected', defaultMessage: 'Compare range selected. Inspecting diff against previous selection.' }), 'success');
-    } else history.selectCommit(id);
-  }, [visibleIds, notify, t, pointerDrag]);
+  const onRowClick = useCallback(
+    (event: React.MouseEvent, id: string) => {
+      if (pointerDrag.consumeClick()) return;
+      const history = useHistory.getState();
+      const modifier = event.metaKey || event.ctrlKey;
+      if (modifier && !event.shiftKey && id !== WIP_NODE_ID) history.toggleCommitSelection(id);
+      else if (modifier && event.shiftKey)
+        history.extendCommitSelectionTo(
+          id,
+          visibleIds.filter((member) => member !== WIP_NODE_ID),
+        );
+      else if (event.shiftKey && id === WIP_NODE_ID) {
+        notify(
+          t({ id: 'historyPanel.toast.cannotCompareWip', defaultMessage: 'Cannot compare against uncommitted changes. Select a real commit first.' }),
+          'error',
+          ERROR_DURATION_MS,
+        );
+        history.selectCommit(id);
+      } else if (event.shiftKey && history.selectedCommitId && history.selectedCommitId !== WIP_NODE_ID && history.selectedCommitId !== id) {
+        history.setCompareBase(history.selectedCommitId);
+        history.selectCommit(id);
+        notify(
+          t({ id: 'historyPanel.toast.compareRangeSelected', defaultMessage: 'Compare range selected. Inspecting diff against previous selection.' }),
+          'success',
+        );
+      } else history.selectCommit(id);
+    },
+    [visibleIds, notify, t, pointerDrag],
+  );
   const openCommitMenu = useCallback((id: string, at: { x: number; y: number }) => {
     const entry = useHistory.getState().entries.find((candidate) => candidate.id === id);
     if (!entry) return;
@@ -415,22 +479,28 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
     if (!(history.selectedCommitIds.length > 1 && history.selectedCommitIds.includes(id))) history.selectCommit(id);
     useCommitContextMenu.getState().openMenu(at.x, at.y, entry);
   }, []);
-  const onRowContextMenu = useCallback((event: React.MouseEvent, id: string) => {
-    event.preventDefault();
-    openCommitMenu(id, { x: event.clientX, y: event.clientY });
-  }, [openCommitMenu]);
+  const onRowContextMenu = useCallback(
+    (event: React.MouseEvent, id: string) => {
+      event.preventDefault();
+      openCommitMenu(id, { x: event.clientX, y: event.clientY });
+    },
+    [openCommitMenu],
+  );
   const menuOpen = useCommitContextMenu((s) => s.isOpen);
 
-  const checkoutBadge = useCallback((badge: RefBadgeMeta) => {
-    if (badge.kind === 'head' || badge.kind === 'other') return;
-    void checkoutRefByName({
-      refName: badge.fullRef.startsWith('refs/') ? badge.fullRef : undefined,
-      headRef: useRepo.getState().head,
-      onSuccess: (message) => notify(message, 'success'),
-      onError: (message) => notify(message, 'error', ERROR_DURATION_MS),
-      onInfo: (message) => notify(message, 'info'),
-    });
-  }, [notify]);
+  const checkoutBadge = useCallback(
+    (badge: RefBadgeMeta) => {
+      if (badge.kind === 'head' || badge.kind === 'other') return;
+      void checkoutRefByName({
+        refName: badge.fullRef.startsWith('refs/') ? badge.fullRef : undefined,
+        headRef: useRepo.getState().head,
+        onSuccess: (message) => notify(message, 'success'),
+        onError: (message) => notify(message, 'error', ERROR_DURATION_MS),
+        onInfo: (message) => notify(message, 'info'),
+      });
+    },
+    [notify],
+  );
 
   const timestampOf = (id: string | null) => {
     const found = id && id !== WIP_NODE_ID ? visible.find((entry) => entry.id === id) : undefined;
@@ -463,29 +533,32 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
   const onHandlePointerDown = useCallback((event: React.PointerEvent, id: string) => pointerDrag.begin(event, id), [pointerDrag]);
   // Each row's badges are made once while their inputs stay, so scrolling renders only new rows.
   const rowRefs = useMemo(() => new WeakMap<HistoryEntry, ReactNode>(), [columns.refs, badgesFor, compactRows, filter, checkoutBadge, pointerDrag]);
-  const refsOf = useCallback((entry: HistoryEntry): ReactNode => {
-    const cached = rowRefs.get(entry);
-    if (cached !== undefined) return cached;
-    const { shown, hidden } = splitVisibleRefs(columns.refs ? badgesFor(entry.refs) : [], compactRows);
-    const made = (
-      <>
-        {shown.map((badge) => (
-          <RefBadge
-            key={badge.fullRef}
-            badge={badge}
-            filter={filter}
-            onCheckout={(meta) => {
-              if (!pointerDrag.consumeClick()) checkoutBadge(meta);
-            }}
-            onPointerDown={(event, meta) => meta.fullRef.startsWith('refs/') && pointerDrag.begin(event, meta.fullRef)}
-          />
-        ))}
-        {hidden.length > 0 ? <RefOverflowButton hidden={hidden} filter={filter} onOpen={() => undefined} /> : null}
-      </>
-    );
-    rowRefs.set(entry, made);
-    return made;
-  }, [rowRefs, columns.refs, badgesFor, compactRows, filter, checkoutBadge, pointerDrag]);
+  const refsOf = useCallback(
+    (entry: HistoryEntry): ReactNode => {
+      const cached = rowRefs.get(entry);
+      if (cached !== undefined) return cached;
+      const { shown, hidden } = splitVisibleRefs(columns.refs ? badgesFor(entry.refs) : [], compactRows);
+      const made = (
+        <>
+          {shown.map((badge) => (
+            <RefBadge
+              key={badge.fullRef}
+              badge={badge}
+              filter={filter}
+              onCheckout={(meta) => {
+                if (!pointerDrag.consumeClick()) checkoutBadge(meta);
+              }}
+              onPointerDown={(event, meta) => meta.fullRef.startsWith('refs/') && pointerDrag.begin(event, meta.fullRef)}
+            />
+          ))}
+          {hidden.length > 0 ? <RefOverflowButton hidden={hidden} filter={filter} onOpen={() => undefined} /> : null}
+        </>
+      );
+      rowRefs.set(entry, made);
+      return made;
+    },
+    [rowRefs, columns.refs, badgesFor, compactRows, filter, checkoutBadge, pointerDrag],
+  );
   const scopeAll = currentRevision === 'ALL';
   const distance = compareDistance(visibleIds, selectedCommitId, compareBaseCommitId);
   const selectedIndex = selectedCommitId ? visibleIds.indexOf(selectedCommitId) : -1;
@@ -494,7 +567,12 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
   const reasons = useMemo(() => {
     if (!selectedEntry || filter.trim() === '') return null;
     const shown = new Set(splitVisibleRefs(columns.refs ? badgesFor(selectedEntry.refs) : [], compactRows).shown.map((badge) => badge.fullRef));
-    return matchReasons(selectedEntry, filter, selectedEntry.refs.filter((ref) => shown.has(ref)), selectedEntry.refs.filter((ref) => !shown.has(ref)));
+    return matchReasons(
+      selectedEntry,
+      filter,
+      selectedEntry.refs.filter((ref) => shown.has(ref)),
+      selectedEntry.refs.filter((ref) => !shown.has(ref)),
+    );
   }, [selectedEntry, filter, columns.refs, badgesFor, compactRows]);
   // The banners scroll within part of a short panel: a new selection brings its banner into view.
   const selectionShown = selectedEntry !== undefined;
@@ -578,26 +656,58 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
           </div>
         </div>
       ) : null}
-      <HistoryListStates firstLoad={loading && entries.length === 0} noMatches={filterActive && visible.length === 0 && !loading} setFilter={setFilter} filterInput={filterInput} />
+      <HistoryListStates
+        firstLoad={loading && entries.length === 0}
+        noMatches={filterActive && visible.length === 0 && !loading}
+        setFilter={setFilter}
+        filterInput={filterInput}
+      />
     </div>
   );
 
   return (
-    <div ref={panelRef} className="relative flex h-full min-h-0 flex-col bg-bg text-text outline-none" tabIndex={0} onKeyDown={onPanelKeyDown} data-testid="history-panel" data-orientation={orientation}>
+    <div
+      ref={panelRef}
+      className="relative flex h-full min-h-0 flex-col bg-bg text-text outline-none"
+      tabIndex={0}
+      onKeyDown={onPanelKeyDown}
+      data-testid="history-panel"
+      data-orientation={orientation}
+    >
       {/* The banners scroll within part of the panel, so a narrow panel still shows its list. */}
       <div ref={bannersRef} className="flex max-h-[45%] shrink-0 flex-wrap items-center gap-2 overflow-y-auto border-b border-border px-3 py-2 text-xs">
         {showHelp ? (
-          <section className="flex w-full items-start gap-3 rounded-md border border-accent/30 bg-accent/5 p-2" data-testid="history-guide" aria-label={t({ id: 'historyPanel.guide.title', defaultMessage: 'Working with the history' })}>
+          <section
+            className="flex w-full items-start gap-3 rounded-md border border-accent/30 bg-accent/5 p-2"
+            data-testid="history-guide"
+            aria-label={t({ id: 'historyPanel.guide.title', defaultMessage: 'Working with the history' })}
+          >
             <div className="min-w-0 flex-1">
               <p className="font-semibold">{t({ id: 'historyPanel.guide.title', defaultMessage: 'Working with the history' })}</p>
               <ul className="mt-1 grid grid-cols-[repeat(auto-fit,minmax(16rem,1fr))] gap-x-4 gap-y-0.5 text-text-muted">
-                <li>{t({ id: 'historyPanel.guide.contextActions', defaultMessage: 'Right-click a commit for cherry-pick, revert, reset, tags and compare.' })}</li>
-                <li>{t({ id: 'historyPanel.guide.filter', defaultMessage: 'Press / to filter by summary, author or ref; Enter steps through the matches.' })}</li>
-                <li>{t({ id: 'historyPanel.guide.dragMerge', defaultMessage: 'Drag a branch badge or a commit handle onto another commit to preview a guarded merge.' })}</li>
+                <li>
+                  {t({ id: 'historyPanel.guide.contextActions', defaultMessage: 'Right-click a commit for cherry-pick, revert, reset, tags and compare.' })}
+                </li>
+                <li>
+                  {t({ id: 'historyPanel.guide.filter', defaultMessage: 'Press / to filter by summary, author or ref; Enter steps through the matches.' })}
+                </li>
+                <li>
+                  {t({
+                    id: 'historyPanel.guide.dragMerge',
+                    defaultMessage: 'Drag a branch badge or a commit handle onto another commit to preview a guarded merge.',
+                  })}
+                </li>
                 <li>{t({ id: 'historyPanel.guide.compare', defaultMessage: 'Shift-click a second commit, or press B, to compare a range.' })}</li>
               </ul>
             </div>
-            <button type="button" data-testid="history-guide-close" className="shrink-0 rounded border border-border px-1.5 py-0.5 hover:bg-surface-hover" aria-label={t({ id: 'historyPanel.guide.hide', defaultMessage: 'Hide the history guide' })} title={t({ id: 'historyPanel.guide.hide', defaultMessage: 'Hide the history guide' })} onClick={() => useLayoutStore.getState().actions.setHistoryPanelShowHelp(false)}>
+            <button
+              type="button"
+              data-testid="history-guide-close"
+              className="shrink-0 rounded border border-border px-1.5 py-0.5 hover:bg-surface-hover"
+              aria-label={t({ id: 'historyPanel.guide.hide', defaultMessage: 'Hide the history guide' })}
+              title={t({ id: 'historyPanel.guide.hide', defaultMessage: 'Hide the history guide' })}
+              onClick={() => useLayoutStore.getState().actions.setHistoryPanelShowHelp(false)}
+            >
               ×
             </button>
           </section>
@@ -611,10 +721,17 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
           <p className="text-text-muted">
             {scopeAll
               ? t({ id: 'historyPanel.scope.viewingAll.detail', defaultMessage: 'History is showing commits from every reachable branch and remote ref.' })
-              : t({ id: 'historyPanel.scope.viewingCurrent.detail', defaultMessage: 'History is focused on {ref}.' }, { ref: head ? shortRefName(head) : 'HEAD' })}
+              : t(
+                  { id: 'historyPanel.scope.viewingCurrent.detail', defaultMessage: 'History is focused on {ref}.' },
+                  { ref: head ? shortRefName(head) : 'HEAD' },
+                )}
           </p>
         </div>
-        <button type="button" className="rounded border border-border px-2 py-1 hover:bg-surface-hover" onClick={() => void useHistory.getState().setRevision(scopeAll ? 'HEAD' : 'ALL')}>
+        <button
+          type="button"
+          className="rounded border border-border px-2 py-1 hover:bg-surface-hover"
+          onClick={() => void useHistory.getState().setRevision(scopeAll ? 'HEAD' : 'ALL')}
+        >
           {scopeAll
             ? t({ id: 'historyPanel.scope.showCurrentOnly', defaultMessage: 'Show current only' })
             : t({ id: 'historyPanel.scope.showAllBranches', defaultMessage: 'Show all branches' })}
@@ -671,7 +788,13 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
           {t({ id: 'historyPanel.layout', defaultMessage: 'Layout' })}
         </button>
         {!showHelp && presentation !== 'clean' ? (
-          <button type="button" data-testid="history-guide-button" className="rounded border border-border px-2 py-1 hover:bg-surface-hover" title={t({ id: 'historyPanel.guide.show', defaultMessage: 'Show the history guide' })} onClick={() => useLayoutStore.getState().actions.setHistoryPanelShowHelp(true)}>
+          <button
+            type="button"
+            data-testid="history-guide-button"
+            className="rounded border border-border px-2 py-1 hover:bg-surface-hover"
+            title={t({ id: 'historyPanel.guide.show', defaultMessage: 'Show the history guide' })}
+            onClick={() => useLayoutStore.getState().actions.setHistoryPanelShowHelp(true)}
+          >
             {t({ id: 'historyPanel.guide.label', defaultMessage: 'History guide' })}
           </button>
         ) : null}
@@ -679,7 +802,10 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
           stackActive ? (
             <>
               <span className="rounded bg-surface-muted px-1.5 py-0.5" data-testid="stack-badge">
-                {t({ id: 'historyPanel.focusedStack.count', defaultMessage: 'Focused stack {visible} / {total}' }, { visible: visible.length, total: textVisible.length })}
+                {t(
+                  { id: 'historyPanel.focusedStack.count', defaultMessage: 'Focused stack {visible} / {total}' },
+                  { visible: visible.length, total: textVisible.length },
+                )}
               </span>
               <span className="text-text-muted">
                 {t({ id: 'historyPanel.focusedStack.hidden', defaultMessage: '{count} hidden outside stack' }, { count: focusedStack.hiddenCount })}
@@ -705,10 +831,16 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
         {filterActive ? (
           <div className="flex w-full flex-wrap items-center gap-2" data-testid="filter-badges">
             <span className="rounded bg-surface-muted px-1.5 py-0.5">
-              {t({ id: 'historyPanel.filter.filteredCount', defaultMessage: 'Filtered {visible} / {total}' }, { visible: visible.length, total: entries.length })}
+              {t(
+                { id: 'historyPanel.filter.filteredCount', defaultMessage: 'Filtered {visible} / {total}' },
+                { visible: visible.length, total: entries.length },
+              )}
             </span>
             <span className="rounded bg-surface-muted px-1.5 py-0.5">
-              {t({ id: 'historyPanel.filter.match', defaultMessage: 'Match {current} / {total}' }, { current: selectedIndex >= 0 ? selectedIndex + 1 : 1, total: visible.length })}
+              {t(
+                { id: 'historyPanel.filter.match', defaultMessage: 'Match {current} / {total}' },
+                { current: selectedIndex >= 0 ? selectedIndex + 1 : 1, total: visible.length },
+              )}
             </span>
             {visible.length > 1 ? (
               <>
@@ -754,8 +886,15 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
         {selectedEntry ? (
           <div ref={selectionBannerRef} className="flex w-full flex-wrap items-center gap-x-2 gap-y-1" data-testid="selection-banner">
             <span className="font-semibold">{t({ id: 'historyPanel.selection.selectedCommit', defaultMessage: 'Selected commit' })}</span>
-            <LtrData className="rounded bg-surface-muted px-1.5 py-0.5 tabular-nums" data-testid="selection-position">{`${selectedIndex + 1} / ${visible.length}`}</LtrData>
-            {selectedEntry.id !== WIP_NODE_ID ? <code className="font-mono text-text-muted"><LtrData>{selectedEntry.id.slice(0, 7)}</LtrData></code> : null}
+            <LtrData
+              className="rounded bg-surface-muted px-1.5 py-0.5 tabular-nums"
+              data-testid="selection-position"
+            >{`${selectedIndex + 1} / ${visible.length}`}</LtrData>
+            {selectedEntry.id !== WIP_NODE_ID ? (
+              <code className="font-mono text-text-muted">
+                <LtrData>{selectedEntry.id.slice(0, 7)}</LtrData>
+              </code>
+            ) : null}
             {distance ? <span className="text-text-muted">{t(compareDistanceMessage(distance), { count: distance.count })}</span> : null}
             {reasons ? (
               <span className="flex flex-wrap items-center gap-1" data-testid="selection-matched-in">
@@ -779,7 +918,12 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
               </span>
             ) : null}
             <span className="ms-auto flex shrink-0 gap-1">
-              <button type="button" className="rounded border border-border px-1.5" disabled={selectedIndex === 0} onClick={() => visibleIds.length > 0 && select(visibleIds[0], 'smooth')}>
+              <button
+                type="button"
+                className="rounded border border-border px-1.5"
+                disabled={selectedIndex === 0}
+                onClick={() => visibleIds.length > 0 && select(visibleIds[0], 'smooth')}
+              >
                 {t({ id: 'historyPanel.actions.latest', defaultMessage: 'Latest' })}
               </button>
               {compareBaseCommitId ? (
@@ -790,12 +934,24 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
             </span>
             <p className="w-full text-text-muted" data-testid="selection-help">
               {selectedEntry.id === compareBaseCommitId
-                ? t({ id: 'historyPanel.selection.isCompareBaseHelp', defaultMessage: 'This commit is the compare base. Select another commit to inspect the range.' })
+                ? t({
+                    id: 'historyPanel.selection.isCompareBaseHelp',
+                    defaultMessage: 'This commit is the compare base. Select another commit to inspect the range.',
+                  })
                 : distance
-                  ? t({ id: 'historyPanel.selection.comparingDirectionalHelp', defaultMessage: 'The inspector shows the changes between the compare base and this commit.' })
+                  ? t({
+                      id: 'historyPanel.selection.comparingDirectionalHelp',
+                      defaultMessage: 'The inspector shows the changes between the compare base and this commit.',
+                    })
                   : compareBaseCommitId
-                    ? t({ id: 'historyPanel.selection.comparingHelp', defaultMessage: 'Comparing against the compare base, which the current view does not show.' })
-                    : t({ id: 'historyPanel.selection.defaultHelp', defaultMessage: 'Press B to make this commit the compare base, or Shift-click another commit to compare.' })}
+                    ? t({
+                        id: 'historyPanel.selection.comparingHelp',
+                        defaultMessage: 'Comparing against the compare base, which the current view does not show.',
+                      })
+                    : t({
+                        id: 'historyPanel.selection.defaultHelp',
+                        defaultMessage: 'Press B to make this commit the compare base, or Shift-click another commit to compare.',
+                      })}
             </p>
           </div>
         ) : null}
@@ -806,7 +962,9 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
       {horizontal && columns.graph ? (
         <div className="flex shrink-0 flex-wrap items-center gap-2 border-b border-border px-3 py-1 text-xs" data-testid="strip-controls">
           <span className="font-semibold">{t({ id: 'historyPanel.horizontal.title', defaultMessage: 'Horizontal history graph' })}</span>
-          <span className="min-w-0 text-text-muted">{t({ id: 'historyPanel.horizontal.description', defaultMessage: 'Newest commits on the left, older ones to the right.' })}</span>
+          <span className="min-w-0 text-text-muted">
+            {t({ id: 'historyPanel.horizontal.description', defaultMessage: 'Newest commits on the left, older ones to the right.' })}
+          </span>
           <span className="ms-auto flex shrink-0 gap-1">
             <button type="button" className="rounded border border-border px-1.5" disabled={!selectedCommitId} onClick={() => focusStripSelection(true)}>
               {t({ id: 'historyPanel.actions.focusSelection', defaultMessage: 'Focus selection' })}
@@ -814,10 +972,18 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
             <button type="button" className="rounded border border-border px-1.5" onClick={() => stripRef.current?.scrollTo({ left: 0, behavior: 'smooth' })}>
               {t({ id: 'historyPanel.actions.latest', defaultMessage: 'Latest' })}
             </button>
-            <button type="button" className="rounded border border-border px-1.5" onClick={() => stripRef.current?.scrollTo({ left: stripMaxScroll() / 2, behavior: 'smooth' })}>
+            <button
+              type="button"
+              className="rounded border border-border px-1.5"
+              onClick={() => stripRef.current?.scrollTo({ left: stripMaxScroll() / 2, behavior: 'smooth' })}
+            >
               {t({ id: 'historyPanel.actions.center', defaultMessage: 'Center' })}
             </button>
-            <button type="button" className="rounded border border-border px-1.5" onClick={() => stripRef.current?.scrollTo({ left: stripMaxScroll(), behavior: 'smooth' })}>
+            <button
+              type="button"
+              className="rounded border border-border px-1.5"
+              onClick={() => stripRef.current?.scrollTo({ left: stripMaxScroll(), behavior: 'smooth' })}
+            >
               {t({ id: 'historyPanel.actions.oldest', defaultMessage: 'Oldest' })}
             </button>
           </span>
@@ -920,11 +1086,21 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
         }}
       >
         {HISTORY_COLUMNS.filter((column) => columns[column] && !(horizontal && column === 'timeline')).map((column) => (
-          <span key={column} className="shrink-0">{t(COLUMN_LABELS[column])}</span>
+          <span key={column} className="shrink-0">
+            {t(COLUMN_LABELS[column])}
+          </span>
         ))}
-        <span className="ms-auto min-w-0 truncate normal-case tracking-normal">{t({ id: 'historyPanel.columns.rightClickHint', defaultMessage: 'Right-click for columns' })}</span>
+        <span className="ms-auto min-w-0 truncate normal-case tracking-normal">
+          {t({ id: 'historyPanel.columns.rightClickHint', defaultMessage: 'Right-click for columns' })}
+        </span>
       </div>
-      {layoutOpen ? <LayoutControls orientation={orientation} graphMinimum={horizontal ? Math.max(layout.height + 12, 120) : vertical.minimum} graphSize={horizontal ? stripHeight : vertical.full} /> : null}
+      {layoutOpen ? (
+        <LayoutControls
+          orientation={orientation}
+          graphMinimum={horizontal ? Math.max(layout.height + 12, 120) : vertical.minimum}
+          graphSize={horizontal ? stripHeight : vertical.full}
+        />
+      ) : null}
       {legendOpen ? <HistoryLegend /> : null}
       {columnMenuAt ? <ColumnMenu at={columnMenuAt} onClose={() => setColumnMenuAt(null)} /> : null}
       <div className="flex min-h-0 flex-1">

@@ -103,7 +103,18 @@ function HistoryRowListView(props: HistoryRowListProps) {
     rows.push(
       // Each row is sized by the list, so laying one out never touches the others; its element goes to
       // the next row that takes its slot.
-      <div key={slotOf(shown, index)} style={{ position: 'absolute', top: 0, left: 0, width: '100%', height: rowHeight, contain: 'size layout style', transform: `translateY(${index * rowHeight}px)` }}>
+      <div
+        key={slotOf(shown, index)}
+        style={{
+          position: 'absolute',
+          top: 0,
+          left: 0,
+          width: '100%',
+          height: rowHeight,
+          contain: 'size layout style',
+          transform: `translateY(${index * rowHeight}px)`,
+        }}
+      >
         <CommitRow
           entry={entry}
           height={rowHeight}
@@ -143,10 +154,19 @@ function HistoryRowListView(props: HistoryRowListProps) {
       className="absolute inset-0 overflow-y-auto overflow-x-hidden"
     >
       <div style={{ height: count * rowHeight, position: 'relative' }}>{rows}</div>
-      {loadingMore ? <p className="p-2 text-center text-xs text-text-muted">{t({ id: 'historyPanel.loadingMoreCommits', defaultMessage: 'Loading more commits...' })}</p> : null}
+      {loadingMore ? (
+        <p className="p-2 text-center text-xs text-text-muted">{t({ id: 'historyPanel.loadingMoreCommits', defaultMessage: 'Loading more commits...' })}</p>
+      ) : null}
       {hasMore ? (
-        <button type="button" className="w-full border-t border-border p-2 text-xs text-text-muted hover:bg-surface-hover" onClick={() => void useHistory.getState().loadMore()} disabled={loadingMore}>
-          {loadingMore ? t({ id: 'historyPanel.loadingMore', defaultMessage: 'Loading more...' }) : t({ id: 'historyPanel.loadMore', defaultMessage: 'Load more' })}
+        <button
+          type="button"
+          className="w-full border-t border-border p-2 text-xs text-text-muted hover:bg-surface-hover"
+          onClick={() => void useHistory.getState().loadMore()}
+          disabled={loadingMore}
+        >
+          {loadingMore
+            ? t({ id: 'historyPanel.loadingMore', defaultMessage: 'Loading more...' })
+            : t({ id: 'historyPanel.loadMore', defaultMessage: 'Load more' })}
         </button>
       ) : null}
     </div>

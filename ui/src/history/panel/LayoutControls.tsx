@@ -51,7 +51,13 @@ export function LayoutControls({ orientation, graphMinimum, graphSize }: LayoutC
   const pair = <T extends string>(value: T, options: Array<{ id: T; label: string; description: string }>, onPick: (id: T) => void, testId: string) => (
     <div className="grid grid-cols-2 gap-1.5" data-testid={testId}>
       {options.map((option) => (
-        <button key={option.id} type="button" aria-pressed={value === option.id} className={`${CHOICE} ${chosen(value === option.id)}`} onClick={() => onPick(option.id)}>
+        <button
+          key={option.id}
+          type="button"
+          aria-pressed={value === option.id}
+          className={`${CHOICE} ${chosen(value === option.id)}`}
+          onClick={() => onPick(option.id)}
+        >
           <span className="block font-semibold">{option.label}</span>
           <span className="block text-[11px] text-text-muted">{option.description}</span>
         </button>
@@ -71,7 +77,9 @@ export function LayoutControls({ orientation, graphMinimum, graphSize }: LayoutC
       <div className="flex items-start justify-between gap-2">
         <div className="min-w-0">
           <p className="font-semibold">{t({ id: 'historyPanel.layoutControls.title', defaultMessage: 'Layout controls' })}</p>
-          <p className="text-text-muted">{t({ id: 'historyPanel.layoutControls.description', defaultMessage: 'Shape the history workspace without leaving it.' })}</p>
+          <p className="text-text-muted">
+            {t({ id: 'historyPanel.layoutControls.description', defaultMessage: 'Shape the history workspace without leaving it.' })}
+          </p>
         </div>
         <span className="shrink-0 rounded border border-accent/50 px-1.5 py-0.5 text-accent" data-testid="layout-current-preset">
           {preset === 'custom' ? t(PRESET_SHORT_NAMES.custom) : t(PRESET_LABELS[preset].label)}
@@ -80,30 +88,87 @@ export function LayoutControls({ orientation, graphMinimum, graphSize }: LayoutC
       {heading(t({ id: 'historyPanel.layoutControls.presets', defaultMessage: 'Presets' }))}
       <div className="grid grid-cols-2 gap-1.5">
         {LAYOUT_PRESET_IDS.map((id) => (
-          <button key={id} type="button" data-testid={`layout-preset-${id}`} aria-pressed={preset === id} className={`${CHOICE} ${chosen(preset === id)}`} onClick={() => actions.applyLayoutPreset(id)}>
+          <button
+            key={id}
+            type="button"
+            data-testid={`layout-preset-${id}`}
+            aria-pressed={preset === id}
+            className={`${CHOICE} ${chosen(preset === id)}`}
+            onClick={() => actions.applyLayoutPreset(id)}
+          >
             <span className="block font-semibold">{t(PRESET_LABELS[id].label)}</span>
             <span className="block text-[11px] text-text-muted">{t(PRESET_LABELS[id].description)}</span>
           </button>
         ))}
       </div>
       {heading(t({ id: 'historyPanel.layoutControls.graphOrientation', defaultMessage: 'Graph orientation' }))}
-      {pair(orientation, [
-        { id: 'vertical', label: t({ id: 'historyPanel.layoutControls.vertical', defaultMessage: 'Vertical' }), description: t({ id: 'historyPanel.layoutControls.vertical.description', defaultMessage: 'The graph runs beside the commit list.' }) },
-        { id: 'horizontal', label: t({ id: 'historyPanel.layoutControls.horizontal', defaultMessage: 'Horizontal' }), description: t({ id: 'historyPanel.layoutControls.horizontal.description', defaultMessage: 'A graph strip with a time axis above the list.' }) },
-      ], actions.setGraphOrientation, 'layout-orientation')}
+      {pair(
+        orientation,
+        [
+          {
+            id: 'vertical',
+            label: t({ id: 'historyPanel.layoutControls.vertical', defaultMessage: 'Vertical' }),
+            description: t({ id: 'historyPanel.layoutControls.vertical.description', defaultMessage: 'The graph runs beside the commit list.' }),
+          },
+          {
+            id: 'horizontal',
+            label: t({ id: 'historyPanel.layoutControls.horizontal', defaultMessage: 'Horizontal' }),
+            description: t({ id: 'historyPanel.layoutControls.horizontal.description', defaultMessage: 'A graph strip with a time axis above the list.' }),
+          },
+        ],
+        actions.setGraphOrientation,
+        'layout-orientation',
+      )}
       {heading(t({ id: 'historyPanel.layoutControls.graphStyle', defaultMessage: 'Graph style' }))}
-      {pair(graphStyle, [
-        { id: 'cyber', label: t({ id: 'historyPanel.layoutControls.cyber', defaultMessage: 'Cyber' }), description: t({ id: 'historyPanel.layoutControls.cyber.description', defaultMessage: 'Glowing lanes and nodes.' }) },
-        { id: 'simple', label: t({ id: 'historyPanel.layoutControls.simple', defaultMessage: 'Simple' }), description: t({ id: 'historyPanel.layoutControls.simple.description', defaultMessage: 'Flat lanes without glow.' }) },
-      ], actions.setGraphStyle, 'layout-graph-style')}
+      {pair(
+        graphStyle,
+        [
+          {
+            id: 'cyber',
+            label: t({ id: 'historyPanel.layoutControls.cyber', defaultMessage: 'Cyber' }),
+            description: t({ id: 'historyPanel.layoutControls.cyber.description', defaultMessage: 'Glowing lanes and nodes.' }),
+          },
+          {
+            id: 'simple',
+            label: t({ id: 'historyPanel.layoutControls.simple', defaultMessage: 'Simple' }),
+            description: t({ id: 'historyPanel.layoutControls.simple.description', defaultMessage: 'Flat lanes without glow.' }),
+          },
+        ],
+        actions.setGraphStyle,
+        'layout-graph-style',
+      )}
       {heading(t({ id: 'historyPanel.layoutControls.fineTuning', defaultMessage: 'Fine tuning' }))}
       <div className="space-y-1.5">
-        {slider('layout-slider-sidebar', t({ id: 'historyPanel.layoutControls.sidebar', defaultMessage: 'Sidebar' }), sidePanelWidth, 220, 420, actions.setSidePanelWidth)}
-        {slider('layout-slider-inspector', t({ id: 'historyPanel.layoutControls.inspector', defaultMessage: 'Inspector' }), inspectorWidth, 300, 1200, actions.setInspectorWidth)}
-        {slider('layout-slider-timeline', t({ id: 'historyPanel.columns.timeline', defaultMessage: 'Timeline' }), timelineWidth, 36, 180, actions.setTimelineWidth, horizontal)}
+        {slider(
+          'layout-slider-sidebar',
+          t({ id: 'historyPanel.layoutControls.sidebar', defaultMessage: 'Sidebar' }),
+          sidePanelWidth,
+          220,
+          420,
+          actions.setSidePanelWidth,
+        )}
+        {slider(
+          'layout-slider-inspector',
+          t({ id: 'historyPanel.layoutControls.inspector', defaultMessage: 'Inspector' }),
+          inspectorWidth,
+          300,
+          1200,
+          actions.setInspectorWidth,
+        )}
+        {slider(
+          'layout-slider-timeline',
+          t({ id: 'historyPanel.columns.timeline', defaultMessage: 'Timeline' }),
+          timelineWidth,
+          36,
+          180,
+          actions.setTimelineWidth,
+          horizontal,
+        )}
         {slider(
           'layout-slider-graph',
-          horizontal ? t({ id: 'historyPanel.resize.horizontalGraph', defaultMessage: 'Graph height' }) : t({ id: 'historyPanel.resize.graphWidth', defaultMessage: 'Graph width' }),
+          horizontal
+            ? t({ id: 'historyPanel.resize.horizontalGraph', defaultMessage: 'Graph height' })
+            : t({ id: 'historyPanel.resize.graphWidth', defaultMessage: 'Graph width' }),
           graphSize,
           graphMinimum,
           graphMaximum,
@@ -111,13 +176,33 @@ export function LayoutControls({ orientation, graphMinimum, graphSize }: LayoutC
         )}
       </div>
       {heading(t({ id: 'historyPanel.layoutControls.commitRows', defaultMessage: 'Commit rows' }))}
-      {pair(density, [
-        { id: 'compact', label: t({ id: 'historyPanel.layoutControls.compact', defaultMessage: 'Compact' }), description: t({ id: 'historyPanel.layoutControls.compact.description', defaultMessage: 'Tighter rows, fewer badges.' }) },
-        { id: 'comfortable', label: t({ id: 'historyPanel.layoutControls.comfortable', defaultMessage: 'Comfortable' }), description: t({ id: 'historyPanel.layoutControls.comfortable.description', defaultMessage: 'Taller rows with room for badges.' }) },
-      ], actions.setHistoryDensity, 'layout-density')}
+      {pair(
+        density,
+        [
+          {
+            id: 'compact',
+            label: t({ id: 'historyPanel.layoutControls.compact', defaultMessage: 'Compact' }),
+            description: t({ id: 'historyPanel.layoutControls.compact.description', defaultMessage: 'Tighter rows, fewer badges.' }),
+          },
+          {
+            id: 'comfortable',
+            label: t({ id: 'historyPanel.layoutControls.comfortable', defaultMessage: 'Comfortable' }),
+            description: t({ id: 'historyPanel.layoutControls.comfortable.description', defaultMessage: 'Taller rows with room for badges.' }),
+          },
+        ],
+        actions.setHistoryDensity,
+        'layout-density',
+      )}
       <div className="mt-3 flex items-center gap-2">
-        <p className="min-w-0 flex-1 text-text-muted">{t({ id: 'historyPanel.layoutControls.persistedHelp', defaultMessage: 'Changes are saved and kept after a restart.' })}</p>
-        <button type="button" data-testid="layout-reset" className="shrink-0 rounded border border-border px-2 py-1 hover:bg-surface-hover" onClick={() => actions.resetLayout()}>
+        <p className="min-w-0 flex-1 text-text-muted">
+          {t({ id: 'historyPanel.layoutControls.persistedHelp', defaultMessage: 'Changes are saved and kept after a restart.' })}
+        </p>
+        <button
+          type="button"
+          data-testid="layout-reset"
+          className="shrink-0 rounded border border-border px-2 py-1 hover:bg-surface-hover"
+          onClick={() => actions.resetLayout()}
+        >
           {t({ id: 'historyPanel.layoutControls.resetDefault', defaultMessage: 'Reset default' })}
         </button>
       </div>

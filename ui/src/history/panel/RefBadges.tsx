@@ -38,7 +38,13 @@ function relationDetail(badge: RefBadgeMeta): BranchDetail {
   };
 }
 
-export function RefBadge({ badge, filter, onCheckout, onContextMenu, onPointerDown }: {
+export function RefBadge({
+  badge,
+  filter,
+  onCheckout,
+  onContextMenu,
+  onPointerDown,
+}: {
   badge: RefBadgeMeta;
   filter: string;
   onCheckout(badge: RefBadgeMeta): void;
@@ -95,7 +101,9 @@ export function RefOverflowButton({ hidden, filter, onOpen }: { hidden: RefBadge
       className="shrink-0 rounded border border-border px-1 text-[10px] leading-4 text-text-muted"
     >
       +{hidden.length}
-      {matching > 0 ? ` · ${intl.formatMessage({ id: 'historyPanel.ref.overflowMatches', defaultMessage: '{count, plural, one {# match} other {# matches}}' }, { count: matching })}` : ''}
+      {matching > 0
+        ? ` · ${intl.formatMessage({ id: 'historyPanel.ref.overflowMatches', defaultMessage: '{count, plural, one {# match} other {# matches}}' }, { count: matching })}`
+        : ''}
     </button>
   );
 }

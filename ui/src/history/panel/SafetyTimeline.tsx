@@ -31,7 +31,10 @@ export function SafetyTimeline({ onClose }: { onClose(): void }) {
   useEffect(() => {
     if (!repoId) return;
     void useReflog.getState().load(repoId, { refName: 'HEAD', limit: 12 });
-    void useRepo.getState().loadRebaseCheckpoint().catch(() => null);
+    void useRepo
+      .getState()
+      .loadRebaseCheckpoint()
+      .catch(() => null);
   }, [repoId]);
 
   const events = useMemo(() => {
@@ -39,7 +42,13 @@ export function SafetyTimeline({ onClose }: { onClose(): void }) {
     return buildSafetyEvents(checkpoint ? [checkpoint, ...recent] : recent, reflog);
   }, [checkpoint, byPath, repoPath, reflog]);
   const shown = events.filter((event) =>
-    filter === 'care' ? event.severity === 'warning' : filter === 'restore' ? event.source === 'restore_point' : filter === 'reflog' ? event.source === 'reflog' : true,
+    filter === 'care'
+      ? event.severity === 'warning'
+      : filter === 'restore'
+        ? event.source === 'restore_point'
+        : filter === 'reflog'
+          ? event.source === 'reflog'
+          : true,
   );
 
   const toast = useToastStore.getState();
@@ -53,21 +62,35 @@ export function SafetyTimeline({ onClose }: { onClose(): void }) {
   };
   const copyDiff = async (event: SafetyEvent) => {
     const missing = t({ id: 'safetyTimeline.toast.noDiff', defaultMessage: 'No safety timeline diff is available to copy.' });
-    if (!repoId || !event.beforeCommit || !event.afterCommit || event.beforeCommit === event.afterCommit) return toast.show(missing, 'error', ERROR_DURATION_MS);
+    if (!repoId || !event.beforeCommit || !event.afterCommit || event.beforeCommit === event.afterCommit)
+      return toast.show(missing, 'error', ERROR_DURATION_MS);
     try {
       const mode = useLayoutStore.getState().commitInspectorDiffMode;
       const result = await copyCommitDiffForRange({ repoId, oldSha: event.beforeCommit, newSha: event.afterCommit, diffKind: mode });
       if (!result.text.trim()) return toast.show(missing, 'error', ERROR_DURATION_MS);
       toast.show(
         mode === 'semantic' && result.fallbackFiles > 0
-          ? t({ id: 'safetyTimeline.toast.diffCopiedMixed', defaultMessage: 'Safety diff copied. {semantic} semantic file(s), {fallback} standard fallback file(s).' }, { semantic: result.semanticFiles, fallback: result.fallbackFiles })
+          ? t(
+              {
+                id: 'safetyTimeline.toast.diffCopiedMixed',
+                defaultMessage: 'Safety diff copied. {semantic} semantic file(s), {fallback} standard fallback file(s).',
+              },
+              { semantic: result.semanticFiles, fallback: result.fallbackFiles },
+            )
           : mode === 'semantic'
             ? t({ id: 'safetyTimeline.toast.semanticDiffCopied', defaultMessage: 'Semantic safety diff copied.' })
             : t({ id: 'safetyTimeline.toast.diffCopied', defaultMessage: 'Safety diff copied.' }),
         'success',
       );
     } catch (error) {
-      toast.show(t({ id: 'safetyTimeline.toast.copyFailed', defaultMessage: 'Failed to copy safety diff: {error}' }, { error: error instanceof Error ? error.message : String(error) }), 'error', ERROR_DURATION_MS);
+      toast.show(
+        t(
+          { id: 'safetyTimeline.toast.copyFailed', defaultMessage: 'Failed to copy safety diff: {error}' },
+          { error: error instanceof Error ? error.message : String(error) },
+        ),
+        'error',
+        ERROR_DURATION_MS,
+      );
     }
   };
   const rescue = async (event: SafetyEvent, side: 'before' | 'after') => {
@@ -87,13 +110,26 @@ export function SafetyTimeline({ onClose }: { onClose(): void }) {
       const sha = commit.slice(0, 7);
       toast.show(
         side === 'before'
-          ? t({ id: 'safetyTimeline.toast.rescuedBefore', defaultMessage: 'Recovery branch {name} created at {sha}, the commit before the move.' }, { name, sha })
-          : t({ id: 'safetyTimeline.toast.rescuedAfter', defaultMessage: 'Recovery branch {name} created at {sha}, the commit after the move.' }, { name, sha }),
+          ? t(
+              { id: 'safetyTimeline.toast.rescuedBefore', defaultMessage: 'Recovery branch {name} created at {sha}, the commit before the move.' },
+              { name, sha },
+            )
+          : t(
+              { id: 'safetyTimeline.toast.rescuedAfter', defaultMessage: 'Recovery branch {name} created at {sha}, the commit after the move.' },
+              { name, sha },
+            ),
         'success',
       );
     } catch (error) {
       if (isActionHandled(error)) return;
-      toast.show(t({ id: 'safetyTimeline.toast.rescueFailed', defaultMessage: 'Failed to create recovery branch: {error}' }, { error: error instanceof Error ? error.message : String(error) }), 'error', ERROR_DURATION_MS);
+      toast.show(
+        t(
+          { id: 'safetyTimeline.toast.rescueFailed', defaultMessage: 'Failed to create recovery branch: {error}' },
+          { error: error instanceof Error ? error.message : String(error) },
+        ),
+        'error',
+        ERROR_DURATION_MS,
+      );
     }
   };
 
@@ -116,12 +152,18 @@ export function SafetyTimeline({ onClose }: { onClose(): void }) {
           <p className="font-semibold">{t({ id: 'safetyTimeline.title', defaultMessage: 'Safety Timeline' })}</p>
           <p className="text-text-muted">{t({ id: 'safetyTimeline.subtitle', defaultMessage: 'Restore points and reflog movements for the current repo' })}</p>
         </div>
-        {reflogLoading ? <span className="rounded bg-surface-muted px-1.5 py-0.5">{t({ id: 'safetyTimeline.loading', defaultMessage: 'Loading reflog' })}</span> : null}
+        {reflogLoading ? (
+          <span className="rounded bg-surface-muted px-1.5 py-0.5">{t({ id: 'safetyTimeline.loading', defaultMessage: 'Loading reflog' })}</span>
+        ) : null}
         {button(t({ id: 'safetyTimeline.close', defaultMessage: 'Close' }), onClose)}
       </div>
-      <p className="text-text-muted">{t({ id: 'safetyTimeline.readOnly', defaultMessage: 'This is read-only context. Destructive recovery still goes through Ostrel approval flows.' })}</p>
+      <p className="text-text-muted">
+        {t({ id: 'safetyTimeline.readOnly', defaultMessage: 'This is read-only context. Destructive recovery still goes through Ostrel approval flows.' })}
+      </p>
       {!repoId ? (
-        <p className="mt-2">{t({ id: 'safetyTimeline.noRepository', defaultMessage: 'Open a repository to see restore points, reflog movements and recovery context.' })}</p>
+        <p className="mt-2">
+          {t({ id: 'safetyTimeline.noRepository', defaultMessage: 'Open a repository to see restore points, reflog movements and recovery context.' })}
+        </p>
       ) : (
         <>
           <div className="mt-2 flex flex-wrap items-center gap-1" role="group">
@@ -143,13 +185,25 @@ export function SafetyTimeline({ onClose }: { onClose(): void }) {
           </div>
           {events.length === 0 ? (
             <div className="mt-2 text-text-muted">
-              <p>{t({ id: 'safetyTimeline.empty', defaultMessage: 'No safety events recorded yet. Risky operations will appear here when Ostrel has a restore point or reflog movement to explain.' })}</p>
+              <p>
+                {t({
+                  id: 'safetyTimeline.empty',
+                  defaultMessage:
+                    'No safety events recorded yet. Risky operations will appear here when Ostrel has a restore point or reflog movement to explain.',
+                })}
+              </p>
               {reflogError ? <p className="text-danger">{reflogError}</p> : null}
             </div>
           ) : (
             <ol className="mt-2 max-h-72 space-y-1 overflow-y-auto">
               {shown.map((event) => (
-                <li key={event.id} data-testid="safety-event" data-event-id={event.id} data-severity={event.severity} className="rounded border border-border p-1.5">
+                <li
+                  key={event.id}
+                  data-testid="safety-event"
+                  data-event-id={event.id}
+                  data-severity={event.severity}
+                  className="rounded border border-border p-1.5"
+                >
                   <div className="flex items-center gap-2">
                     <span className={`rounded border px-1 ${SEVERITY_TONE[event.severity]}`}>
                       {event.source === 'restore_point'
@@ -157,16 +211,28 @@ export function SafetyTimeline({ onClose }: { onClose(): void }) {
                         : t({ id: 'safetyTimeline.source.reflog', defaultMessage: 'Reflog' })}
                     </span>
                     <code className="font-mono text-text-muted">{event.afterCommit?.slice(0, 7)}</code>
-                    <span className="min-w-0 truncate font-semibold" dir="auto">{event.title}</span>
+                    <span className="min-w-0 truncate font-semibold" dir="auto">
+                      {event.title}
+                    </span>
                   </div>
-                  <p className="truncate text-text-muted" dir="auto">{event.summary}</p>
+                  <p className="truncate text-text-muted" dir="auto">
+                    {event.summary}
+                  </p>
                   <div className="mt-1 flex flex-wrap gap-1">
                     {button(t({ id: 'safetyTimeline.action.compare', defaultMessage: 'Compare' }), () => compare(event), 'safety-compare')}
                     {button(t({ id: 'safetyTimeline.action.copyDiff', defaultMessage: 'Copy diff' }), () => void copyDiff(event))}
                     {event.source === 'reflog' ? (
                       <>
-                        {button(t({ id: 'safetyTimeline.action.rescueBefore', defaultMessage: 'Rescue before' }), () => void rescue(event, 'before'), 'safety-rescue-before')}
-                        {button(t({ id: 'safetyTimeline.action.rescueAfter', defaultMessage: 'Rescue after' }), () => void rescue(event, 'after'), 'safety-rescue-after')}
+                        {button(
+                          t({ id: 'safetyTimeline.action.rescueBefore', defaultMessage: 'Rescue before' }),
+                          () => void rescue(event, 'before'),
+                          'safety-rescue-before',
+                        )}
+                        {button(
+                          t({ id: 'safetyTimeline.action.rescueAfter', defaultMessage: 'Rescue after' }),
+                          () => void rescue(event, 'after'),
+                          'safety-rescue-after',
+                        )}
                       </>
                     ) : null}
                     {button(t({ id: 'safetyTimeline.action.revealBefore', defaultMessage: 'Reveal before' }), () => reveal(event.beforeCommit))}

@@ -19,17 +19,26 @@ export function StackInsight({ stack, focused, onCompareBase, onToggleFocus, onA
   const intl = useIntl();
   const t = intl.formatMessage;
   return (
-    <div role="dialog" data-history-popover data-testid="stack-insight" className="absolute right-3 top-12 z-30 w-96 rounded-lg border border-border bg-surface p-3 text-xs text-text shadow-lg">
+    <div
+      role="dialog"
+      data-history-popover
+      data-testid="stack-insight"
+      className="absolute right-3 top-12 z-30 w-96 rounded-lg border border-border bg-surface p-3 text-xs text-text shadow-lg"
+    >
       <div className="flex items-start justify-between gap-2">
         <div>
           <p className="font-semibold">{t({ id: 'historyPanel.stackInsight.title', defaultMessage: 'Stack Insight' })}</p>
-          <p className="text-text-muted">{t({ id: 'historyPanel.stackInsight.subtitle', defaultMessage: 'Branch relationship without virtual-branch magic' })}</p>
+          <p className="text-text-muted">
+            {t({ id: 'historyPanel.stackInsight.subtitle', defaultMessage: 'Branch relationship without virtual-branch magic' })}
+          </p>
         </div>
         <span data-testid="stack-risk" className={`rounded border px-1.5 py-0.5 font-semibold ${RISK_TONE[stack.risk]}`}>
           {stack.risk} risk
         </span>
       </div>
-      <p className="mt-2 font-semibold" data-testid="stack-summary">{stack.summary}</p>
+      <p className="mt-2 font-semibold" data-testid="stack-summary">
+        {stack.summary}
+      </p>
       <p className="text-text-muted">{stack.guidance}</p>
       {stack.nodes.length > 0 ? (
         <ul className="mt-2 space-y-1">
@@ -44,7 +53,10 @@ export function StackInsight({ stack, focused, onCompareBase, onToggleFocus, onA
         </ul>
       ) : (
         <p className="mt-2 text-text-muted">
-          {t({ id: 'historyPanel.stackInsight.empty', defaultMessage: 'No branch relationship data is loaded yet. Refresh branches or switch to a named branch.' })}
+          {t({
+            id: 'historyPanel.stackInsight.empty',
+            defaultMessage: 'No branch relationship data is loaded yet. Refresh branches or switch to a named branch.',
+          })}
         </p>
       )}
       <div className="mt-3 flex flex-wrap gap-2">
@@ -52,7 +64,9 @@ export function StackInsight({ stack, focused, onCompareBase, onToggleFocus, onA
           {t({ id: 'historyPanel.stackInsight.compareBase', defaultMessage: 'Compare base' })}
         </button>
         <button type="button" className="rounded border border-border px-2 py-1" onClick={onToggleFocus}>
-          {focused ? t({ id: 'historyPanel.stackInsight.unfocus', defaultMessage: 'Unfocus' }) : t({ id: 'historyPanel.stackInsight.focus', defaultMessage: 'Focus' })}
+          {focused
+            ? t({ id: 'historyPanel.stackInsight.unfocus', defaultMessage: 'Unfocus' })
+            : t({ id: 'historyPanel.stackInsight.focus', defaultMessage: 'Focus' })}
         </button>
         <button type="button" className="rounded border border-border px-2 py-1" onClick={onAllContext}>
           {t({ id: 'historyPanel.stackInsight.allContext', defaultMessage: 'All context' })}

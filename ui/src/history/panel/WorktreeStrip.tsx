@@ -18,20 +18,36 @@ export function WorktreeStrip() {
   if (worktrees.length === 0) return null;
 
   const notLoaded = (worktree: WorktreeView) =>
-    useToastStore.getState().show(
-      t({ id: 'parallelWorkspaces.toast.notLoaded', defaultMessage: 'The HEAD of worktree {name} is not in the loaded history range yet. Load more history or switch the revision scope.' }, { name: worktree.name }),
-      'info',
-      4000,
-    );
+    useToastStore
+      .getState()
+      .show(
+        t(
+          {
+            id: 'parallelWorkspaces.toast.notLoaded',
+            defaultMessage: 'The HEAD of worktree {name} is not in the loaded history range yet. Load more history or switch the revision scope.',
+          },
+          { name: worktree.name },
+        ),
+        'info',
+        4000,
+      );
   const compare = (worktree: WorktreeView) => {
     const target = worktreeEntry(worktree, useHistory.getState().entries)?.id ?? worktree.commit;
     if (!target) return notLoaded(worktree);
     useHistory.getState().setCompareBase(target);
-    useToastStore.getState().show(
-      t({ id: 'parallelWorkspaces.toast.compareBaseSet', defaultMessage: 'Comparison base set to worktree {name}. Select another commit to inspect the range.' }, { name: worktree.name }),
-      'success',
-      4000,
-    );
+    useToastStore
+      .getState()
+      .show(
+        t(
+          {
+            id: 'parallelWorkspaces.toast.compareBaseSet',
+            defaultMessage: 'Comparison base set to worktree {name}. Select another commit to inspect the range.',
+          },
+          { name: worktree.name },
+        ),
+        'success',
+        4000,
+      );
   };
   const reveal = (worktree: WorktreeView) => {
     const found = worktreeEntry(worktree, useHistory.getState().entries);
@@ -59,20 +75,37 @@ export function WorktreeStrip() {
 
   return (
     <div data-testid="worktree-strip" className="flex w-full items-center gap-2 overflow-x-auto text-xs">
-      <span className="shrink-0 font-semibold" title={t({ id: 'parallelWorkspaces.heading.title', defaultMessage: 'Other worktrees of this repository, each with its own checkout' })}>
+      <span
+        className="shrink-0 font-semibold"
+        title={t({ id: 'parallelWorkspaces.heading.title', defaultMessage: 'Other worktrees of this repository, each with its own checkout' })}
+      >
         {t({ id: 'parallelWorkspaces.heading', defaultMessage: 'Parallel workspaces' })} <span className="text-text-muted">{worktrees.length}</span>
       </span>
       {worktrees.map((worktree) => (
-        <div key={worktree.path} data-testid="worktree-card" data-worktree-path={worktree.path} className="flex shrink-0 items-center gap-1.5 rounded border border-dashed border-border px-2 py-1">
-          {worktree.dirty ? <span className="h-2 w-2 rounded-full bg-warning" title={t({ id: 'parallelWorkspaces.dirty', defaultMessage: 'Has uncommitted changes' })} /> : null}
+        <div
+          key={worktree.path}
+          data-testid="worktree-card"
+          data-worktree-path={worktree.path}
+          className="flex shrink-0 items-center gap-1.5 rounded border border-dashed border-border px-2 py-1"
+        >
+          {worktree.dirty ? (
+            <span className="h-2 w-2 rounded-full bg-warning" title={t({ id: 'parallelWorkspaces.dirty', defaultMessage: 'Has uncommitted changes' })} />
+          ) : null}
           {worktree.locked ? <span title={t({ id: 'parallelWorkspaces.locked', defaultMessage: 'Worktree is locked' })}>🔒</span> : null}
-          <span className="font-semibold" dir="auto">{worktree.name}</span>
-          <span className="text-text-muted" dir="auto">{worktree.headRef ? shortRefName(worktree.headRef) : t({ id: 'parallelWorkspaces.detached', defaultMessage: 'detached' })}</span>
+          <span className="font-semibold" dir="auto">
+            {worktree.name}
+          </span>
+          <span className="text-text-muted" dir="auto">
+            {worktree.headRef ? shortRefName(worktree.headRef) : t({ id: 'parallelWorkspaces.detached', defaultMessage: 'detached' })}
+          </span>
           <code className="font-mono text-text-muted">{worktree.commit.slice(0, 7)}</code>
           {worktree.ahead !== null && worktree.behind !== null ? (
             <span
               title={t(
-                { id: 'parallelWorkspaces.counts.title', defaultMessage: '{ahead} commit(s) ahead and {behind} behind your current checkout (the main worktree).' },
+                {
+                  id: 'parallelWorkspaces.counts.title',
+                  defaultMessage: '{ahead} commit(s) ahead and {behind} behind your current checkout (the main worktree).',
+                },
                 { ahead: worktree.ahead, behind: worktree.behind },
               )}
             >

@@ -49,12 +49,24 @@ export function navigate(key: NavigationKey, selectedIndex: number, count: numbe
   const none = selectedIndex < 0;
   let next: number;
   switch (key) {
-    case 'ArrowDown': next = none ? 0 : selectedIndex + 1; break;
-    case 'ArrowUp': next = none ? count - 1 : selectedIndex - 1; break;
-    case 'PageDown': next = (none ? 0 : selectedIndex) + NAVIGATION_PAGE_ROWS; break;
-    case 'PageUp': next = (none ? 0 : selectedIndex) - NAVIGATION_PAGE_ROWS; break;
-    case 'Home': next = 0; break;
-    case 'End': next = count - 1; break;
+    case 'ArrowDown':
+      next = none ? 0 : selectedIndex + 1;
+      break;
+    case 'ArrowUp':
+      next = none ? count - 1 : selectedIndex - 1;
+      break;
+    case 'PageDown':
+      next = (none ? 0 : selectedIndex) + NAVIGATION_PAGE_ROWS;
+      break;
+    case 'PageUp':
+      next = (none ? 0 : selectedIndex) - NAVIGATION_PAGE_ROWS;
+      break;
+    case 'Home':
+      next = 0;
+      break;
+    case 'End':
+      next = count - 1;
+      break;
   }
   return Math.max(0, Math.min(count - 1, next));
 }
@@ -97,7 +109,11 @@ export function applyFilter(memory: FilterMemory, filter: string, selected: stri
 }
 
 /** How a jump to a commit proceeds: select it, or clear the filter first and select it after. */
-export function jumpTo(memory: FilterMemory, commitId: string, visibleIds: readonly string[]): { memory: FilterMemory; select: string | null; clearFilter: boolean } {
+export function jumpTo(
+  memory: FilterMemory,
+  commitId: string,
+  visibleIds: readonly string[],
+): { memory: FilterMemory; select: string | null; clearFilter: boolean } {
   if (visibleIds.includes(commitId)) return { memory, select: commitId, clearFilter: false };
   if (memory.filter.trim() !== '') return { memory: { ...memory, pendingTarget: commitId }, select: null, clearFilter: true };
   return { memory, select: commitId, clearFilter: false };
@@ -131,7 +147,12 @@ export function shortRefName(ref: string): string {
   return ref;
 }
 
-export function buildRefContext(local: readonly BranchDetail[], remote: readonly BranchDetail[], tags: readonly string[], currentTarget: string | null): RefContext {
+export function buildRefContext(
+  local: readonly BranchDetail[],
+  remote: readonly BranchDetail[],
+  tags: readonly string[],
+  currentTarget: string | null,
+): RefContext {
   const byName = (details: readonly BranchDetail[]) => {
     const map = new Map<string, BranchDetail>();
     for (const detail of details) {
@@ -152,7 +173,7 @@ export function classifyHistoryRef(ref: string, context: RefContext): RefBadgeMe
     ...base,
     kind,
     relation: detail?.relation || (kind === 'local' ? 'local-only' : 'remote-only'),
-    counterpartRef: kind === 'local' ? detail?.counterpartRef ?? detail?.upstream : detail?.counterpartRef,
+    counterpartRef: kind === 'local' ? (detail?.counterpartRef ?? detail?.upstream) : detail?.counterpartRef,
     trackedBy: detail?.trackedBy ?? [],
     isActiveUpstream: detail?.isActiveUpstream ?? false,
     ahead: detail?.ahead ?? 0,
@@ -170,7 +191,11 @@ export function classifyHistoryRef(ref: string, context: RefContext): RefBadgeMe
 }
 
 /** In the current-branch scope only HEAD, tags, the current branch, its pair and active upstreams stay. */
-export function filterRefsForScope(badges: readonly RefBadgeMeta[], scopeAll: boolean, current: { ref: string | null; upstream?: string; counterpart?: string }): RefBadgeMeta[] {
+export function filterRefsForScope(
+  badges: readonly RefBadgeMeta[],
+  scopeAll: boolean,
+  current: { ref: string | null; upstream?: string; counterpart?: string },
+): RefBadgeMeta[] {
   if (scopeAll) return badges as RefBadgeMeta[];
   const names = new Set<string>(['HEAD']);
   for (const name of [current.ref, current.upstream, current.counterpart]) {
@@ -227,7 +252,11 @@ export function currentCheckoutEntryId(entries: readonly HistoryEntry[], target:
 }
 
 /** Rows between selection and compare base, and whether the selection is the newer one. */
-export function compareDistance(visibleIds: readonly string[], selected: string | null, base: string | null): { count: number; direction: 'newer' | 'older' } | null {
+export function compareDistance(
+  visibleIds: readonly string[],
+  selected: string | null,
+  base: string | null,
+): { count: number; direction: 'newer' | 'older' } | null {
   if (!selected || !base || selected === base) return null;
   const a = visibleIds.indexOf(selected);
   const b = visibleIds.indexOf(base);
@@ -254,8 +283,7 @@ export type Orientation = 'vertical' | 'horizontal';
 
 export const effectiveOrientation = (layoutMode: string, stored: Orientation): Orientation => (layoutMode === 'custom' ? stored : 'vertical');
 
-export const rowHeightFor = (orientation: Orientation, density: string) =>
-  orientation === 'vertical' ? 26 : density === 'comfortable' ? 42 : 34;
+export const rowHeightFor = (orientation: Orientation, density: string) => (orientation === 'vertical' ? 26 : density === 'comfortable' ? 42 : 34);
 
 /** Width of the vertical graph's column and of its canvas; hundreds of lanes still fit 600 px. */
 export function verticalGraphWidths(maxLane: number, storedWidth: number, graphVisible: boolean): { minimum: number; full: number; column: number } {

@@ -24,7 +24,10 @@ export const COLUMN_MENU_HEIGHT = 320;
 const MENU_MARGIN = 12;
 
 /** The column menu's place inside the panel: at the pointer, kept 12 px from every edge. */
-export function columnMenuPosition(pointer: { x: number; y: number }, panel: { left: number; top: number; width: number; height: number }): { left: number; top: number } {
+export function columnMenuPosition(
+  pointer: { x: number; y: number },
+  panel: { left: number; top: number; width: number; height: number },
+): { left: number; top: number } {
   const clamp = (value: number, low: number, high: number) => Math.max(low, Math.min(value, Math.max(low, high)));
   return {
     left: clamp(pointer.x - panel.left, MENU_MARGIN, panel.width - COLUMN_MENU_WIDTH - MENU_MARGIN),
@@ -40,7 +43,12 @@ export interface MatchReasons {
 }
 
 /** Why a row matches the filter: its summary, its author, and how many of its shown and hidden references. */
-export function matchReasons(entry: { summary: string; author?: string }, filter: string, visibleRefs: readonly string[], hiddenRefs: readonly string[]): MatchReasons | null {
+export function matchReasons(
+  entry: { summary: string; author?: string },
+  filter: string,
+  visibleRefs: readonly string[],
+  hiddenRefs: readonly string[],
+): MatchReasons | null {
   const needle = filter.trim().toLowerCase();
   if (!needle) return null;
   const has = (text: string) => text.toLowerCase().includes(needle);

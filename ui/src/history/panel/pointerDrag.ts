@@ -15,7 +15,8 @@ interface PointerDrag {
 }
 
 const rowUnder = (x: number, y: number): string | null =>
-  (typeof document.elementFromPoint === 'function' ? document.elementFromPoint(x, y) : null)?.closest('[data-commit-id]')?.getAttribute('data-commit-id') ?? null;
+  (typeof document.elementFromPoint === 'function' ? document.elementFromPoint(x, y) : null)?.closest('[data-commit-id]')?.getAttribute('data-commit-id') ??
+  null;
 
 export function usePointerDragMerge(onRelease: (source: string, targetId: string | null) => void) {
   const drag = useRef<PointerDrag | null>(null);
@@ -24,12 +25,15 @@ export function usePointerDragMerge(onRelease: (source: string, targetId: string
   const release = useRef(onRelease);
   release.current = onRelease;
 
-  const begin = useCallback((event: { button: number; pointerId: number; clientX: number; clientY: number; pointerType?: string; buttons?: number }, source: string) => {
-    if (event.button !== 0 || source === WIP_NODE_ID) return;
-    if (event.pointerType === 'mouse' && event.buttons !== undefined && event.buttons !== 1) return;
-    drag.current = { source, startX: event.clientX, startY: event.clientY, pointerId: event.pointerId, active: false };
-    lastTarget.current = null;
-  }, []);
+  const begin = useCallback(
+    (event: { button: number; pointerId: number; clientX: number; clientY: number; pointerType?: string; buttons?: number }, source: string) => {
+      if (event.button !== 0 || source === WIP_NODE_ID) return;
+      if (event.pointerType === 'mouse' && event.buttons !== undefined && event.buttons !== 1) return;
+      drag.current = { source, startX: event.clientX, startY: event.clientY, pointerId: event.pointerId, active: false };
+      lastTarget.current = null;
+    },
+    [],
+  );
 
   useEffect(() => {
     const clear = () => {

@@ -28,7 +28,11 @@ export function HorizontalTimeAxis(props: HorizontalTimeAxisProps) {
   const maxCount = Math.max(1, ...props.buckets.map((bucket) => bucket.count));
   const monthYear = (time: number) => intl.formatDate(time * 1000, { month: 'short', year: '2-digit' });
   const ticks = axisTicks(range, W, (time, unit) =>
-    unit === 'year' ? String(new Date(time * 1000).getUTCFullYear()) : unit === 'month' ? monthYear(time) : intl.formatDate(time * 1000, { month: 'short', day: 'numeric' }),
+    unit === 'year'
+      ? String(new Date(time * 1000).getUTCFullYear())
+      : unit === 'month'
+        ? monthYear(time)
+        : intl.formatDate(time * 1000, { month: 'short', day: 'numeric' }),
   );
   const { newer, older } = viewportTimes(props.scrollLeft, props.viewportWidth, range, W);
   const timeAt = (clientX: number) => {
@@ -97,7 +101,9 @@ export function HorizontalTimeAxis(props: HorizontalTimeAxisProps) {
       <div className="sticky left-0 top-0 flex w-fit gap-2 px-2 pt-0.5" style={{ left: 0 }}>
         <span className="font-semibold text-text">{t({ id: 'graph.horizontalTimeAxis.timeline', defaultMessage: 'Timeline' })}</span>
         <span data-testid="axis-range">{`${monthYear(newer)} -> ${monthYear(older)}`}</span>
-        <span>{t({ id: 'graph.horizontalTimeAxis.helper', defaultMessage: 'Click to center | Drag the range to pan | Double click to load that time slice' })}</span>
+        <span>
+          {t({ id: 'graph.horizontalTimeAxis.helper', defaultMessage: 'Click to center | Drag the range to pan | Double click to load that time slice' })}
+        </span>
       </div>
       {ticks.map((tick) => (
         <div key={tick.time} className="absolute bottom-0 h-5 border-l border-border pl-0.5" style={{ left: tick.position }}>
@@ -109,7 +115,10 @@ export function HorizontalTimeAxis(props: HorizontalTimeAxisProps) {
           key={bucket.timestamp}
           title={`${bucket.count} commits`}
           className="absolute bottom-5 w-[3px] bg-accent/50"
-          style={{ left: axisX(bucket.timestamp, range, W), height: `${Math.max(18, Math.round((Math.sqrt(bucket.count) / Math.sqrt(maxCount)) * 100)) * 0.3}%` }}
+          style={{
+            left: axisX(bucket.timestamp, range, W),
+            height: `${Math.max(18, Math.round((Math.sqrt(bucket.count) / Math.sqrt(maxCount)) * 100)) * 0.3}%`,
+          }}
         />
       ))}
       {line(props.selectedTimestamp, 'w-0.5 bg-text')}

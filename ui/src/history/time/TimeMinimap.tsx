@@ -125,7 +125,14 @@ export function TimeMinimap(props: TimeMinimapProps) {
     return <div data-testid={testId} className={`absolute inset-x-0 ${className}`} style={{ top: at }} />;
   };
   const button = (key: string, label: string, title: string) => (
-    <button key={key} type="button" title={title} aria-label={title} onClick={actions[key]} className="rounded bg-surface/90 px-0.5 text-[9px] leading-3 text-text-muted hover:text-text">
+    <button
+      key={key}
+      type="button"
+      title={title}
+      aria-label={title}
+      onClick={actions[key]}
+      className="rounded bg-surface/90 px-0.5 text-[9px] leading-3 text-text-muted hover:text-text"
+    >
       {label}
     </button>
   );
@@ -137,8 +144,14 @@ export function TimeMinimap(props: TimeMinimapProps) {
     [t({ id: 'graph.timeMinimap.zoomOut', defaultMessage: 'Zoom out' }), '-'],
     [t({ id: 'graph.timeMinimap.pan', defaultMessage: 'Pan' }), t({ id: 'graph.timeMinimap.shortcut.pan', defaultMessage: 'Drag / Arrows' })],
     [t({ id: 'graph.timeMinimap.jumpPane', defaultMessage: 'Jump pane' }), 'PgUp / PgDn'],
-    [t({ id: 'graph.timeMinimap.focusSelectedTitle', defaultMessage: 'Focus selected commit' }), t({ id: 'graph.timeMinimap.shortcut.commit', defaultMessage: 'Commit / C' })],
-    [t({ id: 'graph.timeMinimap.focusCompareBaseTitle', defaultMessage: 'Focus compare base' }), t({ id: 'graph.timeMinimap.shortcut.base', defaultMessage: 'Base / B' })],
+    [
+      t({ id: 'graph.timeMinimap.focusSelectedTitle', defaultMessage: 'Focus selected commit' }),
+      t({ id: 'graph.timeMinimap.shortcut.commit', defaultMessage: 'Commit / C' }),
+    ],
+    [
+      t({ id: 'graph.timeMinimap.focusCompareBaseTitle', defaultMessage: 'Focus compare base' }),
+      t({ id: 'graph.timeMinimap.shortcut.base', defaultMessage: 'Base / B' }),
+    ],
     [t({ id: 'graph.timeMinimap.focusView', defaultMessage: 'Focus view' }), t({ id: 'graph.timeMinimap.shortcut.fit', defaultMessage: 'Fit / F' })],
     [t({ id: 'graph.timeMinimap.latest', defaultMessage: 'Latest' }), t({ id: 'graph.timeMinimap.shortcut.latest', defaultMessage: 'Now / Home' })],
     [t({ id: 'graph.timeMinimap.fullRange', defaultMessage: 'Full range' }), t({ id: 'graph.timeMinimap.shortcut.all', defaultMessage: 'All / End' })],
@@ -192,16 +205,44 @@ export function TimeMinimap(props: TimeMinimapProps) {
         </div>
       ) : null}
       <div className="absolute inset-x-0 top-0 z-10 flex flex-wrap justify-end gap-0.5 p-0.5">
-        <span className="mr-auto rounded bg-surface/90 px-0.5" title={t({ id: 'graph.timeMinimap.currentWindowTitle', defaultMessage: 'Current minimap window size' })} data-testid="minimap-span">
+        <span
+          className="mr-auto rounded bg-surface/90 px-0.5"
+          title={t({ id: 'graph.timeMinimap.currentWindowTitle', defaultMessage: 'Current minimap window size' })}
+          data-testid="minimap-span"
+        >
           {durationLabel(view.span)}
         </span>
-        {props.selectedTimestamp !== undefined ? button('commit', t({ id: 'graph.timeMinimap.commit', defaultMessage: 'Commit' }), t({ id: 'graph.timeMinimap.focusSelectedTitle', defaultMessage: 'Focus selected commit' })) : null}
-        {props.compareBaseTimestamp !== undefined ? button('base', t({ id: 'graph.timeMinimap.base', defaultMessage: 'Base' }), t({ id: 'graph.timeMinimap.focusCompareBaseTitle', defaultMessage: 'Focus compare base' })) : null}
+        {props.selectedTimestamp !== undefined
+          ? button(
+              'commit',
+              t({ id: 'graph.timeMinimap.commit', defaultMessage: 'Commit' }),
+              t({ id: 'graph.timeMinimap.focusSelectedTitle', defaultMessage: 'Focus selected commit' }),
+            )
+          : null}
+        {props.compareBaseTimestamp !== undefined
+          ? button(
+              'base',
+              t({ id: 'graph.timeMinimap.base', defaultMessage: 'Base' }),
+              t({ id: 'graph.timeMinimap.focusCompareBaseTitle', defaultMessage: 'Focus compare base' }),
+            )
+          : null}
         {button('zoomIn', '+', t({ id: 'graph.timeMinimap.zoomInTitle', defaultMessage: 'Zoom in minimap' }))}
         {button('zoomOut', '-', t({ id: 'graph.timeMinimap.zoomOutTitle', defaultMessage: 'Zoom out minimap' }))}
-        {button('now', t({ id: 'graph.timeMinimap.now', defaultMessage: 'Now' }), t({ id: 'graph.timeMinimap.showLatestTitle', defaultMessage: 'Show latest history' }))}
-        {button('fit', t({ id: 'graph.timeMinimap.fit', defaultMessage: 'Fit' }), t({ id: 'graph.timeMinimap.visibleWindowTitle', defaultMessage: 'Focus visible history window' }))}
-        {button('all', t({ id: 'graph.timeMinimap.all', defaultMessage: 'All' }), t({ id: 'graph.timeMinimap.showFullRangeTitle', defaultMessage: 'Show full history range' }))}
+        {button(
+          'now',
+          t({ id: 'graph.timeMinimap.now', defaultMessage: 'Now' }),
+          t({ id: 'graph.timeMinimap.showLatestTitle', defaultMessage: 'Show latest history' }),
+        )}
+        {button(
+          'fit',
+          t({ id: 'graph.timeMinimap.fit', defaultMessage: 'Fit' }),
+          t({ id: 'graph.timeMinimap.visibleWindowTitle', defaultMessage: 'Focus visible history window' }),
+        )}
+        {button(
+          'all',
+          t({ id: 'graph.timeMinimap.all', defaultMessage: 'All' }),
+          t({ id: 'graph.timeMinimap.showFullRangeTitle', defaultMessage: 'Show full history range' }),
+        )}
       </div>
       <div
         ref={strip}
@@ -268,7 +309,10 @@ export function TimeMinimap(props: TimeMinimapProps) {
             style={{ top: cluster.y }}
           />
         ))}
-        <div className="absolute inset-x-0 border-y border-accent/50 bg-accent/10" style={{ top: windowTop, height: Math.max(2, y(props.visibleStart) - windowTop) }} />
+        <div
+          className="absolute inset-x-0 border-y border-accent/50 bg-accent/10"
+          style={{ top: windowTop, height: Math.max(2, y(props.visibleStart) - windowTop) }}
+        />
         {line(props.selectedTimestamp, 'h-0.5 bg-text', 'minimap-selection')}
         {line(props.compareBaseTimestamp, 'border-t border-dashed border-info', 'minimap-base')}
       </div>

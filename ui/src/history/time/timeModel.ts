@@ -54,7 +54,10 @@ export function fit(range: TimeRangeSeconds, visibleStart: number, visibleEnd: n
   return { span, top: clampTop(range, span, Math.min(range.end, visibleEnd + (span - w) / 2)) };
 }
 
-export const focusOn = (view: MinimapWindow, time: number, range: TimeRangeSeconds): MinimapWindow => ({ span: view.span, top: clampTop(range, view.span, time + 0.5 * view.span) });
+export const focusOn = (view: MinimapWindow, time: number, range: TimeRangeSeconds): MinimapWindow => ({
+  span: view.span,
+  top: clampTop(range, view.span, time + 0.5 * view.span),
+});
 
 export function pan(view: MinimapWindow, fraction: number, range: TimeRangeSeconds): MinimapWindow {
   const step = Math.max(Math.abs(view.span * fraction), 900) * Math.sign(fraction);
@@ -160,14 +163,16 @@ export const maxScroll = (width: number, viewport: number) => Math.max(0, width 
 export const centreOn = (time: number, range: TimeRangeSeconds, width: number, viewport: number) =>
   clamp(axisX(time, range, width) - viewport / 2, 0, maxScroll(width, viewport));
 
-export const panAxis = (scroll: number, fraction: number, width: number, viewport: number) => clamp(scroll + viewport * fraction, 0, maxScroll(width, viewport));
+export const panAxis = (scroll: number, fraction: number, width: number, viewport: number) =>
+  clamp(scroll + viewport * fraction, 0, maxScroll(width, viewport));
 
 export function axisTicks(range: TimeRangeSeconds, width: number, format: (time: number, unit: 'year' | 'month' | 'week') => string): Tick[] {
   const span = Math.max(1, range.end - range.start);
   const unit = span > 2 * YEAR ? 'year' : span > 2160 * 3600 ? 'month' : 'week';
   const step = unit === 'year' ? YEAR : unit === 'month' ? 720 * 3600 : 168 * 3600;
   const ticks: Tick[] = [];
-  for (let time = Math.ceil(range.start / step) * step; time < range.end; time += step) ticks.push({ time, position: axisX(time, range, width), label: format(time, unit) });
+  for (let time = Math.ceil(range.start / step) * step; time < range.end; time += step)
+    ticks.push({ time, position: axisX(time, range, width), label: format(time, unit) });
   return ticks;
 }
 

@@ -17,14 +17,22 @@ const distance = ({ ahead, behind }: Pick<BranchDetail, 'ahead' | 'behind'>) =>
 export function branchRelationBadge(detail: BranchDetail): string | undefined {
   if (detail.isRemote && detail.isActiveUpstream) return 'UPSTREAM';
   switch (detail.relation) {
-    case 'local-only': return 'LOCAL';
-    case 'remote-only': return 'REMOTE';
-    case 'paired-untracked': return 'UNLINKED';
-    case 'tracked-synced': return 'SYNC';
-    case 'tracked-ahead': return `+${detail.ahead}`;
-    case 'tracked-behind': return `-${detail.behind}`;
-    case 'tracked-diverged': return `+${detail.ahead}/-${detail.behind}`;
-    default: return undefined;
+    case 'local-only':
+      return 'LOCAL';
+    case 'remote-only':
+      return 'REMOTE';
+    case 'paired-untracked':
+      return 'UNLINKED';
+    case 'tracked-synced':
+      return 'SYNC';
+    case 'tracked-ahead':
+      return `+${detail.ahead}`;
+    case 'tracked-behind':
+      return `-${detail.behind}`;
+    case 'tracked-diverged':
+      return `+${detail.ahead}/-${detail.behind}`;
+    default:
+      return undefined;
   }
 }
 
@@ -73,8 +81,13 @@ export function branchRelationSummary(detail: BranchDetail): string | undefined 
     case 'tracked-ahead':
     case 'tracked-behind':
     case 'tracked-diverged':
-      if (detail.isRemote) return counterpart ? formatMessage(S.localDistance, { counterpart, distance: distance(detail) }) : formatMessage(S.trackedDistance, { distance: distance(detail) });
-      return upstream ? formatMessage(S.trackingDistance, { upstream, distance: distance(detail) }) : formatMessage(S.trackedDistance, { distance: distance(detail) });
+      if (detail.isRemote)
+        return counterpart
+          ? formatMessage(S.localDistance, { counterpart, distance: distance(detail) })
+          : formatMessage(S.trackedDistance, { distance: distance(detail) });
+      return upstream
+        ? formatMessage(S.trackingDistance, { upstream, distance: distance(detail) })
+        : formatMessage(S.trackedDistance, { distance: distance(detail) });
     default:
       return undefined;
   }

@@ -157,10 +157,20 @@ export function createCheckoutFlowStore(deps: CheckoutFlowDependencies): UseBoun
               break;
             case 'remote-diverged':
               if (plan.isCurrentBranch) {
-                deps.info(t('checkoutFlow.toast.divergedCurrent', '{branch} has diverged from {remote}. Use merge or rebase to reconcile it.', values), DIVERGED_NOTICE_MS);
+                deps.info(
+                  t('checkoutFlow.toast.divergedCurrent', '{branch} has diverged from {remote}. Use merge or rebase to reconcile it.', values),
+                  DIVERGED_NOTICE_MS,
+                );
               } else {
                 await switchTo(plan);
-                deps.info(t('checkoutFlow.toast.switchedDiverged', 'Switched to {branch} without updating it. Fast-forward is not possible because the branch has diverged.', values), DIVERGED_NOTICE_MS);
+                deps.info(
+                  t(
+                    'checkoutFlow.toast.switchedDiverged',
+                    'Switched to {branch} without updating it. Fast-forward is not possible because the branch has diverged.',
+                    values,
+                  ),
+                  DIVERGED_NOTICE_MS,
+                );
               }
               break;
             case 'remote-checkout-local':

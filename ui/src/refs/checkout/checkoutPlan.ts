@@ -53,7 +53,10 @@ export interface RemotePlanInput {
 }
 
 export function shortRefName(ref: string): string {
-  return ref.replace(/^refs\/heads\//, '').replace(/^refs\/remotes\//, '').replace(/^refs\/tags\//, '');
+  return ref
+    .replace(/^refs\/heads\//, '')
+    .replace(/^refs\/remotes\//, '')
+    .replace(/^refs\/tags\//, '');
 }
 
 export function remoteBranchName(ref: string): string {
@@ -65,8 +68,7 @@ export function remoteBranchName(ref: string): string {
 export const isBranchRef = (ref: string) => ref.startsWith('refs/heads/') || ref.startsWith('refs/remotes/');
 
 /** Upstreams arrive as full references or as "origin/x"; both name the same remote-tracking branch. */
-const upstreamRef = (upstream: string | undefined) =>
-  !upstream ? '' : upstream.startsWith('refs/') ? upstream : `refs/remotes/${upstream}`;
+const upstreamRef = (upstream: string | undefined) => (!upstream ? '' : upstream.startsWith('refs/') ? upstream : `refs/remotes/${upstream}`);
 
 export function findLocalCounterpart(remoteRef: string, localBranches: LocalBranch[]): { branch?: LocalBranch; tracks: boolean } {
   const tracking = localBranches.filter((branch) => upstreamRef(branch.upstream) === remoteRef);
@@ -80,7 +82,10 @@ export function findLocalCounterpart(remoteRef: string, localBranches: LocalBran
 
 export function localChangesNote(autoStashEnabled: boolean): string {
   return autoStashEnabled
-    ? formatMessage({ id: 'checkoutPlan.note.autoStash', defaultMessage: 'Smart Workspaces is enabled: Ostrel will try auto-stash when checkout can use that path safely.' })
+    ? formatMessage({
+        id: 'checkoutPlan.note.autoStash',
+        defaultMessage: 'Smart Workspaces is enabled: Ostrel will try auto-stash when checkout can use that path safely.',
+      })
     : formatMessage({ id: 'checkoutPlan.note.dirty', defaultMessage: 'Uncommitted changes may block this operation if checkout would overwrite local files.' });
 }
 
@@ -128,7 +133,10 @@ export function buildRemoteCheckoutPlan(input: RemotePlanInput): CheckoutPlan {
       ...base,
       title: formatMessage({ id: 'checkoutPlan.title.create', defaultMessage: 'Create Local Branch and Checkout' }),
       confirmLabel: formatMessage({ id: 'checkoutPlan.confirm.create', defaultMessage: 'Create and checkout' }),
-      description: formatMessage({ id: 'checkoutPlan.description.create', defaultMessage: 'Create a local branch for {remote}, set its upstream, and switch to it.' }, values),
+      description: formatMessage(
+        { id: 'checkoutPlan.description.create', defaultMessage: 'Create a local branch for {remote}, set its upstream, and switch to it.' },
+        values,
+      ),
       details: [
         detail(formatMessage({ id: 'checkoutPlan.detail.create', defaultMessage: 'Create' }), branch),
         detail(formatMessage({ id: 'checkoutPlan.detail.track', defaultMessage: 'Track' }), remote),
@@ -145,14 +153,26 @@ export function buildRemoteCheckoutPlan(input: RemotePlanInput): CheckoutPlan {
   const relation = { ahead: counterpart.ahead, behind: counterpart.behind, isCurrentBranch: current };
   if (!tracks) {
     if (current) {
-      return { kind: 'already-current', message: formatMessage({ id: 'checkoutPlan.alreadyCurrent.notTracking', defaultMessage: '{branch} is already checked out and does not track {remote}.' }, values) };
+      return {
+        kind: 'already-current',
+        message: formatMessage(
+          { id: 'checkoutPlan.alreadyCurrent.notTracking', defaultMessage: '{branch} is already checked out and does not track {remote}.' },
+          values,
+        ),
+      };
     }
     return {
       kind: 'remote-checkout-local',
       ...base,
       title: checkoutTitle,
       confirmLabel: checkoutConfirm,
-      description: formatMessage({ id: 'checkoutPlan.description.existingName', defaultMessage: 'A local branch named {branch} already exists. Ostrel will switch to the local branch without changing its history.' }, values),
+      description: formatMessage(
+        {
+          id: 'checkoutPlan.description.existingName',
+          defaultMessage: 'A local branch named {branch} already exists. Ostrel will switch to the local branch without changing its history.',
+        },
+        values,
+      ),
       details: [
         detail(switchTo, branch),
         detail(formatMessage({ id: 'checkoutPlan.detail.selectedRemote', defaultMessage: 'Selected remote' }), remote),
@@ -182,7 +202,10 @@ export function buildRemoteCheckoutPlan(input: RemotePlanInput): CheckoutPlan {
       confirmLabel: current
         ? formatMessage({ id: 'checkoutPlan.confirm.keepCurrent', defaultMessage: 'Keep current branch' })
         : formatMessage({ id: 'checkoutPlan.confirm.checkoutOnly', defaultMessage: 'Checkout branch only' }),
-      description: formatMessage({ id: 'checkoutPlan.description.diverged', defaultMessage: 'Local branch {branch} has diverged from {remote}. Fast-forward is not possible.' }, values),
+      description: formatMessage(
+        { id: 'checkoutPlan.description.diverged', defaultMessage: 'Local branch {branch} has diverged from {remote}. Fast-forward is not possible.' },
+        values,
+      ),
       details: [
         detail(formatMessage({ id: 'checkoutPlan.detail.localBranch', defaultMessage: 'Local branch' }), branch),
         detail(remoteBranch, remote),
@@ -228,8 +251,15 @@ export function buildRemoteCheckoutPlan(input: RemotePlanInput): CheckoutPlan {
       ...relation,
       title: formatMessage({ id: 'checkoutPlan.title.fastForward', defaultMessage: 'Checkout and Fast-Forward' }),
       confirmLabel: formatMessage({ id: 'checkoutPlan.confirm.fastForward', defaultMessage: 'Checkout and fast-forward' }),
-      description: formatMessage({ id: 'checkoutPlan.description.fastForward', defaultMessage: 'Switch to the local branch and fast-forward it to the selected remote-tracking branch.' }),
-      details: [detail(switchTo, branch), detail(formatMessage({ id: 'checkoutPlan.detail.fastForwardTo', defaultMessage: 'Fast-forward to' }), remote), workingTree],
+      description: formatMessage({
+        id: 'checkoutPlan.description.fastForward',
+        defaultMessage: 'Switch to the local branch and fast-forward it to the selected remote-tracking branch.',
+      }),
+      details: [
+        detail(switchTo, branch),
+        detail(formatMessage({ id: 'checkoutPlan.detail.fastForwardTo', defaultMessage: 'Fast-forward to' }), remote),
+        workingTree,
+      ],
       note: note ?? noMerge,
       insights: after('success', [
         formatMessage({ id: 'checkoutPlan.item.headEnds', defaultMessage: 'HEAD will end on {branch}.' }, values),
@@ -244,7 +274,10 @@ export function buildRemoteCheckoutPlan(input: RemotePlanInput): CheckoutPlan {
       message:
         ahead > 0
           ? formatMessage({ id: 'checkoutPlan.alreadyCurrent.ahead', defaultMessage: '{branch} is already checked out and ahead of {remote}.' }, values)
-          : formatMessage({ id: 'checkoutPlan.alreadyCurrent.upToDate', defaultMessage: '{branch} is already checked out and up to date with {remote}.' }, values),
+          : formatMessage(
+              { id: 'checkoutPlan.alreadyCurrent.upToDate', defaultMessage: '{branch} is already checked out and up to date with {remote}.' },
+              values,
+            ),
     };
   }
   return {
@@ -255,8 +288,20 @@ export function buildRemoteCheckoutPlan(input: RemotePlanInput): CheckoutPlan {
     confirmLabel: checkoutConfirm,
     description:
       ahead > 0
-        ? formatMessage({ id: 'checkoutPlan.description.ahead', defaultMessage: 'Local branch {branch} is already ahead of {remote}. Switch to the local branch without updating it.' }, values)
-        : formatMessage({ id: 'checkoutPlan.description.matches', defaultMessage: 'Local branch {branch} already matches {remote}. Switch to the local branch without changing history.' }, values),
+        ? formatMessage(
+            {
+              id: 'checkoutPlan.description.ahead',
+              defaultMessage: 'Local branch {branch} is already ahead of {remote}. Switch to the local branch without updating it.',
+            },
+            values,
+          )
+        : formatMessage(
+            {
+              id: 'checkoutPlan.description.matches',
+              defaultMessage: 'Local branch {branch} already matches {remote}. Switch to the local branch without changing history.',
+            },
+            values,
+          ),
     details: [detail(switchTo, branch), detail(remoteBranch, remote), workingTree],
     note,
     insights: after(

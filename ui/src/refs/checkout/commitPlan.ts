@@ -16,7 +16,10 @@ export function buildCommitCheckoutPlan({ commitId, summary, force, hasLocalChan
   const short = commitId.slice(0, 7);
   const tone: InfoTone = force ? 'danger' : 'warning';
   const details: DetailRow[] = [
-    { label: formatMessage({ id: 'checkoutFlow.detail.commitToCheckout', defaultMessage: 'Commit to checkout' }), value: summary ? `${short} ${summary}` : short },
+    {
+      label: formatMessage({ id: 'checkoutFlow.detail.commitToCheckout', defaultMessage: 'Commit to checkout' }),
+      value: summary ? `${short} ${summary}` : short,
+    },
     {
       label: formatMessage({ id: 'checkoutPlan.detail.workingTree', defaultMessage: 'Working tree' }),
       value: hasLocalChanges
@@ -28,7 +31,10 @@ export function buildCommitCheckoutPlan({ commitId, summary, force, hasLocalChan
     ? formatMessage({ id: 'checkoutFlow.note.force', defaultMessage: 'Force checkout can overwrite tracked files and remove blocking untracked files.' })
     : hasLocalChanges
       ? localChangesNote(autoStashEnabled)
-      : formatMessage({ id: 'checkoutFlow.note.createBranchAfter', defaultMessage: 'Create a branch afterwards if you want to keep working from this revision.' });
+      : formatMessage({
+          id: 'checkoutFlow.note.createBranchAfter',
+          defaultMessage: 'Create a branch afterwards if you want to keep working from this revision.',
+        });
   const insights: PlanInsight[] = [
     {
       title: formatMessage({ id: 'checkoutPlan.insight.after', defaultMessage: 'After this action' }),
@@ -36,7 +42,10 @@ export function buildCommitCheckoutPlan({ commitId, summary, force, hasLocalChan
       items: [
         formatMessage({ id: 'checkoutFlow.commit.headPoints', defaultMessage: 'HEAD will point directly to {commit}.' }, { commit: short }),
         formatMessage({ id: 'checkoutFlow.commit.leaveBranch', defaultMessage: 'You will leave the current branch and enter detached HEAD state.' }),
-        formatMessage({ id: 'checkoutFlow.commit.keepCommits', defaultMessage: 'Create a branch afterwards if you want to keep new commits on a named branch.' }),
+        formatMessage({
+          id: 'checkoutFlow.commit.keepCommits',
+          defaultMessage: 'Create a branch afterwards if you want to keep new commits on a named branch.',
+        }),
       ],
     },
   ];
@@ -46,10 +55,19 @@ export function buildCommitCheckoutPlan({ commitId, summary, force, hasLocalChan
       tone,
       items: [
         force
-          ? formatMessage({ id: 'checkoutFlow.commit.forceOverwrites', defaultMessage: 'Force checkout can overwrite tracked files and remove untracked blockers immediately.' })
+          ? formatMessage({
+              id: 'checkoutFlow.commit.forceOverwrites',
+              defaultMessage: 'Force checkout can overwrite tracked files and remove untracked blockers immediately.',
+            })
           : autoStashEnabled
-            ? formatMessage({ id: 'checkoutFlow.commit.autoStashMayStop', defaultMessage: 'Auto-stash is enabled, but Git can still stop if the checkout would overwrite local work that needs an explicit decision.' })
-            : formatMessage({ id: 'checkoutFlow.commit.changesMayBlock', defaultMessage: 'Uncommitted changes may block the checkout if files would be overwritten.' }),
+            ? formatMessage({
+                id: 'checkoutFlow.commit.autoStashMayStop',
+                defaultMessage: 'Auto-stash is enabled, but Git can still stop if the checkout would overwrite local work that needs an explicit decision.',
+              })
+            : formatMessage({
+                id: 'checkoutFlow.commit.changesMayBlock',
+                defaultMessage: 'Uncommitted changes may block the checkout if files would be overwritten.',
+              }),
       ],
     });
     insights.push(autoStashPolicyBox(autoStashEnabled, true));
@@ -60,7 +78,10 @@ export function buildCommitCheckoutPlan({ commitId, summary, force, hasLocalChan
     summary,
     force,
     title: formatMessage({ id: 'checkoutFlow.title.commit', defaultMessage: 'Checkout Commit' }),
-    description: formatMessage({ id: 'checkoutFlow.commit.description', defaultMessage: 'Checkout a particular revision. The repository will enter detached HEAD state.' }),
+    description: formatMessage({
+      id: 'checkoutFlow.commit.description',
+      defaultMessage: 'Checkout a particular revision. The repository will enter detached HEAD state.',
+    }),
     confirmLabel: force
       ? formatMessage({ id: 'checkoutFlow.commit.confirmForce', defaultMessage: 'Force checkout commit' })
       : formatMessage({ id: 'checkoutFlow.commit.confirm', defaultMessage: 'Checkout commit' }),

@@ -34,7 +34,10 @@ export async function runFastForwardPlan(plan: CheckoutPlan, deps: FastForwardDe
     if (!isFastForwardRefusal(error)) throw error;
     await deps.refresh();
     deps.info(
-      formatMessage({ id: 'checkoutFlow.toast.divergedCurrent', defaultMessage: '{branch} has diverged from {remote}. Use merge or rebase to reconcile it.' }, values),
+      formatMessage(
+        { id: 'checkoutFlow.toast.divergedCurrent', defaultMessage: '{branch} has diverged from {remote}. Use merge or rebase to reconcile it.' },
+        values,
+      ),
       DIVERGED_NOTICE_MS,
     );
     return 'diverged';

@@ -31,8 +31,14 @@ const M = {
   checkout: { id: 'branchContext.checkout', defaultMessage: 'Checkout branch' },
   checkoutRemote: { id: 'branchContext.checkoutRemote', defaultMessage: 'Checkout remote ref' },
   checkoutTitle: { id: 'branchContext.title.checkout', defaultMessage: 'Checkout {name}.' },
-  checkoutRemoteTitle: { id: 'branchContext.title.checkoutRemote', defaultMessage: 'Checkout remote ref {name}; use Create tracking branch to make a local branch.' },
-  checkoutFailed: { id: 'branchContext.toast.checkoutFailed', defaultMessage: 'Cannot checkout {name}. Open a repository and select a valid branch reference first.' },
+  checkoutRemoteTitle: {
+    id: 'branchContext.title.checkoutRemote',
+    defaultMessage: 'Checkout remote ref {name}; use Create tracking branch to make a local branch.',
+  },
+  checkoutFailed: {
+    id: 'branchContext.toast.checkoutFailed',
+    defaultMessage: 'Cannot checkout {name}. Open a repository and select a valid branch reference first.',
+  },
   tracking: { id: 'branchContext.createTracking', defaultMessage: 'Create tracking branch...' },
   fetch: { id: 'branchContext.fetch', defaultMessage: 'Fetch {remote}' },
   remoteFallback: { id: 'branchContext.remoteFallback', defaultMessage: 'remote' },
@@ -69,11 +75,17 @@ const M = {
   createCheckoutTitle: { id: 'branchContext.create.titleCheckout', defaultMessage: 'Create branch and checkout' },
   createCheckoutConfirm: { id: 'branchContext.create.confirmCheckout', defaultMessage: 'Create and checkout' },
   createDescription: { id: 'branchContext.create.description', defaultMessage: 'Create a local branch from {name}.' },
-  createCheckoutDescription: { id: 'branchContext.create.descriptionCheckout', defaultMessage: 'Create a local branch from {name} and switch to it immediately.' },
+  createCheckoutDescription: {
+    id: 'branchContext.create.descriptionCheckout',
+    defaultMessage: 'Create a local branch from {name} and switch to it immediately.',
+  },
   branchName: { id: 'branchContext.create.input', defaultMessage: 'Branch name' },
   startPoint: { id: 'branchContext.create.startPoint', defaultMessage: 'Start point' },
   checkoutAfter: { id: 'branchContext.create.checkoutAfter', defaultMessage: 'Checkout after create' },
-  checkoutAfterHint: { id: 'branchContext.create.checkoutAfterHint', defaultMessage: 'Switch this workspace to the new branch immediately after Ostrel creates it.' },
+  checkoutAfterHint: {
+    id: 'branchContext.create.checkoutAfterHint',
+    defaultMessage: 'Switch this workspace to the new branch immediately after Ostrel creates it.',
+  },
   created: { id: 'branchContext.toast.created', defaultMessage: 'Created branch {name}.' },
   createdCheckout: { id: 'branchContext.toast.createdCheckout', defaultMessage: 'Created and checked out {name}.' },
   tagTitle: { id: 'branchContext.tag.title', defaultMessage: 'Create tag' },
@@ -84,7 +96,10 @@ const M = {
   lightweight: { id: 'branchContext.tag.lightweight', defaultMessage: 'Lightweight' },
   tagCreated: { id: 'branchContext.toast.tagCreated', defaultMessage: 'Tag {name} created.' },
   trackingTitle: { id: 'branchContext.tracking.title', defaultMessage: 'Create tracking branch' },
-  trackingDescription: { id: 'branchContext.tracking.description', defaultMessage: 'Create a local branch from {name}, check it out, and set {remote} as upstream.' },
+  trackingDescription: {
+    id: 'branchContext.tracking.description',
+    defaultMessage: 'Create a local branch from {name}, check it out, and set {remote} as upstream.',
+  },
   localName: { id: 'branchContext.tracking.input', defaultMessage: 'Local branch name' },
   remoteBranch: { id: 'branchContext.tracking.remoteBranch', defaultMessage: 'Remote branch' },
   suggested: { id: 'branchContext.tracking.suggested', defaultMessage: 'Suggested local name' },
@@ -105,11 +120,17 @@ const M = {
   pushed: { id: 'branchContext.toast.pushed', defaultMessage: 'Pushed {name}.' },
   forcePushed: { id: 'branchContext.toast.forcePushed', defaultMessage: 'Force pushed {name}.' },
   loadingPush: { id: 'branchContext.loading.push', defaultMessage: 'Ostrel is pushing the branch and will stop for recovery if the remote rejects it.' },
-  loadingForcePush: { id: 'branchContext.loading.forcePush', defaultMessage: 'Ostrel is force pushing the branch and will stop for recovery if the remote rejects it.' },
+  loadingForcePush: {
+    id: 'branchContext.loading.forcePush',
+    defaultMessage: 'Ostrel is force pushing the branch and will stop for recovery if the remote rejects it.',
+  },
   pushing: { id: 'branchContext.loading.pushing', defaultMessage: 'Pushing...' },
   forcePushing: { id: 'branchContext.loading.forcePushing', defaultMessage: 'Force pushing...' },
   mergeTitle: { id: 'branchContext.merge.title', defaultMessage: 'Merge into current branch' },
-  mergeDescription: { id: 'branchContext.merge.description', defaultMessage: 'Merge {name} into {head}. Ostrel will operate on the currently checked-out branch.' },
+  mergeDescription: {
+    id: 'branchContext.merge.description',
+    defaultMessage: 'Merge {name} into {head}. Ostrel will operate on the currently checked-out branch.',
+  },
   currentRef: { id: 'branchContext.detail.currentRef', defaultMessage: 'Current ref' },
   mergeFrom: { id: 'branchContext.detail.mergeFrom', defaultMessage: 'Merge from' },
   rebaseOnto: { id: 'branchContext.detail.rebaseOnto', defaultMessage: 'Rebase onto' },
@@ -123,7 +144,10 @@ const M = {
   rebaseConfirm: { id: 'branchContext.rebase.confirm', defaultMessage: 'Rebase branch' },
   rebaseDescription: { id: 'branchContext.rebase.description', defaultMessage: 'Replay {head} on top of {name}.' },
   rebased: { id: 'branchContext.toast.rebased', defaultMessage: 'Rebased current branch onto {name}.' },
-  loadingRebase: { id: 'branchContext.loading.rebase', defaultMessage: 'Ostrel is rebasing the current branch and will stop for recovery if Git reports conflicts.' },
+  loadingRebase: {
+    id: 'branchContext.loading.rebase',
+    defaultMessage: 'Ostrel is rebasing the current branch and will stop for recovery if Git reports conflicts.',
+  },
   rebasing: { id: 'branchContext.loading.rebasing', defaultMessage: 'Rebasing...' },
   renameTitle: { id: 'branchContext.rename.title', defaultMessage: 'Rename branch' },
   renameConfirm: { id: 'branchContext.rename.confirm', defaultMessage: 'Rename' },
@@ -158,7 +182,14 @@ type Dialog =
   | { kind: 'tag'; target: Target }
   | { kind: 'push'; target: Target; force: boolean; hasUpstream: boolean }
   | { kind: 'merge' | 'rebase'; target: Target }
-  | { kind: 'rename' | 'delete' | 'forceDelete' | 'unset' | 'upstream'; target: Target; upstream?: string; ahead: number; behind: number; initialUpstream?: string };
+  | {
+      kind: 'rename' | 'delete' | 'forceDelete' | 'unset' | 'upstream';
+      target: Target;
+      upstream?: string;
+      ahead: number;
+      behind: number;
+      initialUpstream?: string;
+    };
 
 const toast = () => useToastStore.getState();
 
@@ -224,7 +255,10 @@ export function BranchContextMenu() {
 
   function copy(text: string, notice: MessageDescriptor) {
     menu.close();
-    void navigator.clipboard?.writeText(text).then(() => toast().success(f(notice)), (error) => toast().error(errorText(error)));
+    void navigator.clipboard?.writeText(text).then(
+      () => toast().success(f(notice)),
+      (error) => toast().error(errorText(error)),
+    );
   }
 
   const withDetail = (kind: 'rename' | 'delete' | 'forceDelete' | 'unset' | 'upstream') =>
@@ -234,7 +268,13 @@ export function BranchContextMenu() {
   const n = d?.target.name ?? '';
   const headShown = shownRef(head, 'HEAD');
   const sourceType = f(d?.target.isRemote ? M.remoteBranchType : M.localBranchType);
-  const upstreamDetails = d && 'ahead' in d ? [{ label: f(M.detailBranch), value: n }, { label: f(M.currentUpstream), value: shownRef(d.upstream) }] : [];
+  const upstreamDetails =
+    d && 'ahead' in d
+      ? [
+          { label: f(M.detailBranch), value: n },
+          { label: f(M.currentUpstream), value: shownRef(d.upstream) },
+        ]
+      : [];
 
   return (
     <>
@@ -251,21 +291,45 @@ export function BranchContextMenu() {
           <p className="px-2.5 py-1.5 text-xs font-semibold text-text-muted">
             <LtrData>{f(target.isRemote ? M.headerRemote : M.headerLocal, { name: target.name })}</LtrData>
           </p>
-          <button type="button" role="menuitem" className={MENU_ITEM} disabled={!target.isRemote && target.isActive} title={f(target.isRemote ? M.checkoutRemoteTitle : M.checkoutTitle, { name: target.name })} onClick={() => void checkout()}>
+          <button
+            type="button"
+            role="menuitem"
+            className={MENU_ITEM}
+            disabled={!target.isRemote && target.isActive}
+            title={f(target.isRemote ? M.checkoutRemoteTitle : M.checkoutTitle, { name: target.name })}
+            onClick={() => void checkout()}
+          >
             {f(target.isRemote ? M.checkoutRemote : M.checkout)}
           </button>
           {target.isRemote ? (
             <>
-              <button type="button" role="menuitem" className={MENU_ITEM} onClick={() => open({ kind: 'tracking', target, suggested: suggestedLocalName(target.fullRef) })}>{f(M.tracking)}</button>
-              <button type="button" role="menuitem" className={MENU_ITEM} onClick={() => void fetchRemote()}>{f(M.fetch, { remote: remote ?? f(M.remoteFallback) })}</button>
+              <button
+                type="button"
+                role="menuitem"
+                className={MENU_ITEM}
+                onClick={() => open({ kind: 'tracking', target, suggested: suggestedLocalName(target.fullRef) })}
+              >
+                {f(M.tracking)}
+              </button>
+              <button type="button" role="menuitem" className={MENU_ITEM} onClick={() => void fetchRemote()}>
+                {f(M.fetch, { remote: remote ?? f(M.remoteFallback) })}
+              </button>
             </>
           ) : null}
           <div className={MENU_SEPARATOR} />
-          <button type="button" role="menuitem" className={MENU_ITEM} disabled={sameAsHead} onClick={() => open({ kind: 'merge', target })}>{f(M.merge)}</button>
-          <button type="button" role="menuitem" className={MENU_ITEM} disabled={sameAsHead} onClick={() => open({ kind: 'rebase', target })}>{f(M.rebase)}</button>
+          <button type="button" role="menuitem" className={MENU_ITEM} disabled={sameAsHead} onClick={() => open({ kind: 'merge', target })}>
+            {f(M.merge)}
+          </button>
+          <button type="button" role="menuitem" className={MENU_ITEM} disabled={sameAsHead} onClick={() => open({ kind: 'rebase', target })}>
+            {f(M.rebase)}
+          </button>
           <div className={MENU_SEPARATOR} />
-          <button type="button" role="menuitem" className={MENU_ITEM} onClick={() => open({ kind: 'create', target, checkout: shift })}>{f(shift ? M.createBranchCheckout : M.createBranch)}</button>
-          <button type="button" role="menuitem" className={MENU_ITEM} onClick={() => open({ kind: 'tag', target })}>{f(M.createTag)}</button>
+          <button type="button" role="menuitem" className={MENU_ITEM} onClick={() => open({ kind: 'create', target, checkout: shift })}>
+            {f(shift ? M.createBranchCheckout : M.createBranch)}
+          </button>
+          <button type="button" role="menuitem" className={MENU_ITEM} onClick={() => open({ kind: 'tag', target })}>
+            {f(M.createTag)}
+          </button>
           {!target.isRemote ? (
             <>
               <div className={MENU_SEPARATOR} />
@@ -278,16 +342,34 @@ export function BranchContextMenu() {
               >
                 {f(shift ? M.forcePush : M.push)}
               </button>
-              <button type="button" role="menuitem" className={MENU_ITEM} onClick={() => withDetail('rename')}>{f(M.rename)}</button>
-              <button type="button" role="menuitem" className={MENU_ITEM} onClick={() => withDetail('upstream')}>{f(upstream ? M.changeUpstream : M.setUpstream)}</button>
-              {upstream ? <button type="button" role="menuitem" className={MENU_ITEM} onClick={() => withDetail('unset')}>{f(M.unsetUpstream)}</button> : null}
+              <button type="button" role="menuitem" className={MENU_ITEM} onClick={() => withDetail('rename')}>
+                {f(M.rename)}
+              </button>
+              <button type="button" role="menuitem" className={MENU_ITEM} onClick={() => withDetail('upstream')}>
+                {f(upstream ? M.changeUpstream : M.setUpstream)}
+              </button>
+              {upstream ? (
+                <button type="button" role="menuitem" className={MENU_ITEM} onClick={() => withDetail('unset')}>
+                  {f(M.unsetUpstream)}
+                </button>
+              ) : null}
               <div className={MENU_SEPARATOR} />
-              <button type="button" role="menuitem" className={MENU_ITEM_DANGER} disabled={target.isActive} onClick={() => withDetail('delete')}>{f(M.delete)}</button>
-              <button type="button" role="menuitem" className={MENU_ITEM_DANGER} disabled={target.isActive} onClick={() => withDetail('forceDelete')}>{f(M.forceDelete)}</button>
+              <button type="button" role="menuitem" className={MENU_ITEM_DANGER} disabled={target.isActive} onClick={() => withDetail('delete')}>
+                {f(M.delete)}
+              </button>
+              <button type="button" role="menuitem" className={MENU_ITEM_DANGER} disabled={target.isActive} onClick={() => withDetail('forceDelete')}>
+                {f(M.forceDelete)}
+              </button>
             </>
           ) : null}
           <div className={MENU_SEPARATOR} />
-          <button type="button" role="menuitem" className={MENU_ITEM} title={f(M.copyTitle, { ref: shift ? target.fullRef : target.name })} onClick={() => (shift ? copy(target.fullRef, M.refCopied) : copy(target.name, M.nameCopied))}>
+          <button
+            type="button"
+            role="menuitem"
+            className={MENU_ITEM}
+            title={f(M.copyTitle, { ref: shift ? target.fullRef : target.name })}
+            onClick={() => (shift ? copy(target.fullRef, M.refCopied) : copy(target.name, M.nameCopied))}
+          >
             {f(shift ? M.copyRef : M.copyName)}
           </button>
         </MenuSurface>
@@ -301,7 +383,10 @@ export function BranchContextMenu() {
         badge={f(M.badge)}
         riskLevel="low"
         input={{ label: f(M.branchName), placeholder: 'feature/my-branch', emptyMessage: f(M.branchNameRequired) }}
-        details={[{ label: f(M.startPoint), value: n }, { label: f(M.checkoutAfter), value: f(checkoutAfter ? M.yes : M.no) }]}
+        details={[
+          { label: f(M.startPoint), value: n },
+          { label: f(M.checkoutAfter), value: f(checkoutAfter ? M.yes : M.no) },
+        ]}
         extraContent={
           <label className="flex items-start gap-2 text-sm">
             <input type="checkbox" checked={checkoutAfter} onChange={(event) => setCheckoutAfter(event.target.checked)} />
@@ -328,7 +413,10 @@ export function BranchContextMenu() {
         badge={f(M.badge)}
         riskLevel="low"
         input={{ label: f(M.tagName), placeholder: 'v1.2.3', emptyMessage: f(M.tagNameRequired) }}
-        details={[{ label: f(M.target), value: n }, { label: f(M.tagType), value: f(M.lightweight) }]}
+        details={[
+          { label: f(M.target), value: n },
+          { label: f(M.tagType), value: f(M.lightweight) },
+        ]}
         onClose={close}
         onConfirm={async (value) => {
           const name = (value ?? '').trim();
@@ -345,7 +433,12 @@ export function BranchContextMenu() {
         description={f(M.trackingDescription, { name: n, remote: shownRef(d?.target.fullRef) })}
         badge={f(M.badgeTracking)}
         riskLevel="low"
-        input={{ label: f(M.localName), placeholder: d?.kind === 'tracking' ? d.suggested : '', initialValue: d?.kind === 'tracking' ? d.suggested : '', emptyMessage: f(M.branchNameRequired) }}
+        input={{
+          label: f(M.localName),
+          placeholder: d?.kind === 'tracking' ? d.suggested : '',
+          initialValue: d?.kind === 'tracking' ? d.suggested : '',
+          emptyMessage: f(M.branchNameRequired),
+        }}
         details={[
           { label: f(M.remoteBranch), value: shownRef(d?.target.fullRef) },
           { label: f(M.suggested), value: d?.kind === 'tracking' ? d.suggested : '' },
@@ -366,7 +459,10 @@ export function BranchContextMenu() {
         isOpen={d?.kind === 'push'}
         title={f(d?.kind === 'push' && d.force ? M.forcePushTitle : M.pushDialogTitle)}
         confirmLabel={f(d?.kind === 'push' && d.force ? M.forcePushConfirm : M.pushDialogTitle)}
-        description={f(d?.kind === 'push' && d.force ? M.forcePushDescription : d?.kind === 'push' && d.hasUpstream ? M.pushDescription : M.pushDescriptionNoUpstream, { name: n })}
+        description={f(
+          d?.kind === 'push' && d.force ? M.forcePushDescription : d?.kind === 'push' && d.hasUpstream ? M.pushDescription : M.pushDescriptionNoUpstream,
+          { name: n },
+        )}
         badge={f(M.badge)}
         danger={d?.kind === 'push' && d.force}
         riskLevel={d?.kind === 'push' && d.force ? 'high' : 'medium'}
@@ -380,7 +476,10 @@ export function BranchContextMenu() {
         onClose={close}
         onConfirm={async () => {
           if (!repoId || d?.kind !== 'push') return;
-          await useSync.getState().push(repoId, { branch: d.target.name, force: d.force, setUpstream: !d.hasUpstream, remote: pushRemoteFor(d.hasUpstream, remotes) }).catch(failLoudly);
+          await useSync
+            .getState()
+            .push(repoId, { branch: d.target.name, force: d.force, setUpstream: !d.hasUpstream, remote: pushRemoteFor(d.hasUpstream, remotes) })
+            .catch(failLoudly);
           toast().success(f(d.force ? M.forcePushed : M.pushed, { name: d.target.name }));
         }}
       />
@@ -391,7 +490,11 @@ export function BranchContextMenu() {
         description={f(M.mergeDescription, { name: n, head: headShown })}
         badge={f(M.badgeMerge)}
         riskLevel="medium"
-        details={[{ label: f(M.currentRef), value: headShown }, { label: f(M.mergeFrom), value: n }, { label: f(M.sourceType), value: sourceType }]}
+        details={[
+          { label: f(M.currentRef), value: headShown },
+          { label: f(M.mergeFrom), value: n },
+          { label: f(M.sourceType), value: sourceType },
+        ]}
         extraContent={d?.kind === 'merge' ? <MergePreflightCard repoId={repoId} currentRef="HEAD" targetRef={d.target.fullRef} operation="merge" /> : null}
         loadingMessage={f(M.loadingMerge)}
         loadingLabel={f(M.merging)}
@@ -416,7 +519,11 @@ export function BranchContextMenu() {
         description={f(M.rebaseDescription, { name: n, head: headShown })}
         badge={f(M.badge)}
         riskLevel="high"
-        details={[{ label: f(M.currentRef), value: headShown }, { label: f(M.rebaseOnto), value: n }, { label: f(M.sourceType), value: sourceType }]}
+        details={[
+          { label: f(M.currentRef), value: headShown },
+          { label: f(M.rebaseOnto), value: n },
+          { label: f(M.sourceType), value: sourceType },
+        ]}
         extraContent={d?.kind === 'rebase' ? <MergePreflightCard repoId={repoId} currentRef="HEAD" targetRef={d.target.fullRef} operation="rebase" /> : null}
         loadingMessage={f(M.loadingRebase)}
         loadingLabel={f(M.rebasing)}
@@ -463,7 +570,10 @@ export function BranchContextMenu() {
           onClose={close}
           onConfirm={async () => {
             if (!repoId || !d) return;
-            await useBranches.getState().remove(repoId, d.target.name, kind === 'forceDelete').catch(failLoudly);
+            await useBranches
+              .getState()
+              .remove(repoId, d.target.name, kind === 'forceDelete')
+              .catch(failLoudly);
             toast().success(f(kind === 'delete' ? M.deleted : M.forceDeleted, { name: d.target.name }));
           }}
         />

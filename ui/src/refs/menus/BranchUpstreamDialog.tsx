@@ -46,7 +46,8 @@ const M = {
   accountRemote: { id: 'branchUpstream.account.selectedRemote', defaultMessage: 'Selected remote: {remote}' },
   accountExplain: {
     id: 'branchUpstream.account.explanation',
-    defaultMessage: 'This only checks whether Ostrel can reuse a saved account for the selected remote. Changing upstream itself does not require authentication.',
+    defaultMessage:
+      'This only checks whether Ostrel can reuse a saved account for the selected remote. Changing upstream itself does not require authentication.',
   },
   recheckVault: { id: 'settings.integrations.recheckVault', defaultMessage: 'Re-check vault' },
   trackingTarget: { id: 'branchUpstream.account.trackingTarget', defaultMessage: 'Selected tracking target' },
@@ -87,7 +88,11 @@ export function BranchUpstreamDialog(props: BranchUpstreamDialogProps) {
     setSubmitting(false);
     setFetching(false);
     // The accounts of the selected remote; only read, nothing depends on them to set the upstream.
-    if (repoId) useRemoteAccounts.getState().load(repoId).catch(() => {});
+    if (repoId)
+      useRemoteAccounts
+        .getState()
+        .load(repoId)
+        .catch(() => {});
   }, [isOpen]); // eslint-disable-line react-hooks/exhaustive-deps
 
   async function submit(event?: FormEvent) {
@@ -126,7 +131,9 @@ export function BranchUpstreamDialog(props: BranchUpstreamDialogProps) {
       closeDisabled={submitting}
       footer={
         <>
-          <button type="button" className={BUTTON_NEUTRAL} disabled={submitting} onClick={onClose}>{f(M.cancel)}</button>
+          <button type="button" className={BUTTON_NEUTRAL} disabled={submitting} onClick={onClose}>
+            {f(M.cancel)}
+          </button>
           <button type="submit" form="branch-upstream-form" className={BUTTON_ACCENT} disabled={submitting || remoteBranches.length === 0}>
             {submitting ? f(M.submitting) : f(M.submit)}
           </button>
@@ -143,17 +150,29 @@ export function BranchUpstreamDialog(props: BranchUpstreamDialogProps) {
           ]}
         />
         {remoteBranches.length ? (
-          <section data-testid="upstream-account" data-ready={account.ready ? 'true' : 'false'} className="flex flex-col gap-2 rounded-lg border border-border p-3">
+          <section
+            data-testid="upstream-account"
+            data-ready={account.ready ? 'true' : 'false'}
+            className="flex flex-col gap-2 rounded-lg border border-border p-3"
+          >
             <div className="flex flex-wrap items-center gap-2">
               <p className="grow font-medium">{f(M.accountTitle)}</p>
-              <button type="button" className={BUTTON_NEUTRAL} onClick={props.onOpenRemoteManager}>{f(M.openRemotes)}</button>
-              <button type="button" className={BUTTON_NEUTRAL} onClick={() => void recheckVault()}>{f(M.recheckVault)}</button>
+              <button type="button" className={BUTTON_NEUTRAL} onClick={props.onOpenRemoteManager}>
+                {f(M.openRemotes)}
+              </button>
+              <button type="button" className={BUTTON_NEUTRAL} onClick={() => void recheckVault()}>
+                {f(M.recheckVault)}
+              </button>
             </div>
-            <p><LtrData>{f(M.accountRemote, { remote: selectedRemote ?? f(M.none) })}</LtrData></p>
+            <p>
+              <LtrData>{f(M.accountRemote, { remote: selectedRemote ?? f(M.none) })}</LtrData>
+            </p>
             <p className="text-text-muted">{f(M.accountExplain)}</p>
             <div className="flex flex-wrap gap-2 text-xs">
               <span className="rounded-full border border-border px-2 py-0.5">{vaultSummary.label}</span>
-              <span data-testid="upstream-account-status" className="rounded-full border border-border px-2 py-0.5">{account.statusLabel}</span>
+              <span data-testid="upstream-account-status" className="rounded-full border border-border px-2 py-0.5">
+                {account.statusLabel}
+              </span>
             </div>
             <p className="text-xs [overflow-wrap:anywhere]">{vaultSummary.message}</p>
             <p className="text-xs [overflow-wrap:anywhere]">{account.reason}</p>
@@ -170,7 +189,9 @@ export function BranchUpstreamDialog(props: BranchUpstreamDialogProps) {
             <span className="font-medium">{f(M.remoteBranch)}</span>
             <select dir="ltr" value={selected} onChange={(event) => setSelected(event.target.value)} className="px-2 py-1.5">
               {remoteBranches.map((ref) => (
-                <option key={ref} value={ref}>{shownRef(ref)}</option>
+                <option key={ref} value={ref}>
+                  {shownRef(ref)}
+                </option>
               ))}
             </select>
           </label>
@@ -184,7 +205,10 @@ export function BranchUpstreamDialog(props: BranchUpstreamDialogProps) {
               disabled={fetching}
               onClick={() => {
                 setFetching(true);
-                props.onFetchRemotes().catch((failure) => setError(errorText(failure))).finally(() => setFetching(false));
+                props
+                  .onFetchRemotes()
+                  .catch((failure) => setError(errorText(failure)))
+                  .finally(() => setFetching(false));
               }}
             >
               {fetching ? f(M.fetching) : f(M.fetch)}
@@ -194,7 +218,9 @@ export function BranchUpstreamDialog(props: BranchUpstreamDialogProps) {
           <div className="flex flex-col gap-1 rounded-lg border border-border p-3">
             <p className="font-medium">{f(M.noRemotes)}</p>
             <p className="text-text-muted">{f(M.addRemoteFirst)}</p>
-            <button type="button" className={`${BUTTON_NEUTRAL} w-fit`} onClick={props.onOpenRemoteManager}>{f(M.openRemotes)}</button>
+            <button type="button" className={`${BUTTON_NEUTRAL} w-fit`} onClick={props.onOpenRemoteManager}>
+              {f(M.openRemotes)}
+            </button>
           </div>
         )}
         <InfoBoxes boxes={[{ title: f(M.after), tone: 'info', items: [f(M.after1), f(M.after2), f(M.after3)] }]} />

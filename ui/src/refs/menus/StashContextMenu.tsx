@@ -65,7 +65,14 @@ export function StashContextMenu() {
   return (
     <>
       {menu.isOpen ? (
-        <MenuSurface ref={ref} style={style} onDismiss={onClose} aria-label={f(M.label, { index: menu.stashIndex })} className="w-[14rem] p-1" data-menu="stash">
+        <MenuSurface
+          ref={ref}
+          style={style}
+          onDismiss={onClose}
+          aria-label={f(M.label, { index: menu.stashIndex })}
+          className="w-[14rem] p-1"
+          data-menu="stash"
+        >
           <p className="px-2.5 py-1.5 text-xs font-semibold text-text-muted">
             <LtrData>{stashRef(menu.stashIndex)}</LtrData>
           </p>
@@ -81,11 +88,55 @@ export function StashContextMenu() {
           >
             {f(M.inspect)}
           </button>
-          <button type="button" role="menuitem" className={MENU_ITEM} title={f(M.applyTitle, values)} onClick={() => { take(); setAction('apply'); }}>{f(M.apply)}</button>
-          <button type="button" role="menuitem" className={MENU_ITEM} title={f(M.popTitle, values)} onClick={() => { take(); setAction('pop'); }}>{f(M.pop)}</button>
-          <button type="button" role="menuitem" className={MENU_ITEM} title={f(M.branchTitle, values)} onClick={() => { take(); setBranching(true); }}>{f(M.branch)}</button>
+          <button
+            type="button"
+            role="menuitem"
+            className={MENU_ITEM}
+            title={f(M.applyTitle, values)}
+            onClick={() => {
+              take();
+              setAction('apply');
+            }}
+          >
+            {f(M.apply)}
+          </button>
+          <button
+            type="button"
+            role="menuitem"
+            className={MENU_ITEM}
+            title={f(M.popTitle, values)}
+            onClick={() => {
+              take();
+              setAction('pop');
+            }}
+          >
+            {f(M.pop)}
+          </button>
+          <button
+            type="button"
+            role="menuitem"
+            className={MENU_ITEM}
+            title={f(M.branchTitle, values)}
+            onClick={() => {
+              take();
+              setBranching(true);
+            }}
+          >
+            {f(M.branch)}
+          </button>
           <div className={MENU_SEPARATOR} />
-          <button type="button" role="menuitem" className={MENU_ITEM_DANGER} title={f(M.dropTitle, values)} onClick={() => { take(); setAction('drop'); }}>{f(M.drop)}</button>
+          <button
+            type="button"
+            role="menuitem"
+            className={MENU_ITEM_DANGER}
+            title={f(M.dropTitle, values)}
+            onClick={() => {
+              take();
+              setAction('drop');
+            }}
+          >
+            {f(M.drop)}
+          </button>
         </MenuSurface>
       ) : null}
       <StashActionDialog

@@ -18,7 +18,10 @@ import { stashIndexOf, stashTitle, stripStashCode, suggestStashBranchName } from
 const M = {
   description: { id: 'stashInspector.description', defaultMessage: 'Inspecting the stash snapshot against {baseRef}.' },
   actionsTitle: { id: 'stashInspector.actions.title', defaultMessage: 'Stash actions' },
-  actionsHint: { id: 'stashInspector.actions.hint', defaultMessage: 'Apply keeps the stash. Pop removes it only after a clean apply. Branch is the safest route when this work needs isolation.' },
+  actionsHint: {
+    id: 'stashInspector.actions.hint',
+    defaultMessage: 'Apply keeps the stash. Pop removes it only after a clean apply. Branch is the safest route when this work needs isolation.',
+  },
   apply: { id: 'stashInspector.apply', defaultMessage: 'Apply' },
   pop: { id: 'stashInspector.pop', defaultMessage: 'Pop' },
   branch: { id: 'stashInspector.branch', defaultMessage: 'Branch' },
@@ -132,10 +135,18 @@ export function StashInspector() {
               <h3 className="text-xs font-semibold tracking-wide uppercase">{f(M.actionsTitle)}</h3>
               <p className="text-sm text-text-muted">{f(M.actionsHint)}</p>
               <div className="flex flex-wrap gap-2">
-                <button type="button" className={button} onClick={() => setAction('apply')}>{f(M.apply)}</button>
-                <button type="button" className={button} onClick={() => setAction('pop')}>{f(M.pop)}</button>
-                <button type="button" className={button} onClick={() => setBranching(true)}>{f(M.branch)}</button>
-                <button type="button" className={`${button} text-danger`} onClick={() => setAction('drop')}>{f(M.drop)}</button>
+                <button type="button" className={button} onClick={() => setAction('apply')}>
+                  {f(M.apply)}
+                </button>
+                <button type="button" className={button} onClick={() => setAction('pop')}>
+                  {f(M.pop)}
+                </button>
+                <button type="button" className={button} onClick={() => setBranching(true)}>
+                  {f(M.branch)}
+                </button>
+                <button type="button" className={`${button} text-danger`} onClick={() => setAction('drop')}>
+                  {f(M.drop)}
+                </button>
               </div>
             </section>
           ) : null}
@@ -163,7 +174,9 @@ export function StashInspector() {
                 className="flex items-center gap-2 rounded-md px-2 py-1 text-start text-sm hover:bg-surface-hover"
                 onClick={() => useActiveDiff.getState().openDiff(file.path, `${object}^1`, object)}
               >
-                <span className={`w-3 font-mono font-semibold ${STATUS_TONE[file.status] ?? 'text-[var(--color-warning)]'}`}>{file.status.charAt(0).toUpperCase()}</span>
+                <span className={`w-3 font-mono font-semibold ${STATUS_TONE[file.status] ?? 'text-[var(--color-warning)]'}`}>
+                  {file.status.charAt(0).toUpperCase()}
+                </span>
                 <FileIcon name={file.path} />
                 <span className="flex min-w-0 flex-1 flex-col">
                   <LtrData className="truncate">{file.path}</LtrData>

@@ -24,7 +24,10 @@ import { useShiftHeld } from '../../shared/menus/useShiftHeld';
 const M = {
   label: { id: 'tagContext.label', defaultMessage: '{kind} actions for {name}' },
   header: { id: 'tagContext.header', defaultMessage: '{kind}: {name}' },
-  nonCommit: { id: 'tagContext.nonCommitWarning', defaultMessage: 'This tag points to a {type} object, not a commit. Checkout, merge and rebase need a commit tag.' },
+  nonCommit: {
+    id: 'tagContext.nonCommitWarning',
+    defaultMessage: 'This tag points to a {type} object, not a commit. Checkout, merge and rebase need a commit tag.',
+  },
   current: { id: 'tagContext.current', defaultMessage: 'Current tag' },
   checkout: { id: 'tagContext.checkout', defaultMessage: 'Checkout tag' },
   merge: { id: 'tagContext.merge', defaultMessage: 'Merge into current branch...' },
@@ -57,7 +60,10 @@ const M = {
   beforeDeletingRemote: { id: 'tagContext.info.beforeDeletingRemote', defaultMessage: 'Before deleting the remote tag' },
   after: { id: 'tagContext.info.after', defaultMessage: 'After this action' },
   pushAllTitle: { id: 'tagContext.pushAll.title', defaultMessage: 'Push all tags' },
-  pushAllDescription: { id: 'tagContext.pushAll.description', defaultMessage: 'Push every local tag to the configured remote. Use this when every local release marker is ready to be visible to collaborators.' },
+  pushAllDescription: {
+    id: 'tagContext.pushAll.description',
+    defaultMessage: 'Push every local tag to the configured remote. Use this when every local release marker is ready to be visible to collaborators.',
+  },
   requestedFrom: { id: 'tagContext.detail.requestedFrom', defaultMessage: 'Requested from' },
   publishedScope: { id: 'tagContext.detail.publishedScope', defaultMessage: 'Published scope' },
   allLocalTags: { id: 'tagContext.detail.allLocalTags', defaultMessage: 'All local tags' },
@@ -81,14 +87,20 @@ const M = {
   publishRecovery: { id: 'tagContext.info.publish.recovery', defaultMessage: 'If the remote rejects the tag, Ostrel opens the recovery flow.' },
   publishNote: { id: 'tagContext.note.publish', defaultMessage: 'Tags are commonly used for releases. Verify the target before publishing.' },
   deleteRemoteTitle: { id: 'tagContext.deleteRemote.title', defaultMessage: 'Delete remote tag' },
-  deleteRemoteDescription: { id: 'tagContext.deleteRemote.description', defaultMessage: 'Delete remote tag "{name}" while keeping the local tag available in this repository.' },
+  deleteRemoteDescription: {
+    id: 'tagContext.deleteRemote.description',
+    defaultMessage: 'Delete remote tag "{name}" while keeping the local tag available in this repository.',
+  },
   localTag: { id: 'tagContext.detail.localTag', defaultMessage: 'Local tag' },
   kept: { id: 'tagContext.detail.kept', defaultMessage: 'Kept' },
   deletedRemote: { id: 'tagContext.toast.deletedRemote', defaultMessage: 'Deleted remote tag {name}.' },
   drLocalKept: { id: 'tagContext.info.deleteRemote.localKept', defaultMessage: 'The local tag stays in this repository.' },
   drCollaborators: { id: 'tagContext.info.deleteRemote.collaborators', defaultMessage: 'Collaborators who already fetched the tag keep their copy.' },
   drLocalSeparate: { id: 'tagContext.info.deleteRemote.localSeparate', defaultMessage: 'Delete the local tag separately if it should disappear here too.' },
-  deleteRemoteNote: { id: 'tagContext.note.deleteRemote', defaultMessage: 'Remote tag deletion is visible to collaborators. Verify release ownership before continuing.' },
+  deleteRemoteNote: {
+    id: 'tagContext.note.deleteRemote',
+    defaultMessage: 'Remote tag deletion is visible to collaborators. Verify release ownership before continuing.',
+  },
   mergeTitle: { id: 'tagContext.merge.title', defaultMessage: 'Merge tag into current branch' },
   mergeConfirm: { id: 'tagContext.merge.confirm', defaultMessage: 'Merge into current branch' },
   mergeDescription: { id: 'tagContext.merge.description', defaultMessage: 'Merge tag {name} into {head}.' },
@@ -119,8 +131,14 @@ const M = {
   deleted: { id: 'tagContext.toast.deleted', defaultMessage: 'Tag {name} deleted.' },
   delLocalOnly: { id: 'tagContext.info.delete.localOnly', defaultMessage: 'Only the local tag reference is removed.' },
   delCommitsIntact: { id: 'tagContext.info.delete.commitsIntact', defaultMessage: 'The tagged commits stay in the repository.' },
-  delRemoteUntouched: { id: 'tagContext.info.delete.remoteUntouched', defaultMessage: 'Remote tags are not deleted by this action unless you push a matching delete later.' },
-  deleteNote: { id: 'tagContext.note.delete', defaultMessage: 'Delete the local tag only when you are sure this reference should disappear from the repository.' },
+  delRemoteUntouched: {
+    id: 'tagContext.info.delete.remoteUntouched',
+    defaultMessage: 'Remote tags are not deleted by this action unless you push a matching delete later.',
+  },
+  deleteNote: {
+    id: 'tagContext.note.delete',
+    defaultMessage: 'Delete the local tag only when you are sure this reference should disappear from the repository.',
+  },
   loadingPushAll: { id: 'tagContext.loading.pushAll', defaultMessage: 'Ostrel is pushing all local tags to the configured remote.' },
   loadingPublish: { id: 'tagContext.loading.publish', defaultMessage: 'Ostrel is publishing this tag to the configured remote.' },
   loadingDeleteRemote: { id: 'tagContext.loading.deleteRemote', defaultMessage: 'Ostrel is deleting the remote tag.' },
@@ -135,8 +153,7 @@ const M = {
   deleting: { id: 'tagContext.loading.deleting', defaultMessage: 'Deleting...' },
 } satisfies Record<string, MessageDescriptor>;
 
-type Dialog =
-  | { kind: 'delete' | 'pushAll' | 'publish' | 'deleteRemote' | 'merge' | 'rebase'; tag: TagMenuTarget };
+type Dialog = { kind: 'delete' | 'pushAll' | 'publish' | 'deleteRemote' | 'merge' | 'rebase'; tag: TagMenuTarget };
 
 const toast = () => useToastStore.getState();
 
@@ -192,7 +209,10 @@ export function TagContextMenu() {
 
   function copy(text: string, notice: MessageDescriptor) {
     menu.close();
-    void navigator.clipboard?.writeText(text).then(() => toast().success(f(notice)), (error) => toast().error(errorText(error)));
+    void navigator.clipboard?.writeText(text).then(
+      () => toast().success(f(notice)),
+      (error) => toast().error(errorText(error)),
+    );
   }
 
   const d = dialog;
@@ -208,23 +228,63 @@ export function TagContextMenu() {
   return (
     <>
       {menu.isOpen && tag && repoId ? (
-        <MenuSurface ref={ref} style={style} onDismiss={onClose} aria-label={f(M.label, { kind: kindOf(tag), name: tag.name })} className="w-[17rem] p-1" data-menu="tag" data-shift={shift ? 'true' : 'false'}>
+        <MenuSurface
+          ref={ref}
+          style={style}
+          onDismiss={onClose}
+          aria-label={f(M.label, { kind: kindOf(tag), name: tag.name })}
+          className="w-[17rem] p-1"
+          data-menu="tag"
+          data-shift={shift ? 'true' : 'false'}
+        >
           <div className="flex flex-col gap-0.5 px-2.5 py-1.5">
             <LtrData className="text-xs font-semibold text-text-muted">{f(M.header, { kind: kindOf(tag), name: tag.name })}</LtrData>
             {tag.annotation ? <p className="text-[11px] text-text-muted">{tag.annotation}</p> : null}
             {warning ? <p className="text-[11px] text-[var(--color-warning)]">{warning}</p> : null}
           </div>
-          <button type="button" role="menuitem" className={MENU_ITEM} disabled={blocked} title={tag.isActive ? f(M.tCurrent, { name: tag.name }) : (warning ?? f(M.tCheckout, { name: tag.name }))} onClick={() => void checkout()}>
+          <button
+            type="button"
+            role="menuitem"
+            className={MENU_ITEM}
+            disabled={blocked}
+            title={tag.isActive ? f(M.tCurrent, { name: tag.name }) : (warning ?? f(M.tCheckout, { name: tag.name }))}
+            onClick={() => void checkout()}
+          >
             {f(tag.isActive ? M.current : M.checkout)}
           </button>
-          <button type="button" role="menuitem" className={MENU_ITEM} disabled={blocked} title={f(M.tMerge, { name: tag.name })} onClick={() => open('merge')}>{f(M.merge)}</button>
-          <button type="button" role="menuitem" className={MENU_ITEM} disabled={blocked} title={f(M.tRebase, { name: tag.name })} onClick={() => open('rebase')}>{f(M.rebase)}</button>
+          <button type="button" role="menuitem" className={MENU_ITEM} disabled={blocked} title={f(M.tMerge, { name: tag.name })} onClick={() => open('merge')}>
+            {f(M.merge)}
+          </button>
+          <button
+            type="button"
+            role="menuitem"
+            className={MENU_ITEM}
+            disabled={blocked}
+            title={f(M.tRebase, { name: tag.name })}
+            onClick={() => open('rebase')}
+          >
+            {f(M.rebase)}
+          </button>
           <div className={MENU_SEPARATOR} />
-          <button type="button" role="menuitem" className={MENU_ITEM} title={f(M.tPublish, { name: tag.name })} onClick={() => open('publish')}>{f(M.publish)}</button>
-          <button type="button" role="menuitem" className={MENU_ITEM} title={f(M.tPushAll)} onClick={() => open('pushAll')}>{f(M.pushAll)}</button>
+          <button type="button" role="menuitem" className={MENU_ITEM} title={f(M.tPublish, { name: tag.name })} onClick={() => open('publish')}>
+            {f(M.publish)}
+          </button>
+          <button type="button" role="menuitem" className={MENU_ITEM} title={f(M.tPushAll)} onClick={() => open('pushAll')}>
+            {f(M.pushAll)}
+          </button>
           <div className={MENU_SEPARATOR} />
-          <button type="button" role="menuitem" className={MENU_ITEM_DANGER} title={f(M.tDelete, { name: tag.name })} onClick={() => open('delete')}>{f(M.deleteLocal)}</button>
-          <button type="button" role="menuitem" className={MENU_ITEM_DANGER} title={f(M.tDeleteRemote, { name: tag.name })} onClick={() => open('deleteRemote')}>{f(M.deleteRemote)}</button>
+          <button type="button" role="menuitem" className={MENU_ITEM_DANGER} title={f(M.tDelete, { name: tag.name })} onClick={() => open('delete')}>
+            {f(M.deleteLocal)}
+          </button>
+          <button
+            type="button"
+            role="menuitem"
+            className={MENU_ITEM_DANGER}
+            title={f(M.tDeleteRemote, { name: tag.name })}
+            onClick={() => open('deleteRemote')}
+          >
+            {f(M.deleteRemote)}
+          </button>
           <div className={MENU_SEPARATOR} />
           <button
             type="button"
@@ -251,7 +311,9 @@ export function TagContextMenu() {
           { label: f(M.remoteEffect), value: f(M.createsMissing) },
           { label: f(M.deletesRemote), value: f(M.no) },
         ]}
-        infoBoxes={[{ title: f(M.beforePublishing), tone: 'warning', items: [f(M.pushAllVisible), f(M.pushAllUseSingle), f(M.pushAllNoRewrite), f(M.pushAllRecovery)] }]}
+        infoBoxes={[
+          { title: f(M.beforePublishing), tone: 'warning', items: [f(M.pushAllVisible), f(M.pushAllUseSingle), f(M.pushAllNoRewrite), f(M.pushAllRecovery)] },
+        ]}
         note={f(M.publishNote)}
         loadingMessage={f(M.loadingPushAll)}
         loadingLabel={f(M.pushingTags)}
@@ -269,7 +331,11 @@ export function TagContextMenu() {
         description={f(M.publishDescription, { name: n })}
         badge={f(M.badgePublishing)}
         riskLevel="medium"
-        details={[{ label: f(M.detailTag), value: n }, { label: f(M.detailFullRef), value: d?.tag.fullRef ?? '' }, { label: f(M.remoteEffect), value: f(M.onlyThis) }]}
+        details={[
+          { label: f(M.detailTag), value: n },
+          { label: f(M.detailFullRef), value: d?.tag.fullRef ?? '' },
+          { label: f(M.remoteEffect), value: f(M.onlyThis) },
+        ]}
         infoBoxes={[{ title: f(M.beforePublishing), tone: 'warning', items: [f(M.publishSingle), f(M.publishNoLocalRewrite), f(M.publishRecovery)] }]}
         note={f(M.publishNote)}
         loadingMessage={f(M.loadingPublish)}
@@ -289,7 +355,11 @@ export function TagContextMenu() {
         badge={f(M.badgeRemoteDelete)}
         danger
         riskLevel="high"
-        details={[{ label: f(M.detailTag), value: n }, { label: f(M.detailFullRef), value: d?.tag.fullRef ?? '' }, { label: f(M.localTag), value: f(M.kept) }]}
+        details={[
+          { label: f(M.detailTag), value: n },
+          { label: f(M.detailFullRef), value: d?.tag.fullRef ?? '' },
+          { label: f(M.localTag), value: f(M.kept) },
+        ]}
         infoBoxes={[{ title: f(M.beforeDeletingRemote), tone: 'danger', items: [f(M.drLocalKept), f(M.drCollaborators), f(M.drLocalSeparate)] }]}
         note={f(M.deleteRemoteNote)}
         loadingMessage={f(M.loadingDeleteRemote)}

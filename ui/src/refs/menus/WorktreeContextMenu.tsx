@@ -60,8 +60,14 @@ const M = {
   after1: { id: 'worktreeContext.dialog.after1', defaultMessage: 'Git unregisters the linked worktree and removes its working directory from disk.' },
   after2: { id: 'worktreeContext.dialog.after2', defaultMessage: 'The branch or commit referenced by that worktree is not deleted automatically.' },
   after3: { id: 'worktreeContext.dialog.after3', defaultMessage: 'Git can refuse the delete if the worktree still has local changes or is otherwise busy.' },
-  noteCurrent: { id: 'worktreeContext.dialog.noteCurrent', defaultMessage: 'Close or switch away from this worktree before deleting it. Ostrel will not delete the worktree that is currently open.' },
-  noteSafe: { id: 'worktreeContext.dialog.noteSafe', defaultMessage: 'This uses the safe delete path. Git will stop instead of forcing removal if the worktree is still dirty.' },
+  noteCurrent: {
+    id: 'worktreeContext.dialog.noteCurrent',
+    defaultMessage: 'Close or switch away from this worktree before deleting it. Ostrel will not delete the worktree that is currently open.',
+  },
+  noteSafe: {
+    id: 'worktreeContext.dialog.noteSafe',
+    defaultMessage: 'This uses the safe delete path. Git will stop instead of forcing removal if the worktree is still dirty.',
+  },
   loading: { id: 'worktreeContext.dialog.loading', defaultMessage: 'Ostrel is deleting the linked worktree and refreshing the worktree list.' },
   loadingLabel: { id: 'worktreeContext.dialog.loadingLabel', defaultMessage: 'Deleting...' },
   refuseCurrent: { id: 'worktreeContext.dialog.refuseCurrent', defaultMessage: 'Close or switch away from this worktree before deleting it.' },

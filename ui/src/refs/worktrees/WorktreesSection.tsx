@@ -55,7 +55,9 @@ export function WorktreesSection({ bridgeReady }: { bridgeReady: boolean }) {
     : busy
       ? intl.formatMessage({ id: 'ops.worktrees.busy', defaultMessage: 'Another worktree action is already in progress.' })
       : undefined;
-  const backendHelp = bridgeReady ? undefined : intl.formatMessage({ id: 'worktrees.backendHelpTitle', defaultMessage: 'Start the Ostrel desktop application to manage worktrees.' });
+  const backendHelp = bridgeReady
+    ? undefined
+    : intl.formatMessage({ id: 'worktrees.backendHelpTitle', defaultMessage: 'Start the Ostrel desktop application to manage worktrees.' });
   const plan = worktreePlan(form);
   const labelPath = repoPath ?? mainPath;
   const header = repoId
@@ -93,10 +95,14 @@ export function WorktreesSection({ bridgeReady }: { bridgeReady: boolean }) {
         report(failure, kind === 'open' ? 'Open worktree' : 'Reveal worktree');
       }
     };
-    const action: PathAction = { kind, path, promise: work().finally(() => {
-      running.current = null;
-      setPathAction(null);
-    }) };
+    const action: PathAction = {
+      kind,
+      path,
+      promise: work().finally(() => {
+        running.current = null;
+        setPathAction(null);
+      }),
+    };
     running.current = action;
     setPathAction(action);
     return action.promise;
@@ -111,7 +117,9 @@ export function WorktreesSection({ bridgeReady }: { bridgeReady: boolean }) {
     setCreating(true);
     setError(null);
     try {
-      await useWorktrees.getState().create({ path: form.path, branch: form.branch, createBranch: form.createBranch, detach: form.detach, force: form.force, startPoint: form.startPoint });
+      await useWorktrees
+        .getState()
+        .create({ path: form.path, branch: form.branch, createBranch: form.createBranch, detach: form.detach, force: form.force, startPoint: form.startPoint });
       useToastStore.getState().success(intl.formatMessage({ id: 'ops.worktrees.created', defaultMessage: 'Worktree created.' }));
       setForm(EMPTY_FORM);
       setFormOpen(false);
@@ -128,52 +136,106 @@ export function WorktreesSection({ bridgeReady }: { bridgeReady: boolean }) {
   return (
     <div className="space-y-2" data-testid="ops-worktrees-section">
       <div className="flex flex-wrap items-center gap-2">
-        <p className="min-w-0 flex-1 truncate text-sm font-medium" title={headerTitle || undefined} data-testid="ops-workspace-label">{header}</p>
-        <button type="button" className={BUTTON_NEUTRAL} title={backendHelp ?? busyTitle} disabled={!repoId || store.loading || !bridgeReady || busy} onClick={() => void useWorktrees.getState().refresh()}>
+        <p className="min-w-0 flex-1 truncate text-sm font-medium" title={headerTitle || undefined} data-testid="ops-workspace-label">
+          {header}
+        </p>
+        <button
+          type="button"
+          className={BUTTON_NEUTRAL}
+          title={backendHelp ?? busyTitle}
+          disabled={!repoId || store.loading || !bridgeReady || busy}
+          onClick={() => void useWorktrees.getState().refresh()}
+        >
           {intl.formatMessage({ id: 'ops.worktrees.refresh', defaultMessage: 'Refresh' })}
         </button>
-        <button type="button" className={BUTTON_NEUTRAL} title={backendHelp} disabled={!repoId || !bridgeReady || isCreating || isDeleting} onClick={() => setFormOpen((open) => !open)} data-testid="ops-worktree-new">
-          {formOpen ? intl.formatMessage({ id: 'ops.worktrees.cancel', defaultMessage: 'Cancel' }) : intl.formatMessage({ id: 'ops.worktrees.new', defaultMessage: 'New' })}
+        <button
+          type="button"
+          className={BUTTON_NEUTRAL}
+          title={backendHelp}
+          disabled={!repoId || !bridgeReady || isCreating || isDeleting}
+          onClick={() => setFormOpen((open) => !open)}
+          data-testid="ops-worktree-new"
+        >
+          {formOpen
+            ? intl.formatMessage({ id: 'ops.worktrees.cancel', defaultMessage: 'Cancel' })
+            : intl.formatMessage({ id: 'ops.worktrees.new', defaultMessage: 'New' })}
         </button>
       </div>
       {!bridgeReady ? (
         <ErrorBox>
           {intl.formatMessage({
             id: 'ops.worktrees.bridgeRequired',
-            defaultMessage: "Create or open worktree requires the Ostrel desktop backend. Start the desktop shell (in development, with the project's development start command) or open the packaged Ostrel desktop application.",
+            defaultMessage:
+              "Create or open worktree requires the Ostrel desktop backend. Start the desktop shell (in development, with the project's development start command) or open the packaged Ostrel desktop application.",
           })}
         </ErrorBox>
       ) : null}
       {shownError ? <ErrorBox>{shownError}</ErrorBox> : null}
 
       {formOpen ? (
-        <form className="grid gap-2 rounded-xl border border-border p-3 md:grid-cols-2" data-testid="ops-worktree-form"
-          onSubmit={(event) => { event.preventDefault(); void submit(); }}>
+        <form
+          className="grid gap-2 rounded-xl border border-border p-3 md:grid-cols-2"
+          data-testid="ops-worktree-form"
+          onSubmit={(event) => {
+            event.preventDefault();
+            void submit();
+          }}
+        >
           <label className="text-xs text-text-muted">
             {intl.formatMessage({ id: 'ops.worktrees.path', defaultMessage: 'Path' })}
-            <input className={FIELD} dir="ltr" required placeholder="path/to/worktree" value={form.path} onChange={(event) => setForm({ ...form, path: event.target.value })} data-testid="ops-worktree-path" />
+            <input
+              className={FIELD}
+              dir="ltr"
+              required
+              placeholder="path/to/worktree"
+              value={form.path}
+              onChange={(event) => setForm({ ...form, path: event.target.value })}
+              data-testid="ops-worktree-path"
+            />
           </label>
           <label className="text-xs text-text-muted">
             {form.createBranch && !form.detach
               ? intl.formatMessage({ id: 'ops.worktrees.branch', defaultMessage: 'Branch' })
               : intl.formatMessage({ id: 'ops.worktrees.branchOrRef', defaultMessage: 'Branch or ref' })}
-            <input className={FIELD} dir="ltr" list="ops-worktree-branches" placeholder={form.createBranch && !form.detach ? 'new-branch-name' : 'existing-branch, tag or commit'}
-              value={form.branch} onChange={(event) => setForm({ ...form, branch: event.target.value })} />
+            <input
+              className={FIELD}
+              dir="ltr"
+              list="ops-worktree-branches"
+              placeholder={form.createBranch && !form.detach ? 'new-branch-name' : 'existing-branch, tag or commit'}
+              value={form.branch}
+              onChange={(event) => setForm({ ...form, branch: event.target.value })}
+            />
             <datalist id="ops-worktree-branches">
-              {branchNames.map((name) => <option key={name} value={name} />)}
+              {branchNames.map((name) => (
+                <option key={name} value={name} />
+              ))}
             </datalist>
           </label>
           <label className="text-xs text-text-muted">
             {intl.formatMessage({ id: 'ops.worktrees.startPoint', defaultMessage: 'Start point' })}
-            <input className={FIELD} dir="ltr" placeholder="refs/heads/main or commit SHA" value={form.startPoint} onChange={(event) => setForm({ ...form, startPoint: event.target.value })} />
+            <input
+              className={FIELD}
+              dir="ltr"
+              placeholder="refs/heads/main or commit SHA"
+              value={form.startPoint}
+              onChange={(event) => setForm({ ...form, startPoint: event.target.value })}
+            />
           </label>
           <div className="flex flex-wrap items-end gap-3 text-sm">
             <label className="flex items-center gap-1.5">
-              <input type="checkbox" checked={form.createBranch} onChange={(event) => setForm({ ...form, createBranch: event.target.checked, detach: event.target.checked ? false : form.detach })} />
+              <input
+                type="checkbox"
+                checked={form.createBranch}
+                onChange={(event) => setForm({ ...form, createBranch: event.target.checked, detach: event.target.checked ? false : form.detach })}
+              />
               {intl.formatMessage({ id: 'ops.worktrees.createBranch', defaultMessage: 'Create Branch' })}
             </label>
             <label className="flex items-center gap-1.5">
-              <input type="checkbox" checked={form.detach} onChange={(event) => setForm({ ...form, detach: event.target.checked, createBranch: event.target.checked ? false : form.createBranch })} />
+              <input
+                type="checkbox"
+                checked={form.detach}
+                onChange={(event) => setForm({ ...form, detach: event.target.checked, createBranch: event.target.checked ? false : form.createBranch })}
+              />
               {intl.formatMessage({ id: 'ops.worktrees.detach', defaultMessage: 'Detach HEAD' })}
             </label>
             <label className="flex items-center gap-1.5">
@@ -185,15 +247,24 @@ export function WorktreesSection({ bridgeReady }: { bridgeReady: boolean }) {
             <p className="text-xs text-text-muted md:col-span-2">
               {intl.formatMessage({
                 id: 'ops.worktrees.detachHelp',
-                defaultMessage: 'Detached worktrees cannot create a branch during creation. If you decide to keep the experiment, create or checkout a branch later from inside the worktree.',
+                defaultMessage:
+                  'Detached worktrees cannot create a branch during creation. If you decide to keep the experiment, create or checkout a branch later from inside the worktree.',
               })}
             </p>
           ) : null}
-          <section className="space-y-1 rounded-lg border border-border bg-surface-muted/40 p-2.5 text-sm md:col-span-2" data-testid="ops-worktree-plan" data-plan={plan.kind}>
+          <section
+            className="space-y-1 rounded-lg border border-border bg-surface-muted/40 p-2.5 text-sm md:col-span-2"
+            data-testid="ops-worktree-plan"
+            data-plan={plan.kind}
+          >
             <p className="font-semibold">{plan.title}</p>
             <RiskLevelRow caption={intl.formatMessage({ id: 'ops.worktrees.risk', defaultMessage: 'Risk' })} level={plan.risk} />
             <ul className="list-disc ps-5 text-xs">
-              {plan.lines.map((line) => <li key={line} className="[overflow-wrap:anywhere]">{line}</li>)}
+              {plan.lines.map((line) => (
+                <li key={line} className="[overflow-wrap:anywhere]">
+                  {line}
+                </li>
+              ))}
             </ul>
           </section>
           <div className="md:col-span-2">
@@ -212,7 +283,11 @@ export function WorktreesSection({ bridgeReady }: { bridgeReady: boolean }) {
         <div className="rounded-xl border border-dashed border-border p-3 text-sm">
           <p className="font-medium">{intl.formatMessage({ id: 'ops.worktrees.emptyTitle', defaultMessage: 'No linked worktrees yet' })}</p>
           <p className="text-text-muted">
-            {intl.formatMessage({ id: 'ops.worktrees.emptyBody', defaultMessage: 'Create a linked worktree when you need a second checkout for a branch, review, or risky experiment without moving this repository.' })}
+            {intl.formatMessage({
+              id: 'ops.worktrees.emptyBody',
+              defaultMessage:
+                'Create a linked worktree when you need a second checkout for a branch, review, or risky experiment without moving this repository.',
+            })}
           </p>
           <button type="button" className={`${BUTTON_NEUTRAL} mt-2`} disabled={!repoId || !bridgeReady} onClick={() => setFormOpen(true)}>
             {intl.formatMessage({ id: 'ops.worktrees.create', defaultMessage: 'Create worktree' })}
@@ -234,30 +309,58 @@ export function WorktreesSection({ bridgeReady }: { bridgeReady: boolean }) {
                   </div>
                   <LtrData className="block truncate text-xs text-text-muted">{item.path}</LtrData>
                 </div>
-                <button type="button" className={SMALL} disabled={current || !!pathAction} data-action="open"
-                  title={current ? intl.formatMessage({ id: 'ops.worktrees.alreadyActive', defaultMessage: 'This worktree is already active in Ostrel.' }) : opening
-                    ? intl.formatMessage({ id: 'ops.worktrees.openingTitle', defaultMessage: 'Opening worktree {path}...' }, { path: item.path })
-                    : intl.formatMessage({ id: 'ops.worktrees.openTitle', defaultMessage: 'Open worktree {path} in Ostrel' }, { path: item.path })}
-                  onClick={() => void runPathAction('open', item.path)}>
+                <button
+                  type="button"
+                  className={SMALL}
+                  disabled={current || !!pathAction}
+                  data-action="open"
+                  title={
+                    current
+                      ? intl.formatMessage({ id: 'ops.worktrees.alreadyActive', defaultMessage: 'This worktree is already active in Ostrel.' })
+                      : opening
+                        ? intl.formatMessage({ id: 'ops.worktrees.openingTitle', defaultMessage: 'Opening worktree {path}...' }, { path: item.path })
+                        : intl.formatMessage({ id: 'ops.worktrees.openTitle', defaultMessage: 'Open worktree {path} in Ostrel' }, { path: item.path })
+                  }
+                  onClick={() => void runPathAction('open', item.path)}
+                >
                   {current
                     ? intl.formatMessage({ id: 'ops.worktrees.active', defaultMessage: 'Active' })
                     : opening
                       ? intl.formatMessage({ id: 'ops.worktrees.opening', defaultMessage: 'Opening...' })
                       : intl.formatMessage({ id: 'ops.worktrees.open', defaultMessage: 'Open' })}
                 </button>
-                <button type="button" className={SMALL} disabled={!!pathAction} data-action="reveal"
-                  title={revealing
-                    ? intl.formatMessage({ id: 'ops.worktrees.revealingTitle', defaultMessage: 'Revealing worktree {path}...' }, { path: item.path })
-                    : intl.formatMessage({ id: 'ops.worktrees.revealTitle', defaultMessage: 'Reveal worktree {path} in the file manager' }, { path: item.path })}
-                  onClick={() => void runPathAction('reveal', item.path)}>
+                <button
+                  type="button"
+                  className={SMALL}
+                  disabled={!!pathAction}
+                  data-action="reveal"
+                  title={
+                    revealing
+                      ? intl.formatMessage({ id: 'ops.worktrees.revealingTitle', defaultMessage: 'Revealing worktree {path}...' }, { path: item.path })
+                      : intl.formatMessage(
+                          { id: 'ops.worktrees.revealTitle', defaultMessage: 'Reveal worktree {path} in the file manager' },
+                          { path: item.path },
+                        )
+                  }
+                  onClick={() => void runPathAction('reveal', item.path)}
+                >
                   {revealing
                     ? intl.formatMessage({ id: 'ops.worktrees.revealing', defaultMessage: 'Revealing...' })
                     : intl.formatMessage({ id: 'ops.worktrees.reveal', defaultMessage: 'Reveal' })}
                 </button>
                 {item.isMain ? null : (
-                  <button type="button" className={`${SMALL} text-danger`} disabled={current || busy} data-action="delete"
-                    title={current ? intl.formatMessage({ id: 'ops.worktrees.deleteCurrentTitle', defaultMessage: 'Close or switch away before deleting this worktree' }) : busyTitle}
-                    onClick={() => (current ? setError('Close or switch away from this worktree before deleting it.') : setConfirmDelete(item))}>
+                  <button
+                    type="button"
+                    className={`${SMALL} text-danger`}
+                    disabled={current || busy}
+                    data-action="delete"
+                    title={
+                      current
+                        ? intl.formatMessage({ id: 'ops.worktrees.deleteCurrentTitle', defaultMessage: 'Close or switch away before deleting this worktree' })
+                        : busyTitle
+                    }
+                    onClick={() => (current ? setError('Close or switch away from this worktree before deleting it.') : setConfirmDelete(item))}
+                  >
                     {intl.formatMessage({ id: 'ops.worktrees.delete', defaultMessage: 'Delete' })}
                   </button>
                 )}
@@ -274,7 +377,10 @@ export function WorktreesSection({ bridgeReady }: { bridgeReady: boolean }) {
           riskLevel="high"
           badge={intl.formatMessage({ id: 'ops.worktrees.deleteBadge', defaultMessage: 'Repository Action' })}
           title={intl.formatMessage({ id: 'ops.worktrees.deleteTitle', defaultMessage: 'Delete worktree' })}
-          description={intl.formatMessage({ id: 'ops.worktrees.deleteDescription', defaultMessage: 'Remove worktree at {path}?' }, { path: confirmDelete.path })}
+          description={intl.formatMessage(
+            { id: 'ops.worktrees.deleteDescription', defaultMessage: 'Remove worktree at {path}?' },
+            { path: confirmDelete.path },
+          )}
           confirmLabel={intl.formatMessage({ id: 'ops.worktrees.deleteConfirm', defaultMessage: 'Delete worktree' })}
           details={[
             { label: 'Path', value: confirmDelete.path },

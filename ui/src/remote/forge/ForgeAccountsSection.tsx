@@ -5,7 +5,14 @@ import { useEffect, useRef, useState, type FormEvent } from 'react';
 import { useIntl, type MessageDescriptor } from 'react-intl';
 import { callCommand, hasBridge } from '../../bridge/bridge';
 import { useCredentials } from '../../session/credentials/credentialsStore';
-import { buildForgeCredentialInput, FORGE_PROVIDERS, isBoundAccount, normalizeHostAndPort, type AccountPreference, type ForgeAccount } from '../../session/credentials/forgeAccounts';
+import {
+  buildForgeCredentialInput,
+  FORGE_PROVIDERS,
+  isBoundAccount,
+  normalizeHostAndPort,
+  type AccountPreference,
+  type ForgeAccount,
+} from '../../session/credentials/forgeAccounts';
 import { ActionDialog } from '../../shared/dialogs/ActionDialog';
 import { BUTTON_ACCENT, BUTTON_DANGER, BUTTON_NEUTRAL, BUTTON_OUTLINE_ACCENT, Note } from '../../shared/dialogs/DialogSections';
 import { useToastStore } from '../../shared/notices/toastStore';
@@ -54,13 +61,19 @@ const M = {
   pat: { id: 'settings.integrations.form.personalAccessToken', defaultMessage: 'Personal access token' },
   tokenPlaceholder: { id: 'settings.integrations.form.tokenPlaceholder', defaultMessage: 'Paste the token stored in the OS vault' },
   secretHint: { id: 'settings.integrations.form.secretRequiredHint', defaultMessage: 'Secret required before Test account or Save account can run.' },
-  secretBefore: { id: 'settings.integrations.form.secretRequiredBeforeActions', defaultMessage: 'Paste a {provider} personal access token before testing or saving this account.' },
+  secretBefore: {
+    id: 'settings.integrations.form.secretRequiredBeforeActions',
+    defaultMessage: 'Paste a {provider} personal access token before testing or saving this account.',
+  },
   fallbackAccount: { id: 'settings.integrations.provider.fallbackAccount', defaultMessage: '{provider} account' },
   updatingRecord: {
     id: 'settings.integrations.form.updatingVaultRecord',
     defaultMessage: 'Updating {label} will keep the same vault record id while refreshing its provider metadata for {host}.',
   },
-  newRecord: { id: 'settings.integrations.form.newVaultRecord', defaultMessage: 'The vault record will use the label {label} and keep the provider metadata for {host} outside the repository.' },
+  newRecord: {
+    id: 'settings.integrations.form.newVaultRecord',
+    defaultMessage: 'The vault record will use the label {label} and keep the provider metadata for {host} outside the repository.',
+  },
   remoteHint: {
     id: 'settings.integrations.form.remoteValidationHint',
     defaultMessage:
@@ -68,7 +81,10 @@ const M = {
   },
   azureScoped: { id: 'settings.integrations.form.azureScoped', defaultMessage: 'Azure DevOps validation is repository-scoped.' },
   bitbucketScoped: { id: 'settings.integrations.form.bitbucketScoped', defaultMessage: 'Self-hosted Bitbucket validation is repository-scoped.' },
-  openRepoFirst: { id: 'settings.integrations.form.openRepoFirst', defaultMessage: 'Open a repository first if you still need to create or inspect remote bindings.' },
+  openRepoFirst: {
+    id: 'settings.integrations.form.openRepoFirst',
+    defaultMessage: 'Open a repository first if you still need to create or inspect remote bindings.',
+  },
   generate: { id: 'settings.integrations.token.generate', defaultMessage: 'Generate token' },
   openSettings: { id: 'settings.integrations.token.openSettings', defaultMessage: 'Open token settings' },
   directHelp: { id: 'settings.integrations.token.directHelp', defaultMessage: 'Opens {provider} token creation page with suggested scopes: {scopes}.' },
@@ -76,15 +92,24 @@ const M = {
     id: 'settings.integrations.token.settingsHelp',
     defaultMessage: 'Opens the token settings area for {host}. Server editions and versions can differ; create a PAT there with: {scopes}.',
   },
-  settingsTitle: { id: 'settings.integrations.token.settingsTitle', defaultMessage: 'Token settings pages can vary by server/version. Ostrel will open {url}.' },
+  settingsTitle: {
+    id: 'settings.integrations.token.settingsTitle',
+    defaultMessage: 'Token settings pages can vary by server/version. Ostrel will open {url}.',
+  },
   popupBlocked: { id: 'settings.integrations.token.popupBlocked', defaultMessage: 'The browser blocked the token page popup.' },
   notOpenable: { id: 'settings.integrations.token.notOpenable', defaultMessage: 'Only https addresses (or http on this machine) are opened.' },
   testing: { id: 'settings.integrations.action.testing', defaultMessage: 'Testing...' },
   testAccount: { id: 'settings.integrations.action.testAccount', defaultMessage: 'Test account' },
   updateAccount: { id: 'settings.integrations.action.updateAccount', defaultMessage: 'Update account' },
   saveAccount: { id: 'settings.integrations.action.saveAccount', defaultMessage: 'Save account' },
-  requiredSave: { id: 'settings.integrations.secretRequired.save', defaultMessage: 'Secret required: paste a {provider} personal access token before saving this account.' },
-  requiredTest: { id: 'settings.integrations.secretRequired.test', defaultMessage: 'Secret required: paste a {provider} personal access token before testing this account.' },
+  requiredSave: {
+    id: 'settings.integrations.secretRequired.save',
+    defaultMessage: 'Secret required: paste a {provider} personal access token before saving this account.',
+  },
+  requiredTest: {
+    id: 'settings.integrations.secretRequired.test',
+    defaultMessage: 'Secret required: paste a {provider} personal access token before testing this account.',
+  },
   testingAccount: { id: 'settings.integrations.test.testingAccount', defaultMessage: 'Testing {provider} account for {host}...' },
   saved: { id: 'settings.integrations.toast.accountSaved', defaultMessage: '{provider} account saved in the credential vault.' },
   updated: { id: 'settings.integrations.toast.accountUpdated', defaultMessage: '{provider} account updated in the credential vault.' },
@@ -92,21 +117,36 @@ const M = {
   removed: { id: 'settings.integrations.toast.accountRemoved', defaultMessage: '{provider} account removed from the vault.' },
   copied: { id: 'settings.integrations.toast.tokenCopied', defaultMessage: 'Token copied to the clipboard.' },
   unableCopy: { id: 'settings.integrations.toast.unableCopyToken', defaultMessage: 'Unable to copy token: {error}' },
-  openCopied: { id: 'settings.integrations.toast.openTokenCopied', defaultMessage: 'Unable to open the token page. The URL was copied to the clipboard: {error}' },
+  openCopied: {
+    id: 'settings.integrations.toast.openTokenCopied',
+    defaultMessage: 'Unable to open the token page. The URL was copied to the clipboard: {error}',
+  },
   openManual: { id: 'settings.integrations.toast.openTokenManual', defaultMessage: 'Unable to open the token page: {error}. Open this URL manually: {url}' },
   disconnectTitle: { id: 'settings.integrations.disconnect.title', defaultMessage: 'Disconnect forge account' },
   disconnectDescription: { id: 'settings.integrations.disconnect.description', defaultMessage: 'Remove {account} for {host} from the local credential vault?' },
 } satisfies Record<string, MessageDescriptor>;
 
 const DESCRIPTIONS: Record<string, MessageDescriptor> = {
-  github: { id: 'settings.integrations.provider.github.description', defaultMessage: 'Pull requests, reviews and Actions share the same vault-backed account selection.' },
-  gitlab: { id: 'settings.integrations.provider.gitlab.description', defaultMessage: 'Merge requests and pipelines can reuse the default GitLab account for this host.' },
+  github: {
+    id: 'settings.integrations.provider.github.description',
+    defaultMessage: 'Pull requests, reviews and Actions share the same vault-backed account selection.',
+  },
+  gitlab: {
+    id: 'settings.integrations.provider.gitlab.description',
+    defaultMessage: 'Merge requests and pipelines can reuse the default GitLab account for this host.',
+  },
   gitea: {
     id: 'settings.integrations.provider.gitea.description',
     defaultMessage: 'Self-hosted Gitea instances can keep a stable account per host while preserving the same credential flow as the other forge providers.',
   },
-  bitbucket: { id: 'settings.integrations.provider.bitbucket.description', defaultMessage: 'Bitbucket app passwords need the matching username so HTTP Git operations stay reliable.' },
-  azure: { id: 'settings.integrations.provider.azure.description', defaultMessage: 'Azure Repos can use a default PAT per host while keeping repository identity separate.' },
+  bitbucket: {
+    id: 'settings.integrations.provider.bitbucket.description',
+    defaultMessage: 'Bitbucket app passwords need the matching username so HTTP Git operations stay reliable.',
+  },
+  azure: {
+    id: 'settings.integrations.provider.azure.description',
+    defaultMessage: 'Azure Repos can use a default PAT per host while keeping repository identity separate.',
+  },
 };
 
 interface FormValues {
@@ -144,7 +184,9 @@ export function ForgeAccountsSection({
   const credentials = useCredentials((state) => state.items);
   const repoId = useRepo((state) => state.repoId);
   const [openProvider, setOpenProvider] = useState<string | null>(null);
-  const [forms, setForms] = useState<Record<string, FormValues>>(() => Object.fromEntries(FORGE_ACCOUNT_PROVIDERS.map((provider) => [provider.id, freshForm(provider)])));
+  const [forms, setForms] = useState<Record<string, FormValues>>(() =>
+    Object.fromEntries(FORGE_ACCOUNT_PROVIDERS.map((provider) => [provider.id, freshForm(provider)])),
+  );
   const [statuses, setStatuses] = useState<Record<string, RowStatus & { host?: string; accountHint?: string }>>({});
   const [tokenEmpty, setTokenEmpty] = useState(true);
   const [testing, setTesting] = useState(false);
@@ -199,7 +241,9 @@ export function ForgeAccountsSection({
     const forgeProvider = FORGE_PROVIDERS.find((entry) => entry.id === provider.id)!;
     const accountsBefore = accountsOfProvider(credentials, provider.id, preferences);
     try {
-      const saved = await useCredentials.getState().save(buildForgeCredentialInput(forgeProvider, host, values.accountLabel, values.username, secret, values.credentialId));
+      const saved = await useCredentials
+        .getState()
+        .save(buildForgeCredentialInput(forgeProvider, host, values.accountLabel, values.username, secret, values.credentialId));
       let current = preferences;
       for (const change of defaultsAfterSave({
         providerId: provider.id,
@@ -231,12 +275,13 @@ export function ForgeAccountsSection({
     setTesting(true);
     put({ tone: 'loading', message: f(M.testingAccount, { provider: provider.name, host }), host });
     try {
-      const reply = (await callCommand<Record<string, unknown>>('rpc_forge_accounts_test', {
-        providerId: provider.id,
-        host,
-        ...(values.username.trim() ? { username: values.username.trim() } : {}),
-        secret,
-      })) ?? {};
+      const reply =
+        (await callCommand<Record<string, unknown>>('rpc_forge_accounts_test', {
+          providerId: provider.id,
+          host,
+          ...(values.username.trim() ? { username: values.username.trim() } : {}),
+          secret,
+        })) ?? {};
       put({ tone: 'success', message: String(reply.message ?? ''), host: String(reply.host ?? host), accountHint: String(reply.account_hint ?? '') });
     } catch (failure) {
       put({ tone: 'error', message: errorText(failure), host });
@@ -249,7 +294,11 @@ export function ForgeAccountsSection({
     try {
       const reply = await callCommand<{ secret?: unknown }>('rpc_credentials_reveal', { id: account.credential.id });
       const secret = typeof reply?.secret === 'string' ? reply.secret : '';
-      openForm(provider, { host: account.host, accountLabel: account.accountLabel, username: account.username, credentialId: account.credential.id, originalHost: account.host }, secret);
+      openForm(
+        provider,
+        { host: account.host, accountLabel: account.accountLabel, username: account.username, credentialId: account.credential.id, originalHost: account.host },
+        secret,
+      );
     } catch (failure) {
       toast.error(f(M.unableLoad, { error: errorText(failure) }));
     }
@@ -301,9 +350,13 @@ export function ForgeAccountsSection({
             <div className="flex flex-wrap items-center gap-2">
               <span className={`font-semibold ${accounts.length === 0 ? 'text-text-muted' : ''}`}>{provider.name}</span>
               <LtrData className="rounded-full border border-border px-2 py-0.5 text-xs">{provider.defaultHost}</LtrData>
-              <span className="rounded-full border border-border px-2 py-0.5 text-xs">{accounts.length === 1 ? f(M.accountOne) : f(M.accountMany, { count: accounts.length })}</span>
+              <span className="rounded-full border border-border px-2 py-0.5 text-xs">
+                {accounts.length === 1 ? f(M.accountOne) : f(M.accountMany, { count: accounts.length })}
+              </span>
               {provider.features.map((feature) => (
-                <span key={feature} className="rounded bg-surface-muted px-1.5 text-xs">{feature}</span>
+                <span key={feature} className="rounded bg-surface-muted px-1.5 text-xs">
+                  {feature}
+                </span>
               ))}
               <span className="grow" />
               <button
@@ -321,11 +374,19 @@ export function ForgeAccountsSection({
             {accounts.map((account) => {
               const isDefault = isBoundAccount(preferences, account.providerId, account.host, account.credential.id);
               return (
-                <div key={account.credential.id} data-account={account.credential.id} className="flex flex-wrap items-center justify-between gap-2 rounded border border-border p-2">
+                <div
+                  key={account.credential.id}
+                  data-account={account.credential.id}
+                  className="flex flex-wrap items-center justify-between gap-2 rounded border border-border p-2"
+                >
                   <div className="min-w-0">
                     <p className="font-medium [overflow-wrap:anywhere]">
                       <WrittenText>{account.accountLabel}</WrittenText>
-                      {isDefault ? <span className="ms-2 rounded-full border border-branch-border bg-branch-bg px-2 text-xs text-branch" data-badge="default">{f(M.defaultFor, { host: account.host })}</span> : null}
+                      {isDefault ? (
+                        <span className="ms-2 rounded-full border border-branch-border bg-branch-bg px-2 text-xs text-branch" data-badge="default">
+                          {f(M.defaultFor, { host: account.host })}
+                        </span>
+                      ) : null}
                       {account.isLegacy ? <span className="ms-2 rounded-full border border-border px-2 text-xs">{f(M.legacy)}</span> : null}
                     </p>
                     <p className="text-xs text-text-muted">
@@ -334,31 +395,85 @@ export function ForgeAccountsSection({
                   </div>
                   <div className="flex flex-wrap gap-2">
                     {!isDefault ? (
-                      <button type="button" className={BUTTON_NEUTRAL} onClick={() => void setDefault(provider, account.host, account.credential.id).catch((failure) => toast.error(errorText(failure)))}>
+                      <button
+                        type="button"
+                        className={BUTTON_NEUTRAL}
+                        onClick={() => void setDefault(provider, account.host, account.credential.id).catch((failure) => toast.error(errorText(failure)))}
+                      >
                         {f(M.makeDefault)}
                       </button>
                     ) : null}
-                    <button type="button" className={BUTTON_NEUTRAL} disabled={!actionsEnabled} title={vaultBlockedReason} onClick={() => void edit(provider, account)}>{f(M.edit)}</button>
-                    <button type="button" className={BUTTON_NEUTRAL} disabled={!actionsEnabled} title={vaultBlockedReason} onClick={() => void copyToken(account)}>{f(M.copyToken)}</button>
-                    <button type="button" className={BUTTON_DANGER} disabled={!actionsEnabled} title={vaultBlockedReason} onClick={() => setDisconnecting(account)}>{f(M.disconnect)}</button>
+                    <button
+                      type="button"
+                      className={BUTTON_NEUTRAL}
+                      disabled={!actionsEnabled}
+                      title={vaultBlockedReason}
+                      onClick={() => void edit(provider, account)}
+                    >
+                      {f(M.edit)}
+                    </button>
+                    <button
+                      type="button"
+                      className={BUTTON_NEUTRAL}
+                      disabled={!actionsEnabled}
+                      title={vaultBlockedReason}
+                      onClick={() => void copyToken(account)}
+                    >
+                      {f(M.copyToken)}
+                    </button>
+                    <button
+                      type="button"
+                      className={BUTTON_DANGER}
+                      disabled={!actionsEnabled}
+                      title={vaultBlockedReason}
+                      onClick={() => setDisconnecting(account)}
+                    >
+                      {f(M.disconnect)}
+                    </button>
                   </div>
                 </div>
               );
             })}
             {open ? (
-              <form className="flex flex-col gap-2 rounded-lg border border-border bg-surface-muted/40 p-3" onSubmit={(event) => void save(provider, event)} noValidate autoComplete="off" data-testid="forge-form">
+              <form
+                className="flex flex-col gap-2 rounded-lg border border-border bg-surface-muted/40 p-3"
+                onSubmit={(event) => void save(provider, event)}
+                noValidate
+                autoComplete="off"
+                data-testid="forge-form"
+              >
                 <div className="grid gap-2 md:grid-cols-3">
                   <label className="flex flex-col gap-1">
                     <span className="font-medium">{f(M.host)}</span>
-                    <input name="forge-host" dir="ltr" value={values.host} placeholder={provider.defaultHost} onChange={(event) => setForm(provider.id, { ...values, host: event.target.value })} className="px-2 py-1.5" />
+                    <input
+                      name="forge-host"
+                      dir="ltr"
+                      value={values.host}
+                      placeholder={provider.defaultHost}
+                      onChange={(event) => setForm(provider.id, { ...values, host: event.target.value })}
+                      className="px-2 py-1.5"
+                    />
                   </label>
                   <label className="flex flex-col gap-1">
                     <span className="font-medium">{f(M.accountLabel)}</span>
-                    <input name="forge-label" value={values.accountLabel} placeholder={provider.accountPlaceholder} onChange={(event) => setForm(provider.id, { ...values, accountLabel: event.target.value })} className="px-2 py-1.5" />
+                    <input
+                      name="forge-label"
+                      value={values.accountLabel}
+                      placeholder={provider.accountPlaceholder}
+                      onChange={(event) => setForm(provider.id, { ...values, accountLabel: event.target.value })}
+                      className="px-2 py-1.5"
+                    />
                   </label>
                   <label className="flex flex-col gap-1">
                     <span className="font-medium">{provider.usernameLabel}</span>
-                    <input name="forge-username" dir="ltr" value={values.username} placeholder={provider.usernamePlaceholder} onChange={(event) => setForm(provider.id, { ...values, username: event.target.value })} className="px-2 py-1.5" />
+                    <input
+                      name="forge-username"
+                      dir="ltr"
+                      value={values.username}
+                      placeholder={provider.usernamePlaceholder}
+                      onChange={(event) => setForm(provider.id, { ...values, username: event.target.value })}
+                      className="px-2 py-1.5"
+                    />
                   </label>
                 </div>
                 <label className="flex flex-col gap-1">
@@ -369,19 +484,35 @@ export function ForgeAccountsSection({
                 <p className="text-xs">{values.credentialId ? f(M.updatingRecord, { label, host: formHost }) : f(M.newRecord, { label, host: formHost })}</p>
                 {scoped ? (
                   <Note>
-                    {f(M.remoteHint, { providerNote: provider.id === 'azure' ? f(M.azureScoped) : f(M.bitbucketScoped), repoNote: repoId ? '' : f(M.openRepoFirst) })}
+                    {f(M.remoteHint, {
+                      providerNote: provider.id === 'azure' ? f(M.azureScoped) : f(M.bitbucketScoped),
+                      repoNote: repoId ? '' : f(M.openRepoFirst),
+                    })}
                   </Note>
                 ) : null}
                 {!actionsEnabled ? <p className="text-risk-medium">{vaultBlockedReason}</p> : null}
                 <p className="text-xs text-text-muted" title={page.direct ? page.url : f(M.settingsTitle, { url: page.url })}>
-                  {page.direct ? f(M.directHelp, { provider: provider.name, scopes: provider.scopes.join(', ') }) : f(M.settingsHelp, { host: formHost, scopes: provider.scopes.join(', ') })}
+                  {page.direct
+                    ? f(M.directHelp, { provider: provider.name, scopes: provider.scopes.join(', ') })
+                    : f(M.settingsHelp, { host: formHost, scopes: provider.scopes.join(', ') })}
                 </p>
                 <div className="flex flex-wrap gap-2">
-                  <button type="button" className={BUTTON_NEUTRAL} title={page.direct ? page.url : f(M.settingsTitle, { url: page.url })} onClick={() => void openTokenPage(page.url)}>
+                  <button
+                    type="button"
+                    className={BUTTON_NEUTRAL}
+                    title={page.direct ? page.url : f(M.settingsTitle, { url: page.url })}
+                    onClick={() => void openTokenPage(page.url)}
+                  >
                     {page.direct ? f(M.generate) : f(M.openSettings)}
                   </button>
                   {!scoped ? (
-                    <button type="button" className={BUTTON_NEUTRAL} disabled={blocked !== undefined || testing} title={blocked} onClick={() => void test(provider)}>
+                    <button
+                      type="button"
+                      className={BUTTON_NEUTRAL}
+                      disabled={blocked !== undefined || testing}
+                      title={blocked}
+                      onClick={() => void test(provider)}
+                    >
                       {testing ? f(M.testing) : f(M.testAccount)}
                     </button>
                   ) : null}
@@ -416,4 +547,3 @@ export function ForgeAccountsSection({
     </div>
   );
 }
-

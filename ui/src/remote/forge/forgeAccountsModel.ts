@@ -167,7 +167,9 @@ export interface DisconnectPlan {
 }
 
 export function planDisconnect(account: ForgeAccount, sortedAccounts: ForgeAccount[], preferences: AccountPreference[]): DisconnectPlan {
-  const replacement = sortedAccounts.find((other) => other.credential.id !== account.credential.id && normalizeHostAndPort(other.host) === normalizeHostAndPort(account.host));
+  const replacement = sortedAccounts.find(
+    (other) => other.credential.id !== account.credential.id && normalizeHostAndPort(other.host) === normalizeHostAndPort(account.host),
+  );
   return { wasDefault: isBoundAccount(preferences, account.providerId, account.host, account.credential.id), replacementId: replacement?.credential.id };
 }
 

@@ -15,7 +15,10 @@ import { describeRemoteUrl, suggestRemoteName } from '../../security';
 
 const M = {
   title: { id: 'remote.add.title', defaultMessage: 'Add Remote' },
-  description: { id: 'remote.add.description', defaultMessage: 'Register another remote for this repository and make the next fetch, pull, and push flows explicit.' },
+  description: {
+    id: 'remote.add.description',
+    defaultMessage: 'Register another remote for this repository and make the next fetch, pull, and push flows explicit.',
+  },
   badge: { id: 'remote.add.badge', defaultMessage: 'Remote' },
   identity: { id: 'remote.add.identity', defaultMessage: 'Remote identity' },
   name: { id: 'remote.add.remote.name', defaultMessage: 'Name' },
@@ -150,7 +153,9 @@ export function AddRemoteDialog({ isOpen, onClose, onSuccess }: AddRemoteDialogP
       closeDisabled={submitting}
       footer={
         <>
-          <button type="button" className={BUTTON_NEUTRAL} disabled={submitting} onClick={close}>{f(M.cancel)}</button>
+          <button type="button" className={BUTTON_NEUTRAL} disabled={submitting} onClick={close}>
+            {f(M.cancel)}
+          </button>
           <button type="submit" form="add-remote-form" className={BUTTON_ACCENT} disabled={disabled} data-testid="add-remote-submit">
             {submitting ? f(M.adding) : f(M.add)}
           </button>
@@ -194,13 +199,20 @@ export function AddRemoteDialog({ isOpen, onClose, onSuccess }: AddRemoteDialogP
         </section>
         <section className="flex flex-col gap-3">
           <h3 className="text-xs font-semibold tracking-wide text-text-muted uppercase">{f(M.preview)}</h3>
-          <dl className="grid grid-cols-[max-content_1fr] gap-x-4 gap-y-1.5 rounded-xl border border-border bg-surface-muted/40 px-3 py-2.5" data-testid="add-remote-preview">
+          <dl
+            className="grid grid-cols-[max-content_1fr] gap-x-4 gap-y-1.5 rounded-xl border border-border bg-surface-muted/40 px-3 py-2.5"
+            data-testid="add-remote-preview"
+          >
             <dt className="text-text-muted">{f(M.previewName)}</dt>
-            <dd><LtrData>{trimmedName || suggestion}</LtrData></dd>
+            <dd>
+              <LtrData>{trimmedName || suggestion}</LtrData>
+            </dd>
             <dt className="text-text-muted">{f(M.previewTransport)}</dt>
             <dd data-field="transport">{preview.transport}</dd>
             <dt className="text-text-muted">{f(M.previewHost)}</dt>
-            <dd data-field="host"><LtrData>{preview.host}</LtrData></dd>
+            <dd data-field="host">
+              <LtrData>{preview.host}</LtrData>
+            </dd>
           </dl>
           <p className="[overflow-wrap:anywhere] text-text-muted">{trimmedUrl ? <LtrData>{trimmedUrl}</LtrData> : f(M.urlEmpty)}</p>
           <div className="rounded-xl border border-info-box-border bg-info-box-bg px-3 py-2.5">

@@ -26,7 +26,10 @@ import { useVaultReadiness } from '../../security';
 
 const M = {
   title: { id: 'repoRemoteManager.title', defaultMessage: 'Remotes and Accounts' },
-  description: { id: 'repoRemoteManager.description', defaultMessage: 'Manage repository remotes and link each remote to the right forge account from one place.' },
+  description: {
+    id: 'repoRemoteManager.description',
+    defaultMessage: 'Manage repository remotes and link each remote to the right forge account from one place.',
+  },
   badge: { id: 'repoRemotes.badge.repository', defaultMessage: 'Repository' },
   remoteOne: { id: 'repoRemoteManager.remote.one', defaultMessage: '1 remote' },
   remoteMany: { id: 'repoRemoteManager.remote.many', defaultMessage: '{count} remotes' },
@@ -38,7 +41,10 @@ const M = {
   openIntegrations: { id: 'repoRemoteManager.action.openIntegrations', defaultMessage: 'Open Integrations' },
   openVault: { id: 'repoRemoteManager.action.openVault', defaultMessage: 'Open Vault' },
   emptyTitle: { id: 'repoRemoteManager.empty.title', defaultMessage: 'No remotes configured for this repository.' },
-  emptyDescription: { id: 'repoRemoteManager.empty.description', defaultMessage: 'Add a remote first, then link it to the right forge account without leaving this workspace.' },
+  emptyDescription: {
+    id: 'repoRemoteManager.empty.description',
+    defaultMessage: 'Add a remote first, then link it to the right forge account without leaving this workspace.',
+  },
   customHost: { id: 'repoRemoteManager.host.custom', defaultMessage: 'Custom host' },
   fetch: { id: 'repoRemotes.action.fetch', defaultMessage: 'Fetch' },
   push: { id: 'repoRemotes.action.push', defaultMessage: 'Push' },
@@ -88,9 +94,15 @@ const M = {
   },
   pushConfirm: { id: 'repoRemoteManager.dialog.updatePush.confirm', defaultMessage: 'Update push URL' },
   pushUrl: { id: 'repoRemoteManager.dialog.pushUrl', defaultMessage: 'Push URL' },
-  pushNote: { id: 'repoRemoteManager.dialog.pushUrlNote', defaultMessage: 'When empty, Ostrel removes the dedicated push URL and Git falls back to the fetch URL.' },
+  pushNote: {
+    id: 'repoRemoteManager.dialog.pushUrlNote',
+    defaultMessage: 'When empty, Ostrel removes the dedicated push URL and Git falls back to the fetch URL.',
+  },
   pruneTitle: { id: 'repoRemoteManager.dialog.prune.title', defaultMessage: 'Prune {remote}' },
-  pruneDescription: { id: 'repoRemoteManager.dialog.prune.description', defaultMessage: 'Remove stale remote-tracking refs that no longer exist on the server.' },
+  pruneDescription: {
+    id: 'repoRemoteManager.dialog.prune.description',
+    defaultMessage: 'Remove stale remote-tracking refs that no longer exist on the server.',
+  },
   pruneConfirm: { id: 'repoRemoteManager.dialog.prune.confirm', defaultMessage: 'Prune remote' },
   removeTitle: { id: 'repoRemoteManager.dialog.remove.title', defaultMessage: 'Remove {remote}' },
   removeDescription: {
@@ -147,8 +159,14 @@ export function RepoRemoteManagerDialog({ isOpen, onClose, startWithAdd = false 
     }
     setAddOpen(startWithAdd);
     if (!repoId) return;
-    useCredentials.getState().load().catch(() => {});
-    useRemoteAccounts.getState().load(repoId).catch(() => {});
+    useCredentials
+      .getState()
+      .load()
+      .catch(() => {});
+    useRemoteAccounts
+      .getState()
+      .load(repoId)
+      .catch(() => {});
   }, [isOpen, repoId, startWithAdd]);
 
   const bindings = accounts.repoId === repoId ? accounts.bindings : [];
@@ -189,21 +207,40 @@ export function RepoRemoteManagerDialog({ isOpen, onClose, startWithAdd = false 
       <ModalShell isOpen={isOpen && !startWithAdd} onClose={onClose} title={f(M.title)} description={f(M.description)} badge={f(M.badge)} size="5xl">
         <div className="flex flex-col gap-4 text-sm" data-testid="remote-manager">
           <div className="flex flex-wrap items-center gap-2">
-            <span className="rounded-full border border-border px-2 py-0.5 text-xs">{remotes.length === 1 ? f(M.remoteOne) : f(M.remoteMany, { count: remotes.length })}</span>
-            <span className="rounded-full border border-border px-2 py-0.5 text-xs">{bindings.length === 1 ? f(M.linkedOne) : f(M.linkedMany, { count: bindings.length })}</span>
-            <span className="rounded-full border border-border px-2 py-0.5 text-xs" data-testid="auth-status">{auth.statusLabel}</span>
+            <span className="rounded-full border border-border px-2 py-0.5 text-xs">
+              {remotes.length === 1 ? f(M.remoteOne) : f(M.remoteMany, { count: remotes.length })}
+            </span>
+            <span className="rounded-full border border-border px-2 py-0.5 text-xs">
+              {bindings.length === 1 ? f(M.linkedOne) : f(M.linkedMany, { count: bindings.length })}
+            </span>
+            <span className="rounded-full border border-border px-2 py-0.5 text-xs" data-testid="auth-status">
+              {auth.statusLabel}
+            </span>
             {accounts.loading ? <span className="text-xs text-text-muted">{f(M.loadingBindings)}</span> : null}
             <span className="grow" />
-            <button type="button" className={BUTTON_OUTLINE_ACCENT} onClick={() => setAddOpen(true)}>{f(M.addRemote)}</button>
-            <button type="button" className={BUTTON_NEUTRAL} onClick={openIntegrations}>{f(M.openIntegrations)}</button>
-            <button type="button" className={BUTTON_NEUTRAL} onClick={openVault}>{f(M.openVault)}</button>
+            <button type="button" className={BUTTON_OUTLINE_ACCENT} onClick={() => setAddOpen(true)}>
+              {f(M.addRemote)}
+            </button>
+            <button type="button" className={BUTTON_NEUTRAL} onClick={openIntegrations}>
+              {f(M.openIntegrations)}
+            </button>
+            <button type="button" className={BUTTON_NEUTRAL} onClick={openVault}>
+              {f(M.openVault)}
+            </button>
           </div>
-          <ReadinessBanner vault={vault} chips={[vault.label, auth.coverageLabel]} reasons={[vault.message, auth.reason]} onRecheck={bridge ? () => void refresh() : undefined} />
+          <ReadinessBanner
+            vault={vault}
+            chips={[vault.label, auth.coverageLabel]}
+            reasons={[vault.message, auth.reason]}
+            onRecheck={bridge ? () => void refresh() : undefined}
+          />
           {remotes.length === 0 ? (
             <div className="flex flex-col items-start gap-2 rounded-xl border border-dashed border-border p-4">
               <p className="font-medium">{f(M.emptyTitle)}</p>
               <p className="text-text-muted">{f(M.emptyDescription)}</p>
-              <button type="button" className={BUTTON_OUTLINE_ACCENT} onClick={() => setAddOpen(true)}>{f(M.addFirst)}</button>
+              <button type="button" className={BUTTON_OUTLINE_ACCENT} onClick={() => setAddOpen(true)}>
+                {f(M.addFirst)}
+              </button>
             </div>
           ) : (
             remotes.map((remote) => {
@@ -223,17 +260,33 @@ export function RepoRemoteManagerDialog({ isOpen, onClose, startWithAdd = false 
                   </div>
                   <dl className="grid grid-cols-[max-content_1fr] gap-x-4 gap-y-1">
                     <dt className="text-text-muted">{f(M.fetch)}</dt>
-                    <dd data-field="fetch-url" className="[overflow-wrap:anywhere]">{fetchUrl ? <LtrData>{displayRemoteUrl(fetchUrl)}</LtrData> : f(M.noFetchUrl)}</dd>
+                    <dd data-field="fetch-url" className="[overflow-wrap:anywhere]">
+                      {fetchUrl ? <LtrData>{displayRemoteUrl(fetchUrl)}</LtrData> : f(M.noFetchUrl)}
+                    </dd>
                     <dt className="text-text-muted">{f(M.push)}</dt>
-                    <dd data-field="push-url" className="[overflow-wrap:anywhere]">{pushUrl ? <LtrData>{displayRemoteUrl(pushUrl)}</LtrData> : f(M.usesFetchUrl)}</dd>
+                    <dd data-field="push-url" className="[overflow-wrap:anywhere]">
+                      {pushUrl ? <LtrData>{displayRemoteUrl(pushUrl)}</LtrData> : f(M.usesFetchUrl)}
+                    </dd>
                   </dl>
                   <div className="flex flex-wrap gap-2">
-                    <button type="button" className={BUTTON_NEUTRAL} disabled={syncLoading} onClick={() => void fetchRemote(remote.name)}>{f(M.fetch)}</button>
-                    <button type="button" className={BUTTON_NEUTRAL} onClick={() => setPending({ kind: 'rename', remote })}>{f(M.rename)}</button>
-                    <button type="button" className={BUTTON_NEUTRAL} onClick={() => setPending({ kind: 'fetchUrl', remote })}>{f(M.editFetch)}</button>
-                    <button type="button" className={BUTTON_NEUTRAL} onClick={() => setPending({ kind: 'pushUrl', remote })}>{f(M.editPush)}</button>
-                    <button type="button" className={BUTTON_NEUTRAL} onClick={() => setPending({ kind: 'prune', remote })}>{f(M.prune)}</button>
-                    <button type="button" className={BUTTON_NEUTRAL} onClick={() => setPending({ kind: 'remove', remote })}>{f(M.remove)}</button>
+                    <button type="button" className={BUTTON_NEUTRAL} disabled={syncLoading} onClick={() => void fetchRemote(remote.name)}>
+                      {f(M.fetch)}
+                    </button>
+                    <button type="button" className={BUTTON_NEUTRAL} onClick={() => setPending({ kind: 'rename', remote })}>
+                      {f(M.rename)}
+                    </button>
+                    <button type="button" className={BUTTON_NEUTRAL} onClick={() => setPending({ kind: 'fetchUrl', remote })}>
+                      {f(M.editFetch)}
+                    </button>
+                    <button type="button" className={BUTTON_NEUTRAL} onClick={() => setPending({ kind: 'pushUrl', remote })}>
+                      {f(M.editPush)}
+                    </button>
+                    <button type="button" className={BUTTON_NEUTRAL} onClick={() => setPending({ kind: 'prune', remote })}>
+                      {f(M.prune)}
+                    </button>
+                    <button type="button" className={BUTTON_NEUTRAL} onClick={() => setPending({ kind: 'remove', remote })}>
+                      {f(M.remove)}
+                    </button>
                   </div>
                   <div className="flex flex-col gap-2 rounded-lg border border-border bg-surface-muted/40 p-3" data-testid="binding-box">
                     <h4 className="text-xs font-semibold tracking-wide text-text-muted uppercase">{f(M.accountBinding)}</h4>
@@ -241,8 +294,24 @@ export function RepoRemoteManagerDialog({ isOpen, onClose, startWithAdd = false 
                       <>
                         <WrittenText className="font-medium">{remoteBindingLabel(binding)}</WrittenText>
                         <div className="flex flex-wrap gap-2">
-                          <button type="button" className={BUTTON_NEUTRAL} disabled={checksDisabled} title={auth.ready ? undefined : auth.reason} onClick={() => check(remote.name, 'validate')}>{f(M.validate)}</button>
-                          <button type="button" className={BUTTON_NEUTRAL} disabled={checksDisabled} title={auth.ready ? undefined : auth.reason} onClick={() => check(remote.name, 'transport')}>{f(M.transport)}</button>
+                          <button
+                            type="button"
+                            className={BUTTON_NEUTRAL}
+                            disabled={checksDisabled}
+                            title={auth.ready ? undefined : auth.reason}
+                            onClick={() => check(remote.name, 'validate')}
+                          >
+                            {f(M.validate)}
+                          </button>
+                          <button
+                            type="button"
+                            className={BUTTON_NEUTRAL}
+                            disabled={checksDisabled}
+                            title={auth.ready ? undefined : auth.reason}
+                            onClick={() => check(remote.name, 'transport')}
+                          >
+                            {f(M.transport)}
+                          </button>
                           <button
                             type="button"
                             className={BUTTON_NEUTRAL}
@@ -278,15 +347,21 @@ export function RepoRemoteManagerDialog({ isOpen, onClose, startWithAdd = false 
                                 useRemoteAccounts
                                   .getState()
                                   .setBinding(repoId, remote.name, account.providerId, account.host, account.credential.id)
-                                  .then(() => setState(remote.name, { tone: 'success', message: f(M.linked, { remote: remote.name, account: account.accountLabel }) }))
+                                  .then(() =>
+                                    setState(remote.name, { tone: 'success', message: f(M.linked, { remote: remote.name, account: account.accountLabel }) }),
+                                  )
                                   .catch((failure) => setState(remote.name, { tone: 'error', message: f(M.linkFailed, { error: errorText(failure) }) }));
                               }}
                             >
                               {f(M.link, { account: account.accountLabel })}
                             </button>
                           ))}
-                          <button type="button" className={BUTTON_NEUTRAL} onClick={openIntegrations}>{f(M.openIntegrations)}</button>
-                          <button type="button" className={BUTTON_NEUTRAL} onClick={openVault}>{f(M.openVault)}</button>
+                          <button type="button" className={BUTTON_NEUTRAL} onClick={openIntegrations}>
+                            {f(M.openIntegrations)}
+                          </button>
+                          <button type="button" className={BUTTON_NEUTRAL} onClick={openVault}>
+                            {f(M.openVault)}
+                          </button>
                         </div>
                       </>
                     )}
@@ -308,11 +383,23 @@ export function RepoRemoteManagerDialog({ isOpen, onClose, startWithAdd = false 
         title={f(M.renameTitle, { remote: pendingName })}
         description={f(M.renameDescription)}
         confirmLabel={f(M.renameConfirm)}
-        input={{ label: f(M.remoteName), placeholder: 'upstream', initialValue: pending?.remote.name ?? '', required: true, emptyMessage: f(M.remoteNameRequired) }}
+        input={{
+          label: f(M.remoteName),
+          placeholder: 'upstream',
+          initialValue: pending?.remote.name ?? '',
+          required: true,
+          emptyMessage: f(M.remoteNameRequired),
+        }}
         onClose={closePending}
         onConfirm={async (value) => {
           if (!pending || !repoId || !value) return;
-          await renameRemoteFlow({ repoId, remoteName: pending.remote.name, nextName: value, currentUrl: shownUrl(pending.remote) ?? pending.remote.name, renameRemote: session.renameRemote });
+          await renameRemoteFlow({
+            repoId,
+            remoteName: pending.remote.name,
+            nextName: value,
+            currentUrl: shownUrl(pending.remote) ?? pending.remote.name,
+            renameRemote: session.renameRemote,
+          });
           toast.success(f(M.renamed, { remote: pending.remote.name, next: value }));
         }}
       />
@@ -321,7 +408,13 @@ export function RepoRemoteManagerDialog({ isOpen, onClose, startWithAdd = false 
         title={f(M.urlTitle, { remote: pendingName })}
         description={f(M.urlDescription)}
         confirmLabel={f(M.urlConfirm)}
-        input={{ label: f(M.fetchUrl), placeholder: 'https://git.example.com/team/project.git', initialValue: pending?.remote.urls[0] ?? '', required: true, emptyMessage: f(M.urlRequired) }}
+        input={{
+          label: f(M.fetchUrl),
+          placeholder: 'https://git.example.com/team/project.git',
+          initialValue: pending?.remote.urls[0] ?? '',
+          required: true,
+          emptyMessage: f(M.urlRequired),
+        }}
         onClose={closePending}
         onConfirm={async (value) => {
           if (!pending || !repoId || !value) return;
@@ -341,7 +434,14 @@ export function RepoRemoteManagerDialog({ isOpen, onClose, startWithAdd = false 
           if (!pending || !repoId) return;
           const next = (value ?? '').trim();
           if (!next) {
-            await setRemoteUrlFlow({ repoId, remoteName: pending.remote.name, nextUrl: '', target: 'push', clearPushUrl: true, updateRemoteUrl: session.updateRemoteUrl });
+            await setRemoteUrlFlow({
+              repoId,
+              remoteName: pending.remote.name,
+              nextUrl: '',
+              target: 'push',
+              clearPushUrl: true,
+              updateRemoteUrl: session.updateRemoteUrl,
+            });
             toast.success(f(M.pushFollows, { remote: pending.remote.name }));
           } else {
             await setRemoteUrlFlow({ repoId, remoteName: pending.remote.name, nextUrl: next, target: 'push', updateRemoteUrl: session.updateRemoteUrl });

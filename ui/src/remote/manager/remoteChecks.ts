@@ -24,7 +24,13 @@ export interface CheckOutcome {
 }
 
 /** Runs one check, reporting the running state through `put`; never throws. */
-export async function runRemoteCheck(kind: RemoteCheck, repoId: string | null, path: string | null, remote: string, put: (status: RowStatus) => void): Promise<CheckOutcome | undefined> {
+export async function runRemoteCheck(
+  kind: RemoteCheck,
+  repoId: string | null,
+  path: string | null,
+  remote: string,
+  put: (status: RowStatus) => void,
+): Promise<CheckOutcome | undefined> {
   if (kind === 'transport' && (!repoId || !path)) {
     const status: RowStatus = { tone: 'error', message: TRANSPORT_TEST_SESSION_REQUIRED };
     put(status);

@@ -45,7 +45,14 @@ export interface SetRemoteUrlInput {
   updateRemoteUrl(name: string, url: string, options?: { pushUrl?: boolean; clearPushUrl?: boolean }): void;
 }
 
-export async function setRemoteUrlFlow({ repoId, remoteName, nextUrl, target = 'fetch', clearPushUrl = false, updateRemoteUrl }: SetRemoteUrlInput): Promise<void> {
+export async function setRemoteUrlFlow({
+  repoId,
+  remoteName,
+  nextUrl,
+  target = 'fetch',
+  clearPushUrl = false,
+  updateRemoteUrl,
+}: SetRemoteUrlInput): Promise<void> {
   const pushUrl = target === 'push';
   try {
     await callCommand('rpc_repo_set_remote_url', {
@@ -93,7 +100,8 @@ export async function pruneRemoteFlow({ repoId, remoteName, currentUrl }: { repo
   await requestRepoRefresh(repoId, REFRESH);
 }
 
-export const testRemoteAccount = (repoId: string, remoteName: string) => callCommand<{ message?: string }>('rpc_repo_remote_account_test', { repoId, remoteName });
+export const testRemoteAccount = (repoId: string, remoteName: string) =>
+  callCommand<{ message?: string }>('rpc_repo_remote_account_test', { repoId, remoteName });
 
 export const testRemoteTransport = (repoId: string, repoPath: string, remoteName: string) =>
   callCommand<{ message?: string }>('rpc_repo_remote_transport_test', { repoId, repoPath, remoteName });

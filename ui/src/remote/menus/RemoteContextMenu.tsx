@@ -16,7 +16,16 @@ import { LtrData } from '../../shared/DataText';
 import { useSync } from '../sync/syncStore';
 import { useRemoteContextMenu } from '../../session/refs/objectMenuStores';
 import { displayRemoteUrl, remoteUrls, trackingText } from './remoteMenuModel';
-import { openRemotesAndAccounts, pruneRemoteFlow, removeRemoteFlow, renameRemoteFlow, REMOTE_SESSION_REQUIRED, setRemoteUrlFlow, testRemoteAccount, testRemoteTransport } from './remoteFlows';
+import {
+  openRemotesAndAccounts,
+  pruneRemoteFlow,
+  removeRemoteFlow,
+  renameRemoteFlow,
+  REMOTE_SESSION_REQUIRED,
+  setRemoteUrlFlow,
+  testRemoteAccount,
+  testRemoteTransport,
+} from './remoteFlows';
 import { MENU_ITEM, MENU_ITEM_DANGER, MENU_SEPARATOR, usePlacedMenu } from '../../shared/menus/usePlacedMenu';
 
 const M = {
@@ -40,7 +49,10 @@ const M = {
   validating: { id: 'remoteContext.binding.validating', defaultMessage: 'Validating forge access...' },
   transport: { id: 'remoteContext.binding.transport', defaultMessage: 'Test Git transport' },
   clear: { id: 'remoteContext.binding.clear', defaultMessage: 'Clear binding' },
-  help: { id: 'remoteContext.binding.help', defaultMessage: 'Validate forge access checks the provider API. Test Git transport runs a real Git authentication round-trip against this remote path.' },
+  help: {
+    id: 'remoteContext.binding.help',
+    defaultMessage: 'Validate forge access checks the provider API. Test Git transport runs a real Git authentication round-trip against this remote path.',
+  },
   noAccounts: { id: 'remoteContext.binding.noAccounts', defaultMessage: 'No saved accounts match {host}.' },
   thisRemote: { id: 'remoteContext.binding.thisRemote', defaultMessage: 'this remote' },
   openIntegrations: { id: 'remoteContext.binding.openIntegrations', defaultMessage: 'Open Integrations' },
@@ -91,26 +103,41 @@ const M = {
   url1: { id: 'remoteContext.dialog.setUrl.after1', defaultMessage: 'Future fetch and push operations use the new URL.' },
   url2: { id: 'remoteContext.dialog.setUrl.after2', defaultMessage: 'Branch names and commit history do not change.' },
   url3: { id: 'remoteContext.dialog.setUrl.after3', defaultMessage: 'Authentication and server-side permissions are evaluated against the new destination.' },
-  urlNote: { id: 'remoteContext.dialog.setUrl.note', defaultMessage: 'Update this when the hosted repository moves or when you need to point the remote at another server.' },
+  urlNote: {
+    id: 'remoteContext.dialog.setUrl.note',
+    defaultMessage: 'Update this when the hosted repository moves or when you need to point the remote at another server.',
+  },
   pushTitle: { id: 'remoteContext.dialog.pushUrl.title', defaultMessage: 'Set push URL' },
   pushConfirm: { id: 'remoteContext.dialog.pushUrl.confirm', defaultMessage: 'Update push URL' },
-  pushDescription: { id: 'remoteContext.dialog.pushUrl.description', defaultMessage: 'Update the push URL for remote "{name}". Leave it empty to follow the fetch URL.' },
+  pushDescription: {
+    id: 'remoteContext.dialog.pushUrl.description',
+    defaultMessage: 'Update the push URL for remote "{name}". Leave it empty to follow the fetch URL.',
+  },
   pushInput: { id: 'remoteContext.dialog.pushUrl.input', defaultMessage: 'Push URL' },
   push1: { id: 'remoteContext.dialog.pushUrl.after1', defaultMessage: 'Fetch continues to use the primary remote URL.' },
   push2: { id: 'remoteContext.dialog.pushUrl.after2', defaultMessage: 'Push uses the dedicated push URL only when one is configured.' },
-  push3: { id: 'remoteContext.dialog.pushUrl.after3', defaultMessage: 'Leaving the field empty removes the dedicated push URL and falls back to the fetch URL.' },
+  push3: {
+    id: 'remoteContext.dialog.pushUrl.after3',
+    defaultMessage: 'Leaving the field empty removes the dedicated push URL and falls back to the fetch URL.',
+  },
   pushNote: { id: 'remoteContext.dialog.pushUrl.note', defaultMessage: 'Use a dedicated push URL when fetch and push must target different endpoints.' },
   pruneTitle: { id: 'remoteContext.dialog.prune.title', defaultMessage: 'Prune remote' },
   pruneDescription: { id: 'remoteContext.dialog.prune.description', defaultMessage: 'Prune stale remote-tracking branches for "{name}"?' },
   prune1: { id: 'remoteContext.dialog.prune.after1', defaultMessage: 'Stale remote-tracking refs that no longer exist on the server are removed.' },
   prune2: { id: 'remoteContext.dialog.prune.after2', defaultMessage: 'Local branches are not deleted by prune.' },
   prune3: { id: 'remoteContext.dialog.prune.after3', defaultMessage: 'The history graph and tracking badges may shrink after the refresh.' },
-  pruneNote: { id: 'remoteContext.dialog.prune.note', defaultMessage: 'Use this after branches were deleted on the server and you want local tracking refs cleaned up.' },
+  pruneNote: {
+    id: 'remoteContext.dialog.prune.note',
+    defaultMessage: 'Use this after branches were deleted on the server and you want local tracking refs cleaned up.',
+  },
   removeTitle: { id: 'remoteContext.dialog.remove.title', defaultMessage: 'Remove remote' },
   removeDescription: { id: 'remoteContext.dialog.remove.description', defaultMessage: 'Remove remote "{name}" from this repository?' },
   remove1: { id: 'remoteContext.dialog.remove.after1', defaultMessage: 'The remote config entry is removed from this repository.' },
   remove2: { id: 'remoteContext.dialog.remove.after2', defaultMessage: 'Remote-tracking refs under this remote disappear from the UI after refresh.' },
-  remove3: { id: 'remoteContext.dialog.remove.after3', defaultMessage: 'Local branches remain, but some may need a new upstream before pushing or pulling again.' },
+  remove3: {
+    id: 'remoteContext.dialog.remove.after3',
+    defaultMessage: 'Local branches remain, but some may need a new upstream before pushing or pulling again.',
+  },
   removeNote: { id: 'remoteContext.dialog.remove.note', defaultMessage: 'Only remove a remote when you are sure this repository should stop talking to it.' },
 } satisfies Record<string, MessageDescriptor>;
 
@@ -150,8 +177,14 @@ export function RemoteContextMenu() {
 
   useEffect(() => {
     if (!isOpen || !repoId) return;
-    useCredentials.getState().load().catch(() => {});
-    useRemoteAccounts.getState().load(repoId).catch(() => {});
+    useCredentials
+      .getState()
+      .load()
+      .catch(() => {});
+    useRemoteAccounts
+      .getState()
+      .load(repoId)
+      .catch(() => {});
   }, [isOpen, repoId]);
 
   const saving = onRepo && accounts.savingRemoteName === name;
@@ -248,18 +281,33 @@ export function RemoteContextMenu() {
           <p className="px-2.5 py-1.5 text-xs font-semibold text-text-muted">
             <LtrData>{f(M.header, { name: target.name })}</LtrData>
           </p>
-          <button type="button" role="menuitem" className={MENU_ITEM} onClick={() => void fetchRemote()}>{f(M.fetch, { name })}</button>
-          <button type="button" role="menuitem" className={MENU_ITEM} onClick={() => openDialog('rename')}>{f(M.rename, { name })}</button>
-          <button type="button" role="menuitem" className={MENU_ITEM} onClick={() => openDialog('url')}>{f(M.setUrl)}</button>
-          <button type="button" role="menuitem" className={MENU_ITEM} onClick={() => openDialog('push')}>{f(urls.push ? M.editPush : M.setPush)}</button>
-          <button type="button" role="menuitem" className={MENU_ITEM} onClick={() => openDialog('prune')}>{f(M.prune, { name })}</button>
-          <button type="button" role="menuitem" className={MENU_ITEM_DANGER} onClick={() => openDialog('remove')}>{f(M.remove, { name })}</button>
+          <button type="button" role="menuitem" className={MENU_ITEM} onClick={() => void fetchRemote()}>
+            {f(M.fetch, { name })}
+          </button>
+          <button type="button" role="menuitem" className={MENU_ITEM} onClick={() => openDialog('rename')}>
+            {f(M.rename, { name })}
+          </button>
+          <button type="button" role="menuitem" className={MENU_ITEM} onClick={() => openDialog('url')}>
+            {f(M.setUrl)}
+          </button>
+          <button type="button" role="menuitem" className={MENU_ITEM} onClick={() => openDialog('push')}>
+            {f(urls.push ? M.editPush : M.setPush)}
+          </button>
+          <button type="button" role="menuitem" className={MENU_ITEM} onClick={() => openDialog('prune')}>
+            {f(M.prune, { name })}
+          </button>
+          <button type="button" role="menuitem" className={MENU_ITEM_DANGER} onClick={() => openDialog('remove')}>
+            {f(M.remove, { name })}
+          </button>
           <button
             type="button"
             role="menuitem"
             className={MENU_ITEM}
             onClick={() => {
-              void navigator.clipboard?.writeText(name).then(() => toast().success(f(M.toastCopied)), (error) => toast().error(errorText(error)));
+              void navigator.clipboard?.writeText(name).then(
+                () => toast().success(f(M.toastCopied)),
+                (error) => toast().error(errorText(error)),
+              );
               close();
             }}
           >
@@ -274,26 +322,52 @@ export function RemoteContextMenu() {
               <>
                 <p className="text-text">{f(M.linked, { summary: remoteBindingLabel(binding) })}</p>
                 <div className="flex flex-wrap gap-1">
-                  <button type="button" className="rounded-md border border-border px-2 py-0.5 hover:bg-surface-hover disabled:opacity-50" disabled={saving || statusLoading} onClick={() => void validate()}>
+                  <button
+                    type="button"
+                    className="rounded-md border border-border px-2 py-0.5 hover:bg-surface-hover disabled:opacity-50"
+                    disabled={saving || statusLoading}
+                    onClick={() => void validate()}
+                  >
                     {statusLoading && status?.message === f(M.statusValidating) ? f(M.validating) : f(M.validate)}
                   </button>
-                  <button type="button" className="rounded-md border border-border px-2 py-0.5 hover:bg-surface-hover disabled:opacity-50" disabled={saving || statusLoading} onClick={() => void testTransport()}>
+                  <button
+                    type="button"
+                    className="rounded-md border border-border px-2 py-0.5 hover:bg-surface-hover disabled:opacity-50"
+                    disabled={saving || statusLoading}
+                    onClick={() => void testTransport()}
+                  >
                     {f(M.transport)}
                   </button>
-                  <button type="button" className="rounded-md border border-border px-2 py-0.5 hover:bg-surface-hover disabled:opacity-50" disabled={saving || statusLoading} onClick={() => void clearBinding()}>
+                  <button
+                    type="button"
+                    className="rounded-md border border-border px-2 py-0.5 hover:bg-surface-hover disabled:opacity-50"
+                    disabled={saving || statusLoading}
+                    onClick={() => void clearBinding()}
+                  >
                     {f(M.clear)}
                   </button>
                 </div>
                 <p className="text-text-muted">{f(M.help)}</p>
                 {shownStatus ? (
-                  <p data-status={shownStatus.tone} className={shownStatus.tone === 'success' ? 'text-[var(--color-success)]' : shownStatus.tone === 'error' ? 'text-danger' : 'text-text-muted'}>
+                  <p
+                    data-status={shownStatus.tone}
+                    className={
+                      shownStatus.tone === 'success' ? 'text-[var(--color-success)]' : shownStatus.tone === 'error' ? 'text-danger' : 'text-text-muted'
+                    }
+                  >
                     {shownStatus.message}
                   </p>
                 ) : null}
               </>
             ) : host && candidates.length ? (
               candidates.map((account) => (
-                <button key={`${account.providerId}/${account.credential.id}`} type="button" disabled={saving || (onRepo && accounts.loading)} onClick={() => void bind(account)} className="flex flex-col rounded-md border border-border px-2 py-1 text-start hover:bg-surface-hover disabled:opacity-50">
+                <button
+                  key={`${account.providerId}/${account.credential.id}`}
+                  type="button"
+                  disabled={saving || (onRepo && accounts.loading)}
+                  onClick={() => void bind(account)}
+                  className="flex flex-col rounded-md border border-border px-2 py-1 text-start hover:bg-surface-hover disabled:opacity-50"
+                >
                   <span>{`${account.providerName} / ${account.accountLabel || account.username || account.credential.id}`}</span>
                   <span className="text-text-muted">{account.host}</span>
                 </button>

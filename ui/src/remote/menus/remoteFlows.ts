@@ -16,7 +16,13 @@ interface FlowContext {
 }
 
 export const renameRemoteFlow = (context: FlowContext, newName: string) =>
-  flows.renameRemoteFlow({ repoId: context.repoId, remoteName: context.name, nextName: newName, currentUrl: context.summary, renameRemote: useRepo.getState().renameRemote });
+  flows.renameRemoteFlow({
+    repoId: context.repoId,
+    remoteName: context.name,
+    nextName: newName,
+    currentUrl: context.summary,
+    renameRemote: useRepo.getState().renameRemote,
+  });
 
 export function setRemoteUrlFlow(context: FlowContext, url: string, options: { pushUrl?: boolean; clearPushUrl?: boolean } = {}) {
   return flows.setRemoteUrlFlow({
@@ -30,7 +36,8 @@ export function setRemoteUrlFlow(context: FlowContext, url: string, options: { p
   });
 }
 
-export const pruneRemoteFlow = (context: FlowContext) => flows.pruneRemoteFlow({ repoId: context.repoId, remoteName: context.name, currentUrl: context.summary });
+export const pruneRemoteFlow = (context: FlowContext) =>
+  flows.pruneRemoteFlow({ repoId: context.repoId, remoteName: context.name, currentUrl: context.summary });
 
 export const removeRemoteFlow = (context: FlowContext) =>
   flows.removeRemoteFlow({ repoId: context.repoId, remoteName: context.name, currentUrl: context.summary, removeRemote: useRepo.getState().removeRemote });

@@ -72,7 +72,13 @@ const cache = createDetailCache<PullRequestDetail>();
 const inFlight = new Map<string, Promise<void>>();
 const cacheKey = (repoId: string, id: PullRequestId) => `${repoId}\u0000${id}`;
 
-export function openPullRequestRecovery(input: { action: 'pr-comment' | 'pr-review' | 'pr-merge'; error: unknown; repoId: string | null; prId: PullRequestId; prTitle?: string }): HandledError {
+export function openPullRequestRecovery(input: {
+  action: 'pr-comment' | 'pr-review' | 'pr-merge';
+  error: unknown;
+  repoId: string | null;
+  prId: PullRequestId;
+  prTitle?: string;
+}): HandledError {
   const shown = shownRepositoryLinks().shownRepository();
   useRecoveryDialog.getState().openFromFailure({
     action: input.action,
@@ -240,12 +246,10 @@ const loadList: (repoId: string) => Promise<void> = createKeyedLoader({
   request: (repoId: string) => callCommand<unknown>('rpc_pr_list', { repoId, query: '', stateFilter: 0, forge: 0 }),
   map: (reply) => {
     const { selectedId, detail } = usePullRequestPanel.getState();
-    const items = (Array.isArray(reply) ? reply : []).filter(
-      (entry): entry is PullRequestSummary => {
-        const id = typeof entry === 'object' && entry !== null ? (entry as { id?: unknown }).id : undefined;
-        return typeof id === 'string' || typeof id === 'number';
-      },
-    );
+    const items = (Array.isArray(reply) ? reply : []).filter((entry): entry is PullRequestSummary => {
+      const id = typeof entry === 'object' && entry !== null ? (entry as { id?: unknown }).id : undefined;
+      return typeof id === 'string' || typeof id === 'number';
+    });
     return { items, selectedId, detail };
   },
 });

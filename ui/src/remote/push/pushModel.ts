@@ -24,10 +24,15 @@ export const pushRisk = (choice: Pick<PushChoice, 'force' | 'setUpstream' | 'pus
   choice.force ? 'high' : choice.setUpstream || choice.pushTags ? 'medium' : 'low';
 
 export type EffectKey =
-  | 'force.rewrite' | 'force.safest'
-  | 'upstream.tracking' | 'upstream.future'
-  | 'push.selected' | 'push.trackingUnchanged'
-  | 'tags.all' | 'tags.branchOnly' | 'tags.notPushed';
+  | 'force.rewrite'
+  | 'force.safest'
+  | 'upstream.tracking'
+  | 'upstream.future'
+  | 'push.selected'
+  | 'push.trackingUnchanged'
+  | 'tags.all'
+  | 'tags.branchOnly'
+  | 'tags.notPushed';
 
 /** The three lines of "After this action", by key. */
 export function pushEffects(choice: Pick<PushChoice, 'force' | 'setUpstream' | 'pushTags'>): EffectKey[] {

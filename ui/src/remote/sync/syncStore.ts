@@ -89,7 +89,8 @@ export function createSyncModule(options: SyncModuleOptions = {}): { useSync: Us
   const now = options.now ?? Date.now;
   const notices = () => useToastStore.getState();
   const autoStashEnabled = options.autoStashEnabled ?? (() => useLayoutStore.getState().autoStashEnabled);
-  const createStash = options.createStash ?? ((repoId: string, message: string, untracked: boolean) => useStashes.getState().create(repoId, message, untracked));
+  const createStash =
+    options.createStash ?? ((repoId: string, message: string, untracked: boolean) => useStashes.getState().create(repoId, message, untracked));
   const discardAll = options.discardAllLocalChanges ?? (async (repoId: string) => (await pageSession()).discardAllLocalChanges(repoId));
   const reloadRestorePoint = options.reloadRestorePoint ?? reloadSessionRestorePoint;
 
@@ -118,7 +119,11 @@ export function createSyncModule(options: SyncModuleOptions = {}): { useSync: Us
     async function runFetch(repoId: string, remote: string | undefined): Promise<void> {
       const label = remote ? 'Fetch remote' : 'Fetch';
       try {
-        await frame(repoId, () => call('rpc_git_fetch', remote ? { repoId, remote } : { repoId }), () => set({ lastFetch: now() }));
+        await frame(
+          repoId,
+          () => call('rpc_git_fetch', remote ? { repoId, remote } : { repoId }),
+          () => set({ lastFetch: now() }),
+        );
       } catch (error) {
         const guarded = guardBridgeFailure(error, label);
         if (guarded) throw guarded;
@@ -161,11 +166,18 @@ export function createSyncModule(options: SyncModuleOptions = {}): { useSync: Us
               openRecovery('fetch', fetchError, remote, []);
               throw markActionHandled(fetchError);
             }
-            notices().success(formatMessage({ id: 'syncRecovery.toast.fetchedAndRefreshed', defaultMessage: 'Fetched {remote} and refreshed branch state.' }, { remote: remote ?? '' }));
+            notices().success(
+              formatMessage(
+                { id: 'syncRecovery.toast.fetchedAndRefreshed', defaultMessage: 'Fetched {remote} and refreshed branch state.' },
+                { remote: remote ?? '' },
+              ),
+            );
           });
           if (action) extra.push(action);
         } else if (spec.scenario === 'auth' || spec.scenario === 'network') {
-          const shown = target ? target.replace(/^refs\/(?:heads|remotes|tags)\//, '') : formatMessage({ id: 'branchContext.remoteFallback', defaultMessage: 'remote' });
+          const shown = target
+            ? target.replace(/^refs\/(?:heads|remotes|tags)\//, '')
+            : formatMessage({ id: 'branchContext.remoteFallback', defaultMessage: 'remote' });
           extra.push(
             pushRetryAction(headSource.head(), target, push, async () => {
               await runPush(repoId, push);

@@ -29,10 +29,16 @@ const M = {
   remotesAccounts: { id: 'vault.remotesAndAccounts', defaultMessage: 'Remotes and Accounts' },
   add: { id: 'vault.addCredential', defaultMessage: 'Add credential' },
   readinessCaption: { id: 'vault.readiness.caption', defaultMessage: 'Credentials vault readiness' },
-  readyLine1: { id: 'vault.readiness.ready1', defaultMessage: 'New credentials, replacements and reveals will use the operating system vault instead of repository files.' },
+  readyLine1: {
+    id: 'vault.readiness.ready1',
+    defaultMessage: 'New credentials, replacements and reveals will use the operating system vault instead of repository files.',
+  },
   readyLine2: { id: 'vault.readiness.ready2', defaultMessage: 'Ostrel keeps secrets outside the working tree and outside tracked config files.' },
   blockedLine1: { id: 'vault.readiness.blocked1', defaultMessage: 'Saving or replacing secrets is blocked until native secure storage works again.' },
-  blockedLine2: { id: 'vault.readiness.blocked2', defaultMessage: 'Ostrel refuses plaintext fallback, so repository files and config stay clean even when the vault is unavailable.' },
+  blockedLine2: {
+    id: 'vault.readiness.blocked2',
+    defaultMessage: 'Ostrel refuses plaintext fallback, so repository files and config stay clean even when the vault is unavailable.',
+  },
   repoOpen: { id: 'vault.chip.repoOpen', defaultMessage: 'Repository open' },
   repoNeeded: { id: 'vault.chip.repoNeeded', defaultMessage: 'Repository needed' },
   remoteOne: { id: 'vault.chip.remoteOne', defaultMessage: '1 remote configured' },
@@ -61,11 +67,21 @@ const M = {
   openRepoForLinks: { id: 'vault.forge.openRepoForLinks', defaultMessage: 'Open a repository to inspect remote links' },
   linkedSummary: {
     id: 'vault.forge.linkedSummary',
-    defaultMessage: 'This credential is currently linked to {remotes}. You can validate forge access or test Git transport inline here, and use Remotes and Accounts for link changes.',
+    defaultMessage:
+      'This credential is currently linked to {remotes}. You can validate forge access or test Git transport inline here, and use Remotes and Accounts for link changes.',
   },
-  matchingOne: { id: 'vault.forge.matchingOne', defaultMessage: 'This repository has 1 remote matching {host}. Use Remotes and Accounts to link or replace bindings.' },
-  matchingMany: { id: 'vault.forge.matchingMany', defaultMessage: 'This repository has {count} remotes matching {host}. Use Remotes and Accounts to link or replace bindings.' },
-  matchingNone: { id: 'vault.forge.matchingNone', defaultMessage: 'No current repo remote matches {host} yet. Use Remotes and Accounts to add a remote or review bindings.' },
+  matchingOne: {
+    id: 'vault.forge.matchingOne',
+    defaultMessage: 'This repository has 1 remote matching {host}. Use Remotes and Accounts to link or replace bindings.',
+  },
+  matchingMany: {
+    id: 'vault.forge.matchingMany',
+    defaultMessage: 'This repository has {count} remotes matching {host}. Use Remotes and Accounts to link or replace bindings.',
+  },
+  matchingNone: {
+    id: 'vault.forge.matchingNone',
+    defaultMessage: 'No current repo remote matches {host} yet. Use Remotes and Accounts to add a remote or review bindings.',
+  },
   validate: CHECK_MESSAGES.validate,
   transport: CHECK_MESSAGES.transport,
   review: { id: 'vault.forge.review', defaultMessage: 'Review in Remotes & Accounts' },
@@ -89,7 +105,10 @@ const M = {
   usernameOrHost: { id: 'vault.form.username', defaultMessage: 'Username or host' },
   notSet: { id: 'vault.notSet', defaultMessage: 'Not set' },
   afterTitle: { id: 'vault.after.title', defaultMessage: 'After this action' },
-  deleteAfter1: { id: 'vault.delete.after1', defaultMessage: 'Ostrel attempts to remove the local vault entry and stops if the secure store reports a failure.' },
+  deleteAfter1: {
+    id: 'vault.delete.after1',
+    defaultMessage: 'Ostrel attempts to remove the local vault entry and stops if the secure store reports a failure.',
+  },
   deleteAfter2: {
     id: 'vault.delete.after2',
     defaultMessage: 'Once removal succeeds, integrations or Git operations using this entry will require a new credential before they can authenticate again.',
@@ -123,7 +142,11 @@ export function VaultSection({ bridgeReady }: { bridgeReady: boolean }) {
   useEffect(() => useCredentials.getState().noteShownRepository(repoId), [repoId]);
 
   useEffect(() => {
-    if (bridgeReady) useCredentials.getState().load().catch(() => {});
+    if (bridgeReady)
+      useCredentials
+        .getState()
+        .load()
+        .catch(() => {});
   }, [bridgeReady]);
 
   useEffect(() => {
@@ -153,14 +176,27 @@ export function VaultSection({ bridgeReady }: { bridgeReady: boolean }) {
 
   const vault = describeVaultReadiness(bridgeReady, readiness);
   const bindingStatus: LoadStatus = !repoId ? 'idle' : repoLinks.status === 'idle' ? 'loading' : repoLinks.status;
-  const auth = describeRepoAuthReadiness({ bridge: bridgeReady, vault: readiness, repoId, remoteCount: remotes.length, bindingStatus, bindingCount: repoLinks.bindings.length });
+  const auth = describeRepoAuthReadiness({
+    bridge: bridgeReady,
+    vault: readiness,
+    repoId,
+    remoteCount: remotes.length,
+    bindingStatus,
+    bindingCount: repoLinks.bindings.length,
+  });
   const vaultOk = bridgeReady && readiness.available;
   const shownSecretEntry = secret ? items.find((item) => item.id === secret.id) : undefined;
   const openPicker = () => useRepoPicker.getState().openPicker('open');
   const openManager = () => useRemoteManager.getState().openManager();
   const date = (value?: number) => (value ? new Date(value > 1e12 ? value : value * 1000).toLocaleDateString(intl.locale) : '');
 
-  const remoteChip = !repoId ? f(M.remotesPending) : remotes.length === 0 ? f(M.remotesNeeded) : remotes.length === 1 ? f(M.remoteOne) : f(M.remoteMany, { count: remotes.length });
+  const remoteChip = !repoId
+    ? f(M.remotesPending)
+    : remotes.length === 0
+      ? f(M.remotesNeeded)
+      : remotes.length === 1
+        ? f(M.remoteOne)
+        : f(M.remoteMany, { count: remotes.length });
   const bindingChip = !repoId
     ? f(M.bindingsPending)
     : repoLinks.status === 'loading'
@@ -183,27 +219,46 @@ export function VaultSection({ bridgeReady }: { bridgeReady: boolean }) {
           action={
             <span className="flex flex-wrap gap-2">
               {repoId ? (
-                <button type="button" className={BUTTON_NEUTRAL} onClick={openManager}>{f(M.remotesAccounts)}</button>
+                <button type="button" className={BUTTON_NEUTRAL} onClick={openManager}>
+                  {f(M.remotesAccounts)}
+                </button>
               ) : (
-                <button type="button" className={BUTTON_NEUTRAL} onClick={openPicker}>{f(M.openRepo)}</button>
+                <button type="button" className={BUTTON_NEUTRAL} onClick={openPicker}>
+                  {f(M.openRepo)}
+                </button>
               )}
-              <button type="button" className={BUTTON_ACCENT} disabled={!bridgeReady || loading || saving} onClick={() => setDialog({ mode: 'add' })}>{f(M.add)}</button>
+              <button type="button" className={BUTTON_ACCENT} disabled={!bridgeReady || loading || saving} onClick={() => setDialog({ mode: 'add' })}>
+                {f(M.add)}
+              </button>
             </span>
           }
         />
         <ReadinessBanner
           vault={vault}
           chips={[f(M.readinessCaption), vault.label, repoId ? f(M.repoOpen) : f(M.repoNeeded), remoteChip, bindingChip, auth.statusLabel]}
-          reasons={[vault.message, ...(vaultOk ? [f(M.readyLine1), f(M.readyLine2)] : [f(M.blockedLine1), f(M.blockedLine2)]), auth.reason, readiness.detail ?? '']}
+          reasons={[
+            vault.message,
+            ...(vaultOk ? [f(M.readyLine1), f(M.readyLine2)] : [f(M.blockedLine1), f(M.blockedLine2)]),
+            auth.reason,
+            readiness.detail ?? '',
+          ]}
           onRecheck={bridgeReady ? () => void refresh() : undefined}
         />
         {error ? <ErrorBox>{error}</ErrorBox> : null}
         {secret ? (
-          <div role="status" data-testid="secret-visible" className="flex flex-col gap-2 rounded-xl border border-risk-medium-border bg-risk-medium-bg px-3 py-2.5 text-sm">
+          <div
+            role="status"
+            data-testid="secret-visible"
+            className="flex flex-col gap-2 rounded-xl border border-risk-medium-border bg-risk-medium-bg px-3 py-2.5 text-sm"
+          >
             <p className="text-xs font-semibold tracking-wide uppercase">{f(M.secretVisible)}</p>
             <p>{shownSecretEntry ? f(M.secretVisibleLabel, { label: shownSecretEntry.label }) : f(M.secretVisibleUnknown)}</p>
-            <code dir="ltr" className="rounded border border-border bg-surface px-2 py-1 font-mono break-all select-all">{secret.secret}</code>
-            <button type="button" className={`${BUTTON_NEUTRAL} w-fit`} onClick={() => useCredentials.getState().clearSecret()}>{f(M.hide)}</button>
+            <code dir="ltr" className="rounded border border-border bg-surface px-2 py-1 font-mono break-all select-all">
+              {secret.secret}
+            </code>
+            <button type="button" className={`${BUTTON_NEUTRAL} w-fit`} onClick={() => useCredentials.getState().clearSecret()}>
+              {f(M.hide)}
+            </button>
           </div>
         ) : null}
       </section>
@@ -228,7 +283,9 @@ export function VaultSection({ bridgeReady }: { bridgeReady: boolean }) {
                           : f(M.notDefaultFor, { provider: account.providerName, host: account.host })}
                   </p>
                   {!repoId ? (
-                    <button type="button" className={`${BUTTON_NEUTRAL} w-fit`} onClick={openPicker}>{f(M.openRepoForLinks)}</button>
+                    <button type="button" className={`${BUTTON_NEUTRAL} w-fit`} onClick={openPicker}>
+                      {f(M.openRepoForLinks)}
+                    </button>
                   ) : repoLinks.status === 'loading' || repoLinks.status === 'idle' ? (
                     <p>{f(M.checkingRemotes)}</p>
                   ) : repoLinks.status === 'error' ? (
@@ -238,7 +295,9 @@ export function VaultSection({ bridgeReady }: { bridgeReady: boolean }) {
                       <div className="flex flex-wrap gap-1" data-field="linked">
                         {view.linkedRemotes.length === 0 ? <span>{f(M.noRemotesLinked)}</span> : null}
                         {view.linkedRemotes.map((remote) => (
-                          <span key={remote} className="rounded-full border border-border px-2 py-0.5 text-xs">{f(M.linkedRemote, { remote })}</span>
+                          <span key={remote} className="rounded-full border border-border px-2 py-0.5 text-xs">
+                            {f(M.linkedRemote, { remote })}
+                          </span>
                         ))}
                       </div>
                       <p className="text-text-muted">
@@ -257,9 +316,15 @@ export function VaultSection({ bridgeReady }: { bridgeReady: boolean }) {
                           <div key={remote} className="flex flex-col gap-1" data-linked-remote={remote}>
                             <div className="flex flex-wrap items-center gap-2">
                               <LtrData className="font-medium">{remote}</LtrData>
-                              <button type="button" className={BUTTON_NEUTRAL} disabled={busy} onClick={() => runTest(item.id, remote, 'validate')}>{f(M.validate)}</button>
-                              <button type="button" className={BUTTON_NEUTRAL} disabled={busy} onClick={() => runTest(item.id, remote, 'transport')}>{f(M.transport)}</button>
-                              <button type="button" className={BUTTON_NEUTRAL} onClick={openManager}>{f(M.review)}</button>
+                              <button type="button" className={BUTTON_NEUTRAL} disabled={busy} onClick={() => runTest(item.id, remote, 'validate')}>
+                                {f(M.validate)}
+                              </button>
+                              <button type="button" className={BUTTON_NEUTRAL} disabled={busy} onClick={() => runTest(item.id, remote, 'transport')}>
+                                {f(M.transport)}
+                              </button>
+                              <button type="button" className={BUTTON_NEUTRAL} onClick={openManager}>
+                                {f(M.review)}
+                              </button>
                             </div>
                             {state ? <StatusLine status={state} /> : null}
                           </div>
@@ -271,7 +336,9 @@ export function VaultSection({ bridgeReady }: { bridgeReady: boolean }) {
               ) : null}
               <div className="flex flex-wrap items-start justify-between gap-2">
                 <div className="min-w-0 text-sm">
-                  <p className="text-base font-semibold [overflow-wrap:anywhere]" data-field="label"><WrittenText>{item.label}</WrittenText></p>
+                  <p className="text-base font-semibold [overflow-wrap:anywhere]" data-field="label">
+                    <WrittenText>{item.label}</WrittenText>
+                  </p>
                   <p className="text-text-muted">{f(kindText(item.kind))}</p>
                   <p className="[overflow-wrap:anywhere]">{item.username ? <LtrData>{item.username}</LtrData> : f(M.noUsername)}</p>
                   {item.service ? <p className="text-text-muted">{f(M.service, { service: item.service })}</p> : null}
@@ -282,12 +349,26 @@ export function VaultSection({ bridgeReady }: { bridgeReady: boolean }) {
                     type="button"
                     className={BUTTON_OUTLINE_ACCENT}
                     disabled={!bridgeReady || revealingId === item.id}
-                    onClick={() => void useCredentials.getState().reveal(item.id).catch(() => {})}
+                    onClick={() =>
+                      void useCredentials
+                        .getState()
+                        .reveal(item.id)
+                        .catch(() => {})
+                    }
                   >
                     {f(M.reveal)}
                   </button>
-                  <button type="button" className={BUTTON_NEUTRAL} disabled={!bridgeReady || saving} onClick={() => setDialog({ mode: 'replace', entry: item })}>{f(M.replace)}</button>
-                  <button type="button" className={BUTTON_DANGER} disabled={!bridgeReady || removingId === item.id} onClick={() => setDeleting(item)}>{f(M.remove)}</button>
+                  <button
+                    type="button"
+                    className={BUTTON_NEUTRAL}
+                    disabled={!bridgeReady || saving}
+                    onClick={() => setDialog({ mode: 'replace', entry: item })}
+                  >
+                    {f(M.replace)}
+                  </button>
+                  <button type="button" className={BUTTON_DANGER} disabled={!bridgeReady || removingId === item.id} onClick={() => setDeleting(item)}>
+                    {f(M.remove)}
+                  </button>
                 </div>
               </div>
               <p className="text-xs text-text-muted">{f(M.cardNote)}</p>

@@ -67,10 +67,22 @@ const M = {
   dt1: { id: 'fileContext.dialog.discard.tracked1', defaultMessage: 'Unstaged tracked changes will be replaced with the repository version.' },
   dt2: { id: 'fileContext.dialog.discard.tracked2', defaultMessage: 'Staged changes for the same path are left untouched.' },
   dt3: { id: 'fileContext.dialog.discard.tracked3', defaultMessage: 'The diff panel and status view will refresh immediately.' },
-  dNoteUntracked: { id: 'fileContext.dialog.discard.noteUntracked', defaultMessage: 'Only continue if you are sure the file is disposable. Use stash or commit first if you may need it later.' },
-  dNoteTracked: { id: 'fileContext.dialog.discard.note', defaultMessage: 'Use this when you want to throw away only the unstaged version of this file. Use stash or commit first if you may need it later.' },
-  dLoadingUntracked: { id: 'fileContext.dialog.discard.loadingUntracked', defaultMessage: 'Ostrel is removing the untracked file from disk, then refreshing the tree and status views.' },
-  dLoadingTracked: { id: 'fileContext.dialog.discard.loading', defaultMessage: 'Ostrel is restoring this path from Git and refreshing the diff, tree and status views.' },
+  dNoteUntracked: {
+    id: 'fileContext.dialog.discard.noteUntracked',
+    defaultMessage: 'Only continue if you are sure the file is disposable. Use stash or commit first if you may need it later.',
+  },
+  dNoteTracked: {
+    id: 'fileContext.dialog.discard.note',
+    defaultMessage: 'Use this when you want to throw away only the unstaged version of this file. Use stash or commit first if you may need it later.',
+  },
+  dLoadingUntracked: {
+    id: 'fileContext.dialog.discard.loadingUntracked',
+    defaultMessage: 'Ostrel is removing the untracked file from disk, then refreshing the tree and status views.',
+  },
+  dLoadingTracked: {
+    id: 'fileContext.dialog.discard.loading',
+    defaultMessage: 'Ostrel is restoring this path from Git and refreshing the diff, tree and status views.',
+  },
   dLoadingLabel: { id: 'fileContext.dialog.discard.loadingLabel', defaultMessage: 'Discarding...' },
   deleteFolderTitle: { id: 'fileContext.dialog.delete.titleFolder', defaultMessage: 'Delete folder' },
   deleteFileTitle: { id: 'fileContext.dialog.delete.titleFile', defaultMessage: 'Delete file' },
@@ -91,7 +103,10 @@ const M = {
   delRefresh: { id: 'fileContext.dialog.delete.refresh', defaultMessage: 'The repo tree and status panel will refresh after deletion.' },
   delNoteTracked: { id: 'fileContext.dialog.delete.noteTracked', defaultMessage: 'Tracked deletions are still part of Git history until you commit them.' },
   delNoteUntracked: { id: 'fileContext.dialog.delete.noteUntracked', defaultMessage: 'Only continue if you are sure this path should be removed from disk.' },
-  delLoading: { id: 'fileContext.dialog.delete.loading', defaultMessage: 'Ostrel is deleting this path from disk, then refreshing the repo tree and status panel.' },
+  delLoading: {
+    id: 'fileContext.dialog.delete.loading',
+    defaultMessage: 'Ostrel is deleting this path from disk, then refreshing the repo tree and status panel.',
+  },
   delLoadingLabel: { id: 'fileContext.dialog.delete.loadingLabel', defaultMessage: 'Deleting...' },
 } satisfies Record<string, MessageDescriptor>;
 
@@ -162,7 +177,10 @@ export function FileContextMenu() {
 
   function copy() {
     menu.close();
-    void navigator.clipboard?.writeText(path).then(() => toast().success(f(M.copied)), (error) => toast().error(errorText(error)));
+    void navigator.clipboard?.writeText(path).then(
+      () => toast().success(f(M.copied)),
+      (error) => toast().error(errorText(error)),
+    );
   }
 
   async function ignore(pattern: { path: string; isDir: boolean } | null) {
@@ -198,24 +216,52 @@ export function FileContextMenu() {
             </div>
           </div>
           <div className="flex gap-1 px-1 pb-1">
-            {workingTree && stageFlags.hasUnstaged ? <button type="button" className={MENU_QUICK} onClick={() => void stage(true)}>{f(M.stage)}</button> : null}
-            {workingTree && stageFlags.hasStaged ? <button type="button" className={MENU_QUICK} onClick={() => void stage(false)}>{f(M.unstage)}</button> : null}
-            <button type="button" className={MENU_QUICK} title={f(isDir ? M.openFolder : M.openFile)} onClick={() => void openWithSystem(false)}>{f(isDir ? M.folder : M.open)}</button>
-            <button type="button" className={MENU_QUICK} title={f(M.copyPath)} onClick={copy}>{f(M.copy)}</button>
+            {workingTree && stageFlags.hasUnstaged ? (
+              <button type="button" className={MENU_QUICK} onClick={() => void stage(true)}>
+                {f(M.stage)}
+              </button>
+            ) : null}
+            {workingTree && stageFlags.hasStaged ? (
+              <button type="button" className={MENU_QUICK} onClick={() => void stage(false)}>
+                {f(M.unstage)}
+              </button>
+            ) : null}
+            <button type="button" className={MENU_QUICK} title={f(isDir ? M.openFolder : M.openFile)} onClick={() => void openWithSystem(false)}>
+              {f(isDir ? M.folder : M.open)}
+            </button>
+            <button type="button" className={MENU_QUICK} title={f(M.copyPath)} onClick={copy}>
+              {f(M.copy)}
+            </button>
           </div>
           {workingTree && !isDir && flags.hasUnstaged ? (
-            <button type="button" role="menuitem" className={MENU_ITEM_DANGER} onClick={() => openDialog('discard')}>{f(M.discard)}</button>
+            <button type="button" role="menuitem" className={MENU_ITEM_DANGER} onClick={() => openDialog('discard')}>
+              {f(M.discard)}
+            </button>
           ) : null}
-          <button type="button" role="menuitem" className={MENU_ITEM} onClick={() => void ignore({ path, isDir })}>{f(M.ignore)}</button>
-          {parent ? <button type="button" role="menuitem" className={MENU_ITEM} onClick={() => void ignore({ path: parent, isDir: true })}>{f(M.ignoreFolder)}</button> : null}
+          <button type="button" role="menuitem" className={MENU_ITEM} onClick={() => void ignore({ path, isDir })}>
+            {f(M.ignore)}
+          </button>
+          {parent ? (
+            <button type="button" role="menuitem" className={MENU_ITEM} onClick={() => void ignore({ path: parent, isDir: true })}>
+              {f(M.ignoreFolder)}
+            </button>
+          ) : null}
           <div className={MENU_SEPARATOR} />
-          <button type="button" role="menuitem" className={MENU_ITEM} onClick={() => void ignore(null)}>{f(M.hygiene)}</button>
-          <button type="button" role="menuitem" className={MENU_ITEM} onClick={() => void openWithSystem(true)}>{f(isDir ? M.revealFolder : M.reveal)}</button>
-          <button type="button" role="menuitem" className={MENU_ITEM} onClick={copy}>{f(M.copyRelative)}</button>
+          <button type="button" role="menuitem" className={MENU_ITEM} onClick={() => void ignore(null)}>
+            {f(M.hygiene)}
+          </button>
+          <button type="button" role="menuitem" className={MENU_ITEM} onClick={() => void openWithSystem(true)}>
+            {f(isDir ? M.revealFolder : M.reveal)}
+          </button>
+          <button type="button" role="menuitem" className={MENU_ITEM} onClick={copy}>
+            {f(M.copyRelative)}
+          </button>
           {workingTree ? (
             <>
               <div className={MENU_SEPARATOR} />
-              <button type="button" role="menuitem" className={MENU_ITEM_DANGER} disabled={flags.deleted} onClick={() => openDialog('delete')}>{f(M.delete)}</button>
+              <button type="button" role="menuitem" className={MENU_ITEM_DANGER} disabled={flags.deleted} onClick={() => openDialog('delete')}>
+                {f(M.delete)}
+              </button>
             </>
           ) : null}
         </MenuSurface>
@@ -254,7 +300,10 @@ export function FileContextMenu() {
           refreshTree();
           if (useActiveDiff.getState().activeDiff?.path === d.path) useActiveDiff.getState().closeDiff();
           optimisticallyRemoveStatusPathsForRepo(repoId, [d.path], { preserveStaged: true });
-          await useStatus.getState().refresh().catch(() => {});
+          await useStatus
+            .getState()
+            .refresh()
+            .catch(() => {});
           toast().success(f(d.untracked ? M.untrackedDiscarded : M.discarded));
         }}
       />
@@ -262,7 +311,9 @@ export function FileContextMenu() {
         isOpen={d?.kind === 'delete'}
         title={f(d?.isDir ? M.deleteFolderTitle : M.deleteFileTitle)}
         confirmLabel={f(d?.isDir ? M.deleteFolderTitle : M.deleteFileTitle)}
-        description={d ? f(M.deleteDescription, { type: f(d.isDir ? M.typeFolder : M.typeFile), path: d.path, trackedWarning: d.tracked ? f(M.trackedWarning) : '' }) : ''}
+        description={
+          d ? f(M.deleteDescription, { type: f(d.isDir ? M.typeFolder : M.typeFile), path: d.path, trackedWarning: d.tracked ? f(M.trackedWarning) : '' }) : ''
+        }
         badge={f(M.badge)}
         danger
         riskLevel="high"
@@ -271,7 +322,9 @@ export function FileContextMenu() {
           { label: f(M.type), value: f(d?.isDir ? M.typeFolderValue : M.typeFileValue) },
           { label: f(M.gitStatus), value: f(d?.tracked ? M.tracked : M.untracked) },
         ]}
-        infoBoxes={[{ title: f(M.after), tone: 'danger', items: [f(d?.isDir ? M.delFolder : M.delFile), f(d?.tracked ? M.delTracked : M.delUntracked), f(M.delRefresh)] }]}
+        infoBoxes={[
+          { title: f(M.after), tone: 'danger', items: [f(d?.isDir ? M.delFolder : M.delFile), f(d?.tracked ? M.delTracked : M.delUntracked), f(M.delRefresh)] },
+        ]}
         note={f(d?.tracked ? M.delNoteTracked : M.delNoteUntracked)}
         loadingMessage={f(M.delLoading)}
         loadingLabel={f(M.delLoadingLabel)}
@@ -287,7 +340,10 @@ export function FileContextMenu() {
           refreshTree();
           const shown = useActiveDiff.getState().activeDiff?.path;
           if (shown && (shown === d.path || (d.isDir && shown.startsWith(`${d.path.replace(/\/+$/, '')}/`)))) useActiveDiff.getState().closeDiff();
-          await useStatus.getState().refresh().catch(() => {});
+          await useStatus
+            .getState()
+            .refresh()
+            .catch(() => {});
           toast().success(f(d.isDir ? M.folderDeleted : M.fileDeleted));
         }}
       />

@@ -3,7 +3,15 @@
 import { ChevronRight, Folder } from 'lucide-react';
 import { useEffect, useMemo, useState, type DragEvent, type KeyboardEvent, type MouseEvent, type ReactNode } from 'react';
 import { useIntl } from 'react-intl';
-import { buildPathTree, collectTreeFiles, findTreeNode, flattenPathTree, type PathTreeNode, type PathTreeRow, type TreeKind } from '../../session/commitDetails/pathTree';
+import {
+  buildPathTree,
+  collectTreeFiles,
+  findTreeNode,
+  flattenPathTree,
+  type PathTreeNode,
+  type PathTreeRow,
+  type TreeKind,
+} from '../../session/commitDetails/pathTree';
 import { LtrData } from '../../shared/DataText';
 import { ScrollingRows } from '../../shared/WindowedRows';
 

@@ -51,7 +51,16 @@ export function visibleRows(nodes: ReadonlyMap<string, TreeNode>, roots: readonl
   return rows;
 }
 
-const toNode = (entry: TreeEntry, depth: number): TreeNode => ({ id: entry.path, name: entry.name, path: entry.path, kind: entry.kind, depth, isExpanded: false, isLoaded: false, children: [] });
+const toNode = (entry: TreeEntry, depth: number): TreeNode => ({
+  id: entry.path,
+  name: entry.name,
+  path: entry.path,
+  kind: entry.kind,
+  depth,
+  isExpanded: false,
+  isLoaded: false,
+  children: [],
+});
 
 const DOT: Record<string, string> = {
   both: 'bg-[var(--color-warning)] ring-2 ring-accent/60',
@@ -173,7 +182,7 @@ export function RepoFileTree({ bridgeReady }: { bridgeReady: boolean }) {
                 onDragStart={(event) => event.dataTransfer.setData('text/plain', node.path)}
                 onClick={() => (isDir ? void toggleFolder(node) : openFile(node))}
                 onKeyDown={(event) => {
-                  if (event.key === 'Enter') (isDir ? void toggleFolder(node) : openFile(node));
+                  if (event.key === 'Enter') isDir ? void toggleFolder(node) : openFile(node);
                 }}
                 onContextMenu={(event) => {
                   event.preventDefault();
@@ -184,7 +193,11 @@ export function RepoFileTree({ bridgeReady }: { bridgeReady: boolean }) {
                 className={`absolute inset-x-0 flex cursor-pointer items-center gap-1.5 pe-2 text-sm hover:bg-surface-hover ${selectedPath === node.path ? 'bg-accent/10' : ''}`}
               >
                 {isDir ? (
-                  node.isExpanded ? <ChevronDown aria-hidden className="h-3.5 w-3.5 shrink-0" /> : <ChevronRight aria-hidden className="h-3.5 w-3.5 shrink-0 rtl:rotate-180" />
+                  node.isExpanded ? (
+                    <ChevronDown aria-hidden className="h-3.5 w-3.5 shrink-0" />
+                  ) : (
+                    <ChevronRight aria-hidden className="h-3.5 w-3.5 shrink-0 rtl:rotate-180" />
+                  )
                 ) : (
                   <span className="w-3.5 shrink-0" />
                 )}

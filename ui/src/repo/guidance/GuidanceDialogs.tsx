@@ -34,11 +34,18 @@ function ActionRow({ action, repoId }: { action: ProposedAction; repoId: string 
         <span className="me-1 break-words text-sm font-semibold text-text">{action.name}</span>
         {action.category ? <span className={`${CHIP} border-border text-text-muted`}>{action.category}</span> : null}
         <span className={`${CHIP} ${severityClass(severity)}`}>{severity}</span>
-        {action.guideOnly ? <span className={`${CHIP} border-border text-text-muted`}>{intl.formatMessage({ id: 'proposedActions.guideChip', defaultMessage: 'Guide' })}</span> : null}
+        {action.guideOnly ? (
+          <span className={`${CHIP} border-border text-text-muted`}>{intl.formatMessage({ id: 'proposedActions.guideChip', defaultMessage: 'Guide' })}</span>
+        ) : null}
       </div>
       {action.description ? <p className="mt-1.5 whitespace-pre-wrap break-words text-sm text-text-muted">{action.description}</p> : null}
       {runnable ? (
-        <pre title={action.run} className="mt-2 overflow-x-auto whitespace-pre rounded-lg border border-border bg-surface-muted px-2 py-1.5 font-mono text-xs text-text">{action.run}</pre>
+        <pre
+          title={action.run}
+          className="mt-2 overflow-x-auto whitespace-pre rounded-lg border border-border bg-surface-muted px-2 py-1.5 font-mono text-xs text-text"
+        >
+          {action.run}
+        </pre>
       ) : null}
       <div className="mt-2 flex justify-end gap-2">
         {action.category && REVIEWABLE.has(action.category) && repoId ? (
@@ -76,7 +83,10 @@ export function GuidanceDialog() {
   const badge = intl.formatMessage({ id: 'proposedActions.badge', defaultMessage: 'Repo Guidance' });
   if (!open && quiet && actions.length > 0) {
     return (
-      <aside data-testid="guidance-notice" className="fixed bottom-3 left-1/2 z-40 flex w-max max-w-[min(26rem,calc(100vw-1.5rem))] -translate-x-1/2 items-center gap-2 rounded-lg border border-border bg-surface px-3 py-2 text-xs text-text shadow-lg">
+      <aside
+        data-testid="guidance-notice"
+        className="fixed bottom-3 left-1/2 z-40 flex w-max max-w-[min(26rem,calc(100vw-1.5rem))] -translate-x-1/2 items-center gap-2 rounded-lg border border-border bg-surface px-3 py-2 text-xs text-text shadow-lg"
+      >
         <Bell size={14} aria-hidden="true" className="shrink-0 text-accent" />
         <span className="shrink-0 font-semibold">{badge}</span>
         <span className="min-w-0 flex-1 truncate text-text-muted" title={actions.map((action) => action.name).join('\n')}>
@@ -108,7 +118,10 @@ export function GuidanceDialog() {
               id: 'proposedActions.recoveryDescription',
               defaultMessage: 'The git service stopped in the middle of an operation on this repository. This is what it left, and the way out of each:',
             })
-          : intl.formatMessage({ id: 'proposedActions.description', defaultMessage: 'Ostrel detected repository hygiene follow-ups that may keep this repo more portable and less noisy:' })
+          : intl.formatMessage({
+              id: 'proposedActions.description',
+              defaultMessage: 'Ostrel detected repository hygiene follow-ups that may keep this repo more portable and less noisy:',
+            })
       }
       badge={
         <span className="inline-flex items-center gap-1">
@@ -118,7 +131,9 @@ export function GuidanceDialog() {
       }
       footer={
         <div className="flex w-full items-center justify-between gap-3">
-          <p className="text-xs text-text-muted">{intl.formatMessage({ id: 'proposedActions.footer', defaultMessage: 'Review the suggestion, run it now, or dismiss it and keep working.' })}</p>
+          <p className="text-xs text-text-muted">
+            {intl.formatMessage({ id: 'proposedActions.footer', defaultMessage: 'Review the suggestion, run it now, or dismiss it and keep working.' })}
+          </p>
           <button type="button" className={BUTTON_NEUTRAL} onClick={dismiss}>
             {intl.formatMessage({ id: 'proposedActions.dismiss', defaultMessage: 'Dismiss' })}
           </button>
@@ -149,10 +164,20 @@ export function CommandOutputDialog() {
       title={output.title}
       description={
         output.success
-          ? intl.formatMessage({ id: 'commandOutput.description.success', defaultMessage: 'The command finished successfully. Review the output below if you need details.' })
-          : intl.formatMessage({ id: 'commandOutput.description.failure', defaultMessage: 'The command returned errors. Review stdout and stderr before retrying.' })
+          ? intl.formatMessage({
+              id: 'commandOutput.description.success',
+              defaultMessage: 'The command finished successfully. Review the output below if you need details.',
+            })
+          : intl.formatMessage({
+              id: 'commandOutput.description.failure',
+              defaultMessage: 'The command returned errors. Review stdout and stderr before retrying.',
+            })
       }
-      badge={output.success ? intl.formatMessage({ id: 'commandOutput.badge.ok', defaultMessage: 'Command ok' }) : intl.formatMessage({ id: 'commandOutput.badge.failed', defaultMessage: 'Command failed' })}
+      badge={
+        output.success
+          ? intl.formatMessage({ id: 'commandOutput.badge.ok', defaultMessage: 'Command ok' })
+          : intl.formatMessage({ id: 'commandOutput.badge.failed', defaultMessage: 'Command failed' })
+      }
       footer={
         <button type="button" className={BUTTON_NEUTRAL} onClick={close}>
           {intl.formatMessage({ id: 'commandOutput.close', defaultMessage: 'Close' })}
@@ -163,13 +188,23 @@ export function CommandOutputDialog() {
       {output.stdout ? (
         <section>
           <p className="mb-1 text-xs font-semibold text-text-muted">{intl.formatMessage({ id: 'commandOutput.stdout', defaultMessage: 'Stdout' })}</p>
-          <pre data-testid="command-stdout" className="max-h-[24rem] overflow-auto whitespace-pre-wrap break-words rounded-lg border border-border bg-surface-muted p-2 text-xs text-text">{output.stdout}</pre>
+          <pre
+            data-testid="command-stdout"
+            className="max-h-[24rem] overflow-auto whitespace-pre-wrap break-words rounded-lg border border-border bg-surface-muted p-2 text-xs text-text"
+          >
+            {output.stdout}
+          </pre>
         </section>
       ) : null}
       {output.stderr ? (
         <section className="mt-3">
           <p className="mb-1 text-xs font-semibold text-danger">{intl.formatMessage({ id: 'commandOutput.stderr', defaultMessage: 'Stderr' })}</p>
-          <pre data-testid="command-stderr" className="max-h-[24rem] overflow-auto whitespace-pre-wrap break-words rounded-lg border border-danger/30 bg-danger/10 p-2 text-xs text-danger">{output.stderr}</pre>
+          <pre
+            data-testid="command-stderr"
+            className="max-h-[24rem] overflow-auto whitespace-pre-wrap break-words rounded-lg border border-danger/30 bg-danger/10 p-2 text-xs text-danger"
+          >
+            {output.stderr}
+          </pre>
         </section>
       ) : null}
     </ModalShell>

@@ -19,15 +19,30 @@ import { BUILTIN_TEMPLATES, sortHygieneTemplates, type HygieneTemplate } from '.
 const M = {
   title: { id: 'repoHygiene.title', defaultMessage: 'Repository hygiene' },
   badge: { id: 'repoHygiene.badge', defaultMessage: 'Repo hygiene' },
-  description: { id: 'repoHygiene.description', defaultMessage: 'Review and edit .gitignore and .gitattributes in one place, then save the real repo files. Suggested lines stay editable so you can adapt them to the repo instead of accepting a blind template.' },
+  description: {
+    id: 'repoHygiene.description',
+    defaultMessage:
+      'Review and edit .gitignore and .gitattributes in one place, then save the real repo files. Suggested lines stay editable so you can adapt them to the repo instead of accepting a blind template.',
+  },
   loading: { id: 'repoHygiene.loading', defaultMessage: 'Loading current repository hygiene files...' },
   whyTitle: { id: 'repoHygiene.why.title', defaultMessage: 'Why this matters' },
-  whyText: { id: 'repoHygiene.why.text', defaultMessage: 'Keep generated files out of status, make line endings portable and decide early which binary patterns belong in Git LFS instead of normal blobs.' },
+  whyText: {
+    id: 'repoHygiene.why.text',
+    defaultMessage:
+      'Keep generated files out of status, make line endings portable and decide early which binary patterns belong in Git LFS instead of normal blobs.',
+  },
   ignoreText: { id: 'repoHygiene.gitignore.text', defaultMessage: 'Focus on machine-local, generated and build outputs that should never land in commits.' },
-  attributesText: { id: 'repoHygiene.gitattributes.text', defaultMessage: 'Define text/binary handling, line endings and LFS tracking rules consistently for the whole team.' },
+  attributesText: {
+    id: 'repoHygiene.gitattributes.text',
+    defaultMessage: 'Define text/binary handling, line endings and LFS tracking rules consistently for the whole team.',
+  },
   quickStart: { id: 'repoHygiene.quickStart.title', defaultMessage: 'Quick start' },
   missing: { id: 'repoHygiene.quickStart.missing', defaultMessage: '{file} missing' },
-  quickText: { id: 'repoHygiene.quickStart.text', defaultMessage: 'Start from a portable baseline, then keep refining the file contents. Ostrel only appends missing lines, so this does not wipe your current repo rules.' },
+  quickText: {
+    id: 'repoHygiene.quickStart.text',
+    defaultMessage:
+      'Start from a portable baseline, then keep refining the file contents. Ostrel only appends missing lines, so this does not wipe your current repo rules.',
+  },
   createIgnore: { id: 'repoHygiene.quickStart.createGitignore', defaultMessage: 'Create .gitignore baseline' },
   createAttributes: { id: 'repoHygiene.quickStart.createGitattributes', defaultMessage: 'Create .gitattributes baseline' },
   applyBaseline: { id: 'repoHygiene.quickStart.applyAll', defaultMessage: 'Apply full portable baseline' },
@@ -38,11 +53,21 @@ const M = {
   trackingReady: { id: 'repoHygiene.next.trackingReady', defaultMessage: 'Tracking ready' },
   publishReady: { id: 'repoHygiene.next.publishReady', defaultMessage: 'Publish ready' },
   publishPending: { id: 'repoToolbar.status.publishPending', defaultMessage: 'Publish pending' },
-  nextText: { id: 'repoHygiene.next.text', defaultMessage: 'Finish the baseline once, then keep moving forward without leaving the flow: save the hygiene files, add the first remote, and publish the active branch when tracking is ready.' },
+  nextText: {
+    id: 'repoHygiene.next.text',
+    defaultMessage:
+      'Finish the baseline once, then keep moving forward without leaving the flow: save the hygiene files, add the first remote, and publish the active branch when tracking is ready.',
+  },
   stepBaseline: { id: 'repoHygiene.next.step.baseline', defaultMessage: '1. Hygiene baseline' },
-  stepBaselineText: { id: 'repoHygiene.next.step.baselineText', defaultMessage: 'Save .gitignore and .gitattributes so the first commits already follow them.' },
+  stepBaselineText: {
+    id: 'repoHygiene.next.step.baselineText',
+    defaultMessage: 'Save .gitignore and .gitattributes so the first commits already follow them.',
+  },
   stepRemotes: { id: 'repoHygiene.next.step.remotes', defaultMessage: '2. Remotes & Accounts' },
-  stepRemotesReady: { id: 'repoHygiene.next.step.remotesReady', defaultMessage: 'A remote is configured; check its account in Remotes & Accounts when needed.' },
+  stepRemotesReady: {
+    id: 'repoHygiene.next.step.remotesReady',
+    defaultMessage: 'A remote is configured; check its account in Remotes & Accounts when needed.',
+  },
   stepRemotesNeeded: { id: 'repoHygiene.next.step.remotesNeeded', defaultMessage: 'Add the first remote so the branch has somewhere to publish.' },
   stepPublish: { id: 'repoHygiene.next.step.publish', defaultMessage: '3. Publish branch' },
   tracks: { id: 'repoHygiene.next.step.tracks', defaultMessage: 'The current branch already tracks {upstream}.' },
@@ -53,14 +78,24 @@ const M = {
   saveAndPublish: { id: 'repoHygiene.next.saveAndPublish', defaultMessage: 'Save and publish current branch' },
   templatesTitle: { id: 'repoHygiene.templates.title', defaultMessage: 'Suggested templates' },
   noStack: { id: 'repoHygiene.templates.noStack', defaultMessage: 'No stack detected yet' },
-  templatesText: { id: 'repoHygiene.templates.text', defaultMessage: 'Use curated templates as a starting point, then keep editing the files manually. Ostrel only appends missing lines, so applying a template does not wipe your current rules.' },
+  templatesText: {
+    id: 'repoHygiene.templates.text',
+    defaultMessage:
+      'Use curated templates as a starting point, then keep editing the files manually. Ostrel only appends missing lines, so applying a template does not wipe your current rules.',
+  },
   saveAsTitle: { id: 'repoHygiene.templates.saveAs', defaultMessage: 'Save current rules as template' },
   namePlaceholder: { id: 'repoHygiene.templates.namePlaceholder', defaultMessage: 'Shared monorepo baseline' },
   notePlaceholder: { id: 'repoHygiene.templates.notePlaceholder', defaultMessage: 'Optional note about when to use this template.' },
-  saveAsHint: { id: 'repoHygiene.templates.saveAsHint', defaultMessage: 'This stores a user-local template with the current `.gitignore` and `.gitattributes` lines.' },
+  saveAsHint: {
+    id: 'repoHygiene.templates.saveAsHint',
+    defaultMessage: 'This stores a user-local template with the current `.gitignore` and `.gitattributes` lines.',
+  },
   saveTemplate: { id: 'repoHygiene.templates.save', defaultMessage: 'Save template' },
   customTitle: { id: 'repoHygiene.templates.custom', defaultMessage: 'Custom templates' },
-  customEmpty: { id: 'repoHygiene.templates.customEmpty', defaultMessage: 'Save your own baseline once, then reuse it across repos without rebuilding the rules from scratch.' },
+  customEmpty: {
+    id: 'repoHygiene.templates.customEmpty',
+    defaultMessage: 'Save your own baseline once, then reuse it across repos without rebuilding the rules from scratch.',
+  },
   deleteTemplate: { id: 'fileContext.delete', defaultMessage: 'Delete' },
   recommended: { id: 'repoHygiene.templates.recommended', defaultMessage: 'Recommended' },
   ignoreCount: { id: 'repoHygiene.templates.ignoreCount', defaultMessage: '{count, plural, one {# ignore rule} other {# ignore rules}}' },
@@ -76,7 +111,10 @@ const M = {
   howTo: { id: 'repoHygiene.file.howTo', defaultMessage: 'How to use it' },
   howToEdit: { id: 'repoHygiene.file.howToEdit', defaultMessage: 'Edit the file directly if you already know the exact patterns your repo needs.' },
   howToSuggest: { id: 'repoHygiene.file.howToSuggest', defaultMessage: 'Use the suggested lines as a baseline, then save and keep refining them over time.' },
-  howToReal: { id: 'repoHygiene.file.howToReal', defaultMessage: 'This editor writes the real repo files, so the next status/clone/CI run sees the same rules.' },
+  howToReal: {
+    id: 'repoHygiene.file.howToReal',
+    defaultMessage: 'This editor writes the real repo files, so the next status/clone/CI run sees the same rules.',
+  },
   lfsAvailable: { id: 'repoHygiene.lfs.available', defaultMessage: 'Git LFS available' },
   lfsMissing: { id: 'repoHygiene.lfs.missing', defaultMessage: 'Git LFS missing' },
   lfsInitialized: { id: 'repoHygiene.lfs.initialized', defaultMessage: 'LFS initialized' },
@@ -92,7 +130,13 @@ const M = {
 } satisfies Record<string, MessageDescriptor>;
 
 const STACK_LABELS: Record<string, string> = {
-  node: 'Node / TypeScript', python: 'Python', rust: 'Rust', dotnet: '.NET', go: 'Go', java: 'Java / Kotlin', cpp: 'C / C++',
+  node: 'Node / TypeScript',
+  python: 'Python',
+  rust: 'Rust',
+  dotnet: '.NET',
+  go: 'Go',
+  java: 'Java / Kotlin',
+  cpp: 'C / C++',
 };
 
 const CHIP = 'rounded-full border px-2 py-0.5 text-[10px] font-semibold';
@@ -143,7 +187,15 @@ function OpenHygieneDialog() {
   };
 
   const publish = async (request: { remote: string; branch?: string; setUpstream: boolean; pushTags: boolean; force: boolean }) => {
-    await useSync.getState().push(hygiene.repoId, { remote: request.remote, branch: request.branch, setUpstream: request.setUpstream, pushTags: request.pushTags, force: request.force });
+    await useSync
+      .getState()
+      .push(hygiene.repoId, {
+        remote: request.remote,
+        branch: request.branch,
+        setUpstream: request.setUpstream,
+        pushTags: request.pushTags,
+        force: request.force,
+      });
     const published = request.setUpstream && !!context.currentBranch && (request.branch ?? context.currentBranch) === context.currentBranch;
     useToastStore.getState().success(published ? f(M.published, { branch: context.currentBranch! }) : f(M.pushed));
   };
@@ -212,27 +264,46 @@ function HygieneBody({ f, context, busy, onSaveThen, onPublish }: BodyProps) {
   return (
     <div className="space-y-4" data-testid="hygiene-dialog">
       <div className="grid gap-3 md:grid-cols-3">
-        <div className={CARD}><p className={HEADING}>{f(M.whyTitle)}</p><p className={MUTED}>{f(M.whyText)}</p></div>
-        <div className={CARD}><p className={HEADING}>.gitignore</p><p className={MUTED}>{f(M.ignoreText)}</p></div>
-        <div className={CARD}><p className={HEADING}>.gitattributes</p><p className={MUTED}>{f(M.attributesText)}</p></div>
+        <div className={CARD}>
+          <p className={HEADING}>{f(M.whyTitle)}</p>
+          <p className={MUTED}>{f(M.whyText)}</p>
+        </div>
+        <div className={CARD}>
+          <p className={HEADING}>.gitignore</p>
+          <p className={MUTED}>{f(M.ignoreText)}</p>
+        </div>
+        <div className={CARD}>
+          <p className={HEADING}>.gitattributes</p>
+          <p className={MUTED}>{f(M.attributesText)}</p>
+        </div>
       </div>
 
       {missing.length > 0 ? (
         <section className={CARD} data-testid="hygiene-quick-start">
           <div className="flex flex-wrap items-center gap-1.5">
             <p className={HEADING}>{f(M.quickStart)}</p>
-            {missing.map((file) => <span key={file} className={CHIP_WARN}>{f(M.missing, { file: FILE_NAMES[file] })}</span>)}
+            {missing.map((file) => (
+              <span key={file} className={CHIP_WARN}>
+                {f(M.missing, { file: FILE_NAMES[file] })}
+              </span>
+            ))}
           </div>
           <p className={`${MUTED} mt-1`}>{f(M.quickText)}</p>
           <div className="mt-2 flex flex-wrap gap-2">
             {!hygiene.gitignore.exists && baseline.gitignoreLines.length > 0 ? (
-              <button type="button" className={BUTTON_NEUTRAL} disabled={busy} onClick={() => hygiene.applyTemplate({ ...baseline, gitattributesLines: [] })}>{f(M.createIgnore)}</button>
+              <button type="button" className={BUTTON_NEUTRAL} disabled={busy} onClick={() => hygiene.applyTemplate({ ...baseline, gitattributesLines: [] })}>
+                {f(M.createIgnore)}
+              </button>
             ) : null}
             {!hygiene.gitattributes.exists && baseline.gitattributesLines.length > 0 ? (
-              <button type="button" className={BUTTON_NEUTRAL} disabled={busy} onClick={() => hygiene.applyTemplate({ ...baseline, gitignoreLines: [] })}>{f(M.createAttributes)}</button>
+              <button type="button" className={BUTTON_NEUTRAL} disabled={busy} onClick={() => hygiene.applyTemplate({ ...baseline, gitignoreLines: [] })}>
+                {f(M.createAttributes)}
+              </button>
             ) : null}
             {missing.length === 2 ? (
-              <button type="button" className={BUTTON_ACCENT} disabled={busy} onClick={() => hygiene.applyTemplate(baseline)}>{f(M.applyBaseline)}</button>
+              <button type="button" className={BUTTON_ACCENT} disabled={busy} onClick={() => hygiene.applyTemplate(baseline)}>
+                {f(M.applyBaseline)}
+              </button>
             ) : null}
           </div>
         </section>
@@ -273,18 +344,33 @@ function NextSteps({ f, context, busy, onSaveThen, onPublish }: BodyProps) {
       </div>
       <p className={`${MUTED} mt-1`}>{f(M.nextText)}</p>
       <div className="mt-2 grid gap-2 md:grid-cols-3">
-        <div className={CARD}><p className={HEADING}>{f(M.stepBaseline)}</p><p className={MUTED}>{f(M.stepBaselineText)}</p></div>
-        <div className={CARD}><p className={HEADING}>{f(M.stepRemotes)}</p><p className={MUTED}>{context.hasRemote ? f(M.stepRemotesReady) : f(M.stepRemotesNeeded)}</p></div>
-        <div className={CARD}><p className={HEADING}>{f(M.stepPublish)}</p><p className={`${MUTED} break-words`}>{publishText}</p></div>
+        <div className={CARD}>
+          <p className={HEADING}>{f(M.stepBaseline)}</p>
+          <p className={MUTED}>{f(M.stepBaselineText)}</p>
+        </div>
+        <div className={CARD}>
+          <p className={HEADING}>{f(M.stepRemotes)}</p>
+          <p className={MUTED}>{context.hasRemote ? f(M.stepRemotesReady) : f(M.stepRemotesNeeded)}</p>
+        </div>
+        <div className={CARD}>
+          <p className={HEADING}>{f(M.stepPublish)}</p>
+          <p className={`${MUTED} break-words`}>{publishText}</p>
+        </div>
       </div>
       <div className="mt-2 flex flex-wrap gap-2">
         {context.hasRemote ? (
-          <button type="button" className={BUTTON_NEUTRAL} onClick={openManager}>{f(M.openRemotes)}</button>
+          <button type="button" className={BUTTON_NEUTRAL} onClick={openManager}>
+            {f(M.openRemotes)}
+          </button>
         ) : (
-          <button type="button" className={BUTTON_ACCENT} disabled={busy} onClick={() => void onSaveThen(openManager)}>{f(M.saveToRemotes)}</button>
+          <button type="button" className={BUTTON_ACCENT} disabled={busy} onClick={() => void onSaveThen(openManager)}>
+            {f(M.saveToRemotes)}
+          </button>
         )}
         {context.publishReady ? (
-          <button type="button" className={BUTTON_ACCENT} disabled={busy} onClick={() => void onSaveThen(onPublish)}>{f(M.saveAndPublish)}</button>
+          <button type="button" className={BUTTON_ACCENT} disabled={busy} onClick={() => void onSaveThen(onPublish)}>
+            {f(M.saveAndPublish)}
+          </button>
         ) : null}
       </div>
     </section>
@@ -319,12 +405,24 @@ function Templates({ f, busy }: { f: Format; busy: boolean }) {
       <div className={`${CARD} mt-2`}>
         <p className={HEADING}>{f(M.saveAsTitle)}</p>
         <div className="mt-1 grid gap-2 md:grid-cols-2">
-          <input className="rounded-lg border border-border bg-surface px-2 py-1 text-sm" value={name} placeholder={f(M.namePlaceholder)} onChange={(event) => setName(event.target.value)} />
-          <input className="rounded-lg border border-border bg-surface px-2 py-1 text-sm" value={note} placeholder={f(M.notePlaceholder)} onChange={(event) => setNote(event.target.value)} />
+          <input
+            className="rounded-lg border border-border bg-surface px-2 py-1 text-sm"
+            value={name}
+            placeholder={f(M.namePlaceholder)}
+            onChange={(event) => setName(event.target.value)}
+          />
+          <input
+            className="rounded-lg border border-border bg-surface px-2 py-1 text-sm"
+            value={note}
+            placeholder={f(M.notePlaceholder)}
+            onChange={(event) => setNote(event.target.value)}
+          />
         </div>
         <div className="mt-1 flex items-center justify-between gap-2">
           <p className={MUTED}>{f(M.saveAsHint)}</p>
-          <button type="button" className={BUTTON_NEUTRAL} disabled={busy || !name.trim()} onClick={saveTemplate}>{f(M.saveTemplate)}</button>
+          <button type="button" className={BUTTON_NEUTRAL} disabled={busy || !name.trim()} onClick={saveTemplate}>
+            {f(M.saveTemplate)}
+          </button>
         </div>
       </div>
 
@@ -334,8 +432,12 @@ function Templates({ f, busy }: { f: Format; busy: boolean }) {
         <ul className="mt-1 space-y-1">
           {custom.map((template) => (
             <li key={template.id} className="flex items-center justify-between gap-2 text-sm">
-              <span className="min-w-0 break-words"><span className="font-medium">{template.label}</span> <span className={MUTED}>{template.description}</span></span>
-              <button type="button" className={BUTTON_NEUTRAL} onClick={() => hygiene.removeCustomTemplate(template.id)}>{f(M.deleteTemplate)}</button>
+              <span className="min-w-0 break-words">
+                <span className="font-medium">{template.label}</span> <span className={MUTED}>{template.description}</span>
+              </span>
+              <button type="button" className={BUTTON_NEUTRAL} onClick={() => hygiene.removeCustomTemplate(template.id)}>
+                {f(M.deleteTemplate)}
+              </button>
             </li>
           ))}
         </ul>
@@ -355,7 +457,9 @@ function Templates({ f, busy }: { f: Format; busy: boolean }) {
                 <span className={MUTED}>
                   {f(M.ignoreCount, { count: template.gitignoreLines.length })} · {f(M.attributeCount, { count: template.gitattributesLines.length })}
                 </span>
-                <button type="button" className={BUTTON_NEUTRAL} disabled={busy} onClick={() => hygiene.applyTemplate(template)}>{f(M.addTemplate)}</button>
+                <button type="button" className={BUTTON_NEUTRAL} disabled={busy} onClick={() => hygiene.applyTemplate(template)}>
+                  {f(M.addTemplate)}
+                </button>
               </div>
             </li>
           );
@@ -374,8 +478,15 @@ function FileEditor({ f, file, busy }: { f: Format; file: HygieneFileName; busy:
       <div className="flex flex-wrap items-center gap-1.5">
         <p className={HEADING}>{name}</p>
         <span className={data.exists ? CHIP_GOOD : CHIP_WARN}>{data.exists ? f(M.present) : f(M.willCreate)}</span>
-        <span className={`${MUTED} min-w-0 break-all font-mono`} dir="ltr">{data.path || `./${name}`}</span>
-        <button type="button" className={`${BUTTON_NEUTRAL} ms-auto`} disabled={busy || data.suggestedLines.length === 0} onClick={() => hygiene.applyAllSuggestedLines(file)}>
+        <span className={`${MUTED} min-w-0 break-all font-mono`} dir="ltr">
+          {data.path || `./${name}`}
+        </span>
+        <button
+          type="button"
+          className={`${BUTTON_NEUTRAL} ms-auto`}
+          disabled={busy || data.suggestedLines.length === 0}
+          onClick={() => hygiene.applyAllSuggestedLines(file)}
+        >
           {f(M.applyAll)}
         </button>
       </div>
@@ -397,8 +508,12 @@ function FileEditor({ f, file, busy }: { f: Format; file: HygieneFileName; busy:
       <ul className="space-y-1">
         {data.suggestedLines.map((line) => (
           <li key={line} className="flex items-center justify-between gap-2">
-            <code className="min-w-0 break-all text-xs" dir="ltr">{line}</code>
-            <button type="button" className={BUTTON_NEUTRAL} disabled={busy} onClick={() => hygiene.applySuggestedLine(file, line)}>{f(M.addLine)}</button>
+            <code className="min-w-0 break-all text-xs" dir="ltr">
+              {line}
+            </code>
+            <button type="button" className={BUTTON_NEUTRAL} disabled={busy} onClick={() => hygiene.applySuggestedLine(file, line)}>
+              {f(M.addLine)}
+            </button>
           </li>
         ))}
       </ul>

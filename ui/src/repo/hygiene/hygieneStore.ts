@@ -185,11 +185,15 @@ export const useRepoHygiene = create<HygieneState>()((set, get) => {
         set({ customTemplates: templates, error: null });
         const notices = useToastStore.getState();
         if (added.length === 0) notices.show(formatMessage({ id: 'repoHygiene.toast.nothingImported', defaultMessage: 'No new templates were imported.' }));
-        else notices.success(
-          added.length === 1
-            ? formatMessage({ id: 'repoHygiene.toast.imported.one', defaultMessage: 'Imported 1 repository hygiene template.' })
-            : formatMessage({ id: 'repoHygiene.toast.imported.many', defaultMessage: 'Imported {count} repository hygiene templates.' }, { count: String(added.length) }),
-        );
+        else
+          notices.success(
+            added.length === 1
+              ? formatMessage({ id: 'repoHygiene.toast.imported.one', defaultMessage: 'Imported 1 repository hygiene template.' })
+              : formatMessage(
+                  { id: 'repoHygiene.toast.imported.many', defaultMessage: 'Imported {count} repository hygiene templates.' },
+                  { count: String(added.length) },
+                ),
+          );
         return added.length;
       } catch (error) {
         set({ error: errorText(error) });

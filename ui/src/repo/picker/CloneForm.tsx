@@ -89,7 +89,11 @@ export function CloneForm({ onCloned, onCancel, onBusyChange, submitLabel, showC
   busyReport.current = onBusyChange;
 
   useEffect(() => {
-    if (bridge) useCredentials.getState().load().catch(() => undefined);
+    if (bridge)
+      useCredentials
+        .getState()
+        .load()
+        .catch(() => undefined);
   }, [bridge]);
   useEffect(() => {
     busyReport.current?.(busy);
@@ -105,7 +109,15 @@ export function CloneForm({ onCloned, onCancel, onBusyChange, submitLabel, showC
     [credentialItems, source.normalizedHost],
   );
   const firstAccount = accounts[0];
-  const readiness = cloneReadiness({ url: fields.url, source, bridge, vault, vaultSummary: describeVaultReadiness(bridge, vault), credentialsLoading, accounts });
+  const readiness = cloneReadiness({
+    url: fields.url,
+    source,
+    bridge,
+    vault,
+    vaultSummary: describeVaultReadiness(bridge, vault),
+    credentialsLoading,
+    accounts,
+  });
   const availability = preflightAvailability(fields.url, source, firstAccount);
   const finalPath = finalClonePath(fields.parentFolder, fields.folderName);
   const patterns = sparsePatternList(fields.sparsePatterns);
@@ -148,7 +160,11 @@ export function CloneForm({ onCloned, onCancel, onBusyChange, submitLabel, showC
 
   async function browse() {
     try {
-      const chosen = chosenFolder(await callCommand('shell:pick_folder', { title: intl.formatMessage({ id: 'cloneForm.dialog.selectDestination', defaultMessage: 'Select Destination Folder' }) }));
+      const chosen = chosenFolder(
+        await callCommand('shell:pick_folder', {
+          title: intl.formatMessage({ id: 'cloneForm.dialog.selectDestination', defaultMessage: 'Select Destination Folder' }),
+        }),
+      );
       if (chosen) edit({ parentFolder: chosen });
     } catch (failure) {
       if (isBridgeUnavailableError(failure)) {
@@ -193,7 +209,9 @@ export function CloneForm({ onCloned, onCancel, onBusyChange, submitLabel, showC
         guardBridgeFailure(failure, 'Clone repository');
         setError(bridgeRequiredMessage('Clone repository'));
       } else {
-        useRecoveryDialog.getState().openFromFailure({ action: 'repo-clone', error: failure, targetRef: plan.request.path, targetSummary: displayRemoteUrl(plan.request.url) });
+        useRecoveryDialog
+          .getState()
+          .openFromFailure({ action: 'repo-clone', error: failure, targetRef: plan.request.path, targetSummary: displayRemoteUrl(plan.request.url) });
       }
     } finally {
       setBusy(false);
@@ -201,34 +219,68 @@ export function CloneForm({ onCloned, onCancel, onBusyChange, submitLabel, showC
   }
 
   const presetCard = (preset: ClonePreset, title: string, body: string, active: boolean) => (
-    <button key={preset} type="button" data-preset={preset} aria-pressed={active} disabled={busy} onClick={() => choosePreset(preset)}
-      className={`rounded-xl border px-3 py-2 text-start text-sm ${active ? 'border-accent bg-accent/10' : 'border-border hover:bg-surface-hover'}`}>
+    <button
+      key={preset}
+      type="button"
+      data-preset={preset}
+      aria-pressed={active}
+      disabled={busy}
+      onClick={() => choosePreset(preset)}
+      className={`rounded-xl border px-3 py-2 text-start text-sm ${active ? 'border-accent bg-accent/10' : 'border-border hover:bg-surface-hover'}`}
+    >
       <span className="block font-semibold">{title}</span>
       <span className="block text-xs text-text-muted">{body}</span>
     </button>
   );
 
   const planText = quick
-    ? intl.formatMessage({ id: 'cloneForm.weight.plan.shallow', defaultMessage: 'Plan: latest commit only, file contents fetched when needed. Fastest start for very large repositories.' })
+    ? intl.formatMessage({
+        id: 'cloneForm.weight.plan.shallow',
+        defaultMessage: 'Plan: latest commit only, file contents fetched when needed. Fastest start for very large repositories.',
+      })
     : fields.partial
       ? intl.formatMessage({ id: 'cloneForm.weight.plan.partial', defaultMessage: 'Plan: full history, file contents fetched when needed.' })
       : intl.formatMessage({ id: 'cloneForm.weight.plan.full', defaultMessage: 'Plan: full history and every file version, downloaded now.' });
 
   const check = (label: string, checked: boolean, onChange: (value: boolean) => void, testId: string) => (
     <label className="flex items-center gap-2 text-sm">
-      <input type="checkbox" checked={checked} disabled={busy} data-testid={testId} onChange={(event) => { setError(null); onChange(event.target.checked); }} />
+      <input
+        type="checkbox"
+        checked={checked}
+        disabled={busy}
+        data-testid={testId}
+        onChange={(event) => {
+          setError(null);
+          onChange(event.target.checked);
+        }}
+      />
       {label}
     </label>
   );
 
   return (
-    <form data-testid="clone-form" aria-busy={busy} className="relative grid gap-3 lg:grid-cols-[3fr_2fr]"
-      onSubmit={(event) => { event.preventDefault(); void submit(); }}>
+    <form
+      data-testid="clone-form"
+      aria-busy={busy}
+      className="relative grid gap-3 lg:grid-cols-[3fr_2fr]"
+      onSubmit={(event) => {
+        event.preventDefault();
+        void submit();
+      }}
+    >
       <div className="space-y-3">
         <Card title={intl.formatMessage({ id: 'cloneForm.source.title', defaultMessage: 'Clone source' })}>
           <label className="block">
             <span className="text-xs text-text-muted">{intl.formatMessage({ id: 'cloneForm.url.label', defaultMessage: 'Repository URL' })}</span>
-            <input className={FIELD} dir="ltr" data-testid="clone-url" value={fields.url} disabled={busy} placeholder="https://github.com/owner/repository.git" onChange={(event) => edit({ url: event.target.value })} />
+            <input
+              className={FIELD}
+              dir="ltr"
+              data-testid="clone-url"
+              value={fields.url}
+              disabled={busy}
+              placeholder="https://github.com/owner/repository.git"
+              onChange={(event) => edit({ url: event.target.value })}
+            />
           </label>
           <div className="flex flex-wrap gap-x-4 text-xs text-text-muted" data-testid="clone-source">
             <span>{intl.formatMessage({ id: 'cloneForm.source.transport', defaultMessage: 'Transport: {transport}' }, { transport: source.transport })}</span>
@@ -240,7 +292,14 @@ export function CloneForm({ onCloned, onCancel, onBusyChange, submitLabel, showC
           <label className="block">
             <span className="text-xs text-text-muted">{intl.formatMessage({ id: 'cloneForm.parent.label', defaultMessage: 'Parent folder' })}</span>
             <span className="flex gap-2">
-              <input className={FIELD} dir="ltr" data-testid="clone-parent" value={fields.parentFolder} disabled={busy} onChange={(event) => edit({ parentFolder: event.target.value })} />
+              <input
+                className={FIELD}
+                dir="ltr"
+                data-testid="clone-parent"
+                value={fields.parentFolder}
+                disabled={busy}
+                onChange={(event) => edit({ parentFolder: event.target.value })}
+              />
               <button type="button" className={BUTTON_NEUTRAL} disabled={busy} onClick={() => void browse()} data-testid="clone-browse">
                 {intl.formatMessage({ id: 'cloneForm.parent.browse', defaultMessage: 'Browse...' })}
               </button>
@@ -248,15 +307,43 @@ export function CloneForm({ onCloned, onCancel, onBusyChange, submitLabel, showC
           </label>
           <label className="block">
             <span className="text-xs text-text-muted">{intl.formatMessage({ id: 'cloneForm.folder.label', defaultMessage: 'Repository folder name' })}</span>
-            <input className={FIELD} dir="ltr" data-testid="clone-folder" value={fields.folderName} disabled={busy} onChange={(event) => editFolderName(event.target.value)} />
+            <input
+              className={FIELD}
+              dir="ltr"
+              data-testid="clone-folder"
+              value={fields.folderName}
+              disabled={busy}
+              onChange={(event) => editFolderName(event.target.value)}
+            />
           </label>
         </Card>
 
         <Card title={intl.formatMessage({ id: 'cloneForm.weight.title', defaultMessage: 'Clone weight' })}>
           <div className="grid gap-2 sm:grid-cols-3">
-            {presetCard('full', intl.formatMessage({ id: 'cloneForm.weight.full', defaultMessage: 'Full clone' }), intl.formatMessage({ id: 'cloneForm.weight.fullDescription', defaultMessage: 'Every commit and file version. Best for small and medium repositories.' }), !fields.partial)}
-            {presetCard('large', intl.formatMessage({ id: 'cloneForm.weight.largeRepoMode', defaultMessage: 'Large repository mode' }), intl.formatMessage({ id: 'cloneForm.weight.largeModeDescription', defaultMessage: 'Use `blob:none`: full history, file contents on demand.' }), fields.partial)}
-            {presetCard('quick', intl.formatMessage({ id: 'cloneForm.weight.quickShallow', defaultMessage: 'Quick shallow start' }), intl.formatMessage({ id: 'cloneForm.weight.shallowModeDescription', defaultMessage: 'Use `--depth=1` plus `blob:none`. Best when you need a huge repo usable now.' }), quick)}
+            {presetCard(
+              'full',
+              intl.formatMessage({ id: 'cloneForm.weight.full', defaultMessage: 'Full clone' }),
+              intl.formatMessage({
+                id: 'cloneForm.weight.fullDescription',
+                defaultMessage: 'Every commit and file version. Best for small and medium repositories.',
+              }),
+              !fields.partial,
+            )}
+            {presetCard(
+              'large',
+              intl.formatMessage({ id: 'cloneForm.weight.largeRepoMode', defaultMessage: 'Large repository mode' }),
+              intl.formatMessage({ id: 'cloneForm.weight.largeModeDescription', defaultMessage: 'Use `blob:none`: full history, file contents on demand.' }),
+              fields.partial,
+            )}
+            {presetCard(
+              'quick',
+              intl.formatMessage({ id: 'cloneForm.weight.quickShallow', defaultMessage: 'Quick shallow start' }),
+              intl.formatMessage({
+                id: 'cloneForm.weight.shallowModeDescription',
+                defaultMessage: 'Use `--depth=1` plus `blob:none`. Best when you need a huge repo usable now.',
+              }),
+              quick,
+            )}
           </div>
           <div className="flex flex-wrap items-center gap-2">
             {quick || large ? (
@@ -266,30 +353,86 @@ export function CloneForm({ onCloned, onCancel, onBusyChange, submitLabel, showC
                   : intl.formatMessage({ id: 'cloneForm.weight.recommendedOn', defaultMessage: 'Recommended mode on' })}
               </span>
             ) : null}
-            <span className="text-xs text-text-muted" data-testid="clone-plan-line">{planText}</span>
+            <span className="text-xs text-text-muted" data-testid="clone-plan-line">
+              {planText}
+            </span>
           </div>
-          <button type="button" className="text-xs text-accent underline" aria-expanded={showAdvanced} onClick={() => setShowAdvanced((open) => !open)} data-testid="clone-advanced-toggle">
+          <button
+            type="button"
+            className="text-xs text-accent underline"
+            aria-expanded={showAdvanced}
+            onClick={() => setShowAdvanced((open) => !open)}
+            data-testid="clone-advanced-toggle"
+          >
             {intl.formatMessage({ id: 'cloneForm.advanced.toggle', defaultMessage: 'Advanced clone shape' })}
           </button>
           {showAdvanced ? (
             <div className="space-y-2 rounded-lg border border-border p-2.5" data-testid="clone-advanced">
-              {check(intl.formatMessage({ id: 'cloneForm.partial.label', defaultMessage: 'Partial clone' }), fields.partial, (partial) => setFields((old) => ({ ...old, partial })), 'clone-partial')}
+              {check(
+                intl.formatMessage({ id: 'cloneForm.partial.label', defaultMessage: 'Partial clone' }),
+                fields.partial,
+                (partial) => setFields((old) => ({ ...old, partial })),
+                'clone-partial',
+              )}
               {fields.partial ? (
-                <input className={FIELD} dir="ltr" data-testid="clone-filter" value={fields.partialFilter} disabled={busy} onChange={(event) => edit({ partialFilter: event.target.value })}
-                  aria-label={intl.formatMessage({ id: 'cloneForm.partial.filter', defaultMessage: 'Filter' })} />
+                <input
+                  className={FIELD}
+                  dir="ltr"
+                  data-testid="clone-filter"
+                  value={fields.partialFilter}
+                  disabled={busy}
+                  onChange={(event) => edit({ partialFilter: event.target.value })}
+                  aria-label={intl.formatMessage({ id: 'cloneForm.partial.filter', defaultMessage: 'Filter' })}
+                />
               ) : null}
-              {check(intl.formatMessage({ id: 'cloneForm.shallow.label', defaultMessage: 'Limit history depth' }), fields.shallow, (shallow) => setFields((old) => ({ ...old, shallow })), 'clone-shallow')}
+              {check(
+                intl.formatMessage({ id: 'cloneForm.shallow.label', defaultMessage: 'Limit history depth' }),
+                fields.shallow,
+                (shallow) => setFields((old) => ({ ...old, shallow })),
+                'clone-shallow',
+              )}
               {fields.shallow ? (
-                <input className={FIELD} dir="ltr" inputMode="numeric" data-testid="clone-depth" value={fields.depth} disabled={busy} onChange={(event) => edit({ depth: event.target.value })}
-                  aria-label={intl.formatMessage({ id: 'cloneForm.shallow.depth', defaultMessage: 'Depth' })} />
+                <input
+                  className={FIELD}
+                  dir="ltr"
+                  inputMode="numeric"
+                  data-testid="clone-depth"
+                  value={fields.depth}
+                  disabled={busy}
+                  onChange={(event) => edit({ depth: event.target.value })}
+                  aria-label={intl.formatMessage({ id: 'cloneForm.shallow.depth', defaultMessage: 'Depth' })}
+                />
               ) : null}
-              {check(intl.formatMessage({ id: 'cloneForm.submodules.label', defaultMessage: 'Initialize submodules after clone' }), fields.recurseSubmodules, (recurseSubmodules) => setFields((old) => ({ ...old, recurseSubmodules })), 'clone-submodules')}
-              {check(intl.formatMessage({ id: 'cloneForm.sparse.label', defaultMessage: 'Start with sparse checkout' }), fields.sparse, (sparse) => setFields((old) => ({ ...old, sparse })), 'clone-sparse')}
+              {check(
+                intl.formatMessage({ id: 'cloneForm.submodules.label', defaultMessage: 'Initialize submodules after clone' }),
+                fields.recurseSubmodules,
+                (recurseSubmodules) => setFields((old) => ({ ...old, recurseSubmodules })),
+                'clone-submodules',
+              )}
+              {check(
+                intl.formatMessage({ id: 'cloneForm.sparse.label', defaultMessage: 'Start with sparse checkout' }),
+                fields.sparse,
+                (sparse) => setFields((old) => ({ ...old, sparse })),
+                'clone-sparse',
+              )}
               {fields.sparse ? (
                 <>
-                  <textarea className={`${FIELD} font-mono`} dir="ltr" rows={3} data-testid="clone-patterns" value={fields.sparsePatterns} disabled={busy} onChange={(event) => edit({ sparsePatterns: event.target.value })}
-                    aria-label={intl.formatMessage({ id: 'cloneForm.sparse.patterns', defaultMessage: 'Sparse patterns, one per line' })} />
-                  {check(intl.formatMessage({ id: 'cloneForm.sparse.cone', defaultMessage: 'Cone mode' }), fields.sparseCone, (sparseCone) => setFields((old) => ({ ...old, sparseCone })), 'clone-cone')}
+                  <textarea
+                    className={`${FIELD} font-mono`}
+                    dir="ltr"
+                    rows={3}
+                    data-testid="clone-patterns"
+                    value={fields.sparsePatterns}
+                    disabled={busy}
+                    onChange={(event) => edit({ sparsePatterns: event.target.value })}
+                    aria-label={intl.formatMessage({ id: 'cloneForm.sparse.patterns', defaultMessage: 'Sparse patterns, one per line' })}
+                  />
+                  {check(
+                    intl.formatMessage({ id: 'cloneForm.sparse.cone', defaultMessage: 'Cone mode' }),
+                    fields.sparseCone,
+                    (sparseCone) => setFields((old) => ({ ...old, sparseCone })),
+                    'clone-cone',
+                  )}
                 </>
               ) : null}
             </div>
@@ -299,19 +442,32 @@ export function CloneForm({ onCloned, onCancel, onBusyChange, submitLabel, showC
 
       <div className="space-y-3">
         <Card title={intl.formatMessage({ id: 'cloneForm.plan.title', defaultMessage: 'Clone plan' })} testId="clone-plan">
-          <p className="font-semibold" data-testid="clone-strategy">{strategyParts(fields).join(' + ')}</p>
+          <p className="font-semibold" data-testid="clone-strategy">
+            {strategyParts(fields).join(' + ')}
+          </p>
           <Row label={intl.formatMessage({ id: 'cloneForm.plan.parent', defaultMessage: 'Parent folder' })}>
-            {fields.parentFolder.trim() ? <LtrData>{fields.parentFolder.trim()}</LtrData> : intl.formatMessage({ id: 'cloneForm.plan.pending', defaultMessage: 'Pending' })}
+            {fields.parentFolder.trim() ? (
+              <LtrData>{fields.parentFolder.trim()}</LtrData>
+            ) : (
+              intl.formatMessage({ id: 'cloneForm.plan.pending', defaultMessage: 'Pending' })
+            )}
           </Row>
           <Row label={intl.formatMessage({ id: 'cloneForm.plan.folder', defaultMessage: 'Folder name' })}>
-            {fields.folderName.trim() ? <LtrData>{fields.folderName.trim()}</LtrData> : intl.formatMessage({ id: 'cloneForm.plan.pending', defaultMessage: 'Pending' })}
+            {fields.folderName.trim() ? (
+              <LtrData>{fields.folderName.trim()}</LtrData>
+            ) : (
+              intl.formatMessage({ id: 'cloneForm.plan.pending', defaultMessage: 'Pending' })
+            )}
           </Row>
           <Row label={intl.formatMessage({ id: 'cloneForm.plan.finalPath', defaultMessage: 'Final path' })}>
             <span data-testid="clone-final-path">
               {finalPath && fields.parentFolder.trim() && fields.folderName.trim() ? (
                 <LtrData>{finalPath}</LtrData>
               ) : (
-                intl.formatMessage({ id: 'cloneForm.plan.finalPathPending', defaultMessage: 'Choose a parent folder and repository name to preview the final path.' })
+                intl.formatMessage({
+                  id: 'cloneForm.plan.finalPathPending',
+                  defaultMessage: 'Choose a parent folder and repository name to preview the final path.',
+                })
               )}
             </span>
           </Row>
@@ -329,7 +485,10 @@ export function CloneForm({ onCloned, onCancel, onBusyChange, submitLabel, showC
             <Row label={intl.formatMessage({ id: 'cloneForm.plan.sparse', defaultMessage: 'Sparse checkout' })}>
               {patterns.length === 0
                 ? intl.formatMessage({ id: 'cloneForm.plan.sparseDefault', defaultMessage: 'Git default sparse checkout' })
-                : intl.formatMessage({ id: 'cloneForm.plan.patternCount', defaultMessage: '{count, plural, one {# pattern} other {# patterns}}' }, { count: patterns.length })}
+                : intl.formatMessage(
+                    { id: 'cloneForm.plan.patternCount', defaultMessage: '{count, plural, one {# pattern} other {# patterns}}' },
+                    { count: patterns.length },
+                  )}
             </Row>
           ) : null}
           <Row label={intl.formatMessage({ id: 'cloneForm.plan.submodules', defaultMessage: 'Submodules' })}>
@@ -339,15 +498,25 @@ export function CloneForm({ onCloned, onCancel, onBusyChange, submitLabel, showC
           </Row>
         </Card>
 
-        <Card title={intl.formatMessage({ id: 'cloneForm.readiness.title', defaultMessage: 'Private repository readiness' })} testId="clone-readiness" tone={readiness.tone}>
-          <p className="font-semibold" data-testid="clone-readiness-label">{readiness.label}</p>
+        <Card
+          title={intl.formatMessage({ id: 'cloneForm.readiness.title', defaultMessage: 'Private repository readiness' })}
+          testId="clone-readiness"
+          tone={readiness.tone}
+        >
+          <p className="font-semibold" data-testid="clone-readiness-label">
+            {readiness.label}
+          </p>
           <p>{readiness.reason}</p>
           <Row label={intl.formatMessage({ id: 'cloneForm.readiness.host', defaultMessage: 'Resolved host' })}>
             <LtrData>{source.hostLabel}</LtrData>
             {source.providerName ? ` (${source.providerName})` : ''}
           </Row>
           <Row label={intl.formatMessage({ id: 'cloneForm.readiness.accounts', defaultMessage: 'Saved accounts' })}>
-            {accounts.length > 0 ? <bdi>{accounts.map(accountName).join(', ')}</bdi> : intl.formatMessage({ id: 'cloneForm.readiness.noAccounts', defaultMessage: 'No matching saved accounts yet' })}
+            {accounts.length > 0 ? (
+              <bdi>{accounts.map(accountName).join(', ')}</bdi>
+            ) : (
+              intl.formatMessage({ id: 'cloneForm.readiness.noAccounts', defaultMessage: 'No matching saved accounts yet' })
+            )}
           </Row>
           <div className="flex flex-wrap gap-2 pt-1">
             {bridge ? (
@@ -355,18 +524,26 @@ export function CloneForm({ onCloned, onCancel, onBusyChange, submitLabel, showC
                 {intl.formatMessage({ id: 'cloneForm.readiness.recheckVault', defaultMessage: 'Re-check vault' })}
               </button>
             ) : null}
-            <button type="button" className={BUTTON_NEUTRAL} onClick={() => {
-              const layout = useLayoutStore.getState().actions;
-              layout.setActiveMode('settings');
-              layout.setActiveSettingsTab('integrations');
-              onCancel?.();
-            }}>
+            <button
+              type="button"
+              className={BUTTON_NEUTRAL}
+              onClick={() => {
+                const layout = useLayoutStore.getState().actions;
+                layout.setActiveMode('settings');
+                layout.setActiveSettingsTab('integrations');
+                onCancel?.();
+              }}
+            >
               {intl.formatMessage({ id: 'cloneForm.readiness.openForgeAccounts', defaultMessage: 'Open Forge Accounts' })}
             </button>
-            <button type="button" className={BUTTON_NEUTRAL} onClick={() => {
-              useLayoutStore.getState().actions.setActiveMode('security');
-              onCancel?.();
-            }}>
+            <button
+              type="button"
+              className={BUTTON_NEUTRAL}
+              onClick={() => {
+                useLayoutStore.getState().actions.setActiveMode('security');
+                onCancel?.();
+              }}
+            >
               {intl.formatMessage({ id: 'cloneForm.readiness.openSecurityVault', defaultMessage: 'Open Security Vault' })}
             </button>
           </div>
@@ -376,21 +553,29 @@ export function CloneForm({ onCloned, onCancel, onBusyChange, submitLabel, showC
           <Card title={intl.formatMessage({ id: 'cloneForm.preflight.title', defaultMessage: 'Remote size preflight' })} testId="clone-preflight">
             {preflight.status === 'unavailable' ? (
               <>
-                <p className="font-semibold" data-testid="clone-preflight-label">{PREFLIGHT_UNAVAILABLE}</p>
+                <p className="font-semibold" data-testid="clone-preflight-label">
+                  {PREFLIGHT_UNAVAILABLE}
+                </p>
                 <p>{preflight.reason}</p>
               </>
             ) : preflight.status === 'success' || preflight.status === 'error' ? (
-              <p className="font-semibold" data-testid="clone-preflight-label">{preflight.status === 'success' ? 'Size estimated' : 'Estimate unavailable'}</p>
+              <p className="font-semibold" data-testid="clone-preflight-label">
+                {preflight.status === 'success' ? 'Size estimated' : 'Estimate unavailable'}
+              </p>
             ) : (
               <>
-                <p className="font-semibold" data-testid="clone-preflight-label">{availability.label}</p>
+                <p className="font-semibold" data-testid="clone-preflight-label">
+                  {availability.label}
+                </p>
                 <p>{availability.reason}</p>
               </>
             )}
             {preflight.status === 'error' ? <p data-testid="clone-preflight-message">{preflight.message}</p> : null}
             {preflight.status === 'success' ? (
               <div data-testid="clone-preflight-result" data-recommendation={preflight.result.recommendation} className="space-y-1">
-                <p className="text-base font-semibold" data-testid="clone-preflight-size">{preflight.result.sizeLabel ?? 'Provider did not expose size'}</p>
+                <p className="text-base font-semibold" data-testid="clone-preflight-size">
+                  {preflight.result.sizeLabel ?? 'Provider did not expose size'}
+                </p>
                 <p className="text-xs text-text-muted">
                   {preflight.result.providerName} / <LtrData>{preflight.result.repoPath}</LtrData>
                 </p>
@@ -402,19 +587,49 @@ export function CloneForm({ onCloned, onCancel, onBusyChange, submitLabel, showC
                 ) : null}
               </div>
             ) : null}
-            <button type="button" className={BUTTON_NEUTRAL} disabled={preflight.status === 'loading' || !availability.canAnalyze} onClick={() => void analyze()} data-testid="clone-analyze">
-              {preflight.status === 'loading' ? 'Analyzing...' : intl.formatMessage({ id: 'cloneForm.preflight.analyze', defaultMessage: 'Estimate remote size' })}
+            <button
+              type="button"
+              className={BUTTON_NEUTRAL}
+              disabled={preflight.status === 'loading' || !availability.canAnalyze}
+              onClick={() => void analyze()}
+              data-testid="clone-analyze"
+            >
+              {preflight.status === 'loading'
+                ? 'Analyzing...'
+                : intl.formatMessage({ id: 'cloneForm.preflight.analyze', defaultMessage: 'Estimate remote size' })}
             </button>
           </Card>
         ) : null}
 
         <Card title={intl.formatMessage({ id: 'cloneForm.before.title', defaultMessage: 'Before you clone' })}>
           <ul className="list-disc space-y-0.5 ps-5 text-xs">
-            <li>{intl.formatMessage({ id: 'cloneForm.before.emptyFolder', defaultMessage: 'The new repository folder must not exist yet or must be empty.' })}</li>
-            <li>{intl.formatMessage({ id: 'cloneForm.before.largeMode', defaultMessage: 'Use Large repository mode for big histories; file contents arrive when they are needed.' })}</li>
-            <li>{intl.formatMessage({ id: 'cloneForm.before.shallow', defaultMessage: 'A shallow clone has only recent history; fetch more later if you need it.' })}</li>
-            <li>{intl.formatMessage({ id: 'cloneForm.before.sparse', defaultMessage: 'Sparse checkout writes only the folders you list; the rest stays in history.' })}</li>
-            <li>{intl.formatMessage({ id: 'cloneForm.before.credentials', defaultMessage: 'Private repositories need a saved account, an SSH key or a Git credential helper.' })}</li>
+            <li>
+              {intl.formatMessage({ id: 'cloneForm.before.emptyFolder', defaultMessage: 'The new repository folder must not exist yet or must be empty.' })}
+            </li>
+            <li>
+              {intl.formatMessage({
+                id: 'cloneForm.before.largeMode',
+                defaultMessage: 'Use Large repository mode for big histories; file contents arrive when they are needed.',
+              })}
+            </li>
+            <li>
+              {intl.formatMessage({
+                id: 'cloneForm.before.shallow',
+                defaultMessage: 'A shallow clone has only recent history; fetch more later if you need it.',
+              })}
+            </li>
+            <li>
+              {intl.formatMessage({
+                id: 'cloneForm.before.sparse',
+                defaultMessage: 'Sparse checkout writes only the folders you list; the rest stays in history.',
+              })}
+            </li>
+            <li>
+              {intl.formatMessage({
+                id: 'cloneForm.before.credentials',
+                defaultMessage: 'Private repositories need a saved account, an SSH key or a Git credential helper.',
+              })}
+            </li>
           </ul>
         </Card>
       </div>
@@ -431,7 +646,9 @@ export function CloneForm({ onCloned, onCancel, onBusyChange, submitLabel, showC
           </button>
         ) : null}
         <button type="submit" className={BUTTON_ACCENT} disabled={busy || blank} data-testid="clone-submit">
-          {busy ? intl.formatMessage({ id: 'cloneForm.submit.busy', defaultMessage: 'Cloning...' }) : (submitLabel ?? intl.formatMessage({ id: 'cloneForm.submit.default', defaultMessage: 'Clone Repository' }))}
+          {busy
+            ? intl.formatMessage({ id: 'cloneForm.submit.busy', defaultMessage: 'Cloning...' })
+            : (submitLabel ?? intl.formatMessage({ id: 'cloneForm.submit.default', defaultMessage: 'Clone Repository' }))}
         </button>
       </div>
 
@@ -440,7 +657,11 @@ export function CloneForm({ onCloned, onCancel, onBusyChange, submitLabel, showC
           <div className="max-w-sm rounded-xl border border-border bg-surface px-4 py-3 text-center shadow-lg">
             <p className="font-semibold">{intl.formatMessage({ id: 'cloneForm.busy.title', defaultMessage: 'Clone in progress' })}</p>
             <p className="text-sm text-text-muted">
-              {intl.formatMessage({ id: 'cloneForm.busy.description', defaultMessage: 'Ostrel is waiting for Git. The clone options are locked so hover states and background panels cannot imply another action is available.' })}
+              {intl.formatMessage({
+                id: 'cloneForm.busy.description',
+                defaultMessage:
+                  'Ostrel is waiting for Git. The clone options are locked so hover states and background panels cannot imply another action is available.',
+              })}
             </p>
           </div>
         </div>

@@ -97,12 +97,14 @@ export function RepoPicker({ trigger, open, onOpenChange, showTrigger = true, in
     try {
       reply = await callCommand('shell:pick_folder', { title: intl.formatMessage({ id: 'app.repoPicker', defaultMessage: 'Repository path' }) });
     } catch (error) {
-      useToastStore.getState().error(
-        intl.formatMessage(
-          { id: 'app.repoPicker.nativeUnavailable', defaultMessage: 'The native folder picker is unavailable here. Paste a path instead. ({error})' },
-          { error: cleanErrorMessage(error) },
-        ),
-      );
+      useToastStore
+        .getState()
+        .error(
+          intl.formatMessage(
+            { id: 'app.repoPicker.nativeUnavailable', defaultMessage: 'The native folder picker is unavailable here. Paste a path instead. ({error})' },
+            { error: cleanErrorMessage(error) },
+          ),
+        );
       manualField.current?.focus();
       return;
     }
@@ -117,8 +119,16 @@ export function RepoPicker({ trigger, open, onOpenChange, showTrigger = true, in
   }
 
   const modeButton = (mode: PickerFlow, label: string, icon: ReactNode) => (
-    <button key={mode} type="button" role="tab" aria-selected={flow === mode} data-flow={mode} onClick={() => setFlow(mode)} disabled={cloneBusy}
-      className={`flex items-center gap-1.5 rounded-lg px-3 py-1.5 text-sm ${flow === mode ? 'bg-accent text-accent-contrast' : 'text-text-muted hover:bg-surface-hover'}`}>
+    <button
+      key={mode}
+      type="button"
+      role="tab"
+      aria-selected={flow === mode}
+      data-flow={mode}
+      onClick={() => setFlow(mode)}
+      disabled={cloneBusy}
+      className={`flex items-center gap-1.5 rounded-lg px-3 py-1.5 text-sm ${flow === mode ? 'bg-accent text-accent-contrast' : 'text-text-muted hover:bg-surface-hover'}`}
+    >
       {icon}
       {label}
     </button>
@@ -130,8 +140,12 @@ export function RepoPicker({ trigger, open, onOpenChange, showTrigger = true, in
   return (
     <>
       {showTrigger ? (
-        <button type="button" data-testid="repo-picker-open" onClick={() => setOpen(true)}
-          className="flex h-7 max-w-[180px] items-center gap-1.5 rounded-md border border-border px-2 text-xs text-text-muted hover:bg-surface-hover">
+        <button
+          type="button"
+          data-testid="repo-picker-open"
+          onClick={() => setOpen(true)}
+          className="flex h-7 max-w-[180px] items-center gap-1.5 rounded-md border border-border px-2 text-xs text-text-muted hover:bg-surface-hover"
+        >
           {trigger ?? (
             <>
               <FolderGit2 size={13} aria-hidden="true" />
@@ -149,17 +163,34 @@ export function RepoPicker({ trigger, open, onOpenChange, showTrigger = true, in
         badge={intl.formatMessage({ id: 'app.repoPicker.badge', defaultMessage: 'Repository' })}
         description={
           <>
-            <span className="font-semibold">{folderName(repoPath) ?? intl.formatMessage({ id: 'app.topchrome.repo.none', defaultMessage: 'No repository' })}</span>
+            <span className="font-semibold">
+              {folderName(repoPath) ?? intl.formatMessage({ id: 'app.topchrome.repo.none', defaultMessage: 'No repository' })}
+            </span>
             {' · '}
-            {intl.formatMessage({ id: 'app.repoPicker.description', defaultMessage: 'Open an existing repo, initialize a new folder, or clone a remote without leaving the current workspace.' })}
+            {intl.formatMessage({
+              id: 'app.repoPicker.description',
+              defaultMessage: 'Open an existing repo, initialize a new folder, or clone a remote without leaving the current workspace.',
+            })}
           </>
         }
       >
         <div className="space-y-3" data-testid="repo-picker" data-flow={flow}>
           <div role="tablist" className="flex flex-wrap gap-1 rounded-xl border border-border p-1">
-            {modeButton('open', intl.formatMessage({ id: 'app.repoPicker.mode.open', defaultMessage: 'Open Existing' }), <FolderOpen size={14} aria-hidden="true" />)}
-            {modeButton('init', intl.formatMessage({ id: 'app.repoPicker.mode.init', defaultMessage: 'Initialize Here' }), <FolderPlus size={14} aria-hidden="true" />)}
-            {modeButton('clone', intl.formatMessage({ id: 'app.repoPicker.mode.clone', defaultMessage: 'Clone Remote' }), <GitBranchPlus size={14} aria-hidden="true" />)}
+            {modeButton(
+              'open',
+              intl.formatMessage({ id: 'app.repoPicker.mode.open', defaultMessage: 'Open Existing' }),
+              <FolderOpen size={14} aria-hidden="true" />,
+            )}
+            {modeButton(
+              'init',
+              intl.formatMessage({ id: 'app.repoPicker.mode.init', defaultMessage: 'Initialize Here' }),
+              <FolderPlus size={14} aria-hidden="true" />,
+            )}
+            {modeButton(
+              'clone',
+              intl.formatMessage({ id: 'app.repoPicker.mode.clone', defaultMessage: 'Clone Remote' }),
+              <GitBranchPlus size={14} aria-hidden="true" />,
+            )}
           </div>
 
           {local ? (
@@ -170,8 +201,12 @@ export function RepoPicker({ trigger, open, onOpenChange, showTrigger = true, in
                   : intl.formatMessage({ id: 'app.repoPicker.flow.init', defaultMessage: 'Initialize flow' })}
               </p>
               <div className="grid gap-3 sm:grid-cols-2">
-                <button type="button" onClick={() => void chooseNative()} data-testid="picker-browse"
-                  className="flex items-start gap-3 rounded-xl border border-border p-3 text-start hover:bg-surface-hover">
+                <button
+                  type="button"
+                  onClick={() => void chooseNative()}
+                  data-testid="picker-browse"
+                  className="flex items-start gap-3 rounded-xl border border-border p-3 text-start hover:bg-surface-hover"
+                >
                   <FolderOpen size={20} aria-hidden="true" className="mt-0.5 text-accent" />
                   <span>
                     <span className="block font-semibold">
@@ -179,11 +214,16 @@ export function RepoPicker({ trigger, open, onOpenChange, showTrigger = true, in
                         ? intl.formatMessage({ id: 'app.repoPicker.local.openTitle', defaultMessage: 'Open a local repository' })
                         : intl.formatMessage({ id: 'app.repoPicker.local.initTitle', defaultMessage: 'Initialize a local folder' })}
                     </span>
-                    <span className="block text-sm text-text-muted">{intl.formatMessage({ id: 'app.repoPicker.open', defaultMessage: 'Open repository...' })}</span>
+                    <span className="block text-sm text-text-muted">
+                      {intl.formatMessage({ id: 'app.repoPicker.open', defaultMessage: 'Open repository...' })}
+                    </span>
                   </span>
                 </button>
-                <button type="button" onClick={() => manualField.current?.focus()}
-                  className="flex items-start gap-3 rounded-xl border border-border p-3 text-start hover:bg-surface-hover">
+                <button
+                  type="button"
+                  onClick={() => manualField.current?.focus()}
+                  className="flex items-start gap-3 rounded-xl border border-border p-3 text-start hover:bg-surface-hover"
+                >
                   <Keyboard size={20} aria-hidden="true" className="mt-0.5 text-accent" />
                   <span className="block font-semibold">{intl.formatMessage({ id: 'app.repoPicker.manual', defaultMessage: 'Paste a path' })}</span>
                 </button>
@@ -192,17 +232,27 @@ export function RepoPicker({ trigger, open, onOpenChange, showTrigger = true, in
                 <span className="font-semibold">{intl.formatMessage({ id: 'app.repoPicker.initHintLabel', defaultMessage: 'New folder?' })}</span>{' '}
                 {intl.formatMessage({
                   id: 'app.repoPicker.initHint',
-                  defaultMessage: 'If the folder does not already contain a .git directory, Ostrel will offer "Initialize repository here" in the recovery panel and keep your files on disk.',
+                  defaultMessage:
+                    'If the folder does not already contain a .git directory, Ostrel will offer "Initialize repository here" in the recovery panel and keep your files on disk.',
                 })}
               </p>
-              <form className="flex flex-wrap gap-2" data-testid="picker-manual"
+              <form
+                className="flex flex-wrap gap-2"
+                data-testid="picker-manual"
                 onSubmit={(event) => {
                   event.preventDefault();
                   void (flow === 'init' ? initPath(manualPath) : openPath(manualPath, 'open'));
-                }}>
-                <input ref={manualField} dir="ltr" value={manualPath} onChange={(event) => setManualPath(event.target.value)} data-testid="picker-path"
+                }}
+              >
+                <input
+                  ref={manualField}
+                  dir="ltr"
+                  value={manualPath}
+                  onChange={(event) => setManualPath(event.target.value)}
+                  data-testid="picker-path"
                   aria-label={intl.formatMessage({ id: 'app.repoPicker.manual', defaultMessage: 'Paste a path' })}
-                  className="min-w-0 flex-1 rounded-lg border border-border bg-surface px-2.5 py-1.5 font-mono text-sm" />
+                  className="min-w-0 flex-1 rounded-lg border border-border bg-surface px-2.5 py-1.5 font-mono text-sm"
+                />
                 <button type="submit" className={BUTTON_ACCENT} disabled={blank} data-testid="picker-submit">
                   {flow === 'init'
                     ? intl.formatMessage({ id: 'app.repoPicker.submit.init', defaultMessage: 'Initialize repository' })
@@ -214,12 +264,18 @@ export function RepoPicker({ trigger, open, onOpenChange, showTrigger = true, in
               </form>
               {flow === 'open' && recents.length > 0 ? (
                 <section>
-                  <h3 className="mb-1 text-xs font-semibold tracking-wide text-text-muted uppercase">{intl.formatMessage({ id: 'app.repoPicker.recent', defaultMessage: 'Recent' })}</h3>
+                  <h3 className="mb-1 text-xs font-semibold tracking-wide text-text-muted uppercase">
+                    {intl.formatMessage({ id: 'app.repoPicker.recent', defaultMessage: 'Recent' })}
+                  </h3>
                   <ul className="grid gap-1 sm:grid-cols-2" data-testid="picker-recents">
                     {recents.slice(0, RECENT_SHOWN).map((repo) => (
                       <li key={repo.path}>
-                        <button type="button" onClick={() => void openPath(repo.path, 'open')} data-recent={repo.path}
-                          className="flex w-full min-w-0 flex-col rounded-lg border border-border px-3 py-1.5 text-start hover:bg-surface-hover">
+                        <button
+                          type="button"
+                          onClick={() => void openPath(repo.path, 'open')}
+                          data-recent={repo.path}
+                          className="flex w-full min-w-0 flex-col rounded-lg border border-border px-3 py-1.5 text-start hover:bg-surface-hover"
+                        >
                           <bdi className="truncate text-sm font-medium">{repo.name}</bdi>
                           <LtrData className="truncate text-xs text-text-muted">{repo.path}</LtrData>
                         </button>

@@ -168,10 +168,17 @@ export interface ReadinessInput {
 }
 
 export function cloneReadiness({ url, source, bridge, vault, vaultSummary, credentialsLoading, accounts }: ReadinessInput): Readiness {
-  if (!url.trim()) return { tone: 'info', label: 'Paste repository URL', reason: 'Paste the remote URL first so Ostrel can resolve the host and look for saved accounts.' };
-  if (!source.normalizedHost) return { tone: 'warning', label: 'Host not recognized', reason: 'Use a standard HTTPS or SSH repository URL so Ostrel can match saved accounts for that host.' };
+  if (!url.trim())
+    return { tone: 'info', label: 'Paste repository URL', reason: 'Paste the remote URL first so Ostrel can resolve the host and look for saved accounts.' };
+  if (!source.normalizedHost)
+    return {
+      tone: 'warning',
+      label: 'Host not recognized',
+      reason: 'Use a standard HTTPS or SSH repository URL so Ostrel can match saved accounts for that host.',
+    };
   if (!bridge) return { tone: vaultSummary.tone, label: vaultSummary.label, reason: vaultSummary.message };
-  if (vault.status === 'loading') return { tone: 'info', label: 'Checking vault', reason: 'Checking native secure storage before evaluating saved accounts for this clone target.' };
+  if (vault.status === 'loading')
+    return { tone: 'info', label: 'Checking vault', reason: 'Checking native secure storage before evaluating saved accounts for this clone target.' };
   if (!vault.available) return { tone: 'warning', label: vaultSummary.label, reason: vaultSummary.message };
   if (credentialsLoading) return { tone: 'info', label: 'Checking saved accounts', reason: `Loading saved forge accounts for ${source.hostLabel}.` };
   if (accounts.length === 0) {
@@ -184,8 +191,17 @@ export function cloneReadiness({ url, source, bridge, vault, vaultSummary, crede
           : `No saved Ostrel account matches ${source.hostLabel} yet. HTTPS clone can still succeed through external Git credential helpers, but Ostrel cannot preflight a saved account for this host.`,
     };
   }
-  if (accounts.length === 1) return { tone: 'success', label: 'Saved account ready', reason: `Ostrel found ${accounts[0].providerName} account ${accounts[0].accountLabel} for ${source.hostLabel}.` };
-  return { tone: 'info', label: 'Multiple saved accounts', reason: `Ostrel found ${accounts.length} saved accounts for ${source.hostLabel}. Review forge accounts if this host should use a specific default.` };
+  if (accounts.length === 1)
+    return {
+      tone: 'success',
+      label: 'Saved account ready',
+      reason: `Ostrel found ${accounts[0].providerName} account ${accounts[0].accountLabel} for ${source.hostLabel}.`,
+    };
+  return {
+    tone: 'info',
+    label: 'Multiple saved accounts',
+    reason: `Ostrel found ${accounts.length} saved accounts for ${source.hostLabel}. Review forge accounts if this host should use a specific default.`,
+  };
 }
 
 export interface PreflightAvailability {
@@ -199,7 +215,8 @@ export const PREFLIGHT_UNAVAILABLE = 'Preflight unavailable';
 
 export function preflightAvailability(url: string, source: CloneSource, account: ForgeAccount | undefined): PreflightAvailability {
   if (!url.trim()) return { canAnalyze: false, label: 'Paste repository URL', reason: 'Paste a remote URL before asking the forge for repository metadata.' };
-  if (!account) return { canAnalyze: false, label: 'Saved account required', reason: 'Remote size preflight only runs when Ostrel has a saved account for this host.' };
+  if (!account)
+    return { canAnalyze: false, label: 'Saved account required', reason: 'Remote size preflight only runs when Ostrel has a saved account for this host.' };
   const target = forgeRepoMetadataTarget(url.trim(), account.providerId);
   if (target && target.providerName === account.providerName && source.normalizedHost === normalizeForgeHost(account.host)) {
     return {

@@ -47,7 +47,15 @@ export interface PreflightDeps {
   timeoutMs?: number;
 }
 
-export async function runSizePreflight({ account, target, readTrust, reveal, clearSecret, fetcher, timeoutMs = PREFLIGHT_TIMEOUT_MS }: PreflightDeps): Promise<PreflightState> {
+export async function runSizePreflight({
+  account,
+  target,
+  readTrust,
+  reveal,
+  clearSecret,
+  fetcher,
+  timeoutMs = PREFLIGHT_TIMEOUT_MS,
+}: PreflightDeps): Promise<PreflightState> {
   let trust: TrustSettings;
   try {
     trust = await readTrust();
@@ -81,7 +89,8 @@ export async function runSizePreflight({ account, target, readTrust, reveal, cle
       },
     };
   } catch (error) {
-    if (typeof error === 'object' && error !== null && (error as { name?: unknown }).name === 'AbortError') return { status: 'error', message: TIMED_OUT_MESSAGE };
+    if (typeof error === 'object' && error !== null && (error as { name?: unknown }).name === 'AbortError')
+      return { status: 'error', message: TIMED_OUT_MESSAGE };
     return { status: 'error', message: `Could not estimate remote size. ${cleanErrorMessage(error)} Clone can still continue.` };
   }
 }

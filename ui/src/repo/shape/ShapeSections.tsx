@@ -63,15 +63,37 @@ export function SparseSection({ bridgeReady }: { bridgeReady: boolean }) {
         {list === 'include'
           ? intl.formatMessage({ id: 'ops.sparse.include', defaultMessage: 'Include patterns' })
           : intl.formatMessage({ id: 'ops.sparse.exclude', defaultMessage: 'Exclude patterns' })}
-        <textarea rows={4} dir="ltr" data-testid={`ops-sparse-${list}`} value={text} onChange={(event) => setText(event.target.value)}
-          onDragOver={(event) => { event.preventDefault(); setHovered(list); }} onDragLeave={() => setHovered(null)} onDrop={onDrop(list)}
-          className={`${FIELD} font-mono ${hovered === list ? 'border-accent ring-1 ring-accent' : ''}`} />
+        <textarea
+          rows={4}
+          dir="ltr"
+          data-testid={`ops-sparse-${list}`}
+          value={text}
+          onChange={(event) => setText(event.target.value)}
+          onDragOver={(event) => {
+            event.preventDefault();
+            setHovered(list);
+          }}
+          onDragLeave={() => setHovered(null)}
+          onDrop={onDrop(list)}
+          className={`${FIELD} font-mono ${hovered === list ? 'border-accent ring-1 ring-accent' : ''}`}
+        />
       </label>
       <div className="flex flex-wrap gap-1" data-testid={`ops-sparse-${list}-chips`}>
         {patterns.map((pattern) => (
           <span key={pattern} className="flex items-center gap-1 rounded-full border border-border bg-surface-muted px-2 text-xs">
             <LtrData className="font-mono">{pattern}</LtrData>
-            <button type="button" aria-label={`Remove ${pattern}`} onClick={() => setText(text.split('\n').filter((line) => line.trim() !== pattern).join('\n'))}>
+            <button
+              type="button"
+              aria-label={`Remove ${pattern}`}
+              onClick={() =>
+                setText(
+                  text
+                    .split('\n')
+                    .filter((line) => line.trim() !== pattern)
+                    .join('\n'),
+                )
+              }
+            >
               <X size={11} aria-hidden="true" />
             </button>
           </span>
@@ -83,11 +105,18 @@ export function SparseSection({ bridgeReady }: { bridgeReady: boolean }) {
   return (
     <div className="space-y-2" data-testid="ops-sparse-section">
       {sparse.error ? <ErrorBox>{sparse.error}</ErrorBox> : null}
-      {dropError ? <div data-testid="ops-sparse-drop-error"><ErrorBox>{dropError}</ErrorBox></div> : null}
-      <form className="space-y-2" onSubmit={(event) => {
-        event.preventDefault();
-        setPending({ include, exclude, cone });
-      }}>
+      {dropError ? (
+        <div data-testid="ops-sparse-drop-error">
+          <ErrorBox>{dropError}</ErrorBox>
+        </div>
+      ) : null}
+      <form
+        className="space-y-2"
+        onSubmit={(event) => {
+          event.preventDefault();
+          setPending({ include, exclude, cone });
+        }}
+      >
         <div className="grid gap-3 md:grid-cols-2">
           {listBox('include', includeText, setIncludeText, include)}
           {listBox('exclude', excludeText, setExcludeText, exclude)}
@@ -100,17 +129,33 @@ export function SparseSection({ bridgeReady }: { bridgeReady: boolean }) {
           <button type="submit" className={BUTTON_ACCENT} disabled={!repoId || !bridgeReady || sparse.loading || total === 0} data-testid="ops-sparse-review">
             {intl.formatMessage({ id: 'ops.sparse.review', defaultMessage: 'Review & apply' })}
           </button>
-          {status === 'success' ? <span className="text-sm text-branch">{intl.formatMessage({ id: 'ops.sparse.applied', defaultMessage: 'Profile applied successfully.' })}</span> : null}
+          {status === 'success' ? (
+            <span className="text-sm text-branch">{intl.formatMessage({ id: 'ops.sparse.applied', defaultMessage: 'Profile applied successfully.' })}</span>
+          ) : null}
         </div>
       </form>
       <div className="space-y-1.5 rounded-xl border border-border p-2.5">
-        <form className="flex gap-2" onSubmit={(event) => {
-          event.preventDefault();
-          const name = profileName.trim();
-          if (!name) return;
-          void useSparse.getState().saveProfile(name).then(() => setProfileName(''), () => undefined);
-        }}>
-          <input className={FIELD} placeholder={intl.formatMessage({ id: 'ops.sparse.profileName', defaultMessage: 'Profile Name' })} value={profileName} onChange={(event) => setProfileName(event.target.value)} />
+        <form
+          className="flex gap-2"
+          onSubmit={(event) => {
+            event.preventDefault();
+            const name = profileName.trim();
+            if (!name) return;
+            void useSparse
+              .getState()
+              .saveProfile(name)
+              .then(
+                () => setProfileName(''),
+                () => undefined,
+              );
+          }}
+        >
+          <input
+            className={FIELD}
+            placeholder={intl.formatMessage({ id: 'ops.sparse.profileName', defaultMessage: 'Profile Name' })}
+            value={profileName}
+            onChange={(event) => setProfileName(event.target.value)}
+          />
           <button type="submit" className={BUTTON_NEUTRAL} disabled={!profileName.trim() || !repoId || sparse.loading}>
             {intl.formatMessage({ id: 'ops.sparse.save', defaultMessage: 'Save' })}
           </button>
@@ -125,7 +170,16 @@ export function SparseSection({ bridgeReady }: { bridgeReady: boolean }) {
                 <button type="button" className="rounded border border-border px-2 text-xs" onClick={() => useSparse.getState().applyProfile(profile.name)}>
                   {intl.formatMessage({ id: 'ops.sparse.load', defaultMessage: 'Load' })}
                 </button>
-                <button type="button" aria-label={`Delete ${profile.name}`} onClick={() => void useSparse.getState().deleteProfile(profile.name).catch(() => undefined)}>
+                <button
+                  type="button"
+                  aria-label={`Delete ${profile.name}`}
+                  onClick={() =>
+                    void useSparse
+                      .getState()
+                      .deleteProfile(profile.name)
+                      .catch(() => undefined)
+                  }
+                >
                   <X size={13} aria-hidden="true" />
                 </button>
               </li>
@@ -151,9 +205,16 @@ export function SparseSection({ bridgeReady }: { bridgeReady: boolean }) {
             {
               title: 'What changes',
               tone: 'warning',
-              items: ['Paths outside the patterns leave the working tree; their history stays in the repository.', 'Local changes under removed paths can make Git refuse the change.'],
+              items: [
+                'Paths outside the patterns leave the working tree; their history stays in the repository.',
+                'Local changes under removed paths can make Git refuse the change.',
+              ],
             },
-            { title: 'Best practice', tone: 'info', items: ['Save the current profile first so you can return to it.', 'Commit or stash local work before narrowing the view.'] },
+            {
+              title: 'Best practice',
+              tone: 'info',
+              items: ['Save the current profile first so you can return to it.', 'Commit or stash local work before narrowing the view.'],
+            },
           ]}
           note={
             pending.include.length + pending.exclude.length === 0
@@ -181,9 +242,21 @@ export function SparseSection({ bridgeReady }: { bridgeReady: boolean }) {
 }
 
 const STRATEGIES = [
-  { filter: '', title: { id: 'ops.partial.full', defaultMessage: 'Full Clone' }, body: { id: 'ops.partial.fullBody', defaultMessage: 'Download everything. Best for backups or offline work.' } },
-  { filter: 'blob:none', title: { id: 'ops.partial.blobless', defaultMessage: 'Blobless (Recommended)' }, body: { id: 'ops.partial.bloblessBody', defaultMessage: 'Download commits & trees. Blobs fetched on demand. Fast.' } },
-  { filter: 'tree:0', title: { id: 'ops.partial.treeless', defaultMessage: 'Treeless' }, body: { id: 'ops.partial.treelessBody', defaultMessage: 'Download only latest commit. Very fast, but log/blame is slow.' } },
+  {
+    filter: '',
+    title: { id: 'ops.partial.full', defaultMessage: 'Full Clone' },
+    body: { id: 'ops.partial.fullBody', defaultMessage: 'Download everything. Best for backups or offline work.' },
+  },
+  {
+    filter: 'blob:none',
+    title: { id: 'ops.partial.blobless', defaultMessage: 'Blobless (Recommended)' },
+    body: { id: 'ops.partial.bloblessBody', defaultMessage: 'Download commits & trees. Blobs fetched on demand. Fast.' },
+  },
+  {
+    filter: 'tree:0',
+    title: { id: 'ops.partial.treeless', defaultMessage: 'Treeless' },
+    body: { id: 'ops.partial.treelessBody', defaultMessage: 'Download only latest commit. Very fast, but log/blame is slow.' },
+  },
 ] as const;
 
 const PRESETS = [
@@ -220,27 +293,43 @@ export function PartialSection({ bridgeReady }: { bridgeReady: boolean }) {
   }, [store.repoId, store.loading, store.remote, store.filter, store.fetchNow]);
 
   return (
-    <form className="space-y-2" data-testid="ops-partial-section" onSubmit={(event) => {
-      event.preventDefault();
-      setRefusal(null);
-      void usePartialClone.getState().configure({ remote, filter, fetchNow }).then(
-        () => {
-          setStatus('success');
-          useToastStore.getState().success(intl.formatMessage({ id: 'ops.partial.applied', defaultMessage: 'Settings applied.' }));
-        },
-        (failure) => {
-          setStatus('error');
-          // A failed command opened its recovery; a refusal before any command is said here.
-          if (!isActionHandled(failure)) setRefusal(cleanErrorMessage(failure));
-        },
-      );
-    }}>
+    <form
+      className="space-y-2"
+      data-testid="ops-partial-section"
+      onSubmit={(event) => {
+        event.preventDefault();
+        setRefusal(null);
+        void usePartialClone
+          .getState()
+          .configure({ remote, filter, fetchNow })
+          .then(
+            () => {
+              setStatus('success');
+              useToastStore.getState().success(intl.formatMessage({ id: 'ops.partial.applied', defaultMessage: 'Settings applied.' }));
+            },
+            (failure) => {
+              setStatus('error');
+              // A failed command opened its recovery; a refusal before any command is said here.
+              if (!isActionHandled(failure)) setRefusal(cleanErrorMessage(failure));
+            },
+          );
+      }}
+    >
       {store.error ? <ErrorBox>{store.error}</ErrorBox> : null}
-      {refusal ? <div data-testid="ops-partial-error"><ErrorBox>{refusal}</ErrorBox></div> : null}
+      {refusal ? (
+        <div data-testid="ops-partial-error">
+          <ErrorBox>{refusal}</ErrorBox>
+        </div>
+      ) : null}
       <div className="grid gap-2 sm:grid-cols-3">
         {STRATEGIES.map((strategy) => (
-          <button key={strategy.filter} type="button" aria-pressed={filter === strategy.filter} onClick={() => setFilter(strategy.filter)}
-            className={`rounded-xl border px-3 py-2 text-start text-sm ${filter === strategy.filter ? 'border-accent bg-accent/10' : 'border-border hover:bg-surface-hover'}`}>
+          <button
+            key={strategy.filter}
+            type="button"
+            aria-pressed={filter === strategy.filter}
+            onClick={() => setFilter(strategy.filter)}
+            className={`rounded-xl border px-3 py-2 text-start text-sm ${filter === strategy.filter ? 'border-accent bg-accent/10' : 'border-border hover:bg-surface-hover'}`}
+          >
             <span className="block font-semibold">{intl.formatMessage(strategy.title)}</span>
             <span className="block text-xs text-text-muted">{intl.formatMessage(strategy.body)}</span>
           </button>
@@ -248,14 +337,33 @@ export function PartialSection({ bridgeReady }: { bridgeReady: boolean }) {
       </div>
       <div className="flex flex-wrap items-center gap-2">
         {PRESETS.map((preset) => (
-          <button key={preset.filter} type="button" className="rounded-full border border-border px-2 py-0.5 text-xs hover:bg-surface-hover" onClick={() => setFilter(preset.filter)}>
+          <button
+            key={preset.filter}
+            type="button"
+            className="rounded-full border border-border px-2 py-0.5 text-xs hover:bg-surface-hover"
+            onClick={() => setFilter(preset.filter)}
+          >
             {intl.formatMessage(preset.label)}
           </button>
         ))}
-        <input className={`${FIELD_BASE} w-48 font-mono`} dir="ltr" translate="no" placeholder="blob:none" value={filter} onChange={(event) => setFilter(event.target.value)} data-testid="ops-partial-filter"
-          aria-label={intl.formatMessage({ id: 'ops.partial.filter', defaultMessage: 'Filter' })} />
-        <input className={`${FIELD_BASE} w-32`} dir="ltr" placeholder="origin" value={remote} onChange={(event) => setRemote(event.target.value)}
-          aria-label={intl.formatMessage({ id: 'ops.partial.remote', defaultMessage: 'Remote' })} />
+        <input
+          className={`${FIELD_BASE} w-48 font-mono`}
+          dir="ltr"
+          translate="no"
+          placeholder="blob:none"
+          value={filter}
+          onChange={(event) => setFilter(event.target.value)}
+          data-testid="ops-partial-filter"
+          aria-label={intl.formatMessage({ id: 'ops.partial.filter', defaultMessage: 'Filter' })}
+        />
+        <input
+          className={`${FIELD_BASE} w-32`}
+          dir="ltr"
+          placeholder="origin"
+          value={remote}
+          onChange={(event) => setRemote(event.target.value)}
+          aria-label={intl.formatMessage({ id: 'ops.partial.remote', defaultMessage: 'Remote' })}
+        />
         <label className="flex items-center gap-1.5 text-sm">
           <input type="checkbox" checked={fetchNow} onChange={(event) => setFetchNow(event.target.checked)} />
           {intl.formatMessage({ id: 'ops.partial.fetchNow', defaultMessage: 'Fetch Immediately' })}
@@ -263,7 +371,9 @@ export function PartialSection({ bridgeReady }: { bridgeReady: boolean }) {
         <button type="submit" className={BUTTON_ACCENT} disabled={!repoId || !bridgeReady || store.loading}>
           {intl.formatMessage({ id: 'ops.partial.apply', defaultMessage: 'Apply Configuration' })}
         </button>
-        {status === 'success' ? <span className="text-sm text-branch">{intl.formatMessage({ id: 'ops.partial.applied', defaultMessage: 'Settings applied.' })}</span> : null}
+        {status === 'success' ? (
+          <span className="text-sm text-branch">{intl.formatMessage({ id: 'ops.partial.applied', defaultMessage: 'Settings applied.' })}</span>
+        ) : null}
       </div>
     </form>
   );
@@ -278,7 +388,10 @@ export function MaintenanceSection({ bridgeReady }: { bridgeReady: boolean }) {
     if (bridgeReady && useMaintenance.getState().repoId !== repoId) useMaintenance.getState().setRepo(repoId);
   }, [bridgeReady, repoId]);
   if (!bridgeReady) return <p className="text-sm text-text-muted">{intl.formatMessage({ id: 'ops.maintenance.offline', defaultMessage: 'Bridge offline' })}</p>;
-  if (!repoId) return <p className="text-sm text-text-muted">{intl.formatMessage({ id: 'ops.maintenance.noRepo', defaultMessage: 'Open a repo to manage maintenance.' })}</p>;
+  if (!repoId)
+    return (
+      <p className="text-sm text-text-muted">{intl.formatMessage({ id: 'ops.maintenance.noRepo', defaultMessage: 'Open a repo to manage maintenance.' })}</p>
+    );
   return (
     <div className="space-y-2" data-testid="ops-maintenance-section">
       {error ? <ErrorBox>{error}</ErrorBox> : null}
@@ -292,12 +405,18 @@ export function MaintenanceSection({ bridgeReady }: { bridgeReady: boolean }) {
       <p className="text-sm text-text-muted">
         {intl.formatMessage(
           { id: 'ops.maintenance.lastRun', defaultMessage: 'Last run: {value}' },
-          { value: lastRunAt ? intl.formatDate(lastRunAt, { dateStyle: 'medium', timeStyle: 'short' }) : intl.formatMessage({ id: 'ops.maintenance.never', defaultMessage: 'Never' }) },
+          {
+            value: lastRunAt
+              ? intl.formatDate(lastRunAt, { dateStyle: 'medium', timeStyle: 'short' })
+              : intl.formatMessage({ id: 'ops.maintenance.never', defaultMessage: 'Never' }),
+          },
         )}
       </p>
       {statusMessage ? (
         <p className="text-sm" data-testid="ops-maintenance-status">
-          {statusMessage === 'maintenance.success' ? intl.formatMessage({ id: 'ops.maintenance.success', defaultMessage: 'Maintenance completed successfully.' }) : statusMessage}
+          {statusMessage === 'maintenance.success'
+            ? intl.formatMessage({ id: 'ops.maintenance.success', defaultMessage: 'Maintenance completed successfully.' })
+            : statusMessage}
         </p>
       ) : null}
       {running ? (
@@ -307,8 +426,19 @@ export function MaintenanceSection({ bridgeReady }: { bridgeReady: boolean }) {
       ) : null}
       <div className="flex items-center gap-3">
         <span className="text-sm">{intl.formatMessage({ id: 'ops.maintenance.gcTitle', defaultMessage: 'Run Garbage Collection' })}</span>
-        <button type="button" className={BUTTON_NEUTRAL} title={intl.formatMessage({ id: 'ops.maintenance.gcTooltip', defaultMessage: 'Run GC' })} disabled={running} data-testid="ops-maintenance-gc"
-          onClick={() => void useMaintenance.getState().run('gc').catch(() => undefined)}>
+        <button
+          type="button"
+          className={BUTTON_NEUTRAL}
+          title={intl.formatMessage({ id: 'ops.maintenance.gcTooltip', defaultMessage: 'Run GC' })}
+          disabled={running}
+          data-testid="ops-maintenance-gc"
+          onClick={() =>
+            void useMaintenance
+              .getState()
+              .run('gc')
+              .catch(() => undefined)
+          }
+        >
           {intl.formatMessage({ id: 'ops.maintenance.gc', defaultMessage: 'Run garbage collection' })}
         </button>
       </div>

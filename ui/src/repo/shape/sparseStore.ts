@@ -67,8 +67,20 @@ async function sendChange(repoId: string, change: UnconfirmedChange): Promise<bo
     const name = change.kind === 'save' ? change.profile.name : change.name;
     const text =
       change.kind === 'save'
-        ? formatMessage({ id: 'sparse.toast.savedLocallyOnly', defaultMessage: 'Sparse profile "{name}" was saved on this device only; Ostrel will send it again when the application answers. {error}' }, { name, error: errorText(error) })
-        : formatMessage({ id: 'sparse.toast.deletedLocallyOnly', defaultMessage: 'Sparse profile "{name}" was deleted on this device only; Ostrel will send it again when the application answers. {error}' }, { name, error: errorText(error) });
+        ? formatMessage(
+            {
+              id: 'sparse.toast.savedLocallyOnly',
+              defaultMessage: 'Sparse profile "{name}" was saved on this device only; Ostrel will send it again when the application answers. {error}',
+            },
+            { name, error: errorText(error) },
+          )
+        : formatMessage(
+            {
+              id: 'sparse.toast.deletedLocallyOnly',
+              defaultMessage: 'Sparse profile "{name}" was deleted on this device only; Ostrel will send it again when the application answers. {error}',
+            },
+            { name, error: errorText(error) },
+          );
     useToastStore.getState().error(text);
     return false;
   }

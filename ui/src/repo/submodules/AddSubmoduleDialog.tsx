@@ -19,7 +19,10 @@ import { useSubmodules } from './submoduleStore';
 
 const M = {
   title: { id: 'submodule.add.title', defaultMessage: 'Add Submodule' },
-  description: { id: 'submodule.add.description', defaultMessage: 'Register another repository inside the current workspace and keep it visible in the submodule panel.' },
+  description: {
+    id: 'submodule.add.description',
+    defaultMessage: 'Register another repository inside the current workspace and keep it visible in the submodule panel.',
+  },
   badge: { id: 'submodule.add.badge', defaultMessage: 'Submodule' },
   source: { id: 'submodule.add.source', defaultMessage: 'Submodule source' },
   url: { id: 'submodule.add.url', defaultMessage: 'Repository URL' },
@@ -94,7 +97,10 @@ export function AddSubmoduleDialog({ isOpen, items, onClose }: { isOpen: boolean
     setError(null);
     try {
       await useSubmodules.getState().add({ url, path });
-      await useStatus.getState().refresh().catch(() => {});
+      await useStatus
+        .getState()
+        .refresh()
+        .catch(() => {});
       announceSubmoduleChange();
       useToastStore.getState().success(f(M.added, { name }));
       reset();
@@ -121,7 +127,13 @@ export function AddSubmoduleDialog({ isOpen, items, onClose }: { isOpen: boolean
           <button type="button" className={BUTTON_NEUTRAL} disabled={busy} onClick={close}>
             {f(M.cancel)}
           </button>
-          <button type="submit" form="add-submodule-form" className={BUTTON_ACCENT} disabled={busy || !url || !path || duplicate} title={busy ? f(M.busy) : undefined}>
+          <button
+            type="submit"
+            form="add-submodule-form"
+            className={BUTTON_ACCENT}
+            disabled={busy || !url || !path || duplicate}
+            title={busy ? f(M.busy) : undefined}
+          >
             {busy ? f(M.adding) : f(M.submit)}
           </button>
         </>
@@ -132,7 +144,14 @@ export function AddSubmoduleDialog({ isOpen, items, onClose }: { isOpen: boolean
           <h3 className="text-xs font-semibold tracking-wide uppercase">{f(M.source)}</h3>
           <label className="flex flex-col gap-1">
             <span className="font-medium">{f(M.url)}</span>
-            <input autoFocus dir="ltr" value={urlField} placeholder="https://example.com/org/lib-core.git" onChange={(event) => setUrlField(event.target.value)} className="px-2.5 py-1.5" />
+            <input
+              autoFocus
+              dir="ltr"
+              value={urlField}
+              placeholder="https://example.com/org/lib-core.git"
+              onChange={(event) => setUrlField(event.target.value)}
+              className="px-2.5 py-1.5"
+            />
             <span className="text-xs text-text-muted">{f(M.urlHint)}</span>
           </label>
           <label className="flex flex-col gap-1">

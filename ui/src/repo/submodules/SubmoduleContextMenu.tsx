@@ -30,7 +30,10 @@ const M = {
   updating: { id: 'submoduleContext.updating', defaultMessage: 'Updating Submodule...' },
   deinit: { id: 'submoduleContext.deinit', defaultMessage: 'Deinit Submodule' },
   remove: { id: 'submoduleContext.remove', defaultMessage: 'Remove Submodule' },
-  openDirtyTitle: { id: 'submoduleContext.title.openDirty', defaultMessage: 'Open submodule repository, commit or stash there first, then return to the parent.' },
+  openDirtyTitle: {
+    id: 'submoduleContext.title.openDirty',
+    defaultMessage: 'Open submodule repository, commit or stash there first, then return to the parent.',
+  },
   openTitle: { id: 'submoduleContext.title.open', defaultMessage: 'Open submodule repository' },
   termTitle: { id: 'submoduleContext.title.terminal', defaultMessage: 'Open Terminal' },
   revealTitle: { id: 'submoduleContext.title.reveal', defaultMessage: 'Reveal in Explorer' },
@@ -61,24 +64,57 @@ const M = {
   after: { id: 'submoduleContext.dialog.after', defaultMessage: 'After this action' },
   deinitDialogTitle: { id: 'submoduleContext.dialog.deinit.title', defaultMessage: 'Deinitialize submodule' },
   deinitConfirm: { id: 'submoduleContext.dialog.deinit.confirm', defaultMessage: 'Deinitialize' },
-  deinitClean: { id: 'submoduleContext.dialog.deinit.description', defaultMessage: 'Deinitialize {name}? This removes its working tree until you update it again.' },
-  deinitDirty: { id: 'submoduleContext.dialog.deinit.descriptionDirty', defaultMessage: 'Deinitialize {name}? It has local changes and forcing this can discard them.' },
+  deinitClean: {
+    id: 'submoduleContext.dialog.deinit.description',
+    defaultMessage: 'Deinitialize {name}? This removes its working tree until you update it again.',
+  },
+  deinitDirty: {
+    id: 'submoduleContext.dialog.deinit.descriptionDirty',
+    defaultMessage: 'Deinitialize {name}? It has local changes and forcing this can discard them.',
+  },
   deinit1: { id: 'submoduleContext.dialog.deinit.after1', defaultMessage: 'The submodule working tree is removed until you initialize or update it again.' },
   deinit2: { id: 'submoduleContext.dialog.deinit.after2', defaultMessage: 'The superproject still keeps the submodule entry.' },
-  deinit3Dirty: { id: 'submoduleContext.dialog.deinit.after3Dirty', defaultMessage: 'Because this submodule is dirty, Ostrel must force the deinit and local submodule edits can be lost.' },
+  deinit3Dirty: {
+    id: 'submoduleContext.dialog.deinit.after3Dirty',
+    defaultMessage: 'Because this submodule is dirty, Ostrel must force the deinit and local submodule edits can be lost.',
+  },
   deinit3: { id: 'submoduleContext.dialog.deinit.after3', defaultMessage: 'No superproject history is rewritten by this operation.' },
-  deinitNote: { id: 'submoduleContext.dialog.deinit.note', defaultMessage: 'Use deinitialize when you only want to unload the submodule working tree for now.' },
-  deinitLoading: { id: 'submoduleContext.dialog.deinit.loading', defaultMessage: 'Ostrel is deinitializing the submodule working tree and refreshing submodules/status.' },
+  deinitNote: {
+    id: 'submoduleContext.dialog.deinit.note',
+    defaultMessage: 'Use deinitialize when you only want to unload the submodule working tree for now.',
+  },
+  deinitLoading: {
+    id: 'submoduleContext.dialog.deinit.loading',
+    defaultMessage: 'Ostrel is deinitializing the submodule working tree and refreshing submodules/status.',
+  },
   deinitLoadingLabel: { id: 'submoduleContext.dialog.deinit.loadingLabel', defaultMessage: 'Deinitializing...' },
   removeDialogTitle: { id: 'submoduleContext.dialog.remove.title', defaultMessage: 'Remove submodule' },
-  removeClean: { id: 'submoduleContext.dialog.remove.description', defaultMessage: 'Remove {name}? This stages the submodule removal and updates .gitmodules.' },
-  removeDirty: { id: 'submoduleContext.dialog.remove.descriptionDirty', defaultMessage: 'Remove {name}? It has local changes and this will stage the submodule removal.' },
-  remove1: { id: 'submoduleContext.dialog.remove.after1', defaultMessage: 'The submodule entry is removed from the index and the .gitmodules file is updated.' },
+  removeClean: {
+    id: 'submoduleContext.dialog.remove.description',
+    defaultMessage: 'Remove {name}? This stages the submodule removal and updates .gitmodules.',
+  },
+  removeDirty: {
+    id: 'submoduleContext.dialog.remove.descriptionDirty',
+    defaultMessage: 'Remove {name}? It has local changes and this will stage the submodule removal.',
+  },
+  remove1: {
+    id: 'submoduleContext.dialog.remove.after1',
+    defaultMessage: 'The submodule entry is removed from the index and the .gitmodules file is updated.',
+  },
   remove2: { id: 'submoduleContext.dialog.remove.after2', defaultMessage: 'Git will stage the removal so it is reflected in the next commit.' },
-  remove3Dirty: { id: 'submoduleContext.dialog.remove.after3Dirty', defaultMessage: 'Local submodule changes can be discarded because this path is being force removed.' },
-  remove3: { id: 'submoduleContext.dialog.remove.after3', defaultMessage: 'The underlying repository remains recoverable if you have another clone or commit reference to it.' },
+  remove3Dirty: {
+    id: 'submoduleContext.dialog.remove.after3Dirty',
+    defaultMessage: 'Local submodule changes can be discarded because this path is being force removed.',
+  },
+  remove3: {
+    id: 'submoduleContext.dialog.remove.after3',
+    defaultMessage: 'The underlying repository remains recoverable if you have another clone or commit reference to it.',
+  },
   removeNote: { id: 'submoduleContext.dialog.remove.note', defaultMessage: 'Use remove when the submodule should leave the repository entirely.' },
-  removeLoading: { id: 'submoduleContext.dialog.remove.loading', defaultMessage: 'Ostrel is staging the submodule removal, updating metadata, and refreshing submodules/status.' },
+  removeLoading: {
+    id: 'submoduleContext.dialog.remove.loading',
+    defaultMessage: 'Ostrel is staging the submodule removal, updating metadata, and refreshing submodules/status.',
+  },
   removeLoadingLabel: { id: 'submoduleContext.dialog.remove.loadingLabel', defaultMessage: 'Removing...' },
 } satisfies Record<string, MessageDescriptor>;
 
@@ -110,7 +146,10 @@ export function SubmoduleContextMenu({ bridgeReady }: { bridgeReady: boolean }) 
   }
 
   async function afterChange(notice: MessageDescriptor) {
-    await useStatus.getState().refresh().catch(() => {});
+    await useStatus
+      .getState()
+      .refresh()
+      .catch(() => {});
     announceSubmoduleChange();
     toast().success(f(notice));
   }
@@ -176,7 +215,8 @@ export function SubmoduleContextMenu({ bridgeReady }: { bridgeReady: boolean }) 
     });
 
   const dirty = !!target?.is_dirty;
-  const idle = (text: MessageDescriptor, noBridge?: MessageDescriptor) => (running ? f(running === 'open' && text === M.openTitle ? M.openRunning : M.busy) : !bridgeReady && noBridge ? f(noBridge) : f(text));
+  const idle = (text: MessageDescriptor, noBridge?: MessageDescriptor) =>
+    running ? f(running === 'open' && text === M.openTitle ? M.openRunning : M.busy) : !bridgeReady && noBridge ? f(noBridge) : f(text);
   const destructive = (kind: 'deinit' | 'remove') =>
     start(kind, async () => {
       if (!target || !repoId) return;
@@ -208,12 +248,20 @@ export function SubmoduleContextMenu({ bridgeReady }: { bridgeReady: boolean }) 
             <p className="flex items-center gap-1.5 text-sm font-semibold">
               <LtrData className="truncate">{name}</LtrData>
               <LtrData className="font-mono text-[11px] font-normal text-text-muted">{target.head_oid.slice(0, 7)}</LtrData>
-              {dirty ? <span className="rounded-full border border-[var(--color-warning)]/50 px-1.5 text-[10px] text-[var(--color-warning)]">DIRTY</span> : null}
+              {dirty ? (
+                <span className="rounded-full border border-[var(--color-warning)]/50 px-1.5 text-[10px] text-[var(--color-warning)]">DIRTY</span>
+              ) : null}
             </p>
             {dirty ? <p className="text-[11px] text-text-muted">{f(M.dirtyHint)}</p> : null}
           </div>
           <div className="flex gap-1 px-1 pb-1">
-            <button type="button" className={MENU_QUICK} title={idle(dirty ? M.openDirtyTitle : M.openTitle, M.openNoBridge)} disabled={!!running} onClick={() => void open()}>
+            <button
+              type="button"
+              className={MENU_QUICK}
+              title={idle(dirty ? M.openDirtyTitle : M.openTitle, M.openNoBridge)}
+              disabled={!!running}
+              onClick={() => void open()}
+            >
               {running === 'open' ? f(M.opening) : f(M.open)}
             </button>
             <button type="button" className={MENU_QUICK} title={idle(M.termTitle, M.termNoBridge)} disabled={!!running} onClick={() => system('terminal')}>
@@ -226,11 +274,31 @@ export function SubmoduleContextMenu({ bridgeReady }: { bridgeReady: boolean }) 
           <button type="button" role="menuitem" className={MENU_ITEM} title={idle(M.updateTitle)} disabled={!!running} onClick={() => void update()}>
             {running === 'update' ? f(M.updating) : f(M.update)}
           </button>
-          <button type="button" role="menuitem" className={MENU_ITEM_DANGER} title={idle(M.deinitTitle)} disabled={!!running} onClick={() => { setPending('deinit'); menu.close(); }}>
+          <button
+            type="button"
+            role="menuitem"
+            className={MENU_ITEM_DANGER}
+            title={idle(M.deinitTitle)}
+            disabled={!!running}
+            onClick={() => {
+              setPending('deinit');
+              menu.close();
+            }}
+          >
             {f(M.deinit)}
           </button>
           <div className={MENU_SEPARATOR} />
-          <button type="button" role="menuitem" className={MENU_ITEM_DANGER} title={idle(M.removeTitle)} disabled={!!running} onClick={() => { setPending('remove'); menu.close(); }}>
+          <button
+            type="button"
+            role="menuitem"
+            className={MENU_ITEM_DANGER}
+            title={idle(M.removeTitle)}
+            disabled={!!running}
+            onClick={() => {
+              setPending('remove');
+              menu.close();
+            }}
+          >
             {f(M.remove)}
           </button>
         </MenuSurface>

@@ -2,7 +2,10 @@
 // preview of transport and host, and the checks run before anything is sent.
 
 export function normalizeSubmodulePath(raw: string): string {
-  return raw.trim().replace(/\\/g, '/').replace(/^\/+|\/+$/g, '');
+  return raw
+    .trim()
+    .replace(/\\/g, '/')
+    .replace(/^\/+|\/+$/g, '');
 }
 
 export function submoduleName(path: string, url: string): string {

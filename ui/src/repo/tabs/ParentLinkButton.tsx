@@ -22,8 +22,12 @@ export function ParentLinkButton() {
     }
   };
   return (
-    <button type="button" onClick={() => void go()} title={`Open parent repository ${link.parentName} for this ${link.kind} (${link.relativePath})`}
-      className="flex h-7 shrink-0 items-center gap-1.5 rounded-md border border-border px-2 text-xs text-text-muted hover:bg-surface-hover hover:text-text">
+    <button
+      type="button"
+      onClick={() => void go()}
+      title={`Open parent repository ${link.parentName} for this ${link.kind} (${link.relativePath})`}
+      className="flex h-7 shrink-0 items-center gap-1.5 rounded-md border border-border px-2 text-xs text-text-muted hover:bg-surface-hover hover:text-text"
+    >
       <span className="rounded bg-surface-muted px-1 text-[9px] font-bold">{link.kind === 'worktree' ? 'WT' : 'SM'}</span>
       <span className="max-w-[140px] truncate">Parent: {link.parentName}</span>
     </button>

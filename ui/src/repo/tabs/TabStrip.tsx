@@ -5,7 +5,19 @@ import { Plus, X } from 'lucide-react';
 import { useIntl } from 'react-intl';
 import { useRepoPicker } from '../../shared/surfaces/repoPickerStore';
 import { LtrData } from '../../shared/DataText';
-import { localBadge, localTooltip, recoveryBadge, recoveryTooltip, remoteBadge, remoteTooltip, tabKeyTarget, tabTooltip, type Badge, type BadgeTone, type Say } from './tabBadges';
+import {
+  localBadge,
+  localTooltip,
+  recoveryBadge,
+  recoveryTooltip,
+  remoteBadge,
+  remoteTooltip,
+  tabKeyTarget,
+  tabTooltip,
+  type Badge,
+  type BadgeTone,
+  type Say,
+} from './tabBadges';
 import { useRepoTabs, type RepoTab } from '../../session/tabs/repoTabs';
 import { useRecoveryRequest } from '../../session/tabs/tabRecovery';
 
@@ -39,7 +51,7 @@ function Tab({ tab, index, count, focusTab }: { tab: RepoTab; index: number; cou
   const active = useRepoTabs((state) => state.activeTabId === tab.id);
   const actions = useRepoTabs((state) => state.actions);
   const requestRecovery = useRecoveryRequest();
-    const clickHint = intl.formatMessage({ id: 'topChrome.tabs.recoveryTitleWithAction', defaultMessage: ' | click to open the recovery checkpoint' });
+  const clickHint = intl.formatMessage({ id: 'topChrome.tabs.recoveryTitleWithAction', defaultMessage: ' | click to open the recovery checkpoint' });
   const say: Say = (descriptor, values) => intl.formatMessage(descriptor, values);
   const recovery = recoveryBadge(signal, say);
   const link = tab.parentLink;
@@ -77,35 +89,51 @@ function Tab({ tab, index, count, focusTab }: { tab: RepoTab; index: number; cou
       }`}
     >
       {link ? (
-        <span className="shrink-0 rounded bg-surface-muted px-1 text-[9px] font-bold" title={intl.formatMessage(
-          { id: 'topChrome.tabs.openedFrom', defaultMessage: 'Opened as a {kind, select, worktree {worktree} other {submodule}} from {parent} ({path})' },
-          { kind: link.kind, parent: link.parentName, path: link.relativePath },
-        )}>
+        <span
+          className="shrink-0 rounded bg-surface-muted px-1 text-[9px] font-bold"
+          title={intl.formatMessage(
+            { id: 'topChrome.tabs.openedFrom', defaultMessage: 'Opened as a {kind, select, worktree {worktree} other {submodule}} from {parent} ({path})' },
+            { kind: link.kind, parent: link.parentName, path: link.relativePath },
+          )}
+        >
           {linkBadge}
         </span>
       ) : null}
-      <span dir="auto" className="min-w-0 flex-1 truncate">{tab.name}</span>
+      <span dir="auto" className="min-w-0 flex-1 truncate">
+        {tab.name}
+      </span>
       <SignalBadge kind="local" badge={localBadge(signal, say)} title={localTooltip(tab.name, signal, say)} />
       <SignalBadge kind="remote" badge={remoteBadge(signal, say)} title={remoteTooltip(tab.name, signal, say)} />
       {recovery.clickable ? (
-        <button type="button" data-signal="recovery" title={recoveryTooltip(tab.name, signal, clickHint, say)}
+        <button
+          type="button"
+          data-signal="recovery"
+          title={recoveryTooltip(tab.name, signal, clickHint, say)}
           onClick={(event) => {
             event.stopPropagation();
             requestRecovery(tab.id);
           }}
-          className={`shrink-0 rounded px-1 font-mono text-[10px] leading-4 ${TONE_TEXT[recovery.tone]}`}>
+          className={`shrink-0 rounded px-1 font-mono text-[10px] leading-4 ${TONE_TEXT[recovery.tone]}`}
+        >
           {recovery.text}
         </button>
       ) : (
-        <span data-signal="recovery" title={recoveryTooltip(tab.name, signal, clickHint, say)} className="h-1.5 w-1.5 shrink-0 rounded-full border border-border/60" />
+        <span
+          data-signal="recovery"
+          title={recoveryTooltip(tab.name, signal, clickHint, say)}
+          className="h-1.5 w-1.5 shrink-0 rounded-full border border-border/60"
+        />
       )}
-      <button type="button" aria-label={intl.formatMessage({ id: 'topChrome.tabs.closeTab', defaultMessage: 'Close repository tab {name}' }, { name: tab.name })}
+      <button
+        type="button"
+        aria-label={intl.formatMessage({ id: 'topChrome.tabs.closeTab', defaultMessage: 'Close repository tab {name}' }, { name: tab.name })}
         title={intl.formatMessage({ id: 'topChrome.tabs.closeTitle', defaultMessage: 'Close {name}' }, { name: tab.name })}
         onClick={(event) => {
           event.stopPropagation();
           actions.removeTab(tab.id);
         }}
-        className="shrink-0 rounded p-0.5 opacity-0 hover:bg-surface-hover focus:opacity-100 group-hover:opacity-100">
+        className="shrink-0 rounded p-0.5 opacity-0 hover:bg-surface-hover focus:opacity-100 group-hover:opacity-100"
+      >
         <X size={11} aria-hidden="true" />
       </button>
     </div>
@@ -124,17 +152,26 @@ export function TabStrip() {
   const addTab = intl.formatMessage({ id: 'topChrome.tabs.add', defaultMessage: 'Add workspace tab' });
   return (
     <div className="flex min-w-0 items-end gap-1 self-end">
-      <div ref={strip} role="tablist" aria-label={intl.formatMessage({ id: 'topChrome.tabs.list', defaultMessage: 'Open repository tabs' })} className="no-scrollbar flex min-w-0 items-end gap-0.5 overflow-x-auto">
+      <div
+        ref={strip}
+        role="tablist"
+        aria-label={intl.formatMessage({ id: 'topChrome.tabs.list', defaultMessage: 'Open repository tabs' })}
+        className="no-scrollbar flex min-w-0 items-end gap-0.5 overflow-x-auto"
+      >
         {tabs.map((tab, index) => (
           <Tab key={tab.id} tab={tab} index={index} count={tabs.length} focusTab={focusTab} />
         ))}
       </div>
-      <button type="button" aria-label={addTab} title={addTab}
+      <button
+        type="button"
+        aria-label={addTab}
+        title={addTab}
         onClick={() => {
           actions.addTab('', newTabName);
           useRepoPicker.getState().openPicker('open');
         }}
-        className="mb-1 flex h-6 w-6 shrink-0 items-center justify-center rounded-md text-text-muted hover:bg-surface-hover hover:text-text">
+        className="mb-1 flex h-6 w-6 shrink-0 items-center justify-center rounded-md text-text-muted hover:bg-surface-hover hover:text-text"
+      >
         <Plus size={14} aria-hidden="true" />
       </button>
     </div>

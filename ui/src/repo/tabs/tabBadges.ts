@@ -62,7 +62,6 @@ export function recoveryBadge(signal: TabSignal | undefined, say: Say = inEnglis
 const checkpointLabel = (s: TabSignal) => restorePointLabel(s.checkpointOperation, s.checkpointResetMode).toLowerCase();
 const hasLocalWork = (s: TabSignal) => s.dirty || s.changeCount > 0 || (s.submoduleDirtyCount ?? 0) > 0;
 
-
 const T = {
   named: { id: 'topChrome.tabs.signal.named', defaultMessage: '{name}: {facts}' },
   noLocal: { id: 'topChrome.tabs.signal.noLocal', defaultMessage: '{name}: no local signal yet' },
@@ -75,7 +74,10 @@ const T = {
   historyChanged: { id: 'topChrome.tabs.signal.historyChanged', defaultMessage: 'history changed since last view' },
   localClean: { id: 'topChrome.tabs.signal.localClean', defaultMessage: '{name}: local tree is clean' },
   noRemote: { id: 'topChrome.tabs.signal.noRemote', defaultMessage: '{name}: no remote signal yet' },
-  remoteLoading: { id: 'topChrome.tabs.signal.remoteLoading', defaultMessage: '{name}: remote status still loading | wait for tracking data before trusting sync state' },
+  remoteLoading: {
+    id: 'topChrome.tabs.signal.remoteLoading',
+    defaultMessage: '{name}: remote status still loading | wait for tracking data before trusting sync state',
+  },
   localOnly: { id: 'topChrome.tabs.signal.localOnly', defaultMessage: '{name}: branch is local only and still needs publishing or an upstream | {next}' },
   nextCommit: { id: 'topChrome.tabs.signal.nextCommit', defaultMessage: 'commit the work you want to share, then publish or set upstream' },
   nextPublish: { id: 'topChrome.tabs.signal.nextPublish', defaultMessage: 'publish or set upstream next' },
@@ -90,7 +92,10 @@ const T = {
   recorded: { id: 'topChrome.tabs.signal.recorded', defaultMessage: '{name}: {label} checkpoint recorded' },
   active: { id: 'topChrome.tabs.signal.active', defaultMessage: '{name}: active repository' },
   noDashboard: { id: 'topChrome.tabs.signal.noDashboard', defaultMessage: '{name}: no dashboard signal yet' },
-  notPublishedWork: { id: 'topChrome.tabs.signal.notPublishedWork', defaultMessage: 'branch not published yet; commit the work you want to share, then publish or set upstream' },
+  notPublishedWork: {
+    id: 'topChrome.tabs.signal.notPublishedWork',
+    defaultMessage: 'branch not published yet; commit the work you want to share, then publish or set upstream',
+  },
   notPublished: { id: 'topChrome.tabs.signal.notPublished', defaultMessage: 'branch not published yet; publish or set upstream next' },
   loadingFact: { id: 'topChrome.tabs.signal.loadingFact', defaultMessage: 'remote status still loading; wait for tracking data before trusting sync state' },
   countsFact: { id: 'topChrome.tabs.signal.countsFact', defaultMessage: '+{ahead}/-{behind} vs upstream; {advice}' },
@@ -104,15 +109,14 @@ export function localTooltip(name: string, signal: TabSignal | undefined, say: S
   if (!signal) return say(T.noLocal, { name });
   if (hasConflict(signal)) {
     const count = signal.conflictCount ?? 0;
-    const facts = count >= 1
-      ? say(T.conflictsDuring, { count, operation: signal.conflictOperation || say(T.conflictOperation) })
-      : say(T.conflicts, { count });
+    const facts = count >= 1 ? say(T.conflictsDuring, { count, operation: signal.conflictOperation || say(T.conflictOperation) }) : say(T.conflicts, { count });
     return say(T.named, { name, facts });
   }
   const submodules = signal.submoduleDirtyCount ?? 0;
   if (hasLocalWork(signal)) {
     const parts: string[] = [];
-    if (signal.dirty || signal.changeCount > 0) parts.push(signal.changeCount > 0 ? say(T.localChangeCount, { count: signal.changeCount }) : say(T.localChanges));
+    if (signal.dirty || signal.changeCount > 0)
+      parts.push(signal.changeCount > 0 ? say(T.localChangeCount, { count: signal.changeCount }) : say(T.localChanges));
     if (submodules > 0) parts.push(say(T.dirtySubmodules, { count: submodules }));
     return say(T.named, { name, facts: parts.join(' | ') });
   }

@@ -41,7 +41,8 @@ export async function probeRepository(call: ProbeCall, repoId: string, previous:
   }
   const newFingerprint = typeof fingerprint === 'string' ? fingerprint : undefined;
   const changedSinceSeen =
-    previous?.changedSinceSeen === true || (typeof previous?.historyFingerprint === 'string' && newFingerprint !== undefined && previous.historyFingerprint !== newFingerprint);
+    previous?.changedSinceSeen === true ||
+    (typeof previous?.historyFingerprint === 'string' && newFingerprint !== undefined && previous.historyFingerprint !== newFingerprint);
   const trackingRec = rec(tracking);
   const upstream = trackingRec.upstream;
   const conflictRec = rec(conflict);

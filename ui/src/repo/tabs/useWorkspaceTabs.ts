@@ -78,7 +78,7 @@ export function liveSignal(repoId: string, stored: TabSignal | undefined): Parti
   live.checkpointCanRedo = point?.can_redo === true;
   if (point && typeof point.operation === 'string') live.checkpointOperation = point.operation;
   if (point && typeof point.reset_mode === 'string') live.checkpointResetMode = point.reset_mode;
-  const fingerprint = (history as unknown as { repoId?: string; historyFingerprint?: string | null });
+  const fingerprint = history as unknown as { repoId?: string; historyFingerprint?: string | null };
   if (fingerprint.repoId === repoId && typeof fingerprint.historyFingerprint === 'string') live.historyFingerprint = fingerprint.historyFingerprint;
   return live;
 }
@@ -129,7 +129,9 @@ export function useWorkspaceTabs(): void {
       const stored = useRepoTabs.getState().tabSignals[tab.id];
       useRepoTabs.getState().actions.setTabSignal(tab.id, { ...liveSignal(repoId, stored), lastUpdatedAt: Date.now() });
     };
-    const stops = [useStatus, useSync, useMergeWorkspace, useSubmodules, useRepo].map((store) => (store as { subscribe(listener: () => void): () => void }).subscribe(compose));
+    const stops = [useStatus, useSync, useMergeWorkspace, useSubmodules, useRepo].map((store) =>
+      (store as { subscribe(listener: () => void): () => void }).subscribe(compose),
+    );
     return () => stops.forEach((stop) => stop());
   }, []);
 

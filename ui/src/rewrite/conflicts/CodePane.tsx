@@ -36,7 +36,8 @@ const BLOCK_TONE: Record<PaneSide, string> = {
 };
 const HANDLE_TONE: Record<PaneSide, string> = { center: 'bg-warning', left: 'bg-info', right: 'bg-accent' };
 
-const rangeOf = (side: PaneSide, block: LensBlock): LineRange => (side === 'left' ? block.oursRange : side === 'center' ? block.resultRange : block.theirsRange);
+const rangeOf = (side: PaneSide, block: LensBlock): LineRange =>
+  side === 'left' ? block.oursRange : side === 'center' ? block.resultRange : block.theirsRange;
 
 // Every line row has this height (leading-5), so long panes can be drawn a window at a time.
 const PANE_ROW_HEIGHT = 20;
@@ -56,7 +57,20 @@ interface Drag {
 }
 
 export function CodePane(props: CodePaneProps) {
-  const { title, subtitle, lines, side, color, conflicts, acceptLabel, rejectLabel, scrollRef, isDraggable = false, selectable = false, selectedLineNumbers = [] } = props;
+  const {
+    title,
+    subtitle,
+    lines,
+    side,
+    color,
+    conflicts,
+    acceptLabel,
+    rejectLabel,
+    scrollRef,
+    isDraggable = false,
+    selectable = false,
+    selectedLineNumbers = [],
+  } = props;
   const block = conflicts[0];
   const segments = paneSegments(lines, block ? rangeOf(side, block) : undefined);
   const [drag, setDrag] = useState<Drag | null>(null);
@@ -111,7 +125,9 @@ export function CodePane(props: CodePaneProps) {
         className={`flex w-full text-start font-mono text-[11px] leading-5 ${canPick ? 'cursor-pointer hover:bg-surface-hover' : 'cursor-default'} ${isPicked ? 'bg-accent/25' : ''}`}
       >
         <span className="w-10 shrink-0 select-none pe-2 text-end text-text-muted">{line.number}</span>
-        <LtrData className={`min-w-0 flex-1 ${wrap ? 'whitespace-pre-wrap [overflow-wrap:anywhere]' : 'whitespace-pre'}`}>{line.content === '' ? ' ' : line.content}</LtrData>
+        <LtrData className={`min-w-0 flex-1 ${wrap ? 'whitespace-pre-wrap [overflow-wrap:anywhere]' : 'whitespace-pre'}`}>
+          {line.content === '' ? ' ' : line.content}
+        </LtrData>
       </button>
     );
   };
@@ -125,7 +141,18 @@ export function CodePane(props: CodePaneProps) {
     <div
       data-testid={floating ? undefined : `lens-block-${side}`}
       className={`group relative my-1 rounded-md border ps-2 ${BLOCK_TONE[side]} ${!floating && dragging ? 'opacity-20' : ''} ${isDraggable ? 'touch-none' : ''}`}
-      style={floating ? { transform: `translate(${drag!.dx}px, ${drag!.dy}px) scale(1.05)`, position: 'absolute', insetInline: 0, top: 0, zIndex: 10, pointerEvents: 'none' } : undefined}
+      style={
+        floating
+          ? {
+              transform: `translate(${drag!.dx}px, ${drag!.dy}px) scale(1.05)`,
+              position: 'absolute',
+              insetInline: 0,
+              top: 0,
+              zIndex: 10,
+              pointerEvents: 'none',
+            }
+          : undefined
+      }
       onPointerDown={floating ? undefined : onPointerDown}
       onPointerMove={floating ? undefined : onPointerMove}
       onPointerUp={floating ? undefined : (event) => finish(event, true)}
@@ -136,12 +163,26 @@ export function CodePane(props: CodePaneProps) {
       {!floating && block && (props.onAccept || props.onReject) ? (
         <div className="absolute end-1 top-1 hidden gap-1 group-focus-within:flex group-hover:flex">
           {props.onAccept ? (
-            <button type="button" data-block-action="accept" title={acceptLabel} aria-label={acceptLabel} onClick={() => props.onAccept?.(block.id)} className="rounded border border-border bg-surface px-1.5 text-xs hover:bg-surface-hover">
+            <button
+              type="button"
+              data-block-action="accept"
+              title={acceptLabel}
+              aria-label={acceptLabel}
+              onClick={() => props.onAccept?.(block.id)}
+              className="rounded border border-border bg-surface px-1.5 text-xs hover:bg-surface-hover"
+            >
               ✓
             </button>
           ) : null}
           {props.onReject ? (
-            <button type="button" data-block-action="reject" title={rejectLabel} aria-label={rejectLabel} onClick={() => props.onReject?.(block.id)} className="rounded border border-border bg-surface px-1.5 text-xs hover:bg-surface-hover">
+            <button
+              type="button"
+              data-block-action="reject"
+              title={rejectLabel}
+              aria-label={rejectLabel}
+              onClick={() => props.onReject?.(block.id)}
+              className="rounded border border-border bg-surface px-1.5 text-xs hover:bg-surface-hover"
+            >
               ✕
             </button>
           ) : null}

@@ -10,7 +10,9 @@ export function ConflictInsight({ insight, testId }: { insight: Insight; testId:
     <div data-testid={testId} className="rounded-lg border border-accent/50 p-3 text-xs">
       <p className="font-semibold">{insight.title}</p>
       {insight.confidence !== undefined ? (
-        <p className="text-text-muted">{intl.formatMessage({ id: 'mergeFlow.confidence', defaultMessage: 'Confidence {percent}%' }, { percent: Math.round(insight.confidence * 100) })}</p>
+        <p className="text-text-muted">
+          {intl.formatMessage({ id: 'mergeFlow.confidence', defaultMessage: 'Confidence {percent}%' }, { percent: Math.round(insight.confidence * 100) })}
+        </p>
       ) : null}
       <p className="whitespace-pre-wrap">
         <WrittenText>{insight.body}</WrittenText>

@@ -12,7 +12,8 @@ const BUTTON = 'w-full rounded border border-border px-2 py-1.5 text-xs font-med
 
 export function ConflictList({ lensAvailable = false }: { lensAvailable?: boolean }) {
   const intl = useIntl();
-  const t = (id: string, defaultMessage: string, values?: Record<string, unknown>) => intl.formatMessage({ id, defaultMessage }, values as Record<string, string>);
+  const t = (id: string, defaultMessage: string, values?: Record<string, unknown>) =>
+    intl.formatMessage({ id, defaultMessage }, values as Record<string, string>);
   const workspace = useMergeWorkspace();
   const [pending, setPending] = useState<'continue' | 'abort' | null>(null);
   const progress = conflictProgress(workspace.conflicts, workspace.operation);
@@ -53,18 +54,46 @@ export function ConflictList({ lensAvailable = false }: { lensAvailable?: boolea
         </p>
         <div className="rounded border border-border p-2">
           <p className="font-semibold">{t('conflictList.guide.title', '1-2-3 guide')}</p>
-          <p className="text-text-muted">{t('conflictList.guide.body', '1. Compare current, incoming, and base. 2. Resolve every file. 3. Continue only when the button unlocks, or abort to discard the operation.')}</p>
+          <p className="text-text-muted">
+            {t(
+              'conflictList.guide.body',
+              '1. Compare current, incoming, and base. 2. Resolve every file. 3. Continue only when the button unlocks, or abort to discard the operation.',
+            )}
+          </p>
         </div>
         {explanation('conflictList.current', 'Current', 'conflictList.currentExplanation', 'Current is {ref}.', { ref: current }, 'text-cyan-500')}
-        {explanation('conflictList.incoming', 'Incoming', 'conflictList.incomingExplanation', 'Incoming is {ref}.', { ref: workspace.incomingRef || 'MERGE_HEAD' }, 'text-pink-500')}
-        {explanation('conflictList.base', 'Base', 'conflictList.baseExplanation', 'Base is the common ancestor Git used to build the conflict.', {}, 'text-amber-500')}
-        <div className="h-1.5 overflow-hidden rounded bg-surface-hover" role="progressbar" aria-valuenow={Math.round(progress.percent)} aria-valuemin={0} aria-valuemax={100}>
+        {explanation(
+          'conflictList.incoming',
+          'Incoming',
+          'conflictList.incomingExplanation',
+          'Incoming is {ref}.',
+          { ref: workspace.incomingRef || 'MERGE_HEAD' },
+          'text-pink-500',
+        )}
+        {explanation(
+          'conflictList.base',
+          'Base',
+          'conflictList.baseExplanation',
+          'Base is the common ancestor Git used to build the conflict.',
+          {},
+          'text-amber-500',
+        )}
+        <div
+          className="h-1.5 overflow-hidden rounded bg-surface-hover"
+          role="progressbar"
+          aria-valuenow={Math.round(progress.percent)}
+          aria-valuemin={0}
+          aria-valuemax={100}
+        >
           <div data-testid="conflict-progress" className="h-full bg-success transition-[width] duration-500" style={{ width: `${progress.percent}%` }} />
         </div>
         <p data-testid="conflict-summary" className="font-semibold">
           {progress.listUnavailable
             ? t('conflictList.fileListUnavailable', 'Conflict file list unavailable')
-            : t('conflictList.resolvedProgress', '{resolvedCount} / {totalConflicts} Resolved', { resolvedCount: progress.resolvedCount, totalConflicts: progress.total })}
+            : t('conflictList.resolvedProgress', '{resolvedCount} / {totalConflicts} Resolved', {
+                resolvedCount: progress.resolvedCount,
+                totalConflicts: progress.total,
+              })}
         </p>
       </header>
 
@@ -100,12 +129,24 @@ export function ConflictList({ lensAvailable = false }: { lensAvailable?: boolea
         ) : progress.listUnavailable ? (
           <div className="space-y-1 rounded border border-warning/50 p-3 text-xs">
             <p className="font-semibold">{t('conflictList.operationDetected', 'Conflict operation detected')}</p>
-            <p className="text-text-muted">{t('conflictList.operationDetected.body', 'Git reports that this repository is paused in a conflict operation, but the backend did not return the conflicted file list yet.')}</p>
-            <p className="text-text-muted">{t('conflictList.operationDetected.next', 'Refresh the conflict files. If the list remains empty, run git status in this repo: the operation may be waiting to continue after every file was already staged.')}</p>
+            <p className="text-text-muted">
+              {t(
+                'conflictList.operationDetected.body',
+                'Git reports that this repository is paused in a conflict operation, but the backend did not return the conflicted file list yet.',
+              )}
+            </p>
+            <p className="text-text-muted">
+              {t(
+                'conflictList.operationDetected.next',
+                'Refresh the conflict files. If the list remains empty, run git status in this repo: the operation may be waiting to continue after every file was already staged.',
+              )}
+            </p>
             <button
               type="button"
               className={BUTTON}
-              onClick={() => workspace.repoId && void useMergeWorkspace.getState().syncFromStatus(workspace.repoId, [{ path: MANUAL_REFRESH_PATH, conflicted: true }])}
+              onClick={() =>
+                workspace.repoId && void useMergeWorkspace.getState().syncFromStatus(workspace.repoId, [{ path: MANUAL_REFRESH_PATH, conflicted: true }])
+              }
             >
               {t('conflictList.refreshFiles', 'Refresh conflict files')}
             </button>
@@ -113,8 +154,15 @@ export function ConflictList({ lensAvailable = false }: { lensAvailable?: boolea
         ) : (
           <div className="space-y-1 rounded border border-border p-3 text-xs">
             <p className="font-semibold">{t('conflictList.emptyState', 'Empty state')}</p>
-            <p className="text-text-muted">{t('conflictList.emptyState.body', 'No conflicted files are listed here yet. This panel appears only while Git is paused on a merge, rebase, cherry-pick, or revert conflict.')}</p>
-            <p className="text-text-muted">{t('conflictList.emptyState.next', 'When conflicts do appear, resolve them one by one, then continue only after every file shows a resolution.')}</p>
+            <p className="text-text-muted">
+              {t(
+                'conflictList.emptyState.body',
+                'No conflicted files are listed here yet. This panel appears only while Git is paused on a merge, rebase, cherry-pick, or revert conflict.',
+              )}
+            </p>
+            <p className="text-text-muted">
+              {t('conflictList.emptyState.next', 'When conflicts do appear, resolve them one by one, then continue only after every file shows a resolution.')}
+            </p>
           </div>
         )}
       </div>
@@ -133,19 +181,41 @@ export function ConflictList({ lensAvailable = false }: { lensAvailable?: boolea
           </div>
         ) : null}
         {progress.allResolved ? (
-          <p className="text-success">{t('conflictList.allResolved', 'All listed files are resolved. Review the result once more and continue the {operation} when ready.', { operation: conflictOperationInSentence(workspace.operation) })}</p>
+          <p className="text-success">
+            {t('conflictList.allResolved', 'All listed files are resolved. Review the result once more and continue the {operation} when ready.', {
+              operation: conflictOperationInSentence(workspace.operation),
+            })}
+          </p>
         ) : null}
         {lensAvailable ? (
-          <button type="button" data-testid="conflict-open-lens" className={BUTTON} disabled={progress.total === 0} onClick={() => (workspace.viewMode === 'lens' ? workspace.closeLens() : workspace.openLens())}>
+          <button
+            type="button"
+            data-testid="conflict-open-lens"
+            className={BUTTON}
+            disabled={progress.total === 0}
+            onClick={() => (workspace.viewMode === 'lens' ? workspace.closeLens() : workspace.openLens())}
+          >
             {workspace.viewMode === 'lens' ? t('conflictList.backToSimpleResolver', 'Back to simple resolver') : t('conflictList.lens.open', 'Open 3-way lens')}
           </button>
         ) : null}
-        <button type="button" data-testid="conflict-continue" className={`${BUTTON} border-success/60`} disabled={!progress.allResolved || busy} onClick={() => setPending('continue')}>
+        <button
+          type="button"
+          data-testid="conflict-continue"
+          className={`${BUTTON} border-success/60`}
+          disabled={!progress.allResolved || busy}
+          onClick={() => setPending('continue')}
+        >
           {workspace.actionInFlight === 'continue'
             ? t('conflictList.continuing', 'Continuing {operation}...', { operation: Op })
             : t('conflictList.continueOperation', 'Continue {operation}', { operation: Op })}
         </button>
-        <button type="button" data-testid="conflict-abort" className={`${BUTTON} border-danger/60 text-danger`} disabled={busy} onClick={() => setPending('abort')}>
+        <button
+          type="button"
+          data-testid="conflict-abort"
+          className={`${BUTTON} border-danger/60 text-danger`}
+          disabled={busy}
+          onClick={() => setPending('abort')}
+        >
           {workspace.actionInFlight === 'abort'
             ? t('conflictList.aborting', 'Aborting {operation}...', { operation: Op })
             : t('conflictList.abortOperation', 'Abort {operation}', { operation: Op })}

@@ -12,24 +12,63 @@ import { useConflictResolver } from './useConflictResolver';
 
 export function MergeFlow() {
   const resolver = useConflictResolver({ draftFor: (entry) => (entry.ours?.content && entry.theirs?.content ? conflictMarkerText(entry) : null) });
-  const { t, conflicts, entry, layout, provider, settings, setupProblem, busy, aiBusy, insight, editorOpen, setEditorOpen, draft, setDraft, takeSide, applyManual, aiResolve } = resolver;
+  const {
+    t,
+    conflicts,
+    entry,
+    layout,
+    provider,
+    settings,
+    setupProblem,
+    busy,
+    aiBusy,
+    insight,
+    editorOpen,
+    setEditorOpen,
+    draft,
+    setDraft,
+    takeSide,
+    applyManual,
+    aiResolve,
+  } = resolver;
 
   if (!entry) {
     const some = conflicts.length > 0;
     return (
       <div data-testid="merge-flow" className="flex flex-1 flex-col items-center justify-center gap-4 p-6 text-center text-sm text-text">
-        <p className="text-lg font-semibold">{some ? t('mergeFlow.empty.pickFile.title', 'No file selected') : t('mergeFlow.empty.noConflicts.title', 'No conflicts to resolve')}</p>
-        <p className="font-medium">{some ? t('mergeFlow.empty.pickFile.subtitle', 'Pick a conflicted file from the sidebar') : t('mergeFlow.empty.noConflicts.subtitle', 'There are no conflict files right now')}</p>
+        <p className="text-lg font-semibold">
+          {some ? t('mergeFlow.empty.pickFile.title', 'No file selected') : t('mergeFlow.empty.noConflicts.title', 'No conflicts to resolve')}
+        </p>
+        <p className="font-medium">
+          {some
+            ? t('mergeFlow.empty.pickFile.subtitle', 'Pick a conflicted file from the sidebar')
+            : t('mergeFlow.empty.noConflicts.subtitle', 'There are no conflict files right now')}
+        </p>
         <p className="max-w-xl text-text-muted">
           {some
-            ? t('mergeFlow.empty.pickFile.body', 'Use the sidebar to compare current, incoming, and base for each file. Continue stays disabled until every conflict has a resolution.')
-            : t('mergeFlow.empty.noConflicts.body', 'This view appears only while Git is paused on a merge, rebase, cherry-pick, or revert conflict. Once the operation is clean, Ostrel returns to the normal repository flow.')}
+            ? t(
+                'mergeFlow.empty.pickFile.body',
+                'Use the sidebar to compare current, incoming, and base for each file. Continue stays disabled until every conflict has a resolution.',
+              )
+            : t(
+                'mergeFlow.empty.noConflicts.body',
+                'This view appears only while Git is paused on a merge, rebase, cherry-pick, or revert conflict. Once the operation is clean, Ostrel returns to the normal repository flow.',
+              )}
         </p>
         <div className="grid max-w-2xl grid-cols-3 gap-2 text-xs">
           {[
-            [t('mergeFlow.empty.step.review.title', '1. Review'), t('mergeFlow.empty.step.review.body', 'Compare current, incoming, and base before choosing a side.')],
-            [t('mergeFlow.empty.step.resolve.title', '2. Resolve'), t('mergeFlow.empty.step.resolve.body', 'Use ours, theirs, manual edit, or the 3-way lens for every file.')],
-            [t('mergeFlow.empty.step.continue.title', '3. Continue'), t('mergeFlow.empty.step.continue.body', 'Continue unlocks when every conflict is resolved, or abort to abandon the operation.')],
+            [
+              t('mergeFlow.empty.step.review.title', '1. Review'),
+              t('mergeFlow.empty.step.review.body', 'Compare current, incoming, and base before choosing a side.'),
+            ],
+            [
+              t('mergeFlow.empty.step.resolve.title', '2. Resolve'),
+              t('mergeFlow.empty.step.resolve.body', 'Use ours, theirs, manual edit, or the 3-way lens for every file.'),
+            ],
+            [
+              t('mergeFlow.empty.step.continue.title', '3. Continue'),
+              t('mergeFlow.empty.step.continue.body', 'Continue unlocks when every conflict is resolved, or abort to abandon the operation.'),
+            ],
           ].map(([title, body]) => (
             <div key={title} className="rounded border border-border p-2 text-start">
               <p className="font-semibold">{title}</p>
@@ -56,8 +95,12 @@ export function MergeFlow() {
         className={`flex min-w-0 flex-1 flex-col gap-1 rounded-lg border p-3 text-start text-xs hover:bg-surface-hover disabled:opacity-60 ${current ? 'border-cyan-500/60' : 'border-pink-500/60'}`}
       >
         <span className="flex items-center gap-2">
-          <span className={`font-semibold ${current ? 'text-cyan-500' : 'text-pink-500'}`}>{current ? t('conflictList.current', 'Current') : t('conflictList.incoming', 'Incoming')}</span>
-          <WrittenText className="truncate">{revision?.author || (current ? t('mergeFlow.currentBranch', 'Current branch') : t('mergeFlow.incomingBranch', 'Incoming branch'))}</WrittenText>
+          <span className={`font-semibold ${current ? 'text-cyan-500' : 'text-pink-500'}`}>
+            {current ? t('conflictList.current', 'Current') : t('conflictList.incoming', 'Incoming')}
+          </span>
+          <WrittenText className="truncate">
+            {revision?.author || (current ? t('mergeFlow.currentBranch', 'Current branch') : t('mergeFlow.incomingBranch', 'Incoming branch'))}
+          </WrittenText>
           <LtrData className="font-mono text-text-muted">{revision?.hash ? revision.hash.slice(0, 12) : current ? 'HEAD' : 'MERGE_HEAD'}</LtrData>
           {entry.resolution === side ? <span className="rounded bg-success/20 px-1 text-[10px]">{t('mergeFlow.selected', 'Selected')}</span> : null}
         </span>
@@ -82,7 +125,10 @@ export function MergeFlow() {
           </p>
           <LtrData className="block truncate font-mono text-xs">{entry.path}</LtrData>
           <p className="text-xs text-text-muted">
-            {t('mergeFlow.resolve.instruction', 'Step 1: read current, incoming, and base. Step 2: resolve every file in the sidebar. Step 3: continue only after the continue button unlocks, or abort if you need to discard this conflict path.')}
+            {t(
+              'mergeFlow.resolve.instruction',
+              'Step 1: read current, incoming, and base. Step 2: resolve every file in the sidebar. Step 3: continue only after the continue button unlocks, or abort if you need to discard this conflict path.',
+            )}
           </p>
         </div>
         <div className="flex flex-wrap items-center gap-1.5">
@@ -100,10 +146,14 @@ export function MergeFlow() {
             ))}
           </select>
           {setupProblem ? (
-            <button type="button" className={BUTTON} onClick={() => {
-              layout.setActiveMode('settings');
-              layout.setActiveSettingsTab('ai');
-            }}>
+            <button
+              type="button"
+              className={BUTTON}
+              onClick={() => {
+                layout.setActiveMode('settings');
+                layout.setActiveSettingsTab('ai');
+              }}
+            >
               {t('mergeFlow.openAiSettings', 'Open AI settings')}
             </button>
           ) : null}
@@ -126,9 +176,18 @@ export function MergeFlow() {
         <div className="rounded border border-border p-2">
           <p className="font-semibold">{t('mergeFlow.cheatSheet.title', 'Conflict cheat sheet')}</p>
           <div className="mt-1 grid grid-cols-3 gap-2">
-            <p><span className="font-semibold text-cyan-500">{t('conflictList.current', 'Current')}</span> {t('mergeFlow.guidance.current', 'The branch Git has checked out right now. Choosing ours keeps this side.')}</p>
-            <p><span className="font-semibold text-pink-500">{t('conflictList.incoming', 'Incoming')}</span> {t('mergeFlow.guidance.incoming', 'The commit or branch Git is bringing in. Choosing theirs keeps this side.')}</p>
-            <p><span className="font-semibold text-amber-500">{t('conflictList.base', 'Base')}</span> {t('mergeFlow.guidance.base', 'The common ancestor Git used to compare both sides. It is the shared starting point.')}</p>
+            <p>
+              <span className="font-semibold text-cyan-500">{t('conflictList.current', 'Current')}</span>{' '}
+              {t('mergeFlow.guidance.current', 'The branch Git has checked out right now. Choosing ours keeps this side.')}
+            </p>
+            <p>
+              <span className="font-semibold text-pink-500">{t('conflictList.incoming', 'Incoming')}</span>{' '}
+              {t('mergeFlow.guidance.incoming', 'The commit or branch Git is bringing in. Choosing theirs keeps this side.')}
+            </p>
+            <p>
+              <span className="font-semibold text-amber-500">{t('conflictList.base', 'Base')}</span>{' '}
+              {t('mergeFlow.guidance.base', 'The common ancestor Git used to compare both sides. It is the shared starting point.')}
+            </p>
           </div>
         </div>
         <div className="rounded border border-border p-2">
@@ -161,9 +220,20 @@ export function MergeFlow() {
             </button>
           </div>
           {draftHasMarkers ? (
-            <p className="text-warning">{t('mergeFlow.manual.markerWarning', 'This draft still contains Git conflict markers. Remove every <<<<<<<, ======= and >>>>>>> marker before staging the manual result.')}</p>
+            <p className="text-warning">
+              {t(
+                'mergeFlow.manual.markerWarning',
+                'This draft still contains Git conflict markers. Remove every <<<<<<<, ======= and >>>>>>> marker before staging the manual result.',
+              )}
+            </p>
           ) : null}
-          <textarea dir="ltr" spellCheck={false} className="min-h-48 rounded border border-border bg-surface p-2 font-mono text-xs" value={draft} onChange={(event) => setDraft(event.target.value)} />
+          <textarea
+            dir="ltr"
+            spellCheck={false}
+            className="min-h-48 rounded border border-border bg-surface p-2 font-mono text-xs"
+            value={draft}
+            onChange={(event) => setDraft(event.target.value)}
+          />
         </div>
       ) : null}
 

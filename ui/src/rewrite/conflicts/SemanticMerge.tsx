@@ -8,7 +8,17 @@ import type { Revision } from '../../session/mergeWorkspace/conflictModel';
 import { AiProviderSelect, AiProviderStatusPill, OpenAISettingsButton } from '../../ai';
 import { LtrData, WrittenText } from '../../shared/DataText';
 import { CodePane } from './CodePane';
-import { appendToDraft, composePicked, conflictMarkerText, hasSemanticStrategy, lensBlock, paneLines, pickedLinesText, threeWayContext, togglePick } from './conflictText';
+import {
+  appendToDraft,
+  composePicked,
+  conflictMarkerText,
+  hasSemanticStrategy,
+  lensBlock,
+  paneLines,
+  pickedLinesText,
+  threeWayContext,
+  togglePick,
+} from './conflictText';
 import { useLinkedScroll } from './linkedScroll';
 import { BUTTON } from './conflictActions';
 import { ConflictInsight } from './ConflictInsight';
@@ -25,9 +35,32 @@ export function SemanticMerge() {
   const incomingRef = useRef<HTMLDivElement | null>(null);
   // The draft starts from the conflict markers, each side labelled by its author or branch.
   const markerDraftOf = (entry: { ours: Revision; theirs: Revision }) =>
-    conflictMarkerText({ ours: { ...entry.ours, author: entry.ours.author || currentBranch }, theirs: { ...entry.theirs, author: entry.theirs.author || incomingBranch } });
+    conflictMarkerText({
+      ours: { ...entry.ours, author: entry.ours.author || currentBranch },
+      theirs: { ...entry.theirs, author: entry.theirs.author || incomingBranch },
+    });
   const resolver = useConflictResolver({ draftFor: (entry) => markerDraftOf(entry), onEntryChange: () => setPicks({ ours: [], theirs: [] }) });
-  const { t, entry, inFlight, operation, aiConfig, aiBusy, layout, chosenProvider, provider, settings, setupProblem, busy, toast, insight, editorOpen, setEditorOpen, draft, setDraft, openDraft } = resolver;
+  const {
+    t,
+    entry,
+    inFlight,
+    operation,
+    aiConfig,
+    aiBusy,
+    layout,
+    chosenProvider,
+    provider,
+    settings,
+    setupProblem,
+    busy,
+    toast,
+    insight,
+    editorOpen,
+    setEditorOpen,
+    draft,
+    setDraft,
+    openDraft,
+  } = resolver;
   const currentBranch = t('mergeFlow.currentBranch', 'Current branch');
   const incomingBranch = t('mergeFlow.incomingBranch', 'Incoming branch');
   const markerDraft = () => (entry ? markerDraftOf(entry) : '');
@@ -55,7 +88,12 @@ export function SemanticMerge() {
   };
   const excludeBlock = (side: Side) => {
     openDraft(withLineFeed(content(other(side))));
-    toast.success(t('semanticMerge.toast.blockExcluded', '{excluded} block excluded. {kept} block is now the manual merge result.', { excluded: sideName(side), kept: sideName(other(side)) }));
+    toast.success(
+      t('semanticMerge.toast.blockExcluded', '{excluded} block excluded. {kept} block is now the manual merge result.', {
+        excluded: sideName(side),
+        kept: sideName(other(side)),
+      }),
+    );
   };
   const addPicked = (side: Side) => {
     if (picks[side].length === 0) {
@@ -126,22 +164,31 @@ export function SemanticMerge() {
   const wholeSide = (side: Side) => {
     const chosen = entry.resolution === side;
     const ours = side === 'ours';
-    const label = resolvingSide !== null || inFlight === 'resolve'
-      ? ours
-        ? t('semanticMerge.stagingCurrent', 'Staging current...')
-        : t('semanticMerge.stagingIncoming', 'Staging incoming...')
-      : chosen
+    const label =
+      resolvingSide !== null || inFlight === 'resolve'
         ? ours
-          ? t('semanticMerge.currentSelected', 'Current selected')
-          : t('semanticMerge.incomingSelected', 'Incoming selected')
-        : ours
-          ? t('semanticMerge.useCurrentVersion', 'Use current version')
-          : t('semanticMerge.useIncomingVersion', 'Use incoming version');
+          ? t('semanticMerge.stagingCurrent', 'Staging current...')
+          : t('semanticMerge.stagingIncoming', 'Staging incoming...')
+        : chosen
+          ? ours
+            ? t('semanticMerge.currentSelected', 'Current selected')
+            : t('semanticMerge.incomingSelected', 'Incoming selected')
+          : ours
+            ? t('semanticMerge.useCurrentVersion', 'Use current version')
+            : t('semanticMerge.useIncomingVersion', 'Use incoming version');
     return (
-      <button type="button" aria-pressed={chosen} disabled={busy} onClick={() => void takeSide(side)} className={`${BUTTON} flex flex-col items-start ${chosen ? 'border-success bg-success/10' : ''}`}>
+      <button
+        type="button"
+        aria-pressed={chosen}
+        disabled={busy}
+        onClick={() => void takeSide(side)}
+        className={`${BUTTON} flex flex-col items-start ${chosen ? 'border-success bg-success/10' : ''}`}
+      >
         <span className="font-semibold">{label}</span>
         <span className="text-[10px] text-text-muted">
-          {ours ? t('semanticMerge.stagesHead', 'Stages HEAD into the merge result') : t('semanticMerge.stagesMergeHead', 'Stages MERGE_HEAD into the merge result')}
+          {ours
+            ? t('semanticMerge.stagesHead', 'Stages HEAD into the merge result')
+            : t('semanticMerge.stagesMergeHead', 'Stages MERGE_HEAD into the merge result')}
         </span>
       </button>
     );
@@ -153,14 +200,22 @@ export function SemanticMerge() {
         {/* Wide enough to read; the actions wrap below it on a narrow window. */}
         <div className="min-w-[18rem] flex-1">
           <p className="flex flex-wrap items-center gap-2 text-sm">
-            <span className="rounded-full bg-accent/15 px-2 py-0.5 text-xs font-semibold text-accent">{t('semanticMerge.lensTitle', 'Three-Way Merge Lens')}</span>
+            <span className="rounded-full bg-accent/15 px-2 py-0.5 text-xs font-semibold text-accent">
+              {t('semanticMerge.lensTitle', 'Three-Way Merge Lens')}
+            </span>
             <LtrData className="truncate font-mono text-xs">{entry.path}</LtrData>
             <span
               data-testid="lens-strategy"
               title={
                 semantic
-                  ? t('semanticMerge.strategy.semanticDescription', 'Ostrel highlights the changed code block first, then falls back to text ranges if deeper semantic parsing is unavailable.')
-                  : t('semanticMerge.strategy.fallbackDescription', 'No semantic parser is available for this file type, so Ostrel uses safe text block alignment.')
+                  ? t(
+                      'semanticMerge.strategy.semanticDescription',
+                      'Ostrel highlights the changed code block first, then falls back to text ranges if deeper semantic parsing is unavailable.',
+                    )
+                  : t(
+                      'semanticMerge.strategy.fallbackDescription',
+                      'No semantic parser is available for this file type, so Ostrel uses safe text block alignment.',
+                    )
               }
               className={`rounded-full border px-2 py-0.5 text-[10px] font-semibold ${semantic ? 'border-accent/50 text-accent' : 'border-warning/50 text-warning'}`}
             >
@@ -168,7 +223,10 @@ export function SemanticMerge() {
             </span>
           </p>
           <p className="mt-1 text-xs text-text-muted">
-            {t('semanticMerge.lensIntro', 'Compare Base, Current, and Incoming side by side. Block actions prepare a safe manual draft; nothing is written until you apply the manual result or choose a whole-side resolution.')}
+            {t(
+              'semanticMerge.lensIntro',
+              'Compare Base, Current, and Incoming side by side. Block actions prepare a safe manual draft; nothing is written until you apply the manual result or choose a whole-side resolution.',
+            )}
           </p>
         </div>
         <div className="flex flex-wrap items-center gap-1.5">
@@ -208,7 +266,17 @@ export function SemanticMerge() {
       {/* Side by side, each pane wide enough to read its wrapped conflicting lines; a lens
           narrower than the three of them scrolls sideways as one. */}
       <div data-testid="lens-panes" className="flex min-h-64 flex-1 gap-2 overflow-x-auto [&>section]:min-w-[12rem]">
-        <CodePane title={t('conflictList.base', 'Base')} subtitle={t('semanticMerge.pane.reference', 'Reference')} lines={paneLines(entry.base.content)} side="left" color="text-info" conflicts={[block]} acceptLabel="" rejectLabel="" scrollRef={baseRef} />
+        <CodePane
+          title={t('conflictList.base', 'Base')}
+          subtitle={t('semanticMerge.pane.reference', 'Reference')}
+          lines={paneLines(entry.base.content)}
+          side="left"
+          color="text-info"
+          conflicts={[block]}
+          acceptLabel=""
+          rejectLabel=""
+          scrollRef={baseRef}
+        />
         <CodePane
           title={t('conflictList.current', 'Current')}
           subtitle="HEAD"
@@ -255,7 +323,9 @@ export function SemanticMerge() {
         <button type="button" className={BUTTON} disabled={busy} onClick={() => setEditorOpen((open) => !open)}>
           {editorOpen ? t('semanticMerge.hideManualEdit', 'Hide manual edit') : t('semanticMerge.manualEdit', 'Manual edit')}
         </button>
-        <p className="basis-full text-[11px] text-text-muted">{t('semanticMerge.blockHelp', 'Block controls only update the manual draft. Apply manual result writes the resolved file.')}</p>
+        <p className="basis-full text-[11px] text-text-muted">
+          {t('semanticMerge.blockHelp', 'Block controls only update the manual draft. Apply manual result writes the resolved file.')}
+        </p>
         <button type="button" className={BUTTON} disabled={busy} onClick={() => takeBlock('ours')}>
           {t('semanticMerge.useCurrentBlock', 'Use current block')}
         </button>
@@ -307,8 +377,9 @@ export function SemanticMerge() {
           </div>
           {draftHasMarkers ? (
             <p className="text-warning">
-              {t('semanticMerge.markerWarningPrefix', 'This draft still contains Git conflict markers. Remove every')} <LtrData className="font-mono">{'<<<<<<<'}</LtrData>{' '}
-              <LtrData className="font-mono">{'======='}</LtrData> {t('semanticMerge.markerWarningAnd', 'and')} <LtrData className="font-mono">{'>>>>>>>'}</LtrData>{' '}
+              {t('semanticMerge.markerWarningPrefix', 'This draft still contains Git conflict markers. Remove every')}{' '}
+              <LtrData className="font-mono">{'<<<<<<<'}</LtrData> <LtrData className="font-mono">{'======='}</LtrData>{' '}
+              {t('semanticMerge.markerWarningAnd', 'and')} <LtrData className="font-mono">{'>>>>>>>'}</LtrData>{' '}
               {t('semanticMerge.markerWarningSuffix', 'marker before staging the manual result.')}
             </p>
           ) : null}

@@ -84,7 +84,14 @@ export interface ConflictDialogContent {
   note: string;
 }
 
-export function buildConflictActionDialog({ pendingAction, operation, currentRef, incomingRef, resolvedCount, totalConflicts }: ConflictDialogInput): ConflictDialogContent {
+export function buildConflictActionDialog({
+  pendingAction,
+  operation,
+  currentRef,
+  incomingRef,
+  resolvedCount,
+  totalConflicts,
+}: ConflictDialogInput): ConflictDialogContent {
   const Op = conflictOperationLabel(operation);
   const op = conflictOperationInSentence(operation);
   const abort = pendingAction === 'abort';
@@ -115,8 +122,13 @@ export function buildConflictActionDialog({ pendingAction, operation, currentRef
         tone: 'info',
         items: [
           t('conflictAction.dialog.info.read.current', 'Current = {ref}. This is the branch Git has checked out right now.', { ref: current }),
-          t('conflictAction.dialog.info.read.incoming', 'Incoming = {ref}. This is the commit or branch being brought into the current one.', { ref: incomingRef || 'MERGE_HEAD' }),
-          t('conflictAction.dialog.info.read.base', 'Base = the common ancestor Git used to compare both sides. It is the shared starting point, not a branch you choose.'),
+          t('conflictAction.dialog.info.read.incoming', 'Incoming = {ref}. This is the commit or branch being brought into the current one.', {
+            ref: incomingRef || 'MERGE_HEAD',
+          }),
+          t(
+            'conflictAction.dialog.info.read.base',
+            'Base = the common ancestor Git used to compare both sides. It is the shared starting point, not a branch you choose.',
+          ),
         ],
       },
       {
@@ -144,8 +156,12 @@ export function buildConflictActionDialog({ pendingAction, operation, currentRef
             title: t('conflictAction.dialog.info.continue.title', '3. Continue only when the list is clean'),
             tone: 'success',
             items: [
-              t('conflictAction.dialog.info.continue.useResolutions', 'Ostrel will continue the current {operation} using the resolutions you staged.', { operation: op }),
-              t('conflictAction.dialog.info.continue.askGit', 'Ostrel will ask Git to continue the current {operation} with the staged resolutions.', { operation: op }),
+              t('conflictAction.dialog.info.continue.useResolutions', 'Ostrel will continue the current {operation} using the resolutions you staged.', {
+                operation: op,
+              }),
+              t('conflictAction.dialog.info.continue.askGit', 'Ostrel will ask Git to continue the current {operation} with the staged resolutions.', {
+                operation: op,
+              }),
               t('conflictAction.dialog.info.continue.pauseAgain', 'If Git finds more conflicts, it will pause again and reopen this flow.'),
               t('conflictAction.dialog.info.continue.success', 'If the command succeeds, the repository returns to the normal status and history flow.'),
             ],
@@ -153,6 +169,9 @@ export function buildConflictActionDialog({ pendingAction, operation, currentRef
     ],
     note: abort
       ? t('conflictAction.dialog.note.abort', 'Abort is safest when you want to abandon the current conflict path and start again.')
-      : t('conflictAction.dialog.note.continue', 'Use continue only after reviewing every resolved file. Continue is available only after every conflicted file has a resolution.'),
+      : t(
+          'conflictAction.dialog.note.continue',
+          'Use continue only after reviewing every resolved file. Continue is available only after every conflicted file has a resolution.',
+        ),
   };
 }

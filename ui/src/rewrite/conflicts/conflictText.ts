@@ -84,7 +84,28 @@ export function composePicked(ours: string, theirs: string, picks: { ours: numbe
 /** A dragged block is accepted when dropped strictly inside the middle third of the window. */
 export const dropsOnMiddle = (pointerX: number, windowWidth: number) => pointerX > windowWidth / 3 && pointerX < (windowWidth * 2) / 3;
 
-const SEMANTIC_EXTENSIONS = new Set(['c', 'cc', 'cpp', 'cs', 'css', 'go', 'h', 'hpp', 'java', 'js', 'jsx', 'json', 'kt', 'mjs', 'py', 'rs', 'swift', 'ts', 'tsx', 'vue']);
+const SEMANTIC_EXTENSIONS = new Set([
+  'c',
+  'cc',
+  'cpp',
+  'cs',
+  'css',
+  'go',
+  'h',
+  'hpp',
+  'java',
+  'js',
+  'jsx',
+  'json',
+  'kt',
+  'mjs',
+  'py',
+  'rs',
+  'swift',
+  'ts',
+  'tsx',
+  'vue',
+]);
 
 export function hasSemanticStrategy(path: string): boolean {
   const dot = path.lastIndexOf('.');
@@ -119,7 +140,12 @@ export interface ContextLabels {
 
 /** The three versions of a conflict as one text, for pasting into a chat or a ticket. */
 export function threeWayContext(
-  entry: { path: string; base?: { author?: string; content?: string }; ours?: { author?: string; content?: string }; theirs?: { author?: string; content?: string } },
+  entry: {
+    path: string;
+    base?: { author?: string; content?: string };
+    ours?: { author?: string; content?: string };
+    theirs?: { author?: string; content?: string };
+  },
   operation: string,
   labels: ContextLabels,
 ): string {

@@ -25,7 +25,8 @@ export interface ResolverOptions {
 
 export function useConflictResolver({ draftFor, onEntryChange }: ResolverOptions) {
   const intl = useIntl();
-  const t = (id: string, defaultMessage: string, values?: Record<string, unknown>) => intl.formatMessage({ id, defaultMessage }, values as Record<string, string>);
+  const t = (id: string, defaultMessage: string, values?: Record<string, unknown>) =>
+    intl.formatMessage({ id, defaultMessage }, values as Record<string, string>);
   const conflicts = useMergeWorkspace((s) => s.conflicts);
   const selectedIndex = useMergeWorkspace((s) => s.selectedFileIndex);
   const inFlight = useMergeWorkspace((s) => s.actionInFlight);
@@ -92,10 +93,14 @@ export function useConflictResolver({ draftFor, onEntryChange }: ResolverOptions
   /** Asks the provider for a merged file and writes it; a reply with conflict markers writes nothing. */
   const aiResolve = async () => {
     if (!entry) return;
-    await resolveConflictWithAi(aiRequest(entry), () => draftFor(entry) ?? '', (code, resolved) => {
-      openDraft(code);
-      setInsight(resolved);
-    });
+    await resolveConflictWithAi(
+      aiRequest(entry),
+      () => draftFor(entry) ?? '',
+      (code, resolved) => {
+        openDraft(code);
+        setInsight(resolved);
+      },
+    );
   };
 
   /** Explains one side; `sideWord` names it in the prompt. */

@@ -53,9 +53,13 @@ export function MergePreflightCard({ repoId, currentRef, targetRef, enabled = tr
     </section>
   );
   if (state.loading) {
-    return frame('info', title, merge
-      ? intl.formatMessage({ id: 'mergePreflight.loading.merge', defaultMessage: 'Checking this merge without touching the working tree...' })
-      : intl.formatMessage({ id: 'mergePreflight.loading.rebase', defaultMessage: 'Checking this rebase target without touching the working tree...' }));
+    return frame(
+      'info',
+      title,
+      merge
+        ? intl.formatMessage({ id: 'mergePreflight.loading.merge', defaultMessage: 'Checking this merge without touching the working tree...' })
+        : intl.formatMessage({ id: 'mergePreflight.loading.rebase', defaultMessage: 'Checking this rebase target without touching the working tree...' }),
+    );
   }
   if (state.error) {
     return frame(
@@ -63,7 +67,13 @@ export function MergePreflightCard({ repoId, currentRef, targetRef, enabled = tr
       merge
         ? intl.formatMessage({ id: 'mergePreflight.title.unavailable.merge', defaultMessage: 'Predictive conflict check unavailable' })
         : intl.formatMessage({ id: 'mergePreflight.title.unavailable.rebase', defaultMessage: 'Rebase conflict estimate unavailable' }),
-      intl.formatMessage({ id: 'mergePreflight.unavailable.summary', defaultMessage: 'Ostrel could not run the read-only preflight. You can still continue through the guarded {operation} flow.' }, { operation }),
+      intl.formatMessage(
+        {
+          id: 'mergePreflight.unavailable.summary',
+          defaultMessage: 'Ostrel could not run the read-only preflight. You can still continue through the guarded {operation} flow.',
+        },
+        { operation },
+      ),
     );
   }
   if (!state.result) return null;
@@ -76,13 +86,23 @@ export function MergePreflightCard({ repoId, currentRef, targetRef, enabled = tr
       {summary.paths.length > 0 ? (
         <ul className="font-mono">
           {summary.paths.map((path) => (
-            <li key={path} className="break-all">- {path}</li>
+            <li key={path} className="break-all">
+              - {path}
+            </li>
           ))}
         </ul>
       ) : null}
-      {summary.more > 0 ? <p>{intl.formatMessage(summary.more === 1 ? PREFLIGHT_MESSAGES.moreOne : PREFLIGHT_MESSAGES.moreMany, { count: summary.more })}</p> : null}
+      {summary.more > 0 ? (
+        <p>{intl.formatMessage(summary.more === 1 ? PREFLIGHT_MESSAGES.moreOne : PREFLIGHT_MESSAGES.moreMany, { count: summary.more })}</p>
+      ) : null}
       {merge ? null : (
-        <p className="text-text-muted">{intl.formatMessage({ id: 'mergePreflight.rebaseNote', defaultMessage: 'Rebase preflight is read-only and endpoint-based. If a middle commit conflicts, Ostrel still routes you to the guarded conflict workflow.' })}</p>
+        <p className="text-text-muted">
+          {intl.formatMessage({
+            id: 'mergePreflight.rebaseNote',
+            defaultMessage:
+              'Rebase preflight is read-only and endpoint-based. If a middle commit conflicts, Ostrel still routes you to the guarded conflict workflow.',
+          })}
+        </p>
       )}
     </>,
   );

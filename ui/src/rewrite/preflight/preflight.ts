@@ -39,7 +39,15 @@ export function normalizePreflight(reply: unknown): PreflightResult {
   };
 }
 
-export async function fetchConflictPreflight({ repoId, currentRef, targetRef }: { repoId: string; currentRef: string; targetRef: string }): Promise<PreflightResult> {
+export async function fetchConflictPreflight({
+  repoId,
+  currentRef,
+  targetRef,
+}: {
+  repoId: string;
+  currentRef: string;
+  targetRef: string;
+}): Promise<PreflightResult> {
   return normalizePreflight(await callCommand('rpc_git_conflict_preflight', { repoId, currentRef, targetRef }));
 }
 
@@ -55,12 +63,21 @@ export const PREFLIGHT_MESSAGES = {
   conflictsRebaseOne: { id: 'mergePreflight.summary.conflicts.rebase.one', defaultMessage: '1 file may conflict while replaying this branch.' },
   conflictsRebaseMany: { id: 'mergePreflight.summary.conflicts.rebase.many', defaultMessage: '{count} files may conflict while replaying this branch.' },
   cleanMerge: { id: 'mergePreflight.summary.clean.merge', defaultMessage: 'No conflicting files were detected by the read-only preflight.' },
-  cleanRebase: { id: 'mergePreflight.summary.clean.rebase', defaultMessage: 'No endpoint-level conflicts were detected. Git can still stop on an intermediate commit during rebase.' },
+  cleanRebase: {
+    id: 'mergePreflight.summary.clean.rebase',
+    defaultMessage: 'No endpoint-level conflicts were detected. Git can still stop on an intermediate commit during rebase.',
+  },
   fastForwardMerge: { id: 'mergePreflight.summary.fastForward.merge', defaultMessage: 'This merge currently looks like a fast-forward.' },
-  fastForwardRebase: { id: 'mergePreflight.summary.fastForward.rebase', defaultMessage: 'The current ref is behind the target, so this looks like a low-risk replay.' },
+  fastForwardRebase: {
+    id: 'mergePreflight.summary.fastForward.rebase',
+    defaultMessage: 'The current ref is behind the target, so this looks like a low-risk replay.',
+  },
   upToDateMerge: { id: 'mergePreflight.summary.upToDate.merge', defaultMessage: 'The target is already reachable from the current ref.' },
   upToDateRebase: { id: 'mergePreflight.summary.upToDate.rebase', defaultMessage: 'The rebase target is already reachable from the current ref.' },
-  unrelated: { id: 'mergePreflight.summary.unrelatedHistories', defaultMessage: 'These refs do not share a merge base. Ostrel will not treat this as an ordinary merge.' },
+  unrelated: {
+    id: 'mergePreflight.summary.unrelatedHistories',
+    defaultMessage: 'These refs do not share a merge base. Ostrel will not treat this as an ordinary merge.',
+  },
   unknown: { id: 'mergePreflight.summary.unclassified', defaultMessage: 'Ostrel could not classify this merge preflight.' },
   moreOne: { id: 'mergePreflight.moreFiles.one', defaultMessage: '1 more file not shown.' },
   moreMany: { id: 'mergePreflight.moreFiles.many', defaultMessage: '{count} more files not shown.' },

@@ -33,9 +33,7 @@ function hostAndPath(url: string): { host: string; path: string } | undefined {
 export function forgeRepoMetadataTarget(url: string, providerId?: string): ForgeRepoTarget | undefined {
   const parts = hostAndPath(url);
   if (!parts) return undefined;
-  const provider = providerId
-    ? FORGE_PROVIDERS.find((entry) => entry.id === providerId)
-    : FORGE_PROVIDERS.find((entry) => entry.defaultHost === parts.host);
+  const provider = providerId ? FORGE_PROVIDERS.find((entry) => entry.id === providerId) : FORGE_PROVIDERS.find((entry) => entry.defaultHost === parts.host);
   if (!provider || !(provider.id in API_ORIGINS) || provider.defaultHost !== parts.host) return undefined;
   let segments: string[];
   try {
@@ -54,7 +52,12 @@ export function forgeRepoMetadataTarget(url: string, providerId?: string): Forge
   let target: ForgeRepoTarget;
   if (id === 'github') {
     const [owner, repo] = segments;
-    target = { providerId: id, providerName: provider.name, repoPath: `${owner}/${repo}`, apiUrl: `${origin}/repos/${encodeURIComponent(owner)}/${encodeURIComponent(repo)}` };
+    target = {
+      providerId: id,
+      providerName: provider.name,
+      repoPath: `${owner}/${repo}`,
+      apiUrl: `${origin}/repos/${encodeURIComponent(owner)}/${encodeURIComponent(repo)}`,
+    };
   } else if (id === 'gitlab') {
     const full = segments.join('/');
     target = { providerId: id, providerName: provider.name, repoPath: full, apiUrl: `${origin}/api/v4/projects/${encodeURIComponent(full)}` };

@@ -8,15 +8,7 @@ import { createKeyedLoader, type LoaderFields } from '../../shared/refresh/keyed
 import { markActionHandled } from '../../shared/recovery/handled';
 import { useRecoveryDialog } from '../../shared/recovery/recoveryStore';
 import { buildActionRecovery } from '../../shared/recovery/buildRecovery';
-import {
-  DEFAULT_ENFORCEMENT,
-  DEFAULT_POLICY,
-  isPolicyEnforced,
-  policyFromReply,
-  policyToRequest,
-  type Enforcement,
-  type Policy,
-} from './policyModel';
+import { DEFAULT_ENFORCEMENT, DEFAULT_POLICY, isPolicyEnforced, policyFromReply, policyToRequest, type Enforcement, type Policy } from './policyModel';
 
 export interface CommitInput {
   branch?: string;
@@ -238,4 +230,3 @@ const loadEnforcement = createKeyedLoader({
   request: (repoId: string) => callCommand<Record<string, unknown> | null>('rpc_policy_get_enforcement', { repoId }),
   map: (reply) => enforcementFields(reply),
 });
-

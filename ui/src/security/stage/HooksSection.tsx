@@ -21,7 +21,7 @@ const M = {
   helpTitle: { id: 'app.hooks.help.title', defaultMessage: 'How hooks work here' },
   helpDescription: {
     id: 'app.hooks.help.description',
-    defaultMessage: 'Git runs the scripts in this repository\'s hooks folder at fixed points, such as before a commit or before a push.',
+    defaultMessage: "Git runs the scripts in this repository's hooks folder at fixed points, such as before a commit or before a push.",
   },
   helpHowTo: { id: 'app.hooks.help.howTo', defaultMessage: 'To automate a check:' },
   helpStep1: { id: 'app.hooks.help.step1', defaultMessage: 'Install a sample from the Marketplace tab or add your own script.' },
@@ -68,7 +68,7 @@ const M = {
   clearAudit: { id: 'hooks.audit.clear', defaultMessage: 'Clear log' },
   clearTitle: { id: 'hooks.audit.clearTitle', defaultMessage: 'Clear activity log' },
   clearDescription: { id: 'hooks.audit.clearDescription', defaultMessage: "Remove this repository's entries from the hook activity log?" },
-  clearNote: { id: 'hooks.audit.clearNote', defaultMessage: "Entries of other repositories stay. Export the log first to keep a copy." },
+  clearNote: { id: 'hooks.audit.clearNote', defaultMessage: 'Entries of other repositories stay. Export the log first to keep a copy.' },
 } satisfies Record<string, MessageDescriptor>;
 
 const STORE_MESSAGES: Record<string, MessageDescriptor> = {
@@ -201,33 +201,33 @@ export function HooksSection({ bridgeReady }: { bridgeReady: boolean }) {
       </div>
       {tab === 'audit' ? (
         <>
-        <div className="flex flex-wrap gap-2">
-          <button type="button" className={BUTTON_NEUTRAL} disabled={blocked || exporting || hooks.audit.length === 0} onClick={() => void exportLog()}>
-            {f(M.exportAudit)}
-          </button>
-          <button type="button" className={BUTTON_DANGER} disabled={blocked || hooks.audit.length === 0} onClick={() => setConfirmClear(true)}>
-            {f(M.clearAudit)}
-          </button>
-        </div>
-        {notice?.path !== undefined ? (
-          <p className="text-sm text-branch" data-testid="hooks-audit-exported">
-            {intl.formatMessage(M.exported, { path: <LtrData key="path">{notice.path}</LtrData> })}
-          </p>
-        ) : null}
-        {notice?.error ? <ErrorBox>{storeText(notice.error)}</ErrorBox> : null}
-        {hooks.auditError ? <ErrorBox>{storeText(hooks.auditError)}</ErrorBox> : null}
-        {hooks.audit.length === 0 ? (
-          <p className="text-sm text-text-muted">{f(M.noActivity)}</p>
-        ) : (
-          <ul className="flex flex-col gap-1 text-sm" data-testid="hooks-audit">
-            {hooks.audit.map((entry, index) => (
-              <li key={index} className="flex justify-between gap-3 rounded border border-border px-2 py-1">
-                <WrittenText className="[overflow-wrap:anywhere]">{entry.event}</WrittenText>
-                <span className="shrink-0 text-text-muted">{new Date(entry.timestamp * 1000).toLocaleString(intl.locale)}</span>
-              </li>
-            ))}
-          </ul>
-        )}
+          <div className="flex flex-wrap gap-2">
+            <button type="button" className={BUTTON_NEUTRAL} disabled={blocked || exporting || hooks.audit.length === 0} onClick={() => void exportLog()}>
+              {f(M.exportAudit)}
+            </button>
+            <button type="button" className={BUTTON_DANGER} disabled={blocked || hooks.audit.length === 0} onClick={() => setConfirmClear(true)}>
+              {f(M.clearAudit)}
+            </button>
+          </div>
+          {notice?.path !== undefined ? (
+            <p className="text-sm text-branch" data-testid="hooks-audit-exported">
+              {intl.formatMessage(M.exported, { path: <LtrData key="path">{notice.path}</LtrData> })}
+            </p>
+          ) : null}
+          {notice?.error ? <ErrorBox>{storeText(notice.error)}</ErrorBox> : null}
+          {hooks.auditError ? <ErrorBox>{storeText(hooks.auditError)}</ErrorBox> : null}
+          {hooks.audit.length === 0 ? (
+            <p className="text-sm text-text-muted">{f(M.noActivity)}</p>
+          ) : (
+            <ul className="flex flex-col gap-1 text-sm" data-testid="hooks-audit">
+              {hooks.audit.map((entry, index) => (
+                <li key={index} className="flex justify-between gap-3 rounded border border-border px-2 py-1">
+                  <WrittenText className="[overflow-wrap:anywhere]">{entry.event}</WrittenText>
+                  <span className="shrink-0 text-text-muted">{new Date(entry.timestamp * 1000).toLocaleString(intl.locale)}</span>
+                </li>
+              ))}
+            </ul>
+          )}
         </>
       ) : tab === 'marketplace' ? (
         <ul className="flex flex-col gap-2 text-sm" data-testid="hooks-samples">
@@ -257,7 +257,9 @@ export function HooksSection({ bridgeReady }: { bridgeReady: boolean }) {
             <li key={`${hook.kind}:${hook.path}`} data-hook={hook.name} className="flex items-center justify-between gap-3 rounded-lg border border-border p-3">
               <span className="min-w-0">
                 <LtrData className="block font-medium">{hook.name}</LtrData>
-                <span className="block text-text-muted [overflow-wrap:anywhere]">{hook.description ? <WrittenText>{hook.description}</WrittenText> : f(M.noDescription)}</span>
+                <span className="block text-text-muted [overflow-wrap:anywhere]">
+                  {hook.description ? <WrittenText>{hook.description}</WrittenText> : f(M.noDescription)}
+                </span>
               </span>
               <span className="flex items-center gap-3">
                 {hook.sampleAvailable ? (
@@ -301,8 +303,12 @@ export function HooksSection({ bridgeReady }: { bridgeReady: boolean }) {
           {hooks.diffError ? <ErrorBox>{storeText(hooks.diffError)}</ErrorBox> : null}
           {hooks.diff && !hooks.diffLoading ? (
             <>
-              {hooks.diff.path ? <p className="[overflow-wrap:anywhere]">{intl.formatMessage(M.diffHook, { path: <LtrData key="p">{hooks.diff.path}</LtrData> })}</p> : null}
-              {hooks.diff.samplePath ? <p className="[overflow-wrap:anywhere]">{intl.formatMessage(M.diffSample, { path: <LtrData key="s">{hooks.diff.samplePath}</LtrData> })}</p> : null}
+              {hooks.diff.path ? (
+                <p className="[overflow-wrap:anywhere]">{intl.formatMessage(M.diffHook, { path: <LtrData key="p">{hooks.diff.path}</LtrData> })}</p>
+              ) : null}
+              {hooks.diff.samplePath ? (
+                <p className="[overflow-wrap:anywhere]">{intl.formatMessage(M.diffSample, { path: <LtrData key="s">{hooks.diff.samplePath}</LtrData> })}</p>
+              ) : null}
               {!hooks.diff.hookExists ? <p className="text-text-muted">{f(M.diffNoHook)}</p> : null}
               {!hooks.diff.sampleExists ? <p className="text-text-muted">{f(M.diffNoSample)}</p> : null}
               {hooks.diff.hookExists && hooks.diff.sampleExists && diffLines.length === 0 ? <p className="text-text-muted">{f(M.diffSame)}</p> : null}
@@ -322,8 +328,14 @@ export function HooksSection({ bridgeReady }: { bridgeReady: boolean }) {
       {execution ? (
         <div className="flex flex-col gap-1 rounded-lg border border-border bg-surface-muted/40 p-3 text-sm" data-testid="hooks-console">
           <p className="text-xs font-semibold tracking-wide text-text-muted uppercase">{f(M.console)}</p>
-          <p>{execution.running || !execution.result ? f(M.running) : f(M.runSuccess, { exit: execution.result.exitCode, duration: execution.result.durationMs })}</p>
-          <pre dir="ltr" className="max-h-64 overflow-auto font-mono text-xs whitespace-pre-wrap" data-testid="hooks-output">{output || f(M.waiting)}</pre>
+          <p>
+            {execution.running || !execution.result
+              ? f(M.running)
+              : f(M.runSuccess, { exit: execution.result.exitCode, duration: execution.result.durationMs })}
+          </p>
+          <pre dir="ltr" className="max-h-64 overflow-auto font-mono text-xs whitespace-pre-wrap" data-testid="hooks-output">
+            {output || f(M.waiting)}
+          </pre>
         </div>
       ) : null}
       <ActionDialog

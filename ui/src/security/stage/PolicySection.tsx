@@ -64,7 +64,11 @@ export function PolicySection({ bridgeReady }: { bridgeReady: boolean }) {
 
   useEffect(() => {
     if (!repoId) usePolicy.getState().clearValidation();
-    else if (bridgeReady) usePolicy.getState().load(repoId).catch(() => {});
+    else if (bridgeReady)
+      usePolicy
+        .getState()
+        .load(repoId)
+        .catch(() => {});
   }, [repoId, bridgeReady]);
   useEffect(() => {
     setDraft((old) => syncPolicyDraft(old, repoId, config));
@@ -101,7 +105,14 @@ export function PolicySection({ bridgeReady }: { bridgeReady: boolean }) {
         <h4 className="text-xs font-semibold tracking-wide text-text-muted uppercase">{f(M.coreRules)}</h4>
         <div className="grid gap-3 md:grid-cols-2">
           {RULES.map(([key, label, help]) => (
-            <Switch key={key} label={f(label)} help={f(help)} checked={current.policy[key] === true} disabled={locked} onChange={(value) => edit({ [key]: value })} />
+            <Switch
+              key={key}
+              label={f(label)}
+              help={f(help)}
+              checked={current.policy[key] === true}
+              disabled={locked}
+              onChange={(value) => edit({ [key]: value })}
+            />
           ))}
         </div>
         <div className="grid gap-3 md:grid-cols-2">
@@ -120,7 +131,15 @@ export function PolicySection({ bridgeReady }: { bridgeReady: boolean }) {
           </label>
           <label className="flex flex-col gap-1 text-sm">
             <span className="font-medium">{f(M.branches)}</span>
-            <textarea dir="ltr" rows={3} value={current.branchesText} disabled={locked} placeholder="main" onChange={(event) => edit({ branchesText: event.target.value })} className="px-2 py-1.5" />
+            <textarea
+              dir="ltr"
+              rows={3}
+              value={current.branchesText}
+              disabled={locked}
+              placeholder="main"
+              onChange={(event) => edit({ branchesText: event.target.value })}
+              className="px-2 py-1.5"
+            />
           </label>
         </div>
       </section>
@@ -129,7 +148,12 @@ export function PolicySection({ bridgeReady }: { bridgeReady: boolean }) {
           <SectionHeader
             title={f(M.enforcement)}
             action={
-              <button type="button" className={BUTTON_NEUTRAL} disabled={!repoId || !bridgeReady} onClick={() => void usePolicy.getState().refreshEnforcement(repoId)}>
+              <button
+                type="button"
+                className={BUTTON_NEUTRAL}
+                disabled={!repoId || !bridgeReady}
+                onClick={() => void usePolicy.getState().refreshEnforcement(repoId)}
+              >
                 {f(M.refresh)}
               </button>
             }
@@ -149,8 +173,22 @@ export function PolicySection({ bridgeReady }: { bridgeReady: boolean }) {
         <section className={CARD}>
           <SectionHeader title={f(M.simulator)} />
           <div className="grid gap-2 sm:grid-cols-2">
-            <input dir="ltr" value={simulator.branch} placeholder={f(M.branchPlaceholder)} aria-label={f(M.branchPlaceholder)} onChange={(event) => setSimulator({ ...simulator, branch: event.target.value })} className="px-2 py-1.5 text-sm" />
-            <input dir="ltr" value={simulator.signer} placeholder={f(M.signerPlaceholder)} aria-label={f(M.signerPlaceholder)} onChange={(event) => setSimulator({ ...simulator, signer: event.target.value })} className="px-2 py-1.5 text-sm" />
+            <input
+              dir="ltr"
+              value={simulator.branch}
+              placeholder={f(M.branchPlaceholder)}
+              aria-label={f(M.branchPlaceholder)}
+              onChange={(event) => setSimulator({ ...simulator, branch: event.target.value })}
+              className="px-2 py-1.5 text-sm"
+            />
+            <input
+              dir="ltr"
+              value={simulator.signer}
+              placeholder={f(M.signerPlaceholder)}
+              aria-label={f(M.signerPlaceholder)}
+              onChange={(event) => setSimulator({ ...simulator, signer: event.target.value })}
+              className="px-2 py-1.5 text-sm"
+            />
           </div>
           <div className="flex gap-4">
             <Switch label={f(M.signed)} checked={simulator.signed} onChange={(value) => setSimulator({ ...simulator, signed: value })} />
@@ -171,11 +209,15 @@ export function PolicySection({ bridgeReady }: { bridgeReady: boolean }) {
           </button>
           {validation ? (
             validation.allow ? (
-              <p className="text-sm text-branch" data-testid="policy-result">{f(M.allowed)}</p>
+              <p className="text-sm text-branch" data-testid="policy-result">
+                {f(M.allowed)}
+              </p>
             ) : (
               <ul className="list-disc ps-5 text-sm text-danger" data-testid="policy-result">
                 {validation.violations.map((violation, index) => (
-                  <li key={index}><WrittenText>{violation.message}</WrittenText></li>
+                  <li key={index}>
+                    <WrittenText>{violation.message}</WrittenText>
+                  </li>
                 ))}
               </ul>
             )

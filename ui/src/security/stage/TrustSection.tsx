@@ -19,9 +19,15 @@ const M = {
   overviewTitle: { id: 'security.overview.title', defaultMessage: 'Security Overview' },
   overviewDescription: { id: 'security.overview.description', defaultMessage: 'Local trust, proxy and signing posture for this device.' },
   helpControlsTitle: { id: 'security.overview.controls.title', defaultMessage: 'What this controls' },
-  helpControls: { id: 'security.overview.controls.body', defaultMessage: 'Certificate trust, proxy preferences and signing-key references used by Ostrel-managed operations.' },
+  helpControls: {
+    id: 'security.overview.controls.body',
+    defaultMessage: 'Certificate trust, proxy preferences and signing-key references used by Ostrel-managed operations.',
+  },
   helpLocalTitle: { id: 'security.overview.local.title', defaultMessage: 'Local device settings' },
-  helpLocal: { id: 'security.overview.local.body', defaultMessage: 'Settings are stored on this machine and do not edit your global Git config, OS keychain or remote server policies.' },
+  helpLocal: {
+    id: 'security.overview.local.body',
+    defaultMessage: 'Settings are stored on this machine and do not edit your global Git config, OS keychain or remote server policies.',
+  },
   helpEnterpriseTitle: { id: 'security.overview.enterprise.title', defaultMessage: 'Enterprise networks' },
   helpEnterprise: {
     id: 'security.overview.enterprise.body',
@@ -56,7 +62,10 @@ const M = {
   noKeysList: { id: 'security.keys.empty', defaultMessage: 'No signing keys registered.' },
   removeKeyLabel: { id: 'security.keys.removeLabel', defaultMessage: 'Remove {kind} key {label}' },
   dialogTitle: { id: 'security.keys.dialog.title', defaultMessage: 'Register signing key' },
-  dialogDescription: { id: 'security.keys.dialog.description', defaultMessage: 'Add a GPG, SSH or X.509 identity so the app can reflect your signing setup more clearly.' },
+  dialogDescription: {
+    id: 'security.keys.dialog.description',
+    defaultMessage: 'Add a GPG, SSH or X.509 identity so the app can reflect your signing setup more clearly.',
+  },
   badge: { id: 'security.badge', defaultMessage: 'Security' },
   type: { id: 'security.keys.type', defaultMessage: 'Type' },
   keyId: { id: 'security.keys.id', defaultMessage: 'ID / Fingerprint' },
@@ -74,9 +83,18 @@ const M = {
   identifier: { id: 'security.keys.identifier', defaultMessage: 'Identifier' },
   notSet: { id: 'security.notSet', defaultMessage: 'Not set' },
   afterTitle: { id: 'security.after.title', defaultMessage: 'After this action' },
-  removeAfter1: { id: 'security.keys.remove.after1', defaultMessage: 'The entry disappears from Ostrel only after the local security configuration update succeeds.' },
-  removeAfter2: { id: 'security.keys.remove.after2', defaultMessage: 'This does not delete the underlying key file or revoke the key from GPG, SSH or the operating system agent.' },
-  removeAfter3: { id: 'security.keys.remove.after3', defaultMessage: 'Signing behavior outside Ostrel stays unchanged until you update the external toolchain yourself.' },
+  removeAfter1: {
+    id: 'security.keys.remove.after1',
+    defaultMessage: 'The entry disappears from Ostrel only after the local security configuration update succeeds.',
+  },
+  removeAfter2: {
+    id: 'security.keys.remove.after2',
+    defaultMessage: 'This does not delete the underlying key file or revoke the key from GPG, SSH or the operating system agent.',
+  },
+  removeAfter3: {
+    id: 'security.keys.remove.after3',
+    defaultMessage: 'Signing behavior outside Ostrel stays unchanged until you update the external toolchain yourself.',
+  },
   removeNote: {
     id: 'security.keys.remove.note',
     defaultMessage: 'Remove the local app entry only when you are sure this machine should stop presenting this key in the security overview.',
@@ -103,7 +121,11 @@ export function TrustSection({ bridgeReady }: { bridgeReady: boolean }) {
   const [removing, setRemoving] = useState<{ kind: KeyKind; key: SigningKey } | null>(null);
 
   useEffect(() => {
-    if (bridgeReady) useSecurity.getState().load().catch(() => {});
+    if (bridgeReady)
+      useSecurity
+        .getState()
+        .load()
+        .catch(() => {});
   }, [bridgeReady]);
   useEffect(() => setForm(copyTrust(trust)), [trust]);
 
@@ -155,7 +177,9 @@ export function TrustSection({ bridgeReady }: { bridgeReady: boolean }) {
             <p className="text-xs font-semibold tracking-wide text-text-muted uppercase">{f(M.factors)}</p>
             <ul className="text-sm" data-testid="trust-findings">
               {score.findings.map((finding) => (
-                <li key={finding.id} data-finding={finding.id} className={FINDING_CLASS[finding.tone]}>{f(FINDING_TEXT[finding.id])}</li>
+                <li key={finding.id} data-finding={finding.id} className={FINDING_CLASS[finding.tone]}>
+                  {f(FINDING_TEXT[finding.id])}
+                </li>
               ))}
             </ul>
           </div>
@@ -179,21 +203,37 @@ export function TrustSection({ bridgeReady }: { bridgeReady: boolean }) {
             />
           </label>
           <Switch label={f(M.systemStore)} checked={form.useSystemCa} onChange={(value) => setForm({ ...form, useSystemCa: value })} />
-          <Switch label={f(M.disableTls)} help={f(M.disableTlsHelp)} checked={form.disableCertValidation} onChange={(value) => setForm({ ...form, disableCertValidation: value })} />
+          <Switch
+            label={f(M.disableTls)}
+            help={f(M.disableTlsHelp)}
+            checked={form.disableCertValidation}
+            onChange={(value) => setForm({ ...form, disableCertValidation: value })}
+          />
         </section>
         <section className={CARD}>
           <SectionHeader
             title={f(M.proxyTitle)}
             action={
               <span className="flex gap-2">
-                <button type="button" className={BUTTON_NEUTRAL} onClick={() => void useSecurity.getState().refreshAgents()}>{f(M.refreshAgents)}</button>
-                <button type="submit" form="trust-form" className={BUTTON_ACCENT} disabled={saveDisabled}>{f(M.save)}</button>
+                <button type="button" className={BUTTON_NEUTRAL} onClick={() => void useSecurity.getState().refreshAgents()}>
+                  {f(M.refreshAgents)}
+                </button>
+                <button type="submit" form="trust-form" className={BUTTON_ACCENT} disabled={saveDisabled}>
+                  {f(M.save)}
+                </button>
               </span>
             }
           />
           <label className="flex flex-col gap-1 text-sm">
             <span className="font-medium">{f(M.proxyUrl)}</span>
-            <input dir="ltr" translate="no" value={form.proxyUrl ?? ''} placeholder="http://proxy.example.com:8080" onChange={(event) => setForm({ ...form, proxyUrl: event.target.value })} className="px-2 py-1.5" />
+            <input
+              dir="ltr"
+              translate="no"
+              value={form.proxyUrl ?? ''}
+              placeholder="http://proxy.example.com:8080"
+              onChange={(event) => setForm({ ...form, proxyUrl: event.target.value })}
+              className="px-2 py-1.5"
+            />
           </label>
           <Switch label={f(M.systemProxy)} checked={form.useSystemProxy} onChange={(value) => setForm({ ...form, useSystemProxy: value })} />
           <p className="text-sm text-text-muted">{f(M.proxyHelp)}</p>
@@ -204,7 +244,12 @@ export function TrustSection({ bridgeReady }: { bridgeReady: boolean }) {
         <SectionHeader title={f(M.agentsTitle)} />
         <div className="grid gap-3 sm:grid-cols-2" data-testid="agents">
           {(['ssh', 'gpg'] as const).map((kind) => (
-            <div key={kind} data-agent={kind} data-running={agents[kind].running} className="flex items-center justify-between rounded-lg border border-border p-3 text-sm">
+            <div
+              key={kind}
+              data-agent={kind}
+              data-running={agents[kind].running}
+              className="flex items-center justify-between rounded-lg border border-border p-3 text-sm"
+            >
               <span className="font-medium">{f(KIND_LABEL[kind])}</span>
               <span className={agents[kind].running ? 'text-branch' : 'text-text-muted'}>
                 {agents[kind].running ? f(M.running) : f(M.stopped)}
@@ -216,21 +261,35 @@ export function TrustSection({ bridgeReady }: { bridgeReady: boolean }) {
       </section>
 
       <section className={CARD}>
-        <SectionHeader title={f(M.keysTitle)} action={<button type="button" className={BUTTON_OUTLINE_ACCENT} onClick={() => setKeyDialog(true)}>{f(M.registerKey)}</button>} />
+        <SectionHeader
+          title={f(M.keysTitle)}
+          action={
+            <button type="button" className={BUTTON_OUTLINE_ACCENT} onClick={() => setKeyDialog(true)}>
+              {f(M.registerKey)}
+            </button>
+          }
+        />
         {allKeys.length === 0 ? <p className="text-sm text-text-muted">{f(M.noKeysList)}</p> : null}
         <ul className="flex flex-col gap-2" data-testid="signing-keys">
           {allKeys.map(({ kind, key }) => (
             <li key={`${kind}:${key.id}`} data-key={key.id} className="flex items-center gap-3 rounded-lg border border-border p-3 text-sm">
               <Avatar name={kind} />
               <div className="min-w-0 grow">
-                <p className="font-medium [overflow-wrap:anywhere]"><WrittenText>{key.label}</WrittenText></p>
+                <p className="font-medium [overflow-wrap:anywhere]">
+                  <WrittenText>{key.label}</WrittenText>
+                </p>
                 <p className="flex flex-wrap gap-x-2 text-xs text-text-muted">
                   <span>{f(KIND_LABEL[kind])}</span>
                   <LtrData>{key.id}</LtrData>
                   {key.path ? <LtrData>{key.path}</LtrData> : null}
                 </p>
               </div>
-              <button type="button" className={BUTTON_DANGER} aria-label={f(M.removeKeyLabel, { kind: f(KIND_LABEL[kind]), label: key.label })} onClick={() => setRemoving({ kind, key })}>
+              <button
+                type="button"
+                className={BUTTON_DANGER}
+                aria-label={f(M.removeKeyLabel, { kind: f(KIND_LABEL[kind]), label: key.label })}
+                onClick={() => setRemoving({ kind, key })}
+              >
                 <X aria-hidden className="h-4 w-4" />
               </button>
             </li>
@@ -264,7 +323,15 @@ export function TrustSection({ bridgeReady }: { bridgeReady: boolean }) {
   );
 }
 
-function KeyDialog({ isOpen, onClose, f }: { isOpen: boolean; onClose(): void; f: (descriptor: MessageDescriptor, values?: Record<string, string | number>) => string }) {
+function KeyDialog({
+  isOpen,
+  onClose,
+  f,
+}: {
+  isOpen: boolean;
+  onClose(): void;
+  f: (descriptor: MessageDescriptor, values?: Record<string, string | number>) => string;
+}) {
   const [kind, setKind] = useState<KeyKind>('gpg');
   const [id, setId] = useState('');
   const [label, setLabel] = useState('');
@@ -308,8 +375,12 @@ function KeyDialog({ isOpen, onClose, f }: { isOpen: boolean; onClose(): void; f
       badge={f(M.badge)}
       footer={
         <>
-          <button type="button" className={BUTTON_NEUTRAL} onClick={close}>{f(M.cancel)}</button>
-          <button type="submit" form="key-form" className={BUTTON_ACCENT} disabled={busy}>{f(M.addKey)}</button>
+          <button type="button" className={BUTTON_NEUTRAL} onClick={close}>
+            {f(M.cancel)}
+          </button>
+          <button type="submit" form="key-form" className={BUTTON_ACCENT} disabled={busy}>
+            {f(M.addKey)}
+          </button>
         </>
       }
     >
@@ -318,7 +389,9 @@ function KeyDialog({ isOpen, onClose, f }: { isOpen: boolean; onClose(): void; f
           <span className="font-medium">{f(M.type)}</span>
           <select value={kind} onChange={(event) => setKind(event.target.value as KeyKind)} className="px-2 py-1.5">
             {KEY_KINDS.map((value) => (
-              <option key={value} value={value}>{f(KIND_LABEL[value])}</option>
+              <option key={value} value={value}>
+                {f(KIND_LABEL[value])}
+              </option>
             ))}
           </select>
         </label>
@@ -328,7 +401,14 @@ function KeyDialog({ isOpen, onClose, f }: { isOpen: boolean; onClose(): void; f
         </label>
         <label className="flex flex-col gap-1">
           <span className="font-medium">{f(M.keyLabel)}</span>
-          <input name="key-label" required value={label} placeholder="My Laptop Key" onChange={(event) => setLabel(event.target.value)} className="px-2 py-1.5" />
+          <input
+            name="key-label"
+            required
+            value={label}
+            placeholder="My Laptop Key"
+            onChange={(event) => setLabel(event.target.value)}
+            className="px-2 py-1.5"
+          />
         </label>
         <label className="flex flex-col gap-1">
           <span className="font-medium">{f(M.keyPath)}</span>

@@ -15,7 +15,19 @@ export function SectionHeader({ title, description, action }: { title: ReactNode
   );
 }
 
-export function Switch({ label, help, checked, disabled, onChange }: { label: ReactNode; help?: ReactNode; checked: boolean; disabled?: boolean; onChange(value: boolean): void }) {
+export function Switch({
+  label,
+  help,
+  checked,
+  disabled,
+  onChange,
+}: {
+  label: ReactNode;
+  help?: ReactNode;
+  checked: boolean;
+  disabled?: boolean;
+  onChange(value: boolean): void;
+}) {
   return (
     <label className="flex items-start gap-2 text-sm">
       <input type="checkbox" role="switch" checked={checked} disabled={disabled} onChange={(event) => onChange(event.target.checked)} className="mt-0.5" />

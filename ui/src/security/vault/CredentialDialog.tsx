@@ -14,13 +14,31 @@ const M = {
   badge: { id: 'vault.badge', defaultMessage: 'Credentials Vault' },
   addTitle: { id: 'vault.addCredential', defaultMessage: 'Add credential' },
   replaceTitle: { id: 'vault.card.replace', defaultMessage: 'Replace credential' },
-  addDescription: { id: 'vault.form.addDescription', defaultMessage: 'Store a new secret in the OS credential vault for use by Ostrel integrations and Git operations.' },
-  replaceDescription: { id: 'vault.form.replaceDescription', defaultMessage: 'Replace the stored secret for this entry and keep integrations pointed at the same vault record.' },
+  addDescription: {
+    id: 'vault.form.addDescription',
+    defaultMessage: 'Store a new secret in the OS credential vault for use by Ostrel integrations and Git operations.',
+  },
+  replaceDescription: {
+    id: 'vault.form.replaceDescription',
+    defaultMessage: 'Replace the stored secret for this entry and keep integrations pointed at the same vault record.',
+  },
   afterTitle: { id: 'vault.after.title', defaultMessage: 'After this action' },
-  addAfter1: { id: 'vault.form.addAfter1', defaultMessage: 'Ostrel attempts to store the secret in the operating system vault instead of inside the repository.' },
-  addAfter2: { id: 'vault.form.addAfter2', defaultMessage: 'Integrations and authenticated Git operations can reuse this credential entry after the secure store accepts it.' },
-  replaceAfter1: { id: 'vault.form.replaceAfter1', defaultMessage: 'Ostrel attempts to keep the existing vault entry in place while replacing its stored secret.' },
-  replaceAfter2: { id: 'vault.form.replaceAfter2', defaultMessage: 'Integrations using this credential can reuse the replacement secret after the secure store confirms the write.' },
+  addAfter1: {
+    id: 'vault.form.addAfter1',
+    defaultMessage: 'Ostrel attempts to store the secret in the operating system vault instead of inside the repository.',
+  },
+  addAfter2: {
+    id: 'vault.form.addAfter2',
+    defaultMessage: 'Integrations and authenticated Git operations can reuse this credential entry after the secure store accepts it.',
+  },
+  replaceAfter1: {
+    id: 'vault.form.replaceAfter1',
+    defaultMessage: 'Ostrel attempts to keep the existing vault entry in place while replacing its stored secret.',
+  },
+  replaceAfter2: {
+    id: 'vault.form.replaceAfter2',
+    defaultMessage: 'Integrations using this credential can reuse the replacement secret after the secure store confirms the write.',
+  },
   label: { id: 'vault.form.label', defaultMessage: 'Label' },
   username: { id: 'vault.form.username', defaultMessage: 'Username or host' },
   forgeMetadata: { id: 'vault.form.forgeMetadata', defaultMessage: 'Forge metadata' },
@@ -43,7 +61,6 @@ const M = {
   save: { id: 'vault.form.save', defaultMessage: 'Save credential' },
   cancel: { id: 'vault.form.cancel', defaultMessage: 'Cancel' },
 } satisfies Record<string, MessageDescriptor>;
-
 
 interface Form {
   id?: string;
@@ -113,7 +130,9 @@ export function CredentialDialog({ state, onClose }: { state: { mode: 'add' } | 
       closeDisabled={saving}
       footer={
         <>
-          <button type="button" className={BUTTON_NEUTRAL} disabled={saving} onClick={close}>{f(M.cancel)}</button>
+          <button type="button" className={BUTTON_NEUTRAL} disabled={saving} onClick={close}>
+            {f(M.cancel)}
+          </button>
           <button type="submit" form="credential-form" className={BUTTON_ACCENT} disabled={saving}>
             {saving ? f(M.saving) : replace ? f(M.replaceTitle) : f(M.save)}
           </button>
@@ -126,7 +145,13 @@ export function CredentialDialog({ state, onClose }: { state: { mode: 'add' } | 
         />
         <label className="flex flex-col gap-1">
           <span className="font-medium">{f(M.label)}</span>
-          <input name="credential-label" value={form.label} placeholder="GitHub PAT" onChange={(event) => setForm({ ...form, label: event.target.value })} className="px-2 py-1.5" />
+          <input
+            name="credential-label"
+            value={form.label}
+            placeholder="GitHub PAT"
+            onChange={(event) => setForm({ ...form, label: event.target.value })}
+            className="px-2 py-1.5"
+          />
         </label>
         <label className="flex flex-col gap-1">
           <span className="font-medium">{f(M.username)}</span>
@@ -151,13 +176,20 @@ export function CredentialDialog({ state, onClose }: { state: { mode: 'add' } | 
           <span className="font-medium">{f(M.type)}</span>
           <select value={form.kind} onChange={(event) => setForm({ ...form, kind: Number(event.target.value) })} className="px-2 py-1.5">
             {CREDENTIAL_KINDS.map(([value, text]) => (
-              <option key={value} value={value}>{f(text)}</option>
+              <option key={value} value={value}>
+                {f(text)}
+              </option>
             ))}
           </select>
         </label>
         <label className="flex flex-col gap-1">
           <span className="font-medium">{replace ? f(M.replacement) : f(M.secret)}</span>
-          <SecretInput ref={secretField} name="credential-secret" placeholder={replace ? f(M.replacementPlaceholder) : f(M.secretPlaceholder)} className="px-2 py-1.5" />
+          <SecretInput
+            ref={secretField}
+            name="credential-secret"
+            placeholder={replace ? f(M.replacementPlaceholder) : f(M.secretPlaceholder)}
+            className="px-2 py-1.5"
+          />
         </label>
         {error ? <ErrorBox>{error}</ErrorBox> : null}
       </form>

@@ -40,7 +40,8 @@ export function describeVaultReadiness(bridge: boolean, readiness: VaultReadines
     return {
       label: formatMessage({ id: 'remoteReadiness.vault.checking', defaultMessage: 'Checking vault' }),
       tone: 'info',
-      message: own ?? formatMessage({ id: 'remoteReadiness.vault.checkingMessage', defaultMessage: 'Checking native secure storage for this desktop session.' }),
+      message:
+        own ?? formatMessage({ id: 'remoteReadiness.vault.checkingMessage', defaultMessage: 'Checking native secure storage for this desktop session.' }),
     };
   }
   if (readiness.available) {
@@ -97,8 +98,18 @@ export function describeRepoAuthReadiness(input: RepoAuthInput): RepoAuthReadine
   const checking = formatMessage({ id: 'remoteReadiness.auth.checking', defaultMessage: 'Checking authentication' });
   const readyLabel = formatMessage({ id: 'remoteReadiness.auth.ready', defaultMessage: 'Ready to authenticate' });
   const row = (ready: boolean, statusLabel: string, reason: string): RepoAuthReadiness => ({ ready, statusLabel, reason, coverageLabel: coverage });
-  if (!bridge) return row(false, blocked, formatMessage({ id: 'remoteReadiness.auth.noBridge', defaultMessage: 'Launch the desktop app to inspect vault-backed authentication readiness.' }));
-  if (vault.status === 'loading') return row(false, checking, formatMessage({ id: 'remoteReadiness.vault.checkingMessage', defaultMessage: 'Checking native secure storage for this desktop session.' }));
+  if (!bridge)
+    return row(
+      false,
+      blocked,
+      formatMessage({ id: 'remoteReadiness.auth.noBridge', defaultMessage: 'Launch the desktop app to inspect vault-backed authentication readiness.' }),
+    );
+  if (vault.status === 'loading')
+    return row(
+      false,
+      checking,
+      formatMessage({ id: 'remoteReadiness.vault.checkingMessage', defaultMessage: 'Checking native secure storage for this desktop session.' }),
+    );
   if (!vault.available) {
     return row(
       false,
@@ -109,11 +120,28 @@ export function describeRepoAuthReadiness(input: RepoAuthInput): RepoAuthReadine
       }),
     );
   }
-  if (!repoId) return row(false, blocked, formatMessage({ id: 'remoteReadiness.auth.noRepo', defaultMessage: 'Open a repository workspace to inspect remote bindings.' }));
-  if (m === 0) return row(false, blocked, formatMessage({ id: 'remoteReadiness.auth.noRemotes', defaultMessage: 'Add at least one remote before testing repository authentication.' }));
-  if (bindingStatus === 'loading') return row(false, checking, formatMessage({ id: 'remoteReadiness.auth.bindingsLoading', defaultMessage: 'Checking repository remote bindings.' }));
-  if (bindingStatus === 'error') return row(false, blocked, formatMessage({ id: 'remoteReadiness.auth.bindingsFailed', defaultMessage: 'Repository remote bindings are unavailable right now.' }));
-  if (n === 0) return row(false, blocked, formatMessage({ id: 'remoteReadiness.auth.noBindings', defaultMessage: 'Link at least one vault credential to a repository remote.' }));
+  if (!repoId)
+    return row(false, blocked, formatMessage({ id: 'remoteReadiness.auth.noRepo', defaultMessage: 'Open a repository workspace to inspect remote bindings.' }));
+  if (m === 0)
+    return row(
+      false,
+      blocked,
+      formatMessage({ id: 'remoteReadiness.auth.noRemotes', defaultMessage: 'Add at least one remote before testing repository authentication.' }),
+    );
+  if (bindingStatus === 'loading')
+    return row(false, checking, formatMessage({ id: 'remoteReadiness.auth.bindingsLoading', defaultMessage: 'Checking repository remote bindings.' }));
+  if (bindingStatus === 'error')
+    return row(
+      false,
+      blocked,
+      formatMessage({ id: 'remoteReadiness.auth.bindingsFailed', defaultMessage: 'Repository remote bindings are unavailable right now.' }),
+    );
+  if (n === 0)
+    return row(
+      false,
+      blocked,
+      formatMessage({ id: 'remoteReadiness.auth.noBindings', defaultMessage: 'Link at least one vault credential to a repository remote.' }),
+    );
   if (n < m) {
     const missing = m - n;
     const tail =
@@ -129,7 +157,10 @@ export function describeRepoAuthReadiness(input: RepoAuthInput): RepoAuthReadine
   return row(
     true,
     readyLabel,
-    formatMessage({ id: 'remoteReadiness.auth.allLinked', defaultMessage: 'Vault, repository and remote bindings are ready for authenticated Git and forge actions.' }),
+    formatMessage({
+      id: 'remoteReadiness.auth.allLinked',
+      defaultMessage: 'Vault, repository and remote bindings are ready for authenticated Git and forge actions.',
+    }),
   );
 }
 
@@ -158,11 +189,18 @@ export function describeRemoteAccountReadiness(input: RemoteAccountInput): Remot
     );
   }
   const checking = formatMessage({ id: 'remoteReadiness.account.checking', defaultMessage: 'Checking saved account' });
-  if (input.vault.status === 'loading') return no(checking, formatMessage({ id: 'remoteReadiness.vault.checkingMessage', defaultMessage: 'Checking native secure storage for this desktop session.' }));
+  if (input.vault.status === 'loading')
+    return no(
+      checking,
+      formatMessage({ id: 'remoteReadiness.vault.checkingMessage', defaultMessage: 'Checking native secure storage for this desktop session.' }),
+    );
   if (!input.vault.available) {
     return no(
       formatMessage({ id: 'remoteReadiness.vault.unavailable', defaultMessage: 'Vault unavailable' }),
-      formatMessage({ id: 'remoteReadiness.account.vaultUnavailable', defaultMessage: 'Native secure storage is unavailable, so Ostrel cannot rely on a saved remote account yet.' }),
+      formatMessage({
+        id: 'remoteReadiness.account.vaultUnavailable',
+        defaultMessage: 'Native secure storage is unavailable, so Ostrel cannot rely on a saved remote account yet.',
+      }),
     );
   }
   if (!input.repoId) {
@@ -177,11 +215,18 @@ export function describeRemoteAccountReadiness(input: RemoteAccountInput): Remot
       formatMessage({ id: 'remoteReadiness.account.selectRemoteReason', defaultMessage: 'Select a remote before reviewing saved-account readiness.' }),
     );
   }
-  if (input.bindingStatus === 'loading') return no(checking, formatMessage({ id: 'remoteReadiness.account.bindingLoading', defaultMessage: 'Checking the saved account binding for {remote}.' }, { remote }));
+  if (input.bindingStatus === 'loading')
+    return no(
+      checking,
+      formatMessage({ id: 'remoteReadiness.account.bindingLoading', defaultMessage: 'Checking the saved account binding for {remote}.' }, { remote }),
+    );
   if (input.bindingStatus === 'error') {
     return no(
       formatMessage({ id: 'remoteReadiness.account.bindingUnavailable', defaultMessage: 'Binding unavailable' }),
-      formatMessage({ id: 'remoteReadiness.account.bindingFailed', defaultMessage: 'Ostrel could not load the saved account binding for {remote}.' }, { remote }),
+      formatMessage(
+        { id: 'remoteReadiness.account.bindingFailed', defaultMessage: 'Ostrel could not load the saved account binding for {remote}.' },
+        { remote },
+      ),
     );
   }
   if (input.hasBinding) {
@@ -189,7 +234,10 @@ export function describeRemoteAccountReadiness(input: RemoteAccountInput): Remot
       ready: true,
       statusLabel: formatMessage({ id: 'remoteReadiness.account.ready', defaultMessage: 'Saved account ready' }),
       reason: formatMessage(
-        { id: 'remoteReadiness.account.readyReason', defaultMessage: 'The selected remote {remote} has a saved account binding and the secure vault is available.' },
+        {
+          id: 'remoteReadiness.account.readyReason',
+          defaultMessage: 'The selected remote {remote} has a saved account binding and the secure vault is available.',
+        },
         { remote },
       ),
     };

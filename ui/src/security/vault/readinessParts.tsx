@@ -32,10 +32,16 @@ export function ReadinessBanner({
 }) {
   const intl = useIntl();
   return (
-    <section data-testid="readiness-banner" data-tone={tone} className={`flex flex-col gap-2 rounded-xl border px-3 py-2.5 text-sm text-text ${BANNER_TONE[tone]}`}>
+    <section
+      data-testid="readiness-banner"
+      data-tone={tone}
+      className={`flex flex-col gap-2 rounded-xl border px-3 py-2.5 text-sm text-text ${BANNER_TONE[tone]}`}
+    >
       <div className="flex flex-wrap items-center gap-2">
         {chips.map((chip, index) => (
-          <span key={index} className="rounded-full border border-border bg-surface px-2 py-0.5 text-xs font-medium">{chip}</span>
+          <span key={index} className="rounded-full border border-border bg-surface px-2 py-0.5 text-xs font-medium">
+            {chip}
+          </span>
         ))}
         <span className="grow" />
         {onRecheck ? (
@@ -45,7 +51,9 @@ export function ReadinessBanner({
         ) : null}
       </div>
       {reasons.filter(Boolean).map((reason, index) => (
-        <p key={index} className="[overflow-wrap:anywhere]">{reason}</p>
+        <p key={index} className="[overflow-wrap:anywhere]">
+          {reason}
+        </p>
       ))}
       {children}
     </section>

@@ -59,7 +59,8 @@ export function useVaultReadiness(enabled: boolean): { readiness: VaultReadiness
 
 /** Whether vault-backed actions may run, and why not when they may not. */
 export function vaultActionsBlockedReason(bridge: boolean, readiness: VaultReadiness, summaryMessage: string): string | undefined {
-  if (!bridge) return formatMessage({ id: 'settings.integrations.vault.actionsDesktop', defaultMessage: 'Launch the desktop app to use vault-backed account actions.' });
+  if (!bridge)
+    return formatMessage({ id: 'settings.integrations.vault.actionsDesktop', defaultMessage: 'Launch the desktop app to use vault-backed account actions.' });
   if (readiness.status === 'loading' || readiness.status === 'idle') {
     return formatMessage({ id: 'settings.integrations.vault.actionsChecking', defaultMessage: 'Checking native secure storage for this desktop session.' });
   }

@@ -1,7 +1,14 @@
 // What the vault shows for each stored credential: the forge account it stands for, whether it is
 // that host's default, and which remotes of the open repository use it.
 import type { MessageDescriptor } from '../../shared/messages';
-import { credentialToForgeAccount, isBoundAccount, normalizeHostAndPort, type AccountPreference, type CredentialEntry, type ForgeAccount } from '../../session/credentials/forgeAccounts';
+import {
+  credentialToForgeAccount,
+  isBoundAccount,
+  normalizeHostAndPort,
+  type AccountPreference,
+  type CredentialEntry,
+  type ForgeAccount,
+} from '../../session/credentials/forgeAccounts';
 import type { RemoteBinding } from '../credentials/remoteAccountsStore';
 
 export const CREDENTIAL_KINDS: Array<[number, MessageDescriptor]> = [

@@ -76,8 +76,7 @@ async function discard(ops: AgentRepositoryOperations, repoId: string, body: Pro
   const wanted = new Set(paths);
   const targets = ops.statusRecords().filter((record) => wanted.has(record.path));
   if (targets.length === 0) return failed('None of the requested paths have working-tree changes to discard.');
-  const untracked = (record: ChangeRecord) =>
-    record.tracked === false || (record.tracked === undefined && record.staged !== true && record.change === 1);
+  const untracked = (record: ChangeRecord) => record.tracked === false || (record.tracked === undefined && record.staged !== true && record.change === 1);
   const remove = [...new Set(targets.filter(untracked).map((record) => record.path))];
   const restore = [...new Set(targets.filter((record) => !untracked(record)).map((record) => record.path))];
   try {

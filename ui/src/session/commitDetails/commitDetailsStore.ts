@@ -60,14 +60,19 @@ const num = (value: unknown) => (typeof value === 'number' && Number.isFinite(va
 
 export function fileChangeFromCommit(raw: Record<string, unknown>): FileChange {
   const status = STATUS_LETTERS[String(raw.status ?? '').toLowerCase()] ?? 'M';
-  const change: FileChange = { path: String(raw.path ?? ''), status, additions: num(raw.additions), deletions: num(raw.deletions), binary: raw.binary === true };
+  const change: FileChange = {
+    path: String(raw.path ?? ''),
+    status,
+    additions: num(raw.additions),
+    deletions: num(raw.deletions),
+    binary: raw.binary === true,
+  };
   if (typeof raw.fromPath === 'string' && raw.fromPath) change.fromPath = raw.fromPath;
   return change;
 }
 
 export function fileChangeFromStatus(record: ChangeRecord): FileChange {
-  const status: FileStatus =
-    record.change === 1 ? (record.tracked === false ? 'U' : 'A') : record.change === 3 ? 'D' : record.change === 4 ? 'R' : 'M';
+  const status: FileStatus = record.change === 1 ? (record.tracked === false ? 'U' : 'A') : record.change === 3 ? 'D' : record.change === 4 ? 'R' : 'M';
   const change: FileChange = { path: record.path, status, additions: record.additions ?? 0, deletions: record.deletions ?? 0, binary: record.binary === true };
   if (status === 'R' && record.fromPath) change.fromPath = record.fromPath;
   return change;
@@ -170,7 +175,12 @@ export function createCommitDetailsModule(options: CommitDetailsOptions = {}): {
           const changes = statusChanges().map(fileChangeFromStatus);
           if (showsCommit(repoId, commitId, base)) {
             const seconds = Math.floor(now() / 1000);
-            set({ changes, commitInfo: { message: formatMessage(WIP_SUMMARY), author: formatMessage(WIP_AUTHOR), committer: formatMessage(WIP_AUTHOR), timestamp: seconds }, baseCommitId: null, changesLoading: false });
+            set({
+              changes,
+              commitInfo: { message: formatMessage(WIP_SUMMARY), author: formatMessage(WIP_AUTHOR), committer: formatMessage(WIP_AUTHOR), timestamp: seconds },
+              baseCommitId: null,
+              changesLoading: false,
+            });
           }
           return;
         }

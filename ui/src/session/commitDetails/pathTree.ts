@@ -41,8 +41,7 @@ export function buildPathTree<T>(items: T[], pathOf: (item: T) => string, kindOf
   return root;
 }
 
-const byKindThenName = <T,>(a: PathTreeNode<T>, b: PathTreeNode<T>) =>
-  a.kind === b.kind ? a.segment.localeCompare(b.segment) : a.kind === 'tree' ? -1 : 1;
+const byKindThenName = <T>(a: PathTreeNode<T>, b: PathTreeNode<T>) => (a.kind === b.kind ? a.segment.localeCompare(b.segment) : a.kind === 'tree' ? -1 : 1);
 
 export function flattenPathTree<T>(node: PathTreeNode<T>, expandedPaths: Set<string>, depth = 0): PathTreeRow<T>[] {
   const rows: PathTreeRow<T>[] = [];

@@ -146,9 +146,7 @@ export function credentialToForgeAccount(credential: CredentialEntry, providers:
 export function isBoundAccount(preferences: AccountPreference[], providerId: string, host: string, credentialId: string): boolean {
   return preferences.some(
     (entry) =>
-      entry.credentialId === credentialId &&
-      entry.providerId.toLowerCase() === providerId &&
-      normalizeHostAndPort(entry.host) === normalizeHostAndPort(host),
+      entry.credentialId === credentialId && entry.providerId.toLowerCase() === providerId && normalizeHostAndPort(entry.host) === normalizeHostAndPort(host),
   );
 }
 

@@ -24,8 +24,7 @@ export interface HistoryEntry {
   pageToken?: string;
 }
 
-const stringList = (value: unknown): string[] =>
-  Array.isArray(value) ? value.filter((item): item is string => typeof item === 'string') : [];
+const stringList = (value: unknown): string[] => (Array.isArray(value) ? value.filter((item): item is string => typeof item === 'string') : []);
 
 export function mapHistoryRecord(raw: unknown): HistoryEntry {
   const record = (typeof raw === 'object' && raw !== null ? raw : {}) as Record<string, unknown>;

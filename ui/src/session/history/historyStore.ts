@@ -21,11 +21,7 @@ import {
   withWipEntry,
   type HistoryEntry,
 } from './historyEntries';
-import {
-  historyWorkspaceRecordText,
-  readHistoryWorkspaceRecord,
-  writeHistoryWorkspaceRecord,
-} from './historyWorkspaceRecord';
+import { historyWorkspaceRecordText, readHistoryWorkspaceRecord, writeHistoryWorkspaceRecord } from './historyWorkspaceRecord';
 
 export const HISTORY_FLUSH_DELAY_MS = 50;
 export const HISTORY_FINGERPRINT_POLL_MS = 2000;
@@ -168,7 +164,7 @@ const EMPTY_DATA = (): HistoryData => ({
 });
 
 export function createHistoryModule(options: HistoryModuleOptions = {}): HistoryModule {
-  const call = options.call ?? (<T,>(command: string, args: Record<string, unknown>) => callCommand<T>(command, args));
+  const call = options.call ?? (<T>(command: string, args: Record<string, unknown>) => callCommand<T>(command, args));
   const bridge = options.bridge ?? pageBridge;
   const status = options.status;
   const storage = options.storage ?? (() => undefined);
@@ -582,9 +578,11 @@ export function createHistoryModule(options: HistoryModuleOptions = {}): History
         // A commit beyond the loaded pages (a search result): the pages up to it are loaded, then
         // it is selected; the request stays for the list to land on it.
         if (!listed)
-          void get().loadThrough({ commitId }).then((found) => {
-            if (found && get().revealRequest?.nonce === nonce) set(singleSelection(commitId));
-          });
+          void get()
+            .loadThrough({ commitId })
+            .then((found) => {
+              if (found && get().revealRequest?.nonce === nonce) set(singleSelection(commitId));
+            });
       },
 
       requestRevealRef(refName, { commitId, behavior = 'smooth', allowScopeExpand = true } = {}) {

@@ -16,8 +16,7 @@ export interface HistoryWorkspaceRecord {
   workspaces: Record<string, StoredHistoryWorkspace>;
 }
 
-const isObject = (value: unknown): value is Record<string, unknown> =>
-  typeof value === 'object' && value !== null && !Array.isArray(value);
+const isObject = (value: unknown): value is Record<string, unknown> => typeof value === 'object' && value !== null && !Array.isArray(value);
 
 /** An unreadable record counts as empty. */
 export function parseHistoryWorkspaceRecord(text: string | null): HistoryWorkspaceRecord {

@@ -297,6 +297,7 @@ export const useMergeWorkspace = create<MergeWorkspaceState>()((set, get) => {
 // Recovery dialogs reach the workspace through the foundation's registration point.
 conflictWorkspaceRegistry.register({
   syncConflicts: (repoId, conflicts) => void useMergeWorkspace.getState().syncFromStatus(repoId, conflicts, true),
-  focus: (path, viewMode) => useMergeWorkspace.getState().focusConflict(path, viewMode === 'lens' ? 'lens' : viewMode === 'dashboard' ? 'dashboard' : undefined),
+  focus: (path, viewMode) =>
+    useMergeWorkspace.getState().focusConflict(path, viewMode === 'lens' ? 'lens' : viewMode === 'dashboard' ? 'dashboard' : undefined),
   reset: () => useMergeWorkspace.getState().reset(),
 });

@@ -16,11 +16,7 @@ export const noHead: HeadSource = { head: () => null };
 /** The head of the repository the page shows, as the repository store registered it. */
 export const shownHead: HeadSource = { head: () => shownRepositoryLinks().shownRepository().head ?? null };
 
-export function reportReferenceFailure(
-  label: string,
-  input: FailureInput,
-  extraActions: (spec: RecoverySpec) => RecoveryAction[] = () => [],
-): HandledError {
+export function reportReferenceFailure(label: string, input: FailureInput, extraActions: (spec: RecoverySpec) => RecoveryAction[] = () => []): HandledError {
   const guarded = guardBridgeFailure(input.error, label);
   if (guarded) return guarded;
   const spec = buildActionRecovery(input);

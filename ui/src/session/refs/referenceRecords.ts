@@ -81,7 +81,9 @@ export function mapTagRecord(value: unknown): TagRecord | undefined {
   const shownName = name || stripPrefix(fullRef, ['refs/tags/']);
   if (!shownName || !fullRef) return undefined;
   const kind = text(raw.kind).toLowerCase();
-  const targetType = text(raw.target_object_type ?? raw.targetObjectType).trim().toLowerCase();
+  const targetType = text(raw.target_object_type ?? raw.targetObjectType)
+    .trim()
+    .toLowerCase();
   const tag: TagRecord = {
     fullRef,
     name: shownName,

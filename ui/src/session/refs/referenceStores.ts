@@ -105,63 +105,100 @@ export function createReferenceModule(options: ReferenceModuleOptions = {}): Ref
       async create(repoId, name, startPoint, checkoutAfter = false) {
         const target = toRef('refs/heads/', name);
         const summary = startPoint ? `from ${startPoint}` : undefined;
-        await run(repoId, 'Create branch', 'branch-create', target, summary, 'rpc_repo_create_branch', { repoId, name, startPoint: startPoint ?? '' }, checkoutAfter ? {} : { branches: true, history: true });
+        await run(
+          repoId,
+          'Create branch',
+          'branch-create',
+          target,
+          summary,
+          'rpc_repo_create_branch',
+          { repoId, name, startPoint: startPoint ?? '' },
+          checkoutAfter ? {} : { branches: true, history: true },
+        );
         if (checkoutAfter && options.checkout) await options.checkout(repoId, target);
       },
 
       rename: (repoId, name, newName) =>
-        run(repoId, 'Rename branch', 'branch-rename', toRef('refs/heads/', name), `rename to ${newName}`, 'rpc_repo_rename_branch', { repoId, name, newName }, { branches: true, history: true, status: true }),
+        run(
+          repoId,
+          'Rename branch',
+          'branch-rename',
+          toRef('refs/heads/', name),
+          `rename to ${newName}`,
+          'rpc_repo_rename_branch',
+          { repoId, name, newName },
+          { branches: true, history: true, status: true },
+        ),
 
       remove(repoId, name, force = false) {
         const target = toRef('refs/heads/', name);
         const flags: RefreshFlags = { branches: true, history: true, status: true };
-        return run(repoId, 'Delete branch', 'branch-delete', target, force ? 'force delete' : undefined, 'rpc_repo_delete_branch', { repoId, name, force }, flags, (spec) => {
-          const message = cleanErrorMessage(spec.errorMessage);
-          if (!message.toLowerCase().includes('not fully merged') || !repoId) return [];
-          return [
-            {
-              id: 'force-delete-branch',
-              label: 'Force delete branch',
-              tone: 'danger',
-              confirm: {
-                title: 'Force delete branch?',
-                description: 'This removes the branch even though Git says it is not fully merged.',
-                confirmLabel: 'Force delete',
-                cancelLabel: 'Keep branch',
-                riskLevel: 'high',
-                maxWidthClass: 'max-w-2xl',
-                details: [
-                  { label: 'Branch', value: name },
-                  { label: 'Safe delete result', value: message },
-                  { label: 'Force flag', value: 'Enabled' },
-                ],
-                infoBoxes: [
-                  {
-                    title: 'Before you continue',
-                    tone: 'danger',
-                    items: [
-                      'Unique commits can become hard to find if no other branch, tag or remote points to them.',
-                      'Cancel and inspect the branch history if you are not certain it is disposable.',
-                      'This only deletes the local branch reference; it does not delete a remote branch.',
-                    ],
-                  },
-                ],
-                note: 'The safer alternative is to cancel, compare the branch, then merge, cherry-pick or tag anything you still need.',
-                loadingMessage: `Ostrel is force deleting local branch ${name} and refreshing branch/history state.`,
-                loadingLabel: 'Force deleting...',
+        return run(
+          repoId,
+          'Delete branch',
+          'branch-delete',
+          target,
+          force ? 'force delete' : undefined,
+          'rpc_repo_delete_branch',
+          { repoId, name, force },
+          flags,
+          (spec) => {
+            const message = cleanErrorMessage(spec.errorMessage);
+            if (!message.toLowerCase().includes('not fully merged') || !repoId) return [];
+            return [
+              {
+                id: 'force-delete-branch',
+                label: 'Force delete branch',
+                tone: 'danger',
+                confirm: {
+                  title: 'Force delete branch?',
+                  description: 'This removes the branch even though Git says it is not fully merged.',
+                  confirmLabel: 'Force delete',
+                  cancelLabel: 'Keep branch',
+                  riskLevel: 'high',
+                  maxWidthClass: 'max-w-2xl',
+                  details: [
+                    { label: 'Branch', value: name },
+                    { label: 'Safe delete result', value: message },
+                    { label: 'Force flag', value: 'Enabled' },
+                  ],
+                  infoBoxes: [
+                    {
+                      title: 'Before you continue',
+                      tone: 'danger',
+                      items: [
+                        'Unique commits can become hard to find if no other branch, tag or remote points to them.',
+                        'Cancel and inspect the branch history if you are not certain it is disposable.',
+                        'This only deletes the local branch reference; it does not delete a remote branch.',
+                      ],
+                    },
+                  ],
+                  note: 'The safer alternative is to cancel, compare the branch, then merge, cherry-pick or tag anything you still need.',
+                  loadingMessage: `Ostrel is force deleting local branch ${name} and refreshing branch/history state.`,
+                  loadingLabel: 'Force deleting...',
+                },
+                run: async () => {
+                  await call('rpc_repo_delete_branch', { repoId, name, force: true });
+                  await refresh(repoId, flags);
+                },
               },
-              run: async () => {
-                await call('rpc_repo_delete_branch', { repoId, name, force: true });
-                await refresh(repoId, flags);
-              },
-            },
-          ];
-        });
+            ];
+          },
+        );
       },
 
       setUpstream(repoId, name, upstream, unset = false) {
         const summary = unset ? 'unset upstream' : upstream ? `track ${upstream}` : undefined;
-        return run(repoId, 'Set branch upstream', 'branch-upstream', toRef('refs/heads/', name), summary, 'rpc_repo_set_branch_upstream', { repoId, name, upstream: upstream ?? '', unset }, { branches: true, sync: true });
+        return run(
+          repoId,
+          'Set branch upstream',
+          'branch-upstream',
+          toRef('refs/heads/', name),
+          summary,
+          'rpc_repo_set_branch_upstream',
+          { repoId, name, upstream: upstream ?? '', unset },
+          { branches: true, sync: true },
+        );
       },
     };
   });
@@ -180,7 +217,15 @@ export function createReferenceModule(options: ReferenceModuleOptions = {}): Ref
   });
 
   const useTags: UseBoundStore<StoreApi<TagsState>> = create<TagsState>()((set) => {
-    async function run(repoId: string, label: string, action: 'tag-create' | 'tag-delete', name: string, summary: string | undefined, command: string, args: Record<string, unknown>) {
+    async function run(
+      repoId: string,
+      label: string,
+      action: 'tag-create' | 'tag-delete',
+      name: string,
+      summary: string | undefined,
+      command: string,
+      args: Record<string, unknown>,
+    ) {
       try {
         await call(command, args);
       } catch (error) {
@@ -197,7 +242,13 @@ export function createReferenceModule(options: ReferenceModuleOptions = {}): Ref
       load: (repoId) => loadTags(repoId),
       clear: () => set({ repoId: null, loading: false, error: null, tags: [] }),
       create: (repoId, name, target, message, signed = false) =>
-        run(repoId, 'Create tag', 'tag-create', name, target ? `for ${target}` : undefined, 'rpc_repo_create_tag', { repoId, name, target, message: message ?? '', signed }),
+        run(repoId, 'Create tag', 'tag-create', name, target ? `for ${target}` : undefined, 'rpc_repo_create_tag', {
+          repoId,
+          name,
+          target,
+          message: message ?? '',
+          signed,
+        }),
       remove: (repoId, name) => run(repoId, 'Delete tag', 'tag-delete', name, undefined, 'rpc_repo_delete_tag', { repoId, name }),
     };
   });
@@ -227,7 +278,10 @@ export function createReferenceModule(options: ReferenceModuleOptions = {}): Ref
     empty: () => ({ entries: [] as ReflogEntry[], requestKey: null as string | null }),
     keyOf: reflogKey,
     request: (repoId, refName: string, limit: number) => call<unknown[]>('rpc_repo_list_reflog', { repoId, refName, limit }),
-    map: (reply, repoId, refName, limit) => ({ entries: (Array.isArray(reply) ? reply : []).map(mapReflogEntry), requestKey: reflogKey(repoId, refName, limit) }),
+    map: (reply, repoId, refName, limit) => ({
+      entries: (Array.isArray(reply) ? reply : []).map(mapReflogEntry),
+      requestKey: reflogKey(repoId, refName, limit),
+    }),
     keepReplies: true,
   });
 

@@ -177,8 +177,14 @@ export function tagMenuTarget(tag: TagRecord, isActive: boolean) {
 }
 
 const TAG_TITLES: Record<TagKind, MessageDescriptor> = {
-  annotated: { id: 'gitSidebar.tags.annotatedTitle', defaultMessage: 'Click to reveal annotated tag {name} in history. Right-click for tag actions. {targetTypeLabel}' },
-  lightweight: { id: 'gitSidebar.tags.lightweightTitle', defaultMessage: 'Click to reveal lightweight tag {name} in history. Right-click for tag actions. {targetTypeLabel}' },
+  annotated: {
+    id: 'gitSidebar.tags.annotatedTitle',
+    defaultMessage: 'Click to reveal annotated tag {name} in history. Right-click for tag actions. {targetTypeLabel}',
+  },
+  lightweight: {
+    id: 'gitSidebar.tags.lightweightTitle',
+    defaultMessage: 'Click to reveal lightweight tag {name} in history. Right-click for tag actions. {targetTypeLabel}',
+  },
   signed: { id: 'gitSidebar.tags.signedTitle', defaultMessage: 'Click to reveal signed tag {name} in history. Right-click for tag actions. {targetTypeLabel}' },
 };
 

@@ -58,7 +58,16 @@ export function createStashModule(options: ReferenceModuleOptions = {}): { useSt
       repoId: string,
       index: number,
       stashId: string | undefined,
-      spec: { label: string; action: RepoActionId; command: string; args: Record<string, unknown>; flags: RefreshFlags; failureFlags?: RefreshFlags; target: string; summary?: string },
+      spec: {
+        label: string;
+        action: RepoActionId;
+        command: string;
+        args: Record<string, unknown>;
+        flags: RefreshFlags;
+        failureFlags?: RefreshFlags;
+        target: string;
+        summary?: string;
+      },
     ): Promise<void> {
       await confirmPosition(repoId, index, stashId);
       try {
@@ -103,13 +112,36 @@ export function createStashModule(options: ReferenceModuleOptions = {}): { useSt
       },
 
       apply: (repoId, index, stashId) =>
-        positional(repoId, index, stashId, { label: 'Apply stash', action: 'stash-apply', command: 'rpc_repo_stash_apply', args: {}, flags: { status: true }, failureFlags: { status: true }, target: stashRef(index) }),
+        positional(repoId, index, stashId, {
+          label: 'Apply stash',
+          action: 'stash-apply',
+          command: 'rpc_repo_stash_apply',
+          args: {},
+          flags: { status: true },
+          failureFlags: { status: true },
+          target: stashRef(index),
+        }),
 
       pop: (repoId, index, stashId) =>
-        positional(repoId, index, stashId, { label: 'Pop stash', action: 'stash-pop', command: 'rpc_repo_stash_pop', args: {}, flags: { stashes: true, status: true }, failureFlags: { status: true }, target: stashRef(index) }),
+        positional(repoId, index, stashId, {
+          label: 'Pop stash',
+          action: 'stash-pop',
+          command: 'rpc_repo_stash_pop',
+          args: {},
+          flags: { stashes: true, status: true },
+          failureFlags: { status: true },
+          target: stashRef(index),
+        }),
 
       drop: (repoId, index, stashId) =>
-        positional(repoId, index, stashId, { label: 'Drop stash', action: 'stash-drop', command: 'rpc_repo_stash_drop', args: {}, flags: { stashes: true, status: true }, target: stashRef(index) }),
+        positional(repoId, index, stashId, {
+          label: 'Drop stash',
+          action: 'stash-drop',
+          command: 'rpc_repo_stash_drop',
+          args: {},
+          flags: { stashes: true, status: true },
+          target: stashRef(index),
+        }),
 
       branchFromStash(repoId, index, name, stashId) {
         const all: RefreshFlags = { stashes: true, status: true, branches: true, history: true, sync: true };

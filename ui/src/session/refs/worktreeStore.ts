@@ -145,46 +145,49 @@ export function createWorktreeModule(options: ReferenceModuleOptions = {}): { us
       } catch (error) {
         if (get().repoId !== repoId) return;
         set({ error: errorText(error) });
-        throw reportReferenceFailure('Delete worktree', { action: 'worktree-delete', error, currentRef: head.head(), targetRef: path }, (spec): RecoveryAction[] =>
-          spec.scenario === 'worktree-busy'
-            ? [
-                {
-                  id: 'force-delete-worktree',
-                  label: 'Force delete worktree',
-                  tone: 'danger',
-                  confirm: {
-                    title: 'Force delete worktree?',
-                    description: 'Retry the delete with force enabled. This removes the worktree even though Git still considers it busy or unsafe.',
-                    confirmLabel: 'Force delete',
-                    cancelLabel: 'Keep worktree',
-                    riskLevel: 'high',
-                    maxWidthClass: 'max-w-2xl',
-                    details: [
-                      { label: 'Path', value: path },
-                      { label: 'Force flag', value: 'Enabled' },
-                    ],
-                    infoBoxes: [
-                      {
-                        title: 'Before you continue',
-                        tone: 'danger',
-                        items: [
-                          'Force delete can remove local files from a worktree Git considered busy, dirty or locked.',
-                          'Cancel and open the worktree first if you may need to commit, stash or copy local work.',
-                          'The branch or commit reference is not deleted automatically, but disk contents can be removed.',
-                        ],
-                      },
-                    ],
-                    note: 'The safer alternative is to cancel, open the worktree, stash or commit local work, then retry the normal delete.',
-                    loadingMessage: 'Ostrel is force deleting the linked worktree and refreshing the worktree list.',
-                    loadingLabel: 'Force deleting...',
+        throw reportReferenceFailure(
+          'Delete worktree',
+          { action: 'worktree-delete', error, currentRef: head.head(), targetRef: path },
+          (spec): RecoveryAction[] =>
+            spec.scenario === 'worktree-busy'
+              ? [
+                  {
+                    id: 'force-delete-worktree',
+                    label: 'Force delete worktree',
+                    tone: 'danger',
+                    confirm: {
+                      title: 'Force delete worktree?',
+                      description: 'Retry the delete with force enabled. This removes the worktree even though Git still considers it busy or unsafe.',
+                      confirmLabel: 'Force delete',
+                      cancelLabel: 'Keep worktree',
+                      riskLevel: 'high',
+                      maxWidthClass: 'max-w-2xl',
+                      details: [
+                        { label: 'Path', value: path },
+                        { label: 'Force flag', value: 'Enabled' },
+                      ],
+                      infoBoxes: [
+                        {
+                          title: 'Before you continue',
+                          tone: 'danger',
+                          items: [
+                            'Force delete can remove local files from a worktree Git considered busy, dirty or locked.',
+                            'Cancel and open the worktree first if you may need to commit, stash or copy local work.',
+                            'The branch or commit reference is not deleted automatically, but disk contents can be removed.',
+                          ],
+                        },
+                      ],
+                      note: 'The safer alternative is to cancel, open the worktree, stash or commit local work, then retry the normal delete.',
+                      loadingMessage: 'Ostrel is force deleting the linked worktree and refreshing the worktree list.',
+                      loadingLabel: 'Force deleting...',
+                    },
+                    run: async () => {
+                      await call('rpc_worktree_delete', { repoId, path, force: true });
+                      await refresh(repoId, { worktrees: true });
+                    },
                   },
-                  run: async () => {
-                    await call('rpc_worktree_delete', { repoId, path, force: true });
-                    await refresh(repoId, { worktrees: true });
-                  },
-                },
-              ]
-            : [],
+                ]
+              : [],
         );
       }
       if (get().repoId !== repoId) return;

@@ -56,12 +56,14 @@ export interface StagedOverlay {
 }
 
 export function normalizeRelativePath(path: string): string {
-  return path.replace(/\\/g, '/').replace(/^(?:\.\/)+/, '').replace(/^\/+/, '');
+  return path
+    .replace(/\\/g, '/')
+    .replace(/^(?:\.\/)+/, '')
+    .replace(/^\/+/, '');
 }
 
 const optionalBoolean = (value: unknown): boolean | undefined => (typeof value === 'boolean' ? value : undefined);
-const optionalNumber = (value: unknown): number | undefined =>
-  typeof value === 'number' && Number.isFinite(value) ? value : undefined;
+const optionalNumber = (value: unknown): number | undefined => (typeof value === 'number' && Number.isFinite(value) ? value : undefined);
 
 export function mapStatusChangeRecord(raw: unknown): ChangeRecord {
   const item = (typeof raw === 'object' && raw !== null ? raw : {}) as Record<string, unknown>;
@@ -94,11 +96,7 @@ export function extractStatusChanges(payload: unknown): ChangeRecord[] {
   return Array.isArray(changes) ? changes.map(mapStatusChangeRecord) : [];
 }
 
-export function buildDerivedStatusCollections(
-  changes: ChangeRecord[],
-  selectedPath: string | null,
-  selectedStaged: boolean | null,
-): DerivedStatusCollections {
+export function buildDerivedStatusCollections(changes: ChangeRecord[], selectedPath: string | null, selectedStaged: boolean | null): DerivedStatusCollections {
   const changesByPath = new Map<string, ChangeRecord[]>();
   const stagedChanges: ChangeRecord[] = [];
   const unstagedChanges: ChangeRecord[] = [];
@@ -222,11 +220,7 @@ export function applyOverlays(
  * A difference message applied to the current list: named paths take the new records in place,
  * removed paths go, new paths join at the end in arrival order. Paths not named keep their place.
  */
-export function mergeDifference(
-  current: Map<string, ChangeRecord[]>,
-  incoming: ChangeRecord[],
-  removedPaths: string[],
-): ChangeRecord[] {
+export function mergeDifference(current: Map<string, ChangeRecord[]>, incoming: ChangeRecord[], removedPaths: string[]): ChangeRecord[] {
   const byPath = new Map(current);
   for (const path of removedPaths) byPath.delete(path);
   const replaced = new Set<string>();

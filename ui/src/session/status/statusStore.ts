@@ -69,7 +69,11 @@ export interface StatusModuleOptions {
   cacheLimit?: number;
 }
 
-function listsFrom(changes: ChangeRecord[], selectedPath: string | null, selectedStaged: boolean | null): StatusLists & { conflicts: ReturnType<typeof buildDerivedStatusCollections>['conflicts'] } {
+function listsFrom(
+  changes: ChangeRecord[],
+  selectedPath: string | null,
+  selectedStaged: boolean | null,
+): StatusLists & { conflicts: ReturnType<typeof buildDerivedStatusCollections>['conflicts'] } {
   const derived = buildDerivedStatusCollections(changes, selectedPath, selectedStaged);
   return {
     changes,
@@ -156,9 +160,7 @@ export function createStatusModule(options: StatusModuleOptions = {}): StatusMod
         if (seq < state.seq || (seq === state.seq && seq !== 1)) return false;
       }
       const difference = payload.replace === false;
-      const removedPaths = Array.isArray(payload.removedPaths)
-        ? payload.removedPaths.filter((path): path is string => typeof path === 'string')
-        : [];
+      const removedPaths = Array.isArray(payload.removedPaths) ? payload.removedPaths.filter((path): path is string => typeof path === 'string') : [];
       const overlaid = applyOverlays(
         { seq, records: extractStatusChanges(payload), difference, removedPaths },
         removalOverlays.get(repoId),
@@ -305,11 +307,7 @@ export function createStatusModule(options: StatusModuleOptions = {}): StatusMod
     rederive(repoId, transform([...state.changes]));
   }
 
-  function optimisticallyRemoveStatusPathsForRepo(
-    repoId: string,
-    paths: string[],
-    { preserveStaged = false }: { preserveStaged?: boolean } = {},
-  ): void {
+  function optimisticallyRemoveStatusPathsForRepo(repoId: string, paths: string[], { preserveStaged = false }: { preserveStaged?: boolean } = {}): void {
     const state = useStatus.getState();
     if (state.repoId !== repoId || paths.length === 0) return;
     const mode: RemovalMode = preserveStaged ? 'unstaged' : 'all';

@@ -127,7 +127,8 @@ export function newTabId(now: number = Date.now()): string {
 
 export function createRepoTabsStore(storage?: Storage): UseBoundStore<StoreApi<RepoTabsState>> {
   const store = create<RepoTabsState>()((set, get) => {
-    const withActive = (tabs: RepoTab[], activeTabId: string | null) => tabs.map((tab) => (tab.active === (tab.id === activeTabId) ? tab : { ...tab, active: tab.id === activeTabId }));
+    const withActive = (tabs: RepoTab[], activeTabId: string | null) =>
+      tabs.map((tab) => (tab.active === (tab.id === activeTabId) ? tab : { ...tab, active: tab.id === activeTabId }));
     const withoutSignal = (id: string) => {
       const { [id]: _dropped, ...rest } = get().tabSignals;
       return rest;
@@ -275,7 +276,9 @@ export interface RestorePoint {
 }
 
 export const restorePointKey = (point: RestorePoint) =>
-  [point.branch_ref, point.operation, point.before_commit, point.after_commit, point.reset_mode ?? '', point.created_at].map((part) => String(part ?? '')).join('\0');
+  [point.branch_ref, point.operation, point.before_commit, point.after_commit, point.reset_mode ?? '', point.created_at]
+    .map((part) => String(part ?? ''))
+    .join('\0');
 
 export function restorePointLabel(operation: string | undefined, resetMode?: string): string {
   switch (operation) {

@@ -6,15 +6,7 @@ import { useIntl } from 'react-intl';
 import { LtrData } from '../../shared/DataText';
 import { Pill, SettingsCard } from '../../shared/SettingsParts';
 import { APP_INFO, diagnosticsText, UPDATE_CHANNEL } from './appInfo';
-import {
-  buildFeedbackPackage,
-  diagnosticsSummary,
-  FEEDBACK_ADDRESS,
-  FEEDBACK_CATEGORIES,
-  PRIVACY_NOTE,
-  sendFeedback,
-  type FeedbackRequest,
-} from './feedback';
+import { buildFeedbackPackage, diagnosticsSummary, FEEDBACK_ADDRESS, FEEDBACK_CATEGORIES, PRIVACY_NOTE, sendFeedback, type FeedbackRequest } from './feedback';
 import { downloadedMessage, downloadPercent, pageSignedUpdater, type InstallResult, type SignedUpdater } from './signedUpdater';
 
 const BUTTON = 'inline-flex items-center gap-1.5 rounded-md border border-border px-3 py-1.5 text-sm hover:bg-surface-hover disabled:opacity-50';
@@ -32,7 +24,9 @@ async function copyText(text: string): Promise<'unavailable' | 'copied' | 'faile
 
 function UpdatePanel({ updater }: { updater: SignedUpdater }) {
   const intl = useIntl();
-  const [message, setMessage] = useState(intl.formatMessage({ id: 'settings.about.updates.ready', defaultMessage: 'Signed desktop updater is ready in the packaged app.' }));
+  const [message, setMessage] = useState(
+    intl.formatMessage({ id: 'settings.about.updates.ready', defaultMessage: 'Signed desktop updater is ready in the packaged app.' }),
+  );
   const [readyVersion, setReadyVersion] = useState<string | null>(null);
   const [installing, setInstalling] = useState(false);
   const [installResult, setInstallResult] = useState<InstallResult | null>(null);
@@ -53,9 +47,15 @@ function UpdatePanel({ updater }: { updater: SignedUpdater }) {
         const percent = downloadPercent(report);
         setMessage(
           percent === null
-            ? intl.formatMessage({ id: 'settings.about.updates.progressBytes', defaultMessage: 'Downloading signed update: {downloadedBytes} bytes received.' }, { downloadedBytes: report.downloadedBytes })
+            ? intl.formatMessage(
+                { id: 'settings.about.updates.progressBytes', defaultMessage: 'Downloading signed update: {downloadedBytes} bytes received.' },
+                { downloadedBytes: report.downloadedBytes },
+              )
             : intl.formatMessage(
-                { id: 'settings.about.updates.progressPercent', defaultMessage: 'Downloading signed update: {percent}% ({downloadedBytes}/{contentLength} bytes).' },
+                {
+                  id: 'settings.about.updates.progressPercent',
+                  defaultMessage: 'Downloading signed update: {percent}% ({downloadedBytes}/{contentLength} bytes).',
+                },
                 { percent, downloadedBytes: report.downloadedBytes, contentLength: report.contentLength },
               ),
         );
@@ -70,14 +70,19 @@ function UpdatePanel({ updater }: { updater: SignedUpdater }) {
   return (
     <div className="flex flex-col gap-2 rounded-lg border border-border p-3" data-testid="settings-updater">
       <div className="flex flex-wrap items-center gap-2">
-        <Pill tone="accent"><ShieldCheck size={12} />{intl.formatMessage({ id: 'settings.about.updates.badge', defaultMessage: 'Signed desktop auto-update' })}</Pill>
+        <Pill tone="accent">
+          <ShieldCheck size={12} />
+          {intl.formatMessage({ id: 'settings.about.updates.badge', defaultMessage: 'Signed desktop auto-update' })}
+        </Pill>
         <Pill testId="settings-update-version">
           {readyVersion
             ? intl.formatMessage({ id: 'settings.about.updates.readyVersion', defaultMessage: 'Ready: {version}' }, { version: readyVersion })
             : intl.formatMessage({ id: 'settings.about.updates.currentVersion', defaultMessage: 'Current: {version}' }, { version: APP_INFO.version })}
         </Pill>
       </div>
-      <p className="text-sm font-semibold text-text">{intl.formatMessage({ id: 'settings.about.updates.heading', defaultMessage: 'Install signed Ostrel releases' })}</p>
+      <p className="text-sm font-semibold text-text">
+        {intl.formatMessage({ id: 'settings.about.updates.heading', defaultMessage: 'Install signed Ostrel releases' })}
+      </p>
       <div className="flex flex-wrap gap-2">
         <button type="button" className={BUTTON} disabled={installing} onClick={() => void check()}>
           <RefreshCw size={14} />
@@ -90,8 +95,14 @@ function UpdatePanel({ updater }: { updater: SignedUpdater }) {
             : intl.formatMessage({ id: 'settings.about.updates.install', defaultMessage: 'Install signed update' })}
         </button>
       </div>
-      <p className="text-xs text-text-muted" data-testid="settings-update-message">{message}</p>
-      {notes ? <pre className="max-h-40 overflow-auto whitespace-pre-wrap rounded bg-surface-muted p-2 text-xs text-text" data-testid="settings-update-notes">{notes}</pre> : null}
+      <p className="text-xs text-text-muted" data-testid="settings-update-message">
+        {message}
+      </p>
+      {notes ? (
+        <pre className="max-h-40 overflow-auto whitespace-pre-wrap rounded bg-surface-muted p-2 text-xs text-text" data-testid="settings-update-notes">
+          {notes}
+        </pre>
+      ) : null}
       {downloaded ? (
         <p className="text-xs text-text-muted" data-testid="settings-update-downloaded">
           {intl.formatMessage(downloaded.descriptor, downloaded.values)}
@@ -118,7 +129,11 @@ function FeedbackCard({ address }: { address: string }) {
     setSending(true);
     try {
       const outcome = await sendFeedback(request(), { address });
-      setResult(outcome.ok ? intl.formatMessage({ id: 'settings.about.feedback.ticket', defaultMessage: '{message} Ticket: {id}' }, { message: outcome.message, id: outcome.id }) : outcome.message);
+      setResult(
+        outcome.ok
+          ? intl.formatMessage({ id: 'settings.about.feedback.ticket', defaultMessage: '{message} Ticket: {id}' }, { message: outcome.message, id: outcome.id })
+          : outcome.message,
+      );
     } finally {
       setSending(false);
     }
@@ -130,9 +145,15 @@ function FeedbackCard({ address }: { address: string }) {
     const copied = await copyText(text);
     setCopyResult(
       copied === 'copied'
-        ? intl.formatMessage({ id: 'settings.about.clipboard.feedbackCopied', defaultMessage: 'Feedback package copied. It contains no automatic paths, remotes, branch names, commit ids, file names, diffs or secrets.' })
+        ? intl.formatMessage({
+            id: 'settings.about.clipboard.feedbackCopied',
+            defaultMessage: 'Feedback package copied. It contains no automatic paths, remotes, branch names, commit ids, file names, diffs or secrets.',
+          })
         : copied === 'unavailable'
-          ? intl.formatMessage({ id: 'settings.about.clipboard.feedbackUnavailable', defaultMessage: 'Clipboard is unavailable. Select the feedback text manually or use your email client.' })
+          ? intl.formatMessage({
+              id: 'settings.about.clipboard.feedbackUnavailable',
+              defaultMessage: 'Clipboard is unavailable. Select the feedback text manually or use your email client.',
+            })
           : intl.formatMessage({ id: 'settings.about.clipboard.feedbackFailed', defaultMessage: 'Unable to copy the feedback package from this runtime.' }),
     );
   };
@@ -146,14 +167,18 @@ function FeedbackCard({ address }: { address: string }) {
       title={
         <>
           <span className="flex flex-wrap items-center gap-2">
-            <span className="text-[11px] font-semibold uppercase tracking-widest text-accent">{intl.formatMessage({ id: 'settings.about.feedback.title', defaultMessage: 'Beta feedback' })}</span>
+            <span className="text-[11px] font-semibold uppercase tracking-widest text-accent">
+              {intl.formatMessage({ id: 'settings.about.feedback.title', defaultMessage: 'Beta feedback' })}
+            </span>
             {address ? (
               <Pill tone="success">{intl.formatMessage({ id: 'settings.about.feedback.remoteReady', defaultMessage: 'Remote inbox ready' })}</Pill>
             ) : (
               <Pill tone="warning">{intl.formatMessage({ id: 'settings.about.feedback.copyOnly', defaultMessage: 'Copy-only fallback' })}</Pill>
             )}
           </span>
-          <span className="mt-1 block">{intl.formatMessage({ id: 'settings.about.feedback.heading', defaultMessage: 'Send a bug, friction point or idea' })}</span>
+          <span className="mt-1 block">
+            {intl.formatMessage({ id: 'settings.about.feedback.heading', defaultMessage: 'Send a bug, friction point or idea' })}
+          </span>
         </>
       }
       description={`${PRIVACY_NOTE} ${intl.formatMessage({ id: 'settings.about.feedback.privacySuffix', defaultMessage: 'Diagnostics are off by default. No paths, remotes, branch names, commit ids, diffs, file names or secrets are sent by default; if you opt in, only the sanitized summary fields listed below are included.' })}`}
@@ -163,7 +188,9 @@ function FeedbackCard({ address }: { address: string }) {
           {intl.formatMessage({ id: 'settings.about.feedback.category', defaultMessage: 'Category' })}
           <select className={field} value={category} onChange={(event) => setCategory(event.target.value)}>
             {FEEDBACK_CATEGORIES.map((entry) => (
-              <option key={entry.id} value={entry.id}>{intl.formatMessage(entry.label)}</option>
+              <option key={entry.id} value={entry.id}>
+                {intl.formatMessage(entry.label)}
+              </option>
             ))}
           </select>
         </label>
@@ -178,7 +205,10 @@ function FeedbackCard({ address }: { address: string }) {
           className={`${field} min-h-24`}
           value={message}
           onChange={(event) => setMessage(event.target.value)}
-          placeholder={intl.formatMessage({ id: 'settings.about.feedback.placeholder', defaultMessage: 'What happened, what you expected, and what would make the flow clearer.' })}
+          placeholder={intl.formatMessage({
+            id: 'settings.about.feedback.placeholder',
+            defaultMessage: 'What happened, what you expected, and what would make the flow clearer.',
+          })}
         />
       </label>
       <label className="flex items-start gap-2 text-sm text-text">
@@ -186,7 +216,11 @@ function FeedbackCard({ address }: { address: string }) {
         <span>
           {intl.formatMessage({ id: 'settings.about.feedback.includeDiagnostics', defaultMessage: 'Include diagnostics summary' })}
           <span className="block text-xs text-text-muted">
-            {intl.formatMessage({ id: 'settings.about.feedback.includeDiagnosticsHint', defaultMessage: 'Off by default. When on, only the app version, channel, platform and UI language are attached; paths, remotes, branch names, commit ids, diffs, file names and secrets are never included.' })}
+            {intl.formatMessage({
+              id: 'settings.about.feedback.includeDiagnosticsHint',
+              defaultMessage:
+                'Off by default. When on, only the app version, channel, platform and UI language are attached; paths, remotes, branch names, commit ids, diffs, file names and secrets are never included.',
+            })}
           </span>
         </span>
       </label>
@@ -201,10 +235,24 @@ function FeedbackCard({ address }: { address: string }) {
         </button>
       </div>
       {!address ? (
-        <p className="text-xs text-warning">{intl.formatMessage({ id: 'settings.about.feedback.copyOnlyNotice', defaultMessage: 'Direct sending needs the feedback service address to be configured in this build. Until then, copy the package and send it by hand.' })}</p>
+        <p className="text-xs text-warning">
+          {intl.formatMessage({
+            id: 'settings.about.feedback.copyOnlyNotice',
+            defaultMessage:
+              'Direct sending needs the feedback service address to be configured in this build. Until then, copy the package and send it by hand.',
+          })}
+        </p>
       ) : null}
-      {result ? <p className="text-xs text-text" data-testid="settings-feedback-result">{result}</p> : null}
-      {copyResult ? <p className="text-xs text-text-muted" data-testid="settings-feedback-copy">{copyResult}</p> : null}
+      {result ? (
+        <p className="text-xs text-text" data-testid="settings-feedback-result">
+          {result}
+        </p>
+      ) : null}
+      {copyResult ? (
+        <p className="text-xs text-text-muted" data-testid="settings-feedback-copy">
+          {copyResult}
+        </p>
+      ) : null}
       {packageText !== null ? (
         <label className="flex flex-col gap-1 text-xs text-text-muted">
           {intl.formatMessage({ id: 'settings.about.feedback.manualPackage', defaultMessage: 'Manual feedback package' })}
@@ -215,7 +263,13 @@ function FeedbackCard({ address }: { address: string }) {
   );
 }
 
-export default function AboutSettings({ updater = pageSignedUpdater(), feedbackAddress = FEEDBACK_ADDRESS }: { updater?: SignedUpdater; feedbackAddress?: string }) {
+export default function AboutSettings({
+  updater = pageSignedUpdater(),
+  feedbackAddress = FEEDBACK_ADDRESS,
+}: {
+  updater?: SignedUpdater;
+  feedbackAddress?: string;
+}) {
   const intl = useIntl();
   const [copyResult, setCopyResult] = useState<string | null>(null);
   const text = diagnosticsText();
@@ -225,7 +279,10 @@ export default function AboutSettings({ updater = pageSignedUpdater(), feedbackA
       copied === 'copied'
         ? intl.formatMessage({ id: 'settings.about.clipboard.diagnosticsCopied', defaultMessage: 'Diagnostics copied without repository data.' })
         : copied === 'unavailable'
-          ? intl.formatMessage({ id: 'settings.about.clipboard.diagnosticsUnavailable', defaultMessage: 'Clipboard is unavailable in this runtime. Select and copy the diagnostics manually.' })
+          ? intl.formatMessage({
+              id: 'settings.about.clipboard.diagnosticsUnavailable',
+              defaultMessage: 'Clipboard is unavailable in this runtime. Select and copy the diagnostics manually.',
+            })
           : intl.formatMessage({ id: 'settings.about.clipboard.diagnosticsFailed', defaultMessage: 'Unable to copy diagnostics from this runtime.' }),
     );
   };
@@ -242,28 +299,41 @@ export default function AboutSettings({ updater = pageSignedUpdater(), feedbackA
         title={intl.formatMessage({ id: 'settings.about.privateBetaBuild', defaultMessage: 'Private beta build' })}
         description={intl.formatMessage({ id: 'settings.about.title', defaultMessage: 'About Ostrel' })}
       >
-        <div><Pill tone="accent">{APP_INFO.stage}</Pill></div>
+        <div>
+          <Pill tone="accent">{APP_INFO.stage}</Pill>
+        </div>
         <dl className="grid grid-cols-2 gap-2 sm:grid-cols-4" data-testid="settings-build-identity">
           {grid.map(([label, value]) => (
             <div key={label} className="rounded-lg border border-border p-2">
               <dt className="text-[11px] uppercase tracking-wide text-text-muted">{label}</dt>
-              <dd className="text-sm font-semibold text-text"><LtrData>{value}</LtrData></dd>
+              <dd className="text-sm font-semibold text-text">
+                <LtrData>{value}</LtrData>
+              </dd>
             </div>
           ))}
         </dl>
       </SettingsCard>
-      <SettingsCard icon={<ShieldCheck size={16} />} title={intl.formatMessage({ id: 'settings.about.updates.title', defaultMessage: 'Updates and diagnostics' })}>
+      <SettingsCard
+        icon={<ShieldCheck size={16} />}
+        title={intl.formatMessage({ id: 'settings.about.updates.title', defaultMessage: 'Updates and diagnostics' })}
+      >
         <UpdatePanel updater={updater} />
         <div>
           <button type="button" className={BUTTON} onClick={() => void copyDiagnostics()}>
             {intl.formatMessage({ id: 'settings.about.diagnostics.copy', defaultMessage: 'Copy diagnostics' })}
           </button>
-          {copyResult ? <p className="mt-1 text-xs text-text-muted" data-testid="settings-diagnostics-copy">{copyResult}</p> : null}
+          {copyResult ? (
+            <p className="mt-1 text-xs text-text-muted" data-testid="settings-diagnostics-copy">
+              {copyResult}
+            </p>
+          ) : null}
         </div>
       </SettingsCard>
       <FeedbackCard address={feedbackAddress} />
       <SettingsCard title={intl.formatMessage({ id: 'settings.about.diagnostics.preview', defaultMessage: 'Diagnostics preview' })}>
-        <pre className="rounded bg-surface-muted p-2 font-mono text-xs text-text" dir="ltr" data-testid="settings-diagnostics-preview">{text}</pre>
+        <pre className="rounded bg-surface-muted p-2 font-mono text-xs text-text" dir="ltr" data-testid="settings-diagnostics-preview">
+          {text}
+        </pre>
       </SettingsCard>
     </div>
   );

@@ -34,8 +34,7 @@ export interface FeedbackRequest {
 }
 
 export type FeedbackResult =
-  | { ok: true; id: string; message: string }
-  | { ok: false; code: 'empty_message' | 'privacy_violation' | 'server_unavailable'; message: string };
+  { ok: true; id: string; message: string } | { ok: false; code: 'empty_message' | 'privacy_violation' | 'server_unavailable'; message: string };
 
 /** The service address of this build, blanks and trailing slashes removed ("" when none). */
 export function normalizeFeedbackAddress(address: string | undefined): string {
@@ -44,7 +43,9 @@ export function normalizeFeedbackAddress(address: string | undefined): string {
 
 export const FEEDBACK_ADDRESS = normalizeFeedbackAddress(import.meta.env.VITE_OSTREL_FEEDBACK_URL as string | undefined);
 
-export function diagnosticsSummary(nav: Pick<Navigator, 'platform' | 'language'> | undefined = typeof navigator === 'undefined' ? undefined : navigator): DiagnosticsSummary {
+export function diagnosticsSummary(
+  nav: Pick<Navigator, 'platform' | 'language'> | undefined = typeof navigator === 'undefined' ? undefined : navigator,
+): DiagnosticsSummary {
   return {
     appName: APP_INFO.name,
     appVersion: APP_INFO.version,

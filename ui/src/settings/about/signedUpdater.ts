@@ -164,9 +164,15 @@ export function downloadPercent(report: Pick<ProgressReport, 'downloadedBytes' |
 }
 
 /** The sentence after an install: with the total only when the download's length was known. */
-export function downloadedMessage(result: Pick<InstallResult, 'downloadedBytes' | 'contentLength'>): { descriptor: MessageDescriptor; values: Record<string, number> } {
+export function downloadedMessage(result: Pick<InstallResult, 'downloadedBytes' | 'contentLength'>): {
+  descriptor: MessageDescriptor;
+  values: Record<string, number>;
+} {
   if (result.contentLength === null) {
-    return { descriptor: { id: 'settings.about.updates.downloadedBytes', defaultMessage: 'Downloaded {downloadedBytes} bytes.' }, values: { downloadedBytes: result.downloadedBytes } };
+    return {
+      descriptor: { id: 'settings.about.updates.downloadedBytes', defaultMessage: 'Downloaded {downloadedBytes} bytes.' },
+      values: { downloadedBytes: result.downloadedBytes },
+    };
   }
   return {
     descriptor: { id: 'settings.about.updates.downloadedOf', defaultMessage: 'Downloaded {downloadedBytes} bytes of {contentLength}.' },

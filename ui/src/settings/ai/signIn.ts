@@ -113,7 +113,8 @@ export const useChatGptSignIn = create<SignInState>()((set, get) => ({
       }
       if (final.auth_state === 'ready' || final.auth_state === 'ready_session_only' || final.auth_state === 'degraded') {
         await useAiService.getState().loadConfig();
-        if (final.auth_state === 'ready') toasts.success(final.account_label ? `Signed in with ChatGPT as ${final.account_label}.` : 'Signed in with ChatGPT successfully.');
+        if (final.auth_state === 'ready')
+          toasts.success(final.account_label ? `Signed in with ChatGPT as ${final.account_label}.` : 'Signed in with ChatGPT successfully.');
         else toasts.success(final.message);
       } else {
         toasts.error(final.message);

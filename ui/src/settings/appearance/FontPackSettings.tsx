@@ -6,7 +6,17 @@ import { Type } from 'lucide-react';
 import { pageStorage } from '../../shared/storage';
 import { errorText } from '../../shared/recovery/handled';
 import { Pill, SettingsCard } from '../../shared/SettingsParts';
-import { FONT_PACKS, installPack, loadFaceWithBrowser, NO_PACKS, restorePacks, uninstallPack, type FaceLoader, type FontPack, type FontPackMarks } from './fontPacks';
+import {
+  FONT_PACKS,
+  installPack,
+  loadFaceWithBrowser,
+  NO_PACKS,
+  restorePacks,
+  uninstallPack,
+  type FaceLoader,
+  type FontPack,
+  type FontPackMarks,
+} from './fontPacks';
 
 export function FontPackSettings({ loadFace = loadFaceWithBrowser }: { loadFace?: FaceLoader }) {
   const intl = useIntl();
@@ -44,7 +54,11 @@ export function FontPackSettings({ loadFace = loadFaceWithBrowser }: { loadFace?
       description={intl.formatMessage({ id: 'app.fontPacks.description', defaultMessage: 'Download optional fonts for locales without OS coverage.' })}
       testId="settings-font-packs"
     >
-      {error ? <p role="alert" className="text-xs text-danger" data-testid="font-pack-error">{error}</p> : null}
+      {error ? (
+        <p role="alert" className="text-xs text-danger" data-testid="font-pack-error">
+          {error}
+        </p>
+      ) : null}
       <ul className="flex flex-col gap-2">
         {FONT_PACKS.map((pack) => (
           <li key={pack.id} data-font-pack={pack.id} className="flex items-center gap-3 rounded-lg border border-border p-3">

@@ -108,7 +108,11 @@ export function faceMissingMessage(pack: FontPack): string {
 }
 
 /** Installs a pack: applied, confirmed by the browser, then stored. Nothing stays behind on failure. */
-export async function installPack(pack: FontPack, marks: FontPackMarks, deps: { doc?: Document; storage: Storage | undefined; loadFace: FaceLoader }): Promise<FontPackMarks> {
+export async function installPack(
+  pack: FontPack,
+  marks: FontPackMarks,
+  deps: { doc?: Document; storage: Storage | undefined; loadFace: FaceLoader },
+): Promise<FontPackMarks> {
   const doc = deps.doc ?? document;
   applyPack(pack, doc);
   let loaded = false;

@@ -14,7 +14,9 @@ function Steps({ steps }: { steps: ReadonlyArray<[string, string]> }) {
     <ul className="flex flex-col gap-1 text-xs text-text-muted">
       {steps.map(([marker, text]) => (
         <li key={marker} className="flex gap-2">
-          <span className="shrink-0 font-mono font-semibold text-accent" translate="no">{marker}</span>
+          <span className="shrink-0 font-mono font-semibold text-accent" translate="no">
+            {marker}
+          </span>
           <span>{text}</span>
         </li>
       ))}
@@ -38,16 +40,22 @@ function LanguageCard() {
       icon={<Globe size={16} />}
       title={
         <>
-          {intl.formatMessage({ id: 'app.language', defaultMessage: 'Display Language' })}{' '}
-          <span translate="no">({info?.nativeName ?? locale})</span>
+          {intl.formatMessage({ id: 'app.language', defaultMessage: 'Display Language' })} <span translate="no">({info?.nativeName ?? locale})</span>
         </>
       }
-      description={intl.formatMessage({ id: 'settings.language.description', defaultMessage: 'Choose the language for the interface. Changes apply immediately.' })}
+      description={intl.formatMessage({
+        id: 'settings.language.description',
+        defaultMessage: 'Choose the language for the interface. Changes apply immediately.',
+      })}
     >
       <div className="text-xs text-text-muted">
         <span>{intl.formatMessage({ id: 'settings.language.selectedLabel', defaultMessage: 'Selected language' })}</span>
-        <p className="text-sm font-semibold text-text" data-testid="settings-language-native" translate="no">{info?.nativeName ?? locale}</p>
-        <p data-testid="settings-language-status" translate="no">{status}</p>
+        <p className="text-sm font-semibold text-text" data-testid="settings-language-native" translate="no">
+          {info?.nativeName ?? locale}
+        </p>
+        <p data-testid="settings-language-status" translate="no">
+          {status}
+        </p>
       </div>
       <select
         aria-label={intl.formatMessage({ id: 'settings.general.language.aria', defaultMessage: 'Language' })}
@@ -56,7 +64,9 @@ function LanguageCard() {
         onChange={(event) => setLocale(event.target.value)}
       >
         {SUPPORTED_LOCALES.map((entry) => (
-          <option key={entry.code} value={entry.code} translate="no">{entry.nativeName}</option>
+          <option key={entry.code} value={entry.code} translate="no">
+            {entry.nativeName}
+          </option>
         ))}
       </select>
     </SettingsCard>
@@ -72,22 +82,35 @@ function TelemetryCard() {
   const policy: ReadonlyArray<[string, string]> = [
     [
       intl.formatMessage({ id: 'settings.general.diagnostics.localLabel', defaultMessage: 'LOCAL:' }),
-      intl.formatMessage({ id: 'settings.general.diagnostics.localDescription', defaultMessage: 'Diagnostics are exported to a local folder first. Ostrel does not upload them automatically.' }),
+      intl.formatMessage({
+        id: 'settings.general.diagnostics.localDescription',
+        defaultMessage: 'Diagnostics are exported to a local folder first. Ostrel does not upload them automatically.',
+      }),
     ],
     [
       intl.formatMessage({ id: 'settings.general.diagnostics.noLabel', defaultMessage: 'NO:' }),
-      intl.formatMessage({ id: 'settings.general.diagnostics.noDescription', defaultMessage: 'No source code, commit messages, repository file contents, personal tokens or user identity should be included.' }),
+      intl.formatMessage({
+        id: 'settings.general.diagnostics.noDescription',
+        defaultMessage: 'No source code, commit messages, repository file contents, personal tokens or user identity should be included.',
+      }),
     ],
     [
       intl.formatMessage({ id: 'settings.general.diagnostics.reviewLabel', defaultMessage: 'REVIEW:' }),
-      intl.formatMessage({ id: 'settings.general.diagnostics.reviewDescription', defaultMessage: 'The bundle is sanitized before writing, but you should still open the generated README and inspect files before sending them to a beta coordinator.' }),
+      intl.formatMessage({
+        id: 'settings.general.diagnostics.reviewDescription',
+        defaultMessage:
+          'The bundle is sanitized before writing, but you should still open the generated README and inspect files before sending them to a beta coordinator.',
+      }),
     ],
   ];
   return (
     <SettingsCard
       icon={<BarChart3 size={16} />}
       title={intl.formatMessage({ id: 'app.telemetry.title', defaultMessage: 'Telemetry' })}
-      description={intl.formatMessage({ id: 'settings.general.diagnostics.description', defaultMessage: 'Beta diagnostics are local exports only. Ostrel never uploads diagnostics automatically; you choose if and when to share a bundle.' })}
+      description={intl.formatMessage({
+        id: 'settings.general.diagnostics.description',
+        defaultMessage: 'Beta diagnostics are local exports only. Ostrel never uploads diagnostics automatically; you choose if and when to share a bundle.',
+      })}
       testId="settings-telemetry"
     >
       <Toggle
@@ -103,16 +126,31 @@ function TelemetryCard() {
         }
       />
       {!bridge ? (
-        <p className="text-xs text-warning">{intl.formatMessage({ id: 'settings.general.bridgeDisconnected', defaultMessage: 'Backend bridge not connected.' })}</p>
+        <p className="text-xs text-warning">
+          {intl.formatMessage({ id: 'settings.general.bridgeDisconnected', defaultMessage: 'Backend bridge not connected.' })}
+        </p>
       ) : null}
-      {telemetry.error ? <p role="alert" className="text-xs text-danger" data-testid="settings-telemetry-error">{telemetry.error}</p> : null}
+      {telemetry.error ? (
+        <p role="alert" className="text-xs text-danger" data-testid="settings-telemetry-error">
+          {telemetry.error}
+        </p>
+      ) : null}
       <div className="rounded-lg border border-border bg-surface-muted/50 p-3">
-        <p className="text-xs font-semibold text-text">{intl.formatMessage({ id: 'settings.general.diagnostics.privacyPolicy', defaultMessage: 'Beta privacy policy' })}</p>
+        <p className="text-xs font-semibold text-text">
+          {intl.formatMessage({ id: 'settings.general.diagnostics.privacyPolicy', defaultMessage: 'Beta privacy policy' })}
+        </p>
         <Steps steps={policy} />
       </div>
       <div className="rounded-lg border border-border p-3">
-        <p className="text-xs font-semibold text-text">{intl.formatMessage({ id: 'settings.general.diagnostics.bundleTitle', defaultMessage: 'Local diagnostic bundle' })}</p>
-        <p className="mt-1 text-xs text-text-muted">{intl.formatMessage({ id: 'settings.general.diagnostics.bundleDescription', defaultMessage: 'Creates a local folder with sanitized runtime diagnostics and MCP audit logs when available. Nothing is sent automatically.' })}</p>
+        <p className="text-xs font-semibold text-text">
+          {intl.formatMessage({ id: 'settings.general.diagnostics.bundleTitle', defaultMessage: 'Local diagnostic bundle' })}
+        </p>
+        <p className="mt-1 text-xs text-text-muted">
+          {intl.formatMessage({
+            id: 'settings.general.diagnostics.bundleDescription',
+            defaultMessage: 'Creates a local folder with sanitized runtime diagnostics and MCP audit logs when available. Nothing is sent automatically.',
+          })}
+        </p>
         <button
           type="button"
           className="mt-2 rounded-md border border-border px-3 py-1.5 text-sm hover:bg-surface-hover disabled:opacity-50"
@@ -125,13 +163,26 @@ function TelemetryCard() {
         </button>
         {diagnostics.result ? (
           <div className="mt-2 rounded-md border border-risk-low-border bg-risk-low-bg p-2 text-xs text-text" data-testid="settings-export-result">
-            <p className="font-semibold text-success">{intl.formatMessage({ id: 'settings.general.diagnostics.bundleCreated', defaultMessage: 'Diagnostic bundle created locally.' })}</p>
-            <p><LtrData>{diagnostics.result.directory}</LtrData></p>
-            <p>{intl.formatMessage({ id: 'settings.general.diagnostics.manifest', defaultMessage: 'Manifest: {path}' }, { path: <LtrData key="path">{diagnostics.result.manifest_path}</LtrData> })}</p>
+            <p className="font-semibold text-success">
+              {intl.formatMessage({ id: 'settings.general.diagnostics.bundleCreated', defaultMessage: 'Diagnostic bundle created locally.' })}
+            </p>
+            <p>
+              <LtrData>{diagnostics.result.directory}</LtrData>
+            </p>
+            <p>
+              {intl.formatMessage(
+                { id: 'settings.general.diagnostics.manifest', defaultMessage: 'Manifest: {path}' },
+                { path: <LtrData key="path">{diagnostics.result.manifest_path}</LtrData> },
+              )}
+            </p>
             <p className="text-text-muted">{diagnostics.result.privacy_note}</p>
           </div>
         ) : null}
-        {diagnostics.error ? <p role="alert" className="mt-2 text-xs text-danger" data-testid="settings-export-error">{diagnostics.error}</p> : null}
+        {diagnostics.error ? (
+          <p role="alert" className="mt-2 text-xs text-danger" data-testid="settings-export-error">
+            {diagnostics.error}
+          </p>
+        ) : null}
       </div>
     </SettingsCard>
   );
@@ -148,7 +199,10 @@ export default function GeneralSettings() {
       <SettingsCard
         icon={<CalendarClock size={16} />}
         title={intl.formatMessage({ id: 'settings.general.historyDates.title', defaultMessage: 'History Dates' })}
-        description={intl.formatMessage({ id: 'settings.general.historyDates.description', defaultMessage: 'Choose how dates are displayed in the commit history. Absolute shows the exact date, relative shows how long ago.' })}
+        description={intl.formatMessage({
+          id: 'settings.general.historyDates.description',
+          defaultMessage: 'Choose how dates are displayed in the commit history. Absolute shows the exact date, relative shows how long ago.',
+        })}
       >
         <RadioRow
           name="settings-date-format"
@@ -163,9 +217,14 @@ export default function GeneralSettings() {
       <SettingsCard
         icon={<Columns2 size={16} />}
         title={intl.formatMessage({ id: 'app.diffPrefs.title', defaultMessage: 'Diff View Preferences' })}
-        description={intl.formatMessage({ id: 'settings.general.diffPrefs.description', defaultMessage: 'Choose your preferred default view for code changes. You can always toggle this per-file.' })}
+        description={intl.formatMessage({
+          id: 'settings.general.diffPrefs.description',
+          defaultMessage: 'Choose your preferred default view for code changes. You can always toggle this per-file.',
+        })}
       >
-        <p className="text-xs font-semibold text-text-muted">{intl.formatMessage({ id: 'settings.general.diffPrefs.engine', defaultMessage: 'Diff engine' })}</p>
+        <p className="text-xs font-semibold text-text-muted">
+          {intl.formatMessage({ id: 'settings.general.diffPrefs.engine', defaultMessage: 'Diff engine' })}
+        </p>
         <RadioRow
           name="settings-diff-engine"
           value={state.defaultDiffMode}
@@ -179,7 +238,9 @@ export default function GeneralSettings() {
             },
           ]}
         />
-        <p className="text-xs font-semibold text-text-muted">{intl.formatMessage({ id: 'settings.general.diffPrefs.layout', defaultMessage: 'Text diff layout' })}</p>
+        <p className="text-xs font-semibold text-text-muted">
+          {intl.formatMessage({ id: 'settings.general.diffPrefs.layout', defaultMessage: 'Text diff layout' })}
+        </p>
         <RadioRow
           name="settings-diff-layout"
           value={state.textDiffViewMode}
@@ -189,12 +250,20 @@ export default function GeneralSettings() {
             { value: 'unified', label: intl.formatMessage({ id: 'settings.general.diffPrefs.unified', defaultMessage: 'Unified view' }) },
           ]}
         />
-        <p className="text-xs text-text-muted">{intl.formatMessage({ id: 'settings.general.diffPrefs.hint', defaultMessage: 'Applies to the commit inspector and the main diff panel, and stays saved across sessions.' })}</p>
+        <p className="text-xs text-text-muted">
+          {intl.formatMessage({
+            id: 'settings.general.diffPrefs.hint',
+            defaultMessage: 'Applies to the commit inspector and the main diff panel, and stays saved across sessions.',
+          })}
+        </p>
       </SettingsCard>
       <SettingsCard
         icon={<LayoutDashboard size={16} />}
         title={intl.formatMessage({ id: 'settings.general.repoTabs.title', defaultMessage: 'Repo Tab Dashboard' })}
-        description={intl.formatMessage({ id: 'settings.general.repoTabs.description', defaultMessage: 'Keep inactive repository tabs informative so the top bar behaves like a command center instead of a passive tab strip.' })}
+        description={intl.formatMessage({
+          id: 'settings.general.repoTabs.description',
+          defaultMessage: 'Keep inactive repository tabs informative so the top bar behaves like a command center instead of a passive tab strip.',
+        })}
       >
         <Toggle
           testId="settings-tab-signals"
@@ -212,24 +281,72 @@ export default function GeneralSettings() {
           <ul className="flex flex-col gap-1 text-text-muted">
             {(
               [
-                ['3 chg', t('settings.general.repoTabs.localActivity', 'Local activity:'), t('settings.general.repoTabs.localActivityDescription', 'compact badges show uncommitted changes or unseen history updates while that repo tab was inactive.')],
-                ['+0/-2', t('settings.general.repoTabs.incomingUpdates', 'Incoming updates:'), t('settings.general.repoTabs.incomingUpdatesDescription', 'the upstream is ahead, so that repository likely needs a fetch, pull or review before the next push.')],
-                ['+2/-0', t('settings.general.repoTabs.outgoingCommits', 'Outgoing commits:'), t('settings.general.repoTabs.outgoingCommitsDescription', 'the local branch is ahead and has work ready to publish.')],
-                ['conflict', t('settings.general.repoTabs.blockedByConflicts', 'Blocked by conflicts:'), t('settings.general.repoTabs.blockedByConflictsDescription', 'if an inactive repo is mid-merge, rebase, cherry-pick or revert with unresolved conflicts, the tab advertises that immediately instead of looking like ordinary dirty work.')],
-                ['undo', t('settings.general.repoTabs.recoveryReady', 'Recovery ready:'), t('settings.general.repoTabs.recoveryReadyDescription', 'the repo has a saved Quarn restore point with undo or redo available, so you can jump straight into recovery without opening the repo first.')],
+                [
+                  '3 chg',
+                  t('settings.general.repoTabs.localActivity', 'Local activity:'),
+                  t(
+                    'settings.general.repoTabs.localActivityDescription',
+                    'compact badges show uncommitted changes or unseen history updates while that repo tab was inactive.',
+                  ),
+                ],
+                [
+                  '+0/-2',
+                  t('settings.general.repoTabs.incomingUpdates', 'Incoming updates:'),
+                  t(
+                    'settings.general.repoTabs.incomingUpdatesDescription',
+                    'the upstream is ahead, so that repository likely needs a fetch, pull or review before the next push.',
+                  ),
+                ],
+                [
+                  '+2/-0',
+                  t('settings.general.repoTabs.outgoingCommits', 'Outgoing commits:'),
+                  t('settings.general.repoTabs.outgoingCommitsDescription', 'the local branch is ahead and has work ready to publish.'),
+                ],
+                [
+                  'conflict',
+                  t('settings.general.repoTabs.blockedByConflicts', 'Blocked by conflicts:'),
+                  t(
+                    'settings.general.repoTabs.blockedByConflictsDescription',
+                    'if an inactive repo is mid-merge, rebase, cherry-pick or revert with unresolved conflicts, the tab advertises that immediately instead of looking like ordinary dirty work.',
+                  ),
+                ],
+                [
+                  'undo',
+                  t('settings.general.repoTabs.recoveryReady', 'Recovery ready:'),
+                  t(
+                    'settings.general.repoTabs.recoveryReadyDescription',
+                    'the repo has a saved Quarn restore point with undo or redo available, so you can jump straight into recovery without opening the repo first.',
+                  ),
+                ],
               ] as const
             ).map(([badge, label, text]) => (
               <li key={badge} className="flex gap-2">
-                <span className="shrink-0 rounded border border-border px-1 font-mono text-[10px] text-text" dir="ltr" translate="no">{badge}</span>
-                <span><strong className="text-text">{label}</strong> {text}</span>
+                <span className="shrink-0 rounded border border-border px-1 font-mono text-[10px] text-text" dir="ltr" translate="no">
+                  {badge}
+                </span>
+                <span>
+                  <strong className="text-text">{label}</strong> {text}
+                </span>
               </li>
             ))}
           </ul>
-          <p className="mt-2 text-text-muted">{intl.formatMessage({ id: 'settings.general.repoTabs.cadence', defaultMessage: 'Signals are sampled in round-robin so hidden repositories stay informative without keeping every full runtime hot at once.' })}</p>
+          <p className="mt-2 text-text-muted">
+            {intl.formatMessage({
+              id: 'settings.general.repoTabs.cadence',
+              defaultMessage: 'Signals are sampled in round-robin so hidden repositories stay informative without keeping every full runtime hot at once.',
+            })}
+          </p>
         </div>
         <div>
-          <p className="text-sm font-semibold text-text">{intl.formatMessage({ id: 'settings.general.repoTabs.autoFetch', defaultMessage: 'Auto-fetch inactive tabs' })}</p>
-          <p className="mb-2 text-xs text-text-muted">{intl.formatMessage({ id: 'settings.general.repoTabs.autoFetchDescription', defaultMessage: 'Periodically fetch remotes for inactive tabs in the background so ahead/behind indicators stay closer to the server state.' })}</p>
+          <p className="text-sm font-semibold text-text">
+            {intl.formatMessage({ id: 'settings.general.repoTabs.autoFetch', defaultMessage: 'Auto-fetch inactive tabs' })}
+          </p>
+          <p className="mb-2 text-xs text-text-muted">
+            {intl.formatMessage({
+              id: 'settings.general.repoTabs.autoFetchDescription',
+              defaultMessage: 'Periodically fetch remotes for inactive tabs in the background so ahead/behind indicators stay closer to the server state.',
+            })}
+          </p>
           <Toggle
             testId="settings-auto-fetch"
             label={intl.formatMessage({ id: 'settings.general.repoTabs.autoFetch', defaultMessage: 'Auto-fetch inactive tabs' })}
@@ -242,10 +359,18 @@ export default function GeneralSettings() {
                 : intl.formatMessage({ id: 'settings.general.repoTabs.autoFetchOff', defaultMessage: 'AUTO-FETCH OFF' })
             }
           />
-          <p className="mt-2 text-xs text-text-muted">{intl.formatMessage({ id: 'settings.general.repoTabs.autoFetchHint', defaultMessage: 'Conservative cadence by design. One inactive repo is fetched at a time so the dashboard stays useful without turning every tab into a noisy background worker.' })}</p>
+          <p className="mt-2 text-xs text-text-muted">
+            {intl.formatMessage({
+              id: 'settings.general.repoTabs.autoFetchHint',
+              defaultMessage:
+                'Conservative cadence by design. One inactive repo is fetched at a time so the dashboard stays useful without turning every tab into a noisy background worker.',
+            })}
+          </p>
         </div>
         <div>
-          <p className="mb-2 text-sm font-semibold text-text">{intl.formatMessage({ id: 'settings.general.branchFocus.title', defaultMessage: 'Workspace branch focus' })}</p>
+          <p className="mb-2 text-sm font-semibold text-text">
+            {intl.formatMessage({ id: 'settings.general.branchFocus.title', defaultMessage: 'Workspace branch focus' })}
+          </p>
           <RadioRow
             name="settings-branch-focus"
             value={state.branchFocusMode}
@@ -256,13 +381,22 @@ export default function GeneralSettings() {
               { value: 'all', label: intl.formatMessage({ id: 'settings.general.branchFocus.showAll', defaultMessage: 'Show all' }) },
             ]}
           />
-          <p className="mt-2 text-xs text-text-muted">{intl.formatMessage({ id: 'settings.general.branchFocus.hint', defaultMessage: 'Focus follows the active branch, its upstream and the main branch context. Choose whether the workspace should prioritize that context, hide unrelated refs, or keep every branch visible.' })}</p>
+          <p className="mt-2 text-xs text-text-muted">
+            {intl.formatMessage({
+              id: 'settings.general.branchFocus.hint',
+              defaultMessage:
+                'Focus follows the active branch, its upstream and the main branch context. Choose whether the workspace should prioritize that context, hide unrelated refs, or keep every branch visible.',
+            })}
+          </p>
         </div>
       </SettingsCard>
       <SettingsCard
         icon={<Sparkles size={16} />}
         title={intl.formatMessage({ id: 'app.smartWorkspace.title', defaultMessage: 'Smart Workspaces' })}
-        description={intl.formatMessage({ id: 'app.smartWorkspace.desc', defaultMessage: "Enhance your flow. Ostrel manages your dirty working directory so you don't have to." })}
+        description={intl.formatMessage({
+          id: 'app.smartWorkspace.desc',
+          defaultMessage: "Enhance your flow. Ostrel manages your dirty working directory so you don't have to.",
+        })}
       >
         <Toggle
           testId="settings-auto-stash"
@@ -281,7 +415,11 @@ export default function GeneralSettings() {
       <SettingsCard
         icon={<PanelRightClose size={16} />}
         title={intl.formatMessage({ id: 'settings.general.commitPanel.title', defaultMessage: 'Commit Panel Behaviour' })}
-        description={intl.formatMessage({ id: 'settings.general.commitPanel.description', defaultMessage: 'Let the right commit panel step out of the way while you browse graph history, then expand it again when you need to stage or commit.' })}
+        description={intl.formatMessage({
+          id: 'settings.general.commitPanel.description',
+          defaultMessage:
+            'Let the right commit panel step out of the way while you browse graph history, then expand it again when you need to stage or commit.',
+        })}
       >
         <Toggle
           testId="settings-auto-collapse"
@@ -296,15 +434,30 @@ export default function GeneralSettings() {
         />
         <Steps
           steps={[
-            ['[1]', intl.formatMessage({ id: 'settings.general.commitPanel.step1', defaultMessage: 'When enabled, selecting commits in the graph collapses the commit panel into a slim rail so the history gets more room.' })],
-            ['[2]', intl.formatMessage({ id: 'settings.general.commitPanel.step2', defaultMessage: 'You can expand it again from the rail at any time while inspecting history.' })],
+            [
+              '[1]',
+              intl.formatMessage({
+                id: 'settings.general.commitPanel.step1',
+                defaultMessage: 'When enabled, selecting commits in the graph collapses the commit panel into a slim rail so the history gets more room.',
+              }),
+            ],
+            [
+              '[2]',
+              intl.formatMessage({
+                id: 'settings.general.commitPanel.step2',
+                defaultMessage: 'You can expand it again from the rail at any time while inspecting history.',
+              }),
+            ],
           ]}
         />
       </SettingsCard>
       <SettingsCard
         icon={<Activity size={16} />}
         title={intl.formatMessage({ id: 'app.healthMonitor.title', defaultMessage: 'Environment Health Monitor' })}
-        description={intl.formatMessage({ id: 'app.healthMonitor.desc', defaultMessage: 'Keep your dev environment consistent. Detects changes in dependencies or configs.' })}
+        description={intl.formatMessage({
+          id: 'app.healthMonitor.desc',
+          defaultMessage: 'Keep your dev environment consistent. Detects changes in dependencies or configs.',
+        })}
       >
         <Toggle
           testId="settings-health-monitor"
@@ -315,9 +468,21 @@ export default function GeneralSettings() {
         />
         <Steps
           steps={[
-            ['SCAN', intl.formatMessage({ id: 'app.healthMonitor.step1', defaultMessage: 'Scans for changes in critical files (package.json, etc.) after pull/checkout.' })],
+            [
+              'SCAN',
+              intl.formatMessage({
+                id: 'app.healthMonitor.step1',
+                defaultMessage: 'Scans for changes in critical files (package.json, etc.) after pull/checkout.',
+              }),
+            ],
             // Nothing runs without the user's approval: the commands are offered, not run.
-            ['SYNC', intl.formatMessage({ id: 'app.healthMonitor.step2', defaultMessage: 'Proposes the commands (npm install, migrations) that keep you in sync, for you to approve and run.' })],
+            [
+              'SYNC',
+              intl.formatMessage({
+                id: 'app.healthMonitor.step2',
+                defaultMessage: 'Proposes the commands (npm install, migrations) that keep you in sync, for you to approve and run.',
+              }),
+            ],
           ]}
         />
       </SettingsCard>

@@ -59,7 +59,10 @@ const M = {
     id: 'settings.integrations.identity.repoOverridesWin',
     defaultMessage: 'Repository overrides win over global values. Empty repo fields still inherit the global Git identity.',
   },
-  globalUntil: { id: 'settings.integrations.identity.globalUsedUntilOverride', defaultMessage: 'Global Git identity will be used until a repository override is configured.' },
+  globalUntil: {
+    id: 'settings.integrations.identity.globalUsedUntilOverride',
+    defaultMessage: 'Global Git identity will be used until a repository override is configured.',
+  },
   saved: { id: 'settings.integrations.accounts.saved', defaultMessage: 'Saved forge accounts' },
   savedOne: { id: 'settings.integrations.accounts.savedCount.one', defaultMessage: '1 saved forge account' },
   savedMany: { id: 'settings.integrations.accounts.savedCount.many', defaultMessage: '{count} saved forge accounts' },
@@ -77,11 +80,13 @@ const M = {
   bindingsOpenRepo: { id: 'settings.integrations.remoteBindings.openRepo', defaultMessage: 'Open a repository to inspect bindings' },
   bindingsDescription: {
     id: 'settings.integrations.remoteBindings.description',
-    defaultMessage: 'Linked account validation checks forge access for the bound account. Git fetch/push transport can still fail separately and must be verified on the real remote path.',
+    defaultMessage:
+      'Linked account validation checks forge access for the bound account. Git fetch/push transport can still fail separately and must be verified on the real remote path.',
   },
   hostHelp: {
     id: 'settings.integrations.remote.hostValidationHelp',
-    defaultMessage: 'Host {host}. Validate forge access checks the provider API. Test Git transport performs a real Git authentication round-trip for this remote path.',
+    defaultMessage:
+      'Host {host}. Validate forge access checks the provider API. Test Git transport performs a real Git authentication round-trip for this remote path.',
   },
   validate: CHECK_MESSAGES.validate,
   transport: CHECK_MESSAGES.transport,
@@ -120,9 +125,18 @@ export function IntegrationSettings() {
   const toast = useToastStore.getState();
 
   useEffect(() => {
-    useCredentials.getState().load().catch(() => {});
-    identityStore.getState().loadGlobal().catch(() => {});
-    useSecurity.getState().load().catch(() => {});
+    useCredentials
+      .getState()
+      .load()
+      .catch(() => {});
+    identityStore
+      .getState()
+      .loadGlobal()
+      .catch(() => {});
+    useSecurity
+      .getState()
+      .load()
+      .catch(() => {});
     callCommand<unknown>('rpc_forge_accounts_list_preferences')
       .then((reply) => setPreferences(preferencesFromReply(reply)))
       .catch((error) => setPreferenceError(errorText(error)));
@@ -131,8 +145,15 @@ export function IntegrationSettings() {
   useEffect(() => {
     setChecks({});
     setRepoForm(EMPTY_IDENTITY);
-    identityStore.getState().loadRepo(repoId).catch(() => {});
-    if (repoId) useRemoteAccounts.getState().load(repoId).catch(() => {});
+    identityStore
+      .getState()
+      .loadRepo(repoId)
+      .catch(() => {});
+    if (repoId)
+      useRemoteAccounts
+        .getState()
+        .load(repoId)
+        .catch(() => {});
     else useRemoteAccounts.getState().clear();
   }, [repoId, identityStore]);
 
@@ -150,7 +171,12 @@ export function IntegrationSettings() {
   const auth = describeRepoAuthReadiness({ bridge, vault: readiness, repoId, remoteCount: remotes.length, bindingStatus, bindingCount: bindings.length });
   const blockedReason = vaultActionsBlockedReason(bridge, readiness, vault.message);
   const checksBlocked = !auth.ready || blockedReason !== undefined;
-  const tone = vault.tone === 'success' && effective.ready && auth.ready ? 'success' : vault.tone === 'info' || auth.statusLabel === f({ id: 'remoteReadiness.auth.checking', defaultMessage: 'Checking authentication' }) ? 'info' : 'warning';
+  const tone =
+    vault.tone === 'success' && effective.ready && auth.ready
+      ? 'success'
+      : vault.tone === 'info' || auth.statusLabel === f({ id: 'remoteReadiness.auth.checking', defaultMessage: 'Checking authentication' })
+        ? 'info'
+        : 'warning';
   const forgeAccountCount = useMemo(() => credentials.filter((credential) => credentialToForgeAccount(credential)).length, [credentials]);
   const credentialLabel = (id: string) => credentials.find((credential) => credential.id === id)?.label;
 
@@ -180,7 +206,9 @@ export function IntegrationSettings() {
           <h2 className="text-lg font-semibold">{f(M.title)}</h2>
           <p className="text-sm text-text-muted">{f(M.description)}</p>
         </div>
-        <button type="button" className={BUTTON_NEUTRAL} onClick={() => layout.setActiveMode('security')}>{f(M.openVault)}</button>
+        <button type="button" className={BUTTON_NEUTRAL} onClick={() => layout.setActiveMode('security')}>
+          {f(M.openVault)}
+        </button>
       </header>
 
       <section data-testid="auth-readiness" data-tone={tone} className={`flex flex-col gap-3 rounded-xl border p-4 text-sm ${BANNER_TONE[tone]}`}>
@@ -191,13 +219,21 @@ export function IntegrationSettings() {
             <p className="text-text-muted">{repoId ? f(M.descriptionWithRepo) : f(M.descriptionWithoutRepo)}</p>
           </div>
           <span className="flex gap-2">
-            {repoId ? <button type="button" className={BUTTON_NEUTRAL} onClick={() => useRemoteManager.getState().openManager()}>{f(M.openRemotes)}</button> : null}
-            <button type="button" className={BUTTON_NEUTRAL} onClick={() => void refresh()}>{f(M.recheck)}</button>
+            {repoId ? (
+              <button type="button" className={BUTTON_NEUTRAL} onClick={() => useRemoteManager.getState().openManager()}>
+                {f(M.openRemotes)}
+              </button>
+            ) : null}
+            <button type="button" className={BUTTON_NEUTRAL} onClick={() => void refresh()}>
+              {f(M.recheck)}
+            </button>
           </span>
         </div>
         <div className="flex flex-wrap gap-2">
           {[vault.label, effective.ready ? f(M.identityReady) : f(M.identityNeeded), auth.statusLabel].map((pill, index) => (
-            <span key={index} className="rounded-full border border-border bg-surface px-2 py-0.5 text-xs font-medium">{pill}</span>
+            <span key={index} className="rounded-full border border-border bg-surface px-2 py-0.5 text-xs font-medium">
+              {pill}
+            </span>
           ))}
         </div>
         <div className="rounded-lg border border-border bg-surface p-3">
@@ -248,8 +284,24 @@ export function IntegrationSettings() {
                   </p>
                   <p className="text-xs text-text-muted">{f(M.hostHelp, { host: binding.host })}</p>
                   <div className="flex flex-wrap gap-2">
-                    <button type="button" className={BUTTON_NEUTRAL} disabled={disabled} title={reason} onClick={() => void check(binding.remoteName, 'validate')}>{f(M.validate)}</button>
-                    <button type="button" className={BUTTON_NEUTRAL} disabled={disabled} title={reason} onClick={() => void check(binding.remoteName, 'transport')}>{f(M.transport)}</button>
+                    <button
+                      type="button"
+                      className={BUTTON_NEUTRAL}
+                      disabled={disabled}
+                      title={reason}
+                      onClick={() => void check(binding.remoteName, 'validate')}
+                    >
+                      {f(M.validate)}
+                    </button>
+                    <button
+                      type="button"
+                      className={BUTTON_NEUTRAL}
+                      disabled={disabled}
+                      title={reason}
+                      onClick={() => void check(binding.remoteName, 'transport')}
+                    >
+                      {f(M.transport)}
+                    </button>
                   </div>
                   {reason ? <p className="text-risk-medium">{reason}</p> : null}
                   {state ? <StatusLine status={state} /> : null}
@@ -296,4 +348,3 @@ export function IntegrationSettings() {
 }
 
 export default IntegrationSettings;
-

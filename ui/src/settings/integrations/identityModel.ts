@@ -28,7 +28,14 @@ export interface IdentityForm {
   signingKey: string;
 }
 
-export const EMPTY_IDENTITY: IdentityForm = { userName: '', userEmail: '', commitSigningEnabled: false, tagSigningEnabled: false, signingFormat: '', signingKey: '' };
+export const EMPTY_IDENTITY: IdentityForm = {
+  userName: '',
+  userEmail: '',
+  commitSigningEnabled: false,
+  tagSigningEnabled: false,
+  signingFormat: '',
+  signingKey: '',
+};
 
 export function normalizeSigningFormat(value: unknown): SigningFormat {
   const text = typeof value === 'string' ? value.trim().toLowerCase() : '';

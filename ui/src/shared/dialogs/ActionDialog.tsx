@@ -6,17 +6,7 @@ import { useIntl } from 'react-intl';
 import { isActionHandled } from '../recovery/handled';
 import type { DetailRow, InfoBox, RiskLevel } from '../recovery/types';
 import { ModalShell, type ModalSize } from './ModalShell';
-import {
-  BUTTON_ACCENT,
-  BUTTON_DANGER,
-  BUTTON_NEUTRAL,
-  DetailRows,
-  ErrorBox,
-  InfoBoxes,
-  Note,
-  RiskLevelRow,
-  StatusBox,
-} from './DialogSections';
+import { BUTTON_ACCENT, BUTTON_DANGER, BUTTON_NEUTRAL, DetailRows, ErrorBox, InfoBoxes, Note, RiskLevelRow, StatusBox } from './DialogSections';
 
 export const DEFAULT_WATCHDOG_MS = 8000;
 
@@ -130,9 +120,7 @@ export function ActionDialog({
     if (pending) return;
     const trimmed = value.trim();
     if (input && input.required !== false && trimmed === '') {
-      setError(
-        input.emptyMessage ?? intl.formatMessage({ id: 'actionDialog.error.valueRequired', defaultMessage: 'A value is required.' }),
-      );
+      setError(input.emptyMessage ?? intl.formatMessage({ id: 'actionDialog.error.valueRequired', defaultMessage: 'A value is required.' }));
       return;
     }
     setPending(true);
@@ -194,9 +182,7 @@ export function ActionDialog({
               })}
           </StatusBox>
         ) : null}
-        {riskLevel ? (
-          <RiskLevelRow caption={intl.formatMessage({ id: 'actionDialog.riskLevel', defaultMessage: 'Risk level' })} level={riskLevel} />
-        ) : null}
+        {riskLevel ? <RiskLevelRow caption={intl.formatMessage({ id: 'actionDialog.riskLevel', defaultMessage: 'Risk level' })} level={riskLevel} /> : null}
         <DetailRows details={details} />
         {input ? (
           <label className="flex flex-col gap-1 text-sm">

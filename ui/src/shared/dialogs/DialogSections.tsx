@@ -31,7 +31,9 @@ export function DetailRows({ details }: { details: readonly DetailRow[] }) {
       {details.map((row, index) => (
         <div key={`${row.label}-${index}`} className="contents">
           <dt className="text-text-muted">{row.label}</dt>
-          <dd className="min-w-0 font-medium whitespace-pre-wrap [overflow-wrap:anywhere]"><WrittenText>{row.value}</WrittenText></dd>
+          <dd className="min-w-0 font-medium whitespace-pre-wrap [overflow-wrap:anywhere]">
+            <WrittenText>{row.value}</WrittenText>
+          </dd>
         </div>
       ))}
     </dl>
@@ -81,8 +83,7 @@ export function ErrorBox({ children }: { children: ReactNode }) {
   );
 }
 
-export const BUTTON_BASE =
-  'inline-flex items-center justify-center gap-1.5 rounded-lg px-3.5 py-1.5 text-sm font-medium transition-colors';
+export const BUTTON_BASE = 'inline-flex items-center justify-center gap-1.5 rounded-lg px-3.5 py-1.5 text-sm font-medium transition-colors';
 export const BUTTON_ACCENT = `${BUTTON_BASE} bg-accent text-accent-contrast hover:bg-accent/90`;
 export const BUTTON_DANGER = `${BUTTON_BASE} bg-danger text-white hover:bg-danger/90`;
 export const BUTTON_OUTLINE_ACCENT = `${BUTTON_BASE} border border-accent/50 text-accent hover:bg-accent/10`;

@@ -2,10 +2,44 @@
 // its last ".", then any name containing "dockerfile".
 
 export type FileIconGroup =
-  | 'rust' | 'typescript' | 'jsx' | 'javascript' | 'python' | 'html' | 'stylesheet' | 'json' | 'markdown'
-  | 'cpp' | 'c' | 'csharp' | 'go' | 'code' | 'kotlin' | 'ruby' | 'php' | 'shell' | 'lua' | 'swift' | 'dart'
-  | 'r' | 'julia' | 'yaml' | 'toml' | 'xml' | 'text' | 'sql' | 'graphql' | 'lock' | 'git' | 'docker' | 'npm'
-  | 'vite' | 'pdf' | 'archive' | 'media' | 'binary';
+  | 'rust'
+  | 'typescript'
+  | 'jsx'
+  | 'javascript'
+  | 'python'
+  | 'html'
+  | 'stylesheet'
+  | 'json'
+  | 'markdown'
+  | 'cpp'
+  | 'c'
+  | 'csharp'
+  | 'go'
+  | 'code'
+  | 'kotlin'
+  | 'ruby'
+  | 'php'
+  | 'shell'
+  | 'lua'
+  | 'swift'
+  | 'dart'
+  | 'r'
+  | 'julia'
+  | 'yaml'
+  | 'toml'
+  | 'xml'
+  | 'text'
+  | 'sql'
+  | 'graphql'
+  | 'lock'
+  | 'git'
+  | 'docker'
+  | 'npm'
+  | 'vite'
+  | 'pdf'
+  | 'archive'
+  | 'media'
+  | 'binary';
 
 export interface FileIconEntry {
   group: FileIconGroup;

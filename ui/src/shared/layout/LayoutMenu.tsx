@@ -29,26 +29,51 @@ export function LayoutMenu({ onClose }: { onClose(): void }) {
     onClose();
   };
   return (
-    <MenuSurface onDismiss={onClose} positionClassName="absolute end-0 top-full mt-1" className="w-[22rem] gap-3 p-3 text-text" data-no-drag="true" data-testid="layout-menu">
+    <MenuSurface
+      onDismiss={onClose}
+      positionClassName="absolute end-0 top-full mt-1"
+      className="w-[22rem] gap-3 p-3 text-text"
+      data-no-drag="true"
+      data-testid="layout-menu"
+    >
       <div>
         <p className="text-sm font-semibold">{intl.formatMessage({ id: 'topChrome.layout.menuTitle', defaultMessage: 'Workspace layout' })}</p>
-        <p className="mt-0.5 text-xs text-text-muted">{intl.formatMessage({ id: 'topChrome.layout.menuDescription', defaultMessage: 'Switch between guided layouts without rebuilding the interface by hand.' })}</p>
+        <p className="mt-0.5 text-xs text-text-muted">
+          {intl.formatMessage({
+            id: 'topChrome.layout.menuDescription',
+            defaultMessage: 'Switch between guided layouts without rebuilding the interface by hand.',
+          })}
+        </p>
       </div>
       <div className="grid grid-cols-2 gap-1.5">
         {LAYOUT_PRESET_IDS.map((id) => (
-          <button key={id} type="button" role="menuitemradio" aria-checked={preset === id} onClick={close(() => actions.applyLayoutPreset(id))}
-            className={`${ITEM} ${preset === id ? 'border-accent bg-accent/10 text-accent' : 'border-border hover:bg-surface-hover'}`}>
+          <button
+            key={id}
+            type="button"
+            role="menuitemradio"
+            aria-checked={preset === id}
+            onClick={close(() => actions.applyLayoutPreset(id))}
+            className={`${ITEM} ${preset === id ? 'border-accent bg-accent/10 text-accent' : 'border-border hover:bg-surface-hover'}`}
+          >
             <span className="block font-semibold">{intl.formatMessage(PRESET_SHORT_NAMES[id])}</span>
             <span className="mt-0.5 block text-[11px] text-text-muted">{LAYOUT_PRESETS[id].description}</span>
           </button>
         ))}
       </div>
       <div>
-        <p className="mb-1 text-xs font-semibold text-text-muted">{intl.formatMessage({ id: 'topChrome.layout.density', defaultMessage: 'Information density' })}</p>
+        <p className="mb-1 text-xs font-semibold text-text-muted">
+          {intl.formatMessage({ id: 'topChrome.layout.density', defaultMessage: 'Information density' })}
+        </p>
         <div className="grid grid-cols-2 gap-1.5">
           {(['comfortable', 'compact'] as const).map((value) => (
-            <button key={value} type="button" role="menuitemradio" aria-checked={density === value} onClick={close(() => actions.setHistoryDensity(value))}
-              className={`${ITEM} ${density === value ? 'border-accent bg-accent/10 text-accent' : 'border-border hover:bg-surface-hover'}`}>
+            <button
+              key={value}
+              type="button"
+              role="menuitemradio"
+              aria-checked={density === value}
+              onClick={close(() => actions.setHistoryDensity(value))}
+              className={`${ITEM} ${density === value ? 'border-accent bg-accent/10 text-accent' : 'border-border hover:bg-surface-hover'}`}
+            >
               {value === 'comfortable'
                 ? intl.formatMessage({ id: 'topChrome.layout.comfortable', defaultMessage: 'Comfortable' })
                 : intl.formatMessage({ id: 'topChrome.layout.compact', defaultMessage: 'Compact' })}
@@ -57,12 +82,22 @@ export function LayoutMenu({ onClose }: { onClose(): void }) {
         </div>
       </div>
       <div className="flex gap-1.5">
-        <button type="button" role="menuitem" className={`${ITEM} flex-1 border-border hover:bg-surface-hover`} onClick={() => actions.setSidePanelVisible(!sidePanelVisible)}>
+        <button
+          type="button"
+          role="menuitem"
+          className={`${ITEM} flex-1 border-border hover:bg-surface-hover`}
+          onClick={() => actions.setSidePanelVisible(!sidePanelVisible)}
+        >
           {sidePanelVisible
             ? intl.formatMessage({ id: 'topChrome.layout.hideSidebar', defaultMessage: 'Hide sidebar' })
             : intl.formatMessage({ id: 'topChrome.layout.showSidebar', defaultMessage: 'Show sidebar' })}
         </button>
-        <button type="button" role="menuitem" className={`${ITEM} flex-1 border-border hover:bg-surface-hover`} onClick={close(() => showSettingsSection('appearance'))}>
+        <button
+          type="button"
+          role="menuitem"
+          className={`${ITEM} flex-1 border-border hover:bg-surface-hover`}
+          onClick={close(() => showSettingsSection('appearance'))}
+        >
           {intl.formatMessage({ id: 'topChrome.layout.moreControls', defaultMessage: 'More layout controls' })}
         </button>
       </div>

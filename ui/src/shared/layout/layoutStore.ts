@@ -260,12 +260,10 @@ export function createLayoutStore(storage: () => Storage | undefined = pageStora
           setBranchFocusMode: densityCustom('branchFocusMode'),
           setGitSidebarSection: (section, shown) =>
             set({ gitSidebarSections: { ...get().gitSidebarSections, [section]: shown }, workspaceInformationDensity: 'custom' }),
-          setHistoryColumnVisible: (column, visible) =>
-            set({ historyVisibleColumns: { ...get().historyVisibleColumns, [column]: visible } }),
+          setHistoryColumnVisible: (column, visible) => set({ historyVisibleColumns: { ...get().historyVisibleColumns, [column]: visible } }),
           setInactiveTabSignalsEnabled: (on) =>
             set(on ? { inactiveTabSignalsEnabled: true } : { inactiveTabSignalsEnabled: false, inactiveTabAutoFetchEnabled: false }),
-          setInactiveTabAutoFetchEnabled: (on) =>
-            set({ inactiveTabAutoFetchEnabled: get().inactiveTabSignalsEnabled ? on : false }),
+          setInactiveTabAutoFetchEnabled: (on) => set({ inactiveTabAutoFetchEnabled: get().inactiveTabSignalsEnabled ? on : false }),
           setWorkspacePresentationMode: (mode) =>
             set(
               mode === 'clean'

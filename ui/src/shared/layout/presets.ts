@@ -20,14 +20,7 @@ export interface LayoutPreset {
   sizing: LayoutSizing;
 }
 
-export const LAYOUT_PRESET_IDS = [
-  'classic',
-  'wide-history',
-  'wide-inspector',
-  'graph-focus',
-  'dense-history',
-  'time-strip',
-] as const;
+export const LAYOUT_PRESET_IDS = ['classic', 'wide-history', 'wide-inspector', 'graph-focus', 'dense-history', 'time-strip'] as const;
 export type LayoutPresetId = (typeof LAYOUT_PRESET_IDS)[number];
 
 function sizing(

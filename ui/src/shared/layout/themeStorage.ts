@@ -27,8 +27,6 @@ export function writeStoredTheme(theme: ThemeId, storage: Storage | undefined): 
     writeStored(LAYOUT_STORAGE_KEY, minimal, storage);
     return;
   }
-  const updated = isRecord(parsed.state)
-    ? { ...parsed, state: { ...parsed.state, themeMode: theme } }
-    : { ...parsed, themeMode: theme };
+  const updated = isRecord(parsed.state) ? { ...parsed, state: { ...parsed.state, themeMode: theme } } : { ...parsed, themeMode: theme };
   writeStored(LAYOUT_STORAGE_KEY, JSON.stringify(updated), storage);
 }

@@ -118,13 +118,10 @@ export function getUiPlugins(): UiPlugin[] {
   return Array.isArray(plugins) ? (plugins as UiPlugin[]) : [];
 }
 
-const isRecord = (value: unknown): value is Record<string, unknown> =>
-  typeof value === 'object' && value !== null && !Array.isArray(value);
+const isRecord = (value: unknown): value is Record<string, unknown> => typeof value === 'object' && value !== null && !Array.isArray(value);
 
 function namespaced(pluginId: string, catalogue: MessageCatalogue): MessageCatalogue {
-  return Object.fromEntries(
-    Object.entries(catalogue).map(([key, text]) => [key.includes('.') ? key : `plugin.${pluginId}.${key}`, text]),
-  );
+  return Object.fromEntries(Object.entries(catalogue).map(([key, text]) => [key.includes('.') ? key : `plugin.${pluginId}.${key}`, text]));
 }
 
 async function fetchCatalogue(address: string): Promise<MessageCatalogue | undefined> {

@@ -3,7 +3,13 @@
 import { useEffect, useLayoutEffect, useRef, useState, type CSSProperties } from 'react';
 import { placeMenu } from './menuPlacement';
 
-export function usePlacedMenu(isOpen: boolean, x: number, y: number, onClose: () => void, rules: { place?: boolean; pinBottom?: boolean; pinRight?: boolean } = {}) {
+export function usePlacedMenu(
+  isOpen: boolean,
+  x: number,
+  y: number,
+  onClose: () => void,
+  rules: { place?: boolean; pinBottom?: boolean; pinRight?: boolean } = {},
+) {
   const ref = useRef<HTMLDivElement>(null);
   const [style, setStyle] = useState<CSSProperties>({ left: x, top: y });
   const { place = true, pinBottom = false, pinRight = false } = rules;
@@ -17,7 +23,16 @@ export function usePlacedMenu(isOpen: boolean, x: number, y: number, onClose: ()
     }
     const position = () => {
       const box = element.getBoundingClientRect();
-      const spot = placeMenu({ x, y, width: box.width, height: box.height, viewportWidth: window.innerWidth, viewportHeight: window.innerHeight, pinBottom, pinRight });
+      const spot = placeMenu({
+        x,
+        y,
+        width: box.width,
+        height: box.height,
+        viewportWidth: window.innerWidth,
+        viewportHeight: window.innerHeight,
+        pinBottom,
+        pinRight,
+      });
       setStyle((shown) => (shown.left === spot.left && shown.top === spot.top ? shown : { left: spot.left, top: spot.top }));
     };
     position();
@@ -40,8 +55,10 @@ export function usePlacedMenu(isOpen: boolean, x: number, y: number, onClose: ()
   return { ref, style };
 }
 
-const MENU_ITEM_BASE = 'flex w-full items-center gap-2 rounded-md px-2.5 py-1.5 text-start text-sm hover:bg-surface-hover focus:bg-surface-hover focus:outline-none disabled:cursor-not-allowed disabled:opacity-50';
+const MENU_ITEM_BASE =
+  'flex w-full items-center gap-2 rounded-md px-2.5 py-1.5 text-start text-sm hover:bg-surface-hover focus:bg-surface-hover focus:outline-none disabled:cursor-not-allowed disabled:opacity-50';
 export const MENU_ITEM = `${MENU_ITEM_BASE} text-text`;
 export const MENU_ITEM_DANGER = `${MENU_ITEM_BASE} text-danger`;
 export const MENU_SEPARATOR = 'my-1 border-t border-border';
-export const MENU_QUICK = 'flex flex-1 flex-col items-center gap-0.5 rounded-md border border-border px-1.5 py-1 text-[11px] text-text hover:bg-surface-hover disabled:cursor-not-allowed disabled:opacity-50';
+export const MENU_QUICK =
+  'flex flex-1 flex-col items-center gap-0.5 rounded-md border border-border px-1.5 py-1 text-[11px] text-text hover:bg-surface-hover disabled:cursor-not-allowed disabled:opacity-50';

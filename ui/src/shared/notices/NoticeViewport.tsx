@@ -56,9 +56,7 @@ function NoticeCard({ toast }: { toast: Toast }) {
       >
         <Icon aria-hidden className={`mt-0.5 size-4 shrink-0 ${tone.accent}`} />
         <div className="min-w-0 flex-1">
-          <div className={`text-[0.65rem] font-semibold tracking-wider uppercase ${tone.accent}`}>
-            {intl.formatMessage(tone.label)}
-          </div>
+          <div className={`text-[0.65rem] font-semibold tracking-wider uppercase ${tone.accent}`}>{intl.formatMessage(tone.label)}</div>
           <div className="text-sm break-words [overflow-wrap:anywhere]">{toast.message}</div>
         </div>
         <button

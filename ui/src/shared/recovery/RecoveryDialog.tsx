@@ -4,16 +4,7 @@ import { useEffect, useState } from 'react';
 import { useIntl } from 'react-intl';
 import { ActionDialog } from '../dialogs/ActionDialog';
 import { ModalShell } from '../dialogs/ModalShell';
-import {
-  BUTTON_ACCENT,
-  BUTTON_DANGER,
-  BUTTON_NEUTRAL,
-  BUTTON_OUTLINE_ACCENT,
-  DetailRows,
-  InfoBoxes,
-  Note,
-  RiskLevelRow,
-} from '../dialogs/DialogSections';
+import { BUTTON_ACCENT, BUTTON_DANGER, BUTTON_NEUTRAL, BUTTON_OUTLINE_ACCENT, DetailRows, InfoBoxes, Note, RiskLevelRow } from '../dialogs/DialogSections';
 import { openConflictWorkspace } from './conflictWorkspace';
 import { isActionHandled } from './handled';
 import { useRecoveryDialog } from './recoveryStore';
@@ -115,10 +106,7 @@ export function RecoveryDialog({ activeRepository = () => undefined }: { activeR
         footer={footer}
       >
         <div className="flex flex-col gap-3">
-          <RiskLevelRow
-            caption={intl.formatMessage({ id: 'repoActionRecovery.riskLevel', defaultMessage: 'Risk level' })}
-            level={spec.riskLevel}
-          />
+          <RiskLevelRow caption={intl.formatMessage({ id: 'repoActionRecovery.riskLevel', defaultMessage: 'Risk level' })} level={spec.riskLevel} />
           <DetailRows details={spec.details} />
           <InfoBoxes boxes={spec.infoBoxes} />
           {spec.note ? <Note>{spec.note}</Note> : null}
@@ -135,11 +123,7 @@ export function RecoveryDialog({ activeRepository = () => undefined }: { activeR
           riskLevel={confirm.riskLevel}
           loadingMessage={confirm.loadingMessage}
           loadingLabel={confirm.loadingLabel}
-          confirmLabel={
-            confirm.confirmLabel ??
-            confirming.label ??
-            intl.formatMessage({ id: 'repoActionRecovery.continue', defaultMessage: 'Continue' })
-          }
+          confirmLabel={confirm.confirmLabel ?? confirming.label ?? intl.formatMessage({ id: 'repoActionRecovery.continue', defaultMessage: 'Continue' })}
           cancelLabel={confirm.cancelLabel ?? intl.formatMessage({ id: 'repoActionRecovery.cancel', defaultMessage: 'Cancel' })}
           danger={confirming.tone === 'danger'}
           badge={intl.formatMessage({ id: 'repoActionRecovery.badge.explicitDecision', defaultMessage: 'Explicit decision' })}

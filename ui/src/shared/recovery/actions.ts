@@ -65,10 +65,8 @@ export type RepoActionId = keyof typeof ACTION_LABELS;
 export const isBranchAction = (action: RepoActionId) => action.startsWith('branch-');
 export const isTagAction = (action: RepoActionId) => action.startsWith('tag-');
 export const isWorktreeAction = (action: RepoActionId) => action.startsWith('worktree-');
-export const isPathAction = (action: RepoActionId) =>
-  action === 'stage' || action === 'unstage' || action === 'discard' || action === 'delete';
-export const isPullRequestAction = (action: RepoActionId) =>
-  action === 'pr-comment' || action === 'pr-review' || action === 'pr-merge';
+export const isPathAction = (action: RepoActionId) => action === 'stage' || action === 'unstage' || action === 'discard' || action === 'delete';
+export const isPullRequestAction = (action: RepoActionId) => action === 'pr-comment' || action === 'pr-review' || action === 'pr-merge';
 
 const ACTION_LABEL_IDS: Record<RepoActionId, string> = {
   'repo-open': 'repoActionRecovery.action.repoOpen',

@@ -22,7 +22,8 @@ export function buildActionRecovery(input: FailureInput): RecoverySpec {
   const scenario = classifyFailure(input.action, message);
   const current = shortRef(input.currentRef) ?? formatMessage({ id: 'commitContext.detachedHead', defaultMessage: 'Detached HEAD' });
   const details: DetailRow[] = [{ label: formatMessage({ id: 'commitPanel.dialog.action', defaultMessage: 'Action' }), value: actionDetail(input) }];
-  if (!FOLDER_ACTIONS.has(input.action)) details.push({ label: formatMessage({ id: 'checkoutRecovery.detail.currentRef', defaultMessage: 'Current ref' }), value: current });
+  if (!FOLDER_ACTIONS.has(input.action))
+    details.push({ label: formatMessage({ id: 'checkoutRecovery.detail.currentRef', defaultMessage: 'Current ref' }), value: current });
   const target = shortRef(input.targetRef);
   if (target) {
     const value = input.targetSummary ? `${target} ${input.targetSummary}` : target;
@@ -47,7 +48,12 @@ export function buildActionRecovery(input: FailureInput): RecoverySpec {
 
 /** The offer to initialise a repository in the folder that failed to open. */
 export function withInitRepositoryAction(spec: RecoverySpec, run: () => Promise<unknown>): RecoverySpec {
-  const action: RecoveryAction = { id: 'init-repository', label: formatMessage({ id: 'repoActionRecovery.init.initializeRepositoryHere', defaultMessage: 'Initialize repository here' }), tone: 'primary', run };
+  const action: RecoveryAction = {
+    id: 'init-repository',
+    label: formatMessage({ id: 'repoActionRecovery.init.initializeRepositoryHere', defaultMessage: 'Initialize repository here' }),
+    tone: 'primary',
+    run,
+  };
   return {
     ...spec,
     actions: [action],
@@ -57,9 +63,18 @@ export function withInitRepositoryAction(spec: RecoverySpec, run: () => Promise<
         title: formatMessage({ id: 'repoActionRecovery.box.whatOstrelWillDo', defaultMessage: 'What Ostrel will do' }),
         tone: 'info',
         items: [
-          formatMessage({ id: 'repoActionRecovery.init.createNewGitRepository', defaultMessage: 'Create a new Git repository in this folder with a default main branch.' }),
-          formatMessage({ id: 'repoActionRecovery.init.openRepositoryImmediatelyAfter', defaultMessage: 'Open the repository immediately after initialization so the workspace can hydrate normally.' }),
-          formatMessage({ id: 'repoActionRecovery.init.keepYourCurrentFiles', defaultMessage: 'Keep your current files on disk; Git only adds repository metadata and initial refs.' }),
+          formatMessage({
+            id: 'repoActionRecovery.init.createNewGitRepository',
+            defaultMessage: 'Create a new Git repository in this folder with a default main branch.',
+          }),
+          formatMessage({
+            id: 'repoActionRecovery.init.openRepositoryImmediatelyAfter',
+            defaultMessage: 'Open the repository immediately after initialization so the workspace can hydrate normally.',
+          }),
+          formatMessage({
+            id: 'repoActionRecovery.init.keepYourCurrentFiles',
+            defaultMessage: 'Keep your current files on disk; Git only adds repository metadata and initial refs.',
+          }),
         ],
       },
     ],

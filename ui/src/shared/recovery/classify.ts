@@ -1,13 +1,7 @@
 // Classifies a failed repository action's error text into a recovery scenario. The first rule
 // whose phrase occurs in the text and whose action condition holds wins.
 import { BRIDGE_GLOBAL_NAME, BRIDGE_UNAVAILABLE_MESSAGE } from '../../bridge/bridge';
-import {
-  isBranchAction,
-  isPathAction,
-  isTagAction,
-  isWorktreeAction,
-  type RepoActionId,
-} from './actions';
+import { isBranchAction, isPathAction, isTagAction, isWorktreeAction, type RepoActionId } from './actions';
 
 export type RecoveryScenario =
   | 'bridge'
@@ -48,16 +42,27 @@ const RULES: readonly Rule[] = [
   {
     applies: any,
     phrases: [
-      'blocked by repository policy', 'policy violation', 'signed commits are required', 'signed commit is required',
-      'signed-off-by is required', 'dco required', 'requires dco', 'unsigned merges are not allowed', 'protected branch',
+      'blocked by repository policy',
+      'policy violation',
+      'signed commits are required',
+      'signed commit is required',
+      'signed-off-by is required',
+      'dco required',
+      'requires dco',
+      'unsigned merges are not allowed',
+      'protected branch',
     ],
     scenario: 'policy',
   },
   {
     applies: oneOf('repo-open', 'repo-clone'),
     phrases: [
-      'not a git repository', 'repository not found', 'failed to discover repository', 'could not find repository',
-      'could not find a repository', 'invalid git repository',
+      'not a git repository',
+      'repository not found',
+      'failed to discover repository',
+      'could not find repository',
+      'could not find a repository',
+      'invalid git repository',
     ],
     scenario: 'invalid-repo',
   },
@@ -69,16 +74,25 @@ const RULES: readonly Rule[] = [
   {
     applies: oneOf('commit'),
     phrases: [
-      'author identity unknown', 'committer identity unknown', 'please tell me who you are',
-      'unable to auto-detect email address', 'user.email', 'user.name',
+      'author identity unknown',
+      'committer identity unknown',
+      'please tell me who you are',
+      'unable to auto-detect email address',
+      'user.email',
+      'user.name',
     ],
     scenario: 'missing-identity',
   },
   {
     applies: oneOf('commit'),
     phrases: [
-      'gpg failed to sign the data', 'signing failed', 'failed to write commit object', 'no secret key',
-      'secret key not available', 'pinentry', 'failed to sign',
+      'gpg failed to sign the data',
+      'signing failed',
+      'failed to write commit object',
+      'no secret key',
+      'secret key not available',
+      'pinentry',
+      'failed to sign',
     ],
     scenario: 'signing',
   },
@@ -99,10 +113,7 @@ const RULES: readonly Rule[] = [
   },
   {
     applies: isPathAction,
-    phrases: [
-      'patch failed', 'patch does not apply', 'does not apply', 'does not match index', 'cannot apply binary patch',
-      'failed to apply',
-    ],
+    phrases: ['patch failed', 'patch does not apply', 'does not apply', 'does not match index', 'cannot apply binary patch', 'failed to apply'],
     scenario: 'stale-patch',
   },
   {
@@ -118,18 +129,12 @@ const RULES: readonly Rule[] = [
   },
   {
     applies: any,
-    phrases: [
-      'authentication failed', 'permission denied', 'unauthorized', 'access denied', 'could not read username',
-      'could not authenticate', 'publickey',
-    ],
+    phrases: ['authentication failed', 'permission denied', 'unauthorized', 'access denied', 'could not read username', 'could not authenticate', 'publickey'],
     scenario: 'auth',
   },
   {
     applies: any,
-    phrases: [
-      'could not resolve host', 'failed to connect', 'timed out', 'unable to access', 'network', 'connection reset',
-      'name or service not known',
-    ],
+    phrases: ['could not resolve host', 'failed to connect', 'timed out', 'unable to access', 'network', 'connection reset', 'name or service not known'],
     scenario: 'network',
   },
   // A rejected push reads "non-fast-forward" / "fetch first" from git and "not present locally" from
@@ -153,8 +158,14 @@ const RULES: readonly Rule[] = [
   {
     applies: isWorktreeAction,
     phrases: [
-      'already checked out', 'already locked', 'contains modified or untracked files', 'cannot remove main working tree',
-      'main working tree', 'already exists', 'is locked', 'is busy',
+      'already checked out',
+      'already locked',
+      'contains modified or untracked files',
+      'cannot remove main working tree',
+      'main working tree',
+      'already exists',
+      'is locked',
+      'is busy',
     ],
     scenario: 'worktree-busy',
   },
@@ -162,9 +173,7 @@ const RULES: readonly Rule[] = [
 
 /** The bridge test compares case-insensitively on both sides. */
 function isBridgeMessage(lowered: string): boolean {
-  return [BRIDGE_UNAVAILABLE_MESSAGE, BRIDGE_GLOBAL_NAME, "reading 'invoke'", 'reading "invoke"'].some((needle) =>
-    lowered.includes(needle.toLowerCase()),
-  );
+  return [BRIDGE_UNAVAILABLE_MESSAGE, BRIDGE_GLOBAL_NAME, "reading 'invoke'", 'reading "invoke"'].some((needle) => lowered.includes(needle.toLowerCase()));
 }
 
 export function classifyFailure(action: RepoActionId, message: string): RecoveryScenario {

@@ -62,10 +62,7 @@ export interface ConflictRecoveryInput extends FailureInput {
   onAbortSuccess?: () => unknown;
 }
 
-export function openConflictRecovery(
-  input: ConflictRecoveryInput,
-  registry: ConflictWorkspaceRegistry = conflictWorkspaceRegistry,
-): HandledError {
+export function openConflictRecovery(input: ConflictRecoveryInput, registry: ConflictWorkspaceRegistry = conflictWorkspaceRegistry): HandledError {
   const spec = buildActionRecovery(input);
   const { repoId, targetPath } = input;
   const actions: RecoveryAction[] = [
@@ -91,8 +88,7 @@ export function openConflictRecovery(
       tone: 'danger',
       confirm: {
         title: rebase ? 'Abort rebase?' : 'Abort conflicted operation?',
-        description:
-          'This will stop the in-progress Git operation and restore the repository from its conflicted intermediate state where possible.',
+        description: 'This will stop the in-progress Git operation and restore the repository from its conflicted intermediate state where possible.',
         confirmLabel: label,
         riskLevel: 'high',
       },

@@ -39,5 +39,7 @@ export function serviceMessage(text: string): string {
 }
 
 export function cleanErrorMessage(error: unknown): string {
-  return serviceMessage(errorText(error)).replace(/^error:\s*/i, '').trim();
+  return serviceMessage(errorText(error))
+    .replace(/^error:\s*/i, '')
+    .trim();
 }

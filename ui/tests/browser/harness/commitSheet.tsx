@@ -39,7 +39,13 @@ export function installCommitSheetBridge() {
       state.calls.push({ name, args });
       switch (name) {
         case 'rpc_repo_get_config':
-          return Promise.resolve({ user_name: 'Ann', user_email: 'ann@example.com', commit_signing_enabled: false, commit_template: 'Subject from template\r\n\r\nWhy:\r\n', commit_template_path: '.gitmessage' });
+          return Promise.resolve({
+            user_name: 'Ann',
+            user_email: 'ann@example.com',
+            commit_signing_enabled: false,
+            commit_template: 'Subject from template\r\n\r\nWhy:\r\n',
+            commit_template_path: '.gitmessage',
+          });
         case 'rpc_list_submodules':
           return Promise.resolve([{ name: 'vendor/lib', path: 'vendor/lib', head_oid: 'a'.repeat(40), is_dirty: true }]);
         case 'rpc_git_commit':

@@ -97,8 +97,12 @@ function HarnessPage() {
   return (
     <div className="relative flex h-full flex-col gap-3 bg-bg p-6 text-text">
       <p data-testid="bridge">{bridge ? 'bridge available' : 'no bridge'}</p>
-      <button type="button" data-testid="trigger" className="w-fit rounded-lg border border-border px-3 py-1.5"
-        onClick={() => setDialog({ title: 'Delete branch "topic"', confirmLabel: 'Delete branch', danger: true, riskLevel: 'high' })}>
+      <button
+        type="button"
+        data-testid="trigger"
+        className="w-fit rounded-lg border border-border px-3 py-1.5"
+        onClick={() => setDialog({ title: 'Delete branch "topic"', confirmLabel: 'Delete branch', danger: true, riskLevel: 'high' })}
+      >
         Open dialog
       </button>
       <input data-testid="field" placeholder="A text field" className="w-64 px-2 py-1" />
@@ -108,11 +112,7 @@ function HarnessPage() {
           isOpen
           {...dialog}
           onClose={() => setDialog(undefined)}
-          onConfirm={() =>
-            dialog.confirmOutcome === 'fail'
-              ? Promise.reject('<img src=x onerror=alert(1)>')
-              : new Promise(() => {})
-          }
+          onConfirm={() => (dialog.confirmOutcome === 'fail' ? Promise.reject('<img src=x onerror=alert(1)>') : new Promise(() => {}))}
         />
       ) : null}
       <RecoveryDialog />

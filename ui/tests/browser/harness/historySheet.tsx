@@ -29,7 +29,13 @@ const NOW = Date.UTC(2026, 11, 1, 12);
 /** Newest first: main with an octopus merge of three topics, a feature branch, a released tag. */
 export function sheetEntries(): HistoryEntry[] {
   const rows: Array<[number, string, string, number[], string[], Partial<HistoryEntry>?]> = [
-    [1, 'Merge topics a, b and c', 'Ana Lima <ana@example.test>', [2, 3, 4, 5], ['HEAD', 'refs/heads/main', 'refs/remotes/origin/main', 'refs/tags/v2.0', 'refs/tags/v2.0-rc']],
+    [
+      1,
+      'Merge topics a, b and c',
+      'Ana Lima <ana@example.test>',
+      [2, 3, 4, 5],
+      ['HEAD', 'refs/heads/main', 'refs/remotes/origin/main', 'refs/tags/v2.0', 'refs/tags/v2.0-rc'],
+    ],
     [6, '<img src=x onerror=alert(1)> summary with markup', 'Bo <bo@example.test>', [7], ['refs/heads/feature/markup']],
     [2, 'Main keeps moving', 'Ana Lima <ana@example.test>', [8], []],
     [3, 'Topic a: parser', 'Chen Wu <chen@example.test>', [8], ['refs/heads/topic-a']],
@@ -68,8 +74,8 @@ export function sheetEntries(): HistoryEntry[] {
 }
 
 const FALLBACK_PNG = [
-  137, 80, 78, 71, 13, 10, 26, 10, 0, 0, 0, 13, 73, 72, 68, 82, 0, 0, 0, 8, 0, 0, 0, 8, 8, 2, 0, 0, 0, 75, 109, 41, 220, 0, 0, 0, 17, 73, 68, 65,
-  84, 120, 156, 99, 184, 163, 166, 134, 21, 49, 12, 45, 9, 0, 23, 251, 74, 1, 47, 223, 207, 134, 0, 0, 0, 0, 73, 69, 78, 68, 174, 66, 96, 130,
+  137, 80, 78, 71, 13, 10, 26, 10, 0, 0, 0, 13, 73, 72, 68, 82, 0, 0, 0, 8, 0, 0, 0, 8, 8, 2, 0, 0, 0, 75, 109, 41, 220, 0, 0, 0, 17, 73, 68, 65, 84, 120, 156,
+  99, 184, 163, 166, 134, 21, 49, 12, 45, 9, 0, 23, 251, 74, 1, 47, 223, 207, 134, 0, 0, 0, 0, 73, 69, 78, 68, 174, 66, 96, 130,
 ];
 
 export function installHistorySheetBridge() {
@@ -82,7 +88,11 @@ export function installHistorySheetBridge() {
       if (name === 'rpc_preview_interactive_rebase') {
         // The commits from "Release 1.0" up to "Main keeps moving", oldest first, as the application lists them.
         const commits = [8, 2].map((n) => sheetEntries().find((entry) => entry.id === hex(n))!);
-        return Promise.resolve({ upstream: hex(9), uses_root: false, commits: commits.map((entry) => ({ commit_id: entry.id, summary: entry.summary, message: entry.summary, author: entry.author })) });
+        return Promise.resolve({
+          upstream: hex(9),
+          uses_root: false,
+          commits: commits.map((entry) => ({ commit_id: entry.id, summary: entry.summary, message: entry.summary, author: entry.author })),
+        });
       }
       if (name === 'rpc_history_fetch_page' && args.revision === 'HEAD') {
         // HEAD moves once a reset was asked for.
@@ -100,14 +110,51 @@ export function installHistorySheetBridge() {
   useRepo.setState({ repoId: 'sheet', path: '/sheet', head: 'refs/heads/main' });
   useBranches.setState({
     localDetails: [
-      { fullRef: 'refs/heads/main', shortName: 'main', isRemote: false, isActive: true, isActiveUpstream: false, upstream: 'refs/remotes/origin/main', relation: 'tracked-synced', ahead: 0, behind: 0, trackedBy: [] },
-      { fullRef: 'refs/heads/topic-a', shortName: 'topic-a', isRemote: false, isActive: false, isActiveUpstream: false, relation: 'local-only', ahead: 0, behind: 0, trackedBy: [] },
+      {
+        fullRef: 'refs/heads/main',
+        shortName: 'main',
+        isRemote: false,
+        isActive: true,
+        isActiveUpstream: false,
+        upstream: 'refs/remotes/origin/main',
+        relation: 'tracked-synced',
+        ahead: 0,
+        behind: 0,
+        trackedBy: [],
+      },
+      {
+        fullRef: 'refs/heads/topic-a',
+        shortName: 'topic-a',
+        isRemote: false,
+        isActive: false,
+        isActiveUpstream: false,
+        relation: 'local-only',
+        ahead: 0,
+        behind: 0,
+        trackedBy: [],
+      },
     ],
     remoteDetails: [
-      { fullRef: 'refs/remotes/origin/main', shortName: 'origin/main', isRemote: true, isActive: false, isActiveUpstream: true, counterpartRef: 'refs/heads/main', relation: 'tracked-synced', ahead: 0, behind: 0, trackedBy: ['main'] },
+      {
+        fullRef: 'refs/remotes/origin/main',
+        shortName: 'origin/main',
+        isRemote: true,
+        isActive: false,
+        isActiveUpstream: true,
+        counterpartRef: 'refs/heads/main',
+        relation: 'tracked-synced',
+        ahead: 0,
+        behind: 0,
+        trackedBy: ['main'],
+      },
     ],
   });
-  useTags.setState({ tags: [{ fullRef: 'refs/tags/v1.0', name: 'v1.0', kind: 'annotated' }, { fullRef: 'refs/tags/v2.0', name: 'v2.0', kind: 'lightweight' }] });
+  useTags.setState({
+    tags: [
+      { fullRef: 'refs/tags/v1.0', name: 'v1.0', kind: 'annotated' },
+      { fullRef: 'refs/tags/v2.0', name: 'v2.0', kind: 'lightweight' },
+    ],
+  });
   useHistory.setState({ repoId: 'sheet', currentRevision: 'ALL', entries: sheetEntries(), loading: false, hasMore: false, repoEpoch: 0 });
 }
 

@@ -51,7 +51,17 @@ export const RESET_POINT: RestorePoint = {
 
 const OLDER: RestorePoint[] = [
   { ...RESET_POINT },
-  { operation: 'interactive-rebase', branch_ref: 'refs/heads/main', before_commit: '3333333aaaa', after_commit: '4444444bbbb', created_at: 1_764_000_000, can_undo: false, can_redo: false, undone: true, plan: { pick_count: 3, squash_count: 1, drop_count: 0 } as unknown as unknown[] },
+  {
+    operation: 'interactive-rebase',
+    branch_ref: 'refs/heads/main',
+    before_commit: '3333333aaaa',
+    after_commit: '4444444bbbb',
+    created_at: 1_764_000_000,
+    can_undo: false,
+    can_redo: false,
+    undone: true,
+    plan: { pick_count: 3, squash_count: 1, drop_count: 0 } as unknown as unknown[],
+  },
   { operation: 'merge', branch_ref: 'refs/heads/topic', before_commit: '5555555cccc', after_commit: '6666666dddd', created_at: 1_763_000_000 },
 ];
 
@@ -64,7 +74,12 @@ const CONFLICTS = [
 ];
 
 export function installOpsSheetBridge() {
-  const control: OpsSheetControl = { calls: [], latest: { ...RESET_POINT }, conflict: false, setMode: (mode) => useLayoutStore.getState().actions.setActiveMode(mode as never) };
+  const control: OpsSheetControl = {
+    calls: [],
+    latest: { ...RESET_POINT },
+    conflict: false,
+    setMode: (mode) => useLayoutStore.getState().actions.setActiveMode(mode as never),
+  };
   window.opsSheet = control;
   const answers: Record<string, (args: Record<string, unknown>) => unknown> = {
     rpc_get_latest_rebase_checkpoint: () => control.latest,
@@ -90,7 +105,13 @@ export function installOpsSheetBridge() {
       entries: [
         { repo_id: 'r-app', change_count: 3, ahead: 2, behind: 3 },
         { repo_id: 'r-lib', error: 'repository not found' },
-        { repo_id: 'r-docs', potential_conflict_active: true, potential_conflict_count: 2, potential_conflict_target: 'origin/main', potential_conflict_paths: ['docs/a.md', 'docs/b.md', 'docs/c.md', 'docs/d.md'] },
+        {
+          repo_id: 'r-docs',
+          potential_conflict_active: true,
+          potential_conflict_count: 2,
+          potential_conflict_target: 'origin/main',
+          potential_conflict_paths: ['docs/a.md', 'docs/b.md', 'docs/c.md', 'docs/d.md'],
+        },
       ],
     }),
     rpc_worktree_list: () => [
@@ -110,22 +131,55 @@ export function installOpsSheetBridge() {
       body: 'Body with <script>alert(1)</script>',
       base_sha: 'abcdef0123456789',
       head_sha: 'fedcba9876543210',
-      files: [{ path: 'src/login.ts', additions: 10, deletions: 2 }, { path: 'docs/guide.md', additions: 3, deletions: 0 }],
-      threads: [{ id: 't1', resolved: false, path: 'src/login.ts', line: 4, comments: [{ id: 'c1', author: 'grace', body: '<img src=x onerror=alert(1)>', created_unix: 1_765_000_000, pending: true }] }],
+      files: [
+        { path: 'src/login.ts', additions: 10, deletions: 2 },
+        { path: 'docs/guide.md', additions: 3, deletions: 0 },
+      ],
+      threads: [
+        {
+          id: 't1',
+          resolved: false,
+          path: 'src/login.ts',
+          line: 4,
+          comments: [{ id: 'c1', author: 'grace', body: '<img src=x onerror=alert(1)>', created_unix: 1_765_000_000, pending: true }],
+        },
+      ],
     }),
     rpc_ci_get_status: () => [
-      { id: 'ci-1', name: 'build', provider: 'actions', summary: 'All good', state: 3, target_url: 'https://ci.example.test/run/1', started_unix: 1_765_000_000, completed_unix: 1_765_000_100 },
+      {
+        id: 'ci-1',
+        name: 'build',
+        provider: 'actions',
+        summary: 'All good',
+        state: 3,
+        target_url: 'https://ci.example.test/run/1',
+        started_unix: 1_765_000_000,
+        completed_unix: 1_765_000_100,
+      },
       { id: 'ci-2', name: 'lint', provider: 'actions', summary: 'Failed <b>x</b>', state: 4, target_url: 'javascript:alert(1)' },
     ],
     rpc_repo_remote_account_bindings_list: () => [{ remote_name: 'origin', provider_id: 'github', host: 'github.com', credential_id: 'cred-1' }],
     rpc_policy_get: () => ({ require_signed_commits: false, protected_branches: ['main'] }),
     rpc_policy_get_enforcement: () => ({ commit_hook_installed: false, pre_push_hook_installed: false }),
     'shell:open_url': () => null,
-    rpc_git_get_conflict_state: () => (control.conflict ? { active: true, operation: 'merge', current_ref: 'main', incoming_ref: 'topic', conflicts: CONFLICTS } : { active: false }),
+    rpc_git_get_conflict_state: () =>
+      control.conflict ? { active: true, operation: 'merge', current_ref: 'main', incoming_ref: 'topic', conflicts: CONFLICTS } : { active: false },
     rpc_git_resolve_conflict_file: () => null,
     rpc_diff_get: (args) => ({
       mode: 'text',
-      hunks: [{ old_start: 1, old_lines: 2, new_start: 1, new_lines: 2, ops: [{ kind: 1, value: `// ${String(args.path)}` }, { kind: 3, value: 'login(user);' }, { kind: 2, value: 'login(user, "<img src=x onerror=alert(1)>");' }] }],
+      hunks: [
+        {
+          old_start: 1,
+          old_lines: 2,
+          new_start: 1,
+          new_lines: 2,
+          ops: [
+            { kind: 1, value: `// ${String(args.path)}` },
+            { kind: 3, value: 'login(user);' },
+            { kind: 2, value: 'login(user, "<img src=x onerror=alert(1)>");' },
+          ],
+        },
+      ],
     }),
     // A rejected push as the application hands the git service's failure on.
     rpc_git_push: () =>
@@ -144,7 +198,13 @@ export function installOpsSheetBridge() {
 }
 
 function seedRepository() {
-  useRepo.setState({ repoId: 'sheet', path: '/work/repo', head: 'refs/heads/main', remotes: [{ name: 'origin', urls: ['https://github.com/acme/repo.git'] }], rebaseCheckpoint: null });
+  useRepo.setState({
+    repoId: 'sheet',
+    path: '/work/repo',
+    head: 'refs/heads/main',
+    remotes: [{ name: 'origin', urls: ['https://github.com/acme/repo.git'] }],
+    rebaseCheckpoint: null,
+  });
 }
 
 /** Adds a tab and answers its id. */
@@ -186,13 +246,43 @@ export function OpsSheet() {
         useLayoutStore.getState().actions.setActiveMode('ops');
         void useMergeWorkspace.getState().syncFromStatus('sheet', [{ path: 'src/app.ts', conflicted: true }], true);
       }
-      if (view === 'push-recovery') void useSync.getState().push('sheet', { remote: 'origin', branch: 'main' }).catch(() => {});
+      if (view === 'push-recovery')
+        void useSync
+          .getState()
+          .push('sheet', { remote: 'origin', branch: 'main' })
+          .catch(() => {});
       if (view === 'review') {
         useAgentProposals.setState({
           proposals: [
-            { previewId: 'p-merge', agentId: 'a', repoPath: '/work/repo', reason: 'Merge the docs branch', requestedAt: 1, status: 'pending', operationType: 'merge' },
-            { previewId: 'p-discard', agentId: 'a', repoPath: '/work/repo', reason: `Discard ${RTL} scratch files`, requestedAt: 2, status: 'pending', operationType: 'discard', paths: ['tmp'] },
-            { previewId: 'p-sim', agentId: 'a', repoPath: '/work/repo', reason: 'Simulated', requestedAt: 3, status: 'pending', operationType: 'discard', simulated: true },
+            {
+              previewId: 'p-merge',
+              agentId: 'a',
+              repoPath: '/work/repo',
+              reason: 'Merge the docs branch',
+              requestedAt: 1,
+              status: 'pending',
+              operationType: 'merge',
+            },
+            {
+              previewId: 'p-discard',
+              agentId: 'a',
+              repoPath: '/work/repo',
+              reason: `Discard ${RTL} scratch files`,
+              requestedAt: 2,
+              status: 'pending',
+              operationType: 'discard',
+              paths: ['tmp'],
+            },
+            {
+              previewId: 'p-sim',
+              agentId: 'a',
+              repoPath: '/work/repo',
+              reason: 'Simulated',
+              requestedAt: 3,
+              status: 'pending',
+              operationType: 'discard',
+              simulated: true,
+            },
           ],
         } as never);
       }

@@ -46,7 +46,14 @@ const LOCAL = [
 
 const REMOTE = [
   detail('refs/remotes/origin/HEAD', { relation: 'remote-only' }),
-  detail('refs/remotes/origin/main', { isActiveUpstream: true, relation: 'tracked-diverged', ahead: 2, behind: 1, counterpartRef: 'refs/heads/main', trackedBy: ['refs/heads/main'] }),
+  detail('refs/remotes/origin/main', {
+    isActiveUpstream: true,
+    relation: 'tracked-diverged',
+    ahead: 2,
+    behind: 1,
+    counterpartRef: 'refs/heads/main',
+    trackedBy: ['refs/heads/main'],
+  }),
   detail('refs/remotes/origin/feature/login', { relation: 'tracked-synced', counterpartRef: 'refs/heads/feature/login' }),
   detail('refs/remotes/origin/review', { relation: 'paired-untracked', counterpartRef: 'refs/heads/review' }),
   detail('refs/remotes/mirror/old', { relation: 'remote-only' }),
@@ -54,7 +61,15 @@ const REMOTE = [
 
 const TAGS = [
   { name: 'v1.0', full_ref: 'refs/tags/v1.0', kind: 'lightweight', target: 'a1', target_object_type: 'commit', target_is_commit: true },
-  { name: 'v1.1', full_ref: 'refs/tags/v1.1', kind: 'annotated', annotation: 'Release <b>1.1</b>', target: 'a2', target_object_type: 'commit', target_is_commit: true },
+  {
+    name: 'v1.1',
+    full_ref: 'refs/tags/v1.1',
+    kind: 'annotated',
+    annotation: 'Release <b>1.1</b>',
+    target: 'a2',
+    target_object_type: 'commit',
+    target_is_commit: true,
+  },
   { name: 'v2.0-signed', full_ref: 'refs/tags/v2.0-signed', kind: 'signed', target: 'a3', target_object_type: 'commit', target_is_commit: true },
   { name: 'snapshot', full_ref: 'refs/tags/snapshot', kind: 'lightweight', target: 'tree1', target_object_type: 'tree', target_is_commit: false },
 ];
@@ -131,7 +146,13 @@ export function RefsSheet() {
         { name: 'backup', urls: ['file:///srv/backup/app.git'] },
       ],
     });
-    useBranches.setState({ repoId: 'sheet', localDetails: LOCAL, remoteDetails: REMOTE, local: LOCAL.map((b) => b.fullRef), remote: REMOTE.map((b) => b.fullRef) });
+    useBranches.setState({
+      repoId: 'sheet',
+      localDetails: LOCAL,
+      remoteDetails: REMOTE,
+      local: LOCAL.map((b) => b.fullRef),
+      remote: REMOTE.map((b) => b.fullRef),
+    });
     const changes = [
       { path: 'src/main.ts', change: 2, staged: false, tracked: true, fromPath: null },
       { path: 'src/new.ts', change: 1, staged: false, tracked: false, fromPath: null },

@@ -39,8 +39,28 @@ export function installSecuritySheetBridge() {
   window.securitySheet = control;
   let next = 3;
   const vault: Stored[] = [
-    { id: 'c1', label: 'Work <b>GitHub</b>', username: 'ada', kind: 1, service: 'github', host: 'github.com', secret: 'ghp_firstSecret0001', created_at_unix: 1_700_000_000, updated_at_unix: 1_700_100_000 },
-    { id: 'c2', label: '\u202Eorp token', username: 'ops@corp.example', kind: 4, service: '', host: '', secret: 'other-secret-0002', created_at_unix: 1_700_000_000, updated_at_unix: 1_700_000_000 },
+    {
+      id: 'c1',
+      label: 'Work <b>GitHub</b>',
+      username: 'ada',
+      kind: 1,
+      service: 'github',
+      host: 'github.com',
+      secret: 'ghp_firstSecret0001',
+      created_at_unix: 1_700_000_000,
+      updated_at_unix: 1_700_100_000,
+    },
+    {
+      id: 'c2',
+      label: '\u202Eorp token',
+      username: 'ops@corp.example',
+      kind: 4,
+      service: '',
+      host: '',
+      secret: 'other-secret-0002',
+      created_at_unix: 1_700_000_000,
+      updated_at_unix: 1_700_000_000,
+    },
   ];
   let preferences = [{ provider_id: 'github', host: 'github.com', credential_id: 'c1' }];
   let bindings = [{ remote_name: 'origin', provider_id: 'github', host: 'github.com', credential_id: 'c1', credential_label: 'Work <b>GitHub</b>' }];
@@ -84,28 +104,61 @@ export function installSecuritySheetBridge() {
       if (args.credentialId) preferences.push({ provider_id: String(args.providerId), host: String(args.host), credential_id: String(args.credentialId) });
       return preferences;
     },
-    rpc_forge_accounts_test: (args) => ({ provider_id: args.providerId, host: args.host, account_hint: 'ada', message: `Authenticated to ${String(args.host)} as ada.` }),
+    rpc_forge_accounts_test: (args) => ({
+      provider_id: args.providerId,
+      host: args.host,
+      account_hint: 'ada',
+      message: `Authenticated to ${String(args.host)} as ada.`,
+    }),
     rpc_repo_remote_account_bindings_list: () => bindings,
     rpc_repo_remote_account_binding_set: (args) => {
       bindings = bindings.filter((binding) => binding.remote_name !== args.remoteName);
-      if (args.credentialId) bindings.push({ remote_name: String(args.remoteName), provider_id: String(args.providerId), host: String(args.host), credential_id: String(args.credentialId), credential_label: 'linked' });
+      if (args.credentialId)
+        bindings.push({
+          remote_name: String(args.remoteName),
+          provider_id: String(args.providerId),
+          host: String(args.host),
+          credential_id: String(args.credentialId),
+          credential_label: 'linked',
+        });
       return bindings;
     },
     rpc_repo_remote_account_test: (args) => ({ message: `Forge API accepted the token for ${String(args.remoteName)}.` }),
     rpc_repo_remote_transport_test: () => ({ message: 'git ls-remote authenticated.' }),
     rpc_security_get_trust: () => {
       if (params.get('trust') === 'fail') throw 'Failed to read security/trust.json: Is a directory (os error 21)';
-      return { ca_bundle_path: '/etc/corp/ca.pem', use_system_ca: true, proxy_url: null, use_system_proxy: true, disable_cert_validation: false, pinned_certs: [{ host: 'git.corp.example', port: 443, sha256: 'AB'.repeat(32) }] };
+      return {
+        ca_bundle_path: '/etc/corp/ca.pem',
+        use_system_ca: true,
+        proxy_url: null,
+        use_system_proxy: true,
+        disable_cert_validation: false,
+        pinned_certs: [{ host: 'git.corp.example', port: 443, sha256: 'AB'.repeat(32) }],
+      };
     },
     rpc_security_set_trust: () => null,
     rpc_security_list_keys: () => keys,
     rpc_security_add_key: () => null,
     rpc_security_remove_key: () => null,
     rpc_security_get_agents: () => ({ ssh_agent: { running: true, pid: 31337 }, gpg_agent: { running: false } }),
-    rpc_policy_get: () => ({ policy: { require_signed_commits: true, require_signed_tags: false, enforce_dco: true, allow_unsigned_merges: true, allowed_signers: ['Ada <ada@example.com>'], protected_branches: ['main'] } }),
+    rpc_policy_get: () => ({
+      policy: {
+        require_signed_commits: true,
+        require_signed_tags: false,
+        enforce_dco: true,
+        allow_unsigned_merges: true,
+        allowed_signers: ['Ada <ada@example.com>'],
+        protected_branches: ['main'],
+      },
+    }),
     rpc_policy_get_enforcement: () => ({ commit_hook_installed: true, pre_push_hook_installed: false }),
     rpc_policy_validate_commit: () => ({ allow: false, violations: [{ code: 'unsigned', message: 'Commit must be signed <b>now</b>.', hint: '' }] }),
-    rpc_hooks_list: () => ({ hooks, has_pre_commit_config: true, pre_commit_path: '.pre-commit-config.yaml', samples: [{ id: 'commit-msg-lint', name: 'Commit message lint', description: 'Checks the subject line.' }] }),
+    rpc_hooks_list: () => ({
+      hooks,
+      has_pre_commit_config: true,
+      pre_commit_path: '.pre-commit-config.yaml',
+      samples: [{ id: 'commit-msg-lint', name: 'Commit message lint', description: 'Checks the subject line.' }],
+    }),
     rpc_hooks_list_audit: () => [{ timestamp_unix: 1_700_000_000, event: 'hook_run <img src=x onerror=alert(1)>', details_json: '{}' }],
     rpc_hooks_run: () => ({ success: false, exit_code: 1, stdout: '', stderr: 'lint failed: <b>src/a.ts</b>', duration_ms: 42 }),
     rpc_hooks_set_enabled: (args) => ({ ...hooks.find((hook) => hook.kind === args.kind), enabled: args.enabled }),

@@ -55,8 +55,8 @@ export function DataSheet() {
         <p data-testid="plugin-title">{intl.formatMessage({ id: 'plugin.lens.title', defaultMessage: 'Lens default' })}</p>
         {DATA_SAMPLES.map((sample, index) => (
           <p key={sample} data-sample={index}>
-            {intl.formatMessage({ id: 'app.security.nav.hooks', defaultMessage: 'Hooks' })}:{' '}
-            <LtrData data-data={index}>{sample}</LtrData> <LtrData data-after={index}>abc 12</LtrData>
+            {intl.formatMessage({ id: 'app.security.nav.hooks', defaultMessage: 'Hooks' })}: <LtrData data-data={index}>{sample}</LtrData>{' '}
+            <LtrData data-after={index}>abc 12</LtrData>
           </p>
         ))}
         <p>

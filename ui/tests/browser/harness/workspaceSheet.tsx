@@ -13,10 +13,35 @@ import { mutateStatusChangesForRepo, useStatus } from '../../../src/session/stat
 import type { ChangeRecord } from '../../../src/session/status/changeRecords';
 
 const BRANCHES = [
-  { full_ref: 'refs/heads/main', short_name: 'main', is_remote: false, is_active: true, relation: 'tracked-diverged', ahead: 2, behind: 3, upstream_ref: 'refs/remotes/origin/main' },
-  { full_ref: 'refs/heads/dev', short_name: 'dev', is_remote: false, relation: 'tracked-diverged', ahead: 1, behind: 4, upstream_ref: 'refs/remotes/origin/dev' },
+  {
+    full_ref: 'refs/heads/main',
+    short_name: 'main',
+    is_remote: false,
+    is_active: true,
+    relation: 'tracked-diverged',
+    ahead: 2,
+    behind: 3,
+    upstream_ref: 'refs/remotes/origin/main',
+  },
+  {
+    full_ref: 'refs/heads/dev',
+    short_name: 'dev',
+    is_remote: false,
+    relation: 'tracked-diverged',
+    ahead: 1,
+    behind: 4,
+    upstream_ref: 'refs/remotes/origin/dev',
+  },
   { full_ref: 'refs/remotes/origin/HEAD', short_name: 'origin/HEAD', is_remote: true, relation: 'remote-only' },
-  { full_ref: 'refs/remotes/origin/main', short_name: 'origin/main', is_remote: true, is_active_upstream: true, relation: 'tracked-diverged', ahead: 2, behind: 3 },
+  {
+    full_ref: 'refs/remotes/origin/main',
+    short_name: 'origin/main',
+    is_remote: true,
+    is_active_upstream: true,
+    relation: 'tracked-diverged',
+    ahead: 2,
+    behind: 3,
+  },
   { full_ref: 'refs/remotes/origin/dev', short_name: 'origin/dev', is_remote: true, relation: 'tracked-diverged', ahead: 1, behind: 4 },
 ];
 
@@ -31,7 +56,12 @@ const CONFLICTS = [
 const numbered = (count: number, change?: [number, string]) =>
   Array.from({ length: count }, (_, index) => (change && index + 1 === change[0] ? change[1] : `line ${index + 1}`)).join('\n') + '\n';
 const LENS_CONFLICTS = [
-  { path: 'src/app.ts', base: side('', numbered(60)), ours: side('Ann', numbered(60, [30, 'ours 30'])), theirs: side('', numbered(60, [30, '<img src=x onerror=alert(1)>'])) },
+  {
+    path: 'src/app.ts',
+    base: side('', numbered(60)),
+    ours: side('Ann', numbered(60, [30, 'ours 30'])),
+    theirs: side('', numbered(60, [30, '<img src=x onerror=alert(1)>'])),
+  },
   { path: 'Makefile', base: side('', 'all:\n\tcc a.c\n'), ours: side('Ann', 'all:\n\tcc -O2 a.c\n'), theirs: side('Bo', 'all:\n\tclang a.c\n') },
 ];
 
@@ -60,7 +90,11 @@ export function installWorkspaceSheetBridge() {
         case 'rpc_get_ahead_behind':
           return Promise.resolve({ ahead: 2, behind: 3, upstream: 'refs/remotes/origin/main' });
         case 'rpc_git_get_conflict_state':
-          return Promise.resolve(state.conflict ? { active: true, operation: 'merge', current_ref: 'main', incoming_ref: 'topic', conflicts: state.lens ? LENS_CONFLICTS : CONFLICTS } : { active: false });
+          return Promise.resolve(
+            state.conflict
+              ? { active: true, operation: 'merge', current_ref: 'main', incoming_ref: 'topic', conflicts: state.lens ? LENS_CONFLICTS : CONFLICTS }
+              : { active: false },
+          );
         case 'rpc_git_abort_conflict_operation':
           state.conflict = false;
           return Promise.resolve(null);

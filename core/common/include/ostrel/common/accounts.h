@@ -51,8 +51,8 @@ const std::string* preferred_credential_for_host(const std::vector<ForgeAccountP
                                                  std::string_view host);
 const std::string* preferred_credential_for_provider(const std::vector<ForgeAccountPreference>& records,
                                                      std::string_view provider_id);
-const RepoRemoteAccountBinding* find_repo_remote_account_binding(
-    const std::vector<RepoRemoteAccountBinding>& records, std::string_view repo_id,
-    std::string_view remote_name);
+const RepoRemoteAccountBinding* find_repo_remote_account_binding(const std::vector<RepoRemoteAccountBinding>& records,
+                                                                 std::string_view repo_id,
+                                                                 std::string_view remote_name);
 
 }  // namespace ostrel

@@ -49,7 +49,6 @@ struct ForgeRemoteRepository {
 };
 
 // `fallback` is used when the host names no known forge; it may hold any number.
-std::optional<ForgeRemoteRepository> parse_forge_remote_repository(std::string_view remote_url,
-                                                                   Forge fallback);
+std::optional<ForgeRemoteRepository> parse_forge_remote_repository(std::string_view remote_url, Forge fallback);
 
 }  // namespace ostrel

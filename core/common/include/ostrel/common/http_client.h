@@ -20,7 +20,8 @@ namespace ostrel::http {
 // or nothing to accept. The check runs inside the request's own handshake.
 struct PinRule {
   std::function<bool(const std::string& host, std::uint16_t port)> applies;
-  std::function<std::optional<std::string>(const std::string& host, std::uint16_t port, const std::string& sha256)> check;
+  std::function<std::optional<std::string>(const std::string& host, std::uint16_t port, const std::string& sha256)>
+      check;
 };
 
 struct HttpPolicy {
@@ -39,23 +40,23 @@ struct HttpPolicy {
   std::chrono::milliseconds connect_timeout{10000};
   std::chrono::milliseconds total_timeout{60000};
   std::size_t max_body_bytes = 8u << 20;  // a bigger reply fails (kTooLarge) and is freed
-  std::string user_agent;                  // none sent when empty
+  std::string user_agent;                 // none sent when empty
   // TLS and proxy: by default libcurl's CA store, no proxy at all. With `verify_peer` off a pin
   // that applies is still checked, and still ends the handshake before the request is sent.
   bool verify_peer = true;
-  std::string ca_file;                     // replaces libcurl's CA bundle
-  bool default_ca = true;                  // false: libcurl's CA bundle and folder are not used at all
-  std::optional<std::string> proxy;        // a proxy URL, used for every host
-  bool system_proxy = false;               // the environment's proxy when no URL is given
-  std::vector<std::string> connect_to;     // "host:port:addr:port" entries (tests)
+  std::string ca_file;                  // replaces libcurl's CA bundle
+  bool default_ca = true;               // false: libcurl's CA bundle and folder are not used at all
+  std::optional<std::string> proxy;     // a proxy URL, used for every host
+  bool system_proxy = false;            // the environment's proxy when no URL is given
+  std::vector<std::string> connect_to;  // "host:port:addr:port" entries (tests)
   std::optional<PinRule> pins;
 };
 
 struct HttpRequest {
-  std::string method = "GET";           // GET or POST
+  std::string method = "GET";  // GET or POST
   std::string url;
-  std::vector<std::string> headers;     // "Name: value" lines, sent as given (never to a proxy)
-  std::string body;                     // sent with POST
+  std::vector<std::string> headers;  // "Name: value" lines, sent as given (never to a proxy)
+  std::string body;                  // sent with POST
   // Told of each piece of a reply's body as it arrives: the reply's status, its announced length
   // when there is one, and the piece's size. A followed redirect's own body is told too.
   std::function<void(long status, std::optional<std::uint64_t> length, std::size_t piece)> on_body = {};
@@ -65,12 +66,12 @@ enum class Redirect { kNone, kOtherOrigin, kTooMany };
 
 struct HttpResponse {
   long status = 0;
-  std::string reason;                          // reason phrase of the last status line; may be empty
+  std::string reason;  // reason phrase of the last status line; may be empty
   std::string content_type;
   std::map<std::string, std::string> headers;  // of the last response; names lower-cased, last repeat wins
   std::string body;
-  Redirect redirect = Redirect::kNone;         // a 3xx answered because it was not followed
-  std::string location;                        // its target
+  Redirect redirect = Redirect::kNone;  // a 3xx answered because it was not followed
+  std::string location;                 // its target
 };
 
 // kBody: the status line arrived, then the body could not be read whole (cut short, the

@@ -23,10 +23,10 @@ class ChildGroupKeeper;
 inline constexpr char kServiceTokenVariable[] = "OSTREL_SERVICE_TOKEN";
 
 struct ProcessRun {
-  std::vector<std::string> argv;                 // argv[0] is looked up on the search path
-  std::filesystem::path cwd;                     // empty: this process's working directory
-  std::optional<std::vector<std::string>> env;   // "NAME=value" entries; none: inherit ours
-  std::optional<std::string> input;              // bytes for standard input; none: the null device
+  std::vector<std::string> argv;                // argv[0] is looked up on the search path
+  std::filesystem::path cwd;                    // empty: this process's working directory
+  std::optional<std::vector<std::string>> env;  // "NAME=value" entries; none: inherit ours
+  std::optional<std::string> input;             // bytes for standard input; none: the null device
   // True only for our own programs: every other child gets no secret variable
   // (secret_variables.h), the service token included.
   bool keeps_service_token = false;
@@ -49,10 +49,10 @@ inline constexpr std::chrono::milliseconds kStopGrace{2000};
 
 struct ProcessResult {
   bool started = false;
-  int start_errno = 0;   // why the program could not be started
-  int exit_code = -1;    // -1 when the child ended by a signal
+  int start_errno = 0;  // why the program could not be started
+  int exit_code = -1;   // -1 when the child ended by a signal
   int term_signal = 0;
-  int input_errno = 0;   // set when the child stopped reading before it had all of its input
+  int input_errno = 0;         // set when the child stopped reading before it had all of its input
   bool timed_out = false;      // stopped for its time limit
   bool out_truncated = false;  // `out` holds only the tail (output_limit)
   bool err_truncated = false;
@@ -61,8 +61,8 @@ struct ProcessResult {
 };
 
 // Runs the program and waits for it. The child's environment (inherited or given) holds no secret
-// variable (kServiceTokenVariable among them) unless `keeps_service_token` is set. SIGPIPE is ignored in this process from the first call on
-// (a child that stops reading must not end us); the child gets the default disposition back.
+// variable (kServiceTokenVariable among them) unless `keeps_service_token` is set. SIGPIPE is ignored in this process
+// from the first call on (a child that stops reading must not end us); the child gets the default disposition back.
 ProcessResult run_process(const ProcessRun& run);
 
 // This process's environment as a map, for editing before a run.

@@ -50,8 +50,7 @@ std::optional<std::string> read_value(const J& v, bool& out) {
 
 // A JSON integer that fits T: 2.0 and 1e3 are floating point to the reader.
 template <class J, class T>
-  requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
-std::optional<std::string> read_value(const J& v, T& out) {
+requires(std::is_integral_v<T> && !std::is_same_v<T, bool>) std::optional<std::string> read_value(const J& v, T& out) {
   if (!v.is_number_integer()) return invalid_type(v, integer_name<T>());
   if (v.is_number_unsigned()) {
     auto u = v.template get<std::uint64_t>();

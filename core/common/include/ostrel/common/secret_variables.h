@@ -11,10 +11,14 @@
 
 namespace ostrel {
 
-inline constexpr std::array<std::string_view, 8> kSecretVariables = {
-    "OSTREL_SERVICE_TOKEN",   "GITHUB_TOKEN",           "GITLAB_TOKEN",
-    "GITEA_TOKEN",            "BITBUCKET_APP_PASSWORD", "AZURE_DEVOPS_TOKEN",
-    "OSTREL_GOOGLE_ACCESS_TOKEN", "OSTREL_MCP_AUDIT_SIGN_KEY"};
+inline constexpr std::array<std::string_view, 8> kSecretVariables = {"OSTREL_SERVICE_TOKEN",
+                                                                     "GITHUB_TOKEN",
+                                                                     "GITLAB_TOKEN",
+                                                                     "GITEA_TOKEN",
+                                                                     "BITBUCKET_APP_PASSWORD",
+                                                                     "AZURE_DEVOPS_TOKEN",
+                                                                     "OSTREL_GOOGLE_ACCESS_TOKEN",
+                                                                     "OSTREL_MCP_AUDIT_SIGN_KEY"};
 
 bool is_secret_variable(std::string_view name);
 

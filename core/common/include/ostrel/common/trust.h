@@ -71,7 +71,7 @@ std::uint16_t pin_port_of_url(std::string_view url);
 struct PinProbeOptions {
   int connect_timeout_ms = 10000;  // a silent host must not stall the caller
   int read_timeout_ms = 10000;
-  bool os_error_codes = false;     // system error texts end in " (os error N)"
+  bool os_error_codes = false;  // system error texts end in " (os error N)"
 };
 
 enum class PinFailure { None, Connector, ConnectFailed, HandshakeFailed, CertError, CertMissing, DerError, Mismatch };

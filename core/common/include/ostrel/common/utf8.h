@@ -18,10 +18,16 @@ inline bool is_valid_utf8(std::string_view s) {
     }
     int n;
     uint32_t cp;
-    if ((c & 0xE0) == 0xC0) { n = 1; cp = c & 0x1F; }
-    else if ((c & 0xF0) == 0xE0) { n = 2; cp = c & 0x0F; }
-    else if ((c & 0xF8) == 0xF0) { n = 3; cp = c & 0x07; }
-    else return false;
+    if ((c & 0xE0) == 0xC0) {
+      n = 1;
+      cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      n = 2;
+      cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      n = 3;
+      cp = c & 0x07;
+    } else return false;
     if (end - p <= n) return false;
     for (int i = 1; i <= n; ++i) {
       if ((p[i] & 0xC0) != 0x80) return false;
@@ -52,12 +58,21 @@ inline std::string lossy_utf8(std::string_view bytes) {
     int need = 0;
     unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the first continuation byte
     if (c >= 0xC2 && c <= 0xDF) need = 1;
-    else if (c == 0xE0) { need = 2; lo = 0xA0; }
-    else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) need = 2;
-    else if (c == 0xED) { need = 2; hi = 0x9F; }
-    else if (c == 0xF0) { need = 3; lo = 0x90; }
-    else if (c >= 0xF1 && c <= 0xF3) need = 3;
-    else if (c == 0xF4) { need = 3; hi = 0x8F; }
+    else if (c == 0xE0) {
+      need = 2;
+      lo = 0xA0;
+    } else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) need = 2;
+    else if (c == 0xED) {
+      need = 2;
+      hi = 0x9F;
+    } else if (c == 0xF0) {
+      need = 3;
+      lo = 0x90;
+    } else if (c >= 0xF1 && c <= 0xF3) need = 3;
+    else if (c == 0xF4) {
+      need = 3;
+      hi = 0x8F;
+    }
     int got = 0;
     while (got < need && i + 1 + got < n) {
       const unsigned char cc = p[i + 1 + got];

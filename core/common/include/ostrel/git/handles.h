@@ -73,8 +73,8 @@ inline std::string oid_hex(const git_oid* id) { return oid_hex(*id); }
 // A libgit2 failure captured right after the failing call (libgit2 keeps only the last error
 // per thread).
 struct Libgit2Error {
-  int code = -1;   // the failing call's return value (GIT_ENOTFOUND, ...)
-  int klass = 0;   // git_error_t; 0 when libgit2 recorded none
+  int code = -1;  // the failing call's return value (GIT_ENOTFOUND, ...)
+  int klass = 0;  // git_error_t; 0 when libgit2 recorded none
   std::string message;
 };
 

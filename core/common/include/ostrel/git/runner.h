@@ -55,8 +55,8 @@ struct GitResult {
 // The fixed options of every diff our code parses, so the user's diff configuration (prefixes,
 // colour, external tools, textconv) never changes what we read. Add the context with
 // diff_context_option().
-inline constexpr std::array<std::string_view, 5> kFixedDiffOptions = {
-    "--no-color", "--no-ext-diff", "--no-textconv", "--src-prefix=a/", "--dst-prefix=b/"};
+inline constexpr std::array<std::string_view, 5> kFixedDiffOptions = {"--no-color", "--no-ext-diff", "--no-textconv",
+                                                                      "--src-prefix=a/", "--dst-prefix=b/"};
 // "--unified=<lines>".
 std::string diff_context_option(int lines);
 

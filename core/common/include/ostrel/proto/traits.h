@@ -26,16 +26,16 @@ void clear_receive_failure();
 std::optional<grpc::Status> take_receive_failure();
 }  // namespace ostrel::wire
 
-#define OSTREL_WIRE_MESSAGE(Name)                                                                   \
-  template <>                                                                                      \
-  class SerializationTraits<::gitclient::v1::Name, void> {                                         \
-   public:                                                                                         \
-    static Status Serialize(const ::gitclient::v1::Name& msg, ByteBuffer* bb, bool* own_buffer) {  \
-      return ::ostrel::wire::serialize(msg, bb, own_buffer);                                       \
-    }                                                                                              \
-    static Status Deserialize(ByteBuffer* buffer, ::gitclient::v1::Name* msg) {                    \
-      return ::ostrel::wire::deserialize(buffer, msg);                                             \
-    }                                                                                              \
+#define OSTREL_WIRE_MESSAGE(Name)                                                                 \
+  template <>                                                                                     \
+  class SerializationTraits<::gitclient::v1::Name, void> {                                        \
+   public:                                                                                        \
+    static Status Serialize(const ::gitclient::v1::Name& msg, ByteBuffer* bb, bool* own_buffer) { \
+      return ::ostrel::wire::serialize(msg, bb, own_buffer);                                      \
+    }                                                                                             \
+    static Status Deserialize(ByteBuffer* buffer, ::gitclient::v1::Name* msg) {                   \
+      return ::ostrel::wire::deserialize(buffer, msg);                                            \
+    }                                                                                             \
   };
 
 namespace grpc {

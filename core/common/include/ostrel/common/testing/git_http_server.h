@@ -64,20 +64,19 @@ class GitHttpServer {
     ProcessRun run;
     run.argv = {"git", "http-backend"};
     run.input = req.body;
-    run.env = std::vector<std::string>{
-        "PATH=/usr/local/bin:/usr/bin:/bin",
-        "GIT_PROJECT_ROOT=" + root_.string(),
-        "GIT_HTTP_EXPORT_ALL=1",
-        "GIT_CONFIG_NOSYSTEM=1",
-        "HOME=" + root_.string(),
-        "PATH_INFO=" + req.path,
-        "QUERY_STRING=" + query,
-        "REQUEST_METHOD=" + req.method,
-        "REMOTE_USER=" + user_,
-        "REMOTE_ADDR=127.0.0.1",
-        "CONTENT_TYPE=" + req.get_header_value("Content-Type"),
-        "CONTENT_LENGTH=" + std::to_string(req.body.size()),
-        "GIT_PROTOCOL=" + req.get_header_value("Git-Protocol")};
+    run.env = std::vector<std::string>{"PATH=/usr/local/bin:/usr/bin:/bin",
+                                       "GIT_PROJECT_ROOT=" + root_.string(),
+                                       "GIT_HTTP_EXPORT_ALL=1",
+                                       "GIT_CONFIG_NOSYSTEM=1",
+                                       "HOME=" + root_.string(),
+                                       "PATH_INFO=" + req.path,
+                                       "QUERY_STRING=" + query,
+                                       "REQUEST_METHOD=" + req.method,
+                                       "REMOTE_USER=" + user_,
+                                       "REMOTE_ADDR=127.0.0.1",
+                                       "CONTENT_TYPE=" + req.get_header_value("Content-Type"),
+                                       "CONTENT_LENGTH=" + std::to_string(req.body.size()),
+                                       "GIT_PROTOCOL=" + req.get_header_value("Git-Protocol")};
     auto cgi = run_process(run);
     auto split = cgi.out.find("\r\n\r\n");
     size_t skip = 4;
@@ -96,12 +95,9 @@ class GitHttpServer {
       auto colon = line.find(':');
       if (colon == std::string::npos) continue;
       std::string name = line.substr(0, colon), value = line.substr(colon + 2);
-      if (name == "Status")
-        res.status = std::stoi(value);
-      else if (name == "Content-Type")
-        content_type = value;
-      else
-        res.set_header(name, value);
+      if (name == "Status") res.status = std::stoi(value);
+      else if (name == "Content-Type") content_type = value;
+      else res.set_header(name, value);
     }
     res.set_content(cgi.out.substr(split + skip), content_type);
   }

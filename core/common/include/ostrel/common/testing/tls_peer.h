@@ -27,20 +27,23 @@ class TlsPeer {
     auto key = (dir_.path / "key.pem").string(), cert = (dir_.path / "cert.pem").string();
     auto gen = run_process({{"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
                              "-nodes", "-keyout", key, "-out", cert, "-days", "1", "-subj", "/CN=localhost"},
-                            {}, std::nullopt, std::nullopt});
+                            {},
+                            std::nullopt,
+                            std::nullopt});
     if (gen.exit_code != 0) throw std::runtime_error("openssl req failed: " + gen.err);
-    auto fp = run_process({{"openssl", "x509", "-in", cert, "-noout", "-fingerprint", "-sha256"}, {}, std::nullopt,
-                           std::nullopt});
+    auto fp = run_process(
+        {{"openssl", "x509", "-in", cert, "-noout", "-fingerprint", "-sha256"}, {}, std::nullopt, std::nullopt});
     fingerprint_ = fp.out.substr(fp.out.find('=') + 1);
-    while (!fingerprint_.empty() && (fingerprint_.back() == '\n' || fingerprint_.back() == '\r')) fingerprint_.pop_back();
+    while (!fingerprint_.empty() && (fingerprint_.back() == '\n' || fingerprint_.back() == '\r'))
+      fingerprint_.pop_back();
 
     // Standard input at end of file: s_server then closes each connection once the handshake is
     // done, so a client that goes on to speak (git) fails at once instead of waiting forever.
     std::string log = (dir_.path / "server.log").string();
     UniqueFd log_fd(::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
     SpawnRequest server;
-    server.argv = {"openssl", "s_server", "-accept", "127.0.0.1:" + std::to_string(port_), "-cert", cert, "-key", key,
-                   "-quiet"};
+    server.argv = {"openssl", "s_server", "-accept", "127.0.0.1:" + std::to_string(port_), "-cert", cert,
+                   "-key",    key,        "-quiet"};
     server.env = environment_entries(environment_map());
     server.stdout_fd = log_fd.fd;
     server.stderr_fd = log_fd.fd;
