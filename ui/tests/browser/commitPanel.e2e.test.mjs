@@ -8,7 +8,19 @@ import { describe, it as nodeIt } from 'node:test';
 import { createServer } from 'node:http';
 import { fileURLToPath } from 'node:url';
 import { TEST_LIMIT_MS } from './browser.mjs';
-import { caughtUp, commitFile, eventually, expectStatusMatchesGit, forkBranch, harnessSkip, makeRepo, openRepo, openStoresPanel, useStack, writeFiles } from './relayPage.mjs';
+import {
+  caughtUp,
+  commitFile,
+  eventually,
+  expectStatusMatchesGit,
+  forkBranch,
+  harnessSkip,
+  makeRepo,
+  openRepo,
+  openStoresPanel,
+  useStack,
+  writeFiles,
+} from './relayPage.mjs';
 
 const skip = harnessSkip();
 const it = (name, fn) => nodeIt(name, { timeout: TEST_LIMIT_MS }, fn);
@@ -68,7 +80,10 @@ describe('commit panel, hunk staging and the lens on the real core', { skip }, (
     await page.getByTestId('commit-subject').fill('Stage two <img src=x onerror=alert(1)>');
     await page.getByTestId('commit-description').fill('Body line');
     await page.getByTestId('commit-button').click();
-    await eventually(() => git(repo, 'rev-list', '--count', 'HEAD').trim(), (count) => count === '2');
+    await eventually(
+      () => git(repo, 'rev-list', '--count', 'HEAD').trim(),
+      (count) => count === '2',
+    );
     assert.equal(git(repo, 'log', '-1', '--format=%B'), 'Stage two <img src=x onerror=alert(1)>\n\nBody line\n\n');
     assert.deepEqual(git(repo, 'show', '--name-only', '--format=', 'HEAD').trim().split('\n'), ['-n', 'pages/[id].tsx']);
     await expectStatusMatchesGit(page, relay, repo);
@@ -77,7 +92,14 @@ describe('commit panel, hunk staging and the lens on the real core', { skip }, (
 
   it('stages by pointer drag and a dragged folder, discards one file and then all unstaged changes; Enter opens a diff and Escape closes the dialog before the overlay', async () => {
     const repo = makeRepo(relay, 'panel-drag', { 'src/a.ts': 'a\n', 'src/b.ts': 'b\n', 'drag.txt': 'drag\n', 'one.txt': 'one\n', 'two.txt': 'two\n' });
-    writeFiles(repo, { 'src/a.ts': 'a changed\n', 'src/b.ts': 'b changed\n', 'drag.txt': 'drag changed\n', 'one.txt': 'one changed\n', 'two.txt': 'two changed\n', 'new.txt': 'untracked\n' });
+    writeFiles(repo, {
+      'src/a.ts': 'a changed\n',
+      'src/b.ts': 'b changed\n',
+      'drag.txt': 'drag changed\n',
+      'one.txt': 'one changed\n',
+      'two.txt': 'two changed\n',
+      'new.txt': 'untracked\n',
+    });
     const { page } = await openPanel(repo);
     const staged = () => git(repo, 'diff', '--cached', '--name-only').trim().split('\n').filter(Boolean).sort();
 
@@ -116,13 +138,19 @@ describe('commit panel, hunk staging and the lens on the real core', { skip }, (
 
     await press(page, 'one.txt', 'false', 'Discard');
     await dialog.getByRole('button', { name: 'Discard file' }).click();
-    await eventually(() => readWhileRewritten(join(repo, 'one.txt')), (text) => text === 'one\n');
+    await eventually(
+      () => readWhileRewritten(join(repo, 'one.txt')),
+      (text) => text === 'one\n',
+    );
     await expectStatusMatchesGit(page, relay, repo);
 
     const stagedBefore = git(repo, 'diff', '--cached');
     await page.getByTestId('section-unstaged').getByRole('button', { name: 'Discard All' }).click();
     await dialog.getByRole('button', { name: 'Discard all' }).click();
-    await eventually(() => git(repo, 'status', '--porcelain=v2', '-z', '--untracked-files=all'), (text) => !text.includes('two.txt') && !text.includes('new.txt'));
+    await eventually(
+      () => git(repo, 'status', '--porcelain=v2', '-z', '--untracked-files=all'),
+      (text) => !text.includes('two.txt') && !text.includes('new.txt'),
+    );
     assert.equal(readFileSync(join(repo, 'two.txt'), 'utf8'), 'two\n');
     assert.equal(existsSync(join(repo, 'new.txt')), false, 'the untracked file is gone');
     assert.equal(git(repo, 'diff', '--cached'), stagedBefore, 'staged changes are kept');
@@ -143,7 +171,10 @@ describe('commit panel, hunk staging and the lens on the real core', { skip }, (
     await subject.fill('Signed change');
     await page.getByLabel('Sign-off (DCO)').check();
     await page.getByTestId('commit-button').click();
-    await eventually(() => git(repo, 'rev-list', '--count', 'HEAD').trim(), (count) => count === '2');
+    await eventually(
+      () => git(repo, 'rev-list', '--count', 'HEAD').trim(),
+      (count) => count === '2',
+    );
     const trailers = relay.git(repo, ['interpret-trailers', '--parse'], { input: git(repo, 'log', '-1', '--format=%B') });
     assert.equal(trailers, 'Signed-off-by: Ann Tester <ann@example.com>\n');
     const tree = git(repo, 'rev-parse', 'HEAD^{tree}');
@@ -153,7 +184,10 @@ describe('commit panel, hunk staging and the lens on the real core', { skip }, (
     await page.getByLabel('Amend Last Commit').check();
     await subject.fill('Reworded change');
     await page.getByTestId('commit-button').click();
-    await eventually(() => git(repo, 'log', '-1', '--format=%s').trim(), (text) => text === 'Reworded change');
+    await eventually(
+      () => git(repo, 'log', '-1', '--format=%s').trim(),
+      (text) => text === 'Reworded change',
+    );
     assert.equal(git(repo, 'rev-list', '--count', 'HEAD').trim(), '2');
     assert.equal(git(repo, 'rev-parse', 'HEAD^{tree}'), tree);
 
@@ -198,14 +232,31 @@ describe('commit panel, hunk staging and the lens on the real core', { skip }, (
         await openRepo(page, repo);
         const subject = page.getByTestId('commit-subject');
         const description = page.getByTestId('commit-description');
-        if (entry.held !== 'rpc_repo_get_config') await eventually(() => subject.inputValue(), (text) => text === 'Template subject');
+        if (entry.held !== 'rpc_repo_get_config')
+          await eventually(
+            () => subject.inputValue(),
+            (text) => text === 'Template subject',
+          );
         await page.getByLabel('Amend Last Commit').check();
         if (entry.meanwhile === 'type') await subject.fill('Typed subject');
         if (entry.meanwhile === 'untick') await page.getByLabel('Amend Last Commit').uncheck();
         // The held command has been asked for, so its answer is the one that comes last.
-        await eventually(() => relay.calls.filter((call) => call.name === entry.held).length, (count) => count > 0);
-        if (entry.held === 'rpc_repo_get_config') await eventually(() => subject.inputValue(), (text) => text === 'Old subject');
+        await eventually(
+          () => relay.calls.filter((call) => call.name === entry.held).length,
+          (count) => count > 0,
+        );
+        if (entry.held === 'rpc_repo_get_config')
+          await eventually(
+            () => subject.inputValue(),
+            (text) => text === 'Old subject',
+          );
+        const asked = relay.calls.filter((call) => call.name === entry.held).length;
         release();
+        // The held answers go back once their commands are done, which a loaded machine delays.
+        await eventually(
+          () => relay.answered.filter((name) => name === entry.held).length,
+          (count) => count >= asked,
+        );
         await caughtUp(page);
         const shown = [await subject.inputValue(), await description.inputValue()];
         const expected = {
@@ -218,7 +269,10 @@ describe('commit panel, hunk staging and the lens on the real core', { skip }, (
           // Amending with the message as loaded leaves git's message as it was.
           const before = git(repo, 'log', '-1', '--format=%B');
           await page.getByTestId('commit-button').click();
-          await eventually(() => git(repo, 'reflog', '-1', '--format=%gs'), (text) => text.startsWith('commit (amend)'));
+          await eventually(
+            () => git(repo, 'reflog', '-1', '--format=%gs'),
+            (text) => text.startsWith('commit (amend)'),
+          );
           assert.equal(git(repo, 'log', '-1', '--format=%B'), before, entry.name);
           assert.equal(git(repo, 'rev-list', '--count', 'HEAD').trim(), '2');
         }
@@ -234,7 +288,13 @@ describe('commit panel, hunk staging and the lens on the real core', { skip }, (
     const repo = makeRepo(relay, 'hunk-stage', { 'notes.txt': base });
     const twin = makeRepo(relay, 'hunk-twin', { 'notes.txt': base });
     // Eleven unchanged lines between the changes: git's own cut fuses them under this context.
-    for (const [key, value] of [['diff.algorithm', 'histogram'], ['diff.interHunkContext', '5'], ['diff.noprefix', 'true'], ['color.diff', 'always']]) git(repo, 'config', key, value);
+    for (const [key, value] of [
+      ['diff.algorithm', 'histogram'],
+      ['diff.interHunkContext', '5'],
+      ['diff.noprefix', 'true'],
+      ['color.diff', 'always'],
+    ])
+      git(repo, 'config', key, value);
     writeFiles(repo, { 'notes.txt': edited });
     writeFiles(twin, { 'notes.txt': numbered(30, { 14: 'fourteen' }) });
     git(twin, 'add', 'notes.txt');
@@ -245,7 +305,10 @@ describe('commit panel, hunk staging and the lens on the real core', { skip }, (
     await page.locator('[data-testid="hunk-section"]').nth(1).waitFor();
     assert.equal(await page.locator('[data-testid="hunk-section"]').count(), 2);
     await page.getByRole('button', { name: 'Stage hunk' }).nth(1).click();
-    await eventually(() => git(repo, 'diff', '--cached', '--no-color', '--src-prefix=a/', '--dst-prefix=b/'), (text) => text.includes('fourteen'));
+    await eventually(
+      () => git(repo, 'diff', '--cached', '--no-color', '--src-prefix=a/', '--dst-prefix=b/'),
+      (text) => text.includes('fourteen'),
+    );
     const oracle = (dir, ...args) => git(dir, '-c', 'diff.noprefix=false', '-c', 'color.diff=never', ...args);
     assert.equal(oracle(repo, 'diff', '--cached'), oracle(twin, 'diff', '--cached'));
     assert.equal(oracle(repo, 'diff'), oracle(twin, 'diff'));
@@ -260,9 +323,16 @@ describe('commit panel, hunk staging and the lens on the real core', { skip }, (
     const otherEdited = numbered(12, { 4: 'four', 7: 'seven' });
     const repo = makeRepo(relay, 'change-rows', { 'notes.txt': base, 'other.txt': otherBase });
     const twin = makeRepo(relay, 'change-rows-twin', { 'notes.txt': base, 'other.txt': otherBase });
-    for (const [key, value] of [['diff.algorithm', 'histogram'], ['diff.interHunkContext', '5'], ['diff.noprefix', 'true'], ['color.diff', 'always']]) git(repo, 'config', key, value);
+    for (const [key, value] of [
+      ['diff.algorithm', 'histogram'],
+      ['diff.interHunkContext', '5'],
+      ['diff.noprefix', 'true'],
+      ['color.diff', 'always'],
+    ])
+      git(repo, 'config', key, value);
     for (const dir of [repo, twin]) writeFiles(dir, { 'notes.txt': edited, 'other.txt': otherEdited });
-    const oracle = (dir, ...args) => git(dir, '-c', 'diff.noprefix=false', '-c', 'color.diff=never', '-c', 'diff.algorithm=myers', '-c', 'diff.interHunkContext=0', ...args);
+    const oracle = (dir, ...args) =>
+      git(dir, '-c', 'diff.noprefix=false', '-c', 'color.diff=never', '-c', 'diff.algorithm=myers', '-c', 'diff.interHunkContext=0', ...args);
     const sameAsTwin = (step) => {
       assert.equal(oracle(repo, 'diff', '--cached'), oracle(twin, 'diff', '--cached'), `${step}: staged`);
       assert.equal(oracle(repo, 'diff'), oracle(twin, 'diff'), `${step}: unstaged`);
@@ -277,26 +347,41 @@ describe('commit panel, hunk staging and the lens on the real core', { skip }, (
     await page.locator('[data-testid="hunk-section"][data-hunk-index="0"]').waitFor();
     assert.equal(await page.locator('[data-testid="change-group"]').count(), 3);
     await page.getByRole('button', { name: 'Stage change' }).nth(1).click();
-    await eventually(() => git(repo, 'diff', '--cached', '--no-color'), (text) => text.includes('+eight'));
+    await eventually(
+      () => git(repo, 'diff', '--cached', '--no-color'),
+      (text) => text.includes('+eight'),
+    );
     relay.git(twin, ['add', '-p', '--', 'notes.txt'], { input: 's\nn\ny\nn\n' });
     sameAsTwin('stage change');
 
     // The working-tree diff now holds the change at 5 and the hunk at 25: the second hunk is discarded.
     await page.getByTestId('diff-panel').getByText('twenty-five').first().waitFor();
-    await eventually(() => page.locator('[data-testid="hunk-section"]').count(), (count) => count === 2);
+    await eventually(
+      () => page.locator('[data-testid="hunk-section"]').count(),
+      (count) => count === 2,
+    );
     await page.getByRole('button', { name: 'Discard hunk' }).nth(1).click();
     await dialog.getByRole('button', { name: 'Discard hunk' }).click();
-    await eventually(() => readWhileRewritten(join(repo, 'notes.txt')), (text) => text !== null && !text.includes('twenty-five'));
+    await eventually(
+      () => readWhileRewritten(join(repo, 'notes.txt')),
+      (text) => text !== null && !text.includes('twenty-five'),
+    );
     relay.git(twin, ['checkout', '-p', '--', 'notes.txt'], { input: 'n\ny\n' });
     sameAsTwin('discard hunk');
 
     // One hunk with two changes in another file: the first change is discarded.
     await row(page, 'other.txt', 'false').click();
     await page.getByTestId('diff-panel').getByTestId('diff-path').getByText('other.txt', { exact: true }).waitFor();
-    await eventually(() => page.locator('[data-testid="change-group"]').count(), (count) => count === 2);
+    await eventually(
+      () => page.locator('[data-testid="change-group"]').count(),
+      (count) => count === 2,
+    );
     await page.getByRole('button', { name: 'Discard change' }).first().click();
     await dialog.getByRole('button', { name: 'Discard change' }).click();
-    await eventually(() => readWhileRewritten(join(repo, 'other.txt')), (text) => text !== null && !text.includes('four'));
+    await eventually(
+      () => readWhileRewritten(join(repo, 'other.txt')),
+      (text) => text !== null && !text.includes('four'),
+    );
     relay.git(twin, ['checkout', '-p', '--', 'other.txt'], { input: 's\ny\nn\n' });
     sameAsTwin('discard change');
     assert.equal(readFileSync(join(repo, 'other.txt'), 'utf8'), readFileSync(join(twin, 'other.txt'), 'utf8'));
@@ -314,7 +399,10 @@ describe('commit panel, hunk staging and the lens on the real core', { skip }, (
     await page.getByRole('button', { name: 'Stage hunk' }).nth(1).click();
     const dialog = page.getByRole('dialog');
     await dialog.getByText('Diff selection is out of date').waitFor();
-    assert.ok((await dialog.innerText()).includes('Current ref\tmain') || (await dialog.innerText()).includes('Current ref\nmain'), 'the dialog names the branch, not a detached HEAD');
+    assert.ok(
+      (await dialog.innerText()).includes('Current ref\tmain') || (await dialog.innerText()).includes('Current ref\nmain'),
+      'the dialog names the branch, not a detached HEAD',
+    );
     assert.equal(git(repo, 'ls-files', '-s'), indexBefore);
     assert.equal(git(repo, 'diff', '--cached'), '');
     await page.getByTestId('diff-panel').getByText('twenty!').first().waitFor();
@@ -334,7 +422,10 @@ describe('commit panel, hunk staging and the lens on the real core', { skip }, (
     await row(page, 'notes.txt', 'true').click();
     await page.locator('[data-testid="hunk-section"]').nth(1).waitFor();
     await page.getByRole('button', { name: 'Unstage hunk' }).first().click();
-    await eventually(() => git(repo, 'diff', '--cached'), (text) => !text.includes('+two'));
+    await eventually(
+      () => git(repo, 'diff', '--cached'),
+      (text) => !text.includes('+two'),
+    );
     assert.equal(git(repo, 'diff', '--cached'), git(twin, 'diff', '--cached'));
     assert.equal(git(repo, 'diff'), git(twin, 'diff'));
     await expectStatusMatchesGit(page, relay, repo);
@@ -366,7 +457,8 @@ describe('commit panel, hunk staging and the lens on the real core', { skip }, (
       for (const line of git(repo, 'diff', '-U3', '--no-indent-heuristic', '--no-color', '--', path).split('\n')) {
         const header = /^(@@ [^@]+ @@)/.exec(line);
         if (header) hunks.push({ header: header[1], context: [], removed: [], added: [] });
-        else if (hunks.length && /^[ +-]/.test(line)) hunks.at(-1)[{ ' ': 'context', '-': 'removed', '+': 'added' }[line[0]]].push(line.slice(1).replace(/\r$/, ''));
+        else if (hunks.length && /^[ +-]/.test(line))
+          hunks.at(-1)[{ ' ': 'context', '-': 'removed', '+': 'added' }[line[0]]].push(line.slice(1).replace(/\r$/, ''));
       }
       return hunks;
     };
@@ -412,7 +504,13 @@ describe('commit panel, hunk staging and the lens on the real core', { skip }, (
     const fallback = await showDiff(page, 'notes.zzq', 'false', true);
     await fallback.locator('[data-testid="semantic-notice"][data-state="fallback"]').waitFor();
     await fallback.getByRole('button', { name: 'Stage hunk' }).waitFor();
-    assert.deepEqual(await fallback.locator('[data-kind="added"]').allInnerTexts().then((rows) => rows.map((text) => text.replace(/\s+/g, ' ').trim())), ['2 beta changed']);
+    assert.deepEqual(
+      await fallback
+        .locator('[data-kind="added"]')
+        .allInnerTexts()
+        .then((rows) => rows.map((text) => text.replace(/\s+/g, ' ').trim())),
+      ['2 beta changed'],
+    );
     await page.screenshot({ path: `${shots}/diff-no-grammar.png` });
 
     // Untracked: every line added, no hunk or change staging, the file can still be discarded.
@@ -479,7 +577,10 @@ describe('commit panel, hunk staging and the lens on the real core', { skip }, (
     await page.waitForFunction(() => document.body.dataset.storesSheet === 'ready' && !!window.stores);
     await page.setViewportSize({ width: 1280, height: 800 });
     await openRepo(page, repo);
-    await eventually(() => page.evaluate(() => window.stores.history.getState().entries.length), (count) => count >= 2);
+    await eventually(
+      () => page.evaluate(() => window.stores.history.getState().entries.length),
+      (count) => count >= 2,
+    );
 
     /** The copied patch of a commit, checked against git at the commit's old side. */
     const copiedPatch = async (commit) => {
@@ -487,7 +588,10 @@ describe('commit panel, hunk staging and the lens on the real core', { skip }, (
       await page.evaluate((id) => window.stores.history.getState().selectCommit(id), commit);
       const inspector = page.getByTestId('commit-inspector');
       await inspector.getByRole('button', { name: 'Copy patch' }).click();
-      return eventually(() => page.evaluate(() => navigator.clipboard.readText()), (text) => text.length > 0);
+      return eventually(
+        () => page.evaluate(() => navigator.clipboard.readText()),
+        (text) => text.length > 0,
+      );
     };
     const numstat = (text, dir) => relay.git(dir, ['apply', '--numstat', '-'], { input: text }).trim().split('\n').sort();
 
@@ -535,7 +639,10 @@ describe('commit panel, hunk staging and the lens on the real core', { skip }, (
 
     const { page, repoId } = await openPanel(repo);
     // The code stage's banner hands the workspace this probe whenever the repository changes.
-    await page.evaluate((id) => window.stores.mergeWorkspace.getState().syncFromStatus(id, [{ path: '__ostrel_conflict_workspace_probe__', conflicted: true }]), repoId);
+    await page.evaluate(
+      (id) => window.stores.mergeWorkspace.getState().syncFromStatus(id, [{ path: '__ostrel_conflict_workspace_probe__', conflicted: true }]),
+      repoId,
+    );
     await page.getByTestId('merge-tools').waitFor();
     await page.getByTestId('conflict-open-lens').click();
     await page.getByTestId('semantic-merge').waitFor();
@@ -544,21 +651,36 @@ describe('commit panel, hunk staging and the lens on the real core', { skip }, (
     const paneText = (side) => page.getByTestId(`lens-pane-${side}`).locator('[data-line] span[dir="ltr"]').allInnerTexts();
     const shown = (text) => text.split('\n').map((line) => line || ' ');
     assert.deepEqual([await paneText('left'), await paneText('center'), await paneText('right')], [shown(sides.base), shown(sides.ours), shown(sides.theirs)]);
-    assert.deepEqual(await page.getByTestId('lens-block-center').locator('[data-line]').evaluateAll((rows) => rows.map((r) => r.dataset.line)), ['6']);
+    assert.deepEqual(
+      await page
+        .getByTestId('lens-block-center')
+        .locator('[data-line]')
+        .evaluateAll((rows) => rows.map((r) => r.dataset.line)),
+      ['6'],
+    );
     await page.screenshot({ path: `${shots}/lens-conflict.png` });
 
     await page.getByRole('button', { name: /Use current version/ }).click();
-    await eventually(() => git(repo, 'ls-files', '-u', '--', 'conf.txt'), (text) => text === '');
+    await eventually(
+      () => git(repo, 'ls-files', '-u', '--', 'conf.txt'),
+      (text) => text === '',
+    );
     await page.locator('[data-testid="conflict-row"][data-path="other.txt"]').click();
     await page.getByTestId('semantic-merge').getByText('other.txt').first().waitFor();
     await page.getByRole('button', { name: 'Use incoming block' }).click();
     assert.equal(await page.getByTestId('lens-draft').inputValue(), 'topic <img src=x onerror=alert(1)>\n');
     await page.getByRole('button', { name: 'Apply manual result' }).click();
-    await eventually(() => git(repo, 'ls-files', '-u'), (text) => text === '');
+    await eventually(
+      () => git(repo, 'ls-files', '-u'),
+      (text) => text === '',
+    );
     assert.equal(git(repo, 'ls-files', '-u'), '');
     assert.equal(await page.locator('img').count(), 0);
     // Applied, the editor holds what the file now holds, with no marker warning about it.
-    await eventually(() => page.getByTestId('lens-draft').inputValue(), (text) => text === readFileSync(join(repo, 'other.txt'), 'utf8'));
+    await eventually(
+      () => page.getByTestId('lens-draft').inputValue(),
+      (text) => text === readFileSync(join(repo, 'other.txt'), 'utf8'),
+    );
     await caughtUp(page);
     assert.equal(await page.getByTestId('lens-editor').getByText('marker before staging the manual result.').count(), 0);
 
@@ -590,12 +712,18 @@ describe('commit panel, hunk staging and the lens on the real core', { skip }, (
     const incoming = git(repo, 'show', ':3:conf.txt');
 
     const { page, repoId } = await openPanel(repo);
-    await page.evaluate((id) => window.stores.mergeWorkspace.getState().syncFromStatus(id, [{ path: '__ostrel_conflict_workspace_probe__', conflicted: true }]), repoId);
+    await page.evaluate(
+      (id) => window.stores.mergeWorkspace.getState().syncFromStatus(id, [{ path: '__ostrel_conflict_workspace_probe__', conflicted: true }]),
+      repoId,
+    );
     await page.getByTestId('merge-tools').waitFor();
     await page.getByTestId('conflict-open-lens').click();
     await page.getByTestId('lens-block-right').getByText('topic 6').waitFor();
     await page.getByRole('button', { name: /Use incoming version/ }).click();
-    await eventually(() => git(repo, 'ls-files', '-u'), (text) => text === '');
+    await eventually(
+      () => git(repo, 'ls-files', '-u'),
+      (text) => text === '',
+    );
     assert.equal(git(repo, 'show', ':0:conf.txt'), incoming);
     await page.getByTestId('conflict-continue').click();
     await page.getByRole('dialog').getByRole('button', { name: 'Continue Rebase' }).click();
@@ -613,7 +741,10 @@ describe('commit panel, hunk staging and the lens on the real core', { skip }, (
   /** The merge tools on the repository's stopped operation (the code stage's banner hands over this probe). */
   async function openMergeTools(repo) {
     const { page, repoId } = await openPanel(repo);
-    await page.evaluate((id) => window.stores.mergeWorkspace.getState().syncFromStatus(id, [{ path: '__ostrel_conflict_workspace_probe__', conflicted: true }]), repoId);
+    await page.evaluate(
+      (id) => window.stores.mergeWorkspace.getState().syncFromStatus(id, [{ path: '__ostrel_conflict_workspace_probe__', conflicted: true }]),
+      repoId,
+    );
     await page.getByTestId('merge-tools').waitFor();
     return page;
   }
@@ -653,7 +784,9 @@ describe('commit panel, hunk staging and the lens on the real core', { skip }, (
         }
         asked.push(JSON.parse(body));
         const content = replies.shift() ?? 'no reply queued';
-        res.end(JSON.stringify({ id: 'c', object: 'chat.completion', choices: [{ index: 0, message: { role: 'assistant', content }, finish_reason: 'stop' }] }));
+        res.end(
+          JSON.stringify({ id: 'c', object: 'chat.completion', choices: [{ index: 0, message: { role: 'assistant', content }, finish_reason: 'stop' }] }),
+        );
       });
     });
     await new Promise((resolve) => provider.listen(0, '127.0.0.1', resolve));
@@ -675,7 +808,10 @@ describe('commit panel, hunk staging and the lens on the real core', { skip }, (
 
       await selectConflict(page, 'conf.txt');
       await page.getByTestId('side-ours').click();
-      await eventually(() => git(repo, 'ls-files', '-u', '--', 'conf.txt'), (text) => text === '');
+      await eventually(
+        () => git(repo, 'ls-files', '-u', '--', 'conf.txt'),
+        (text) => text === '',
+      );
       assert.equal(git(repo, 'show', ':0:conf.txt'), ours);
 
       await selectConflict(page, 'other.txt');
@@ -690,12 +826,18 @@ describe('commit panel, hunk staging and the lens on the real core', { skip }, (
       // A proposal that still holds conflict markers writes nothing.
       replies.push(JSON.stringify({ text: 'kept both', code: '<<<<<<< ours\nmain other\n=======\ntopic other\n>>>>>>> theirs\n', confidence: 0.4 }));
       await lens.getByRole('button', { name: 'AI Resolve' }).click();
-      await page.getByText(/AI resolution failed: .*conflict markers/).first().waitFor();
+      await page
+        .getByText(/AI resolution failed: .*conflict markers/)
+        .first()
+        .waitFor();
       assert.notEqual(git(repo, 'ls-files', '-u', '--', 'other.txt'), '', 'still in conflict');
 
       replies.push(JSON.stringify({ text: 'Both sides named.', code: 'main and topic other\n', confidence: 0.9 }));
       await lens.getByRole('button', { name: 'AI Resolve' }).click();
-      await eventually(() => git(repo, 'ls-files', '-u'), (text) => text === '');
+      await eventually(
+        () => git(repo, 'ls-files', '-u'),
+        (text) => text === '',
+      );
       assert.equal(git(repo, 'show', ':0:other.txt'), 'main and topic other\n');
       await page.getByTestId('lens-insight').getByText('Confidence 90%').waitFor();
       assert.equal(await page.locator('img').count(), 0);
@@ -739,7 +881,10 @@ describe('commit panel, hunk staging and the lens on the real core', { skip }, (
     const handWritten = numbered(12, { 6: 'c 6 kept by hand' });
     await editor.locator('textarea').fill(handWritten);
     await apply.click();
-    await eventually(() => git(repo, 'ls-files', '-u'), (text) => text === '');
+    await eventually(
+      () => git(repo, 'ls-files', '-u'),
+      (text) => text === '',
+    );
     assert.equal(git(repo, 'show', ':0:conf.txt'), handWritten);
 
     await page.getByTestId('conflict-continue').click();
@@ -757,19 +902,32 @@ describe('commit panel, hunk staging and the lens on the real core', { skip }, (
 
   it('aborting a cherry-pick after one file was resolved restores HEAD, the branch, the index and the files', async () => {
     const repo = twoSidedRepo('pick-abort');
-    const before = { head: git(repo, 'rev-parse', 'HEAD'), branch: git(repo, 'symbolic-ref', 'HEAD'), index: git(repo, 'ls-files', '-s'), other: readFileSync(join(repo, 'other.txt'), 'utf8') };
+    const before = {
+      head: git(repo, 'rev-parse', 'HEAD'),
+      branch: git(repo, 'symbolic-ref', 'HEAD'),
+      index: git(repo, 'ls-files', '-s'),
+      other: readFileSync(join(repo, 'other.txt'), 'utf8'),
+    };
     assert.notEqual(relay.git(repo, ['cherry-pick', 'topic'], { allowFailure: true }).status, 0);
 
     const page = await openMergeTools(repo);
     await selectConflict(page, 'other.txt');
     await page.getByTestId('side-theirs').click();
-    await eventually(() => git(repo, 'ls-files', '-u', '--', 'other.txt'), (text) => text === '');
+    await eventually(
+      () => git(repo, 'ls-files', '-u', '--', 'other.txt'),
+      (text) => text === '',
+    );
     await page.getByTestId('conflict-abort').click();
     await page.getByRole('dialog').getByRole('button', { name: 'Abort Cherry-pick' }).click();
     await page.getByTestId('merge-tools').waitFor({ state: 'detached' });
 
     assert.deepEqual(
-      { head: git(repo, 'rev-parse', 'HEAD'), branch: git(repo, 'symbolic-ref', 'HEAD'), index: git(repo, 'ls-files', '-s'), other: readFileSync(join(repo, 'other.txt'), 'utf8') },
+      {
+        head: git(repo, 'rev-parse', 'HEAD'),
+        branch: git(repo, 'symbolic-ref', 'HEAD'),
+        index: git(repo, 'ls-files', '-s'),
+        other: readFileSync(join(repo, 'other.txt'), 'utf8'),
+      },
       before,
     );
     assert.equal(git(repo, 'status', '--porcelain'), '');

@@ -14,6 +14,7 @@
 //   relay.git(repo, [...args])        git with the harness's HOME and settings (argument vector)
 //   relay.tempDir(name)               a fresh folder under the relay's temporary folder
 //   relay.calls / relay.shellCalls    every command the pages sent / every "shell:" operation
+//   relay.answered                    the name of every command whose answer went back, in order
 //   relay.answerShell(name, answer)   a "shell:" answer: a value, or { reject: text }
 //   relay.hold(name) -> release()     the pages' answers to `name` wait until release() (the
 //                                     command itself runs at once): answers out of order
@@ -67,8 +68,18 @@ function gatewayFor(harness) {
 async function harnessEnvironment(dir, harness) {
   const env = { ...process.env };
   // Settings of the developer's own session must not reach the private stack.
-  for (const name of ['OSTREL_GATEWAY_ADDR', 'OSTREL_SKIP_BACKEND_AUTOSTART', 'OSTREL_DETACH_GATEWAY_PROCESS',
-    'OSTREL_DO_NOT_MANAGE_GATEWAY_PROCESS', 'OSTREL_SERVICE_TOKEN', 'XDG_DATA_HOME', 'XDG_CONFIG_HOME', 'GIT_DIR', 'GIT_WORK_TREE']) delete env[name];
+  for (const name of [
+    'OSTREL_GATEWAY_ADDR',
+    'OSTREL_SKIP_BACKEND_AUTOSTART',
+    'OSTREL_DETACH_GATEWAY_PROCESS',
+    'OSTREL_DO_NOT_MANAGE_GATEWAY_PROCESS',
+    'OSTREL_SERVICE_TOKEN',
+    'XDG_DATA_HOME',
+    'XDG_CONFIG_HOME',
+    'GIT_DIR',
+    'GIT_WORK_TREE',
+  ])
+    delete env[name];
   const ports = new Set();
   while (ports.size < 6) ports.add(await freePort());
   const [gitCore, diff, indexer, search, cred, ai] = [...ports].map((port) => `127.0.0.1:${port}`);
@@ -131,6 +142,7 @@ export async function startRelay({ env: extraEnv = {} } = {}) {
   let nextId = 1;
   const sockets = new Set();
   const calls = [];
+  const answered = [];
   const shellCalls = [];
   const shellAnswers = new Map();
   const events = [];
@@ -206,9 +218,13 @@ export async function startRelay({ env: extraEnv = {} } = {}) {
       const run = String(name).startsWith(SHELL_PREFIX) ? answerShellOperation(name, args) : call(String(name), args);
       const gate = holds.get(name);
       const answer = gate ? Promise.allSettled([run, gate]).then(() => run) : run;
+      const reply = (message) => {
+        answered.push(name);
+        if (socket.readyState === socket.OPEN) socket.send(JSON.stringify({ id, ...message }));
+      };
       answer.then(
-        (result) => socket.readyState === socket.OPEN && socket.send(JSON.stringify({ id, result })),
-        (error) => socket.readyState === socket.OPEN && socket.send(JSON.stringify({ id, error: String(error) })),
+        (result) => reply({ result }),
+        (error) => reply({ error: String(error) }),
       );
     });
   });
@@ -219,6 +235,7 @@ export async function startRelay({ env: extraEnv = {} } = {}) {
     dir,
     env,
     calls,
+    answered,
     shellCalls,
     events,
     call,
