@@ -94,14 +94,12 @@ export function RepoToolbar() {
       useToastStore.getState().success(t('repoToolbar.toast.actionCompleted', '{actionName} completed successfully', { actionName: name }));
     } catch (error) {
       if (isActionHandled(error)) return;
-      useToastStore
-        .getState()
-        .error(
-          t('repoToolbar.toast.actionFailed', '{actionName} failed: {error}', {
-            actionName: name,
-            error: error instanceof Error ? error.message : String(error),
-          }),
-        );
+      useToastStore.getState().error(
+        t('repoToolbar.toast.actionFailed', '{actionName} failed: {error}', {
+          actionName: name,
+          error: error instanceof Error ? error.message : String(error),
+        }),
+      );
     }
   };
   const open = async (command: 'rpc_open_terminal' | 'rpc_open_path') => {

@@ -120,15 +120,13 @@ export function ToolbarDialogs({
         onClose={() => setDialog(null)}
         onConfirm={(request) =>
           run(request.setUpstream ? t('repoToolbar.action.publish', 'Publish') : t('repoToolbar.action.push', 'Push'), () =>
-            useSync
-              .getState()
-              .push(repoId, {
-                remote: request.remote,
-                branch: request.branch,
-                setUpstream: request.setUpstream,
-                pushTags: request.pushTags,
-                force: request.force,
-              }),
+            useSync.getState().push(repoId, {
+              remote: request.remote,
+              branch: request.branch,
+              setUpstream: request.setUpstream,
+              pushTags: request.pushTags,
+              force: request.force,
+            }),
           )
         }
       />

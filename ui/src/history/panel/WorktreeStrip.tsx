@@ -18,36 +18,32 @@ export function WorktreeStrip() {
   if (worktrees.length === 0) return null;
 
   const notLoaded = (worktree: WorktreeView) =>
-    useToastStore
-      .getState()
-      .show(
-        t(
-          {
-            id: 'parallelWorkspaces.toast.notLoaded',
-            defaultMessage: 'The HEAD of worktree {name} is not in the loaded history range yet. Load more history or switch the revision scope.',
-          },
-          { name: worktree.name },
-        ),
-        'info',
-        4000,
-      );
+    useToastStore.getState().show(
+      t(
+        {
+          id: 'parallelWorkspaces.toast.notLoaded',
+          defaultMessage: 'The HEAD of worktree {name} is not in the loaded history range yet. Load more history or switch the revision scope.',
+        },
+        { name: worktree.name },
+      ),
+      'info',
+      4000,
+    );
   const compare = (worktree: WorktreeView) => {
     const target = worktreeEntry(worktree, useHistory.getState().entries)?.id ?? worktree.commit;
     if (!target) return notLoaded(worktree);
     useHistory.getState().setCompareBase(target);
-    useToastStore
-      .getState()
-      .show(
-        t(
-          {
-            id: 'parallelWorkspaces.toast.compareBaseSet',
-            defaultMessage: 'Comparison base set to worktree {name}. Select another commit to inspect the range.',
-          },
-          { name: worktree.name },
-        ),
-        'success',
-        4000,
-      );
+    useToastStore.getState().show(
+      t(
+        {
+          id: 'parallelWorkspaces.toast.compareBaseSet',
+          defaultMessage: 'Comparison base set to worktree {name}. Select another commit to inspect the range.',
+        },
+        { name: worktree.name },
+      ),
+      'success',
+      4000,
+    );
   };
   const reveal = (worktree: WorktreeView) => {
     const found = worktreeEntry(worktree, useHistory.getState().entries);

@@ -187,15 +187,13 @@ function OpenHygieneDialog() {
   };
 
   const publish = async (request: { remote: string; branch?: string; setUpstream: boolean; pushTags: boolean; force: boolean }) => {
-    await useSync
-      .getState()
-      .push(hygiene.repoId, {
-        remote: request.remote,
-        branch: request.branch,
-        setUpstream: request.setUpstream,
-        pushTags: request.pushTags,
-        force: request.force,
-      });
+    await useSync.getState().push(hygiene.repoId, {
+      remote: request.remote,
+      branch: request.branch,
+      setUpstream: request.setUpstream,
+      pushTags: request.pushTags,
+      force: request.force,
+    });
     const published = request.setUpstream && !!context.currentBranch && (request.branch ?? context.currentBranch) === context.currentBranch;
     useToastStore.getState().success(published ? f(M.published, { branch: context.currentBranch! }) : f(M.pushed));
   };
