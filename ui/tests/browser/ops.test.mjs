@@ -127,8 +127,11 @@ describe('repository picker clone form', () => {
     it(`says what went wrong when the forge API gives ${name}, with the token sent only there`, async () => {
       const { page, consoleLines } = await openSheet('picker', { clock: true });
       const seen = [];
+      let reachedStub;
+      const reached = new Promise((resolve) => (reachedStub = resolve));
       await page.route('https://api.github.com/**', (route) => {
         seen.push(route.request().headers());
+        reachedStub();
         answer(route);
       });
       await page.locator('[data-testid="clone-url"]').fill('https://github.com/acme/tool.git');
@@ -136,6 +139,8 @@ describe('repository picker clone form', () => {
       await page.locator('[data-testid="clone-analyze"]').click();
       if (name === 'no answer') {
         await page.waitForFunction(() => document.querySelector('[data-testid="clone-analyze"]')?.textContent === 'Analyzing...');
+        // The request must have reached the stub before the clock runs out, or the page aborts it unseen.
+        await reached;
         await page.clock.runFor(8_000);
       }
       await page.locator('[data-testid="clone-preflight-message"]').waitFor();
