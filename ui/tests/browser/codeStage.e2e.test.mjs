@@ -29,6 +29,13 @@ const openApp = (options) => openBuiltPage(stack, options);
  */
 async function layoutProblems(page, regions, reachable = []) {
   await settled(page);
+  // Parts of a view arrive on their own schedule on a busy machine: "missing" means it never came.
+  for (const selector of reachable)
+    await page
+      .locator(selector)
+      .first()
+      .waitFor({ state: 'visible', timeout: 30_000 })
+      .catch(() => undefined);
   const found = await page.evaluate(
     ({ regions, reachable }) => {
       const problems = [];
