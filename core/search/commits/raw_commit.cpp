@@ -83,10 +83,8 @@ std::string commit_summary_of(std::string_view msg) {
       continue;
     }
     if (space != std::string_view::npos) {
-      if (space_has_newline)
-        out.push_back(' ');
-      else
-        out.append(msg.substr(space, i - space));
+      if (space_has_newline) out.push_back(' ');
+      else out.append(msg.substr(space, i - space));
       space = std::string_view::npos;
     }
     out.push_back(c);
@@ -99,8 +97,7 @@ std::optional<RawCommitFields> read_plain_commit(std::string_view object) {
   if (object.find('\0') != std::string_view::npos) return std::nullopt;
   std::string_view rest = object, line;
   if (!next_line(rest, line) || !id_line(line, "tree ")) return std::nullopt;
-  while (next_line(rest, line) && id_line(line, "parent ")) {
-  }
+  while (next_line(rest, line) && id_line(line, "parent ")) {}
   RawCommitFields f;
   std::string_view name;
   std::int64_t ignored = 0;

@@ -13,8 +13,8 @@
 namespace ostrel::search::commits {
 
 struct RawCommitFields {
-  std::string summary;  // as git_commit_summary gives it, not yet checked for UTF-8
-  std::string author;   // the author's name
+  std::string summary;    // as git_commit_summary gives it, not yet checked for UTF-8
+  std::string author;     // the author's name
   std::int64_t time = 0;  // the committer's time
 };
 

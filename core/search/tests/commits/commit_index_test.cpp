@@ -56,8 +56,8 @@ std::vector<CommitMatch> libgit2_list(git_repository* repo, const git_oid* head)
     std::string name = git::commit_text_utf8(commit.get(), author ? author->name : nullptr);
     char hex[GIT_OID_HEXSZ + 1];
     git_oid_tostr(hex, sizeof hex, &id);
-    out.push_back({hex, is_valid_utf8(summary) ? summary : "", is_valid_utf8(name) ? name : "",
-                   git_commit_time(commit.get())});
+    out.push_back(
+        {hex, is_valid_utf8(summary) ? summary : "", is_valid_utf8(name) ? name : "", git_commit_time(commit.get())});
   }
   return out;
 }
@@ -120,7 +120,7 @@ const std::vector<std::pair<std::string, std::string>> kOddCommits = {
                                      "encoding ISO-8859-1\n\ncaf\xe9 cr\xe8me\n")},
     {"utf-8 declared", std::string(kAuthor) + "encoding UTF-8\n\nZo\xc3\xab\n"},
     {"not utf-8, none declared", std::string("author J\xf6rg <j@e> 1700000000 +0000\ncommitter J <j@e> 1 +0000\n"
-                                            "\ncaf\xe9\n")},
+                                             "\ncaf\xe9\n")},
     {"unknown encoding", std::string(kAuthor) + "encoding no-such-thing\n\nsubject\n"},
     {"name with spaces around", "author   Spacy Name \t <s@e> 1700000000 +0000\ncommitter C <c@e> 5 +0000\n\nx\n"},
     {"empty name", "author <e@e> 1700000000 +0000\ncommitter <c@e> 6 +0000\n\nx\n"},
@@ -169,9 +169,27 @@ TEST(CommitIndex, SummariesAreLibgit2s) {
   std::string tree = trimmed(git(repo, {"mktree"}, std::string()));
   git(repo, {"commit", "-q", "--allow-empty", "-m", "x"});
   auto o = open(repo);
-  for (const std::string message :
-       {"", "\n", "a", " a", "a ", "a\n", "a\nb", "a \n b", "a\t\tb", "a\n\nb", "a\n \nb", "a\n\t\n", "\n\na\nb\n\nc",
-        "a\r\nb", "a\rb", "a\vb\fc", " \t", "\t lead\n  and more  \n", "x\n\n", "x \n\n", "\xc3\xa9t\xc3\xa9\nsuite"}) {
+  for (const std::string message : {"",
+                                    "\n",
+                                    "a",
+                                    " a",
+                                    "a ",
+                                    "a\n",
+                                    "a\nb",
+                                    "a \n b",
+                                    "a\t\tb",
+                                    "a\n\nb",
+                                    "a\n \nb",
+                                    "a\n\t\n",
+                                    "\n\na\nb\n\nc",
+                                    "a\r\nb",
+                                    "a\rb",
+                                    "a\vb\fc",
+                                    " \t",
+                                    "\t lead\n  and more  \n",
+                                    "x\n\n",
+                                    "x \n\n",
+                                    "\xc3\xa9t\xc3\xa9\nsuite"}) {
     SCOPED_TRACE(message);
     std::string id = raw_commit(repo, tree, "", std::string(kAuthor) + "\n" + message);
     git_oid oid;
@@ -203,8 +221,8 @@ TEST(CommitIndex, OrderIsTheWalkersOnBranchyHistories) {
     // Times repeat in runs and step back now and then; every seventh commit merges a side line.
     long t = 1600000000 + (i / 3) * 60 - (i % 97 == 0 ? 86400 : 0);
     std::string branch = i % 7 == 3 ? "refs/heads/side" : "refs/heads/main";
-    s << "commit " << branch << "\nmark :" << i << "\nauthor W " << (i % 5 == 0 ? "Zo\xc3\xab" : "Ann")
-      << " <w@e> " << t << " +0000\ncommitter W <w@e> " << t << " +0000\ndata <<EOM\nchange " << i
+    s << "commit " << branch << "\nmark :" << i << "\nauthor W " << (i % 5 == 0 ? "Zo\xc3\xab" : "Ann") << " <w@e> "
+      << t << " +0000\ncommitter W <w@e> " << t << " +0000\ndata <<EOM\nchange " << i
       << (i % 11 == 0 ? " Caf\xc3\xa9 \xe2\x80\x94 \xc4\xb0stanbul" : "") << "\n\nbody " << i << "\nEOM\n";
     if (i == 1) {
     } else if (branch == "refs/heads/side") {
@@ -282,8 +300,7 @@ TEST(CommitIndex, ReplaceRefsAndBrokenHistoriesAnswerAsBefore) {
   ASSERT_EQ(git_revwalk_push(walk.get(), &o.head), 0);
   git_oid id;
   int rc = 0;
-  while ((rc = git_revwalk_next(&id, walk.get())) == 0) {
-  }
+  while ((rc = git_revwalk_next(&id, walk.get())) == 0) {}
   EXPECT_NE(built.error().message.find(git::last_libgit2_error(rc).message), std::string::npos)
       << built.error().message;
 }
