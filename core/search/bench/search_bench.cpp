@@ -129,6 +129,22 @@ int main(int argc, char** argv) {
       "searches; warm index data %zu kB\n",
       rss_start, rss_kb(), rss_kb("RssAnon"), rss_kb("RssFile"), 1 + 2 * runs, warm.bytes() / 1024);
   {
+    // The commit list of a first search, built afresh again and again, against git log --grep,
+    // alternating: on a loaded machine one cold figure alone says little.
+    auto opened = ostrel::git::open_repository(repo);
+    git_oid head;
+    git_reference_name_to_id(&head, opened->get(), "HEAD");
+    std::vector<double> ours, theirs;
+    for (int i = 0; i < 7; ++i) {
+      auto t = Clock::now();
+      auto walked = ostrel::search::commits::CommitIndex::build(opened->get(), &head);
+      ours.push_back(ms_since(t));
+      theirs.push_back(git_commits(commit_query));
+    }
+    std::printf("commit list built afresh, median of 7: %.1f ms; git log --grep %.1f ms, ratio %.2f (target <= 1)\n",
+                median(ours), median(theirs), median(ours) / median(theirs));
+  }
+  {
     // The two builds of a first search, apart.
     auto t = Clock::now();
     auto gitdir = repo / ".git";

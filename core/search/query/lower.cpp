@@ -43,7 +43,25 @@ LoweredText lower_with_origin(std::string_view source) {
   return out;
 }
 
-std::string lower(std::string_view source) { return lower_with_origin(source).text; }
+std::string lower(std::string_view source) {
+  std::string out;
+  out.reserve(source.size());
+  const auto* s = reinterpret_cast<const uint8_t*>(source.data());
+  int32_t i = 0, n = static_cast<int32_t>(source.size());
+  while (i < n) {
+    if (s[i] < 0x80) {  // most text is ASCII: no decoding needed
+      char c = static_cast<char>(s[i++]);
+      out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
+      continue;
+    }
+    int32_t start = i;
+    UChar32 c;
+    U8_NEXT(s, i, n, c);
+    if (c < 0) out.append(source.substr(start, i - start));
+    else lower_code_point(c, out);
+  }
+  return out;
+}
 
 std::vector<std::uint32_t> find_all(std::string_view haystack, std::string_view needle) {
   std::vector<std::uint32_t> out;
