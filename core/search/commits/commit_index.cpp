@@ -138,11 +138,11 @@ Result<CommitIndex> CommitIndex::build(git_repository* repo, const git_oid* head
   std::string gitdir = lossy_utf8(git_path);
   // git lists the walk (its commit-graph spares reading the objects for it) and reads the
   // commits, several stretches at once; libgit2 walks and reads whatever git could not. Replace
-  // refs, a grafts file and a shallow boundary change what git walks, and libgit2 follows none
-  // of them (its walk fails at the boundary).
+  // refs are ignored, and a grafts file left to libgit2, as the list was always made without
+  // them. A shallow clone's list stops at its boundary, as git log's does (libgit2's walk would
+  // fail there).
   std::error_code ec;
-  if (std::filesystem::exists(std::filesystem::path(git_repository_commondir(repo)) / "info" / "grafts", ec) ||
-      std::filesystem::exists(shallow_file(repo), ec))
+  if (std::filesystem::exists(std::filesystem::path(git_repository_commondir(repo)) / "info" / "grafts", ec))
     return build_with_libgit2(repo, std::move(index));
   char hex[GIT_OID_HEXSZ + 1];
   git_oid_tostr(hex, sizeof hex, head);

@@ -256,8 +256,8 @@ TEST(CommitIndex, OrderIsTheWalkersOnBranchyHistories) {
   }
 }
 
-// What git alone would change: replace refs and a shallow boundary (libgit2 follows neither), and
-// a broken history, whose failure must read as it always did.
+// Replace refs (ignored, as they always were), a shallow clone (listed to its boundary, as git
+// log lists it) and a broken history, whose failure must read as it always did.
 TEST(CommitIndex, ReplaceRefsAndBrokenHistoriesAnswerAsBefore) {
   TempDir tmp;
   fs::path repo = tmp.path / "r";
@@ -276,14 +276,20 @@ TEST(CommitIndex, ReplaceRefsAndBrokenHistoriesAnswerAsBefore) {
     expect_same(listed(*built), libgit2_list(o.repo.get(), &o.head));
     EXPECT_EQ(built->size(), 4u);
   }
-  // A shallow clone: libgit2's walk stops at the boundary with a failure, and still does.
+  // A shallow clone: the list ends at the boundary, as git log's does.
   {
     fs::path shallow = tmp.path / "shallow";
     git(tmp.path, {"clone", "-q", "--no-local", "--depth", "2", "file://" + repo.string(), shallow.string()});
     auto o = open(shallow);
     auto built = CommitIndex::build(o.repo.get(), &o.head);
-    ASSERT_FALSE(built.ok());
-    EXPECT_EQ(built.error().message.rfind("SEARCH.REVWALK: ", 0), 0u) << built.error().message;
+    ASSERT_TRUE(built.ok()) << built.error().message;
+    std::vector<std::string> shas;
+    for (const auto& row : listed(*built)) shas.push_back(row.sha);
+    std::vector<std::string> expected;
+    std::istringstream log(git(shallow, {"log", "--format=%H"}));
+    for (std::string sha; log >> sha;) expected.push_back(sha);
+    EXPECT_EQ(shas, expected);
+    EXPECT_EQ(shas.size(), 2u);
   }
   // A commit whose object is gone: the walk fails with libgit2's message, as it did.
   git(repo, {"replace", "-d", second});
