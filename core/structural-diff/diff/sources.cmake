@@ -48,5 +48,7 @@ if(COMMAND ostrel_add_test)
     ostrel_add_test(structural_diff_diff_pipeline_tests
       SOURCES ${STRUCTURAL_DIFF_DIFF_ROOT}/tests/diff_pipeline_test.cpp
       LIBS structural_diff ostrel_common)
+    # It never names the protocol's generated code (cmake/precompiled.cmake).
+    set_target_properties(structural_diff_diff_pipeline_tests PROPERTIES OSTREL_PLAIN_PCH TRUE)
   endif()
 endif()

@@ -1,0 +1,64 @@
+# Time limits of the test entries, from each entry's own duration in a full run on two cores (a
+# fresh build tree, `ctest -j2`, other entries running beside it): eight times that duration and
+# never under three minutes. A hung entry then ends within minutes of its usual end, while a
+# healthy one on a loaded machine stays far from its limit. Entries that take under 23 s there
+# are not listed and get the three minutes. When an entry's duration changes much, update its
+# figure here from such a run's output.
+include_guard(GLOBAL)
+
+set(OSTREL_TEST_FLOOR_SECONDS 180)
+set(OSTREL_TEST_MARGIN 8)
+set(OSTREL_TEST_TWO_CORE_SECONDS
+  ui_e2e_operations 164
+  ui_e2e_refs 154
+  ui_e2e_frame 151
+  ui_e2e_commitPanel 126
+  ui_e2e_historyPanelViews 119
+  ui_browser_ops 106
+  ui_e2e_security 105
+  ui_browser_frame 84
+  ui_e2e_codeStage 81
+  ui_browser_history 76
+  ui_browser_settings 74
+  ui_e2e_history 72
+  ui_e2e_conflictLens 66
+  ui_browser_page 65
+  ui_e2e_rtlLayout 62
+  ui_browser_refs 59
+  ui_e2e_window 54
+  ui_browser_security 50
+  ui_e2e_historyStrip 47
+  ui_browser_localisation 45
+  ui_e2e_settings 42
+  format_check 42
+  ui_browser_workspace 41
+  ui_e2e_repoState 38
+  ui_e2e_historyWorkspace 34
+  ui_e2e_toolbar 34
+  app_app_tests 30
+  ui_e2e_featureStores 30
+  git_core_status_tests 29
+  ui_unit_tests_10 28
+  structural_diff_diff_pipeline_tests 27
+  ui_e2e_refsRemotes 27
+  ui_e2e_keyboard 25
+  ui_browser_commit 24
+  ui_e2e_pseudoLocale 23
+  ui_e2e_securityStores 23)
+
+# Sets the time limit of each named test entry; call it in the directory that added the entries.
+function(ostrel_size_test_timeouts)
+  foreach(test ${ARGN})
+    set(limit ${OSTREL_TEST_FLOOR_SECONDS})
+    list(FIND OSTREL_TEST_TWO_CORE_SECONDS ${test} at)
+    if(at GREATER -1)
+      math(EXPR at "${at} + 1")
+      list(GET OSTREL_TEST_TWO_CORE_SECONDS ${at} seconds)
+      math(EXPR sized "${seconds} * ${OSTREL_TEST_MARGIN}")
+      if(sized GREATER limit)
+        set(limit ${sized})
+      endif()
+    endif()
+    set_tests_properties(${test} PROPERTIES TIMEOUT ${limit})
+  endforeach()
+endfunction()
