@@ -83,6 +83,9 @@ class HistoryBatchEntries : public MessageSource<v1::HistoryEntry> {
 void run_status_stream(AppState& app, MessageSource<v1::StatusUpdate>& stream);
 
 Json map_history_entry(const v1::HistoryEntry& entry);
+// Appends the text of map_history_entry(entry), byte for byte as the answer writes it, without
+// building the tree.
+void append_history_entry_text(std::string& out, const v1::HistoryEntry& entry);
 void run_history_stream(AppState& app, MessageSource<v1::HistoryEntry>& stream);
 
 Json proposed_actions_payload(const v1::ProposedActionsNotification& note);

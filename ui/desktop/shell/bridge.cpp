@@ -102,6 +102,8 @@ Result<BridgeMessage> read_bridge_message(const std::optional<std::string>& name
 }
 
 std::string answer_text(const commands::Answer& answer) {
+  // The same text as for a tree: {"value":…}.
+  if (const auto* t = std::get_if<commands::JsonText>(&answer)) return "{\"value\":" + t->text + "}";
   Json out = Json::object();
   if (const auto* value = std::get_if<Json>(&answer)) out["value"] = *value;
   else out["error"] = std::get<std::string>(answer);

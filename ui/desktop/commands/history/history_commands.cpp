@@ -103,13 +103,19 @@ void fetch_page(AppState& app, CommandRequest req) {
   // The client's lock is already released: the stream is read without holding up other calls.
   GrpcSource<v1::HistoryEntryBatch> source(std::move(std::get<OpenStream<v1::HistoryEntryBatch>>(r)),
                                            std::stop_token{});
-  Json list = Json::array();
+  // The list's text is written as the entries come, once: the records of map_history_entry.
+  std::string list = "[";
   v1::HistoryEntryBatch batch;
-  while (source.next(batch))
-    for (const auto& entry : batch.entries()) list.push_back(map_history_entry(entry));
+  while (source.next(batch)) {
+    for (const auto& entry : batch.entries()) {
+      if (list.size() > 1) list += ',';
+      append_history_entry_text(list, entry);
+    }
+  }
+  list += ']';
   CallFailure end = source.finish();
   if (!end.status.ok()) return req.responder.fail(status_text(end));  // a partial page is never answered
-  req.responder.ok(std::move(list));
+  req.responder.ok(JsonText{std::move(list)});
 }
 
 std::string history_subscription_key(const std::string& repo_id, std::optional<std::uint32_t> limit,
