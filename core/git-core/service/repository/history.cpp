@@ -23,8 +23,9 @@ using namespace gitclient::v1;
 
 namespace {
 
-// A batch goes out at this many entries, or sooner once it holds this many bytes: a page of 1,000
-// crosses in ten messages, and long subjects never bring one near the message size limit.
+// A batch goes out at this many entries, or sooner when the next entry would take it past this
+// many bytes: a page of 1,000 crosses in ten messages, and long subjects never bring one near the
+// message size limit.
 constexpr int kBatchEntries = 100;
 constexpr std::size_t kBatchBytes = 256 * 1024;
 
@@ -78,7 +79,11 @@ grpc::Status RepositoryServiceImpl::GetHistoryBatches(Ctx* rpc_ctx, const Histor
     return open;
   };
   grpc::Status st = serve_history(ctx_, rpc_ctx, *req, [&](HistoryEntry&& e) {
-    bytes += e.ByteSizeLong();
+    // An entry that would carry the batch past its bytes goes in the next one: a long one travels
+    // alone, as GetHistory would send it, never joined to others beyond the message limit.
+    std::size_t size = e.ByteSizeLong();
+    if (bytes + size > kBatchBytes && !flush()) return false;
+    bytes += size;
     *batch.add_entries() = std::move(e);
     return batch.entries_size() < kBatchEntries && bytes < kBatchBytes ? open : flush();
   });

@@ -306,12 +306,14 @@ TEST(GetHistory, GitFailingPartWayEndsTheStreamWithTheFailure) {
 }
 
 // Batches carry GetHistory's page exactly: the same entries, byte for byte, in the same order,
-// a first page and the next one resumed from its last token, and no batch above a hundred.
+// a first page and the next one resumed from its last token; no batch above a hundred entries,
+// and an entry too long to share a batch travels alone.
 TEST(GetHistoryBatches, CarryGetHistorysPagesEntryForEntry) {
   Fixture f;
   std::string stream;
   for (int i = 1; i <= 250; ++i) {
-    std::string msg = "commit " + std::to_string(i) + "\n";
+    // The 120th from the top has a subject of 300 KB, more than a batch holds.
+    std::string msg = (i == 131 ? std::string(300 * 1024, 'x') + " " : "commit ") + std::to_string(i) + "\n";
     stream += "commit refs/heads/main\ncommitter T <t@example.com> " + std::to_string(1700000000 + i) +
               " +0000\ndata " + std::to_string(msg.size()) + "\n" + msg;
     if (i == 1) stream += "from refs/heads/main^0\n";
@@ -331,7 +333,7 @@ TEST(GetHistoryBatches, CarryGetHistorysPagesEntryForEntry) {
     EXPECT_EQ(single.size(), page == 0 ? 240u : 13u);  // 250 new commits and the fixture's three
     for (std::size_t i = 0; i < single.size(); ++i)
       ASSERT_EQ(batched[i].SerializeAsString(), single[i].SerializeAsString()) << i;
-    EXPECT_EQ(sizes, page == 0 ? std::vector<int>({100, 100, 40}) : std::vector<int>({13}));
+    EXPECT_EQ(sizes, page == 0 ? std::vector<int>({100, 19, 1, 100, 20}) : std::vector<int>({13}));
     req.set_page_token(single.back().page_token());
   }
 }
