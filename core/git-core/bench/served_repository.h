@@ -41,7 +41,8 @@ struct ServedRepository {
   }
   ~ServedRepository() { server->Shutdown(std::chrono::system_clock::now() + std::chrono::seconds(5)); }
 
-  // One history page; the number of its entries, and in `next` the token after the last.
+  // One history page, read in batches as the application reads it; the number of its entries,
+  // and in `next` the token after the last.
   int history_page(uint32_t limit, const std::string& token, const std::string& revision = {},
                    std::string* next = nullptr) {
     gitclient::v1::HistoryRequest req;
@@ -50,12 +51,12 @@ struct ServedRepository {
     req.set_page_token(token);
     req.set_revision(revision);
     grpc::ClientContext rpc_ctx;
-    auto reader = client->stub().GetHistory(&rpc_ctx, req);
-    gitclient::v1::HistoryEntry e;
+    auto reader = client->stub().GetHistoryBatches(&rpc_ctx, req);
+    gitclient::v1::HistoryEntryBatch batch;
     int n = 0;
-    while (reader->Read(&e)) {
-      ++n;
-      if (next) *next = e.page_token();
+    while (reader->Read(&batch)) {
+      n += batch.entries_size();
+      if (next && batch.entries_size() > 0) *next = batch.entries(batch.entries_size() - 1).page_token();
     }
     auto st = reader->Finish();
     if (!st.ok()) throw std::runtime_error(st.error_message());

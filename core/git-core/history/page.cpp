@@ -229,15 +229,18 @@ struct EntryMaker {
 // The next complete line of the walk's output, reading more as needed; none at its end (a last
 // line without its line feed counts).
 std::optional<std::string> next_line(HistoryWalk& walk, bool& ended) {
-  std::size_t searched = 0;
+  std::size_t searched = walk.taken;
   while (true) {
     std::size_t nl = walk.pending.find('\n', searched);
     if (nl != std::string::npos) {
-      std::string line = walk.pending.substr(0, nl);
-      walk.pending.erase(0, nl + 1);
+      std::string line = walk.pending.substr(walk.taken, nl - walk.taken);
+      walk.taken = nl + 1;
       if (!line.empty() && line.back() == '\r') line.pop_back();
       return line;
     }
+    // Erasing each line from the front moved the rest of a 64 KiB read once per line.
+    walk.pending.erase(0, walk.taken);
+    walk.taken = 0;
     searched = walk.pending.size();
     if (ended || !walk.git->read(walk.pending)) {
       ended = true;

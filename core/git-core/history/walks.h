@@ -23,7 +23,8 @@ namespace ostrel::git_core::history {
 // One listing's `git log`, part read.
 struct HistoryWalk {
   std::unique_ptr<StreamedProcess> git;
-  std::string pending;    // output read but not yet handed out
+  std::string pending;    // output read; what lies before `taken` has been handed out
+  std::size_t taken = 0;  // dropped from `pending` only before the next read, not line by line
   uint64_t position = 0;  // entries handed out (or passed over) so far
   std::chrono::steady_clock::time_point rested_since;
 };

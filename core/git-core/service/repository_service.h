@@ -56,6 +56,8 @@ class RepositoryServiceImpl final : public gitclient::v1::RepositoryService::Ser
   // (service/repository/history.cpp).
   grpc::Status GetHistory(Ctx*, const gitclient::v1::HistoryRequest*,
                           grpc::ServerWriter<gitclient::v1::HistoryEntry>*) override;
+  grpc::Status GetHistoryBatches(Ctx*, const gitclient::v1::HistoryRequest*,
+                                 grpc::ServerWriter<gitclient::v1::HistoryEntryBatch>*) override;
   grpc::Status GetHistoryFingerprint(Ctx*, const gitclient::v1::GetHistoryFingerprintRequest*,
                                      gitclient::v1::GetHistoryFingerprintResponse*) override;
   grpc::Status GetCommitDistribution(Ctx*, const gitclient::v1::GetCommitDistributionRequest*,

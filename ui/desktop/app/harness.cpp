@@ -11,7 +11,10 @@ namespace ostrel::desktop::app {
 using commands::Json;
 
 Result<> LineWriter::write(const Json& line) {
-  std::string text = line.dump(-1, ' ', false, Json::error_handler_t::replace);
+  return write_text(line.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+Result<> LineWriter::write_text(std::string_view text) {
   std::lock_guard lock(mu_);
   out_ << text << '\n';
   out_.flush();
@@ -56,6 +59,16 @@ void handle_line(std::string_view line, commands::Dispatcher& dispatcher, LineWr
   // strict reader's document is sorted; command arguments are read by key, so order does not matter.
   commands::CommandRequest request{cmd->get<std::string>(), std::move(args),
                                    commands::Responder([&writer, id](commands::Answer answer) {
+                                     if (auto* t = std::get_if<commands::JsonText>(&answer)) {
+                                       // The same line as for a tree: {"id":…,"result":…}.
+                                       std::string line = "{\"id\":";
+                                       line += id.dump(-1, ' ', false, Json::error_handler_t::replace);
+                                       line += ",\"result\":";
+                                       line += t->text;
+                                       line += '}';
+                                       (void)writer.write_text(line);
+                                       return;
+                                     }
                                      Json out = Json::object();
                                      out["id"] = id;
                                      if (auto* v = std::get_if<Json>(&answer)) out["result"] = std::move(*v);

@@ -16,6 +16,8 @@ class LineWriter : public commands::EventSink {
  public:
   explicit LineWriter(std::ostream& out) : out_(out) {}
   Result<> write(const commands::Json& line);
+  // One line written whole by the caller, without its line feed.
+  Result<> write_text(std::string_view text);
   Result<> emit(std::string_view name, const commands::Json& payload) override;
 
  private:

@@ -17,8 +17,14 @@ namespace ostrel::desktop::commands {
 // JSON that keeps keys in the order they were written: every payload record fixes its key order.
 using Json = nlohmann::ordered_json;
 
-// A JSON value, or an error text.
-using Answer = std::variant<Json, std::string>;
+// JSON text a command wrote whole, passed on as it is: a long list need not be built as a tree
+// only to be written out again.
+struct JsonText {
+  std::string text;
+};
+
+// A JSON value (as a tree or already written), or an error text.
+using Answer = std::variant<Json, std::string, JsonText>;
 
 // Delivers exactly one answer; later answers are ignored.
 class Responder {
@@ -27,6 +33,7 @@ class Responder {
   explicit Responder(Deliver deliver) : deliver_(std::make_shared<Deliver>(std::move(deliver))) {}
 
   void ok(Json value) { answer(Answer(std::move(value))); }
+  void ok(JsonText text) { answer(Answer(std::move(text))); }
   void fail(std::string text) { answer(Answer(std::move(text))); }
   void answer(Answer a) {
     if (auto d = std::exchange(deliver_, nullptr)) (*d)(std::move(a));

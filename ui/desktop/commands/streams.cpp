@@ -133,6 +133,65 @@ Json map_history_entry(const v1::HistoryEntry& e) {
   return j;
 }
 
+namespace {
+
+// A JSON string as dump() writes it (invalid UTF-8 replaced); plain printable ASCII needs no
+// escaping and is copied as it is, which ids and tokens always are.
+void append_json_string(std::string& out, std::string_view s) {
+  bool plain = std::all_of(s.begin(), s.end(), [](char c) { return c >= 0x20 && c < 0x7f && c != '"' && c != '\\'; });
+  if (!plain) {
+    out += Json(std::string(s)).dump(-1, ' ', false, Json::error_handler_t::replace);
+    return;
+  }
+  out += '"';
+  out += s;
+  out += '"';
+}
+
+void append_json_string_or_null(std::string& out, std::string_view s) {
+  if (s.empty()) out += "null";
+  else append_json_string(out, s);
+}
+
+template <class Texts>
+void append_json_strings(std::string& out, const Texts& texts) {
+  out += '[';
+  bool first = true;
+  for (const auto& t : texts) {
+    if (!first) out += ',';
+    first = false;
+    append_json_string(out, t);
+  }
+  out += ']';
+}
+
+}  // namespace
+
+void append_history_entry_text(std::string& out, const v1::HistoryEntry& e) {
+  out += "{\"repo_id\":";
+  if (e.has_repo_id()) append_json_string(out, e.repo_id().value());
+  else out += "null";
+  out += ",\"commit_id\":";
+  append_json_string(out, e.commit_id());
+  out += ",\"summary\":";
+  append_json_string(out, e.summary());
+  out += ",\"author\":";
+  append_json_string_or_null(out, e.author());
+  out += ",\"timestamp\":";
+  out += std::to_string(e.timestamp());
+  out += ",\"refs\":";
+  append_json_strings(out, e.refs());
+  out += ",\"parents\":";
+  append_json_strings(out, e.parents());
+  out += e.is_merge() ? ",\"is_merge\":true" : ",\"is_merge\":false";
+  out += e.is_ai_authored() ? ",\"is_ai_authored\":true" : ",\"is_ai_authored\":false";
+  out += ",\"ai_signature\":";
+  append_json_string_or_null(out, e.ai_signature());
+  out += ",\"page_token\":";
+  append_json_string_or_null(out, e.page_token());
+  out += '}';
+}
+
 void run_history_stream(AppState& app, MessageSource<v1::HistoryEntry>& stream) {
   constexpr std::size_t kBatch = 50;
   Json batch = Json::array();

@@ -59,9 +59,33 @@ class GrpcSource : public MessageSource<Msg> {
   std::stop_callback<std::function<void()>> on_stop_;
 };
 
+// The entries of a batched history stream one by one, in the order they were sent.
+class HistoryBatchEntries : public MessageSource<v1::HistoryEntry> {
+ public:
+  explicit HistoryBatchEntries(MessageSource<v1::HistoryEntryBatch>& batches) : batches_(batches) {}
+  bool next(v1::HistoryEntry& out) override {
+    while (taken_ == batch_.entries_size()) {
+      if (!batches_.next(batch_)) return false;
+      taken_ = 0;
+    }
+    out = std::move(*batch_.mutable_entries(taken_++));
+    return true;
+  }
+  CallFailure finish() override { return batches_.finish(); }
+  bool aborted() const override { return batches_.aborted(); }
+
+ private:
+  MessageSource<v1::HistoryEntryBatch>& batches_;
+  v1::HistoryEntryBatch batch_;
+  int taken_ = 0;
+};
+
 void run_status_stream(AppState& app, MessageSource<v1::StatusUpdate>& stream);
 
 Json map_history_entry(const v1::HistoryEntry& entry);
+// Appends the text of map_history_entry(entry), byte for byte as the answer writes it, without
+// building the tree.
+void append_history_entry_text(std::string& out, const v1::HistoryEntry& entry);
 void run_history_stream(AppState& app, MessageSource<v1::HistoryEntry>& stream);
 
 Json proposed_actions_payload(const v1::ProposedActionsNotification& note);

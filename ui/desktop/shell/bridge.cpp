@@ -101,9 +101,12 @@ Result<BridgeMessage> read_bridge_message(const std::optional<std::string>& name
   return BridgeMessage{*name, std::move(args)};
 }
 
-std::string answer_text(const commands::Answer& answer) {
+std::string answer_text(commands::Answer answer) {
+  // The same text as for a tree: {"value":…}.
+  if (const auto* t = std::get_if<commands::JsonText>(&answer)) return "{\"value\":" + t->text + "}";
   Json out = Json::object();
-  if (const auto* value = std::get_if<Json>(&answer)) out["value"] = *value;
+  // Moved, not copied: an answer can be a long list.
+  if (auto* value = std::get_if<Json>(&answer)) out["value"] = std::move(*value);
   else out["error"] = std::get<std::string>(answer);
   return out.dump(-1, ' ', false, Json::error_handler_t::replace);
 }

@@ -39,7 +39,7 @@ Result<BridgeMessage> read_bridge_message(const std::optional<std::string>& name
                                           std::string_view args_json);
 
 // The answer as the script reads it: {"value": …} or {"error": "…"}; invalid UTF-8 is replaced.
-std::string answer_text(const commands::Answer& answer);
+std::string answer_text(commands::Answer answer);
 
 // A JSON payload as text for the page; invalid UTF-8 is replaced.
 std::string payload_text(const commands::Json& payload);

@@ -189,7 +189,7 @@ gboolean Window::Impl::on_message(JSCValue* value, WebKitScriptMessageReply* rep
     if (!args_is_string) args_text.reset();
   }
   auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value), name_is_string ? *name : "");
-  commands::Responder responder([pending](commands::Answer answer) { pending->send(answer_text(answer)); });
+  commands::Responder responder([pending](commands::Answer answer) { pending->send(answer_text(std::move(answer))); });
   const gchar* uri = webkit_web_view_get_uri(view);
   if (!uri || !is_app(uri)) {
     responder.fail("Commands are answered only for the application's own page");

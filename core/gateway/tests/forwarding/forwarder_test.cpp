@@ -152,7 +152,7 @@ TEST(Forward, TableCoversTheTwelveServicesFromTheDescriptors) {
   const auto* repo =
       google::protobuf::DescriptorPool::generated_pool()->FindServiceByName("gitclient.v1.RepositoryService");
   ASSERT_NE(repo, nullptr);
-  EXPECT_EQ(repo->method_count(), 76);
+  EXPECT_EQ(repo->method_count(), 77);
   for (int i = 0; i < repo->method_count(); ++i)
     EXPECT_NE(fwd.table().find("/gitclient.v1.RepositoryService/" + repo->method(i)->name()), nullptr);
   const auto* search = fwd.table().find("/gitclient.v1.SearchService/GlobalSearch");
@@ -171,6 +171,7 @@ TEST(Forward, TableCoversTheTwelveServicesFromTheDescriptors) {
   for (const Route& r : std::vector<Route>{
            {"/gitclient.v1.RepositoryService/GetStatusSummary", true, "repo_id"},
            {"/gitclient.v1.RepositoryService/GetStatus", true, "repo_id"},
+           {"/gitclient.v1.RepositoryService/GetHistoryBatches", true, "repo_id"},
            {"/gitclient.v1.RepositoryService/ListBranches", true, "repo_id"},
            {"/gitclient.v1.RepositoryService/PreviewInteractiveRebase", true, "repo_id"},
            {"/gitclient.v1.SearchService/GlobalSearch", true, "repo_id"},

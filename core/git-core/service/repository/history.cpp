@@ -2,6 +2,7 @@
 #include <spdlog/spdlog.h>
 
 #include <chrono>
+#include <functional>
 
 #include "service/repository_service.h"
 #include "service/request_checks.h"
@@ -20,23 +21,33 @@ namespace ostrel::git_core::service {
 
 using namespace gitclient::v1;
 
-grpc::Status RepositoryServiceImpl::GetHistory(Ctx* rpc_ctx, const HistoryRequest* req,
-                                               grpc::ServerWriter<HistoryEntry>* writer) {
-  if (!req->has_repo_id()) return {grpc::StatusCode::INVALID_ARGUMENT, "repo_id is required"};
-  spdlog::info("get_history called for repo_id: {}, limit: {}", req->repo_id().value(), req->limit());
+namespace {
+
+// A batch goes out at this many entries, or sooner when the next entry would take it past this
+// many bytes: a page of 1,000 crosses in ten messages, and long subjects never bring one near the
+// message size limit.
+constexpr int kBatchEntries = 100;
+constexpr std::size_t kBatchBytes = 256 * 1024;
+
+// One page of history for `send`, which takes each entry in order and answers false once the
+// receiver has gone; the checks, the logs and the statuses are those of GetHistory.
+grpc::Status serve_history(ServiceContext& ctx, grpc::ServerContext* rpc_ctx, const HistoryRequest& req,
+                           const std::function<bool(HistoryEntry&&)>& send) {
+  if (!req.has_repo_id()) return {grpc::StatusCode::INVALID_ARGUMENT, "repo_id is required"};
+  spdlog::info("get_history called for repo_id: {}, limit: {}", req.repo_id().value(), req.limit());
   RepoRef ref;
-  if (auto st = resolve_repo(ctx_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
+  if (auto st = resolve_repo(ctx, req, kSessionRepoTexts, &ref); !st.ok()) return st;
   auto started = std::chrono::steady_clock::now();
   Libgit2Error err;
   auto repo = open_repository(ref.path, &err);
   if (!repo) return to_grpc_status(git_failure("GIT.REPO.OPEN_FAILED", ref.path.string(), err));
-  uint32_t page_size = history::history_page_size(req->limit());
-  if (int rc = history::BranchSequencer::ensure_current(ctx_, repo->get(), ref.id); rc < 0)
+  uint32_t page_size = history::history_page_size(req.limit());
+  if (int rc = history::BranchSequencer::ensure_current(ctx, repo->get(), ref.id); rc < 0)
     return to_grpc_status(git_failure("GIT.REPO.HISTORY_FAILED", ref.path.string(), last_libgit2_error(rc)));
   bool sending = true;
-  auto st = history::stream_history_entries(ctx_, repo->get(), ref.id, page_size, req->page_token(), req->revision(),
+  auto st = history::stream_history_entries(ctx, repo->get(), ref.id, page_size, req.page_token(), req.revision(),
                                             [&](HistoryEntry&& e) {
-                                              if (sending && (rpc_ctx->IsCancelled() || !writer->Write(e))) {
+                                              if (sending && (rpc_ctx->IsCancelled() || !send(std::move(e)))) {
                                                 spdlog::warn("Failed to send history entry, receiver dropped");
                                                 sending = false;
                                               }
@@ -46,6 +57,39 @@ grpc::Status RepositoryServiceImpl::GetHistory(Ctx* rpc_ctx, const HistoryReques
   if (!st) return to_grpc_status(st.error());
   spdlog::info("Streamed all history entries");
   return grpc::Status::OK;
+}
+
+}  // namespace
+
+grpc::Status RepositoryServiceImpl::GetHistory(Ctx* rpc_ctx, const HistoryRequest* req,
+                                               grpc::ServerWriter<HistoryEntry>* writer) {
+  return serve_history(ctx_, rpc_ctx, *req, [&](HistoryEntry&& e) { return writer->Write(e); });
+}
+
+grpc::Status RepositoryServiceImpl::GetHistoryBatches(Ctx* rpc_ctx, const HistoryRequest* req,
+                                                      grpc::ServerWriter<HistoryEntryBatch>* writer) {
+  HistoryEntryBatch batch;
+  std::size_t bytes = 0;
+  bool open = true;
+  auto flush = [&] {
+    if (batch.entries_size() == 0) return open;
+    open = open && writer->Write(batch);
+    batch.clear_entries();
+    bytes = 0;
+    return open;
+  };
+  grpc::Status st = serve_history(ctx_, rpc_ctx, *req, [&](HistoryEntry&& e) {
+    // An entry that would carry the batch past its bytes goes in the next one: a long one travels
+    // alone, as GetHistory would send it, never joined to others beyond the message limit.
+    std::size_t size = e.ByteSizeLong();
+    if (bytes + size > kBatchBytes && !flush()) return false;
+    bytes += size;
+    *batch.add_entries() = std::move(e);
+    return batch.entries_size() < kBatchEntries && bytes < kBatchBytes ? open : flush();
+  });
+  // Entries read before a failure still go out ahead of it, as GetHistory sends them.
+  flush();
+  return st;
 }
 
 grpc::Status RepositoryServiceImpl::GetHistoryFingerprint(Ctx*, const GetHistoryFingerprintRequest* req,

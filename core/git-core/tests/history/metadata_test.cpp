@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -227,40 +228,62 @@ struct Served {
     while (reader->Read(&e)) entries->push_back(e);
     return reader->Finish();
   }
+  // The same through GetHistoryBatches; the size of each batch into `sizes` when given.
+  grpc::Status batches(const HistoryRequest& req, std::vector<HistoryEntry>* entries,
+                       std::vector<int>* sizes = nullptr) {
+    grpc::ClientContext rpc_ctx;
+    auto reader = stub->GetHistoryBatches(&rpc_ctx, req);
+    HistoryEntryBatch b;
+    while (reader->Read(&b)) {
+      if (sizes) sizes->push_back(b.entries_size());
+      for (const auto& e : b.entries()) entries->push_back(e);
+    }
+    return reader->Finish();
+  }
 };
+
+// Both history methods: each case below holds for either.
+using HistoryReader = std::function<grpc::Status(Served&, const HistoryRequest&, std::vector<HistoryEntry>*)>;
+std::vector<std::pair<const char*, HistoryReader>> history_readers() {
+  return {{"GetHistory", [](Served& s, const HistoryRequest& r, auto* e) { return s.history(r, e); }},
+          {"GetHistoryBatches", [](Served& s, const HistoryRequest& r, auto* e) { return s.batches(r, e); }}};
+}
 
 TEST(GetHistory, StreamsOverGrpc) {
   Fixture f;
   Served served(f.svc);
-  auto read_all = [&](const HistoryRequest& req, std::vector<HistoryEntry>* entries) {
-    return served.history(req, entries);
-  };
-  HistoryRequest req;
-  std::vector<HistoryEntry> entries;
-  auto st = read_all(req, &entries);
-  EXPECT_EQ(st.error_code(), grpc::StatusCode::INVALID_ARGUMENT);
-  EXPECT_EQ(st.error_message(), "repo_id is required");
-  req.mutable_repo_id()->set_value("unknown");
-  st = read_all(req, &entries);
-  EXPECT_EQ(st.error_code(), grpc::StatusCode::NOT_FOUND);
-  EXPECT_EQ(st.error_message(), "repository not opened in this session");
+  for (const auto& [name, reader] : history_readers()) {
+    SCOPED_TRACE(name);
+    auto read_all = [&](const HistoryRequest& req, std::vector<HistoryEntry>* entries) {
+      return reader(served, req, entries);
+    };
+    HistoryRequest req;
+    std::vector<HistoryEntry> entries;
+    auto st = read_all(req, &entries);
+    EXPECT_EQ(st.error_code(), grpc::StatusCode::INVALID_ARGUMENT);
+    EXPECT_EQ(st.error_message(), "repo_id is required");
+    req.mutable_repo_id()->set_value("unknown");
+    st = read_all(req, &entries);
+    EXPECT_EQ(st.error_code(), grpc::StatusCode::NOT_FOUND);
+    EXPECT_EQ(st.error_message(), "repository not opened in this session");
 
-  req.mutable_repo_id()->set_value(f.id);
-  req.set_revision("ALL");
-  ASSERT_TRUE(read_all(req, &entries).ok());
-  ASSERT_EQ(entries.size(), 4u);
-  EXPECT_EQ(entries[0].repo_id().value(), f.id);
-  EXPECT_EQ(entries[0].refs(0), "refs/heads/side");
+    req.mutable_repo_id()->set_value(f.id);
+    req.set_revision("ALL");
+    ASSERT_TRUE(read_all(req, &entries).ok());
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_EQ(entries[0].repo_id().value(), f.id);
+    EXPECT_EQ(entries[0].refs(0), "refs/heads/side");
 
-  auto empty = f.dir.path / "empty";
-  init_repo(empty);
-  req.mutable_repo_id()->set_value(repo::register_repo(f.ctx, empty));
-  req.clear_revision();
-  entries.clear();
-  st = read_all(req, &entries);
-  EXPECT_EQ(st.error_code(), grpc::StatusCode::INTERNAL);
-  EXPECT_EQ(st.error_message(), "Git log failed");
-  EXPECT_TRUE(entries.empty());
+    auto empty = f.dir.path / "empty";
+    if (!std::filesystem::exists(empty)) init_repo(empty);
+    req.mutable_repo_id()->set_value(repo::register_repo(f.ctx, empty));
+    req.clear_revision();
+    entries.clear();
+    st = read_all(req, &entries);
+    EXPECT_EQ(st.error_code(), grpc::StatusCode::INTERNAL);
+    EXPECT_EQ(st.error_message(), "Git log failed");
+    EXPECT_TRUE(entries.empty());
+  }
 }
 
 // Entries leave while git still prints: git failing part way through still ends the call with
@@ -270,13 +293,49 @@ TEST(GetHistory, GitFailingPartWayEndsTheStreamWithTheFailure) {
   std::string root = git(f.repo, {"rev-list", "--max-parents=0", "main"}).substr(0, 40);
   std::filesystem::remove(f.repo / ".git" / "objects" / root.substr(0, 2) / root.substr(2));
   Served served(f.svc);
+  for (const auto& [name, reader] : history_readers()) {
+    SCOPED_TRACE(name);
+    HistoryRequest req;
+    req.mutable_repo_id()->set_value(f.id);
+    std::vector<HistoryEntry> entries;
+    auto st = reader(served, req, &entries);
+    EXPECT_EQ(st.error_code(), grpc::StatusCode::INTERNAL);
+    EXPECT_EQ(st.error_message(), "Git log failed");
+    EXPECT_LT(entries.size(), 3u);
+  }
+}
+
+// Batches carry GetHistory's page exactly: the same entries, byte for byte, in the same order,
+// a first page and the next one resumed from its last token; no batch above a hundred entries,
+// and an entry too long to share a batch travels alone.
+TEST(GetHistoryBatches, CarryGetHistorysPagesEntryForEntry) {
+  Fixture f;
+  std::string stream;
+  for (int i = 1; i <= 250; ++i) {
+    // The 120th from the top has a subject of 300 KB, more than a batch holds.
+    std::string msg = (i == 131 ? std::string(300 * 1024, 'x') + " " : "commit ") + std::to_string(i) + "\n";
+    stream += "commit refs/heads/main\ncommitter T <t@example.com> " + std::to_string(1700000000 + i) +
+              " +0000\ndata " + std::to_string(msg.size()) + "\n" + msg;
+    if (i == 1) stream += "from refs/heads/main^0\n";
+  }
+  git(f.repo, {"fast-import", "--quiet", "--force"}, stream);
+  Served served(f.svc);
   HistoryRequest req;
   req.mutable_repo_id()->set_value(f.id);
-  std::vector<HistoryEntry> entries;
-  auto st = served.history(req, &entries);
-  EXPECT_EQ(st.error_code(), grpc::StatusCode::INTERNAL);
-  EXPECT_EQ(st.error_message(), "Git log failed");
-  EXPECT_LT(entries.size(), 3u);
+  req.set_limit(240);
+  for (int page = 0; page < 2; ++page) {
+    SCOPED_TRACE(page);
+    std::vector<HistoryEntry> single, batched;
+    std::vector<int> sizes;
+    ASSERT_TRUE(served.history(req, &single).ok());
+    ASSERT_TRUE(served.batches(req, &batched, &sizes).ok());
+    ASSERT_EQ(batched.size(), single.size());
+    EXPECT_EQ(single.size(), page == 0 ? 240u : 13u);  // 250 new commits and the fixture's three
+    for (std::size_t i = 0; i < single.size(); ++i)
+      ASSERT_EQ(batched[i].SerializeAsString(), single[i].SerializeAsString()) << i;
+    EXPECT_EQ(sizes, page == 0 ? std::vector<int>({100, 19, 1, 100, 20}) : std::vector<int>({13}));
+    req.set_page_token(single.back().page_token());
+  }
 }
 
 // A repository moved away after it was opened: the history answers the repository-open error,

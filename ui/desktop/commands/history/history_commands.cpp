@@ -80,13 +80,15 @@ void subscribe_history(AppState& app, CommandRequest req) {
     return req.responder.ok(nullptr);
   if (auto old = std::exchange(app.subs.history_task, std::nullopt); old && !old->finished()) old->abort();
   app.subs.history_key.reset();
-  auto r =
-      open_stream(*app.clients.repository, &v1::RepositoryService::Stub::GetHistory, a->request(kSubscriptionLimit));
+  auto r = open_stream(*app.clients.repository, &v1::RepositoryService::Stub::GetHistoryBatches,
+                       a->request(kSubscriptionLimit));
   if (auto* f = std::get_if<CallFailure>(&r)) return req.responder.fail(status_text(*f));
-  auto stream = std::make_shared<OpenStream<v1::HistoryEntry>>(std::move(std::get<OpenStream<v1::HistoryEntry>>(r)));
+  auto stream =
+      std::make_shared<OpenStream<v1::HistoryEntryBatch>>(std::move(std::get<OpenStream<v1::HistoryEntryBatch>>(r)));
   app.subs.history_task = app.streams->spawn([&app, stream](std::stop_token stop) {
-    GrpcSource<v1::HistoryEntry> source(std::move(*stream), stop);
-    run_history_stream(app, source);
+    GrpcSource<v1::HistoryEntryBatch> source(std::move(*stream), stop);
+    HistoryBatchEntries entries(source);
+    run_history_stream(app, entries);
   });
   app.subs.history_key = std::move(key);
   remember_subscription(app, req.name, req.args);
@@ -95,16 +97,25 @@ void subscribe_history(AppState& app, CommandRequest req) {
 
 void fetch_page(AppState& app, CommandRequest req) {
   OSTREL_READ_ARG(a, read_history_args(req), req);
-  auto r = open_stream(*app.clients.repository, &v1::RepositoryService::Stub::GetHistory, a->request(kPageLimit));
+  auto r =
+      open_stream(*app.clients.repository, &v1::RepositoryService::Stub::GetHistoryBatches, a->request(kPageLimit));
   if (auto* f = std::get_if<CallFailure>(&r)) return req.responder.fail(status_text(*f));
   // The client's lock is already released: the stream is read without holding up other calls.
-  GrpcSource<v1::HistoryEntry> source(std::move(std::get<OpenStream<v1::HistoryEntry>>(r)), std::stop_token{});
-  Json list = Json::array();
-  v1::HistoryEntry entry;
-  while (source.next(entry)) list.push_back(map_history_entry(entry));
+  GrpcSource<v1::HistoryEntryBatch> source(std::move(std::get<OpenStream<v1::HistoryEntryBatch>>(r)),
+                                           std::stop_token{});
+  // The list's text is written as the entries come, once: the records of map_history_entry.
+  std::string list = "[";
+  v1::HistoryEntryBatch batch;
+  while (source.next(batch)) {
+    for (const auto& entry : batch.entries()) {
+      if (list.size() > 1) list += ',';
+      append_history_entry_text(list, entry);
+    }
+  }
+  list += ']';
   CallFailure end = source.finish();
   if (!end.status.ok()) return req.responder.fail(status_text(end));  // a partial page is never answered
-  req.responder.ok(std::move(list));
+  req.responder.ok(JsonText{std::move(list)});
 }
 
 std::string history_subscription_key(const std::string& repo_id, std::optional<std::uint32_t> limit,

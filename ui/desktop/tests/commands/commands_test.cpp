@@ -679,6 +679,44 @@ TEST(HistoryStream, CommitRecord) {
   EXPECT_EQ(j["page_token"], "walk:1:x");
 }
 
+// The page's text written directly is the record's own text, whatever the fields hold: quotes,
+// control characters, non-ASCII, bytes that are not UTF-8, empty and absent values.
+TEST(HistoryStream, PageTextIsTheRecordsText) {
+  auto entry = [](const std::string& text, bool with_repo) {
+    v1::HistoryEntry e;
+    if (with_repo) e.mutable_repo_id()->set_value(text);
+    e.set_commit_id(std::string(40, 'a'));
+    e.set_summary(text);
+    e.set_author(text);
+    e.set_timestamp(-1700000000);
+    e.add_refs(text);
+    e.add_refs("refs/heads/main");
+    e.add_parents(std::string(40, 'b'));
+    e.add_parents(text);
+    e.set_is_merge(with_repo);
+    e.set_is_ai_authored(!with_repo);
+    e.set_ai_signature(text);
+    e.set_page_token(text);
+    return e;
+  };
+  for (std::string text :
+       {std::string(), std::string("plain summary"), std::string("quote \" and \\ slash"),
+        std::string("tab\tline\nbell\x07 del\x7f"), std::string("caf\xc3\xa9 \xe2\x9c\x93 \xf0\x9f\x8e\x89"),
+        std::string("cut \xc3 and \xff\xfe"), std::string("nul \0 inside", 12)}) {
+    for (bool with_repo : {true, false}) {
+      SCOPED_TRACE(text + (with_repo ? " (with repo)" : ""));
+      v1::HistoryEntry e = entry(text, with_repo);
+      std::string got;
+      append_history_entry_text(got, e);
+      EXPECT_EQ(got, map_history_entry(e).dump(-1, ' ', false, Json::error_handler_t::replace));
+    }
+  }
+  v1::HistoryEntry bare;
+  std::string got;
+  append_history_entry_text(got, bare);
+  EXPECT_EQ(got, map_history_entry(bare).dump());
+}
+
 TEST(ProposedActions, PayloadKeysInAscendingOrder) {
   v1::ProposedActionsNotification n;
   n.mutable_repo_id()->set_value("r");

@@ -55,7 +55,7 @@ Reply Session::call(const std::string& cmd, const Json& args) {
       continue;
     }
     if (j.contains("error")) return Reply{nullptr, j["error"].get<std::string>()};
-    return Reply{j["result"], std::nullopt};
+    return Reply{std::move(j["result"]), std::nullopt};
   }
   ADD_FAILURE() << cmd << ": no answer; " << harness_->stderr_text();
   return Reply{nullptr, "no answer"};
