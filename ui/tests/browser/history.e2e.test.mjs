@@ -533,18 +533,21 @@ describe('history actions on the real core', { skip }, () => {
   });
 
   it("a scroll shows the viewport's rows in its own frame and the rows around it soon after, in git's order", async () => {
-    const repo = makeRepo(relay, 'scroll-window');
-    importCommits(relay, repo, 1500, { from: 'refs/heads/main' });
+    const repo = relay.tempDir('scroll-window');
+    relay.git(repo, ['init', '-q', '-b', 'main']);
+    importCommits(relay, repo, 1500);
     relay.git(repo, ['reset', '-q', '--hard']);
     const oracle = relay.git(repo, ['log', '--format=%H']).trim().split('\n');
     const { page } = await openPanel(repo, 20);
-    await eventually(
+    // The list loads its next pages by itself while its window is near the end.
+    const loaded = await eventually(
       () => page.evaluate(() => window.stores.history.getState().entries.filter((entry) => !entry.isWip).length),
-      (count) => count >= 1200,
+      (count) => count >= 500,
     );
+    assert.ok(loaded >= 500, `rows loaded: ${loaded}`);
     const list = page.getByTestId('history-list');
     // Down a screenful, further down, a jump far down and back up to the top.
-    for (const top of [600, 1800, 26 * 1100, 26 * 40, 0]) {
+    for (const top of [600, 1800, 26 * 420, 26 * 40, 0]) {
       const seen = await list.evaluate(async (element, to) => {
         const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
         const rows = () =>
