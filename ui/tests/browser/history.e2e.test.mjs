@@ -531,4 +531,49 @@ describe('history actions on the real core', { skip }, () => {
     }
     assert.deepEqual((await listing()).ids, after);
   });
+
+  it("a scroll shows the viewport's rows in its own frame and the rows around it soon after, in git's order", async () => {
+    const repo = relay.tempDir('scroll-window');
+    relay.git(repo, ['init', '-q', '-b', 'main']);
+    importCommits(relay, repo, 1500);
+    relay.git(repo, ['reset', '-q', '--hard']);
+    const oracle = relay.git(repo, ['log', '--format=%H']).trim().split('\n');
+    const { page } = await openPanel(repo, 20);
+    // The list loads its next pages by itself while its window is near the end.
+    const loaded = await eventually(
+      () => page.evaluate(() => window.stores.history.getState().entries.filter((entry) => !entry.isWip).length),
+      (count) => count >= 500,
+    );
+    assert.ok(loaded >= 500, `rows loaded: ${loaded}`);
+    const list = page.getByTestId('history-list');
+    // Down a screenful, further down, a jump far down and back up to the top.
+    for (const top of [600, 1800, 26 * 420, 26 * 40, 0]) {
+      const seen = await list.evaluate(async (element, to) => {
+        const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+        const rows = () =>
+          [...element.querySelectorAll('[role="row"][data-commit-id]')].map((row) => ({
+            id: row.dataset.commitId,
+            top: row.getBoundingClientRect().top - element.getBoundingClientRect().top + element.scrollTop,
+            height: row.getBoundingClientRect().height,
+          }));
+        element.scrollTop = to;
+        // The scroll's event comes before the frame's animation callbacks, this one first among them.
+        await frame();
+        const inFrame = rows();
+        for (let count = 0; count < 30; count += 1) await frame();
+        return { inFrame, later: rows(), scrollTop: element.scrollTop, height: element.clientHeight };
+      }, top);
+      const rowHeight = seen.inFrame[0].height;
+      const indexed = (rows) => new Map(rows.map((row) => [Math.round(row.top / rowHeight), row.id]));
+      const first = Math.floor(seen.scrollTop / rowHeight);
+      const last = Math.ceil((seen.scrollTop + seen.height) / rowHeight) - 1;
+      const inFrame = indexed(seen.inFrame);
+      const later = indexed(seen.later);
+      for (let index = first; index <= last; index += 1) assert.equal(inFrame.get(index), oracle[index], `row ${index} in the frame of the scroll to ${top}`);
+      // Later, ten rows beyond each edge of the viewport are there too (fewer at the top).
+      for (let index = Math.max(0, first - 10); index <= last + 10; index += 1)
+        assert.equal(later.get(index), oracle[index], `row ${index} after the scroll to ${top}`);
+      assert.equal(new Set(seen.later.map((row) => row.id)).size, seen.later.length, 'each row once');
+    }
+  });
 });

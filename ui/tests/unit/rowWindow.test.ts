@@ -1,5 +1,18 @@
 import { describe, expect, it } from 'vitest';
-import { centredScrollTop, nextPageSize, NO_ROWS, PREFETCH_ROWS, rowWindow, slotOf, wantsNextPage } from '../../src/history/panel/rowWindow';
+import {
+  centredScrollTop,
+  nextPageSize,
+  NO_ROWS,
+  PREFETCH_ROWS,
+  ROWS_PER_FRAME,
+  rowWindow,
+  sameWindow,
+  slotOf,
+  towardWindow,
+  viewportRows,
+  wantsNextPage,
+  type RowWindow,
+} from '../../src/history/panel/rowWindow';
 
 describe('row window', () => {
   it('holds the rows in the viewport and the overscan around it, at the top, deep down and at the end', () => {
@@ -27,6 +40,49 @@ describe('row window', () => {
       // The same slots in use after the move: elements change rows, none is made or removed.
       expect([...slots(moved)].sort((a, b) => a - b)).toEqual([...slots(window)].sort((a, b) => a - b));
     }
+  });
+
+  it('after a scroll holds the viewport at once and fills the overscan a few rows a frame, down, up, far and at the end', () => {
+    // 26 px rows, 780 px viewport, 520 px overscan; from one scroll position to another.
+    const cases: Array<[string, number, number, number]> = [
+      ['a wheel step down', 26 * 5000, 26 * 5000 + 600, 100_000],
+      ['a wheel step up', 26 * 5000, 26 * 5000 - 600, 100_000],
+      ['a jump far down', 0, 26 * 60_000, 100_000],
+      ['a jump back to the top', 26 * 60_000, 0, 100_000],
+      ['a step onto the end', 26 * (100_000 - 40), 26 * (100_000 - 30), 100_000],
+    ];
+    for (const [name, from, to, count] of cases) {
+      const target = rowWindow(to, 780, count, 26, 520);
+      const viewport = viewportRows(to, 780, count, 26);
+      let shown: RowWindow = rowWindow(from, 780, count, 26, 520);
+      // The frame of the scroll moves no further than the viewport needs.
+      const needed = towardWindow(shown, target, viewport, count, 0);
+      expect([name, needed.first <= viewport.first && needed.last >= viewport.last]).toEqual([name, true]);
+      const jumped = Math.abs(target.first - shown.first) >= target.slots;
+      if (!jumped) expect([name, Math.abs(needed.first - shown.first)]).toEqual([name, Math.max(0, viewport.last - shown.last, shown.first - viewport.first)]);
+      shown = needed;
+      let frames = 0;
+      while (!sameWindow(shown, target)) {
+        const next = towardWindow(shown, target, viewport, count, ROWS_PER_FRAME);
+        expect([name, Math.abs(next.first - shown.first) <= ROWS_PER_FRAME, next.first <= viewport.first && next.last >= viewport.last, next.slots]).toEqual([
+          name,
+          true,
+          true,
+          71,
+        ]);
+        shown = next;
+        frames += 1;
+        expect(frames).toBeLessThan(20);
+      }
+    }
+  });
+
+  it('a first window, a resized viewport or an empty list take the target whole', () => {
+    const target = rowWindow(26 * 100, 780, 1000, 26, 520);
+    const viewport = viewportRows(26 * 100, 780, 1000, 26);
+    expect(towardWindow(NO_ROWS, target, viewport, 1000, 0)).toEqual(target);
+    expect(towardWindow(rowWindow(0, 400, 1000, 26, 520), target, viewport, 1000, 0)).toEqual(target);
+    expect(towardWindow(target, NO_ROWS, viewportRows(0, 780, 0, 26), 0, ROWS_PER_FRAME)).toEqual(NO_ROWS);
   });
 
   it('centres a row, and stays within the list at both ends', () => {

@@ -8,9 +8,12 @@ import { RelativeTime } from '../../shared/locale/RelativeTime';
 import { highlightSegments, type Orientation } from './historyPanelModel';
 
 export function Highlighted({ text, filter }: { text: string; filter: string }) {
+  const pieces = highlightSegments(text, filter);
+  // Text without a match stays one text node: most rows have nothing marked.
+  if (pieces.length === 1 && !pieces[0].match) return <>{text}</>;
   return (
     <>
-      {highlightSegments(text, filter).map((piece, index) =>
+      {pieces.map((piece, index) =>
         piece.match ? (
           <mark key={index} className="rounded-sm bg-warning/30 text-inherit">
             {piece.text}
@@ -37,6 +40,8 @@ export const authorName = (author: string | undefined) => (author ?? '').split('
 
 export interface CommitRowProps {
   entry: HistoryEntry;
+  /** The row's offset from the top of its list in pixels: the list places and sizes every row. */
+  top: number;
   height: number;
   orientation: Orientation;
   laneColor: string;
@@ -69,7 +74,7 @@ function CommitRowView(props: CommitRowProps) {
   const hash = entry.id.slice(0, 7);
   const author = authorName(entry.author);
   const absoluteDate = intl.formatDate(entry.timestamp, { month: 'short', day: 'numeric', hour: '2-digit', minute: '2-digit' });
-  const date = props.relativeDates ? <RelativeTime timestamp={entry.timestamp} /> : <span>{absoluteDate}</span>;
+  const date = props.relativeDates ? <RelativeTime timestamp={entry.timestamp} /> : absoluteDate;
   // In a narrow list the badges give way before the summary does.
   const badge = (label: string, tone: string, title?: string) =>
     props.narrowText ? null : (
@@ -93,7 +98,16 @@ function CommitRowView(props: CommitRowProps) {
         if (isWip || target.closest('button, a, [role="button"], input, textarea, select, [contenteditable="true"]')) return;
         props.onHandlePointerDown?.(event, entry.id);
       }}
-      style={{ height: props.height, opacity: props.dimmed ? 0.35 : 1 }}
+      style={{
+        // Laying one row out never touches the others.
+        position: 'absolute',
+        top: 0,
+        left: 0,
+        height: props.height,
+        contain: 'size layout style',
+        transform: `translateY(${props.top}px)`,
+        opacity: props.dimmed ? 0.35 : 1,
+      }}
       className={`group flex w-full cursor-default select-none items-center text-xs ${
         props.selected ? 'bg-accent/15' : props.multiSelected ? 'bg-accent/8' : props.dropTarget ? 'bg-success/15' : 'hover:bg-surface-hover'
       }`}
@@ -102,9 +116,10 @@ function CommitRowView(props: CommitRowProps) {
         {props.refs}
       </div>
       <div className="shrink-0" style={{ width: props.graphOffset }} />
+      {/* Shown on hover by its colour: an opacity of its own would give every row one more layer to paint. */}
       <span
         role="img"
-        className={`mx-0.5 shrink-0 text-[9px] leading-none tracking-tighter opacity-0 group-hover:opacity-60 ${isWip ? 'cursor-not-allowed' : 'cursor-grab'}`}
+        className={`mx-0.5 shrink-0 text-[9px] leading-none tracking-tighter text-transparent group-hover:text-current/60 ${isWip ? 'cursor-not-allowed' : 'cursor-grab'}`}
         title={
           isWip
             ? intl.formatMessage({ id: 'commitRow.dragUnavailableTitle', defaultMessage: 'Uncommitted changes cannot be dragged' })
@@ -136,7 +151,7 @@ function CommitRowView(props: CommitRowProps) {
           {props.showSafety && !isWip && !props.narrowText
             ? commitSafetyBadges(entry).map((safety) => (
                 <span
-                  key={safety.id}
+                  key={safety.tone}
                   title={safety.title}
                   data-safety-tone={safety.tone}
                   className="shrink-0 rounded border border-warning/40 px-1 text-[10px] leading-4 text-warning"
@@ -169,7 +184,7 @@ function CommitRowView(props: CommitRowProps) {
           <div className="flex min-w-0 gap-1 truncate text-[10px] text-text-muted">
             {props.showAuthor ? <Highlighted text={author} filter={filter} /> : null}
             {props.showAuthor && props.showDate ? <span>•</span> : null}
-            {props.showDate ? date : null}
+            {props.showDate ? props.relativeDates ? date : <span>{absoluteDate}</span> : null}
           </div>
         ) : null}
       </div>

@@ -1,7 +1,8 @@
 // The history's scrolling list of commit rows: only the rows in and around the viewport are in the
 // page, and a scroll renders this list alone (not the panel around it), only when the rows it shows
-// change. It asks for the next page well before its end, in pages that grow with the list.
-import { memo, useCallback, useEffect, useImperativeHandle, useLayoutEffect, useState, type ReactNode, type Ref, type RefObject } from 'react';
+// change. A scroll draws the viewport's rows at once and the overscan around them over the next
+// frames. It asks for the next page well before its end, in pages that grow with the list.
+import { memo, useCallback, useEffect, useImperativeHandle, useLayoutEffect, useRef, useState, type ReactNode, type Ref, type RefObject } from 'react';
 import { flushSync } from 'react-dom';
 import { useIntl } from 'react-intl';
 import { HISTORY_PAGE_SIZE, HISTORY_RELIST_PAGE_SIZE, useHistory } from '../../session/history/historyStore';
@@ -9,7 +10,19 @@ import type { HistoryEntry } from '../../session/history/historyEntries';
 import type { GraphNode } from '../graph/graphLayout';
 import { CommitRow } from './CommitRow';
 import { LIST_OVERSCAN_PX, type Orientation } from './historyPanelModel';
-import { centredScrollTop, nextPageSize, NO_ROWS, rowWindow, sameWindow, slotOf, wantsNextPage } from './rowWindow';
+import {
+  centredScrollTop,
+  nextPageSize,
+  NO_ROWS,
+  ROWS_PER_FRAME,
+  rowWindow,
+  sameWindow,
+  slotOf,
+  towardWindow,
+  viewportRows,
+  wantsNextPage,
+  type RowWindow,
+} from './rowWindow';
 
 export interface HistoryRowListHandle {
   /** Scrolls row `index` to the middle of the list. */
@@ -54,30 +67,69 @@ function HistoryRowListView(props: HistoryRowListProps) {
   const loadingMore = useHistory((s) => s.loadingMore);
   const [shown, setShown] = useState(NO_ROWS);
   const count = visible.length;
+  // Where the window is headed and the rows the viewport shows, as last measured.
+  const aim = useRef<{ window: RowWindow; viewport: { first: number; last: number } } | null>(null);
 
   const measure = useCallback(() => {
     const element = scrollerRef.current;
-    const next = element ? rowWindow(element.scrollTop, element.clientHeight, count, rowHeight, LIST_OVERSCAN_PX) : NO_ROWS;
-    setShown((previous) => (sameWindow(previous, next) ? previous : next));
+    aim.current = element
+      ? {
+          window: rowWindow(element.scrollTop, element.clientHeight, count, rowHeight, LIST_OVERSCAN_PX),
+          viewport: viewportRows(element.scrollTop, element.clientHeight, count, rowHeight),
+        }
+      : null;
   }, [scrollerRef, count, rowHeight]);
-  // A longer or shorter list, or other rows, take effect before the page is drawn.
-  useLayoutEffect(measure, [measure]);
+  const settle = useCallback(() => {
+    measure();
+    const next = aim.current?.window ?? NO_ROWS;
+    setShown((previous) => (sameWindow(previous, next) ? previous : next));
+  }, [measure]);
+  // Moves the window to hold the viewport's rows and `step` rows more of the overscan.
+  const advance = useCallback(
+    (step: number) => {
+      const at = aim.current;
+      if (!at) return;
+      setShown((previous) => {
+        const next = towardWindow(previous, at.window, at.viewport, count, step);
+        return sameWindow(previous, next) ? previous : next;
+      });
+    },
+    [count],
+  );
+  const shownRef = useRef(shown);
+  useLayoutEffect(() => {
+    shownRef.current = shown;
+  }, [shown]);
+  // A longer or shorter list, or other rows, take effect whole before the page is drawn.
+  useLayoutEffect(settle, [settle]);
   useEffect(() => {
     const element = scrollerRef.current;
     if (!element) return undefined;
-    // The rows of a scroll are drawn in the frame of that scroll, not one frame later.
+    let frame = 0;
+    // The rest of the overscan comes in over the next frames, a few rows each.
+    const fill = () => {
+      frame = 0;
+      flushSync(() => advance(ROWS_PER_FRAME));
+      const target = aim.current?.window;
+      if (target && !sameWindow(shownRef.current, target)) frame = requestAnimationFrame(fill);
+    };
+    // The rows of the viewport are drawn in the frame of the scroll that shows them, not one later;
+    // the animation frame of that same frame adds the first few of the overscan.
     const scrolled = () => {
       onScroll(element);
-      flushSync(measure);
+      measure();
+      flushSync(() => advance(0));
+      if (frame === 0) frame = requestAnimationFrame(fill);
     };
-    const observer = new ResizeObserver(measure);
+    const observer = new ResizeObserver(settle);
     observer.observe(element);
     element.addEventListener('scroll', scrolled, { passive: true });
     return () => {
+      cancelAnimationFrame(frame);
       observer.disconnect();
       element.removeEventListener('scroll', scrolled);
     };
-  }, [scrollerRef, measure, onScroll]);
+  }, [scrollerRef, measure, settle, advance, onScroll]);
 
   useEffect(() => {
     const history = useHistory.getState();
@@ -101,46 +153,34 @@ function HistoryRowListView(props: HistoryRowListProps) {
     const entry = visible[index];
     const node = props.nodes[index];
     rows.push(
-      // Each row is sized by the list, so laying one out never touches the others; its element goes to
-      // the next row that takes its slot.
-      <div
+      // A row's element goes to the next row that takes its slot.
+      <CommitRow
         key={slotOf(shown, index)}
-        style={{
-          position: 'absolute',
-          top: 0,
-          left: 0,
-          width: '100%',
-          height: rowHeight,
-          contain: 'size layout style',
-          transform: `translateY(${index * rowHeight}px)`,
-        }}
-      >
-        <CommitRow
-          entry={entry}
-          height={rowHeight}
-          orientation={props.orientation}
-          laneColor={node?.color ?? 'transparent'}
-          filter={props.filter}
-          selected={entry.id === props.selectedCommitId}
-          multiSelected={props.multiSelection && props.selectedSet.has(entry.id)}
-          compareBase={entry.id === props.compareBaseCommitId}
-          currentCheckout={entry.id === props.checkoutNodeId}
-          dropTarget={entry.id === props.dropTargetCommitId}
-          dimmed={props.dragging && entry.id !== props.dropTargetCommitId}
-          showHash={props.showHash}
-          showAuthor={props.showAuthor}
-          showDate={props.showDate}
-          showSafety={props.showSafety}
-          narrowText={props.narrowText}
-          relativeDates={props.relativeDates}
-          refsWidth={props.refsWidth}
-          graphOffset={props.graphOffset}
-          refs={props.refsOf(entry)}
-          onClick={props.onRowClick}
-          onContextMenu={props.onRowContextMenu}
-          onHandlePointerDown={props.onHandlePointerDown}
-        />
-      </div>,
+        entry={entry}
+        top={index * rowHeight}
+        height={rowHeight}
+        orientation={props.orientation}
+        laneColor={node?.color ?? 'transparent'}
+        filter={props.filter}
+        selected={entry.id === props.selectedCommitId}
+        multiSelected={props.multiSelection && props.selectedSet.has(entry.id)}
+        compareBase={entry.id === props.compareBaseCommitId}
+        currentCheckout={entry.id === props.checkoutNodeId}
+        dropTarget={entry.id === props.dropTargetCommitId}
+        dimmed={props.dragging && entry.id !== props.dropTargetCommitId}
+        showHash={props.showHash}
+        showAuthor={props.showAuthor}
+        showDate={props.showDate}
+        showSafety={props.showSafety}
+        narrowText={props.narrowText}
+        relativeDates={props.relativeDates}
+        refsWidth={props.refsWidth}
+        graphOffset={props.graphOffset}
+        refs={props.refsOf(entry)}
+        onClick={props.onRowClick}
+        onContextMenu={props.onRowContextMenu}
+        onHandlePointerDown={props.onHandlePointerDown}
+      />,
     );
   }
 

@@ -24,6 +24,30 @@ export function rowWindow(scrollTop: number, viewportHeight: number, count: numb
   return { first, last: Math.min(count - 1, first + slots - 1), slots };
 }
 
+/** The rows that lie at least partly in the viewport (last < first when there are none). */
+export function viewportRows(scrollTop: number, viewportHeight: number, count: number, rowHeight: number): { first: number; last: number } {
+  if (count <= 0 || rowHeight <= 0) return { first: 0, last: -1 };
+  const first = Math.max(0, Math.min(count - 1, Math.floor(scrollTop / rowHeight)));
+  return { first, last: Math.max(first, Math.min(count - 1, Math.ceil((scrollTop + viewportHeight) / rowHeight) - 1)) };
+}
+
+/** Rows a frame moves the window beyond those the viewport needs at once. */
+export const ROWS_PER_FRAME = 12;
+
+/**
+ * The window to draw now on the way from `current` to `target`: every row of the viewport at once,
+ * and otherwise at most `step` rows further toward the target. A wheel step that brings a screenful
+ * of rows then draws the few the overscan did not hold yet in its own frame, and refills the
+ * overscan over the next frames instead of drawing all of it in one.
+ */
+export function towardWindow(current: RowWindow, target: RowWindow, viewport: { first: number; last: number }, count: number, step: number): RowWindow {
+  if (target.last < target.first || current.last < current.first || current.slots !== target.slots || viewport.last < viewport.first) return target;
+  const { slots } = target;
+  const moved = current.first + Math.max(-step, Math.min(step, target.first - current.first));
+  const first = Math.max(0, Math.min(Math.max(0, count - slots), Math.max(viewport.last - slots + 1, Math.min(viewport.first, moved))));
+  return { first, last: Math.min(count - 1, first + slots - 1), slots };
+}
+
 export const sameWindow = (a: RowWindow, b: RowWindow) => a.first === b.first && a.last === b.last && a.slots === b.slots;
 
 /** The key of row `index` in `window`: its place among the window's slots. */
