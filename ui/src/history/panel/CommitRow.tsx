@@ -170,7 +170,8 @@ function CommitRowView(props: CommitRowProps) {
                 ),
               )
             : null}
-          <span dir="auto" className={`min-w-0 truncate ${isWip ? 'italic text-text-muted' : 'text-text'}`} data-testid="commit-summary">
+          {/* A summary cut short by its column is read whole from its title. */}
+          <span dir="auto" className={`min-w-0 truncate ${isWip ? 'italic text-text-muted' : 'text-text'}`} data-testid="commit-summary" title={entry.summary}>
             <Highlighted text={entry.summary} filter={filter} />
           </span>
           {props.showHash && (props.selected || horizontal) && !isWip ? <code className="shrink-0 font-mono text-[10px] text-text-muted">{hash}</code> : null}
