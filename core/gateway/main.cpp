@@ -66,6 +66,8 @@ Result<> run() {
   forge::ForgeRuntime forge_runtime{forge::ForgeAdapters::make_default(), remotes, *clients,
                                     forge::ForgeContext{pins, {}}};
   forge::ForgeRefresher forge_refresher(forge_runtime);
+  // Forge calls that come before the adapters are loaded wait for them (see the settle thread).
+  forge_runtime.registry->expect_refresh(std::chrono::seconds(30));
 
   system::TelemetryStore telemetry = system::TelemetryStore::load(run_dir / "telemetry.json");
   log->info("Telemetry preference loaded enabled={}", telemetry.enabled());
@@ -93,7 +95,7 @@ Result<> run() {
     return failed_precondition("binding gateway UDS: the gRPC server could not listen on " + socket_path.string());
   log->info("Gateway listening on UDS path={}", socket_path.string());
   // Behind the open socket: wait for the backends, then load the forge adapters (which read the
-  // stored credentials); until then forge calls answer from the built-in adapters.
+  // stored credentials); forge calls wait for them until then.
   std::jthread settle([&clients, &forge_refresher, &backends] {
     if (backends) {
       (void)clients->repo->channel()->WaitForConnected(std::chrono::system_clock::now() + std::chrono::seconds(10));

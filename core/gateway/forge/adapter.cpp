@@ -61,6 +61,7 @@ void ForgeAdapters::register_for_host(int32_t forge, const std::string& host,
 std::shared_ptr<const ForgeAdapter> ForgeAdapters::adapter_for_remote(int32_t forge,
                                                                       const std::optional<std::string>& remote) const {
   std::string h = remote ? normalize_forge_host(*remote) : std::string();
+  wait_for_refresh();
   std::shared_lock lock(mu_);
   if (!h.empty()) {
     if (auto it = adapters_.find({forge, h}); it != adapters_.end()) return it->second;
@@ -90,7 +91,23 @@ void ForgeAdapters::replace_dynamic(std::map<AdapterKey, std::shared_ptr<const F
   if (universal != adapters_.end()) entries[AdapterKey{0, ""}] = universal->second;
   adapters_.swap(entries);
   lock.unlock();
+  {
+    std::lock_guard refresh(refresh_mu_);
+    refresh_pending_ = false;
+  }
+  refreshed_.notify_all();
   // The old entries are released here, outside the lock.
+}
+
+void ForgeAdapters::expect_refresh(std::chrono::milliseconds limit) {
+  std::lock_guard lock(refresh_mu_);
+  refresh_pending_ = true;
+  refresh_deadline_ = std::chrono::steady_clock::now() + limit;
+}
+
+void ForgeAdapters::wait_for_refresh() const {
+  std::unique_lock lock(refresh_mu_);
+  refreshed_.wait_until(lock, refresh_deadline_, [this] { return !refresh_pending_; });
 }
 
 size_t ForgeAdapters::size() const {

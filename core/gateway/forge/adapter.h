@@ -3,8 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <shared_mutex>
 #include <string>
@@ -112,10 +115,21 @@ class ForgeAdapters {
   void replace_dynamic(std::map<AdapterKey, std::shared_ptr<const ForgeAdapter>> entries);
   size_t size() const;
 
+  // Until the first refresh has swapped its entries in, a look-up would find only the sample
+  // adapter and answer a real forge's remote with sample data. After this call look-ups wait for
+  // that refresh, up to `limit`, and then answer from what is there.
+  void expect_refresh(std::chrono::milliseconds limit);
+
  private:
+  void wait_for_refresh() const;
+
   std::shared_ptr<const ForgeAdapter> fallback_;
   mutable std::shared_mutex mu_;
   std::map<AdapterKey, std::shared_ptr<const ForgeAdapter>> adapters_;
+  mutable std::mutex refresh_mu_;
+  mutable std::condition_variable refreshed_;
+  bool refresh_pending_ = false;
+  std::chrono::steady_clock::time_point refresh_deadline_;
 };
 
 // Sample data served until a real adapter is registered for a forge.

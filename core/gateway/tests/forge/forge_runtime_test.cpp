@@ -193,6 +193,27 @@ TEST(ForgeRegistry, LookUpOrderAndTheDefaultsHostRule) {
   EXPECT_EQ(reg.size(), 1u);
 }
 
+// A forge call that comes while the gateway is still loading its adapters waits for them instead
+// of answering a real forge's remote from the sample adapter; the wait has a limit.
+TEST(ForgeRegistry, LookUpsWaitForTheFirstRefresh) {
+  auto reg = ForgeAdapters::make_default();
+  reg->expect_refresh(std::chrono::seconds(60));
+  auto github = std::shared_ptr<const ForgeAdapter>(*github::GithubAdapter::create("t", std::nullopt, ForgeContext{}));
+  std::shared_ptr<const ForgeAdapter> seen;
+  std::thread lookup([&] { seen = reg->adapter_for_remote(1, "https://github.com/o/n.git"); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the look-up is waiting by now
+  std::map<AdapterKey, std::shared_ptr<const ForgeAdapter>> entries;
+  entries[{1, ""}] = github;
+  reg->replace_dynamic(std::move(entries));
+  lookup.join();
+  EXPECT_EQ(seen, github);
+
+  // A refresh that never comes: after the limit the look-up answers from what is there.
+  auto stalled = ForgeAdapters::make_default();
+  stalled->expect_refresh(std::chrono::milliseconds(50));
+  EXPECT_EQ(stalled->adapter_for_remote(1, "https://github.com/o/n.git")->name(), "sample");
+}
+
 TEST(ForgeRegistry, SampleAdapterServesOnlyItsSampleRepository) {
   MockForgeAdapter mock;
   struct Row {
