@@ -378,6 +378,9 @@ describe('repository state on the real core', { skip }, () => {
     // Back on main with new local work: discard and retry.
     relay.git(repo, ['checkout', '-q', 'main']);
     writeFiles(repo, { 'a.txt': 'more local work\n', 'scratch.txt': 'x\n' });
+    // Discarding takes the paths the workspace lists, so it must show the new work first, as a
+    // person would see it before choosing to discard it.
+    await expectStatusMatchesGit(page, relay, repo);
     await page.evaluate(() => window.stores.recovery.getState().close());
     assert.ok(await checkout('refs/heads/topic'));
     const stashes = relay.git(repo, ['stash', 'list']);
