@@ -42,7 +42,8 @@ export async function startDisplay() {
   const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1000x24', '-nolisten', 'tcp'], { stdio: ['ignore', 'ignore', 'pipe', 'pipe'] });
   let number = '';
   xvfb.stdio[3].on('data', (chunk) => (number += chunk));
-  await until(() => /\n/.test(number) || xvfb.exitCode !== null, 10_000, 'Xvfb').catch((error) => {
+  // Start-up limits are wide: on a busy machine a display server can take many seconds to come up.
+  await until(() => /\n/.test(number) || xvfb.exitCode !== null, 60_000, 'Xvfb').catch((error) => {
     xvfb.kill('SIGTERM');
     throw error;
   });
@@ -56,7 +57,9 @@ export async function startDisplay() {
   };
   const wm = spawn('openbox', ['--sm-disable'], { env, stdio: 'ignore' });
   try {
-    await until(() => spawnSync('wmctrl', ['-m'], { env }).status === 0, 10_000, 'openbox');
+    const ended = () => wm.exitCode !== null || wm.signalCode !== null;
+    await until(() => ended() || spawnSync('wmctrl', ['-m'], { env }).status === 0, 60_000, 'openbox');
+    if (ended()) throw new Error(`openbox ended (${wm.exitCode ?? wm.signalCode}) before it managed the display`);
   } catch (error) {
     wm.kill('SIGTERM');
     xvfb.kill('SIGTERM');
@@ -113,7 +116,7 @@ export async function startApp(display) {
           const found = spawnSync('xdotool', ['search', '--onlyvisible', '--pid', String(child.pid)], { env: display.env, encoding: 'utf8' });
           return found.stdout.trim().split('\n').filter(Boolean)[0];
         },
-        30_000,
+        90_000,
         'the window',
       )
     ).trim();
