@@ -635,15 +635,13 @@ describe('security screens on the real core', { skip }, () => {
     await repoCard.locator('select[name="repository-signing-format"]').selectOption('ssh');
     await repoCard.getByTestId('repository-identity-save').click();
     const local = (key) => gitConfig(repo, ['--local', '--get', key]);
-    assert.equal(
-      await eventually(
-        () => local('user.email'),
-        (value) => value === 'repo@example.com',
-      ),
-      'repo@example.com',
-    );
-    assert.equal(local('user.name'), 'Repo <b>Person</b>');
-    assert.equal(local('gpg.format'), 'ssh');
+    // The save writes one key after another: wait for all of them.
+    const written = () => ({ name: local('user.name'), email: local('user.email'), format: local('gpg.format') });
+    assert.deepEqual(await eventually(written, (value) => value.email === 'repo@example.com' && value.format !== '' && value.name !== ''), {
+      name: 'Repo <b>Person</b>',
+      email: 'repo@example.com',
+      format: 'ssh',
+    });
     assert.match(gitConfig(repo, ['--show-origin', '--show-scope', '--get', 'user.name']), /^local\tfile:\.git\/config\tRepo <b>Person<\/b>$/);
     await repoCard.getByTestId('origin-summary').waitFor();
     await page.getByTestId('integrations-panel').screenshot({ path: `${shots}/identity.png` });
