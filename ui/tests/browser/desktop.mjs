@@ -182,7 +182,8 @@ export async function startApp(display) {
         child.kill('SIGTERM');
         await exited;
       }
-      rmSync(dir, { recursive: true, force: true });
+      // The web engine's helper processes can still write there for a moment after the app ends.
+      rmSync(dir, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
     },
   };
 }
