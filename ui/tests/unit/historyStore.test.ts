@@ -230,6 +230,22 @@ describe('loadMore', () => {
     });
   }
 
+  it('keeps a selection and a comparison made while the relisting is read', async () => {
+    const module = setUp();
+    await module.useHistory.getState().subscribe('r', 'main');
+    let answer: (page: unknown[]) => void = () => undefined;
+    bridge.reply('rpc_history_fetch_page', () => new Promise((resolve) => (answer = resolve)));
+    const relisted = module.useHistory.getState().refreshRefs();
+    await vi.advanceTimersByTimeAsync(0);
+    module.useHistory.getState().setCompareBase('base');
+    module.useHistory.getState().selectCommit('picked');
+    answer([record('picked', ['base']), record('base')]);
+    await relisted;
+    expect(ids(module)).toEqual(['picked', 'base']);
+    expect(module.useHistory.getState().compareBaseCommitId).toBe('base');
+    expect(module.useHistory.getState().selectedCommitId).toBe('picked');
+  });
+
   it('relists as deep as it was shown, page after page, and goes on from there', async () => {
     const module = setUp();
     await module.useHistory.getState().subscribe('r', 'main', 'ts:5');

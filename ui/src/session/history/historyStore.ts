@@ -499,11 +499,11 @@ export function createHistoryModule(options: HistoryModuleOptions = {}): History
           }
           const entries = applyWip(records.slice(0, HISTORY_ENTRY_LIMIT), repoId);
           const listed = new Set(entries.map((entry) => entry.id));
+          // The selection and comparison stay as they are now: a choice made while the listing was
+          // read is the user's latest.
           set({
             entries,
             hasMore: !ended && !!token,
-            selectedCommitId: start.selectedCommitId,
-            compareBaseCommitId: start.compareBaseCommitId,
             selectedCommitIds: get().selectedCommitIds.filter((id) => listed.has(id)),
             loading: false,
             loadingMore: false,
