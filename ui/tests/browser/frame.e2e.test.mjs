@@ -327,6 +327,9 @@ describe('window frame on the real core', { skip }, () => {
     await repoTab(page, repo).focus();
     await page.keyboard.press('End');
     await repoTab(page, other).and(page.locator(':focus')).waitFor();
+    // Home from the last tab: focus it again first, as a person would, should the workspace that
+    // End switched to have taken focus while it opened.
+    await repoTab(page, other).focus();
     await page.keyboard.press('Home');
     await repoTab(page, repo).and(page.locator(':focus')).waitFor();
   });
