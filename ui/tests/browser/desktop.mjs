@@ -182,8 +182,19 @@ export async function startApp(display) {
         child.kill('SIGTERM');
         await exited;
       }
-      // The web engine's helper processes can still write there for a moment after the app ends.
-      rmSync(dir, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+      // The web engine's helper processes can still write there for a while after the app ends.
+      await until(
+        () => {
+          try {
+            rmSync(dir, { recursive: true, force: true });
+            return true;
+          } catch {
+            return false;
+          }
+        },
+        90_000,
+        `the removal of ${dir}`,
+      );
     },
   };
 }
