@@ -36,6 +36,20 @@ async function until(read, timeoutMs, what) {
   }
 }
 
+// The web engine's helper processes can still write into the app's folder for a while after the
+// app ends.
+function removeAppFolder(dir) {
+  const removed = () => {
+    try {
+      rmSync(dir, { recursive: true, force: true });
+      return true;
+    } catch {
+      return false;
+    }
+  };
+  return until(removed, 90_000, `the removal of ${dir}`);
+}
+
 /** Xvfb (1600x1000, 24-bit) and openbox; `run(tool, args)` runs an X tool on that display. */
 export async function startDisplay() {
   const dir = realpathSync(mkdtempSync(join(tmpdir(), 'ox-')));
@@ -125,7 +139,7 @@ export async function startApp(display) {
       child.kill('SIGTERM');
       await exited;
     }
-    rmSync(dir, { recursive: true, force: true });
+    await removeAppFolder(dir);
     throw error;
   }
 
@@ -182,19 +196,7 @@ export async function startApp(display) {
         child.kill('SIGTERM');
         await exited;
       }
-      // The web engine's helper processes can still write there for a while after the app ends.
-      await until(
-        () => {
-          try {
-            rmSync(dir, { recursive: true, force: true });
-            return true;
-          } catch {
-            return false;
-          }
-        },
-        90_000,
-        `the removal of ${dir}`,
-      );
+      await removeAppFolder(dir);
     },
   };
 }
