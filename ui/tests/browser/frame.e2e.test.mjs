@@ -329,7 +329,20 @@ describe('window frame on the real core', { skip }, () => {
     await repoTab(page, other).and(page.locator(':focus')).waitFor();
     // Home from the last tab: focus it again first, as a person would, should the workspace that
     // End switched to have taken focus while it opened.
-    await repoTab(page, other).focus();
+    await repoTab(page, other)
+      .focus()
+      .catch(async (error) => {
+        // Seen once on a loaded machine and not reproduced: keep what the page showed.
+        await page.screenshot({ path: `${shots}/debug-tab-focus.png` });
+        const shown = await page.evaluate(() => ({
+          tabs: [...document.querySelectorAll('[role="tab"]')].map((tab) => tab.getAttribute('aria-label')),
+          dialogs: [...document.querySelectorAll('[role="dialog"], [role="alertdialog"], [aria-modal="true"]')].map((dialog) =>
+            (dialog.getAttribute('aria-label') ?? dialog.textContent ?? '').slice(0, 200),
+          ),
+          focused: document.activeElement?.outerHTML.slice(0, 200),
+        }));
+        throw new Error(`${error.message}\nthe page showed: ${JSON.stringify(shown)}`);
+      });
     await page.keyboard.press('Home');
     await repoTab(page, repo).and(page.locator(':focus')).waitFor();
   });

@@ -63,8 +63,16 @@ export async function startStack({ env, root = harnessDist } = {}) {
       return page;
     },
     async closePages() {
-      for (const { context, violations, pageErrors } of opened.splice(0)) {
+      for (const { context, page, violations, pageErrors } of opened.splice(0)) {
+        // A page that fell to the error page shows nothing a later wait can find; say why here.
+        const fallen = await page
+          .evaluate(() => {
+            const alert = document.querySelector('#root > [role="alert"]');
+            return alert ? alert.textContent : null;
+          })
+          .catch(() => null);
         await context.close();
+        assert.equal(fallen, null, 'the page fell to its error page');
         assert.deepEqual(violations, [], 'content security policy violations');
         assert.deepEqual(pageErrors, [], 'page errors');
       }
