@@ -15,9 +15,10 @@ ForwardTable::ForwardTable(InnerClients clients) : clients_(std::move(clients)) 
       const google::protobuf::MethodDescriptor* m = service->method(i);
       if (m->client_streaming()) continue;  // no forwarded service has one; it would not be forwardable as such
       std::string path = "/" + h.service + "/" + m->name();
-      routes_.emplace(path, ForwardRoute{path, m->input_type(), m->output_type(), m->server_streaming(),
-                                         stubs_.back().get(), is_read_method(m->name()),
-                                         repository_field(*m->input_type()), lines_.back().get(), h.settled.get()});
+      routes_.emplace(path,
+                      ForwardRoute{path, m->input_type(), m->output_type(), m->server_streaming(), stubs_.back().get(),
+                                   is_read_method(m->name()), repository_field(*m->input_type()), lines_.back().get(),
+                                   h.settled.get(), &left_unstarted_});
     }
   }
 }

@@ -6,6 +6,7 @@
 #include <google/protobuf/descriptor.h>
 #include <grpcpp/generic/generic_stub.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -31,6 +32,8 @@ struct ForwardRoute {
   OrderedLines* lines;
   // False while the backend starts: the call then waits for it to be reached.
   const std::atomic<bool>* settled;
+  // Counts the callers that left before their call reached the backend.
+  std::atomic<std::size_t>* left_unstarted;
 };
 
 class ForwardTable {
@@ -46,6 +49,9 @@ class ForwardTable {
   std::size_t size() const { return routes_.size(); }
   // Repositories (or shared lines) with a change in progress or waiting, over all clients.
   std::size_t busy_lines() const;
+  // Callers the gateway saw leave before their call reached the backend (for tests: word of a
+  // caller leaving arrives after the caller's own deadline).
+  std::size_t callers_left_unstarted() const { return left_unstarted_.load(); }
 
  private:
   InnerClients clients_;    // keeps the clients, and so their channels, alive
@@ -53,6 +59,7 @@ class ForwardTable {
   std::vector<std::unique_ptr<grpc::GenericStub>> stubs_;
   std::vector<std::unique_ptr<OrderedLines>> lines_;
   std::unordered_map<std::string, ForwardRoute> routes_;
+  std::atomic<std::size_t> left_unstarted_{0};
 };
 
 }  // namespace ostrel::gateway::forwarding

@@ -77,6 +77,7 @@ class ForwardCall final : public grpc::ServerGenericBidiReactor {
     std::lock_guard g(mu_);
     cancelled_ = true;
     if (started_) cctx_.TryCancel();
+    else if (route_ != nullptr) route_->left_unstarted->fetch_add(1);
   }
 
   // The backend call cannot end while a message is being written to the caller (its hold stays

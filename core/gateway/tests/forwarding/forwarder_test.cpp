@@ -502,6 +502,9 @@ TEST(Forward, CallerLeavingWhileQueuedNeverReachesTheBackend) {
     stub.UnaryCall(&ctx, kStage, grpc::StubOptions(), &req, &resp, [&](grpc::Status st) { done.set_value(st); });
     EXPECT_EQ(done.get_future().get().error_code(), grpc::StatusCode::DEADLINE_EXCEEDED);
   }
+  // The gateway's copy of the deadline starts when the request arrives, so it learns of the
+  // departure a little after the caller; the line is freed only once it has.
+  EXPECT_TRUE(wait_until([&] { return gw.forwarder().table().callers_left_unstarted() == 1; }, 10s));
   release.set_value();
   EXPECT_TRUE(slow.get().ok());
   std::string reply;
