@@ -1,11 +1,13 @@
 // The status stream on a large tree with a running indexer, by hand (figures from /proc/<pid>/stat):
 //   1. CPU of an idle subscription over a window (this process with the git it ran, and the indexer),
 //      and the same without an indexer (the stream then re-checks on its timer);
-//   2. freshness: from writing a new file to the update that lists it;
+//   2. freshness: from writing a new file, and from editing a tracked one, to the update that
+//      lists it;
 //   3. a mass time-stamp change (every file touched): CPU window by window from the touch on, and
 //      how often the index was written.
-//   git_core_status_stream_bench <repository> <ostrel-indexer binary> [files=100000] [seconds=30]
-// A missing repository is generated (one commit of `files` files in 1000 folders).
+//   git_core_status_stream_bench <repository> <ostrel-indexer binary> [files=100000] [seconds=30] [busy=0]
+// A missing repository is generated (one commit of `files` files in 1000 folders). `busy` processes
+// (`yes` on the cores 2-14) load the machine for the whole run.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -102,6 +104,27 @@ class Indexer {
   pid_t pid = -1;
 };
 
+// Processes that keep cores busy until the end of the run.
+struct Busy {
+  explicit Busy(int n) {
+    for (int i = 0; i < n; ++i) {
+      posix_spawn_file_actions_t actions;
+      posix_spawn_file_actions_init(&actions);
+      posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+      std::string taskset = "taskset", cores = "-c", set = "2-14", yes = "yes";
+      char* argv[] = {taskset.data(), cores.data(), set.data(), yes.data(), nullptr};
+      pid_t pid = -1;
+      if (::posix_spawnp(&pid, "taskset", &actions, nullptr, argv, environ) == 0) pids.push_back(pid);
+      posix_spawn_file_actions_destroy(&actions);
+    }
+  }
+  ~Busy() {
+    for (pid_t pid : pids) ::kill(pid, SIGTERM);
+    for (pid_t pid : pids) ::waitpid(pid, nullptr, 0);
+  }
+  std::vector<pid_t> pids;
+};
+
 // One stream in a thread of its own; every update with the time it came.
 struct Subscription {
   struct Seen {
@@ -164,6 +187,8 @@ int main(int argc, char** argv) {
   std::string indexer_bin = argv[2];
   int files = argc > 3 ? std::atoi(argv[3]) : 100000;
   int seconds = argc > 4 ? std::atoi(argv[4]) : 30;
+  Busy busy(argc > 5 ? std::atoi(argv[5]) : 0);
+  if (!busy.pids.empty()) std::printf("%zu busy processes on the cores 2-14\n", busy.pids.size());
   if (!fs::exists(repo / ".git")) {
     std::printf("generating %d files in %s\n", files, repo.c_str());
     generate(repo, files);
@@ -224,6 +249,30 @@ int main(int argc, char** argv) {
   if (!fresh.empty()) {
     std::printf("new file until the stream lists it: median %.3f s, max %.3f s (%zu runs)\n", fresh[fresh.size() / 2],
                 fresh.back(), fresh.size());
+  }
+  std::vector<double> edited;
+  for (int i = 0; i < 5; ++i) {
+    std::string name = file_name(i * 7919 % files);
+    std::ifstream in(repo / name);
+    std::string before((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::size_t from = sub.count();
+    auto written = Clock::now();
+    testing::write(repo / name, before + "edit\n");
+    auto seen = sub.wait_for(from, [&](const auto& u) { return lists(u, name); });
+    if (!seen) {
+      std::printf("edited file %s: never listed\n", name.c_str());
+    } else {
+      edited.push_back(std::chrono::duration<double>(*seen - written).count());
+    }
+    from = sub.count();
+    testing::write(repo / name, before);
+    sub.wait_for(from, [&](const auto& u) { return !lists(u, name); });
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+  }
+  std::sort(edited.begin(), edited.end());
+  if (!edited.empty()) {
+    std::printf("edited file until the stream lists it: median %.3f s, max %.3f s (%zu runs)\n",
+                edited[edited.size() / 2], edited.back(), edited.size());
   }
 
   // Every file's time stamp moves; count how often the index is written while it settles.

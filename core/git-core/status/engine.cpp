@@ -116,9 +116,15 @@ std::vector<std::string_view> split_fields(std::string_view rec, std::size_t n) 
 
 // Entries listed by git itself: for indexes libgit2 cannot read, and for large ones, where git's
 // threaded walk is faster. The ids git reports seed the meta cache.
-Result<std::vector<CandidateEntry>> candidates_from_git(ServiceContext& ctx, StatusContext& scan, MetaCache& meta) {
+// With `paths`, only those (each a file or a folder with everything below it) are listed.
+Result<std::vector<CandidateEntry>> candidates_from_git(ServiceContext& ctx, StatusContext& scan, MetaCache& meta,
+                                                        const std::vector<std::string>& paths = {}) {
   GitRun run;
   run.args = {"status", "--porcelain=v2", "-z", "--no-renames", "--untracked-files=all"};
+  if (!paths.empty()) {
+    run.args.emplace_back("--");
+    run.args.insert(run.args.end(), paths.begin(), paths.end());
+  }
   run.cwd = scan.workdir ? *scan.workdir : std::string(git_repository_path(scan.repo));
   run.read_only = true;
   run.check_pins = false;
@@ -367,10 +373,24 @@ Result<std::vector<CandidateEntry>> collect_candidates(ServiceContext& ctx, Stat
       if (bits != 0) out.push_back({p, bits});
     }
   }
-  std::sort(out.begin(), out.end(), [](const CandidateEntry& a, const CandidateEntry& b) {
+  sort_candidates(out);
+  return out;
+}
+
+void sort_candidates(std::vector<CandidateEntry>& entries) {
+  std::sort(entries.begin(), entries.end(), [](const CandidateEntry& a, const CandidateEntry& b) {
     return a.path != b.path ? a.path < b.path : a.status < b.status;
   });
-  return out;
+}
+
+Result<std::vector<CandidateEntry>> collect_candidates_of_paths(ServiceContext& ctx, StatusContext& scan,
+                                                                MetaCache& meta,
+                                                                const std::vector<std::string>& paths) {
+  if (paths.empty() || git_repository_is_bare(scan.repo)) return internal_error("no paths to list");
+  auto listed = candidates_from_git(ctx, scan, meta, paths);
+  if (!listed) return listed;
+  sort_candidates(*listed);
+  return listed;
 }
 
 std::optional<git_oid> head_oid_for(StatusContext& scan, MetaCache& meta, const std::string& path) {
@@ -530,17 +550,24 @@ std::string build_entry_probe_signature(StatusContext& scan, MetaCache& meta, co
   return h.hex();
 }
 
-Result<ProbeSeed> collect_probe_seed(ServiceContext& ctx, git_repository* repo, const std::string& root) {
+Result<ProbeSeed> collect_probe_seed(ServiceContext& ctx, git_repository* repo, const std::string& root,
+                                     std::vector<CandidateEntry>* listed) {
   ProbeSeed seed;
   seed.context = build_status_context(repo);
   seed.meta = std::make_unique<MetaCache>();
   auto candidates = collect_candidates(ctx, *seed.context, *seed.meta, default_status_options());
   if (!candidates) return internal_error(candidates.error().message);
+  if (listed) *listed = *candidates;
+  return probe_seed_from_candidates(ctx, std::move(seed), std::move(*candidates), root);
+}
+
+Result<ProbeSeed> probe_seed_from_candidates(ServiceContext& ctx, ProbeSeed seed,
+                                             std::vector<CandidateEntry> candidates, const std::string& root) {
   seed.head_label = seed.context->head_label;
   Sha256 h;
   h.framed(seed.head_label);
-  seed.entries.reserve(candidates->size());
-  for (auto& c : *candidates) {
+  seed.entries.reserve(candidates.size());
+  for (auto& c : candidates) {
     uint32_t bits = filter_eol_noise(ctx, *seed.context, *seed.meta, c.path, c.status);
     if (bits == 0) continue;
     EffectiveEntry e;

@@ -32,6 +32,14 @@ git_status_options default_status_options();
 Result<std::vector<CandidateEntry>> collect_candidates(ServiceContext& ctx, StatusContext& scan, MetaCache& meta,
                                                        const git_status_options& opts);
 
+// Sorted by path bytes, then status, as every listing is.
+void sort_candidates(std::vector<CandidateEntry>& entries);
+
+// Raw entries of `paths` alone (each a file or a folder with everything below it), listed by git
+// as collect_candidates lists the whole tree. Fails for no paths or a bare repository.
+Result<std::vector<CandidateEntry>> collect_candidates_of_paths(ServiceContext& ctx, StatusContext& scan,
+                                                                MetaCache& meta, const std::vector<std::string>& paths);
+
 // The bits left once line-ending-only differences are removed; 0 means the entry is noise.
 uint32_t filter_eol_noise(ServiceContext& ctx, StatusContext& scan, MetaCache& meta, const std::string& path,
                           uint32_t bits);
@@ -55,8 +63,13 @@ std::string build_entry_probe_signature(StatusContext& scan, MetaCache& meta, co
                                         std::optional<ChangeKind> worktree_kind);
 
 // The cheap status pass: entries, their signatures and one fingerprint over them. `root` is the
-// folder for file metadata (the working directory).
-Result<ProbeSeed> collect_probe_seed(ServiceContext& ctx, git_repository* repo, const std::string& root);
+// folder for file metadata (the working directory). `listed`, when given, gets the raw entries.
+Result<ProbeSeed> collect_probe_seed(ServiceContext& ctx, git_repository* repo, const std::string& root,
+                                     std::vector<CandidateEntry>* listed = nullptr);
+
+// The same pass over entries listed already; `seed` brings its context and meta cache.
+Result<ProbeSeed> probe_seed_from_candidates(ServiceContext& ctx, ProbeSeed seed,
+                                             std::vector<CandidateEntry> candidates, const std::string& root);
 
 // FileChange records of effective entries, in their order, staged before unstaged per path.
 std::vector<gitclient::v1::FileChange> collect_changes_from_effective_entries(

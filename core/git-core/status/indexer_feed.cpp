@@ -14,6 +14,8 @@ namespace {
 
 // The indexer sends a listing in messages of at most this many paths; a shorter one ends it.
 constexpr int kIndexerChunk = 1000;
+// Named paths kept between two takes at most.
+constexpr std::size_t kMaxChanged = 4096;
 
 }  // namespace
 
@@ -31,6 +33,16 @@ IndexerFeed::~IndexerFeed() {
   thread_.join();
 }
 
+std::optional<std::vector<std::string>> IndexerFeed::take_changed(std::size_t limit) {
+  std::lock_guard lock(mu_);
+  std::optional<std::vector<std::string>> out;
+  if (named_known_ && named_.size() <= limit) out.emplace(named_.begin(), named_.end());
+  named_.clear();
+  // From here on, changes are named only while the indexer sends its batches.
+  named_known_ = state_.live;
+  return out;
+}
+
 IndexerFeed::State IndexerFeed::state() const {
   std::lock_guard lock(mu_);
   return state_;
@@ -46,6 +58,8 @@ void IndexerFeed::run(std::stop_token stop) {
   while (!stop.stop_requested()) {
     follow_once(stop);
     std::unique_lock lock(mu_);
+    named_known_ = false;
+    named_.clear();
     if (state_.live) {
       // Changes may have gone unreported since the call ended: the stream looks again.
       state_.live = false;
@@ -83,6 +97,20 @@ void IndexerFeed::follow_once(std::stop_token stop) {
                   return c.path() != ".git/index" && c.path() != ".git/HEAD";
                 });
     std::lock_guard lock(mu_);
+    if (listing) {
+      // A listing names what exists, not what changed.
+      named_known_ = false;
+      named_.clear();
+    } else if (named_known_) {
+      for (const auto& c : changes) {
+        if (c.path() != ".git/index" && c.path() != ".git/HEAD") named_.insert(c.path());
+      }
+      // Bounded: past this many a whole listing is due anyway.
+      if (named_.size() > kMaxChanged) {
+        named_known_ = false;
+        named_.clear();
+      }
+    }
     if (!listing) state_.paths += static_cast<uint64_t>(changes.size());
     if (listing && changes.size() < kIndexerChunk) listing = false;
     if (news || !state_.live) {

@@ -9,9 +9,12 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <stop_token>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace grpc {
 class ClientContext;
@@ -36,6 +39,11 @@ class IndexerFeed {
   IndexerFeed(const IndexerFeed&) = delete;
   IndexerFeed& operator=(const IndexerFeed&) = delete;
 
+  // Paths the batches named since the last call (repository-relative, sorted, git's own index and
+  // HEAD left out), or none when some change may have gone unnamed: the feed was not live all the
+  // while, a listing came instead of a batch, or more than `limit` paths piled up.
+  std::optional<std::vector<std::string>> take_changed(std::size_t limit);
+
   State state() const;
   // The state once its generation differs from `seen`, or at `deadline`.
   State wait_for_change(uint64_t seen, std::chrono::steady_clock::time_point deadline) const;
@@ -48,6 +56,8 @@ class IndexerFeed {
   mutable std::mutex mu_;
   mutable std::condition_variable_any changed_;
   State state_;
+  std::set<std::string> named_;
+  bool named_known_ = false;             // every change since the last take is in `named_`
   grpc::ClientContext* call_ = nullptr;  // the open call, cancelled on destruction
   bool claim_ = true;                    // name the repository to the indexer (feed thread only)
   std::jthread thread_;

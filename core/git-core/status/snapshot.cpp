@@ -183,11 +183,41 @@ Result<> collect_status_summary_cached(ServiceContext& ctx, const std::string& r
 }
 
 Result<> collect_status_stream_tick(ServiceContext& ctx, const std::string& path, const std::string& repo_id,
-                                    const std::optional<std::string>& previous_probe, StreamTick* out) {
+                                    const std::optional<std::string>& previous_probe, StreamTick* out,
+                                    StreamListing* listing) {
   const ListingStart listed = begin_listing(ctx);
   RepoPtr repo;
   if (auto st = open_repo(path, &repo); !st.ok()) return st;
-  auto seed = collect_probe_seed(ctx, repo.get(), path);
+  Result<ProbeSeed> seed = internal_error("not listed");
+  if (listing && !git_repository_is_bare(repo.get())) {
+    // The proof comes first: whatever changes during the listing then shows in the next one.
+    ListingProof proof = take_listing_proof(repo.get());
+    std::string root = repo_root_text(repo.get());
+    std::optional<KeptListing> kept = std::move(listing->kept);
+    listing->kept.reset();
+    std::vector<CandidateEntry> raw;
+    // A path list is only as good as git's own listing of it: the libgit2 walk differs from git
+    // in ignore rules.
+    bool partial = kept && listing->changed && kept->proof == proof &&
+                   status_caches(ctx).git_listing_min_entries == 0 &&
+                   paths_allow_partial_listing(root, *listing->changed);
+    if (partial) {
+      seed = collect_probe_seed_of_paths(ctx, repo.get(), path, *kept, *listing->changed, &raw);
+    } else {
+      seed = collect_probe_seed(ctx, repo.get(), path, &raw);
+    }
+    if (seed) {
+      KeptListing next;
+      next.proof = std::move(proof);
+      next.candidates = std::move(raw);
+      next.head_oids = seed->meta->head_oids;
+      next.index_oids = seed->meta->index_oids;
+      next.git_fallback = seed->context->git_fallback;
+      listing->kept = std::move(next);
+    }
+  } else {
+    seed = collect_probe_seed(ctx, repo.get(), path);
+  }
   if (!seed) return Error{ErrorCode::kInternal, seed.error().message};
   if (!seed->dirty) {
     out->kind = StreamTick::Kind::Clean;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "status/indexer_probe.h"
+#include "status/partial.h"
 #include "status/store.h"
 #include "status/types.h"
 #include "ostrel/proto/messages.h"
@@ -60,9 +61,11 @@ Result<> collect_status_snapshot_or_clean(ServiceContext& ctx, const std::string
 Result<> collect_status_summary_cached(ServiceContext& ctx, const std::string& repo_id, const std::string& path,
                                        Summary* out);
 
-// One status-stream tick; takes no lock and writes no cache.
+// One status-stream tick; takes no lock and writes no cache. With `listing`, the tick lists only
+// the changed paths when it can vouch for the rest of its kept listing, and keeps its own.
 Result<> collect_status_stream_tick(ServiceContext& ctx, const std::string& path, const std::string& repo_id,
-                                    const std::optional<std::string>& previous_probe, StreamTick* out);
+                                    const std::optional<std::string>& previous_probe, StreamTick* out,
+                                    StreamListing* listing = nullptr);
 
 // Indexer merge of the hints that `hints` gives (a probe started with the computation, 20 ms at
 // most), fingerprint and cache store of a fresh snapshot.

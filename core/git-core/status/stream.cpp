@@ -10,6 +10,7 @@
 #include "status/index_refresh.h"
 #include "status/indexer_feed.h"
 #include "status/indexer_probe.h"
+#include "status/partial.h"
 #include "status/snapshot.h"
 #include "status/store.h"
 #include "base/libgit2.h"
@@ -82,6 +83,7 @@ Result<> run_status_stream(ServiceContext& ctx, const std::string& repo_id, cons
   std::optional<std::string> last_probe, last_sent;
   uint64_t seq = 1;
   auto next_tick = Clock::now();
+  StreamListing listing;
 
   while (true) {
     // Wait for the tick or for a batch of the indexer, noticing a departed client while waiting
@@ -136,9 +138,11 @@ Result<> run_status_stream(ServiceContext& ctx, const std::string& repo_id, cons
       last_signals = signals;
     }
     feed_paths_seen = state.paths;
+    // Taken before the listing: a change named later is looked at by the next one.
+    listing.changed = feed.take_changed(kMaxPartialPaths);
 
     StreamTick tick;
-    Result<> st = collect_status_stream_tick(ctx, repo_path, repo_id, last_probe, &tick);
+    Result<> st = collect_status_stream_tick(ctx, repo_path, repo_id, last_probe, &tick, &listing);
     if (!st.ok()) {
       spdlog::warn("Failed to collect status stream tick: {}", st.error().message);
       return st;

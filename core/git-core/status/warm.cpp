@@ -54,11 +54,15 @@ StatKey key_of(int rc, const struct stat& st) {
   return k;
 }
 
+}  // namespace
+
 StatKey stat_key(const std::string& path) {
   struct stat st;
   int rc = ::lstat(path.c_str(), &st);
   return key_of(rc, st);
 }
+
+namespace {
 
 // An entry by its name inside an open folder: the kernel looks up one name instead of the whole path.
 StatKey stat_key_at(int dir_fd, const char* name) {
@@ -198,6 +202,8 @@ std::string config_string(git_config* cfg, const char* name) {
   return out;
 }
 
+}  // namespace
+
 // Files outside the working tree that libgit2 reads for a status: index, refs, config, ignore
 // and attribute files.
 std::vector<std::string> repository_files(git_repository* repo) {
@@ -233,6 +239,8 @@ std::vector<std::string> repository_files(git_repository* repo) {
   git_error_clear();
   return files;
 }
+
+namespace {
 
 std::vector<std::string> gitlink_paths(git_index* index) {
   std::vector<std::string> out;

@@ -72,6 +72,13 @@ std::shared_ptr<const TreeWitness> record_witness(const WitnessStart& start, std
 
 RepoState read_repo_state(git_repository* repo);
 
+// lstat data of one path (a missing path keeps its errno, so a permission change still differs).
+StatKey stat_key(const std::string& path);
+
+// Files outside the working tree that a status reads: index, HEAD and the branch it names, refs,
+// config, ignore and attribute files.
+std::vector<std::string> repository_files(git_repository* repo);
+
 // Whether every path of the witness still has the recorded stat data and the repository state
 // is unchanged.
 bool witness_holds(const TreeWitness& w, git_repository* repo);

@@ -51,7 +51,10 @@ grpc::Status IndexerApi::GetSnapshot(grpc::ServerContext* context, const v1::Ind
   while (!stopping_ && !context->IsCancelled()) {
     switch (receiver->receive_for(std::chrono::milliseconds(200), &next)) {
       case state::Updates::Status::kTimeout: continue;
-      case state::Updates::Status::kLagged: spdlog::warn("Indexer subscriber lagged, might miss events"); continue;
+      case state::Updates::Status::kLagged:
+        // Batches were lost: the call ends so the subscriber knows its record of changes has a gap.
+        spdlog::warn("Indexer subscriber lagged, might miss events");
+        return grpc::Status(grpc::StatusCode::ABORTED, "subscriber lagged behind the change batches");
       case state::Updates::Status::kClosed: return grpc::Status::OK;
       case state::Updates::Status::kValue:
         if (next.repo_id != repo_id) return grpc::Status::OK;

@@ -24,14 +24,22 @@ namespace {
 struct Walked {
   std::string rel;  // relative to the root, "" for the root itself
   Stamp stamp;
+  int wd = -1;  // a folder's watch, if it has one
 };
+
+// Folders watched for one listing at most; the rest are looked at.
+constexpr std::size_t kMaxWatches = 50'000;
 
 // Every folder of the working tree and every .gitignore in it, stamped before git lists the
 // tree, so that a change git did not see shows up as a changed stamp. Folders named ".git" (the
 // repository's own and those of nested repositories) are not entered: what they hold never
-// changes the listing. Links are not followed, as git does not follow them.
-void walk_folders(std::string& abs, std::string& rel, std::vector<Walked>& out) {
-  out.push_back({rel, take_stamp(abs)});
+// changes the listing. Links are not followed, as git does not follow them. With `watch`, each
+// folder is watched before it is read, so a change after its reading is an event.
+void walk_folders(std::string& abs, std::string& rel, std::vector<Walked>& out, FolderWatch* watch,
+                  std::size_t& watches) {
+  int wd = watch && watches < kMaxWatches ? watch->add(abs) : -1;
+  if (wd >= 0) ++watches;
+  out.push_back({rel, take_stamp(abs), wd});
   std::vector<std::string> subdirs;
   {
     std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(abs.c_str()), ::closedir);
@@ -60,7 +68,7 @@ void walk_folders(std::string& abs, std::string& rel, std::vector<Walked>& out) 
     abs += name;
     if (!rel.empty()) rel += '/';
     rel += name;
-    walk_folders(abs, rel, out);
+    walk_folders(abs, rel, out, watch, watches);
     abs.resize(abs_len);
     rel.resize(rel_len);
   }
@@ -163,7 +171,9 @@ Result<PathIndex> PathIndex::build(const fs::path& root, const fs::path& git_dir
       listed = git_output(root, {"ls-files", "-z", "-c", "-o", "--exclude-standard", "--deduplicate"});
     });
     std::string abs = top, rel;
-    walk_folders(abs, rel, walked);
+    std::size_t watches = 0;
+    index.watch_ = FolderWatch::open();
+    walk_folders(abs, rel, walked, index.watch_.get(), watches);
   }
   if (!*listed) return listed->error();
 
@@ -203,11 +213,15 @@ Result<PathIndex> PathIndex::build(const fs::path& root, const fs::path& git_dir
     }
     return false;
   };
+  std::vector<Stamp> watched;
   for (auto& w : walked) {
-    if (!w.rel.empty() && covered(w.rel)) continue;
-    index.stamps_.push_back(std::move(w.stamp));
+    if (!w.rel.empty() && covered(w.rel)) {
+      if (w.wd >= 0) index.watch_->remove(w.wd);
+      continue;
+    }
+    (w.wd >= 0 ? watched : index.stamps_).push_back(std::move(w.stamp));
   }
-  index.racy_ = any_racy(index.stamps_, started);
+  index.racy_ = any_racy(index.stamps_, started) || any_racy(watched, started);
 
   auto entries = split_nul(**listed);
   index.starts_.reserve(entries.size());
@@ -228,7 +242,7 @@ Result<PathIndex> PathIndex::build(const fs::path& root, const fs::path& git_dir
   return index;
 }
 
-bool PathIndex::current() const { return !racy_ && all_unchanged(stamps_); }
+bool PathIndex::current() const { return !racy_ && (!watch_ || watch_->quiet()) && all_unchanged(stamps_); }
 
 void PathIndex::match(std::string_view q, std::size_t limit, std::vector<PathMatch>& out) const {
   // A path holds no NUL, so a query with one matches none (and the separators stay separators).

@@ -6,11 +6,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "ostrel/common/error.h"
+#include "paths/folder_watch.h"
 #include "paths/stamps.h"
 
 namespace ostrel::search::paths {
@@ -31,7 +33,7 @@ class PathIndex {
   // True when nothing the listing depends on has changed since it was made: the folders of the
   // working tree outside ignored ones (a file added or removed), the ignore files, the index,
   // the exclude and configuration files. An index built while its sources were still changing
-  // (racy) is never current.
+  // (racy) is never current. Folders under watch cost no look of their own.
   bool current() const;
 
   // Paths holding the lower-cased query `q`, in listing order, until `out` holds `limit` items.
@@ -47,7 +49,8 @@ class PathIndex {
   std::string lowered_;                   // each lower-cased path, then "\0"
   std::vector<std::size_t> starts_;       // of each path in lowered_
   std::vector<std::size_t> text_starts_;  // of each path in text_
-  std::vector<Stamp> stamps_;
+  std::vector<Stamp> stamps_;             // what the watch does not cover
+  std::unique_ptr<FolderWatch> watch_;
   bool racy_ = false;
 };
 

@@ -1,6 +1,7 @@
 // Two status streams on two repositories share the one indexer: the second takes it over, and the
 // first then asks without naming its folder instead of taking it back, so the indexer does not
-// list both trees again and again.
+// list both trees again and again. The paths a feed names as changed are only ever the whole
+// truth: a listing, a pile past the limit or a call that ended make them unknown.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "ostrel/common/rpc/servers.h"
 #include "status/indexer_feed.h"
@@ -89,6 +91,95 @@ TEST(IndexerFeed, ASecondRepositoryTakesTheIndexerOverWithoutATugOfWar) {
     EXPECT_EQ(indexer.followed_, "two");
     EXPECT_TRUE(second.state().live);
     EXPECT_FALSE(first.state().live);
+    indexer.stop();
+  }
+  server->Shutdown(std::chrono::system_clock::now() + 2s);
+}
+
+// Sends an empty listing, then each batch handed to it, until told to end the call.
+class BatchIndexer final : public v1::IndexerService::Service {
+ public:
+  grpc::Status GetSnapshot(grpc::ServerContext* rpc_ctx, const v1::IndexerSnapshotRequest*,
+                           grpc::ServerWriter<v1::IndexerSnapshotResponse>* writer) override {
+    v1::IndexerSnapshotResponse listing;
+    listing.mutable_snapshot()->set_repo_id("id");
+    if (!writer->Write(listing)) return grpc::Status::OK;
+    std::unique_lock lock(mu_);
+    ended_ = false;
+    while (!rpc_ctx->IsCancelled() && !ended_ && !stopping_) {
+      if (!cv_.wait_for(lock, 20ms, [&] { return !batches_.empty() || ended_ || stopping_; })) continue;
+      while (!batches_.empty()) {
+        auto b = std::move(batches_.front());
+        batches_.erase(batches_.begin());
+        lock.unlock();
+        writer->Write(b);
+        lock.lock();
+      }
+    }
+    return grpc::Status::OK;
+  }
+  void publish(const std::vector<std::string>& paths) {
+    v1::IndexerSnapshotResponse r;
+    r.mutable_snapshot()->set_repo_id("id");
+    for (const auto& p : paths) r.mutable_snapshot()->add_changes()->set_path(p);
+    std::lock_guard lock(mu_);
+    batches_.push_back(std::move(r));
+    cv_.notify_all();
+  }
+  void end_call() {
+    std::lock_guard lock(mu_);
+    ended_ = true;
+    cv_.notify_all();
+  }
+  void stop() {
+    std::lock_guard lock(mu_);
+    stopping_ = true;
+    cv_.notify_all();
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::vector<v1::IndexerSnapshotResponse> batches_;
+  bool ended_ = false, stopping_ = false;
+};
+
+TEST(IndexerFeed, NamesChangedPathsOnlyWhileItKnowsThemAll) {
+  ::setenv("OSTREL_SERVICE_TOKEN", "feed-test-token", 1);
+  BatchIndexer indexer;
+  int port = 0;
+  auto server = start_backend_server("127.0.0.1:0", {&indexer}, &port);
+  {
+    IndexerFeed feed("http://127.0.0.1:" + std::to_string(port), "id", "/repos/id");
+    auto wait_past = [&](uint64_t seen) {
+      return feed.wait_for_change(seen, std::chrono::steady_clock::now() + 60s).generation != seen;
+    };
+    ASSERT_TRUE(wait_past(0));
+    ASSERT_TRUE(feed.state().live);
+    EXPECT_EQ(feed.take_changed(100), std::nullopt);  // a listing names what exists, not what changed
+
+    auto seen = feed.state().generation;
+    indexer.publish({"b.txt", ".git/index", "a/x.txt", ".git/HEAD"});
+    ASSERT_TRUE(wait_past(seen));
+    EXPECT_EQ(feed.take_changed(100), (std::vector<std::string>{"a/x.txt", "b.txt"}));
+    EXPECT_EQ(feed.take_changed(100), std::vector<std::string>{});
+
+    seen = feed.state().generation;
+    indexer.publish({"1", "2", "3"});
+    ASSERT_TRUE(wait_past(seen));
+    EXPECT_EQ(feed.take_changed(2), std::nullopt);  // more than the caller can use
+    EXPECT_EQ(feed.take_changed(2), std::vector<std::string>{});
+
+    // The call ends: what changed until the next one is unknown, even once it is live again.
+    seen = feed.state().generation;
+    indexer.end_call();
+    ASSERT_TRUE(wait_past(seen));
+    EXPECT_EQ(feed.take_changed(100), std::nullopt);
+    while (!feed.state().live) ASSERT_TRUE(wait_past(feed.state().generation));
+    seen = feed.state().generation;
+    indexer.publish({"c.txt"});
+    ASSERT_TRUE(wait_past(seen));
+    EXPECT_EQ(feed.take_changed(100), std::nullopt);
     indexer.stop();
   }
   server->Shutdown(std::chrono::system_clock::now() + 2s);

@@ -1,6 +1,8 @@
 // The status stream following the indexer: with its timer set so far apart that only the
 // indexer's batches can wake it, an update for a change still comes, and a batch of many paths
 // (every time stamp moved) saves refreshed stat data into the index, never over a lock git holds.
+// After each of a run of outside changes whose paths the batches name, the stream's status is
+// git's own, whether it listed only those paths or the whole tree.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,6 +12,9 @@
 #include <ctime>
 #include <fstream>
 #include <mutex>
+#include <set>
+#include <tuple>
+#include <functional>
 #include <thread>
 
 #include "service/context.h"
@@ -199,6 +204,133 @@ TEST_F(StreamFollowingTheIndexer, BatchesWakeTheStreamAndManyPathsRefreshTheInde
   EXPECT_EQ(held, "held");
   EXPECT_NE(stale_entries(), "");
   fs::remove(dir.path / ".git/index.lock");
+}
+
+// One record of a status: path, side, kind, tracked, conflicted.
+using StreamRecord = std::tuple<std::string, bool, int, bool, bool>;
+
+std::vector<std::string> split_at_nul(const std::string& s) {
+  std::vector<std::string> out;
+  for (std::size_t pos = 0; pos < s.size();) {
+    std::size_t end = s.find('\0', pos);
+    if (end == std::string::npos) end = s.size();
+    out.push_back(s.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  return out;
+}
+
+// The records `git status --porcelain=v2` implies.
+std::multiset<StreamRecord> records_of_git(const fs::path& repo) {
+  auto kind = [](char c) { return c == 'A' ? 1 : c == 'D' ? 3 : 2; };
+  std::multiset<StreamRecord> out;
+  // Without optional locks: a refreshed index would itself be a change the stream looks at in full.
+  auto listed = run(
+      {"env", "GIT_OPTIONAL_LOCKS=0", "git", "status", "--porcelain=v2", "-z", "--no-renames", "--untracked-files=all"},
+      repo);
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  for (const auto& rec : split_at_nul(listed.out)) {
+    if (rec.empty()) continue;
+    auto after_fields = [&](int n) {
+      std::size_t p = 0;
+      for (int i = 0; i < n; ++i) p = rec.find(' ', p) + 1;
+      return rec.substr(p);
+    };
+    if (rec[0] == '?') {
+      out.insert({rec.substr(2), false, 1, false, false});
+    } else if (rec[0] == 'u') {
+      out.insert({after_fields(10), false, 2, true, true});
+    } else if (rec[0] == '1') {
+      std::string path = after_fields(8);
+      if (rec[2] != '.') out.insert({path, true, kind(rec[2]), true, false});
+      if (rec[3] != '.') out.insert({path, false, kind(rec[3]), true, false});
+    } else {
+      ADD_FAILURE() << "unexpected status record " << rec;
+    }
+  }
+  return out;
+}
+
+std::multiset<StreamRecord> records_of_update(const v1::StatusUpdate& u) {
+  std::multiset<StreamRecord> out;
+  for (const auto& c : u.changes())
+    out.insert({c.path().raw(), c.staged(), static_cast<int>(c.change()), c.tracked(), c.conflicted()});
+  return out;
+}
+
+std::string describe_records(const std::multiset<StreamRecord>& records) {
+  std::string s;
+  for (const auto& [path, staged, kind, tracked, conflicted] : records) {
+    s += path + (staged ? " staged " : " unstaged ") + std::to_string(kind) + (tracked ? "" : " untracked") +
+         (conflicted ? " conflicted" : "") + "\n";
+  }
+  return s;
+}
+
+TEST_F(StreamFollowingTheIndexer, AfterEachOutsideChangeTheStatusIsGits) {
+  write(dir.path / ".gitignore", "*.log\n");
+  git(dir.path, {"add", ".gitignore"});
+  git(dir.path, {"commit", "-qm", "ignore logs"});
+  start_stream();
+  {
+    std::unique_lock lock(updates.mu);
+    ASSERT_TRUE(updates.cv.wait_for(lock, 60s, [&] { return !updates.seen.empty(); }));
+  }
+  auto append = [&](const std::string& rel, const std::string& text) {
+    std::ofstream(dir.path / rel, std::ios::app) << text;
+  };
+  struct Step {
+    std::string name;
+    std::function<void()> change;
+    std::vector<std::string> paths;  // as the indexer names them
+  };
+  const std::vector<Step> steps = {
+      {"new file", [&] { write(dir.path / "new.txt", "n\n"); }, {"new.txt"}},
+      {"edit", [&] { append("d0/f0.txt", "more\n"); }, {"d0/f0.txt"}},
+      {"delete", [&] { fs::remove(dir.path / "d1/f1.txt"); }, {"d1/f1.txt"}},
+      {"chmod",
+       [&] { fs::permissions(dir.path / "d2/f2.txt", fs::perms::owner_exec, fs::perm_options::add); },
+       {"d2/f2.txt"}},
+      {"new file in a new folder",
+       [&] { write(dir.path / "fresh/deep/a.txt", "a\n"); },
+       {"fresh", "fresh/deep", "fresh/deep/a.txt"}},
+      {"ignored file", [&] { write(dir.path / "build.log", "log\n"); }, {"build.log"}},
+      {"file later ignored", [&] { write(dir.path / "notes.tmp", "t\n"); }, {"notes.tmp"}},
+      {"ignore rule added", [&] { append(".gitignore", "*.tmp\n"); }, {".gitignore"}},
+      {"staged",
+       [&] {
+         append("d3/f3.txt", "staged\n");
+         git(dir.path, {"add", "d3/f3.txt"});
+       },
+       {"d3/f3.txt", ".git/index"}},
+      {"staged, then edited", [&] { append("d3/f3.txt", "unstaged\n"); }, {"d3/f3.txt"}},
+      {"edited again", [&] { append("d3/f3.txt", "again\n"); }, {"d3/f3.txt"}},
+      {"rename by delete and add",
+       [&] { fs::rename(dir.path / "d4/f4.txt", dir.path / "d4/g4.txt"); },
+       {"d4/f4.txt", "d4/g4.txt"}},
+      {"folder removed", [&] { fs::remove_all(dir.path / "d5"); }, {"d5"}},
+      {"edit back to the committed text", [&] { write(dir.path / "d0/f0.txt", "0\n"); }, {"d0/f0.txt"}},
+      {"repository of its own",
+       [&] {
+         git(dir.path, {"init", "-q", "inner"});
+         write(dir.path / "inner/a.txt", "a\n");
+       },
+       {"inner", "inner/a.txt"}},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.change();
+    auto want = records_of_git(dir.path);
+    indexer.publish(step.paths);
+    // A change git does not see (an ignored file) brings no update: the last one must still hold.
+    std::unique_lock lock(updates.mu);
+    std::multiset<StreamRecord> last;
+    bool same = updates.cv.wait_for(lock, 60s, [&] {
+      last = records_of_update(updates.seen.back());
+      return last == want;
+    });
+    EXPECT_TRUE(same) << "git:\n" << describe_records(want) << "stream:\n" << describe_records(last);
+  }
 }
 
 }  // namespace

@@ -272,7 +272,15 @@ TEST(GlobalSearch, WarmPathsFollowEveryChangeGitWouldSee) {
   } steps[] = {
       {"nothing", [] {}, false},
       {"content of a tracked file", [&] { write_file(r.repo / "src/main.c", "changed"); }, false},
+      {"times of a tracked file",
+       [&] { ASSERT_EQ(::utimensat(AT_FDCWD, (r.repo / "src/main.c").c_str(), nullptr, 0), 0); }, false},
       {"a file in an ignored folder", [&] { write_file(r.repo / "build/more.o", "o"); }, false},
+      {"a folder moved in from outside",
+       [&] {
+         write_file(r.tmp.path / "outside/moved.txt", "m");
+         fs::rename(r.tmp.path / "outside", r.repo / "src/moved");
+       },
+       true},
       {"a new untracked file", [&] { write_file(r.repo / "src/new.c", "n"); }, true},
       {"a file in an empty folder", [&] { write_file(r.repo / "empty/first.txt", "f"); }, true},
       {"a new file next to ignored ones", [&] { write_file(r.repo / "logs/readme.txt", "r"); }, true},
