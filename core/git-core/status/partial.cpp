@@ -47,7 +47,14 @@ bool path_listable(const std::string& root, const std::string& path) {
 
 ListingProof take_listing_proof(git_repository* repo) {
   ListingProof p;
-  for (auto& f : repository_files(repo)) {
+  std::vector<std::string> files = repository_files(repo);
+  // The indexer passes on no path of the root that begins with ".git", so a change to the root's
+  // rule files can only show here.
+  if (const char* workdir = git_repository_workdir(repo)) {
+    for (const char* name : {".gitignore", ".gitattributes", ".gitmodules"})
+      files.push_back(std::string(workdir) + name);
+  }
+  for (auto& f : files) {
     StatKey k = stat_key(f);
     p.files.emplace_back(std::move(f), k);
   }

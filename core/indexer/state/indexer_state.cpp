@@ -53,6 +53,16 @@ std::optional<std::string> relative_to(const std::string& p, const fs::path& roo
   return std::nullopt;
 }
 
+// Whether a folder between the root (as given or resolved) and `p` has a rule file of its own.
+bool below_folder_rules(const fs::path& p, const fs::path& root, const fs::path& canonical_root) {
+  std::error_code ec;
+  for (fs::path folder = p.parent_path(); folder.has_relative_path(); folder = folder.parent_path()) {
+    if (folder == root || folder == canonical_root) return false;
+    if (fs::exists(folder / ".gitignore", ec)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 IndexerState::IndexerState(std::string repo_id, fs::path root)
@@ -81,15 +91,25 @@ void IndexerState::record(const fs::path& startup_root, const watch::Event& even
     if (p.filename() == ".gitignore") reload = true;
     struct stat st;
     bool is_dir = ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-    // A tracked file stays tracked when a rule matches it: git status still shows its changes.
-    if (gitignore_.match(p.native(), is_dir) == ignore::Verdict::kIgnore && !tracked_.tracked(p.native(), is_dir))
+    // A tracked file stays tracked when a rule matches it: git status still shows its changes. So
+    // may a file that a folder's own rules take back in ("!name"), which the root rules cannot see.
+    if (gitignore_.match(p.native(), is_dir) == ignore::Verdict::kIgnore && !tracked_.tracked(p.native(), is_dir) &&
+        !below_folder_rules(p, root_, canonical_root_))
       continue;
     // The active root first, so a switch below the start-up root still gives root-relative paths.
     auto rel = relative_to(p.native(), root_);
     if (!rel) rel = relative_to(p.native(), canonical_root_);
     if (!rel) rel = relative_to(p.native(), startup_root);
     std::string key = rel ? *rel : p.native();
-    if (!is_valid_utf8(key)) continue;
+    // A name that is not UTF-8 cannot travel as such; its nearest folder that can stands for it,
+    // so a listing of that folder still finds it.
+    if (!is_valid_utf8(key)) {
+      while (!key.empty() && !is_valid_utf8(key)) {
+        std::size_t slash = key.rfind('/');
+        key.resize(slash == std::string::npos ? 0 : slash);
+      }
+      if (key.empty()) continue;
+    }
     if (!passes_git_metadata_filter(key)) continue;
     std::replace(key.begin(), key.end(), '\\', '/');
     pending_[key] = kind;

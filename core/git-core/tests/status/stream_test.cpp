@@ -296,7 +296,14 @@ TEST_F(StreamFollowingTheIndexer, AfterEachOutsideChangeTheStatusIsGits) {
        {"fresh", "fresh/deep", "fresh/deep/a.txt"}},
       {"ignored file", [&] { write(dir.path / "build.log", "log\n"); }, {"build.log"}},
       {"file later ignored", [&] { write(dir.path / "notes.tmp", "t\n"); }, {"notes.tmp"}},
-      {"ignore rule added", [&] { append(".gitignore", "*.tmp\n"); }, {".gitignore"}},
+      // The indexer passes on no root path that begins with ".git": the rule shows only with the
+      // next path it names.
+      {"ignore rule added, then another file edited",
+       [&] {
+         append(".gitignore", "*.tmp\n");
+         append("d6/f6.txt", "more\n");
+       },
+       {"d6/f6.txt"}},
       {"staged",
        [&] {
          append("d3/f3.txt", "staged\n");

@@ -122,6 +122,34 @@ TEST(IndexerState, PublishesChangesOfTrackedFilesThatRulesMatch) {
   EXPECT_EQ(changed(), std::vector<std::string>{"late.log"});
 }
 
+// Paths the root rules cannot judge alone still reach the batches: a file that its folder's own
+// rules take back in, and a name that is not UTF-8 (its folder stands for it).
+TEST(IndexerState, PublishesWhatGitShowsBeyondTheRootRules) {
+  TempDir tmp;
+  fs::path root = tmp.path / "repo";
+  fs::create_directories(root);
+  git(root, {"init", "-q"});
+  write_file(root / ".gitignore", "*.log\n");
+  write_file(root / "sub/.gitignore", "!keep.log\n");
+  git(root, {"add", "-A"});
+  git(root, {"commit", "-qm", "rules"});
+  IndexerState st("r1", root);
+  st.seed_initial_snapshot();
+  const std::string raw = std::string("raw/") + char(0xff) + ".txt";
+  for (const std::string rel :
+       {std::string("sub/keep.log"), std::string("sub/other.log"), std::string("stray.log"), raw}) {
+    write_file(root / rel, "1\n");
+    st.record(root, ev(Category::kCreate, SubKind::kFile, {root / rel}));
+  }
+  std::vector<std::string> got;
+  if (auto snap = st.flush())
+    for (const auto& e : snap->entries) got.push_back(e.path);
+  // git shows sub/keep.log and the raw name; "sub/other.log" is published too, as git judges it.
+  EXPECT_EQ(got, (std::vector<std::string>{"raw", "sub/keep.log", "sub/other.log"}));
+  auto shown = lines(git(root, {"status", "--porcelain", "--untracked-files=all"}));
+  EXPECT_EQ(shown.size(), 2u);
+}
+
 TEST(IndexerState, CoalescesReloadsRulesAndKeepsOnlyTheLastBatch) {
   TempDir tmp;
   fs::path root = tmp.path;
