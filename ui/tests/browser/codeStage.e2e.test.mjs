@@ -9,7 +9,18 @@ import { describe, it as nodeIt } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { TEST_LIMIT_MS, settled } from './browser.mjs';
 import { inspectView } from './layoutChecks.mjs';
-import { closeDialogs, commitFile, eventually, harnessSkip, makeRepo, openBuiltPage, openThroughPicker, reopenBuiltPage, useStack, writeFiles } from './relayPage.mjs';
+import {
+  closeDialogs,
+  commitFile,
+  eventually,
+  harnessSkip,
+  makeRepo,
+  openBuiltPage,
+  openThroughPicker,
+  reopenBuiltPage,
+  useStack,
+  writeFiles,
+} from './relayPage.mjs';
 
 const skip = harnessSkip();
 const it = (name, fn) => nodeIt(name, { timeout: TEST_LIMIT_MS }, fn);
