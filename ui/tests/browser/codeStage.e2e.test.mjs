@@ -9,7 +9,18 @@ import { describe, it as nodeIt } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { TEST_LIMIT_MS, settled } from './browser.mjs';
 import { inspectView } from './layoutChecks.mjs';
-import { closeDialogs, commitFile, eventually, harnessSkip, makeRepo, openBuiltPage, openThroughPicker, useStack, writeFiles } from './relayPage.mjs';
+import {
+  closeDialogs,
+  commitFile,
+  eventually,
+  harnessSkip,
+  makeRepo,
+  openBuiltPage,
+  openThroughPicker,
+  reopenBuiltPage,
+  useStack,
+  writeFiles,
+} from './relayPage.mjs';
 
 const skip = harnessSkip();
 const it = (name, fn) => nodeIt(name, { timeout: TEST_LIMIT_MS }, fn);
@@ -161,6 +172,8 @@ describe('code stage on the real core', { skip }, () => {
     writeFiles(repo, { 'README.md': 'edited\n', 'src/new-module-with-a-long-name.c': 'int x;\n', 'docs/notes.md': 'notes\n' });
     relay.git(repo, ['add', '--', 'src/new-module-with-a-long-name.c']);
     const problems = [];
+    // One page for every look, started afresh for each.
+    let page;
     for (const viewport of [
       { width: 1440, height: 900 },
       { width: 1024, height: 700 },
@@ -172,7 +185,7 @@ describe('code stage on the real core', { skip }, () => {
         ['light', 'ja'],
       ]) {
         const tag = `${viewport.width}x${viewport.height}-${colorScheme}-${locale}`;
-        const page = await openApp({ viewport, colorScheme, locale });
+        page = page ? await reopenBuiltPage(stack, page, { viewport, colorScheme, locale }) : await openApp({ viewport, colorScheme, locale });
         await openThroughPicker(page, repo);
         await page.getByTestId('hygiene-dialog').waitFor({ timeout: 30_000 });
         await closeDialogs(page);

@@ -10,7 +10,7 @@ import { describe, it as nodeIt } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { TEST_LIMIT_MS, settled } from './browser.mjs';
 import { inspectView } from './layoutChecks.mjs';
-import { closeDialogs, commitAll, eventually, harnessSkip, makeRepo, openBuiltPage, openThroughPicker, useStack } from './relayPage.mjs';
+import { closeDialogs, commitAll, eventually, harnessSkip, makeRepo, openBuiltPage, openThroughPicker, reopenBuiltPage, useStack } from './relayPage.mjs';
 
 const skip = harnessSkip();
 const it = (name, fn) => nodeIt(name, { timeout: TEST_LIMIT_MS }, fn);
@@ -250,6 +250,8 @@ describe('a merge conflict in the three-way lens on the real core', { skip }, ()
 
   it('the conflicting lines read whole in the merge tools and the operations stage at 1440×900 and 1024×700, light, dark and Arabic', async () => {
     const problems = [];
+    // One page for every look, started afresh for each.
+    let page;
     for (const viewport of [
       { width: 1440, height: 900 },
       { width: 1024, height: 700 },
@@ -262,7 +264,7 @@ describe('a merge conflict in the three-way lens on the real core', { skip }, ()
         const tag = `${viewport.width}x${viewport.height}-${colorScheme}-${locale}`;
         const repo = conflictingRepo(`lens-${tag}`);
         assert.notEqual(relay.git(repo, ['merge', 'topic'], { allowFailure: true }).status, 0);
-        const page = await openApp({ viewport, colorScheme, locale });
+        page = page ? await reopenBuiltPage(stack, page, { viewport, colorScheme, locale }) : await openApp({ viewport, colorScheme, locale });
         await openThroughPickerPastHygiene(page, repo);
         const look = async (where) => {
           if ((await page.getByTestId('semantic-merge').count()) === 0) await page.getByTestId('conflict-open-lens').click();
@@ -288,7 +290,6 @@ describe('a merge conflict in the three-way lens on the real core', { skip }, ()
         await page.evaluate(() => document.querySelector('[data-mode="ops"]')?.click());
         await page.getByTestId('ops-conflict-workspace').waitFor({ timeout: 60_000 });
         await look('operations');
-        await page.close();
       }
     }
     assert.deepEqual(problems, []);

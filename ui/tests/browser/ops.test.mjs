@@ -16,11 +16,12 @@ const it = (name, fn) => nodeIt(name, { timeout: TEST_LIMIT_MS }, fn);
 mkdirSync(shots, { recursive: true });
 const suite = browserSuite({ harness: harnessDist });
 
-async function openSheet(view, { locale, dark, clock, width = 1280, height = 900 } = {}) {
-  const session = await suite.open({ viewport: { width, height } });
+/** The sheet's `view`; with `kept`, in the page the suite keeps for its size (see browserSuite). */
+async function openSheet(view, { locale, dark, clock, width = 1280, height = 900, kept = false } = {}) {
+  const session = kept ? await suite.keep({ width, height }) : await suite.open({ viewport: { width, height } });
   const { page } = session;
   const consoleLines = [];
-  page.on('console', (message) => consoleLines.push(message.text()));
+  if (!kept) page.on('console', (message) => consoleLines.push(message.text()));
   if (clock) await page.clock.install();
   await page.goto(`${suite.harness.origin}/?sheet=ops&view=${view}${locale ? `&locale=${locale}` : ''}`);
   await page.waitForFunction(() => document.body.dataset.harnessReady === 'true');
@@ -78,7 +79,7 @@ describe('restore point dialog', () => {
     ['ar', { locale: 'ar' }],
   ]) {
     it(`reads in ${name}`, async () => {
-      const { page } = await openSheet('restore', options);
+      const { page } = await openSheet('restore', { ...options, kept: true });
       await page.locator('[data-testid="restore-point-dialog"]').waitFor();
       await page.screenshot({ path: `${shots}/restore-${name}.png` });
     });
@@ -192,7 +193,7 @@ describe('repository picker clone form', () => {
     ['ar', { locale: 'ar' }],
   ]) {
     it(`reads in ${name}`, async () => {
-      const { page } = await openSheet('picker', options);
+      const { page } = await openSheet('picker', { ...options, kept: true });
       await page.locator('[data-testid="clone-form"]').waitFor();
       await page.screenshot({ path: `${shots}/picker-clone-${name}.png`, fullPage: true });
     });
@@ -254,7 +255,7 @@ describe('fleet radar', () => {
     ['ar', { locale: 'ar' }],
   ]) {
     it(`reads in ${name}`, async () => {
-      const { page } = await openSheet('fleet', options);
+      const { page } = await openSheet('fleet', { ...options, kept: true });
       await page.locator('[data-testid="fleet-table"]').waitFor();
       await page.screenshot({ path: `${shots}/fleet-${name}.png`, fullPage: true });
     });
@@ -288,7 +289,7 @@ describe('operations stage', () => {
     ['ar', { locale: 'ar' }],
   ]) {
     it(`reads in ${name}`, async () => {
-      const { page } = await openSheet('ops', options);
+      const { page } = await openSheet('ops', { ...options, kept: true });
       await page.locator('[data-testid="ops-worktree-list"]').waitFor();
       await page.screenshot({ path: `${shots}/ops-${name}.png`, fullPage: true });
     });
@@ -341,7 +342,7 @@ describe('operations stage during a merge', () => {
     ['ar', { locale: 'ar' }],
   ]) {
     it(`reads in ${name}`, async () => {
-      const { page } = await openSheet('conflict', options);
+      const { page } = await openSheet('conflict', { ...options, kept: true });
       await page.getByTestId('conflict-summary').waitFor();
       await page.screenshot({ path: `${shots}/ops-conflict-${name}.png` });
     });
@@ -447,7 +448,7 @@ describe('review stage', () => {
     ['ar', { locale: 'ar' }],
   ]) {
     it(`reads in ${name}`, async () => {
-      const { page } = await openSheet('review', options);
+      const { page } = await openSheet('review', { ...options, kept: true });
       await page.locator('[data-pr="1:origin:42"]').click();
       await page.locator('[data-testid="review-detail"]').waitFor();
       await page.screenshot({ path: `${shots}/review-${name}.png`, fullPage: true });

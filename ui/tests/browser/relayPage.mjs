@@ -111,9 +111,17 @@ export function useStack({ shots, env, root } = {}, started = () => {}) {
  * `beforePanel(page)` runs on the stores page before the panel loads.
  */
 export async function openStoresPanel(stack, panel, { height = 900, repo, beforePanel } = {}) {
-  const page = await stack.openStores();
-  await beforePanel?.(page);
-  await page.goto(`${page.url()}&panel=${panel}`);
+  let page;
+  if (beforePanel) {
+    page = await stack.openStores();
+    await beforePanel(page);
+    await page.goto(`${page.url()}&panel=${panel}`);
+  } else {
+    // Straight to the panel: a first load in a fresh page costs the most, and the bare stores page
+    // before it would only be thrown away.
+    ({ page } = await stack.openPage());
+    await page.goto(`${stack.origin}/?sheet=stores&panel=${panel}`);
+  }
   await page.waitForFunction(() => document.body.dataset.storesSheet === 'ready' && !!window.stores);
   await page.setViewportSize({ width: 1280, height });
   const repoId = repo ? await openRepo(page, repo) : null;
@@ -230,6 +238,23 @@ export async function openRepo(page, repo) {
 /** The built page opened on the stack at a size, look and locale, once its top bar is drawn. */
 export async function openBuiltPage(stack, { viewport = { width: 1440, height: 900 }, colorScheme = 'light', locale = 'en' } = {}) {
   const { page } = await stack.openPage({ viewport, colorScheme });
+  await page.goto(`${stack.origin}/?locale=${locale}`);
+  await page.getByTestId('top-bar').waitFor();
+  return page;
+}
+
+/**
+ * The built page already opened by `openBuiltPage`, loaded anew at another size, look and locale.
+ * The origin's storage is cleared between the two documents, so the page starts as it does in a
+ * fresh context, without the cost of one (a new context's first load is the dearest step of a test).
+ */
+export async function reopenBuiltPage(stack, page, { viewport = { width: 1440, height: 900 }, colorScheme = 'light', locale = 'en' } = {}) {
+  await page.goto('about:blank');
+  const devtools = await page.context().newCDPSession(page);
+  await devtools.send('Storage.clearDataForOrigin', { origin: stack.origin, storageTypes: 'all' });
+  await devtools.detach();
+  await page.setViewportSize(viewport);
+  await page.emulateMedia({ colorScheme });
   await page.goto(`${stack.origin}/?locale=${locale}`);
   await page.getByTestId('top-bar').waitFor();
   return page;

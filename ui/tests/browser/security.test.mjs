@@ -15,11 +15,13 @@ const it = (name, fn) => nodeIt(name, { timeout: TEST_LIMIT_MS }, fn);
 mkdirSync(shots, { recursive: true });
 const suite = browserSuite({ harness: harnessDist });
 
-async function openSheet({ query = '', dark = false, locale, height = 900 } = {}) {
-  const session = await suite.open({ viewport: { width: 1200, height } });
+/** The security sheet; with `kept`, in the page the suite keeps for its size (see browserSuite). */
+async function openSheet({ query = '', dark = false, locale, height = 900, kept = false } = {}) {
+  const viewport = { width: 1200, height };
+  const session = kept ? await suite.keep(viewport) : await suite.open({ viewport });
   const { page, context } = session;
   const consoleLines = [];
-  page.on('console', (message) => consoleLines.push(message.text()));
+  if (!kept) page.on('console', (message) => consoleLines.push(message.text()));
   await page.goto(`${suite.harness.origin}/?sheet=security${query}${locale ? `&locale=${locale}` : ''}`);
   await page.waitForFunction(() => document.body.dataset.harnessReady === 'true');
   if (dark) {
@@ -200,11 +202,11 @@ describe('screenshots', () => {
     ['ar', { locale: 'ar' }],
   ]) {
     it(`security stage and integrations, ${name}`, async () => {
-      const { page } = await openSheet({ ...options, height: 3000 });
+      const { page } = await openSheet({ ...options, height: 3000, kept: true });
       await page.locator('[data-credential="c1"]').waitFor();
       await page.locator('[data-hook="pre-commit"]').waitFor();
       await page.screenshot({ path: `${shots}/stage-${name}.png`, fullPage: true });
-      const integrations = await openSheet({ ...options, query: '&part=integrations', height: 2400 });
+      const integrations = await openSheet({ ...options, query: '&part=integrations', height: 2400, kept: true });
       await integrations.page.locator('[data-account="c1"]').waitFor();
       await integrations.page.screenshot({ path: `${shots}/integrations-${name}.png`, fullPage: true });
       await integrations.page
