@@ -326,7 +326,10 @@ Result<> read_page(ServiceContext& ctx, std::string_view repo_id, HistoryWalk wa
   }
   if (ended) {
     if (walk.git->wait() != 0) return internal_error("Git log failed");
-    return success();
+    // git's last line has no line feed, so the page that takes it reads on to the end of the
+    // output. A full page rests all the same: the next page finds the end here, where without the
+    // walk it would walk the whole listing again (and fail once the references moved).
+    if (maker.count < page_size) return success();
   }
   // A page that ended exactly at the listing's end rests too: the next page finds the end.
   history_caches(ctx).walks.rest(walk_key(repo_id, format_walk_token(maker.token)), std::move(walk));

@@ -30,8 +30,9 @@ constexpr int kBatchEntries = 100;
 constexpr std::size_t kBatchBytes = 256 * 1024;
 
 // One page of history for `send`, which takes each entry in order and answers false once the
-// receiver has gone; the checks, the logs and the statuses are those of GetHistory.
-grpc::Status serve_history(ServiceContext& ctx, grpc::ServerContext* rpc_ctx, const HistoryRequest& req,
+// receiver has gone (cancelled or no longer reading); the checks, the logs and the statuses are
+// those of GetHistory.
+grpc::Status serve_history(ServiceContext& ctx, const HistoryRequest& req,
                            const std::function<bool(HistoryEntry&&)>& send) {
   if (!req.has_repo_id()) return {grpc::StatusCode::INVALID_ARGUMENT, "repo_id is required"};
   spdlog::info("get_history called for repo_id: {}, limit: {}", req.repo_id().value(), req.limit());
@@ -47,7 +48,7 @@ grpc::Status serve_history(ServiceContext& ctx, grpc::ServerContext* rpc_ctx, co
   bool sending = true;
   auto st = history::stream_history_entries(ctx, repo->get(), ref.id, page_size, req.page_token(), req.revision(),
                                             [&](HistoryEntry&& e) {
-                                              if (sending && (rpc_ctx->IsCancelled() || !send(std::move(e)))) {
+                                              if (sending && !send(std::move(e))) {
                                                 spdlog::warn("Failed to send history entry, receiver dropped");
                                                 sending = false;
                                               }
@@ -63,32 +64,45 @@ grpc::Status serve_history(ServiceContext& ctx, grpc::ServerContext* rpc_ctx, co
 
 grpc::Status RepositoryServiceImpl::GetHistory(Ctx* rpc_ctx, const HistoryRequest* req,
                                                grpc::ServerWriter<HistoryEntry>* writer) {
-  return serve_history(ctx_, rpc_ctx, *req, [&](HistoryEntry&& e) { return writer->Write(e); });
+  return serve_history(ctx_, *req, [&](HistoryEntry&& e) { return !rpc_ctx->IsCancelled() && writer->Write(e); });
 }
 
 grpc::Status RepositoryServiceImpl::GetHistoryBatches(Ctx* rpc_ctx, const HistoryRequest* req,
                                                       grpc::ServerWriter<HistoryEntryBatch>* writer) {
+  // The page's last entry is known by its number: its batch waits for the call's end and travels
+  // with the status in one write (a page of one batch then costs one exchange with the transport,
+  // not two).
+  const uint32_t page_size = history::history_page_size(req->limit());
+  uint32_t entries = 0;
   HistoryEntryBatch batch;
   std::size_t bytes = 0;
   bool open = true;
-  auto flush = [&] {
+  auto flush = [&](bool last) {
     if (batch.entries_size() == 0) return open;
-    open = open && writer->Write(batch);
+    // The call is looked at once a batch, not once an entry: each look takes the call's lock,
+    // which cost more than making the entry.
+    open = open && !rpc_ctx->IsCancelled();
+    if (open && last) {
+      writer->WriteLast(batch, grpc::WriteOptions());  // its outcome is the call's, known to the client
+    } else if (open) {
+      open = writer->Write(batch);
+    }
     batch.clear_entries();
     bytes = 0;
     return open;
   };
-  grpc::Status st = serve_history(ctx_, rpc_ctx, *req, [&](HistoryEntry&& e) {
+  grpc::Status st = serve_history(ctx_, *req, [&](HistoryEntry&& e) {
     // An entry that would carry the batch past its bytes goes in the next one: a long one travels
     // alone, as GetHistory would send it, never joined to others beyond the message limit.
     std::size_t size = e.ByteSizeLong();
-    if (bytes + size > kBatchBytes && !flush()) return false;
+    if (bytes + size > kBatchBytes && !flush(false)) return false;
     bytes += size;
     *batch.add_entries() = std::move(e);
-    return batch.entries_size() < kBatchEntries && bytes < kBatchBytes ? open : flush();
+    if (++entries == page_size) return open;
+    return batch.entries_size() < kBatchEntries && bytes < kBatchBytes ? open : flush(false);
   });
   // Entries read before a failure still go out ahead of it, as GetHistory sends them.
-  flush();
+  flush(true);
   return st;
 }
 

@@ -348,6 +348,36 @@ TEST(HistoryWalk, AnOutsideCommitBetweenPages) {
   EXPECT_EQ(stale.error().message, kHistoryListingChangedText);
 }
 
+// A page whose last entry is the listing's last (git ends it without a line feed, so the page
+// reads on to git's end) is followed by an empty page from the same walk: git lists nothing
+// again, and a commit made meanwhile does not fail the listing's end.
+TEST(HistoryWalk, AFullPageAtTheListingsEndLeavesTheEndToTheNextPage) {
+  TempDir dir;
+  auto repo = dir.path / "r";
+  init_repo(repo);
+  ImportStream stream;
+  merges_and_skew(stream);
+  stream.import(repo);
+  auto expected = git_listing(repo, {"--all"});
+  ASSERT_GT(expected.size(), 20u);
+  const auto first_size = static_cast<uint32_t>(expected.size() - 20);
+  WalkService s;
+  std::string id = s.add(repo);
+  auto first = s.page(repo, id, first_size, "", "ALL");
+  ASSERT_TRUE(first.ok());
+  auto last = s.page(repo, id, 20, first->back().page_token(), "ALL");
+  ASSERT_TRUE(last.ok());
+  ASSERT_EQ(last->size(), 20u);
+  EXPECT_EQ(WalkService::line_of(last->back()), expected.back());
+  EXPECT_EQ(history_caches(s.ctx).walks.size(), 1u);
+
+  testing::commit_file(repo, "outside.txt", "x", "outside");
+  auto end = s.page(repo, id, 20, last->back().page_token(), "ALL");
+  ASSERT_TRUE(end.ok()) << end.error().message;
+  EXPECT_TRUE(end->empty());
+  EXPECT_EQ(history_caches(s.ctx).walks.size(), 0u);
+}
+
 TEST(HistoryWalk, AllReferencesLeaveOutRestorePointsAndStashes) {
   TempDir dir;
   auto repo = dir.path / "r";
