@@ -56,11 +56,14 @@ TEST(IndexApply, PlacesAndRefusesHunksAsGitApplyDoes) {
     std::string old, patch;
   };
   const std::vector<Case> cases = {
-      {"middle", lines(1, 20), header() + "@@ -7,7 +7,7 @@\n line7\n line8\n line9\n-line10\n+LINE10\n line11\n line12\n line13\n"},
+      {"middle", lines(1, 20),
+       header() + "@@ -7,7 +7,7 @@\n line7\n line8\n line9\n-line10\n+LINE10\n line11\n line12\n line13\n"},
       {"first line", lines(1, 20), header() + "@@ -1,4 +1,4 @@\n-line1\n+LINE1\n line2\n line3\n line4\n"},
       {"last line", lines(1, 20), header() + "@@ -17,4 +17,4 @@\n line17\n line18\n line19\n-line20\n+LINE20\n"},
-      {"line feed added at the end", "one\ntwo", header() + "@@ -1,2 +1,2 @@\n one\n-two\n\\ No newline at end of file\n+two\n"},
-      {"line feed taken at the end", "one\ntwo\n", header() + "@@ -1,2 +1,2 @@\n one\n-two\n+two\n\\ No newline at end of file\n"},
+      {"line feed added at the end", "one\ntwo",
+       header() + "@@ -1,2 +1,2 @@\n one\n-two\n\\ No newline at end of file\n+two\n"},
+      {"line feed taken at the end", "one\ntwo\n",
+       header() + "@@ -1,2 +1,2 @@\n one\n-two\n+two\n\\ No newline at end of file\n"},
       // The context is in every block: git starts from the new start and takes the nearest match.
       {"repeated context, new start elsewhere", blocks, header() + "@@ -5,3 +9,3 @@\n a\n-b\n+B\n c\n"},
       {"repeated context, new start between", blocks, header() + "@@ -5,3 +11,3 @@\n a\n-b\n+B\n c\n"},
