@@ -128,7 +128,8 @@ git_diff_options hunk_options() {
 
 }  // namespace
 
-std::optional<std::string> direct_hunk_diff(const std::filesystem::path& workdir, std::string_view rel, bool cached) {
+std::optional<std::string> direct_hunk_diff(const std::filesystem::path& workdir, std::string_view rel, bool cached,
+                                            git_oid* base) {
   if (!plain_path(rel)) return std::nullopt;
   const std::string path(rel);
   auto repo = open_repository(workdir);
@@ -197,6 +198,7 @@ std::optional<std::string> direct_hunk_diff(const std::filesystem::path& workdir
     return std::nullopt;
   }
   BlobPtr old_blob(raw_old);
+  if (base) *base = index_id;
   const auto* old_data = static_cast<const char*>(git_blob_rawcontent(raw_old));
   const auto old_size = static_cast<std::size_t>(git_blob_rawsize(raw_old));
   if (old_size > kMaxBytes || looks_binary(old_data, old_size) || looks_binary(content->data(), content->size()))

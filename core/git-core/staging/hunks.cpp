@@ -5,6 +5,7 @@
 #include "base/git_runner.h"
 #include "repo/paths.h"
 #include "staging/direct_diff.h"
+#include "staging/index_apply.h"
 #include "staging/worktree_path.h"
 
 namespace ostrel::git_core::staging {
@@ -24,9 +25,11 @@ Result<> apply_patch(const ServiceContext& ctx, const std::filesystem::path& wor
 }  // namespace
 
 Result<> diff_patch_for_hunk(const ServiceContext& ctx, const std::filesystem::path& workdir, std::string_view path,
-                             bool cached, std::string* diff) {
-  if (auto direct = direct_hunk_diff(workdir, path, cached)) {
+                             bool cached, std::string* diff, std::optional<git_oid>* base) {
+  git_oid older{};
+  if (auto direct = direct_hunk_diff(workdir, path, cached, &older)) {
     *diff = std::move(*direct);
+    if (base && !cached) *base = older;
     return success();
   }
   // Every option that shapes the text is stated: prefixes, colour, external and textconv
@@ -72,7 +75,8 @@ Result<> run_hunk_operation(const ServiceContext& ctx, const std::filesystem::pa
   const bool reverse = req.op != HunkOp::stage_hunk && req.op != HunkOp::stage_change;
 
   std::string diff;
-  Result<> s = diff_patch_for_hunk(ctx, workdir, *path, cached, &diff);
+  std::optional<git_oid> base;
+  Result<> s = diff_patch_for_hunk(ctx, workdir, *path, cached, &diff, &base);
   if (!s.ok()) return s;
   std::string patch;
   s = whole_hunk ? extract_selected_hunk_patch_at(diff, req.hunk_index, req.guard, &patch)
@@ -80,6 +84,8 @@ Result<> run_hunk_operation(const ServiceContext& ctx, const std::filesystem::pa
                                                     reverse ? ChangeDirection::reverse : ChangeDirection::forward,
                                                     req.guard, &patch);
   if (!s.ok()) return s;
+  // Staging a patch cut from a diff made here needs no git start either, where the index allows.
+  if (!discard && !reverse && base && stage_patch_in_process(workdir, *path, *base, patch)) return success();
   return discard ? apply_worktree_hunk_patch(ctx, workdir, std::move(patch), reverse)
                  : apply_cached_hunk_patch(ctx, workdir, std::move(patch), reverse);
 }

@@ -2,7 +2,9 @@
 // the window's bridge, against the same calls through ostrel-app-harness, in one run; medians.
 // Both stacks stay up and the two paths take turns in rounds of 50 calls, so a change in the
 // machine's load during the run weighs on both alike. Page script times each call with
-// performance.now(), which this engine rounds to whole milliseconds.
+// performance.now(), which this engine rounds to whole milliseconds: a median of those is a whole
+// number too, so each round is also timed as one span and divided by its calls, which is exact to
+// a fiftieth of that step; the added time is read from the medians of those round means.
 // Run under a display from the build tree, with the programs' paths as in the tests:
 //   OSTREL_REAL_GATEWAY_BIN=... OSTREL_GIT_CORE_BIN=... OSTREL_DIFF_ENGINE_BIN=... OSTREL_CRED_BIN=...
 //   OSTREL_FAKE_BACKEND_BIN=... APP_HARNESS=... tests/shell/with_display.sh app_window_bench
@@ -49,7 +51,7 @@ int main() {
   }
   std::string window_id = opened["value"]["repo_id"];
   const std::string round_script =
-      "const b = window.__OSTREL_BRIDGE__; const out = [];"
+      "const b = window.__OSTREL_BRIDGE__; const out = []; const start = performance.now();"
       "for (let i = 0; i < " +
       std::to_string(kRound) +
       "; i++) {"
@@ -59,10 +61,11 @@ int main() {
       "}); }"
       " catch (e) { return {error: String(e), done: i}; }"
       " out.push((performance.now() - t) * 1000); }"
-      "return {times: out};";
+      "return {times: out, round: (performance.now() - start) * 1000};";
 
-  std::vector<double> harness_us, window_us;
+  std::vector<double> harness_us, window_us, harness_round_us, window_round_us;
   for (int done = 0; done < kCalls; done += kRound) {
+    auto round_start = Clock::now();
     for (int i = 0; i < kRound; ++i) {
       auto t = Clock::now();
       auto reply = session.call("rpc_get_repo_epoch", commands::Json{{"repoId", harness_id}});
@@ -73,6 +76,7 @@ int main() {
         return 1;
       }
     }
+    harness_round_us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - round_start).count() / kRound);
     auto round = test::page_value(app.window(), round_script, std::chrono::minutes(5));
     if (!round.is_object() || !round.contains("times")) {
       std::cerr << "window, round from call " << done + 1 << ": " << round.dump() << "; " << stack_state(app.stack())
@@ -80,10 +84,14 @@ int main() {
       return 1;
     }
     for (const auto& t : round["times"]) window_us.push_back(t.get<double>());
+    window_round_us.push_back(round["round"].get<double>() / kRound);
   }
   double h = median(harness_us), w = median(window_us);
   std::printf(
       "rpc_get_repo_epoch x%d each  harness median %.1f us  window median %.1f us  added %.1f us (target <= 1000)\n",
       kCalls, h, w, w - h);
+  double hr = median(harness_round_us), wr = median(window_round_us);
+  std::printf("  round means (%d rounds of %d)  harness %.1f us  window %.1f us  added %.1f us (target <= 1000)\n",
+              kCalls / kRound, kRound, hr, wr, wr - hr);
   return 0;
 }
