@@ -26,6 +26,13 @@ export function Highlighted({ text, filter }: { text: string; filter: string }) 
   );
 }
 
+/**
+ * A text cut short with an ellipsis, as `truncate` cuts it, but clipped instead of hidden: a box
+ * that hides its overflow is a scroll container, with a layer and a scroll area of its own that
+ * every frame of a scroll goes through again, in each of the rows.
+ */
+export const CLIPPED_TEXT = 'overflow-clip text-ellipsis whitespace-nowrap';
+
 /** The drag handle and the lane bar before a row's text, and the author and date column after it. */
 const ROW_MARKS_PX = 20;
 const AUTHOR_DATE_PX = 96;
@@ -83,6 +90,56 @@ function CommitRowView(props: CommitRowProps) {
       </span>
     );
   const horizontal = orientation === 'horizontal';
+  // The summary's line: its badges, the summary, the short hash and the drop hint.
+  const line = (
+    <>
+      {props.compareBase ? badge(intl.formatMessage({ id: 'commitRow.compareBase', defaultMessage: 'Base' }), 'border-info/40 text-info') : null}
+      {props.currentCheckout
+        ? badge(
+            intl.formatMessage({ id: 'commitRow.current', defaultMessage: 'Current' }),
+            'border-success/40 text-success',
+            intl.formatMessage({ id: 'commitRow.currentCheckoutTitle', defaultMessage: 'Current checkout' }),
+          )
+        : null}
+      {props.showSafety && !isWip && !props.narrowText
+        ? commitSafetyBadges(entry).map((safety) => (
+            <span
+              key={safety.tone}
+              title={safety.title}
+              data-safety-tone={safety.tone}
+              className="shrink-0 rounded border border-warning/40 px-1 text-[10px] leading-4 text-warning"
+            >
+              {safety.label}
+            </span>
+          ))
+        : null}
+      {entry.isAiAuthored
+        ? badge(
+            intl.formatMessage({ id: 'commitRow.aiAuthored.label', defaultMessage: 'AI' }),
+            'border-tag/40 text-tag',
+            intl.formatMessage(
+              { id: 'commitRow.aiAuthored.title', defaultMessage: 'Machine-authored: {signature}. Detected from commit trailers or author identity.' },
+              { signature: entry.aiSignature || entry.author || '' },
+            ),
+          )
+        : null}
+      {/* A summary cut short by its column is read whole from its title. */}
+      <span
+        dir="auto"
+        className={`min-w-0 ${CLIPPED_TEXT} ${isWip ? 'italic text-text-muted' : 'text-text'}`}
+        data-testid="commit-summary"
+        title={entry.summary}
+      >
+        <Highlighted text={entry.summary} filter={filter} />
+      </span>
+      {props.showHash && (props.selected || horizontal) && !isWip ? <code className="shrink-0 font-mono text-[10px] text-text-muted">{hash}</code> : null}
+      {props.dropTarget ? (
+        <span className="shrink-0 text-[10px] font-semibold text-success">
+          {intl.formatMessage({ id: 'commitRow.dropToMerge', defaultMessage: 'Drop to merge into current branch' })}
+        </span>
+      ) : null}
+    </>
+  );
   return (
     <div
       role="row"
@@ -112,10 +169,10 @@ function CommitRowView(props: CommitRowProps) {
         props.selected ? 'bg-accent/15' : props.multiSelected ? 'bg-accent/8' : props.dropTarget ? 'bg-success/15' : 'hover:bg-surface-hover'
       }`}
     >
-      <div className="flex h-full shrink-0 items-center gap-1 overflow-hidden px-1" style={{ width: props.refsWidth }}>
+      {/* The graph's column, drawn over the row, is the margin after the badges: one element less per row. */}
+      <div className="flex h-full shrink-0 items-center gap-1 overflow-clip px-1" style={{ width: props.refsWidth, marginRight: props.graphOffset }}>
         {props.refs}
       </div>
-      <div className="shrink-0" style={{ width: props.graphOffset }} />
       {/* Shown on hover by its colour: an opacity of its own would give every row one more layer to paint. */}
       <span
         role="img"
@@ -138,65 +195,29 @@ function CommitRowView(props: CommitRowProps) {
         ⠿
       </span>
       <span className="mr-1.5 h-4 w-0.5 shrink-0 rounded" style={{ backgroundColor: props.laneColor }} />
-      <div className={`flex min-w-0 flex-1 ${horizontal ? 'flex-col justify-center' : 'items-center gap-1.5'}`}>
-        <div className="flex min-w-0 items-center gap-1.5">
-          {props.compareBase ? badge(intl.formatMessage({ id: 'commitRow.compareBase', defaultMessage: 'Base' }), 'border-info/40 text-info') : null}
-          {props.currentCheckout
-            ? badge(
-                intl.formatMessage({ id: 'commitRow.current', defaultMessage: 'Current' }),
-                'border-success/40 text-success',
-                intl.formatMessage({ id: 'commitRow.currentCheckoutTitle', defaultMessage: 'Current checkout' }),
-              )
-            : null}
-          {props.showSafety && !isWip && !props.narrowText
-            ? commitSafetyBadges(entry).map((safety) => (
-                <span
-                  key={safety.tone}
-                  title={safety.title}
-                  data-safety-tone={safety.tone}
-                  className="shrink-0 rounded border border-warning/40 px-1 text-[10px] leading-4 text-warning"
-                >
-                  {safety.label}
-                </span>
-              ))
-            : null}
-          {entry.isAiAuthored
-            ? badge(
-                intl.formatMessage({ id: 'commitRow.aiAuthored.label', defaultMessage: 'AI' }),
-                'border-tag/40 text-tag',
-                intl.formatMessage(
-                  { id: 'commitRow.aiAuthored.title', defaultMessage: 'Machine-authored: {signature}. Detected from commit trailers or author identity.' },
-                  { signature: entry.aiSignature || entry.author || '' },
-                ),
-              )
-            : null}
-          {/* A summary cut short by its column is read whole from its title. */}
-          <span dir="auto" className={`min-w-0 truncate ${isWip ? 'italic text-text-muted' : 'text-text'}`} data-testid="commit-summary" title={entry.summary}>
-            <Highlighted text={entry.summary} filter={filter} />
-          </span>
-          {props.showHash && (props.selected || horizontal) && !isWip ? <code className="shrink-0 font-mono text-[10px] text-text-muted">{hash}</code> : null}
-          {props.dropTarget ? (
-            <span className="shrink-0 text-[10px] font-semibold text-success">
-              {intl.formatMessage({ id: 'commitRow.dropToMerge', defaultMessage: 'Drop to merge into current branch' })}
-            </span>
+      {horizontal ? (
+        <div className="flex min-w-0 flex-1 flex-col justify-center">
+          <div className="flex min-w-0 items-center gap-1.5">{line}</div>
+          {props.showAuthor || props.showDate ? (
+            <div className={`flex min-w-0 gap-1 ${CLIPPED_TEXT} text-[10px] text-text-muted`}>
+              {props.showAuthor ? <Highlighted text={author} filter={filter} /> : null}
+              {props.showAuthor && props.showDate ? <span>•</span> : null}
+              {props.showDate ? props.relativeDates ? date : <span>{absoluteDate}</span> : null}
+            </div>
           ) : null}
         </div>
-        {horizontal && (props.showAuthor || props.showDate) ? (
-          <div className="flex min-w-0 gap-1 truncate text-[10px] text-text-muted">
-            {props.showAuthor ? <Highlighted text={author} filter={filter} /> : null}
-            {props.showAuthor && props.showDate ? <span>•</span> : null}
-            {props.showDate ? props.relativeDates ? date : <span>{absoluteDate}</span> : null}
-          </div>
-        ) : null}
-      </div>
+      ) : (
+        // One line needs no box of its own inside the text's.
+        <div className="flex min-w-0 flex-1 items-center gap-1.5">{line}</div>
+      )}
       {!horizontal && (props.showAuthor || props.showDate) ? (
-        <div className="flex w-24 shrink-0 flex-col justify-center overflow-hidden pr-2 text-right text-[10px] leading-3 text-text-muted">
+        <div className="flex w-24 shrink-0 flex-col justify-center overflow-clip pr-2 text-right text-[10px] leading-3 text-text-muted">
           {props.showAuthor ? (
-            <span className="truncate" dir="auto">
+            <span className={CLIPPED_TEXT} dir="auto">
               <Highlighted text={author} filter={filter} />
             </span>
           ) : null}
-          {props.showDate ? <span className="truncate">{date}</span> : null}
+          {props.showDate ? <span className={CLIPPED_TEXT}>{date}</span> : null}
         </div>
       ) : null}
     </div>

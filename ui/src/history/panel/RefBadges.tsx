@@ -3,7 +3,7 @@
 import { useIntl, type MessageDescriptor } from 'react-intl';
 import { branchRelationBadge } from '../../refs';
 import type { BranchDetail } from '../../session/refs/referenceRecords';
-import { Highlighted } from './CommitRow';
+import { CLIPPED_TEXT, Highlighted } from './CommitRow';
 import type { RefBadgeMeta } from './historyPanelModel';
 
 export const REF_BADGE_TONE: Record<RefBadgeMeta['kind'], string> = {
@@ -78,7 +78,7 @@ export function RefBadge({
       className={`flex min-w-0 max-w-full shrink items-center gap-1 rounded border px-1 text-[10px] leading-4 ${REF_BADGE_TONE[badge.kind]} ${matches ? 'ring-1 ring-warning' : ''}`}
     >
       <span className="shrink-0 font-bold opacity-70">{role}</span>
-      <span className="min-w-0 truncate">
+      <span className={`min-w-0 ${CLIPPED_TEXT}`}>
         <Highlighted text={badge.shortName} filter={filter} />
       </span>
       {relation ? <span className="shrink-0 opacity-70">{relation}</span> : null}
