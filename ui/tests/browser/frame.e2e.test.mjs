@@ -324,27 +324,20 @@ describe('window frame on the real core', { skip }, () => {
       30_000,
     );
     assert.notEqual(seen, 'new');
+    // Focus is read from the document itself: what a key press reaches. A failure says where it is.
+    const focusedTab = () => page.evaluate(() => document.activeElement?.getAttribute('aria-label') ?? document.activeElement?.tagName ?? null);
+    const expectFocus = async (target) => {
+      const name = `Open repository tab ${basename(target)}`;
+      const focused = await eventually(focusedTab, (label) => label === name);
+      if (focused !== name) await page.screenshot({ path: `${shots}/debug-tab-focus.png` });
+      assert.equal(focused, name, 'the focused element');
+      await repoTab(page, target).and(page.locator('[aria-selected="true"]')).waitFor();
+    };
     await repoTab(page, repo).focus();
     await page.keyboard.press('End');
-    await repoTab(page, other).and(page.locator(':focus')).waitFor();
-    // Home from the last tab: focus it again first, as a person would, should the workspace that
-    // End switched to have taken focus while it opened.
-    await repoTab(page, other)
-      .focus()
-      .catch(async (error) => {
-        // Seen once on a loaded machine and not reproduced: keep what the page showed.
-        await page.screenshot({ path: `${shots}/debug-tab-focus.png` });
-        const shown = await page.evaluate(() => ({
-          tabs: [...document.querySelectorAll('[role="tab"]')].map((tab) => tab.getAttribute('aria-label')),
-          dialogs: [...document.querySelectorAll('[role="dialog"], [role="alertdialog"], [aria-modal="true"]')].map((dialog) =>
-            (dialog.getAttribute('aria-label') ?? dialog.textContent ?? '').slice(0, 200),
-          ),
-          focused: document.activeElement?.outerHTML.slice(0, 200),
-        }));
-        throw new Error(`${error.message}\nthe page showed: ${JSON.stringify(shown)}`);
-      });
+    await expectFocus(other);
     await page.keyboard.press('Home');
-    await repoTab(page, repo).and(page.locator(':focus')).waitFor();
+    await expectFocus(repo);
   });
 
   it('the palette checks out "feat" branches as git lists them, finds a tracked file and opens a recent repository', async () => {
