@@ -14,39 +14,6 @@
 namespace ostrel::git_core::staging {
 namespace {
 
-struct HunkRange {
-  std::uint64_t old_start = 0, old_count = 1, new_start = 0, new_count = 1;
-};
-
-bool read_number(std::string_view& s, std::uint64_t* out) {
-  std::size_t n = 0;
-  std::uint64_t v = 0;
-  while (n < s.size() && s[n] >= '0' && s[n] <= '9' && n < 18) v = v * 10 + static_cast<std::uint64_t>(s[n++] - '0');
-  if (n == 0) return false;
-  s.remove_prefix(n);
-  *out = v;
-  return true;
-}
-
-// "@@ -a[,b] +c[,d] @@…": a missing count is 1, as git reads it.
-bool read_range(std::string_view line, HunkRange* r) {
-  if (!line.starts_with("@@ -")) return false;
-  line.remove_prefix(4);
-  if (!read_number(line, &r->old_start)) return false;
-  if (line.starts_with(',')) {
-    line.remove_prefix(1);
-    if (!read_number(line, &r->old_count)) return false;
-  }
-  if (!line.starts_with(" +")) return false;
-  line.remove_prefix(2);
-  if (!read_number(line, &r->new_start)) return false;
-  if (line.starts_with(',')) {
-    line.remove_prefix(1);
-    if (!read_number(line, &r->new_count)) return false;
-  }
-  return line.starts_with(" @@");
-}
-
 // git's own lock on the index, taken before the index is read: no other git process can write
 // it between our read and our rename. Removed unless committed.
 struct IndexLock {
@@ -73,8 +40,9 @@ std::optional<std::string> apply_hunk_at_place(std::string_view old, std::string
       return std::nullopt;
     ++at;
   }
-  HunkRange range;
-  if (at == lines.size() || !read_range(lines[at], &range)) return std::nullopt;
+  HunkHeader range;
+  if (at == lines.size() || !parse_hunk_header(lines[at], &range).ok() || !range.old_count || !range.new_count)
+    return std::nullopt;
   // The preimage and postimage, each line with its line feed unless a "\ No newline" follows it.
   std::vector<std::string_view> pre, post;
   std::size_t trailing = 0;
@@ -109,7 +77,7 @@ std::optional<std::string> apply_hunk_at_place(std::string_view old, std::string
     }
     last = kind;
   }
-  if (pre.size() != range.old_count || post.size() != range.new_count) return std::nullopt;
+  if (pre.size() != *range.old_count || post.size() != *range.new_count) return std::nullopt;
 
   std::vector<std::string_view> image = split_diff_lines(old);
   const std::size_t n = image.size(), m = pre.size();

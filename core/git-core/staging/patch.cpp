@@ -8,10 +8,7 @@ namespace {
 
 constexpr const char* kInvalidHeader = "Invalid hunk header";
 
-bool parse_start(std::string_view range, std::uint64_t* out) {
-  auto comma = range.find(',');
-  std::string_view num = comma == std::string_view::npos ? range : range.substr(0, comma);
-  if (!num.empty() && num.front() == '+') num.remove_prefix(1);
+bool parse_number(std::string_view num, std::uint64_t* out) {
   if (num.empty()) return false;
   std::uint64_t v = 0;
   for (char c : num) {
@@ -21,6 +18,19 @@ bool parse_start(std::string_view range, std::uint64_t* out) {
     v = v * 10 + d;
   }
   *out = v;
+  return true;
+}
+
+// "<start>[,<count>]": false when the start is not a number; `count` is left at 1 without a
+// count and emptied when the count is not a number.
+bool parse_range(std::string_view range, std::uint64_t* start, std::optional<std::uint64_t>* count) {
+  auto comma = range.find(',');
+  std::string_view num = comma == std::string_view::npos ? range : range.substr(0, comma);
+  if (!num.empty() && num.front() == '+') num.remove_prefix(1);
+  if (!parse_number(num, start)) return false;
+  std::uint64_t c = 0;
+  if (comma != std::string_view::npos)
+    *count = parse_number(range.substr(comma + 1), &c) ? std::optional(c) : std::nullopt;
   return true;
 }
 
@@ -93,7 +103,8 @@ Result<> parse_hunk_header(std::string_view line, HunkHeader* out) {
   auto plus = ranges.find(" +");
   if (plus == std::string_view::npos) return invalid;
   HunkHeader h;
-  if (!parse_start(ranges.substr(0, plus), &h.old_start) || !parse_start(ranges.substr(plus + 2), &h.new_start))
+  if (!parse_range(ranges.substr(0, plus), &h.old_start, &h.old_count) ||
+      !parse_range(ranges.substr(plus + 2), &h.new_start, &h.new_count))
     return invalid;
   h.section = std::string(rest.substr(close + 3));
   *out = std::move(h);

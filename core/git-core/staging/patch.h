@@ -16,6 +16,10 @@ struct HunkHeader {
   std::string section;  // text after the closing " @@", as written (usually " function heading")
   std::uint64_t old_start = 0;
   std::uint64_t new_start = 0;
+  // Line counts; a missing count is 1, as git reads it. None when a count is there but is not a
+  // number (the starts alone are still read).
+  std::optional<std::uint64_t> old_count = 1;
+  std::optional<std::uint64_t> new_count = 1;
 };
 
 // The start lines of the hunk the user saw. Only a guard given by the caller (either number
