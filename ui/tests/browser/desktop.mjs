@@ -69,11 +69,19 @@ export async function startDisplay() {
     if (result.status !== 0) throw new Error(`${tool} ${args.join(' ')}: ${result.stderr}`);
     return result.stdout;
   };
-  const wm = spawn('openbox', ['--sm-disable'], { env, stdio: 'ignore' });
+  // The window manager once ended at its start on a busy machine, with nothing else on its
+  // display; it gets a second start, and what it said goes into the error.
+  let wm;
   try {
-    const ended = () => wm.exitCode !== null || wm.signalCode !== null;
-    await until(() => ended() || spawnSync('wmctrl', ['-m'], { env }).status === 0, 60_000, 'openbox');
-    if (ended()) throw new Error(`openbox ended (${wm.exitCode ?? wm.signalCode}) before it managed the display`);
+    for (let attempt = 1; ; attempt += 1) {
+      let said = '';
+      wm = spawn('openbox', ['--sm-disable'], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+      wm.stderr.on('data', (chunk) => (said += chunk));
+      const ended = () => wm.exitCode !== null || wm.signalCode !== null;
+      await until(() => ended() || spawnSync('wmctrl', ['-m'], { env }).status === 0, 60_000, 'openbox');
+      if (!ended()) break;
+      if (attempt === 2) throw new Error(`openbox ended (${wm.exitCode ?? wm.signalCode}) before it managed the display: ${said.trim()}`);
+    }
   } catch (error) {
     wm.kill('SIGTERM');
     xvfb.kill('SIGTERM');
