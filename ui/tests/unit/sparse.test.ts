@@ -54,6 +54,28 @@ describe('sparse store', () => {
     await expect(useSparse.getState().saveProfile('  ')).rejects.toThrow('Profile name is required.');
   });
 
+  it('counts an apply as loading until its read-back is in, so a save meanwhile cannot keep the old view', async () => {
+    const app = fakeApplication();
+    await useSparse.getState().load('r');
+    let answer: () => void = () => undefined;
+    app.bridge.reply('rpc_sparse_set_profile', (args) => {
+      app.patterns = args.patterns as string[];
+      return new Promise<null>((resolve) => (answer = () => resolve(null)));
+    });
+    const applied = useSparse.getState().apply(['docs'], [], true);
+    expect(useSparse.getState()).toMatchObject({ loading: true, include: ['src'] });
+    answer();
+    await applied;
+    expect(useSparse.getState()).toMatchObject({ loading: false, include: ['docs'] });
+
+    app.online = false;
+    app.bridge.reply('rpc_sparse_set_profile', () => {
+      throw 'application unavailable';
+    });
+    await expect(useSparse.getState().apply(['lib'], [], true)).rejects.toBeTruthy();
+    expect(useSparse.getState()).toMatchObject({ loading: false, include: ['docs'] });
+  });
+
   it('keeps an offline save, reports it, and sends it when the application answers again', async () => {
     const app = fakeApplication();
     await useSparse.getState().load('r');

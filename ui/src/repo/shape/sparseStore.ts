@@ -120,9 +120,13 @@ export const useSparse = create<SparseState>()((set, get) => ({
     const includes = include.map((entry) => entry.trim()).filter(Boolean);
     const excludes = exclude.map((entry) => entry.trim()).filter(Boolean);
     if (includes.length === 0 && excludes.length === 0) throw new Error('Add at least one include or exclude pattern.');
+    // Until the read after the apply is in, the store shows the view before it: a profile saved
+    // meanwhile would keep the old patterns, so saving waits like any load.
+    set({ loading: true });
     try {
       await callCommand('rpc_sparse_set_profile', { repoId, patterns: sparsePatterns(includes, excludes), cone });
     } catch (error) {
+      if (get().repoId === repoId) set({ loading: false });
       throw openShapeRecovery('sparse-apply', error, includes[0] ?? excludes[0] ?? 'Sparse profile', `${includes.length} include / ${excludes.length} exclude`);
     }
     await get().load(repoId);
