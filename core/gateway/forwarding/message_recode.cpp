@@ -13,6 +13,18 @@ grpc::Status recode(const google::protobuf::Descriptor& type, const grpc::ByteBu
                     std::unique_ptr<google::protobuf::Message>* decoded) {
   if (grpc::Status st = wire::check_size(in.Length()); !st.ok()) return st;
   std::string bytes = wire::byte_buffer_to_string(in);
+  // Writing again changes nothing a reader can see when the check finds no unknown field and the
+  // type holds no float: the buffer travels on as it came, without being parsed and written (most
+  // of the gateway's work on a page of history).
+  if (decoded == nullptr && !wire::may_hold_float(type)) {
+    wire::CheckResult checked = wire::check(type, bytes);
+    if (checked.error) return grpc::Status(grpc::StatusCode::INTERNAL, checked.error->text());
+    if (!checked.has_unknown_fields) {
+      grpc::ByteBuffer same(in);
+      out->Swap(&same);
+      return grpc::Status::OK;
+    }
+  }
   const google::protobuf::Message* prototype =
       google::protobuf::MessageFactory::generated_factory()->GetPrototype(&type);
   std::unique_ptr<google::protobuf::Message> msg(prototype->New());

@@ -208,6 +208,8 @@ class Reader {
   bool unknown_ = false;
 };
 
+}  // namespace
+
 // Whether a message type can hold a float anywhere below it; cached because it is asked per message sent.
 bool may_hold_float(const Descriptor& type) {
   static std::mutex mu;
@@ -227,6 +229,8 @@ bool may_hold_float(const Descriptor& type) {
   cache[&type] = result;
   return result;
 }
+
+namespace {
 
 template <class Visit>
 bool walk_floats(const google::protobuf::Message& msg, Visit&& visit) {

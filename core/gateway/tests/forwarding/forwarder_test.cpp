@@ -1,5 +1,6 @@
 // Forwarding through the gateway's generic forwarder, against a scripted raw backend that sees and
 // sends the exact bytes.
+#include <grpcpp/generic/generic_stub.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <thread>
 
 #include "support/harness.h"
+#include "ostrel/proto/traits.h"
 #include "ostrel/proto/wire.h"
 #include "ostrel/common/testing/ports.h"
 
@@ -187,6 +189,72 @@ TEST(Forward, TableCoversTheTwelveServicesFromTheDescriptors) {
     ASSERT_NE(route, nullptr);
     EXPECT_EQ(route->read_only, r.read_only);
     EXPECT_EQ(route->repository ? route->repository->name() : "", r.repository);
+  }
+}
+
+// A reply goes on as the backend wrote it, unless writing it again changes what it says: unknown
+// fields are dropped and a -0.0 float is not written, in a stream as in a unary reply.
+TEST(Forward, RepliesAreWrittenAgainOnlyWhereThatChangesThem) {
+  v1::GenerateResolutionResponse resolution;
+  resolution.set_text("t");
+  const std::string plain_resolution = resolution.SerializeAsString();
+  resolution.set_confidence(-0.0f);
+  const std::string negative_zero = resolution.SerializeAsString();
+  ASSERT_NE(negative_zero, plain_resolution);  // protobuf itself writes the -0.0
+  v1::HistoryEntryBatch batch;
+  for (int i = 0; i < 3; ++i) {
+    auto* e = batch.add_entries();
+    e->set_commit_id(std::string(40, static_cast<char>('a' + i)));
+    e->set_summary("entry " + std::to_string(i));
+    e->add_parents(std::string(40, 'f'));
+  }
+  const std::string batch_bytes = batch.SerializeAsString();
+  struct Case {
+    const char* name;
+    std::string method, sent, received;
+  };
+  std::vector<Case> cases = {
+      {"plain unary reply", kEpoch, epoch_reply(5), epoch_reply(5)},
+      {"unknown field in a unary reply", kEpoch, epoch_reply(5) + kUnknownField, epoch_reply(5)},
+      {"-0.0 float in a unary reply", "/gitclient.v1.AIService/GenerateResolution", negative_zero, plain_resolution},
+      {"plain stream message", "/gitclient.v1.RepositoryService/GetHistoryBatches", batch_bytes, batch_bytes},
+      {"unknown field in a stream message", "/gitclient.v1.RepositoryService/GetHistoryBatches",
+       batch_bytes + kUnknownField, batch_bytes},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawBackend backend([&](const BackendCall&) { return reply_with({c.sent}); });
+    InProcessGateway gw(backend.address());
+    auto channel = gw.channel();
+    grpc::GenericStub stub(channel);
+    grpc::ClientContext ctx;
+    grpc::CompletionQueue cq;
+    grpc::Slice request_slice(std::string{});
+    grpc::ByteBuffer request(&request_slice, 1);
+    // Read as a stream whatever the method: each message the caller gets, as bytes.
+    auto call = stub.PrepareCall(&ctx, c.method, &cq);
+    void* tag = nullptr;
+    bool ok = false;
+    call->StartCall(reinterpret_cast<void*>(1));
+    ASSERT_TRUE(cq.Next(&tag, &ok) && ok);
+    call->Write(request, reinterpret_cast<void*>(2));
+    ASSERT_TRUE(cq.Next(&tag, &ok) && ok);
+    call->WritesDone(reinterpret_cast<void*>(3));
+    ASSERT_TRUE(cq.Next(&tag, &ok) && ok);
+    std::vector<std::string> got;
+    for (;;) {
+      grpc::ByteBuffer reply;
+      call->Read(&reply, reinterpret_cast<void*>(4));
+      if (!cq.Next(&tag, &ok) || !ok) break;
+      got.push_back(wire::byte_buffer_to_string(reply));
+    }
+    grpc::Status st;
+    call->Finish(&st, reinterpret_cast<void*>(5));
+    ASSERT_TRUE(cq.Next(&tag, &ok));
+    EXPECT_TRUE(st.ok()) << st.error_message();
+    EXPECT_EQ(got, std::vector<std::string>{c.received});
+    cq.Shutdown();
+    while (cq.Next(&tag, &ok)) {}
   }
 }
 

@@ -32,15 +32,25 @@ Session::~Session() {
 }
 
 Reply Session::call(const std::string& cmd, const Json& args) {
+  auto line = call_line(cmd, args);
+  if (!line) return Reply{nullptr, "no answer"};
+  return reply_of(*line);
+}
+
+std::optional<std::string> Session::call_line(const std::string& cmd, const Json& args) {
   long id = next_id_++;
   Json line = Json::object();
   line["id"] = id;
   line["cmd"] = cmd;
   line["args"] = args;
   harness_->send(line.dump());
+  // An answer with a result begins with its id (the key sorts first, and a text answer is
+  // written that way): it is known without reading the rest of the line.
+  const std::string own = "{\"id\":" + std::to_string(id) + ",";
   // The first call waits for the whole stack to start.
   auto timeout = id == 1 ? std::chrono::seconds(90) : std::chrono::seconds(60);
   while (auto text = harness_->read_line(timeout)) {
+    if (text->starts_with(own)) return text;
     Json j = Json::parse(*text);
     if (j.contains("event")) {
       events_.push_back(std::move(j));
@@ -54,11 +64,16 @@ Reply Session::call(const std::string& cmd, const Json& args) {
       ADD_FAILURE() << "answer to another call: " << j.dump();
       continue;
     }
-    if (j.contains("error")) return Reply{nullptr, j["error"].get<std::string>()};
-    return Reply{std::move(j["result"]), std::nullopt};
+    return text;
   }
   ADD_FAILURE() << cmd << ": no answer; " << harness_->stderr_text();
-  return Reply{nullptr, "no answer"};
+  return std::nullopt;
+}
+
+Reply Session::reply_of(const std::string& line) {
+  Json j = Json::parse(line);
+  if (j.contains("error")) return Reply{nullptr, j["error"].get<std::string>()};
+  return Reply{std::move(j["result"]), std::nullopt};
 }
 
 long Session::send(const std::string& cmd, const Json& args) {

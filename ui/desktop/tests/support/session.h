@@ -30,6 +30,10 @@ class Session {
 
   // Sends one command and waits for its answer; events that arrive meanwhile are kept.
   Reply call(const std::string& cmd, const commands::Json& args);
+  // As call(), but the answer's line as the harness wrote it, unread (none when no answer came);
+  // reply_of() reads it.
+  std::optional<std::string> call_line(const std::string& cmd, const commands::Json& args);
+  static Reply reply_of(const std::string& line);
   // Sends one command without waiting; its answer is taken later with answer().
   long send(const std::string& cmd, const commands::Json& args);
   // The answer of a command sent with send(), waiting for it; other answers and events that

@@ -46,6 +46,10 @@ HarnessProcess::HarnessProcess(const std::string& program,
                                const std::map<std::string, std::optional<std::string>>& env) {
   int in[2], out[2], err[2];
   if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC) || ::pipe2(err, O_CLOEXEC)) std::abort();
+  // Room for a whole long answer (a page of history is some 400 KB), which the window gets in one
+  // piece: with the default 64 KiB the harness waits for this reader after every piece. A refusal
+  // keeps the default.
+  ::fcntl(out[0], F_SETPIPE_SZ, 1 << 20);
   std::vector<std::string> entries;
   std::map<std::string, std::string> merged;
   for (char** e = environ; *e; ++e) {
@@ -106,8 +110,10 @@ void HarnessProcess::close_input() {
 
 std::optional<std::string> HarnessProcess::read_line(std::chrono::milliseconds timeout) {
   auto deadline = std::chrono::steady_clock::now() + timeout;
+  std::size_t searched = 0;  // a long line is searched for its end once, not again per read
   for (;;) {
-    auto nl = buffer_.find('\n');
+    auto nl = buffer_.find('\n', searched);
+    searched = buffer_.size();
     if (nl != std::string::npos) {
       std::string line = buffer_.substr(0, nl);
       buffer_.erase(0, nl + 1);
@@ -117,10 +123,13 @@ std::optional<std::string> HarnessProcess::read_line(std::chrono::milliseconds t
     if (left.count() <= 0) return std::nullopt;
     pollfd p{out_, POLLIN, 0};
     if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
-    char buf[65536];
-    ssize_t n = ::read(out_, buf, sizeof buf);
+    // Read straight into the buffer, in large pieces.
+    constexpr std::size_t kChunk = 256 * 1024;
+    std::size_t had = buffer_.size();
+    buffer_.resize(had + kChunk);
+    ssize_t n = ::read(out_, buffer_.data() + had, kChunk);
+    buffer_.resize(n > 0 ? had + static_cast<std::size_t>(n) : had);
     if (n <= 0) return std::nullopt;
-    buffer_.append(buf, n);
   }
 }
 

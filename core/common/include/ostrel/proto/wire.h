@@ -46,6 +46,10 @@ std::optional<DecodeError> decode(std::string_view bytes, google::protobuf::Mess
 // Serializes `msg` canonically: -0.0 floats are not written.
 std::string encode(const google::protobuf::Message& msg);
 
+// Whether a message of `type` can hold a float anywhere below it (the only fields that writing
+// canonically may change).
+bool may_hold_float(const google::protobuf::Descriptor& type);
+
 // True when writing `msg` needs the float fix-up (some float field holds -0.0).
 bool has_negative_zero(const google::protobuf::Message& msg);
 // Turns every -0.0 float in `msg` (recursively) into 0.0.
