@@ -6,8 +6,10 @@ namespace ostrel::desktop::shell {
 using commands::Json;
 
 const std::string& bridge_script() {
-  // Requests go out as {name, args: JSON text}; answers come back as JSON text, so no value ever
-  // passes through the engine's own conversions. Rejections are plain strings.
+  // A request goes out as one text: the arguments' JSON, a line break, the name. JSON.stringify
+  // writes no line break, so the first one ends the arguments; one string is the cheapest value
+  // for the engine to carry and for the host to read. Answers come back as JSON text, so no value
+  // ever passes through the engine's own conversions. Rejections are plain strings.
   static const std::string kScript = R"JS((() => {
   'use strict';
   if (window !== window.top || window.__OSTREL_BRIDGE__) return;
@@ -27,7 +29,7 @@ const std::string& bridge_script() {
     } catch (error) {
       return Promise.reject('the arguments are not JSON: ' + asText(error));
     }
-    return post({ name, args: text }).then(
+    return post(text + '\n' + name).then(
       (reply) => {
         const answer = JSON.parse(reply);
         if (Object.prototype.hasOwnProperty.call(answer, 'error')) throw answer.error;
@@ -68,7 +70,7 @@ const std::string& bridge_script() {
     const region = event.target.closest('[data-ostrel-drag-region]');
     if (!region) return;
     if (event.target.closest('button, input, textarea, select, a, [role="button"], [role="menu"], [data-no-drag]')) return;
-    post({ name: 'shell:start_dragging', args: '{}' }).catch(() => {});
+    post('{}\nshell:start_dragging').catch(() => {});
   }, true);
 })();
 )JS";
@@ -88,17 +90,24 @@ bool is_app_uri(std::string_view uri, std::string_view app_origin, std::string_v
   return under(app_origin) || under(dev_server_url);
 }
 
-Result<BridgeMessage> read_bridge_message(const std::optional<std::string>& name, bool name_is_string,
-                                          std::string_view args_json) {
-  if (!name || !name_is_string) return Error{ErrorCode::kInvalidArgument, "invoke needs the command name as text"};
+std::string_view posted_name(std::string_view text) {
+  auto cut = text.find('\n');
+  return cut == std::string_view::npos ? std::string_view() : text.substr(cut + 1);
+}
+
+Result<BridgeMessage> read_bridge_message(const std::optional<std::string>& text) {
+  auto cut = text ? text->find('\n') : std::string::npos;
+  if (cut == std::string::npos) return Error{ErrorCode::kInvalidArgument, "invoke needs the command name as text"};
+  std::string_view args_json = std::string_view(*text).substr(0, cut);
   // The harness's nesting limit holds here too: a value nested deeper is refused before any
   // command could copy or write it recursively.
   if (auto checked = json::parse_limited(args_json); !checked && checked.error().message.starts_with("nesting"))
     return Error{ErrorCode::kInvalidArgument, checked.error().message};
+  // Read again in order: the limited reader's value sorts the keys.
   Json args = Json::parse(args_json, nullptr, false);
   if (args.is_discarded() || !args.is_object())
     return Error{ErrorCode::kInvalidArgument, "invoke needs the arguments as an object"};
-  return BridgeMessage{*name, std::move(args)};
+  return BridgeMessage{std::string(text->substr(cut + 1)), std::move(args)};
 }
 
 std::string answer_text(commands::Answer answer) {

@@ -29,14 +29,17 @@ std::string_view event_delivery_body();
 // when one is configured. Nothing else may navigate the view or reach the bridge.
 bool is_app_uri(std::string_view uri, std::string_view app_origin, std::string_view dev_server_url);
 
-// One invoke as the script posts it: the name (any JSON value) and the arguments as JSON text.
+// One invoke as the script posts it: one text, the arguments' JSON, a line break, the name (any
+// text, line breaks and NULs included).
 struct BridgeMessage {
   std::string name;
   commands::Json args;
 };
-// Reads a posted message; the error is the text the page's promise rejects with.
-Result<BridgeMessage> read_bridge_message(const std::optional<std::string>& name_text_or_none, bool name_is_string,
-                                          std::string_view args_json);
+// The name of a posted text, or empty when it has none.
+std::string_view posted_name(std::string_view text);
+// Reads a posted text (none when the page posted another kind of value); the error is the text
+// the page's promise rejects with.
+Result<BridgeMessage> read_bridge_message(const std::optional<std::string>& text);
 
 // The answer as the script reads it: {"value": …} or {"error": "…"}; invalid UTF-8 is replaced.
 std::string answer_text(commands::Answer answer);

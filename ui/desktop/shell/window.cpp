@@ -127,20 +127,14 @@ struct Window::Impl : ShellControls, commands::EventSink, std::enable_shared_fro
 
 namespace {
 
-std::optional<std::string> string_property(JSCValue* object, const char* key, bool& is_string) {
-  is_string = false;
-  JSCValue* value = jsc_value_object_get_property(object, key);
-  if (!value) return std::nullopt;
-  std::optional<std::string> out;
-  if (jsc_value_is_string(value)) {
-    is_string = true;
-    gchar* text = jsc_value_to_string(value);
-    out = text;
-    g_free(text);
-  } else if (!jsc_value_is_undefined(value)) {
-    out = std::string();
-  }
-  g_object_unref(value);
+// The posted value's text, whole: NULs inside it are kept, not taken for its end.
+std::optional<std::string> posted_text(JSCValue* value) {
+  if (!jsc_value_is_string(value)) return std::nullopt;
+  GBytes* bytes = jsc_value_to_string_as_bytes(value);
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  std::string out(data ? data : "", data ? size : 0);
+  g_bytes_unref(bytes);
   return out;
 }
 
@@ -179,23 +173,16 @@ class PendingReply {
 }  // namespace
 
 gboolean Window::Impl::on_message(JSCValue* value, WebKitScriptMessageReply* reply) {
-  bool name_is_string = false;
-  std::optional<std::string> name;
-  std::optional<std::string> args_text;
-  if (jsc_value_is_object(value)) {
-    name = string_property(value, "name", name_is_string);
-    bool args_is_string = false;
-    args_text = string_property(value, "args", args_is_string);
-    if (!args_is_string) args_text.reset();
-  }
-  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value), name_is_string ? *name : "");
+  std::optional<std::string> text = posted_text(value);
+  auto pending =
+      std::make_shared<PendingReply>(reply, jsc_value_get_context(value), std::string(posted_name(text.value_or(""))));
   commands::Responder responder([pending](commands::Answer answer) { pending->send(answer_text(std::move(answer))); });
   const gchar* uri = webkit_web_view_get_uri(view);
   if (!uri || !is_app(uri)) {
     responder.fail("Commands are answered only for the application's own page");
     return TRUE;
   }
-  auto message = read_bridge_message(name, name_is_string, args_text.value_or(""));
+  auto message = read_bridge_message(text);
   if (!message) {
     responder.fail(message.error().message);
     return TRUE;

@@ -54,6 +54,11 @@ TEST_F(ShellBridge, RefusalsArriveAsPlainTexts) {
   std::vector<Case> cases = {
       {js("rpc_no_such_command"), "{}", "Command rpc_no_such_command not found"},
       {js("rpc_stage "), "{}", "Command rpc_stage  not found"},
+      // A name is taken whole: neither a NUL nor a line break ends it early.
+      {js(std::string("rpc_repo_get_status\0x", 21)), "{}",
+       std::string("Command rpc_repo_get_status\0x not found", 39)},
+      {js("rpc_repo_get_status\nx"), "{}", "Command rpc_repo_get_status\nx not found"},
+      {js("\nrpc_repo_get_status"), "{}", "Command \nrpc_repo_get_status not found"},
       {js("rpc_repo_get_status"), "{}", ""},  // the core's missing-key text, checked below
       {"42", "{}", "invoke needs the command name as text"},
       {js("rpc_repo_get_status"), "[1]", "invoke needs the arguments as an object"},
