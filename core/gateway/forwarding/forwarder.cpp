@@ -33,11 +33,24 @@ void copy_metadata(const Map& from, Add add) {
   }
 }
 
+// Counts a call from its first member's construction to its last member's destruction, so the
+// count falls only once the client context has let its channel go.
+class LiveToken {
+ public:
+  explicit LiveToken(LiveCalls& live) : live_(live) { live_.enter(); }
+  ~LiveToken() { live_.leave(); }
+  LiveToken(const LiveToken&) = delete;
+  LiveToken& operator=(const LiveToken&) = delete;
+
+ private:
+  LiveCalls& live_;
+};
+
 // One forwarded call: the caller's side (this reactor) and the backend's side (`backend_`).
 class ForwardCall final : public grpc::ServerGenericBidiReactor {
  public:
-  ForwardCall(grpc::GenericCallbackServerContext* ctx, const ForwardRoute* route)
-      : sctx_(ctx), route_(route), backend_(this) {
+  ForwardCall(LiveCalls& live, grpc::GenericCallbackServerContext* ctx, const ForwardRoute* route)
+      : live_(live), sctx_(ctx), route_(route), backend_(this) {
     if (route_ == nullptr) {
       Finish(Status(StatusCode::UNIMPLEMENTED, ""));
       return;
@@ -217,6 +230,7 @@ class ForwardCall final : public grpc::ServerGenericBidiReactor {
     if (refs_.fetch_sub(1) == 1) delete this;
   }
 
+  LiveToken live_;  // first member: destroyed last
   grpc::GenericCallbackServerContext* sctx_;
   const ForwardRoute* route_;
   Backend backend_;
@@ -235,8 +249,24 @@ class ForwardCall final : public grpc::ServerGenericBidiReactor {
 
 }  // namespace
 
+void LiveCalls::enter() {
+  std::lock_guard g(mu_);
+  ++count_;
+}
+
+void LiveCalls::leave() {
+  // Notified under the lock: the waiter may destroy this as soon as it can take the lock again.
+  std::lock_guard g(mu_);
+  if (--count_ == 0) none_.notify_all();
+}
+
+void LiveCalls::wait_none() {
+  std::unique_lock g(mu_);
+  none_.wait(g, [this] { return count_ == 0; });
+}
+
 grpc::ServerGenericBidiReactor* Forwarder::CreateReactor(grpc::GenericCallbackServerContext* ctx) {
-  return new ForwardCall(ctx, table_.find(ctx->method()));
+  return new ForwardCall(live_, ctx, table_.find(ctx->method()));
 }
 
 }  // namespace ostrel::gateway::forwarding
