@@ -17,6 +17,18 @@ export function launchBrowser() {
 }
 
 /**
+ * Seeds local storage with `storage` before the page's scripts run on its next load, once per tab
+ * session (a reload keeps what the page wrote). Returns the script's disposable.
+ */
+export function seedStorage(page, storage) {
+  return page.addInitScript((entries) => {
+    if (sessionStorage.getItem('__seeded')) return;
+    sessionStorage.setItem('__seeded', '1');
+    for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, value);
+  }, storage);
+}
+
+/**
  * A fresh context and page. `storage` seeds local storage before any page script runs; `bridge`
  * installs a fake desktop bridge after `bridgeDelayMs` (or at once; null for never).
  */
@@ -40,13 +52,7 @@ export async function openPage(
       window.__recordPolicyViolation(`${event.violatedDirective} ${event.blockedURI}`);
     });
   });
-  if (storage) {
-    await page.addInitScript((entries) => {
-      if (sessionStorage.getItem('__seeded')) return;
-      sessionStorage.setItem('__seeded', '1');
-      for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, value);
-    }, storage);
-  }
+  if (storage) await seedStorage(page, storage);
   if (bridgeDelayMs !== null) {
     await page.addInitScript((delay) => {
       const install = () => {

@@ -7,7 +7,7 @@ import { join } from 'node:path';
 import { describe, it as nodeIt } from 'node:test';
 import { createServer } from 'node:http';
 import { fileURLToPath } from 'node:url';
-import { TEST_LIMIT_MS } from './browser.mjs';
+import { TEST_LIMIT_MS, settled } from './browser.mjs';
 import {
   caughtUp,
   commitFile,
@@ -103,7 +103,11 @@ describe('commit panel, hunk staging and the lens on the real core', { skip }, (
     const { page } = await openPanel(repo);
     const staged = () => git(repo, 'diff', '--cached', '--name-only').trim().split('\n').filter(Boolean).sort();
 
-    // A drag with the pointer from the unstaged row into the staged section.
+    // A drag with the pointer from the unstaged row into the staged section. The boxes are read
+    // once the panel has stopped moving and the pointer rests on the row: a box read while the
+    // panel still lays out sends the press and the release to places that have moved on.
+    await settled(page);
+    await row(page, 'drag.txt', 'false').hover();
     const from = await row(page, 'drag.txt', 'false').boundingBox();
     const to = await page.getByTestId('section-staged').boundingBox();
     await page.mouse.move(from.x + 30, from.y + from.height / 2);
