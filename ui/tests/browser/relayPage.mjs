@@ -6,7 +6,7 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { after, afterEach, before } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { CONVERGENCE_MS, eventually, launchBrowser, openPage, seedStorage, settled } from './browser.mjs';
+import { CONVERGENCE_MS, eventually, launchBrowser, pageKeeper, settled } from './browser.mjs';
 import { HARNESS_MISSING, harnessProgram, installRelayBridge, relayPolicy, startRelay } from './relay.mjs';
 import { startPageServer } from './server.mjs';
 
@@ -40,106 +40,19 @@ export async function startStack({ env, root = harnessDist } = {}) {
     throw error;
   }
   const opened = [];
-  // One page is kept from test to test: a new context's first load costs several times a load in a
-  // page that is already open. What a test adds to it (init scripts, exposed functions, listeners,
-  // permissions, storage) is taken off again after the test; a test that changes it in a way that
-  // cannot be undone (a page clock, routes, extra headers) leaves it to be closed instead.
-  let kept = null;
-  const keepPage = (session) => {
-    const undo = [];
-    const state = { session, undo, spoiled: false, inUse: true };
-    const { page } = session;
-    const recorded = (name) => {
-      const original = page[name].bind(page);
-      page[name] = async (...args) => {
-        const disposable = await original(...args);
-        undo.push(() => disposable.dispose());
-        return disposable;
-      };
-    };
-    for (const name of ['addInitScript', 'exposeFunction', 'exposeBinding']) recorded(name);
-    for (const name of ['on', 'once', 'addListener', 'prependListener', 'prependOnceListener']) {
-      const original = page[name].bind(page);
-      page[name] = (event, handler) => {
-        undo.push(() => page.off(event, handler));
-        return original(event, handler);
-      };
-    }
-    for (const name of ['route', 'routeFromHAR', 'routeWebSocket', 'setExtraHTTPHeaders', 'close']) {
-      const original = page[name].bind(page);
-      page[name] = (...args) => {
-        state.spoiled = true;
-        return original(...args);
-      };
-    }
-    const clock = page.clock;
-    Object.defineProperty(page, 'clock', {
-      get: () => {
-        state.spoiled = true;
-        return clock;
-      },
-    });
-    return state;
-  };
-  const reuseKept = async ({ storage, colorScheme = 'light', reducedMotion = 'no-preference', viewport = { width: 1280, height: 800 } } = {}) => {
-    const { page } = kept.session;
-    kept.inUse = true;
-    await page.setViewportSize(viewport);
-    await page.emulateMedia({ colorScheme, reducedMotion });
-    // Through the kept page's own addInitScript, so that the seeding goes with the test.
-    if (storage) await seedStorage(page, storage);
-    return kept.session;
-  };
-  // Leaves the kept page as a fresh one starts: no document, empty storage, no grants, the pointer
-  // off the page, nothing the test added still attached.
-  const releaseKept = async () => {
-    const state = kept;
-    state.inUse = false;
-    if (state.spoiled) {
-      kept = null;
-      await state.session.context.close();
-      return;
-    }
-    try {
-      for (const step of state.undo.splice(0).reverse()) await step();
-      const { page, context } = state.session;
-      await page.goto('about:blank');
-      const devtools = await context.newCDPSession(page);
-      await devtools.send('Storage.clearDataForOrigin', { origin: pages.origin, storageTypes: 'all' });
-      await devtools.detach();
-      await context.clearPermissions();
-      await page.mouse.move(-1, -1);
-    } catch (error) {
-      kept = null;
-      await state.session.context.close().catch(() => {});
-      throw error;
-    }
-  };
+  // One page kept from test to test (browser.mjs), with the relay's bridge for good.
+  const keeper = pageKeeper(browser, { origins: () => [pages.origin], setUp: (session) => installRelayBridge(session.page, relay) });
   return {
     relay,
     origin: pages.origin,
     /**
      * A page (`browser.mjs` options) talking to the relay, not yet navigated; its policy
      * violations and page errors fail the test when `closePages()` runs. `prepare(session)` runs
-     * before the relay's bridge goes in (a page clock has to be installed first); such a page is a
-     * fresh context's, as is a second page open at the same time.
+     * before the relay's bridge goes in (a page clock has to be installed first).
      */
     async openPage(options, prepare) {
-      if (!prepare && kept && !kept.inUse) {
-        const session = await reuseKept(options);
-        opened.push(session);
-        return session;
-      }
-      const { storage, ...rest } = options ?? {};
-      const keepable = !prepare && !kept;
-      const session = await openPage(browser, keepable ? rest : options);
+      const session = await keeper.open(options, prepare);
       opened.push(session);
-      await prepare?.(session);
-      await installRelayBridge(session.page, relay);
-      if (keepable) {
-        kept = keepPage(session);
-        if (storage) await reuseKept(options);
-      }
       return session;
     },
     /** The stores page connected to the relay. */
@@ -151,7 +64,7 @@ export async function startStack({ env, root = harnessDist } = {}) {
     },
     async closePages() {
       for (const session of opened.splice(0)) {
-        const { context, page, violations, pageErrors } = session;
+        const { page, violations, pageErrors } = session;
         // A page that fell to the error page shows nothing a later wait can find; say why here.
         const fallen = await page
           .evaluate(() => {
@@ -159,8 +72,7 @@ export async function startStack({ env, root = harnessDist } = {}) {
             return alert ? alert.textContent : null;
           })
           .catch(() => null);
-        if (kept?.session === session) await releaseKept();
-        else await context.close();
+        await keeper.release(session);
         assert.equal(fallen, null, 'the page fell to its error page');
         assert.deepEqual(violations.splice(0), [], 'content security policy violations');
         assert.deepEqual(pageErrors.splice(0), [], 'page errors');
