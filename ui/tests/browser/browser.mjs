@@ -239,9 +239,10 @@ export const dropOnSparseInclude = (page, uriList) =>
 /**
  * The hooks every browser suite shares: one browser per file, its page servers (name → dist folder,
  * or [dist, server options]) started before the tests and closed after, and after each test every
- * page it opened closed with no policy violation or page error. `suite.open(options)` opens a page.
+ * page it opened closed with no policy violation or page error. `suite.open(options)` opens a page:
+ * the one kept from test to test (pageKeeper) unless `reusePages` is false.
  */
-export function browserSuite(sites = {}, { checkPageErrors = true } = {}) {
+export function browserSuite(sites = {}, { checkPageErrors = true, reusePages = true } = {}) {
   const suite = { browser: undefined, opened: [] };
   let pages;
   // Pages kept from test to test, one per viewport: a new context's first load costs several times
@@ -279,7 +280,7 @@ export function browserSuite(sites = {}, { checkPageErrors = true } = {}) {
     }
   });
   suite.open = async (options) => {
-    const session = await pages.open(options);
+    const session = reusePages ? await pages.open(options) : await openPage(suite.browser, options);
     suite.opened.push(session);
     return session;
   };
