@@ -20,10 +20,14 @@ export function launchBrowser() {
  * A fresh context and page. `storage` seeds local storage before any page script runs; `bridge`
  * installs a fake desktop bridge after `bridgeDelayMs` (or at once; null for never).
  */
-export async function openPage(
-  browser,
-  { storage, bridgeDelayMs = null, colorScheme = 'light', reducedMotion = 'no-preference', viewport = { width: 1280, height: 800 } } = {},
-) {
+export async function openPage(browser, options = {}) {
+  const session = await newSession(browser, options);
+  await prepareSession(session.page, options);
+  return session;
+}
+
+/** A context and page at a size and look, recording policy violations and page errors. */
+async function newSession(browser, { colorScheme = 'light', reducedMotion = 'no-preference', viewport = { width: 1280, height: 800 } } = {}) {
   const context = await browser.newContext({ colorScheme, reducedMotion, viewport });
   // Waits for a condition may take long on a loaded machine; a failing one still ends.
   context.setDefaultTimeout(CONVERGENCE_MS);
@@ -40,6 +44,11 @@ export async function openPage(
       window.__recordPolicyViolation(`${event.violatedDirective} ${event.blockedURI}`);
     });
   });
+  return { context, page, violations, pageErrors };
+}
+
+/** The seeded storage and the fake bridge of `openPage`, as init scripts of the page. */
+async function prepareSession(page, { storage, bridgeDelayMs = null } = {}) {
   if (storage) {
     await page.addInitScript((entries) => {
       if (sessionStorage.getItem('__seeded')) return;
@@ -73,7 +82,106 @@ export async function openPage(
       }
     }, bridgeDelayMs);
   }
-  return { context, page, violations, pageErrors };
+}
+
+/**
+ * Pages of one browser for a file's tests, one of them kept from test to test: a new context's
+ * first load costs several times a load in a page that is already open. `open(options, prepare)`
+ * gives a page as `openPage` does; `prepare(session)` runs before `setUp(session)` (a page clock
+ * has to be installed before anything else), and such a page is a fresh context's, as is a second
+ * page open at the same time. `release(session)` ends a test's use of a page: the kept one is left
+ * as a fresh one starts (no document, empty storage in `origins()`, no permissions, the pointer off
+ * the page, and nothing the test added to it still attached: init scripts, exposed functions,
+ * listeners); a kept page that the test changed in a way that cannot be undone (a clock, routes,
+ * extra headers) is closed instead, and the next test gets a new one.
+ */
+export function pageKeeper(browser, { origins = () => [], setUp = async () => {} } = {}) {
+  let kept = null;
+  const watch = (session) => {
+    const undo = [];
+    const state = { session, undo, spoiled: false, inUse: true };
+    const { page } = session;
+    for (const name of ['addInitScript', 'exposeFunction', 'exposeBinding']) {
+      const original = page[name].bind(page);
+      page[name] = async (...args) => {
+        const disposable = await original(...args);
+        undo.push(() => disposable.dispose());
+        return disposable;
+      };
+    }
+    for (const name of ['on', 'once', 'addListener', 'prependListener', 'prependOnceListener']) {
+      const original = page[name].bind(page);
+      page[name] = (event, handler) => {
+        undo.push(() => page.off(event, handler));
+        return original(event, handler);
+      };
+    }
+    for (const name of ['route', 'routeFromHAR', 'routeWebSocket', 'setExtraHTTPHeaders', 'close']) {
+      const original = page[name].bind(page);
+      page[name] = (...args) => {
+        state.spoiled = true;
+        return original(...args);
+      };
+    }
+    const clock = page.clock;
+    Object.defineProperty(page, 'clock', {
+      get: () => {
+        state.spoiled = true;
+        return clock;
+      },
+    });
+    return state;
+  };
+  const lend = async (options = {}) => {
+    const { page } = kept.session;
+    kept.inUse = true;
+    await page.setViewportSize(options.viewport ?? { width: 1280, height: 800 });
+    await page.emulateMedia({ colorScheme: options.colorScheme ?? 'light', reducedMotion: options.reducedMotion ?? 'no-preference' });
+    // Through the kept page's own addInitScript, so that these go with the test.
+    await prepareSession(page, options);
+    return kept.session;
+  };
+  return {
+    async open(options = {}, prepare) {
+      if (!prepare && kept && !kept.inUse) return lend(options);
+      if (prepare || kept) {
+        const session = await openPage(browser, options);
+        await prepare?.(session);
+        await setUp(session);
+        return session;
+      }
+      const session = await newSession(browser, options);
+      await setUp(session);
+      kept = watch(session);
+      return lend(options);
+    },
+    async release(session) {
+      if (kept?.session !== session) {
+        await session.context.close();
+        return;
+      }
+      const state = kept;
+      state.inUse = false;
+      if (state.spoiled) {
+        kept = null;
+        await session.context.close();
+        return;
+      }
+      try {
+        for (const step of state.undo.splice(0).reverse()) await step();
+        await session.page.goto('about:blank');
+        const devtools = await session.context.newCDPSession(session.page);
+        for (const origin of origins()) await devtools.send('Storage.clearDataForOrigin', { origin, storageTypes: 'all' });
+        await devtools.detach();
+        await session.context.clearPermissions();
+        await session.page.mouse.move(-1, -1);
+      } catch (error) {
+        kept = null;
+        await session.context.close().catch(() => {});
+        throw error;
+      }
+    },
+  };
 }
 
 // A hung test fails under its own name after this long; a slow but healthy one, on a loaded
@@ -131,16 +239,19 @@ export const dropOnSparseInclude = (page, uriList) =>
 /**
  * The hooks every browser suite shares: one browser per file, its page servers (name → dist folder,
  * or [dist, server options]) started before the tests and closed after, and after each test every
- * page it opened closed with no policy violation or page error. `suite.open(options)` opens a page.
+ * page it opened closed with no policy violation or page error. `suite.open(options)` opens a page:
+ * the one kept from test to test (pageKeeper) unless `reusePages` is false.
  */
-export function browserSuite(sites = {}, { checkPageErrors = true } = {}) {
+export function browserSuite(sites = {}, { checkPageErrors = true, reusePages = true } = {}) {
   const suite = { browser: undefined, opened: [] };
+  let pages;
   // Pages kept from test to test, one per viewport: a new context's first load costs several times
   // a load in a page that is already open.
   const kept = new Map();
   const used = new Set();
   before(async () => {
     suite.browser = await launchBrowser();
+    pages = pageKeeper(suite.browser, { origins: () => Object.keys(sites).map((name) => suite[name].origin) });
     for (const [name, site] of Object.entries(sites)) {
       const [dist, options] = Array.isArray(site) ? site : [site, undefined];
       suite[name] = await startPageServer(dist, options);
@@ -151,11 +262,12 @@ export function browserSuite(sites = {}, { checkPageErrors = true } = {}) {
     for (const name of Object.keys(sites)) await suite[name]?.close();
   });
   afterEach(async () => {
-    const pages = suite.opened.splice(0);
-    for (const { context, violations, pageErrors } of pages) {
-      await context.close();
-      assert.deepEqual(violations, [], 'content security policy violations');
-      if (checkPageErrors) assert.deepEqual(pageErrors, [], 'page errors');
+    const opened = suite.opened.splice(0);
+    for (const session of opened) {
+      await pages.release(session);
+      assert.deepEqual(session.violations.splice(0), [], 'content security policy violations');
+      const errors = session.pageErrors.splice(0);
+      if (checkPageErrors) assert.deepEqual(errors, [], 'page errors');
     }
     // A kept page leaves its document, as a closed one would, and answers for this test only.
     const reused = [...used];
@@ -168,7 +280,7 @@ export function browserSuite(sites = {}, { checkPageErrors = true } = {}) {
     }
   });
   suite.open = async (options) => {
-    const session = await openPage(suite.browser, options);
+    const session = reusePages ? await pages.open(options) : await openPage(suite.browser, options);
     suite.opened.push(session);
     return session;
   };

@@ -7,7 +7,7 @@ import { join } from 'node:path';
 import { describe, it as nodeIt } from 'node:test';
 import { createServer } from 'node:http';
 import { fileURLToPath } from 'node:url';
-import { TEST_LIMIT_MS } from './browser.mjs';
+import { TEST_LIMIT_MS, settled } from './browser.mjs';
 import {
   caughtUp,
   commitFile,
@@ -103,13 +103,28 @@ describe('commit panel, hunk staging and the lens on the real core', { skip }, (
     const { page } = await openPanel(repo);
     const staged = () => git(repo, 'diff', '--cached', '--name-only').trim().split('\n').filter(Boolean).sort();
 
-    // A drag with the pointer from the unstaged row into the staged section.
+    // A drag with the pointer from the unstaged row into the staged section, where the native
+    // mechanism starts no drag (as in a window without one): the page's own pointer drag has to
+    // stage it. Here Chromium would start a native drag, which cancels the pointer's events, so its
+    // drag start is refused before the page sees it. The boxes are read once the panel has stopped
+    // moving and the pointer rests on the row.
+    await page.evaluate(() => {
+      window.__refuseNativeDrag = (event) => {
+        event.preventDefault();
+        event.stopImmediatePropagation();
+      };
+      window.addEventListener('dragstart', window.__refuseNativeDrag, true);
+    });
+    await settled(page);
+    await row(page, 'drag.txt', 'false').hover();
     const from = await row(page, 'drag.txt', 'false').boundingBox();
     const to = await page.getByTestId('section-staged').boundingBox();
     await page.mouse.move(from.x + 30, from.y + from.height / 2);
     await page.mouse.down();
     for (let step = 1; step <= 8; step++) await page.mouse.move(from.x + 30, from.y + ((to.y + to.height / 2 - from.y) * step) / 8);
+    await page.locator('[data-testid="section-staged"][data-drop-target="true"]').waitFor();
     await page.mouse.up();
+    await page.evaluate(() => window.removeEventListener('dragstart', window.__refuseNativeDrag, true));
     await eventually(staged, (paths) => paths.includes('drag.txt'));
     assert.deepEqual(staged(), ['drag.txt']);
     await expectStatusMatchesGit(page, relay, repo);

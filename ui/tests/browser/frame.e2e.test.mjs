@@ -126,6 +126,11 @@ describe('window frame on the real core', { skip }, () => {
     const page = await openApp([repo]);
     await openRecent(page, repo);
     const shellNames = (from) => relay.shellCalls.slice(from).map((call) => call.name);
+    // The shell calls a press sent, read once a round trip on the same socket has come back after them.
+    const shellNamesSent = async (from) => {
+      await page.evaluate(() => window.__OSTREL_BRIDGE__.invoke('shell:app_info'));
+      return shellNames(from).filter((name) => name !== 'shell:app_info');
+    };
 
     // The side panel: 300 + 500 stops at 600, far left stops at 200, and the preset reads "Custom".
     const width = () => page.getByTestId('side-panel').evaluate((panel) => Math.round(panel.getBoundingClientRect().width));
@@ -150,13 +155,13 @@ describe('window frame on the real core', { skip }, () => {
     const bar = await page.getByTestId('top-bar').boundingBox();
     let from = relay.shellCalls.length;
     await page.mouse.click(bar.x + bar.width * 0.55, bar.y + 10);
-    assert.deepEqual(shellNames(from), ['shell:start_dragging']);
+    assert.deepEqual(await shellNamesSent(from), ['shell:start_dragging']);
     for (const target of [repoTab(page, repo), page.getByTestId('layout-button'), page.getByTestId('palette-button')]) {
       from = relay.shellCalls.length;
       await target.click();
       await page.keyboard.press('Escape');
       assert.deepEqual(
-        shellNames(from).filter((name) => name === 'shell:start_dragging'),
+        (await shellNamesSent(from)).filter((name) => name === 'shell:start_dragging'),
         [],
         'no drag from a control',
       );

@@ -13,7 +13,9 @@ const shots = fileURLToPath(new URL('../../build/screenshots/page', import.meta.
 const it = (name, fn) => nodeIt(name, { timeout: TEST_LIMIT_MS }, fn);
 
 assert.ok(existsSync(`${dist}/index.html`), 'ui/dist is missing: run scripts/build.sh (or npm run build in ui/) first');
-const suite = browserSuite({ app: dist, harness: harnessDist }, { checkPageErrors: false });
+// A fresh page per test: the notice tests watch animations from a first load, and on a page kept
+// from an earlier test a settled notice was once seen still clipped.
+const suite = browserSuite({ app: dist, harness: harnessDist }, { checkPageErrors: false, reusePages: false });
 const open = suite.open;
 
 async function gotoHarness(page) {

@@ -6,7 +6,7 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { after, afterEach, before } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { CONVERGENCE_MS, eventually, launchBrowser, openPage, settled } from './browser.mjs';
+import { CONVERGENCE_MS, eventually, launchBrowser, pageKeeper, settled } from './browser.mjs';
 import { HARNESS_MISSING, harnessProgram, installRelayBridge, relayPolicy, startRelay } from './relay.mjs';
 import { startPageServer } from './server.mjs';
 
@@ -40,19 +40,19 @@ export async function startStack({ env, root = harnessDist } = {}) {
     throw error;
   }
   const opened = [];
+  // One page kept from test to test (browser.mjs), with the relay's bridge for good.
+  const keeper = pageKeeper(browser, { origins: () => [pages.origin], setUp: (session) => installRelayBridge(session.page, relay) });
   return {
     relay,
     origin: pages.origin,
     /**
-     * A fresh page (`browser.mjs` options) talking to the relay, not yet navigated; its policy
+     * A page (`browser.mjs` options) talking to the relay, not yet navigated; its policy
      * violations and page errors fail the test when `closePages()` runs. `prepare(session)` runs
      * before the relay's bridge goes in (a page clock has to be installed first).
      */
     async openPage(options, prepare) {
-      const session = await openPage(browser, options);
+      const session = await keeper.open(options, prepare);
       opened.push(session);
-      await prepare?.(session);
-      await installRelayBridge(session.page, relay);
       return session;
     },
     /** The stores page connected to the relay. */
@@ -63,7 +63,8 @@ export async function startStack({ env, root = harnessDist } = {}) {
       return page;
     },
     async closePages() {
-      for (const { context, page, violations, pageErrors } of opened.splice(0)) {
+      for (const session of opened.splice(0)) {
+        const { page, violations, pageErrors } = session;
         // A page that fell to the error page shows nothing a later wait can find; say why here.
         const fallen = await page
           .evaluate(() => {
@@ -71,10 +72,10 @@ export async function startStack({ env, root = harnessDist } = {}) {
             return alert ? alert.textContent : null;
           })
           .catch(() => null);
-        await context.close();
+        await keeper.release(session);
         assert.equal(fallen, null, 'the page fell to its error page');
-        assert.deepEqual(violations, [], 'content security policy violations');
-        assert.deepEqual(pageErrors, [], 'page errors');
+        assert.deepEqual(violations.splice(0), [], 'content security policy violations');
+        assert.deepEqual(pageErrors.splice(0), [], 'page errors');
       }
     },
     async close() {
