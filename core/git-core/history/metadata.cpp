@@ -89,10 +89,8 @@ Result<std::string> history_fingerprint(ServiceContext& ctx, std::string_view re
     if (auto cached = caches.fingerprints.get(key); cached && cached->source == *source) return cached->fingerprint;
   auto fingerprint = build_history_fingerprint(ctx, repo);
   if (!fingerprint) return fingerprint;
-  if (source)
-    caches.fingerprints.put(key, CachedFingerprint{std::move(*source), *fingerprint});
-  else
-    caches.fingerprints.erase(key);
+  if (source) caches.fingerprints.put(key, CachedFingerprint{std::move(*source), *fingerprint});
+  else caches.fingerprints.erase(key);
   return fingerprint;
 }
 

@@ -82,21 +82,49 @@ struct Change {
 
 TEST(HistoryFingerprintCache, EveryReferenceChangeIsSeen) {
   const std::vector<Change> changes = {
-      {"branch created", [](const fs::path& r) { git(r, {"branch", "topic"}); }},
+      {"branch created",
+       [](const fs::path& r) {
+         git(r, {"branch", "topic"});
+       }},
       {"branch moved by a commit", [](const fs::path& r) { commit_file(r, "n", "n", "n"); }},
-      {"branch deleted", [](const fs::path& r) { git(r, {"branch", "-D", "side"}); }},
-      {"branch renamed", [](const fs::path& r) { git(r, {"branch", "-m", "side", "side2"}); }},
-      {"tag added", [](const fs::path& r) { git(r, {"tag", "light"}); }},
-      {"annotated tag added", [](const fs::path& r) { git(r, {"tag", "-a", "-m", "m", "annotated"}); }},
-      {"references packed", [](const fs::path& r) { git(r, {"pack-refs", "--all"}); }, false},
+      {"branch deleted",
+       [](const fs::path& r) {
+         git(r, {"branch", "-D", "side"});
+       }},
+      {"branch renamed",
+       [](const fs::path& r) {
+         git(r, {"branch", "-m", "side", "side2"});
+       }},
+      {"tag added",
+       [](const fs::path& r) {
+         git(r, {"tag", "light"});
+       }},
+      {"annotated tag added",
+       [](const fs::path& r) {
+         git(r, {"tag", "-a", "-m", "m", "annotated"});
+       }},
+      {"references packed",
+       [](const fs::path& r) {
+         git(r, {"pack-refs", "--all"});
+       },
+       false},
       {"packed branch moved",
        [](const fs::path& r) {
          git(r, {"pack-refs", "--all"});
          git(r, {"update-ref", "refs/heads/side", "main~1"});
        }},
-      {"other branch checked out", [](const fs::path& r) { git(r, {"checkout", "-q", "side"}); }},
-      {"HEAD detached", [](const fs::path& r) { git(r, {"checkout", "-q", "--detach", "main~1"}); }},
-      {"branch at HEAD's commit checked out", [](const fs::path& r) { git(r, {"checkout", "-q", "-b", "same"}); }},
+      {"other branch checked out",
+       [](const fs::path& r) {
+         git(r, {"checkout", "-q", "side"});
+       }},
+      {"HEAD detached",
+       [](const fs::path& r) {
+         git(r, {"checkout", "-q", "--detach", "main~1"});
+       }},
+      {"branch at HEAD's commit checked out",
+       [](const fs::path& r) {
+         git(r, {"checkout", "-q", "-b", "same"});
+       }},
       {"remote HEAD pointed elsewhere",
        [](const fs::path& r) {
          git(r, {"update-ref", "refs/remotes/origin/main", "main"});
@@ -158,10 +186,18 @@ TEST(HistoryFingerprintCache, LinkedWorktreesAndGitFilesAreFollowed) {
   };
   settle();
   const std::vector<Change> changes = {
-      {"worktree HEAD detached", [&](const fs::path&) { git(linked, {"checkout", "-q", "--detach", "HEAD~1"}); }},
-      {"worktree's own reference", [&](const fs::path&) { git(linked, {"update-ref", "refs/worktree/x", "HEAD"}); }},
+      {"worktree HEAD detached",
+       [&](const fs::path&) {
+         git(linked, {"checkout", "-q", "--detach", "HEAD~1"});
+       }},
+      {"worktree's own reference",
+       [&](const fs::path&) {
+         git(linked, {"update-ref", "refs/worktree/x", "HEAD"});
+       }},
       {"shared branch moved from the main worktree",
-       [&](const fs::path&) { git(f.repo, {"update-ref", "refs/heads/wt", "main~1"}); }},
+       [&](const fs::path&) {
+         git(f.repo, {"update-ref", "refs/heads/wt", "main~1"});
+       }},
       {"commit behind a .git file", [&](const fs::path&) { commit_file(separate, "c", "c", "c"); }},
   };
   for (const Change& change : changes) {
