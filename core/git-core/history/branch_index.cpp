@@ -10,6 +10,7 @@
 
 #include "service/context.h"
 #include "base/git_runner.h"
+#include "base/text.h"
 #include "history/caches.h"
 #include "base/libgit2.h"
 #include "refs/branch_walk.h"
@@ -106,6 +107,29 @@ int collect_branches(git_repository* repo, git_branch_t kind, std::vector<std::p
 RefsStamp refs_storage_stamp(git_repository* repo) { return stamp_of(repo, walk_ref_dirs); }
 
 RefsStamp ref_files_stamp(git_repository* repo) { return stamp_of(repo, walk_ref_files); }
+
+RefsStamp worktree_ref_files_stamp(git_repository* repo) {
+  std::string own = git_repository_path(repo), common = git_repository_commondir(repo);
+  while (!own.empty() && own.back() == '/') own.pop_back();
+  while (!common.empty() && common.back() == '/') common.pop_back();
+  RefsStamp out;
+  if (own != common) walk_ref_files(out, own + "/refs");
+  return out;
+}
+
+bool refs_stamp_settled(const RefsStamp& stamp, std::chrono::system_clock::time_point taken) {
+  const int64_t taken_seconds = std::chrono::duration_cast<std::chrono::seconds>(taken.time_since_epoch()).count();
+  for (const auto& entry : stamp.entries) {
+    // The summary ends in "<seconds>.<nanoseconds>"; "-" stands for a missing file.
+    const std::string& summary = entry.second;
+    if (summary == "-") continue;
+    const std::size_t colon = summary.rfind(':'), dot = summary.rfind('.');
+    if (colon == std::string::npos || dot == std::string::npos || dot < colon) return false;
+    const std::optional<int64_t> seconds = parse_i64(std::string_view(summary).substr(colon + 1, dot - colon - 1));
+    if (!seconds || taken_seconds - *seconds < 2) return false;
+  }
+  return true;
+}
 
 bool refs_storage_unchanged(const RefsStamp& stamp) {
   if (stamp.entries.empty()) return false;

@@ -4,6 +4,7 @@
 
 #include <git2.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -46,5 +47,14 @@ bool refs_storage_unchanged(const RefsStamp& stamp);
 // up-to-date push does so for its remote-tracking branch): that changes the folder's time, not
 // the files, which a write renames into place and so replaces.
 RefsStamp ref_files_stamp(git_repository* repo);
+// The files under a linked worktree's own "refs" folder (its bisect and worktree references);
+// empty for the main worktree, whose references all live in the common folder.
+RefsStamp worktree_ref_files_stamp(git_repository* repo);
+
+// True when every modification time in the stamp lies at least two seconds before `taken` (when
+// the stamp was read). A reference rewritten again within the same timestamp tick can keep its
+// folder's and its file's stat data (size, time, even a reused inode), so only a stamp older than
+// any tick can vouch that nothing moved.
+bool refs_stamp_settled(const RefsStamp& stamp, std::chrono::system_clock::time_point taken);
 
 }  // namespace ostrel::git_core::history

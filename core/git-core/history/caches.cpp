@@ -23,6 +23,7 @@ void invalidate_repo_ref_caches(ServiceContext& ctx, std::string_view repo_id) {
   std::string key(repo_id);
   c.ahead_behind.erase(key);
   c.metadata.erase(key);
+  c.fingerprints.erase(key);
 }
 
 Result<> refresh_repo_ref_state(ServiceContext& ctx, const std::filesystem::path& repo_path, std::string_view repo_id,

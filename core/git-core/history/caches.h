@@ -37,6 +37,22 @@ struct CachedAheadBehind {
   std::chrono::steady_clock::time_point stored_at;
 };
 
+// What the history fingerprint is read from, in file system terms: the repository's git folder,
+// the stamp of every reference file (the shared ones and a linked worktree's own) and HEAD's
+// content. Equal sources give equal fingerprints.
+struct RefsSource {
+  std::string git_dir;
+  RefsStamp ref_files;
+  RefsStamp worktree_ref_files;
+  std::string head;
+  bool operator==(const RefsSource&) const = default;
+};
+
+struct CachedFingerprint {
+  RefsSource source;
+  std::string fingerprint;
+};
+
 struct CachedHistoryMetadata {
   std::string history_fingerprint;
   std::vector<std::pair<int64_t, uint32_t>> day_buckets;  // (day start, count), ascending
@@ -48,12 +64,13 @@ struct HistoryCaches {
   status::ShardedMap<std::shared_ptr<const BranchIndex>> commit_branches;
   status::ShardedMap<CachedAheadBehind> ahead_behind;
   status::ShardedMap<CachedHistoryMetadata> metadata;
+  status::ShardedMap<CachedFingerprint> fingerprints;
   HistoryWalks walks;
 };
 
 HistoryCaches& history_caches(ServiceContext& ctx);
 
-// Drops the repository's ahead/behind and history metadata entries.
+// Drops the repository's ahead/behind, history fingerprint and history metadata entries.
 void invalidate_repo_ref_caches(ServiceContext& ctx, std::string_view repo_id);
 
 // How the commit-to-branch index is brought up to date after an operation.

@@ -2,13 +2,17 @@
 
 #include <openssl/evp.h>
 
+#include <chrono>
 #include <limits>
+#include <optional>
 #include <map>
 #include <memory>
 
 #include "base/text.h"
 #include "base/git_runner.h"
+#include "history/branch_index.h"
 #include "history/page.h"
+#include "ostrel/common/atomic_file.h"
 #include "ostrel/common/text.h"
 
 namespace ostrel::git_core::history {
@@ -19,6 +23,28 @@ std::optional<int64_t> first_field_i64(std::string_view line) {
   if (start == std::string_view::npos) return std::nullopt;
   line.remove_prefix(start);
   return parse_i64(line.substr(0, line.find_first_of(" \t\v\f\r")));
+}
+
+// The source of the fingerprint when the file system can vouch for it: none when the repository
+// does not open, keeps its references in a reftable, or changed too recently to trust the stamp.
+std::optional<RefsSource> settled_refs_source(const std::filesystem::path& repo_path) {
+  const auto taken = std::chrono::system_clock::now();
+  auto repo = open_repository(repo_path);
+  if (!repo) return std::nullopt;
+  git_repository* r = repo->get();
+  const std::filesystem::path common = git_repository_commondir(r);
+  std::error_code ec;
+  if (std::filesystem::exists(common / "reftable", ec) || ec) return std::nullopt;
+  RefsSource source;
+  source.git_dir = git_repository_path(r);
+  source.ref_files = ref_files_stamp(r);
+  source.worktree_ref_files = worktree_ref_files_stamp(r);
+  auto head = read_file(std::filesystem::path(source.git_dir) / "HEAD");
+  if (!head) return std::nullopt;
+  source.head = std::move(*head);
+  if (!refs_stamp_settled(source.ref_files, taken) || !refs_stamp_settled(source.worktree_ref_files, taken))
+    return std::nullopt;
+  return source;
 }
 
 }  // namespace
@@ -53,11 +79,26 @@ Result<std::string> build_history_fingerprint(const ServiceContext& ctx, const s
   return hex;
 }
 
+Result<std::string> history_fingerprint(ServiceContext& ctx, std::string_view repo_id,
+                                        const std::filesystem::path& repo) {
+  HistoryCaches& caches = history_caches(ctx);
+  std::string key(repo_id);
+  // Read before git runs: a reference moved meanwhile leaves a source the next call no longer finds.
+  std::optional<RefsSource> source = settled_refs_source(repo);
+  if (source)
+    if (auto cached = caches.fingerprints.get(key); cached && cached->source == *source) return cached->fingerprint;
+  auto fingerprint = build_history_fingerprint(ctx, repo);
+  if (!fingerprint) return fingerprint;
+  if (source) caches.fingerprints.put(key, CachedFingerprint{std::move(*source), *fingerprint});
+  else caches.fingerprints.erase(key);
+  return fingerprint;
+}
+
 int64_t day_start(int64_t seconds) { return seconds / 86400 * 86400; }
 
 Result<CachedHistoryMetadata> load_history_metadata(ServiceContext& ctx, std::string_view repo_id,
                                                     const std::filesystem::path& repo) {
-  auto fingerprint = build_history_fingerprint(ctx, repo);
+  auto fingerprint = history_fingerprint(ctx, repo_id, repo);
   if (!fingerprint) return internal_error(fingerprint.error().message);
   HistoryCaches& caches = history_caches(ctx);
   std::string key(repo_id);

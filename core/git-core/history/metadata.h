@@ -14,10 +14,15 @@ namespace ostrel::git_core::history {
 // 64 lower-case hex digits; fails only when "for-each-ref" fails (with its error text).
 Result<std::string> build_history_fingerprint(const ServiceContext& ctx, const std::filesystem::path& repo);
 
+// The same, kept per repository while the file system vouches that no reference file and not
+// HEAD changed since it was computed (see RefsSource); otherwise computed afresh and kept.
+Result<std::string> history_fingerprint(ServiceContext& ctx, std::string_view repo_id,
+                                        const std::filesystem::path& repo);
+
 // The day start (multiple of 86400, truncated toward zero) of a commit time.
 int64_t day_start(int64_t seconds);
 
-// Cached while the fingerprint is unchanged; otherwise recomputed and stored.
+// Cached while the fingerprint (history_fingerprint) is unchanged; otherwise recomputed and stored.
 Result<CachedHistoryMetadata> load_history_metadata(ServiceContext& ctx, std::string_view repo_id,
                                                     const std::filesystem::path& repo);
 

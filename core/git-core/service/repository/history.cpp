@@ -110,7 +110,7 @@ grpc::Status RepositoryServiceImpl::GetHistoryFingerprint(Ctx*, const GetHistory
                                                           GetHistoryFingerprintResponse* resp) {
   RepoRef ref;
   if (auto st = resolve_repo(ctx_, *req, kFoundRepoTexts, &ref); !st.ok()) return st;
-  auto fp = history::build_history_fingerprint(ctx_, ref.path);
+  auto fp = history::history_fingerprint(ctx_, ref.id, ref.path);
   if (!fp) return {grpc::StatusCode::INTERNAL, fp.error().message};
   resp->set_fingerprint(*fp);
   return grpc::Status::OK;

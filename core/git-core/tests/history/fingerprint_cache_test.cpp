@@ -1,0 +1,270 @@
+// The kept history fingerprint: answered from the cache only while the reference files and HEAD
+// stay as they were, recomputed after any change git makes, with git's own answer as the oracle.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "history/metadata.h"
+#include "repo/registry.h"
+#include "service/context.h"
+#include "service/repository_service.h"
+#include "tests/support/fixture.h"
+
+namespace ostrel::git_core::history {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace gitclient::v1;
+using testing::commit_file;
+using testing::git;
+
+const bool kFingerprintEnv = testing::GitEnvironment().add();
+
+// Every reference file a minute into the past, so their stamp is old enough to be trusted.
+void age_refs(const fs::path& git_dir) {
+  const auto past = fs::file_time_type::clock::now() - std::chrono::minutes(1);
+  for (const fs::path& root : {git_dir / "refs", git_dir / "packed-refs"}) {
+    if (!fs::exists(root)) continue;
+    fs::last_write_time(root, past);
+    if (fs::is_directory(root))
+      for (const auto& e : fs::recursive_directory_iterator(root)) fs::last_write_time(e.path(), past);
+  }
+}
+
+int64_t repo_epoch(service::RepositoryServiceImpl& svc, const std::string& id) {
+  grpc::ServerContext rpc_ctx;
+  GetRepoEpochRequest req;
+  req.mutable_repo_id()->set_value(id);
+  GetRepoEpochResponse resp;
+  auto st = svc.GetRepoEpoch(&rpc_ctx, &req, &resp);
+  EXPECT_TRUE(st.ok()) << st.error_message();
+  return resp.timestamp();
+}
+
+std::string served_fingerprint(service::RepositoryServiceImpl& svc, const std::string& id) {
+  grpc::ServerContext rpc_ctx;
+  GetHistoryFingerprintRequest req;
+  req.mutable_repo_id()->set_value(id);
+  GetHistoryFingerprintResponse resp;
+  auto st = svc.GetHistoryFingerprint(&rpc_ctx, &req, &resp);
+  EXPECT_TRUE(st.ok()) << st.error_message();
+  return resp.fingerprint();
+}
+
+// The kept answers against a fresh service of its own that has nothing cached.
+void expect_fresh_answers(testing::RepoFixture& f, const fs::path& path, const std::string& id) {
+  testing::ServiceFixture fresh;
+  const std::string fresh_id = repo::register_repo(fresh.ctx, path);
+  auto expected = build_history_fingerprint(fresh.ctx, path);
+  ASSERT_TRUE(expected.ok()) << expected.error().message;
+  auto kept = history_fingerprint(f.ctx, id, path);
+  ASSERT_TRUE(kept.ok()) << kept.error().message;
+  EXPECT_EQ(*kept, *expected);
+  EXPECT_EQ(served_fingerprint(f.svc, id), *expected);
+  auto meta = load_history_metadata(f.ctx, id, path);
+  auto fresh_meta = load_history_metadata(fresh.ctx, fresh_id, path);
+  ASSERT_TRUE(meta.ok() && fresh_meta.ok());
+  EXPECT_EQ(meta->history_fingerprint, *expected);
+  EXPECT_EQ(meta->day_buckets, fresh_meta->day_buckets);
+  EXPECT_EQ(repo_epoch(f.svc, id), repo_epoch(fresh.svc, fresh_id));
+}
+
+struct Change {
+  const char* name;
+  std::function<void(const fs::path&)> make;
+  bool moves_refs = true;  // false: the same references stored differently
+};
+
+TEST(HistoryFingerprintCache, EveryReferenceChangeIsSeen) {
+  const std::vector<Change> changes = {
+      {"branch created",
+       [](const fs::path& r) {
+         git(r, {"branch", "topic"});
+       }},
+      {"branch moved by a commit", [](const fs::path& r) { commit_file(r, "n", "n", "n"); }},
+      {"branch deleted",
+       [](const fs::path& r) {
+         git(r, {"branch", "-D", "side"});
+       }},
+      {"branch renamed",
+       [](const fs::path& r) {
+         git(r, {"branch", "-m", "side", "side2"});
+       }},
+      {"tag added",
+       [](const fs::path& r) {
+         git(r, {"tag", "light"});
+       }},
+      {"annotated tag added",
+       [](const fs::path& r) {
+         git(r, {"tag", "-a", "-m", "m", "annotated"});
+       }},
+      {"references packed",
+       [](const fs::path& r) {
+         git(r, {"pack-refs", "--all"});
+       },
+       false},
+      {"packed branch moved",
+       [](const fs::path& r) {
+         git(r, {"pack-refs", "--all"});
+         git(r, {"update-ref", "refs/heads/side", "main~1"});
+       }},
+      {"other branch checked out",
+       [](const fs::path& r) {
+         git(r, {"checkout", "-q", "side"});
+       }},
+      {"HEAD detached",
+       [](const fs::path& r) {
+         git(r, {"checkout", "-q", "--detach", "main~1"});
+       }},
+      {"branch at HEAD's commit checked out",
+       [](const fs::path& r) {
+         git(r, {"checkout", "-q", "-b", "same"});
+       }},
+      {"remote HEAD pointed elsewhere",
+       [](const fs::path& r) {
+         git(r, {"update-ref", "refs/remotes/origin/main", "main"});
+         git(r, {"update-ref", "refs/remotes/origin/side", "side"});
+         git(r, {"symbolic-ref", "refs/remotes/origin/HEAD", "refs/remotes/origin/side"});
+       }},
+      {"ref moved twice within a second",
+       [](const fs::path& r) {
+         git(r, {"update-ref", "refs/heads/side", "main"});
+         git(r, {"update-ref", "refs/heads/side", "main~1"});
+       }},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.name);
+    testing::RepoFixture f;
+    commit_file(f.repo, "a", "a", "a");
+    commit_file(f.repo, "b", "b", "b");
+    git(f.repo, {"branch", "side"});
+    git(f.repo, {"update-ref", "refs/remotes/origin/main", "main~1"});
+    git(f.repo, {"symbolic-ref", "refs/remotes/origin/HEAD", "refs/remotes/origin/main"});
+    f.id = repo::register_repo(f.ctx, f.repo);
+    age_refs(f.repo / ".git");
+    auto before = history_fingerprint(f.ctx, f.id, f.repo);
+    ASSERT_TRUE(before.ok());
+    ASSERT_TRUE(load_history_metadata(f.ctx, f.id, f.repo).ok());
+    EXPECT_EQ(*history_fingerprint(f.ctx, f.id, f.repo), *before);
+
+    change.make(f.repo);
+    expect_fresh_answers(f, f.repo, f.id);
+    EXPECT_EQ(*history_fingerprint(f.ctx, f.id, f.repo) != *before, change.moves_refs);
+    // Settled again: kept from now on, and still git's answer.
+    age_refs(f.repo / ".git");
+    expect_fresh_answers(f, f.repo, f.id);
+    expect_fresh_answers(f, f.repo, f.id);
+  }
+}
+
+// A linked worktree has its own HEAD and its own references; a repository whose ".git" is a file
+// reads its folder elsewhere.
+TEST(HistoryFingerprintCache, LinkedWorktreesAndGitFilesAreFollowed) {
+  testing::RepoFixture f;
+  commit_file(f.repo, "a", "a", "a");
+  commit_file(f.repo, "b", "b", "b");
+  const fs::path linked = f.dir.path / "linked";
+  git(f.repo, {"worktree", "add", "-q", "-b", "wt", linked.string()});
+  const std::string linked_id = repo::register_repo(f.ctx, linked);
+  const fs::path separate = f.dir.path / "separate", separate_git = f.dir.path / "separate.git";
+  testing::run({"git", "init", "-q", "-b", "main", "--separate-git-dir", separate_git.string(), separate.string()});
+  commit_file(separate, "a", "a", "a");
+  const std::string separate_id = repo::register_repo(f.ctx, separate);
+
+  const fs::path linked_git = f.repo / ".git" / "worktrees" / "linked";
+  auto settle = [&] {
+    age_refs(f.repo / ".git");
+    age_refs(linked_git);
+    age_refs(separate_git);
+    expect_fresh_answers(f, linked, linked_id);
+    expect_fresh_answers(f, separate, separate_id);
+  };
+  settle();
+  const std::vector<Change> changes = {
+      {"worktree HEAD detached",
+       [&](const fs::path&) {
+         git(linked, {"checkout", "-q", "--detach", "HEAD~1"});
+       }},
+      {"worktree's own reference",
+       [&](const fs::path&) {
+         git(linked, {"update-ref", "refs/worktree/x", "HEAD"});
+       }},
+      {"shared branch moved from the main worktree",
+       [&](const fs::path&) {
+         git(f.repo, {"update-ref", "refs/heads/wt", "main~1"});
+       }},
+      {"commit behind a .git file", [&](const fs::path&) { commit_file(separate, "c", "c", "c"); }},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.name);
+    const std::string linked_before = *history_fingerprint(f.ctx, linked_id, linked);
+    const std::string separate_before = *history_fingerprint(f.ctx, separate_id, separate);
+    change.make({});
+    expect_fresh_answers(f, linked, linked_id);
+    expect_fresh_answers(f, separate, separate_id);
+    EXPECT_TRUE(*history_fingerprint(f.ctx, linked_id, linked) != linked_before ||
+                *history_fingerprint(f.ctx, separate_id, separate) != separate_before);
+    settle();
+  }
+}
+
+// git on PATH behind a script that notes each start, for one scope.
+struct CountedGit {
+  std::string saved = std::getenv("PATH") ? std::getenv("PATH") : "";
+  testing::TempDir bin;
+  fs::path log = bin.path / "starts";
+  CountedGit() {
+    std::string real = testing::run({"sh", "-c", "command -v git"}).out;
+    while (!real.empty() && real.back() == '\n') real.pop_back();
+    std::ofstream(bin.path / "git") << "#!/bin/sh\necho >> '" << log.string() << "'\nexec '" << real << "' \"$@\"\n";
+    fs::permissions(bin.path / "git", fs::perms::owner_all);
+    ::setenv("PATH", (bin.path.string() + ":" + saved).c_str(), 1);
+  }
+  ~CountedGit() { ::setenv("PATH", saved.c_str(), 1); }
+  std::size_t starts() const {
+    std::ifstream in(log);
+    std::size_t n = 0;
+    for (std::string line; std::getline(in, line);) ++n;
+    return n;
+  }
+};
+
+TEST(HistoryFingerprintCache, UnchangedReferencesStartNoGit) {
+  testing::RepoFixture f;
+  commit_file(f.repo, "a", "a", "a");
+  git(f.repo, {"tag", "-a", "-m", "m", "v1"});
+  f.id = repo::register_repo(f.ctx, f.repo);
+  CountedGit counted;
+  const int64_t epoch = repo_epoch(f.svc, f.id);
+  const std::string fingerprint = served_fingerprint(f.svc, f.id);
+  // Freshly written references are not trusted yet: each call asks git.
+  std::size_t started = counted.starts();
+  EXPECT_EQ(served_fingerprint(f.svc, f.id), fingerprint);
+  EXPECT_GT(counted.starts(), started);
+
+  age_refs(f.repo / ".git");
+  EXPECT_EQ(repo_epoch(f.svc, f.id), epoch);
+  started = counted.starts();
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(repo_epoch(f.svc, f.id), epoch);
+    EXPECT_EQ(served_fingerprint(f.svc, f.id), fingerprint);
+  }
+  EXPECT_EQ(counted.starts(), started);
+
+  // A file outside the references changes nothing either; a moved branch does.
+  testing::write(f.repo / "untracked", "x");
+  EXPECT_EQ(repo_epoch(f.svc, f.id), epoch);
+  EXPECT_EQ(counted.starts(), started);
+  commit_file(f.repo, "b", "b", "b");
+  started = counted.starts();
+  EXPECT_NE(served_fingerprint(f.svc, f.id), fingerprint);
+  EXPECT_GT(counted.starts(), started);
+}
+
+}  // namespace
+}  // namespace ostrel::git_core::history
