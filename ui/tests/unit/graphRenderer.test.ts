@@ -210,6 +210,39 @@ describe('renderer: drawing', () => {
     expect([...renderer.activePathSet].sort()).toEqual(['h', 'h-p', 'p', 'p-r', 'r']);
   });
 
+  it('a straight opaque link is filled as the box its stroke covers; a bent, dimmed or glowing one stays stroked', () => {
+    // m forks to a (its lane: straight) and b (the next lane: bent); a goes on straight to r, b bends back to it.
+    const entries = [entry('m', ['a', 'b']), entry('a', ['r']), entry('b', ['r']), entry('r')];
+    const cases: Array<{ name: string; hovered: string | null; dark: boolean; boxes: number; strokedFrom: number[] }> = [
+      { name: 'nothing hovered', hovered: null, dark: true, boxes: 2, strokedFrom: [13, 65] },
+      // Hovering a dims every link but a → r, which glows: all of them stay strokes.
+      { name: 'hover, dark', hovered: 'a', dark: true, boxes: 0, strokedFrom: [13, 13, 39, 65] },
+      // Without glow the lit straight link is a box again, the dimmed ones strokes.
+      { name: 'hover, light', hovered: 'a', dark: false, boxes: 1, strokedFrom: [13, 13, 65] },
+    ];
+    for (const { name, hovered, dark, boxes, strokedFrom } of cases) {
+      const { renderer, clock, calls } = setup(entries);
+      renderer.setThemeMode(dark);
+      renderer.setInteractionState({ ...EMPTY_INTERACTION, hoveredNodeId: hovered });
+      renderer.setScrollTop(1);
+      clock.flush();
+      const layout = renderer.data!;
+      const x = layout.nodesById.get('a')!.x;
+      const filled = calls.filter((c) => c.name === 'fillRect');
+      expect(filled.length, name).toBe(boxes);
+      // The box of a → r: the line's width about its lane, from one node's centre to the other's.
+      if (boxes > 0) expect(filled.map((c) => c.args)).toContainEqual([x - 1, 39, 2, 26 * 2]);
+      expect(
+        calls
+          .filter((c) => c.name === 'moveTo')
+          .map((c) => c.args[1] as number)
+          .filter((y) => y === Math.round(y) && (y - 13) % 26 === 0)
+          .sort((p, q) => p - q),
+        name,
+      ).toEqual(strokedFrom);
+    }
+  });
+
   it('a merge is a diamond 1.3 times the radius in cyber and the radius in simple', () => {
     const { renderer, clock, calls } = setup([entry('m', ['a', 'b']), entry('a'), entry('b')]);
     renderer.setScrollTop(1);

@@ -134,6 +134,10 @@ function tracePath(ctx: CanvasRenderingContext2D, steps: readonly PathStep[], be
   }
 }
 
+/** Whether a link's path is one straight line along the graph's lanes or across them. */
+const isBar = (steps: readonly PathStep[]) =>
+  steps.length === 2 && steps[0].op === 'M' && steps[1].op === 'L' && (steps[0].x === steps[1].x || steps[0].y === steps[1].y);
+
 function shape(ctx: CanvasRenderingContext2D, node: GraphNode, r: number, diamondScale: number) {
   ctx.beginPath();
   if (node.isMerge) {
@@ -412,7 +416,10 @@ export class CommitGraphRenderer {
     }
 
     // Links of one look are stroked as one path: a frame then strokes a few times, not once a link.
-    const batches = new Map<string, { color: string; alpha: number; dashed: boolean; glow: boolean; steps: PathStep[][] }>();
+    // A straight opaque link without glow or dashes is filled as the box its stroke covers instead:
+    // a lane's long lines are most of a frame's drawing, and a filled box costs a fraction of a
+    // stroked line. Its round ends lie inside the nodes drawn over them.
+    const batches = new Map<string, { color: string; alpha: number; dashed: boolean; glow: boolean; steps: PathStep[][]; bars: PathStep[][] }>();
     linksInWindow(this.windowIndex.index, low, high, (link) => {
       const a = along(link.source);
       const b = along(link.target);
@@ -422,16 +429,28 @@ export class CommitGraphRenderer {
       const dashed = link.source.isWip;
       const glow = cyber && path.size > 0 && active && !dashed && this.isDark;
       const key = `${link.color}|${alpha}|${dashed}|${glow}`;
-      const batch = batches.get(key);
-      if (batch) batch.steps.push(link.path);
-      else batches.set(key, { color: link.color, alpha, dashed, glow, steps: [link.path] });
+      const bar = alpha === 1 && !dashed && !glow && isBar(link.path);
+      const known = batches.get(key);
+      const batch = known ?? { color: link.color, alpha, dashed, glow, steps: [], bars: [] };
+      if (!known) batches.set(key, batch);
+      (bar ? batch.bars : batch.steps).push(link.path);
     });
+    const half = ctx.lineWidth / 2;
     for (const batch of batches.values()) {
       ctx.globalAlpha = batch.alpha;
-      ctx.strokeStyle = batch.color;
-      ctx.setLineDash(batch.dashed ? [5, 5] : []);
       ctx.shadowColor = batch.glow ? batch.color : 'transparent';
       ctx.shadowBlur = batch.glow ? 8 : 0;
+      if (batch.bars.length > 0) {
+        ctx.fillStyle = batch.color;
+        for (const [from, to] of batch.bars) {
+          const left = Math.min(from.x, to.x) - (from.x === to.x ? half : 0);
+          const top = Math.min(from.y, to.y) - (from.x === to.x ? 0 : half);
+          ctx.fillRect(left, top, Math.abs(to.x - from.x) + (from.x === to.x ? 2 * half : 0), Math.abs(to.y - from.y) + (from.x === to.x ? 0 : 2 * half));
+        }
+      }
+      if (batch.steps.length === 0) continue;
+      ctx.strokeStyle = batch.color;
+      ctx.setLineDash(batch.dashed ? [5, 5] : []);
       ctx.beginPath();
       for (const steps of batch.steps) tracePath(ctx, steps, false);
       ctx.stroke();
