@@ -138,7 +138,9 @@ void expect_same_index(const fs::path& ours, const fs::path& twin) {
 }
 
 // Two copies of one repository: neighbours of f.txt, f.txt edited in two places and one
-// neighbour edited. `settled` dates the neighbours back, so that no entry is racily clean.
+// neighbour edited. `settled` dates the neighbours back, so that no entry is racily clean;
+// otherwise the index is dated to the neighbours' second, so that they all are, however long the
+// commit took on a busy machine.
 void make_pair(const fs::path& ours, const fs::path& twin, bool settled) {
   testing::init_repo(ours);
   for (int i = 0; i < 20; ++i) {
@@ -151,6 +153,7 @@ void make_pair(const fs::path& ours, const fs::path& twin, bool settled) {
   git(ours, {"commit", "-qm", "base"});
   write(ours / "f.txt", lines(1, 9) + "X\n" + lines(11, 29) + "Y\n" + lines(31, 40));
   write(ours / "n3.txt", "changed\n");
+  if (!settled) fs::last_write_time(ours / ".git" / "index", fs::last_write_time(ours / "n0.txt"));
   ASSERT_EQ(testing::run({"cp", "-a", ours.string(), twin.string()}).status, 0);
 }
 
