@@ -10,7 +10,6 @@
 
 #include "service/context.h"
 #include "base/git_runner.h"
-#include "base/text.h"
 #include "history/caches.h"
 #include "base/libgit2.h"
 #include "refs/branch_walk.h"
@@ -19,15 +18,31 @@
 namespace ostrel::git_core::history {
 namespace {
 
-std::string stat_summary(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return "-";
+std::string summary_of(const struct stat& st) {
   return std::to_string(st.st_ino) + ':' + std::to_string(st.st_size) + ':' + std::to_string(st.st_mtim.tv_sec) + '.' +
          std::to_string(st.st_mtim.tv_nsec);
 }
 
+std::string stat_summary(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return "-";
+  return summary_of(st);
+}
+
+// Appends `path` with its stat summary ("-" when missing) and notes its modification time.
+void add_entry(RefsStamp& out, std::string path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    out.entries.emplace_back(std::move(path), "-");
+    return;
+  }
+  if (!out.newest_mtime_seconds || st.st_mtim.tv_sec > *out.newest_mtime_seconds)
+    out.newest_mtime_seconds = st.st_mtim.tv_sec;
+  out.entries.emplace_back(std::move(path), summary_of(st));
+}
+
 void walk_ref_dirs(RefsStamp& out, const std::string& dir) {
-  out.entries.emplace_back(dir, stat_summary(dir));
+  add_entry(out, dir);
   DIR* d = ::opendir(dir.c_str());
   if (!d) return;
   std::vector<std::string> subdirs;
@@ -65,10 +80,7 @@ void walk_ref_files(RefsStamp& out, const std::string& dir) {
   ::closedir(d);
   std::sort(files.begin(), files.end());
   std::sort(subdirs.begin(), subdirs.end());
-  for (auto& f : files) {
-    std::string summary = stat_summary(f);
-    out.entries.emplace_back(std::move(f), std::move(summary));
-  }
+  for (auto& f : files) add_entry(out, std::move(f));
   for (const auto& s : subdirs) walk_ref_files(out, s);
 }
 
@@ -77,7 +89,7 @@ RefsStamp stamp_of(git_repository* repo, void (*walk)(RefsStamp&, const std::str
   std::string common = git_repository_commondir(repo);
   if (!common.empty() && common.back() == '/') common.pop_back();
   RefsStamp out;
-  out.entries.emplace_back(common + "/packed-refs", stat_summary(common + "/packed-refs"));
+  add_entry(out, common + "/packed-refs");
   walk(out, common + "/refs");
   return out;
 }
@@ -119,16 +131,7 @@ RefsStamp worktree_ref_files_stamp(git_repository* repo) {
 
 bool refs_stamp_settled(const RefsStamp& stamp, std::chrono::system_clock::time_point taken) {
   const int64_t taken_seconds = std::chrono::duration_cast<std::chrono::seconds>(taken.time_since_epoch()).count();
-  for (const auto& entry : stamp.entries) {
-    // The summary ends in "<seconds>.<nanoseconds>"; "-" stands for a missing file.
-    const std::string& summary = entry.second;
-    if (summary == "-") continue;
-    const std::size_t colon = summary.rfind(':'), dot = summary.rfind('.');
-    if (colon == std::string::npos || dot == std::string::npos || dot < colon) return false;
-    const std::optional<int64_t> seconds = parse_i64(std::string_view(summary).substr(colon + 1, dot - colon - 1));
-    if (!seconds || taken_seconds - *seconds < 2) return false;
-  }
-  return true;
+  return !stamp.newest_mtime_seconds || taken_seconds - *stamp.newest_mtime_seconds >= 2;
 }
 
 bool refs_storage_unchanged(const RefsStamp& stamp) {

@@ -5,7 +5,9 @@
 #include <git2.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -36,6 +38,7 @@ struct BranchSequencer {
 // folder, so writing, adding or removing a reference changes its folder's time.
 struct RefsStamp {
   std::vector<std::pair<std::string, std::string>> entries;  // path, stat summary
+  std::optional<int64_t> newest_mtime_seconds;               // of the entries that exist
   bool operator==(const RefsStamp&) const = default;
 };
 RefsStamp refs_storage_stamp(git_repository* repo);
