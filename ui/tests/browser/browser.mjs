@@ -84,6 +84,13 @@ async function prepareSession(page, { storage, bridgeDelayMs = null } = {}) {
   }
 }
 
+/** Clears every kind of storage the browser keeps for each of `origins`, as a new context starts. */
+export async function clearOriginStorage(page, origins) {
+  const devtools = await page.context().newCDPSession(page);
+  for (const origin of origins) await devtools.send('Storage.clearDataForOrigin', { origin, storageTypes: 'all' });
+  await devtools.detach();
+}
+
 /**
  * Pages of one browser for a file's tests, one of them kept from test to test: a new context's
  * first load costs several times a load in a page that is already open. `open(options, prepare)`
@@ -170,9 +177,7 @@ export function pageKeeper(browser, { origins = () => [], setUp = async () => {}
       try {
         for (const step of state.undo.splice(0).reverse()) await step();
         await session.page.goto('about:blank');
-        const devtools = await session.context.newCDPSession(session.page);
-        for (const origin of origins()) await devtools.send('Storage.clearDataForOrigin', { origin, storageTypes: 'all' });
-        await devtools.detach();
+        await clearOriginStorage(session.page, origins());
         await session.context.clearPermissions();
         await session.page.mouse.move(-1, -1);
       } catch (error) {
@@ -249,9 +254,10 @@ export function browserSuite(sites = {}, { checkPageErrors = true, reusePages = 
   // a load in a page that is already open.
   const kept = new Map();
   const used = new Set();
+  const siteOrigins = () => Object.keys(sites).map((name) => suite[name].origin);
   before(async () => {
     suite.browser = await launchBrowser();
-    pages = pageKeeper(suite.browser, { origins: () => Object.keys(sites).map((name) => suite[name].origin) });
+    pages = pageKeeper(suite.browser, { origins: siteOrigins });
     for (const [name, site] of Object.entries(sites)) {
       const [dist, options] = Array.isArray(site) ? site : [site, undefined];
       suite[name] = await startPageServer(dist, options);
@@ -296,9 +302,7 @@ export function browserSuite(sites = {}, { checkPageErrors = true, reusePages = 
       session = await openPage(suite.browser, { viewport });
       kept.set(key, session);
     } else {
-      const devtools = await session.context.newCDPSession(session.page);
-      for (const name of Object.keys(sites)) await devtools.send('Storage.clearDataForOrigin', { origin: suite[name].origin, storageTypes: 'all' });
-      await devtools.detach();
+      await clearOriginStorage(session.page, siteOrigins());
     }
     used.add(session);
     return session;

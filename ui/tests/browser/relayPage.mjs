@@ -6,7 +6,7 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { after, afterEach, before } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { CONVERGENCE_MS, eventually, launchBrowser, pageKeeper, settled } from './browser.mjs';
+import { CONVERGENCE_MS, clearOriginStorage, eventually, launchBrowser, pageKeeper, settled } from './browser.mjs';
 import { HARNESS_MISSING, harnessProgram, installRelayBridge, relayPolicy, startRelay } from './relay.mjs';
 import { startPageServer } from './server.mjs';
 
@@ -251,9 +251,7 @@ export async function openBuiltPage(stack, { viewport = { width: 1440, height: 9
  */
 export async function reopenBuiltPage(stack, page, { viewport = { width: 1440, height: 900 }, colorScheme = 'light', locale = 'en' } = {}) {
   await page.goto('about:blank');
-  const devtools = await page.context().newCDPSession(page);
-  await devtools.send('Storage.clearDataForOrigin', { origin: stack.origin, storageTypes: 'all' });
-  await devtools.detach();
+  await clearOriginStorage(page, [stack.origin]);
   await page.setViewportSize(viewport);
   await page.emulateMedia({ colorScheme });
   await page.goto(`${stack.origin}/?locale=${locale}`);
