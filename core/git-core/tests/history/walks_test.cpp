@@ -197,6 +197,14 @@ std::vector<Listing> listings_of(const std::filesystem::path& repo, const std::s
   };
 }
 
+// A repository at `repo` holding the history `build` writes, in one import.
+void import_history(const std::filesystem::path& repo, void (*build)(ImportStream&)) {
+  init_repo(repo);
+  ImportStream stream;
+  build(stream);
+  stream.import(repo);
+}
+
 TEST(HistoryWalk, PagedListingsEqualGitLogOnATableOfHistories) {
   struct History {
     const char* name;
@@ -212,10 +220,7 @@ TEST(HistoryWalk, PagedListingsEqualGitLogOnATableOfHistories) {
   WalkService s;
   for (const auto& h : histories) {
     auto repo = dir.path / h.name;
-    init_repo(repo);
-    ImportStream stream;
-    h.build(stream);
-    stream.import(repo);
+    import_history(repo, h.build);
     std::string id = s.add(repo);
     for (const auto& l : listings_of(repo, h.branch)) {
       auto expected = git_listing(repo, l.git);
@@ -266,10 +271,7 @@ TEST(HistoryWalk, ChildrenComeBeforeTheirParentsWhenClocksTie) {
 TEST(HistoryWalk, ListingsFromAStartReachLinesMergedIntoThem) {
   TempDir dir;
   auto repo = dir.path / "r";
-  init_repo(repo);
-  ImportStream stream;
-  several_roots(stream);
-  stream.import(repo);
+  import_history(repo, several_roots);
   WalkService s;
   std::string id = s.add(repo);
   // The octopus merge: its second and third roots are reached only through its other parents,
@@ -284,10 +286,7 @@ TEST(HistoryWalk, ListingsFromAStartReachLinesMergedIntoThem) {
 TEST(HistoryWalk, AListingWhoseWalkWasLetGoIsWalkedAgainToItsPlace) {
   TempDir dir;
   auto repo = dir.path / "r";
-  init_repo(repo);
-  ImportStream stream;
-  merges_and_skew(stream);
-  stream.import(repo);
+  import_history(repo, merges_and_skew);
   auto expected = git_listing(repo, {"--all"});
   std::string token;
   {
@@ -312,10 +311,7 @@ TEST(HistoryWalk, AListingWhoseWalkWasLetGoIsWalkedAgainToItsPlace) {
 TEST(HistoryWalk, AnOutsideCommitBetweenPages) {
   TempDir dir;
   auto repo = dir.path / "r";
-  init_repo(repo);
-  ImportStream stream;
-  merges_and_skew(stream);
-  stream.import(repo);
+  import_history(repo, merges_and_skew);
   auto before = git_listing(repo, {"--all"});
   WalkService s;
   std::string id = s.add(repo);
@@ -354,10 +350,7 @@ TEST(HistoryWalk, AnOutsideCommitBetweenPages) {
 TEST(HistoryWalk, AFullPageAtTheListingsEndLeavesTheEndToTheNextPage) {
   TempDir dir;
   auto repo = dir.path / "r";
-  init_repo(repo);
-  ImportStream stream;
-  merges_and_skew(stream);
-  stream.import(repo);
+  import_history(repo, merges_and_skew);
   auto expected = git_listing(repo, {"--all"});
   ASSERT_GT(expected.size(), 20u);
   const auto first_size = static_cast<uint32_t>(expected.size() - 20);
@@ -401,10 +394,7 @@ TEST(HistoryWalk, AllReferencesLeaveOutRestorePointsAndStashes) {
 TEST(HistoryWalk, TokensThatNameNoListingFail) {
   TempDir dir;
   auto repo = dir.path / "r";
-  init_repo(repo);
-  ImportStream stream;
-  long_line(stream);
-  stream.import(repo);
+  import_history(repo, long_line);
   WalkService s;
   std::string id = s.add(repo);
   auto first = s.page(repo, id, 5, "", "");
@@ -447,10 +437,7 @@ TEST(HistoryWalk, TokensThatNameNoListingFail) {
 TEST(HistoryWalk, RestingWalksStayWithinTheBound) {
   TempDir dir;
   auto repo = dir.path / "r";
-  init_repo(repo);
-  ImportStream stream;
-  long_line(stream);
-  stream.import(repo);
+  import_history(repo, long_line);
   WalkService s;
   std::string id = s.add(repo);
   std::vector<std::string> tokens;
