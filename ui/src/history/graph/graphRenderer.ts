@@ -443,9 +443,13 @@ export class CommitGraphRenderer {
       if (batch.bars.length > 0) {
         ctx.fillStyle = batch.color;
         for (const [from, to] of batch.bars) {
-          const left = Math.min(from.x, to.x) - (from.x === to.x ? half : 0);
-          const top = Math.min(from.y, to.y) - (from.x === to.x ? 0 : half);
-          ctx.fillRect(left, top, Math.abs(to.x - from.x) + (from.x === to.x ? 2 * half : 0), Math.abs(to.y - from.y) + (from.x === to.x ? 0 : 2 * half));
+          const vertical = from.x === to.x;
+          ctx.fillRect(
+            vertical ? from.x - half : Math.min(from.x, to.x),
+            vertical ? Math.min(from.y, to.y) : from.y - half,
+            vertical ? 2 * half : Math.abs(to.x - from.x),
+            vertical ? Math.abs(to.y - from.y) : 2 * half,
+          );
         }
       }
       if (batch.steps.length === 0) continue;
