@@ -87,7 +87,11 @@ describe('repository toolbar and checkout decisions on the real core', { skip },
       () => remoteTip(work, 'refs/heads/main'),
       (tip) => tip === git(work, 'rev-parse', 'HEAD').trim(),
     );
-    assert.equal(divergence(work), '+0/-0');
+    // git moves the remote's branch before its own tracking ref, so the count settles a moment later.
+    await eventually(
+      () => divergence(work),
+      (text) => text === '+0/-0',
+    );
     // In step with the upstream, the toolbar shows no divergence badge.
     await page.getByTestId('divergence').waitFor({ state: 'detached' });
   });
