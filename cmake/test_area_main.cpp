@@ -3,15 +3,19 @@
 // files directly in tests/); a test belongs to the folder of the file its TEST macro is written in.
 // Without the flag the program runs all its tests. A test outside every folder that has an entry
 // fails every entry, so none can go unrun, and a test is in exactly one folder, so none runs twice.
-// A program shared by several folders fails when a global test environment changes the process
-// environment: that set-up would reach every folder's tests, not its own (start-up code in test
-// files keeps its folder out of the shared program, see OSTREL_TEST_START_UP_REGEX).
+// A folder's own set-up (cmake/test_area.h) is set up for that folder's entry only. A program
+// shared by several folders fails when a global test environment changes the process environment:
+// that set-up would reach every folder's tests, not its own (other start-up code in test files
+// keeps its folder out of the shared program, see OSTREL_TEST_START_UP_REGEX).
 #include <gtest/gtest.h>
+
+#include "test_area.h"
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -139,11 +143,31 @@ int main(int argc, char** argv) {
       }
     }
   }
+  // The set-ups of the folder that runs, never another folder's.
+  std::vector<testing::Environment*> set_ups;
+  std::set<std::string> set_up_areas;
+  for (const ostrel::test_area::FolderEnvironment& folder : ostrel::test_area::folder_environments()) {
+    const std::string area = area_of(folder.file.c_str());
+    if (!is_known_area(area)) {
+      std::cerr << "a folder set-up in " << folder.file << " is in no test folder of " << ostrel_test_root << "\n";
+      unowned = true;
+    }
+    set_up_areas.insert(area);
+    if (wanted == nullptr || area == wanted) { set_ups.push_back(folder.environment.get()); }
+  }
   if (unowned) { return 1; }
+  if (wanted == nullptr && set_up_areas.size() > 1) {
+    std::cerr << "several folders of this program have set-ups of their own; run one with " << flag << "<folder>\n";
+    return 1;
+  }
   if (shared_program()) { testing::UnitTest::GetInstance()->listeners().Append(new SharedSetUpCheck); }
   if (wanted != nullptr) {
     // An empty positive list would mean every test.
     GTEST_FLAG_SET(filter, filter.empty() ? "-*" : filter);
   }
-  return RUN_ALL_TESTS();
+  // Outside the global environments, which the check above holds to changing nothing.
+  for (testing::Environment* set_up : set_ups) { set_up->SetUp(); }
+  const int result = RUN_ALL_TESTS();
+  for (auto set_up = set_ups.rbegin(); set_up != set_ups.rend(); ++set_up) { (*set_up)->TearDown(); }
+  return result;
 }

@@ -253,18 +253,6 @@ TEST(GatewayProcess, StartUpFailuresEndTheGatewayAndItsBackends) {
   }
 }
 
-int git(const std::filesystem::path& repo, std::vector<std::string> args) {
-  std::vector<std::string> argv = {"/usr/bin/git", "-C", repo.string()};
-  argv.insert(argv.end(), args.begin(), args.end());
-  Process p(argv, {{"GIT_CONFIG_GLOBAL", "/dev/null"},
-                   {"GIT_CONFIG_NOSYSTEM", "1"},
-                   {"GIT_AUTHOR_NAME", "Tess"},
-                   {"GIT_AUTHOR_EMAIL", "tess@example.test"},
-                   {"GIT_COMMITTER_NAME", "Tess"},
-                   {"GIT_COMMITTER_EMAIL", "tess@example.test"}});
-  return p.wait();
-}
-
 // A repository with one commit ("first") and a modified file "a.txt".
 std::filesystem::path make_repo(const TempDir& dir) {
   auto repo = dir.path / "repo";

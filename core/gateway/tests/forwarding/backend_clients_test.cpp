@@ -5,6 +5,7 @@
 #include <future>
 #include <thread>
 
+#include "test_area.h"
 #include "forwarding/backend_clients.h"
 #include "ostrel/common/endpoints.h"
 #include "ostrel/common/rpc/servers.h"
@@ -18,7 +19,7 @@ using namespace forwarding;
 
 using namespace std::chrono_literals;
 
-const bool kClientsTokenSet = (::setenv("OSTREL_SERVICE_TOKEN", "clients-test-token", 1), true);
+const auto kClientsTokenSet = ostrel::test_area::set_folder_variables({{"OSTREL_SERVICE_TOKEN", "clients-test-token"}});
 
 TEST(Clients, EndpointUriChecks) {
   struct Case {

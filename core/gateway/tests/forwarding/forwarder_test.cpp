@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "test_area.h"
 #include "support/harness.h"
 #include "ostrel/proto/traits.h"
 #include "ostrel/proto/wire.h"
@@ -22,7 +23,8 @@ using namespace forwarding;
 namespace v1 = gitclient::v1;
 using namespace std::chrono_literals;
 
-const bool kForwarderTokenSet = (::setenv("OSTREL_SERVICE_TOKEN", "forward-test-token", 1), true);
+const auto kForwarderTokenSet =
+    ostrel::test_area::set_folder_variables({{"OSTREL_SERVICE_TOKEN", "forward-test-token"}});
 
 const std::string kEpoch = "/gitclient.v1.RepositoryService/GetRepoEpoch";
 const std::string kListTags = "/gitclient.v1.RepositoryService/ListTags";

@@ -75,18 +75,6 @@ class SilentPeer {
   std::jthread thread_;
 };
 
-int git(const std::filesystem::path& repo, std::vector<std::string> args) {
-  std::vector<std::string> argv = {"/usr/bin/git", "-C", repo.string()};
-  argv.insert(argv.end(), args.begin(), args.end());
-  Process p(argv, {{"GIT_CONFIG_GLOBAL", "/dev/null"},
-                   {"GIT_CONFIG_NOSYSTEM", "1"},
-                   {"GIT_AUTHOR_NAME", "Tess"},
-                   {"GIT_AUTHOR_EMAIL", "tess@example.test"},
-                   {"GIT_COMMITTER_NAME", "Tess"},
-                   {"GIT_COMMITTER_EMAIL", "tess@example.test"}});
-  return p.wait();
-}
-
 // A unary call through the gateway, run on its own thread so the test can watch it.
 template <class Req, class Resp, class Method>
 std::future<std::pair<grpc::Status, Resp>> call_async(std::shared_ptr<grpc::Channel> ch, Method method, Req req) {

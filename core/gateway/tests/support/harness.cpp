@@ -150,6 +150,18 @@ std::vector<pid_t> child_pids(pid_t parent) {
   return out;
 }
 
+int git(const std::filesystem::path& repo, std::vector<std::string> args) {
+  std::vector<std::string> argv = {"/usr/bin/git", "-C", repo.string()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  Process p(argv, {{"GIT_CONFIG_GLOBAL", "/dev/null"},
+                   {"GIT_CONFIG_NOSYSTEM", "1"},
+                   {"GIT_AUTHOR_NAME", "Tess"},
+                   {"GIT_AUTHOR_EMAIL", "tess@example.test"},
+                   {"GIT_COMMITTER_NAME", "Tess"},
+                   {"GIT_COMMITTER_EMAIL", "tess@example.test"}});
+  return p.wait();
+}
+
 BackendReply reply_with(std::vector<std::string> messages, grpc::Status status) {
   BackendReply r;
   r.messages = std::move(messages);

@@ -56,6 +56,9 @@ bool process_alive(pid_t pid);
 // The live children of `parent`.
 std::vector<pid_t> child_pids(pid_t parent);
 
+// Runs `git -C repo args...` with a test identity and no user or system configuration; its exit status.
+int git(const std::filesystem::path& repo, std::vector<std::string> args);
+
 struct BackendCall {
   std::string method;
   std::string request;

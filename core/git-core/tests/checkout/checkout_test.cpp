@@ -22,7 +22,7 @@ using testing::run;
 using testing::TempDir;
 namespace fs = std::filesystem;
 
-const bool kEnv = testing::GitEnvironment().own_home().test_identity().fixed_dates().add();
+const auto kCheckoutEnv = testing::GitEnvironment().own_home().test_identity().fixed_dates().add();
 
 // origin has main (README.md), side (side.txt), tag v0 on main; work and twin are clones of it.
 struct CheckoutFixture {

@@ -21,7 +21,7 @@ using testing::run;
 using testing::TempDir;
 namespace fs = std::filesystem;
 
-const bool kEnv = testing::GitEnvironment().own_home().add();
+const auto kCloneEnv = testing::GitEnvironment().own_home().add();
 
 struct CloneFixture {
   TempDir dir, run_dir;

@@ -22,15 +22,10 @@ using testing::init_repo;
 using testing::run;
 using testing::TempDir;
 
-const bool kEnv =
+const auto kCreateEnv =
     testing::GitEnvironment()
         .unset({"GIT_AUTHOR_NAME", "GIT_AUTHOR_EMAIL", "GIT_COMMITTER_NAME", "GIT_COMMITTER_EMAIL", "EMAIL"})
         .add();
-
-std::string trimmed(std::string s) {
-  while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
-  return s;
-}
 
 struct Fixture : testing::RepoFixture {
   Fixture(bool identity = true) {

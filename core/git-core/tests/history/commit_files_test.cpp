@@ -19,12 +19,7 @@ using testing::git;
 using testing::TempDir;
 using testing::write;
 
-const bool kCommitFilesEnv = testing::GitEnvironment().own_home().add();
-
-std::string trimmed(std::string s) {
-  while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
-  return s;
-}
+const auto kCommitFilesEnv = testing::GitEnvironment().own_home().add();
 
 // "<kind> <path> +<add> -<del> [binary]" per file, as git reports a commit against `base`.
 std::vector<std::string> git_view(const std::filesystem::path& repo, const std::string& base, const std::string& sha) {

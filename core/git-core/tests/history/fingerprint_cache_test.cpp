@@ -23,7 +23,7 @@ using namespace gitclient::v1;
 using testing::commit_file;
 using testing::git;
 
-const bool kFingerprintEnv = testing::GitEnvironment().add();
+const auto kFingerprintEnv = testing::GitEnvironment().add();
 
 // Every reference file a minute into the past, so their stamp is old enough to be trusted.
 void age_refs(const fs::path& git_dir) {

@@ -22,7 +22,7 @@ using testing::git;
 using testing::init_repo;
 using testing::TempDir;
 
-const bool kMetadataEnv = testing::GitEnvironment().add();
+const auto kMetadataEnv = testing::GitEnvironment().add();
 
 struct Fixture : testing::RepoFixture {
   Fixture() {

@@ -24,7 +24,7 @@ using testing::init_repo;
 using testing::TempDir;
 
 // The service's own git children must not see the machine's configuration either.
-const bool kPageEnv = testing::GitEnvironment().add();
+const auto kPageEnv = testing::GitEnvironment().add();
 
 std::vector<std::string> split(const std::string& s, char sep) {
   std::vector<std::string> out;

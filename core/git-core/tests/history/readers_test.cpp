@@ -29,7 +29,7 @@ using testing::git;
 using testing::init_repo;
 using testing::TempDir;
 
-const bool kReadersEnv = testing::GitEnvironment().add();
+const auto kReadersEnv = testing::GitEnvironment().add();
 
 std::string rev(const std::filesystem::path& repo, const std::string& what) {
   return git(repo, {"rev-parse", what}).substr(0, 40);

@@ -24,7 +24,7 @@ using testing::git;
 using testing::init_repo;
 using testing::TempDir;
 
-const bool kWalkEnv = testing::GitEnvironment().add();
+const auto kWalkEnv = testing::GitEnvironment().add();
 
 // A history written by one `git fast-import`.
 struct ImportStream {

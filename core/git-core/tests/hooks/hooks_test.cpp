@@ -34,9 +34,7 @@ using namespace ostrel::git_core::testing;
 
 namespace {
 
-const bool kEnv = GitEnvironment().own_home().add();
-
-std::string slurp(const fs::path& p) { return ostrel::read_file(p).value_or(""); }
+const auto kHooksEnv = GitEnvironment().own_home().add();
 
 std::string sha256sum(const fs::path& p) {
   CmdResult r = run({"sha256sum", p.string()});

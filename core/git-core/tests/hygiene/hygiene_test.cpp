@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <set>
 
 #include "hooks/proposals.h"
@@ -25,19 +26,19 @@ using namespace ostrel::git_core::testing;
 
 namespace {
 
-const bool kEnv = GitEnvironment().own_home().test_identity().add();
+const auto kHygieneEnv = GitEnvironment().own_home().test_identity().add();
 
 // libgit2 reads no system-wide configuration here (a machine's may set up the LFS filters), as
 // the git children of these tests read none.
-const bool kNoSystemConfig = [] {
-  ostrel::git::ensure_libgit2();
-  const std::string none = (fs::temp_directory_path() / "ostrel-no-config-here").string();
-  for (auto level : {GIT_CONFIG_LEVEL_SYSTEM, GIT_CONFIG_LEVEL_PROGRAMDATA, GIT_CONFIG_LEVEL_XDG})
-    git_libgit2_opts(GIT_OPT_SET_SEARCH_PATH, level, none.c_str());
-  return true;
-}();
-
-std::string slurp(const fs::path& p) { return ostrel::read_file(p).value_or(""); }
+class NoSystemConfig : public ::testing::Environment {
+  void SetUp() override {
+    ostrel::git::ensure_libgit2();
+    const std::string none = (fs::temp_directory_path() / "ostrel-no-config-here").string();
+    for (auto level : {GIT_CONFIG_LEVEL_SYSTEM, GIT_CONFIG_LEVEL_PROGRAMDATA, GIT_CONFIG_LEVEL_XDG})
+      git_libgit2_opts(GIT_OPT_SET_SEARCH_PATH, level, none.c_str());
+  }
+};
+const auto kNoSystemConfig = ostrel::test_area::add_folder_environment(std::make_unique<NoSystemConfig>());
 
 void write_sized(const fs::path& file, std::size_t size, char fill, std::size_t zero_at = std::string::npos) {
   std::string data(size, fill);

@@ -26,7 +26,7 @@ using testing::run;
 using testing::TempDir;
 namespace fs = std::filesystem;
 
-const bool kEnv =
+const auto kMaintenanceEnv =
     testing::GitEnvironment().own_home().test_identity().unset({"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE"}).add();
 
 // What the four tasks leave: loose objects and packs, packed references, commit-graph files and

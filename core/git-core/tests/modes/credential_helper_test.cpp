@@ -25,10 +25,7 @@ using testing::FakeCredentialService;
 using testing::TempDir;
 
 // One token for every server and client of this process (read once per process).
-const bool token_set = [] {
-  setenv("OSTREL_SERVICE_TOKEN", "helper-test-token-9c2", 1);
-  return true;
-}();
+const auto kHelperTokenSet = test_area::set_folder_variables({{"OSTREL_SERVICE_TOKEN", "helper-test-token-9c2"}});
 
 v1::CredentialMetadata cred(const std::string& id, const std::string& host, int kind = 1,
                             const std::string& username = "", const std::string& label = "") {

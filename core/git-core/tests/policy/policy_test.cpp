@@ -27,18 +27,11 @@ using namespace ostrel::git_core::testing;
 
 namespace {
 
-const bool kEnv =
+const auto kPolicyEnv =
     GitEnvironment()
         .own_home()
         .unset({"GIT_AUTHOR_NAME", "GIT_AUTHOR_EMAIL", "GIT_COMMITTER_NAME", "GIT_COMMITTER_EMAIL", "EMAIL"})
         .add();
-
-std::string slurp(const fs::path& p) { return ostrel::read_file(p).value_or(""); }
-
-std::string trimmed(std::string s) {
-  while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
-  return s;
-}
 
 // ---- the stored file ----
 

@@ -19,7 +19,7 @@ using testing::run;
 using testing::TempDir;
 namespace fs = std::filesystem;
 
-const bool kEnv = testing::GitEnvironment().own_home().add();
+const auto kRadarEnv = testing::GitEnvironment().own_home().add();
 
 // "# branch.ab +A -B" and "# branch.upstream X" of git's porcelain v2 status.
 std::pair<std::string, std::string> git_ab(const fs::path& repo) {

@@ -26,7 +26,7 @@ using testing::git;
 using testing::init_repo;
 using testing::TempDir;
 
-const bool kBranchesEnv = testing::GitEnvironment().add();
+const auto kBranchesEnv = testing::GitEnvironment().add();
 
 std::vector<std::string> lines_of(const std::string& s) {
   std::vector<std::string> out;
@@ -34,11 +34,6 @@ std::vector<std::string> lines_of(const std::string& s) {
   for (std::string l; std::getline(in, l);)
     if (!l.empty()) out.push_back(l);
   return out;
-}
-
-std::string trimmed(std::string s) {
-  while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
-  return s;
 }
 
 struct Fixture {

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 namespace v1 = gitclient::v1;
 using namespace std::chrono_literals;
 
-const bool kNamesEnv = GitEnvironment().test_identity().add();
+const auto kNamesEnv = GitEnvironment().test_identity().add();
 
 using namespace std::string_literals;
 

@@ -21,7 +21,7 @@ using testing::git;
 using testing::init_repo;
 using testing::TempDir;
 
-const bool kTagsEnv = testing::GitEnvironment()
+const auto kTagsEnv = testing::GitEnvironment()
                           .set("GIT_AUTHOR_NAME", "T")
                           .set("GIT_AUTHOR_EMAIL", "t@example.com")
                           .set("GIT_COMMITTER_NAME", "T")

@@ -23,9 +23,7 @@ using namespace ostrel::git_core::testing;
 
 namespace {
 
-constexpr char kToken[] = "recovery-kill-token";
-
-std::string slurp(const fs::path& p) { return ostrel::read_file(p).value_or(""); }
+constexpr char kRecoveryToken[] = "recovery-kill-token";
 
 // One run of the service on `run_dir`; its log is kept beside it.
 struct Service {
@@ -34,7 +32,7 @@ struct Service {
   std::unique_ptr<ChildProcess> proc;
   Service(const fs::path& run_dir, const fs::path& log_file, std::vector<std::string> env = {}) : log(log_file) {
     const char* bin = std::getenv("OSTREL_GIT_CORE_BIN");
-    env.insert(env.end(), {"OSTREL_RUN_DIR=" + run_dir.string(), std::string("OSTREL_SERVICE_TOKEN=") + kToken,
+    env.insert(env.end(), {"OSTREL_RUN_DIR=" + run_dir.string(), std::string("OSTREL_SERVICE_TOKEN=") + kRecoveryToken,
                            "OSTREL_GIT_CORE_ADDR=127.0.0.1:" + std::to_string(port)});
     proc = std::make_unique<ChildProcess>(std::vector<std::string>{bin ? bin : "ostrel-git-core"}, env, log);
     if (!::ostrel::testing::wait_for_loopback_port(port))
@@ -96,7 +94,7 @@ std::string names(const v1::ProposedActionsNotification& n) {
 }
 
 struct KilledServiceTest : ::testing::Test {
-  static void SetUpTestSuite() { ::setenv("OSTREL_SERVICE_TOKEN", kToken, 1); }
+  static void SetUpTestSuite() { ::setenv("OSTREL_SERVICE_TOKEN", kRecoveryToken, 1); }
   TempDir tmp;
   fs::path release = tmp.path / "release";
   // Whatever happens, no hook is left waiting.

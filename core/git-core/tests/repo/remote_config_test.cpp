@@ -12,11 +12,6 @@ using namespace ostrel::git_core::testing;
 
 namespace {
 
-std::string trimmed(std::string s) {
-  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-  return s;
-}
-
 TEST(RemoteConfig, UrlsAndUpstreamsMatchGit) {
   TempDir dir;
   fs::path origin = dir.path / "origin", repo = dir.path / "repo";

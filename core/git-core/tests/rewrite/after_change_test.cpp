@@ -14,13 +14,8 @@ using namespace ostrel::git_core::testing;
 
 namespace {
 
-const bool kEnv =
+const auto kAfterChangeEnv =
     GitEnvironment().own_home().test_identity().unset({"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE"}).add();
-
-std::string trimmed(std::string s) {
-  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-  return s;
-}
 
 grpc::Status merge(RepoFixture& f, const std::string& source, bool hooks, bool autopilot) {
   GitMergeRequest req;

@@ -29,8 +29,6 @@ std::string binary() {
   return b ? b : "ostrel-git-core";
 }
 
-std::string slurp(const fs::path& p) { return ostrel::read_file(p).value_or(""); }
-
 // One running service with its own run directory.
 struct Service {
   fs::path run_dir;

@@ -23,7 +23,7 @@ using testing::run;
 using testing::TempDir;
 namespace fs = std::filesystem;
 
-const bool kEnv =
+const auto kSparseEnv =
     testing::GitEnvironment().own_home().test_identity().unset({"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE"}).add();
 
 // What git reports of a working tree's sparse state, and which files are on disk.

@@ -24,7 +24,7 @@ using testing::git;
 using testing::TempDir;
 using testing::write;
 
-const bool kDirectDiffEnv = testing::GitEnvironment().own_home().add();
+const auto kDirectDiffEnv = testing::GitEnvironment().own_home().add();
 
 // git's diff of the path in the form the service asks for, from the first hunk header on.
 std::string git_hunks(const fs::path& repo, const std::string& path, bool cached) {

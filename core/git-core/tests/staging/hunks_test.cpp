@@ -24,7 +24,7 @@ using testing::TempDir;
 using testing::write;
 
 // The service's own git children and libgit2 see no user or system configuration.
-const bool kHunksEnv = testing::GitEnvironment().own_home().add();
+const auto kHunksEnv = testing::GitEnvironment().own_home().add();
 
 // 40 numbered lines, the last without a line feed.
 std::string base_text() {

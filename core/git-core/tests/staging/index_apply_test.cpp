@@ -27,7 +27,7 @@ using testing::git;
 using testing::TempDir;
 using testing::write;
 
-const bool kIndexApplyEnv = testing::GitEnvironment().own_home().add();
+const auto kIndexApplyEnv = testing::GitEnvironment().own_home().add();
 
 std::string lines(int from, int to, const std::string& word = "line") {
   std::string s;

@@ -27,7 +27,7 @@ using testing::TempDir;
 using testing::write;
 namespace fs = std::filesystem;
 
-const bool kPathsEnv = testing::GitEnvironment().own_home().add();
+const auto kPathsEnv = testing::GitEnvironment().own_home().add();
 
 class PathOps : public ::testing::Test, protected testing::RepoFixture {
  protected:

@@ -78,11 +78,6 @@ struct Server {
   }
 };
 
-std::string trimmed(std::string s) {
-  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-  return s;
-}
-
 // ---- opening and initialising ----
 
 TEST(OpenRepo, SameFolderKeepsItsIdAndOtherFoldersFail) {
@@ -354,7 +349,10 @@ TEST(StatusStream, EndsWithTheTickErrorWhenTheRepositoryDisappears) {
   std::string id = srv.open_id(dir.path / "r");
   StreamReader stream(srv, id);
   ASSERT_TRUE(stream.next(2s));
-  fs::remove_all(dir.path / "r");
+  // The service's background commit-graph write may still add a lock file while the folder goes.
+  std::error_code removing;
+  for (int tries = 0; tries < 50 && fs::exists(dir.path / "r"); ++tries) fs::remove_all(dir.path / "r", removing);
+  ASSERT_FALSE(fs::exists(dir.path / "r")) << removing.message();
   ASSERT_TRUE(stream.wait_end(4s));
   EXPECT_EQ(stream.final.error_code(), grpc::StatusCode::INTERNAL);
   EXPECT_EQ(stream.final.error_message().rfind("GIT.REPO.OPEN_FAILED: ", 0), 0u) << stream.final.error_message();

@@ -30,23 +30,18 @@ using testing::TempDir;
 using testing::write;
 namespace fs = std::filesystem;
 
-const bool kEnv = testing::GitEnvironment()
-                      .own_home()
-                      .fixed_dates()
-                      .set("GIT_EDITOR", "true")
-                      .unset({"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE"})
-                      .add();
+const auto kSubmoduleEnv = testing::GitEnvironment()
+                               .own_home()
+                               .fixed_dates()
+                               .set("GIT_EDITOR", "true")
+                               .unset({"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE"})
+                               .add();
 
 std::string read_file(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
-}
-
-std::string trimmed(std::string s) {
-  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-  return s;
 }
 
 struct Fixture {

@@ -8,9 +8,11 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <optional>
 
 #include "repo/registry.h"
+#include "ostrel/common/atomic_file.h"
 #include "ostrel/common/process.h"
 
 extern char** environ;
@@ -66,6 +68,13 @@ void init_repo(const std::filesystem::path& dir) {
 void write(const std::filesystem::path& file, const std::string& content) {
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path());
   std::ofstream(file, std::ios::binary) << content;
+}
+
+std::string slurp(const std::filesystem::path& file) { return ostrel::read_file(file).value_or(""); }
+
+std::string trimmed(std::string s) {
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
+  return s;
 }
 
 std::string commit_file(const std::filesystem::path& repo, const std::string& rel, const std::string& content,
@@ -131,9 +140,8 @@ GitEnvironment& GitEnvironment::unset(std::vector<std::string> names) {
   return *this;
 }
 
-bool GitEnvironment::add() const {
-  ::testing::AddGlobalTestEnvironment(new GitEnvironmentSetUp(own_home_, set_, unset_));
-  return true;
+test_area::FolderSetUp GitEnvironment::add(std::source_location where) const {
+  return test_area::add_folder_environment(std::make_unique<GitEnvironmentSetUp>(own_home_, set_, unset_), where);
 }
 
 ServiceFixture::ServiceFixture() { init_context(ctx, run_dir.path); }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <source_location>
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "service/repository_service.h"
 #include "service/context.h"
 #include "ostrel/common/testing/temp_dir.h"
+#include "test_area.h"
 
 namespace ostrel::git_core::testing {
 
@@ -34,6 +36,12 @@ void init_repo(const std::filesystem::path& dir);
 // Writes a file, creating parent folders.
 void write(const std::filesystem::path& file, const std::string& content);
 
+// A file's contents; empty when it cannot be read.
+std::string slurp(const std::filesystem::path& file);
+
+// `s` without the line breaks and spaces at its end, as git output is compared.
+std::string trimmed(std::string s);
+
 // Writes, stages and commits one file; returns the new commit id.
 std::string commit_file(const std::filesystem::path& repo, const std::string& rel, const std::string& content,
                         const std::string& message = "change");
@@ -51,9 +59,9 @@ class GitEnvironment {
   GitEnvironment& test_identity();                           // "Test Author" and "Test Committer" for every commit
   GitEnvironment& fixed_dates();                             // author and committer dates fixed, so commit ids repeat
   GitEnvironment& unset(std::vector<std::string> names);     // variables no test may inherit
-  // Registers it with gtest, which applies it before the first test; returns true, for the
-  // initialiser of a namespace-scope constant.
-  bool add() const;
+  // Sets it up for the tests of the folder whose file calls it (and no other folder's), before
+  // their first test: `const auto kHooksEnv = GitEnvironment()...add();` at namespace scope.
+  test_area::FolderSetUp add(std::source_location where = std::source_location::current()) const;
 
  private:
   bool own_home_ = false;
