@@ -26,13 +26,8 @@ using testing::write;
 namespace fs = std::filesystem;
 
 // Identity and dates fixed for the service's git children and the twin's, so commit ids match.
-const auto kConflictsEnv = testing::GitEnvironment()
-                               .own_home()
-                               .test_identity()
-                               .fixed_dates()
-                               .set("GIT_EDITOR", "true")
-                               .unset({"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE"})
-                               .add();
+const auto kConflictsEnv =
+    testing::GitEnvironment().own_home().test_identity().fixed_dates().no_editor().own_repository().add();
 
 std::string read_file(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);

@@ -26,8 +26,7 @@ using testing::run;
 using testing::TempDir;
 namespace fs = std::filesystem;
 
-const auto kMaintenanceEnv =
-    testing::GitEnvironment().own_home().test_identity().unset({"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE"}).add();
+const auto kMaintenanceEnv = testing::GitEnvironment().own_home().test_identity().own_repository().add();
 
 // What the four tasks leave: loose objects and packs, packed references, commit-graph files and
 // prefetched references.

@@ -24,8 +24,7 @@ using testing::run;
 using testing::TempDir;
 namespace fs = std::filesystem;
 
-const auto kPartialEnv =
-    testing::GitEnvironment().own_home().test_identity().unset({"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE"}).add();
+const auto kPartialEnv = testing::GitEnvironment().own_home().test_identity().own_repository().add();
 
 std::string config_of(const fs::path& repo, const std::string& key) {
   return run({"git", "config", "--get", key}, repo).out;

@@ -14,8 +14,7 @@ using namespace ostrel::git_core::testing;
 
 namespace {
 
-const auto kAfterChangeEnv =
-    GitEnvironment().own_home().test_identity().unset({"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE"}).add();
+const auto kAfterChangeEnv = GitEnvironment().own_home().test_identity().own_repository().add();
 
 grpc::Status merge(RepoFixture& f, const std::string& source, bool hooks, bool autopilot) {
   GitMergeRequest req;

@@ -30,7 +30,7 @@ using testing::write;
 namespace fs = std::filesystem;
 
 // Identity and dates fixed for the service's git and the twin's, so commit ids must match.
-const auto kPromiseEnv = testing::GitEnvironment().test_identity().fixed_dates().set("GIT_EDITOR", "true").add();
+const auto kPromiseEnv = testing::GitEnvironment().test_identity().fixed_dates().no_editor().add();
 
 struct Snapshot {
   std::string refs, head_ref, head, index;

@@ -23,8 +23,7 @@ using testing::run;
 using testing::TempDir;
 namespace fs = std::filesystem;
 
-const auto kSparseEnv =
-    testing::GitEnvironment().own_home().test_identity().unset({"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE"}).add();
+const auto kSparseEnv = testing::GitEnvironment().own_home().test_identity().own_repository().add();
 
 // What git reports of a working tree's sparse state, and which files are on disk.
 std::string sparse_state(const fs::path& repo) {

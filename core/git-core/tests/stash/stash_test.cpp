@@ -20,13 +20,8 @@ using testing::TempDir;
 using testing::write;
 namespace fs = std::filesystem;
 
-const auto kStashEnv = testing::GitEnvironment()
-                           .own_home()
-                           .test_identity()
-                           .fixed_dates()
-                           .set("GIT_EDITOR", "true")
-                           .unset({"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE"})
-                           .add();
+const auto kStashEnv =
+    testing::GitEnvironment().own_home().test_identity().fixed_dates().no_editor().own_repository().add();
 
 std::string stash_list(const fs::path& repo) { return run({"git", "stash", "list", "--format=%H %gs"}, repo).out; }
 

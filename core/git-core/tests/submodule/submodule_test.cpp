@@ -30,12 +30,7 @@ using testing::TempDir;
 using testing::write;
 namespace fs = std::filesystem;
 
-const auto kSubmoduleEnv = testing::GitEnvironment()
-                               .own_home()
-                               .fixed_dates()
-                               .set("GIT_EDITOR", "true")
-                               .unset({"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE"})
-                               .add();
+const auto kSubmoduleEnv = testing::GitEnvironment().own_home().fixed_dates().no_editor().own_repository().add();
 
 std::string read_file(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);

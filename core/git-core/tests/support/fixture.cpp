@@ -140,6 +140,10 @@ GitEnvironment& GitEnvironment::unset(std::vector<std::string> names) {
   return *this;
 }
 
+GitEnvironment& GitEnvironment::own_repository() { return unset({"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE"}); }
+
+GitEnvironment& GitEnvironment::no_editor() { return set("GIT_EDITOR", "true"); }
+
 test_area::FolderSetUp GitEnvironment::add(std::source_location where) const {
   return test_area::add_folder_environment(std::make_unique<GitEnvironmentSetUp>(own_home_, set_, unset_), where);
 }

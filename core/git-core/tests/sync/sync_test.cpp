@@ -28,12 +28,7 @@ using testing::TempDir;
 namespace fs = std::filesystem;
 
 // Identity and dates fixed for the service's git children and the twin's, so commit ids match.
-const auto kSyncEnv = testing::GitEnvironment()
-                          .own_home()
-                          .test_identity()
-                          .fixed_dates()
-                          .unset({"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE"})
-                          .add();
+const auto kSyncEnv = testing::GitEnvironment().own_home().test_identity().fixed_dates().own_repository().add();
 
 std::string snapshot(const fs::path& repo) { return testing::repo_state(repo); }
 

@@ -24,8 +24,7 @@ using testing::run;
 using testing::TempDir;
 namespace fs = std::filesystem;
 
-const auto kWorktreeEnv =
-    testing::GitEnvironment().own_home().test_identity().unset({"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE"}).add();
+const auto kWorktreeEnv = testing::GitEnvironment().own_home().test_identity().own_repository().add();
 
 // One record of `git worktree list --porcelain`.
 struct GitWorktree {
