@@ -8,6 +8,7 @@
 #include "service/request_checks.h"
 #include "sparse/apply.h"
 #include "sparse/profile_file.h"
+#include "status/invalidate.h"
 
 namespace ostrel::git_core::service {
 
@@ -32,9 +33,12 @@ grpc::Status SparseServiceImpl::SetProfile(Ctx*, const SetSparseProfileRequest* 
   if (auto st = resolve_repo(ctx_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
   sparse::StoredSparseProfile profile{sparse::normalize_sparse_patterns(req->patterns()), req->cone()};
   if (profile.patterns.empty()) return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, sparse::kNoPatternText);
-  if (auto r = sparse::apply_sparse_profile(ctx_, ref.path, profile.patterns, profile.cone); !r)
-    return bounded_status(grpc::Status(grpc::StatusCode::INTERNAL,
-                                       "GIT.SPARSE.APPLY_FAILED: " + ref.path.string() + " -> " + r.error().message));
+  auto applied = sparse::apply_sparse_profile(ctx_, ref.path, profile.patterns, profile.cone);
+  // The files in the working tree changed (or some did, before a failure).
+  status::invalidate_status(ctx_, ref.id);
+  if (!applied)
+    return bounded_status(grpc::Status(grpc::StatusCode::INTERNAL, "GIT.SPARSE.APPLY_FAILED: " + ref.path.string() +
+                                                                       " -> " + applied.error().message));
   if (auto r = sparse::save_sparse_profile(ctx_, ref.id, profile); !r)
     spdlog::warn("Failed to persist sparse profile error={}", r.error().message);
   set_operation_done(resp, "sparse:set");

@@ -4,6 +4,7 @@
 #include "service/repository_service.h"
 #include "service/request_checks.h"
 #include "service/replies.h"
+#include "status/invalidate.h"
 #include "sync/operations.h"
 #include "sync/seams.h"
 
@@ -20,7 +21,11 @@ grpc::Status RepositoryServiceImpl::Fetch(Ctx*, const SyncRequest* req, SyncResp
 grpc::Status RepositoryServiceImpl::Pull(Ctx*, const SyncRequest* req, SyncResponse* resp) {
   RepoRef ref;
   if (auto st = resolve_repo(ctx_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
-  return answer_sync(sync::pull(ctx_, sync::ServiceSyncSeams(ctx_), ref.path, ref.id, *req), resp);
+  auto pulled = sync::pull(ctx_, sync::ServiceSyncSeams(ctx_), ref.path, ref.id, *req);
+  // A pull that merged, rebased or stopped on conflicts has changed the files and HEAD: a status
+  // cached before it would answer the next snapshot with the tree from before.
+  status::invalidate_status(ctx_, ref.id);
+  return answer_sync(std::move(pulled), resp);
 }
 
 grpc::Status RepositoryServiceImpl::Push(Ctx*, const SyncRequest* req, SyncResponse* resp) {
@@ -33,6 +38,9 @@ grpc::Status RepositoryServiceImpl::Checkout(Ctx*, const CheckoutRequest* req, C
   RepoRef ref;
   if (auto st = resolve_repo(ctx_, *req, kFoundRepoTexts, &ref); !st.ok()) return st;
   auto result = checkout::checkout(ctx_, sync::ServiceSyncSeams(ctx_), ref.path, ref.id, *req);
+  // After every change the checkout made (its own, the auto-stash's and the pop's), and also when it
+  // failed halfway: a snapshot asked right after must see the new HEAD, not a cached answer.
+  status::invalidate_status(ctx_, ref.id);
   if (!result) return to_grpc_status(std::move(result).error());
   resp->set_message(std::move(*result));
   return grpc::Status::OK;

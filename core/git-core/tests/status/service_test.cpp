@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -199,6 +200,67 @@ TEST(StatusSnapshot, CleanDirtyAndInvalidation) {
   fs::remove(dir.path / "b.txt");
   auto after = srv.snapshot(id);
   EXPECT_EQ(after.changes_size(), 2);
+}
+
+// An operation that moves HEAD or rewrites files drops the cached status when it ends. A snapshot
+// asked right after it must not answer the tree from before: the page takes the snapshot's head
+// over the stream's newer one, and the stream sends nothing more while the tree stays as it is.
+TEST(StatusSnapshot, OperationsThatChangeTheTreeDropTheCachedStatus) {
+  Server srv;
+  TempDir dir;
+  const fs::path origin = dir.path / "origin", repo = dir.path / "r";
+  init_repo(origin);
+  commit_file(origin, "a.txt", "a\n");
+  commit_file(origin, "docs/d.txt", "d\n");
+  commit_file(origin, "src/s.txt", "s\n");
+  git(dir.path, {"clone", "-q", origin.string(), repo.string()});
+  git(repo, {"branch", "topic"});
+  commit_file(origin, "b.txt", "b\n");
+  const std::string id = srv.open_id(repo);
+  service::SparseServiceImpl sparse(srv.ctx);
+
+  auto checkout = [&](const std::string& target) {
+    v1::CheckoutRequest req;
+    req.mutable_repo_id()->set_value(id);
+    req.set_target(target);
+    v1::CheckoutResponse resp;
+    return srv.unary(&v1::RepositoryService::Stub::Checkout, req, &resp);
+  };
+  struct Case {
+    const char* name;
+    std::function<grpc::Status()> run;
+  };
+  const std::vector<Case> cases{
+      {"checkout", [&] { return checkout("topic"); }},
+      {"checkout back", [&] { return checkout("main"); }},
+      {"pull",
+       [&] {
+         v1::SyncRequest req;
+         req.mutable_repo_id()->set_value(id);
+         v1::SyncResponse resp;
+         return srv.unary(&v1::RepositoryService::Stub::Pull, req, &resp);
+       }},
+      {"sparse checkout",
+       [&] {
+         v1::SetSparseProfileRequest req;
+         req.mutable_repo_id()->set_value(id);
+         req.add_patterns("docs");
+         req.set_cone(true);
+         v1::OperationProgress resp;
+         return sparse.SetProfile(nullptr, &req, &resp);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Cached a moment ago, as a snapshot asked just before the operation would have left it.
+    status_caches(srv.ctx).summaries.put(id, CachedSummary{Summary{"refs/heads/before", 0, false}, Clock::now()});
+    const grpc::Status st = c.run();
+    ASSERT_TRUE(st.ok()) << st.error_message();
+    EXPECT_FALSE(status_caches(srv.ctx).summaries.get(id).has_value());
+    EXPECT_EQ(srv.snapshot(id).head_ref(), trimmed(git(repo, {"symbolic-ref", "HEAD"})));
+  }
+  EXPECT_TRUE(fs::exists(repo / "b.txt")) << "pulled";
+  EXPECT_FALSE(fs::exists(repo / "src/s.txt")) << "outside the sparse cone";
 }
 
 TEST(StatusSnapshot, ConflictedMergeIsNeverClean) {
