@@ -1,6 +1,7 @@
 // Branch listing and changes, tags, ahead/behind counts.
 #include "service/repository_service.h"
 #include "service/request_checks.h"
+#include "status/invalidate.h"
 #include "ostrel/common/rpc/status.h"
 #include "refs/ahead_behind.h"
 #include "refs/branch_changes.h"
@@ -74,7 +75,10 @@ grpc::Status RepositoryServiceImpl::DeleteBranch(Ctx*, const DeleteBranchRequest
 grpc::Status RepositoryServiceImpl::RenameBranch(Ctx*, const RenameBranchRequest* req, RenameBranchResponse*) {
   RepoRef ref;
   if (auto st = resolve_repo(ctx_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
-  return bounded_status(to_grpc_status(refs::rename_branch(ctx_, ref.path, ref.id, req->name(), req->new_name())));
+  auto renamed = refs::rename_branch(ctx_, ref.path, ref.id, req->name(), req->new_name());
+  // Renaming the checked-out branch changes HEAD's name, which a cached status still gives.
+  status::invalidate_status(ctx_, ref.id);
+  return bounded_status(to_grpc_status(std::move(renamed)));
 }
 
 grpc::Status RepositoryServiceImpl::SetBranchUpstream(Ctx*, const SetBranchUpstreamRequest* req,

@@ -249,6 +249,15 @@ TEST(StatusSnapshot, OperationsThatChangeTheTreeDropTheCachedStatus) {
          v1::OperationProgress resp;
          return sparse.SetProfile(nullptr, &req, &resp);
        }},
+      {"renaming the current branch",
+       [&] {
+         v1::RenameBranchRequest req;
+         req.mutable_repo_id()->set_value(id);
+         req.set_name("main");
+         req.set_new_name("trunk");
+         v1::RenameBranchResponse resp;
+         return srv.unary(&v1::RepositoryService::Stub::RenameBranch, req, &resp);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
