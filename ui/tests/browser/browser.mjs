@@ -250,10 +250,6 @@ export const dropOnSparseInclude = (page, uriList) =>
 export function browserSuite(sites = {}, { checkPageErrors = true, reusePages = true } = {}) {
   const suite = { browser: undefined, opened: [] };
   let pages;
-  // Pages kept from test to test, one per viewport: a new context's first load costs several times
-  // a load in a page that is already open.
-  const kept = new Map();
-  const used = new Set();
   const siteOrigins = () => Object.keys(sites).map((name) => suite[name].origin);
   before(async () => {
     suite.browser = await launchBrowser();
@@ -275,36 +271,10 @@ export function browserSuite(sites = {}, { checkPageErrors = true, reusePages = 
       const errors = session.pageErrors.splice(0);
       if (checkPageErrors) assert.deepEqual(errors, [], 'page errors');
     }
-    // A kept page leaves its document, as a closed one would, and answers for this test only.
-    const reused = [...used];
-    used.clear();
-    for (const { page, violations, pageErrors } of reused) {
-      await page.goto('about:blank');
-      assert.deepEqual(violations.splice(0), [], 'content security policy violations');
-      const errors = pageErrors.splice(0);
-      if (checkPageErrors) assert.deepEqual(errors, [], 'page errors');
-    }
   });
   suite.open = async (options) => {
     const session = reusePages ? await pages.open(options) : await openPage(suite.browser, options);
     suite.opened.push(session);
-    return session;
-  };
-  /**
-   * The page kept for `viewport`, at about:blank with the storage of every page server cleared: a
-   * test then loads it as it would load a fresh page (light scheme, motion allowed, no seeded
-   * storage, no bridge). Only for tests that add nothing to the page itself (no clock, no handlers).
-   */
-  suite.keep = async (viewport) => {
-    const key = `${viewport.width}x${viewport.height}`;
-    let session = kept.get(key);
-    if (!session) {
-      session = await openPage(suite.browser, { viewport });
-      kept.set(key, session);
-    } else {
-      await clearOriginStorage(session.page, siteOrigins());
-    }
-    used.add(session);
     return session;
   };
   return suite;
