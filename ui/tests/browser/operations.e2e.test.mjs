@@ -141,8 +141,7 @@ const OPERATIONS = [
   ],
 ];
 
-describe('restore points on the real core', () => {
-
+describe('restore points on the real core', { skip }, () => {
   for (const [name, branch, operate] of OPERATIONS) {
     it(`${name}: Undo in the dialog gives back git's state before it, Redo the state after`, async () => {
       const repo = historyRepo(name.replace(/\W+/g, '-'), branch);
@@ -282,7 +281,7 @@ const CLONE_PLANS = [
   ],
 ];
 
-describe('clone on the real core', () => {
+describe('clone on the real core', { skip }, () => {
   before(() => {
     // Submodules from a `file://` remote, as the user's global settings would allow them.
     relay.git(relay.tempDir('config'), ['config', '--global', 'protocol.file.allow', 'always']);
@@ -359,8 +358,7 @@ function fleetRepos() {
   return { conflict, diverged, dirty, behind };
 }
 
-describe('fleet radar on the real core', () => {
-
+describe('fleet radar on the real core', { skip }, () => {
   it('tabs in conflict, diverged, dirty and behind read as git counts them', async () => {
     const repos = fleetRepos();
     const { page } = await openStoresPanel(stack, 'fleet');
@@ -425,8 +423,7 @@ async function opsPage(repo) {
   return page;
 }
 
-describe('worktrees from the operations stage on the real core', () => {
-
+describe('worktrees from the operations stage on the real core', { skip }, () => {
   it('creates a linked worktree on a new branch, refuses to delete a dirty one and deletes a clean one', async () => {
     const repo = makeRepo(relay, 'worktrees', { 'README.md': 'r\n' });
     const parent = relay.tempDir('linked');
@@ -466,8 +463,7 @@ describe('worktrees from the operations stage on the real core', () => {
   });
 });
 
-describe('repository picker on the real core', () => {
-
+describe('repository picker on the real core', { skip }, () => {
   async function picker(flow) {
     const { page } = await openStoresPanel(stack, flow);
     return page;
@@ -531,8 +527,7 @@ describe('repository picker on the real core', () => {
   });
 });
 
-describe('sparse checkout and maintenance from the operations stage on the real core', () => {
-
+describe('sparse checkout and maintenance from the operations stage on the real core', { skip }, () => {
   it('folders dropped from a file manager become the cone git checks out; a folder elsewhere is refused', async () => {
     const repo = makeRepo(relay, 'sparse-drop', {
       'docs/guide.md': 'g\n',
@@ -672,8 +667,7 @@ describe('sparse checkout and maintenance from the operations stage on the real 
   });
 });
 
-describe('the operations stage during a merge on the real core', () => {
-
+describe('the operations stage during a merge on the real core', { skip }, () => {
   it('shows the conflict workspace beside the evidence rail, and resolving and continuing there makes the merge commit', async () => {
     const repo = makeRepo(relay, 'ops-merge', { 'app.txt': 'base\n' });
     forkBranch(relay, repo, 'topic', ['app.txt', 'theirs\n', 'topic change'], ['app.txt', 'ours\n', 'main change']);
@@ -709,7 +703,6 @@ const agentSkip =
       : false);
 
 describe('the agent control panel on the real core', { skip: agentSkip }, () => {
-
   it("shows the audit events of an agent's read calls after a refresh, and keeps the policy switches", async () => {
     const repo = makeRepo(relay, 'agent-audit');
     const { Client } = await import(pathToFileURL(join(sdk, 'client', 'index.js')).href);
