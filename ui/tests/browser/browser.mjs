@@ -96,7 +96,8 @@ export async function clearOriginStorage(page, origins) {
  * first load costs several times a load in a page that is already open. `open(options, prepare)`
  * gives a page as `openPage` does; `prepare(session)` runs before `setUp(session)` (a page clock
  * has to be installed before anything else), and such a page is a fresh context's, as is a second
- * page open at the same time. `release(session)` ends a test's use of a page: the kept one is left
+ * page open at the same time or one asked for with `fresh: true` (a test that watches what a first
+ * load in a new context does). `release(session)` ends a test's use of a page: the kept one is left
  * as a fresh one starts (no document, empty storage in `origins()`, no permissions, the pointer off
  * the page, and nothing the test added to it still attached: init scripts, exposed functions,
  * listeners); a kept page that the test changed in a way that cannot be undone (a clock, routes,
@@ -150,8 +151,8 @@ export function pageKeeper(browser, { origins = () => [], setUp = async () => {}
   };
   return {
     async open(options = {}, prepare) {
-      if (!prepare && kept && !kept.inUse) return lend(options);
-      if (prepare || kept) {
+      if (!prepare && !options.fresh && kept && !kept.inUse) return lend(options);
+      if (prepare || options.fresh || kept) {
         const session = await openPage(browser, options);
         await prepare?.(session);
         await setUp(session);
@@ -245,9 +246,9 @@ export const dropOnSparseInclude = (page, uriList) =>
  * The hooks every browser suite shares: one browser per file, its page servers (name → dist folder,
  * or [dist, server options]) started before the tests and closed after, and after each test every
  * page it opened closed with no policy violation or page error. `suite.open(options)` opens a page:
- * the one kept from test to test (pageKeeper) unless `reusePages` is false.
+ * the one kept from test to test (pageKeeper), or a fresh context's with `fresh: true`.
  */
-export function browserSuite(sites = {}, { checkPageErrors = true, reusePages = true } = {}) {
+export function browserSuite(sites = {}, { checkPageErrors = true } = {}) {
   const suite = { browser: undefined, opened: [] };
   let pages;
   const siteOrigins = () => Object.keys(sites).map((name) => suite[name].origin);
@@ -273,7 +274,7 @@ export function browserSuite(sites = {}, { checkPageErrors = true, reusePages = 
     }
   });
   suite.open = async (options) => {
-    const session = reusePages ? await pages.open(options) : await openPage(suite.browser, options);
+    const session = await pages.open(options);
     suite.opened.push(session);
     return session;
   };
