@@ -96,7 +96,8 @@ export async function clearOriginStorage(page, origins) {
  * first load costs several times a load in a page that is already open. `open(options, prepare)`
  * gives a page as `openPage` does; `prepare(session)` runs before `setUp(session)` (a page clock
  * has to be installed before anything else), and such a page is a fresh context's, as is a second
- * page open at the same time. `release(session)` ends a test's use of a page: the kept one is left
+ * page open at the same time or one asked for with `fresh: true` (a test that watches what a first
+ * load in a new context does). `release(session)` ends a test's use of a page: the kept one is left
  * as a fresh one starts (no document, empty storage in `origins()`, no permissions, the pointer off
  * the page, and nothing the test added to it still attached: init scripts, exposed functions,
  * listeners); a kept page that the test changed in a way that cannot be undone (a clock, routes,
@@ -150,8 +151,8 @@ export function pageKeeper(browser, { origins = () => [], setUp = async () => {}
   };
   return {
     async open(options = {}, prepare) {
-      if (!prepare && kept && !kept.inUse) return lend(options);
-      if (prepare || kept) {
+      if (!prepare && !options.fresh && kept && !kept.inUse) return lend(options);
+      if (prepare || options.fresh || kept) {
         const session = await openPage(browser, options);
         await prepare?.(session);
         await setUp(session);
@@ -245,15 +246,11 @@ export const dropOnSparseInclude = (page, uriList) =>
  * The hooks every browser suite shares: one browser per file, its page servers (name → dist folder,
  * or [dist, server options]) started before the tests and closed after, and after each test every
  * page it opened closed with no policy violation or page error. `suite.open(options)` opens a page:
- * the one kept from test to test (pageKeeper) unless `reusePages` is false.
+ * the one kept from test to test (pageKeeper), or a fresh context's with `fresh: true`.
  */
-export function browserSuite(sites = {}, { checkPageErrors = true, reusePages = true } = {}) {
+export function browserSuite(sites = {}, { checkPageErrors = true } = {}) {
   const suite = { browser: undefined, opened: [] };
   let pages;
-  // Pages kept from test to test, one per viewport: a new context's first load costs several times
-  // a load in a page that is already open.
-  const kept = new Map();
-  const used = new Set();
   const siteOrigins = () => Object.keys(sites).map((name) => suite[name].origin);
   before(async () => {
     suite.browser = await launchBrowser();
@@ -275,36 +272,10 @@ export function browserSuite(sites = {}, { checkPageErrors = true, reusePages = 
       const errors = session.pageErrors.splice(0);
       if (checkPageErrors) assert.deepEqual(errors, [], 'page errors');
     }
-    // A kept page leaves its document, as a closed one would, and answers for this test only.
-    const reused = [...used];
-    used.clear();
-    for (const { page, violations, pageErrors } of reused) {
-      await page.goto('about:blank');
-      assert.deepEqual(violations.splice(0), [], 'content security policy violations');
-      const errors = pageErrors.splice(0);
-      if (checkPageErrors) assert.deepEqual(errors, [], 'page errors');
-    }
   });
   suite.open = async (options) => {
-    const session = reusePages ? await pages.open(options) : await openPage(suite.browser, options);
+    const session = await pages.open(options);
     suite.opened.push(session);
-    return session;
-  };
-  /**
-   * The page kept for `viewport`, at about:blank with the storage of every page server cleared: a
-   * test then loads it as it would load a fresh page (light scheme, motion allowed, no seeded
-   * storage, no bridge). Only for tests that add nothing to the page itself (no clock, no handlers).
-   */
-  suite.keep = async (viewport) => {
-    const key = `${viewport.width}x${viewport.height}`;
-    let session = kept.get(key);
-    if (!session) {
-      session = await openPage(suite.browser, { viewport });
-      kept.set(key, session);
-    } else {
-      await clearOriginStorage(session.page, siteOrigins());
-    }
-    used.add(session);
     return session;
   };
   return suite;

@@ -2,10 +2,9 @@
 // direction, data kept left to right in right-to-left locales, plug-in catalogues, review sheets.
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
-import { after, afterEach, before, describe, it as nodeIt } from 'node:test';
+import { describe, it as nodeIt } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { TEST_LIMIT_MS, catalogueText, launchBrowser, openPage } from './browser.mjs';
-import { startPageServer } from './server.mjs';
+import { TEST_LIMIT_MS, browserSuite, catalogueText } from './browser.mjs';
 
 const dist = fileURLToPath(new URL('../../dist', import.meta.url));
 const harnessDist = fileURLToPath(new URL('../../build/harness', import.meta.url));
@@ -13,40 +12,12 @@ const shots = fileURLToPath(new URL('../../build/screenshots', import.meta.url))
 
 const it = (name, fn) => nodeIt(name, { timeout: TEST_LIMIT_MS }, fn);
 
-let browser;
-let app;
-let harness;
-let opened = [];
-
-async function open(options) {
-  const session = await openPage(browser, options);
-  opened.push(session);
-  return session;
-}
-
-before(async () => {
-  mkdirSync(shots, { recursive: true });
-  browser = await launchBrowser();
-  app = await startPageServer(dist);
-  harness = await startPageServer(harnessDist, {
-    routes: { '/plugins/lens/locales/de.json': { body: JSON.stringify({ title: 'Linse vom Server', note: { not: 'text' } }) } },
-  });
+mkdirSync(shots, { recursive: true });
+const suite = browserSuite({
+  app: dist,
+  harness: [harnessDist, { routes: { '/plugins/lens/locales/de.json': { body: JSON.stringify({ title: 'Linse vom Server', note: { not: 'text' } }) } } }],
 });
-
-after(async () => {
-  await browser?.close();
-  await app?.close();
-  await harness?.close();
-});
-
-afterEach(async () => {
-  for (const { context, violations, pageErrors } of opened) {
-    await context.close();
-    assert.deepEqual(violations, [], 'content security policy violations');
-    assert.deepEqual(pageErrors, [], 'page errors');
-  }
-  opened = [];
-});
+const open = suite.open;
 
 const withPlugins = (page, plugins) =>
   page.addInitScript((list) => {
@@ -54,7 +25,7 @@ const withPlugins = (page, plugins) =>
   }, plugins);
 
 async function gotoSheet(page, sheet, locale) {
-  await page.goto(`${harness.origin}/?sheet=${sheet}${locale ? `&locale=${locale}` : ''}`);
+  await page.goto(`${suite.harness.origin}/?sheet=${sheet}${locale ? `&locale=${locale}` : ''}`);
   await page.waitForFunction(() => document.body.dataset.harnessReady === 'true');
   await page.locator(`[data-sheet="${sheet}"]`).waitFor();
 }
@@ -75,9 +46,9 @@ describe('pseudo-locale on the built page', () => {
   it('wraps every text of every stage and leaves the stored choice alone', async () => {
     const { page } = await open({ storage: { 'ostrel.locale': 'de' } });
     for (const mode of ['code', 'review', 'ops', 'security', 'fleet', 'settings']) {
-      await page.goto(`${app.origin}/`);
+      await page.goto(`${suite.app.origin}/`);
       await page.evaluate((active) => localStorage.setItem('ostrel-layout', JSON.stringify({ state: { activeMode: active }, version: 0 })), mode);
-      await page.goto(`${app.origin}/?locale=zz-pseudo`);
+      await page.goto(`${suite.app.origin}/?locale=zz-pseudo`);
       await page.locator('[data-stage]').waitFor({ state: 'attached' });
       const unwrapped = (await visibleTexts(page)).filter((text) => !/^\[!! [\s\S]* !!\]$/.test(text));
       assert.deepEqual(unwrapped, [], mode);
@@ -88,7 +59,7 @@ describe('pseudo-locale on the built page', () => {
 
   it('ignores a locale parameter that is markup', async () => {
     const { page } = await open({});
-    await page.goto(`${app.origin}/?locale=${encodeURIComponent('<script>alert(1)</script>')}`);
+    await page.goto(`${suite.app.origin}/?locale=${encodeURIComponent('<script>alert(1)</script>')}`);
     await page.locator('[data-stage]').waitFor({ state: 'attached' });
     assert.equal(await page.evaluate(() => document.documentElement.dir), 'ltr');
     assert.equal(await page.evaluate(() => localStorage.getItem('ostrel.locale')), null);

@@ -8,7 +8,7 @@
 import assert from 'node:assert/strict';
 import { existsSync, readdirSync, readFileSync, realpathSync, statSync } from 'node:fs';
 import { dirname, join, relative } from 'node:path';
-import { before, describe, it as nodeIt } from 'node:test';
+import { after, before, describe, it as nodeIt } from 'node:test';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { TEST_LIMIT_MS, dropOnSparseInclude } from './browser.mjs';
 import { harnessProgram } from './relay.mjs';
@@ -21,6 +21,8 @@ const shots = fileURLToPath(new URL('../../build/screenshots/operations-e2e', im
 let stack;
 let relay;
 const started = (value) => ([stack, relay] = [value, value.relay]);
+// One stack for the whole file: every test makes repositories of its own under it.
+if (!skip) useStack({ shots }, started);
 
 const rev = (repo, name) => relay.git(repo, ['rev-parse', name]).trim();
 
@@ -140,8 +142,6 @@ const OPERATIONS = [
 ];
 
 describe('restore points on the real core', { skip }, () => {
-  useStack({ shots }, started);
-
   for (const [name, branch, operate] of OPERATIONS) {
     it(`${name}: Undo in the dialog gives back git's state before it, Redo the state after`, async () => {
       const repo = historyRepo(name.replace(/\W+/g, '-'), branch);
@@ -282,10 +282,13 @@ const CLONE_PLANS = [
 ];
 
 describe('clone on the real core', { skip }, () => {
-  useStack({}, started);
   before(() => {
     // Submodules from a `file://` remote, as the user's global settings would allow them.
     relay.git(relay.tempDir('config'), ['config', '--global', 'protocol.file.allow', 'always']);
+  });
+  // The later groups share this harness's settings: they see git's default again.
+  after(() => {
+    relay.git(relay.tempDir('config'), ['config', '--global', '--unset', 'protocol.file.allow']);
   });
 
   for (const [name, shape, check] of CLONE_PLANS) {
@@ -356,8 +359,6 @@ function fleetRepos() {
 }
 
 describe('fleet radar on the real core', { skip }, () => {
-  useStack({ shots }, started);
-
   it('tabs in conflict, diverged, dirty and behind read as git counts them', async () => {
     const repos = fleetRepos();
     const { page } = await openStoresPanel(stack, 'fleet');
@@ -423,8 +424,6 @@ async function opsPage(repo) {
 }
 
 describe('worktrees from the operations stage on the real core', { skip }, () => {
-  useStack({ shots }, started);
-
   it('creates a linked worktree on a new branch, refuses to delete a dirty one and deletes a clean one', async () => {
     const repo = makeRepo(relay, 'worktrees', { 'README.md': 'r\n' });
     const parent = relay.tempDir('linked');
@@ -465,8 +464,6 @@ describe('worktrees from the operations stage on the real core', { skip }, () =>
 });
 
 describe('repository picker on the real core', { skip }, () => {
-  useStack({ shots }, started);
-
   async function picker(flow) {
     const { page } = await openStoresPanel(stack, flow);
     return page;
@@ -531,8 +528,6 @@ describe('repository picker on the real core', { skip }, () => {
 });
 
 describe('sparse checkout and maintenance from the operations stage on the real core', { skip }, () => {
-  useStack({}, started);
-
   it('folders dropped from a file manager become the cone git checks out; a folder elsewhere is refused', async () => {
     const repo = makeRepo(relay, 'sparse-drop', {
       'docs/guide.md': 'g\n',
@@ -673,8 +668,6 @@ describe('sparse checkout and maintenance from the operations stage on the real 
 });
 
 describe('the operations stage during a merge on the real core', { skip }, () => {
-  useStack({ shots }, started);
-
   it('shows the conflict workspace beside the evidence rail, and resolving and continuing there makes the merge commit', async () => {
     const repo = makeRepo(relay, 'ops-merge', { 'app.txt': 'base\n' });
     forkBranch(relay, repo, 'topic', ['app.txt', 'theirs\n', 'topic change'], ['app.txt', 'ours\n', 'main change']);
@@ -710,8 +703,6 @@ const agentSkip =
       : false);
 
 describe('the agent control panel on the real core', { skip: agentSkip }, () => {
-  useStack({ shots }, started);
-
   it("shows the audit events of an agent's read calls after a refresh, and keeps the policy switches", async () => {
     const repo = makeRepo(relay, 'agent-audit');
     const { Client } = await import(pathToFileURL(join(sdk, 'client', 'index.js')).href);

@@ -16,12 +16,11 @@ const it = (name, fn) => nodeIt(name, { timeout: TEST_LIMIT_MS }, fn);
 mkdirSync(shots, { recursive: true });
 const suite = browserSuite({ harness: harnessDist });
 
-/** The sheet's `view`; with `kept`, in the page the suite keeps for its size (see browserSuite). */
-async function openSheet(view, { locale, dark, clock, width = 1280, height = 900, kept = false } = {}) {
-  const session = kept ? await suite.keep({ width, height }) : await suite.open({ viewport: { width, height } });
-  const { page } = session;
+/** The sheet's `view` in the suite's page (see browserSuite). */
+async function openSheet(view, { locale, dark, clock, width = 1280, height = 900 } = {}) {
+  const { page } = await suite.open({ viewport: { width, height } });
   const consoleLines = [];
-  if (!kept) page.on('console', (message) => consoleLines.push(message.text()));
+  page.on('console', (message) => consoleLines.push(message.text()));
   if (clock) await page.clock.install();
   await page.goto(`${suite.harness.origin}/?sheet=ops&view=${view}${locale ? `&locale=${locale}` : ''}`);
   await page.waitForFunction(() => document.body.dataset.harnessReady === 'true');
@@ -79,7 +78,7 @@ describe('restore point dialog', () => {
     ['ar', { locale: 'ar' }],
   ]) {
     it(`reads in ${name}`, async () => {
-      const { page } = await openSheet('restore', { ...options, kept: true });
+      const { page } = await openSheet('restore', { ...options });
       await page.locator('[data-testid="restore-point-dialog"]').waitFor();
       await page.screenshot({ path: `${shots}/restore-${name}.png` });
     });
@@ -193,7 +192,7 @@ describe('repository picker clone form', () => {
     ['ar', { locale: 'ar' }],
   ]) {
     it(`reads in ${name}`, async () => {
-      const { page } = await openSheet('picker', { ...options, kept: true });
+      const { page } = await openSheet('picker', { ...options });
       await page.locator('[data-testid="clone-form"]').waitFor();
       await page.screenshot({ path: `${shots}/picker-clone-${name}.png`, fullPage: true });
     });
@@ -255,7 +254,7 @@ describe('fleet radar', () => {
     ['ar', { locale: 'ar' }],
   ]) {
     it(`reads in ${name}`, async () => {
-      const { page } = await openSheet('fleet', { ...options, kept: true });
+      const { page } = await openSheet('fleet', { ...options });
       await page.locator('[data-testid="fleet-table"]').waitFor();
       await page.screenshot({ path: `${shots}/fleet-${name}.png`, fullPage: true });
     });
@@ -289,7 +288,7 @@ describe('operations stage', () => {
     ['ar', { locale: 'ar' }],
   ]) {
     it(`reads in ${name}`, async () => {
-      const { page } = await openSheet('ops', { ...options, kept: true });
+      const { page } = await openSheet('ops', { ...options });
       await page.locator('[data-testid="ops-worktree-list"]').waitFor();
       await page.screenshot({ path: `${shots}/ops-${name}.png`, fullPage: true });
     });
@@ -342,7 +341,7 @@ describe('operations stage during a merge', () => {
     ['ar', { locale: 'ar' }],
   ]) {
     it(`reads in ${name}`, async () => {
-      const { page } = await openSheet('conflict', { ...options, kept: true });
+      const { page } = await openSheet('conflict', { ...options });
       await page.getByTestId('conflict-summary').waitFor();
       await page.screenshot({ path: `${shots}/ops-conflict-${name}.png` });
     });
@@ -448,7 +447,7 @@ describe('review stage', () => {
     ['ar', { locale: 'ar' }],
   ]) {
     it(`reads in ${name}`, async () => {
-      const { page } = await openSheet('review', { ...options, kept: true });
+      const { page } = await openSheet('review', { ...options });
       await page.locator('[data-pr="1:origin:42"]').click();
       await page.locator('[data-testid="review-detail"]').waitFor();
       await page.screenshot({ path: `${shots}/review-${name}.png`, fullPage: true });

@@ -13,9 +13,7 @@ const shots = fileURLToPath(new URL('../../build/screenshots/page', import.meta.
 const it = (name, fn) => nodeIt(name, { timeout: TEST_LIMIT_MS }, fn);
 
 assert.ok(existsSync(`${dist}/index.html`), 'ui/dist is missing: run scripts/build.sh (or npm run build in ui/) first');
-// A fresh page per test: the notice tests watch animations from a first load, and on a page kept
-// from an earlier test a settled notice was once seen still clipped.
-const suite = browserSuite({ app: dist, harness: harnessDist }, { checkPageErrors: false, reusePages: false });
+const suite = browserSuite({ app: dist, harness: harnessDist }, { checkPageErrors: false });
 const open = suite.open;
 
 async function gotoHarness(page) {
@@ -237,7 +235,9 @@ describe('notices', () => {
 
   for (const gap of [0, 60, 400]) {
     it(`two notices ${gap} ms apart, then the first dismissed, never overlap while they move`, async () => {
-      const { page } = await open();
+      // A fresh page: the test watches animations from a first load, and on a page kept from an
+      // earlier test a settled notice was once seen still clipped.
+      const { page } = await open({ fresh: true });
       await gotoHarness(page);
       const overlap = await watchOverlap(page);
       await page.evaluate(async (apart) => {

@@ -3,10 +3,9 @@
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
-import { after, before, describe, it as nodeIt } from 'node:test';
+import { describe, it as nodeIt } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { TEST_LIMIT_MS, launchBrowser, openPage } from './browser.mjs';
-import { startPageServer } from './server.mjs';
+import { TEST_LIMIT_MS, browserSuite } from './browser.mjs';
 
 const require = createRequire(import.meta.url);
 const { parse } = require('@formatjs/icu-messageformat-parser');
@@ -51,44 +50,30 @@ function render(nodes, locale, count, values) {
     .join('');
 }
 
-let browser;
-let harness;
+const suite = browserSuite({ harness: harnessDist });
 
 describe('plural messages in Chromium', () => {
-  before(async () => {
-    browser = await launchBrowser();
-    harness = await startPageServer(harnessDist);
-  });
-  after(async () => {
-    await browser?.close();
-    await harness?.close();
-  });
-
   for (const locale of ['ar', 'he', 'de']) {
     it(`${locale}: every plural message at 0, 1, 2, 3, 11 and 100 reads as Intl.PluralRules selects`, async () => {
-      const { context, page, pageErrors } = await openPage(browser);
-      try {
-        await page.goto(`${harness.origin}/?sheet=plurals&locale=${locale}`);
-        await page.locator('[data-sheet="plurals"] [data-plural]').first().waitFor();
-        const shown = await page
-          .locator('[data-plural]')
-          .evaluateAll((rows) => rows.map((row) => [row.dataset.plural, Number(row.dataset.count), row.textContent]));
-        const english = readCatalogue('en');
-        const translated = readCatalogue(locale);
-        assert.ok(shown.length >= 6, 'the sheet lists plural messages');
-        for (const [id, count, text] of shown) {
-          const source = typeof translated[id] === 'string' ? translated[id] : english[id];
-          assert.equal(text, render(parse(source), locale, count, { ...VALUES, count }), `${locale} ${id} at ${count}`);
-        }
-        // Arabic uses all six categories over these counts: the test reads each of them.
-        const categories = new Set([0, 1, 2, 3, 11, 100].map((count) => new Intl.PluralRules(locale).select(count)));
-        if (locale === 'ar') assert.deepEqual([...categories].sort(), ['few', 'many', 'one', 'other', 'two', 'zero']);
-        assert.equal(await page.evaluate(() => document.documentElement.dir), locale === 'de' ? 'ltr' : 'rtl');
-        await page.screenshot({ path: `${shots}/plurals-${locale}.png`, fullPage: true });
-        assert.deepEqual(pageErrors, []);
-      } finally {
-        await context.close();
+      const { page, pageErrors } = await suite.open();
+      await page.goto(`${suite.harness.origin}/?sheet=plurals&locale=${locale}`);
+      await page.locator('[data-sheet="plurals"] [data-plural]').first().waitFor();
+      const shown = await page
+        .locator('[data-plural]')
+        .evaluateAll((rows) => rows.map((row) => [row.dataset.plural, Number(row.dataset.count), row.textContent]));
+      const english = readCatalogue('en');
+      const translated = readCatalogue(locale);
+      assert.ok(shown.length >= 6, 'the sheet lists plural messages');
+      for (const [id, count, text] of shown) {
+        const source = typeof translated[id] === 'string' ? translated[id] : english[id];
+        assert.equal(text, render(parse(source), locale, count, { ...VALUES, count }), `${locale} ${id} at ${count}`);
       }
+      // Arabic uses all six categories over these counts: the test reads each of them.
+      const categories = new Set([0, 1, 2, 3, 11, 100].map((count) => new Intl.PluralRules(locale).select(count)));
+      if (locale === 'ar') assert.deepEqual([...categories].sort(), ['few', 'many', 'one', 'other', 'two', 'zero']);
+      assert.equal(await page.evaluate(() => document.documentElement.dir), locale === 'de' ? 'ltr' : 'rtl');
+      await page.screenshot({ path: `${shots}/plurals-${locale}.png`, fullPage: true });
+      assert.deepEqual(pageErrors, []);
     });
   }
 });

@@ -3,43 +3,28 @@
 // only after a history-changing operation. The same layout checks as the real-core views.
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
-import { after, before, describe, it as nodeIt } from 'node:test';
+import { describe, it as nodeIt } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { TEST_LIMIT_MS, launchBrowser, openPage } from './browser.mjs';
+import { TEST_LIMIT_MS, browserSuite } from './browser.mjs';
 import { checkView } from './layoutChecks.mjs';
-import { startPageServer } from './server.mjs';
 
 const harnessDist = fileURLToPath(new URL('../../build/harness', import.meta.url));
 const shots = fileURLToPath(new URL('../../build/screenshots/rtl', import.meta.url));
 const it = (name, fn) => nodeIt(name, { timeout: TEST_LIMIT_MS }, fn);
 
-let browser;
-let harness;
+mkdirSync(shots, { recursive: true });
+const suite = browserSuite({ harness: harnessDist });
 
 describe('restore point dialog across locales', () => {
-  before(async () => {
-    mkdirSync(shots, { recursive: true });
-    browser = await launchBrowser();
-    harness = await startPageServer(harnessDist);
-  });
-  after(async () => {
-    await browser?.close();
-    await harness?.close();
-  });
-
   for (const locale of ['ar', 'he', 'de', 'ja']) {
     it(`${locale}: direction, no page scroll and no clipped text`, async () => {
-      const { context, page, pageErrors } = await openPage(browser);
-      try {
-        await page.goto(`${harness.origin}/?sheet=ops&view=restore&locale=${locale}`);
-        await page.waitForFunction(() => document.body.dataset.harnessReady === 'true');
-        await page.locator('[data-testid="restore-point-dialog"]').waitFor();
-        const problems = await checkView(page, locale, 'dialog-restore-point', shots);
-        assert.deepEqual(problems, [], problems.join('\n'));
-        assert.deepEqual(pageErrors, []);
-      } finally {
-        await context.close();
-      }
+      const { page, pageErrors } = await suite.open();
+      await page.goto(`${suite.harness.origin}/?sheet=ops&view=restore&locale=${locale}`);
+      await page.waitForFunction(() => document.body.dataset.harnessReady === 'true');
+      await page.locator('[data-testid="restore-point-dialog"]').waitFor();
+      const problems = await checkView(page, locale, 'dialog-restore-point', shots);
+      assert.deepEqual(problems, [], problems.join('\n'));
+      assert.deepEqual(pageErrors, []);
     });
   }
 });

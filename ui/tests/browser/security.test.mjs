@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { describe, it as nodeIt } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { TEST_LIMIT_MS, browserSuite, catalogueText } from './browser.mjs';
+import { TEST_LIMIT_MS, browserSuite, catalogueText, clearOriginStorage, settled } from './browser.mjs';
 
 const harnessDist = fileURLToPath(new URL('../../build/harness', import.meta.url));
 const shots = fileURLToPath(new URL('../../build/screenshots/security', import.meta.url));
@@ -15,18 +15,28 @@ const it = (name, fn) => nodeIt(name, { timeout: TEST_LIMIT_MS }, fn);
 mkdirSync(shots, { recursive: true });
 const suite = browserSuite({ harness: harnessDist });
 
-/** The security sheet; with `kept`, in the page the suite keeps for its size (see browserSuite). */
-async function openSheet({ query = '', dark = false, locale, height = 900, kept = false } = {}) {
+/**
+ * The security sheet in the suite's page (see browserSuite); with `on`, in that page of the test's
+ * own instead, loaded anew with the storage cleared, as a fresh page starts.
+ */
+async function openSheet({ query = '', dark = false, locale, height = 900, on } = {}) {
   const viewport = { width: 1200, height };
-  const session = kept ? await suite.keep(viewport) : await suite.open({ viewport });
-  const { page, context } = session;
+  let page = on;
+  if (on) {
+    await page.goto('about:blank');
+    await clearOriginStorage(page, [suite.harness.origin]);
+    await page.setViewportSize(viewport);
+  } else ({ page } = await suite.open({ viewport }));
+  const context = page.context();
   const consoleLines = [];
-  if (!kept) page.on('console', (message) => consoleLines.push(message.text()));
+  page.on('console', (message) => consoleLines.push(message.text()));
   await page.goto(`${suite.harness.origin}/?sheet=security${query}${locale ? `&locale=${locale}` : ''}`);
   await page.waitForFunction(() => document.body.dataset.harnessReady === 'true');
   if (dark) {
     await page.evaluate(() => window.harness.setTheme('dark'));
     await page.waitForFunction(() => document.documentElement.classList.contains('dark'));
+    // Colour transitions finish before screenshots.
+    await settled(page);
   }
   await page.locator('[data-sheet="security"]').waitFor();
   return { page, context, consoleLines };
@@ -202,11 +212,11 @@ describe('screenshots', () => {
     ['ar', { locale: 'ar' }],
   ]) {
     it(`security stage and integrations, ${name}`, async () => {
-      const { page } = await openSheet({ ...options, height: 3000, kept: true });
+      const { page } = await openSheet({ ...options, height: 3000 });
       await page.locator('[data-credential="c1"]').waitFor();
       await page.locator('[data-hook="pre-commit"]').waitFor();
       await page.screenshot({ path: `${shots}/stage-${name}.png`, fullPage: true });
-      const integrations = await openSheet({ ...options, query: '&part=integrations', height: 2400, kept: true });
+      const integrations = await openSheet({ ...options, query: '&part=integrations', height: 2400, on: page });
       await integrations.page.locator('[data-account="c1"]').waitFor();
       await integrations.page.screenshot({ path: `${shots}/integrations-${name}.png`, fullPage: true });
       await integrations.page
