@@ -9,42 +9,27 @@ include_guard(GLOBAL)
 set(OSTREL_TEST_FLOOR_SECONDS 180)
 set(OSTREL_TEST_MARGIN 8)
 set(OSTREL_TEST_TWO_CORE_SECONDS
-  ui_e2e_operations 164
-  ui_e2e_refs 154
-  ui_e2e_frame 151
-  ui_e2e_commitPanel 126
-  ui_e2e_historyPanelViews 119
-  ui_browser_ops 106
-  ui_e2e_security 105
-  ui_browser_frame 84
-  ui_e2e_codeStage 81
-  ui_browser_history 76
-  ui_browser_settings 74
-  ui_e2e_history 72
-  ui_e2e_conflictLens 66
-  ui_browser_page 65
-  ui_e2e_rtlLayout 62
-  ui_browser_refs 59
-  ui_e2e_window 54
-  ui_browser_security 50
-  ui_e2e_historyStrip 47
-  ui_browser_localisation 45
-  ui_e2e_settings 42
-  format_check 42
-  ui_browser_workspace 41
-  ui_e2e_repoState 38
-  ui_e2e_historyWorkspace 34
-  ui_e2e_toolbar 34
-  app_app_tests 30
-  ui_e2e_featureStores 30
+  ui_e2e_frame 94
+  ui_e2e_operations 78
+  ui_e2e_refs 72
+  ui_e2e_commitPanel 71
+  ui_e2e_historyPanelViews 54
+  ui_e2e_codeStage 44
+  ui_browser_ops 44
+  ui_browser_frame 43
+  ui_e2e_window 42
+  ui_browser_page 38
+  ui_e2e_security 38
+  ui_e2e_conflictLens 34
+  ui_e2e_history 34
+  ui_browser_settings 33
+  ui_e2e_rtlLayout 30
   git_core_status_tests 29
-  ui_unit_tests_10 28
-  structural_diff_diff_pipeline_tests 27
-  ui_e2e_refsRemotes 27
-  ui_e2e_keyboard 25
-  ui_browser_commit 24
-  ui_e2e_pseudoLocale 23
-  ui_e2e_securityStores 23)
+  ui_browser_history 29
+  ui_browser_refs 29
+  ui_e2e_historyStrip 27
+  ui_browser_localisation 25
+  format_check 23)
 
 # Sets the time limit of each named test entry; call it in the directory that added the entries.
 function(ostrel_size_test_timeouts)
