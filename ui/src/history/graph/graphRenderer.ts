@@ -105,10 +105,7 @@ const sameState = (a: InteractionState, b: InteractionState) =>
  * hand its picture over as a bitmap gives that, which a frame copies without taking a snapshot of
  * a canvas each time.
  */
-export type SpriteCanvasFactory = (
-  width: number,
-  height: number,
-) => { getContext(kind: '2d'): unknown; transferToImageBitmap?(): CanvasImageSource } | null;
+export type SpriteCanvasFactory = (width: number, height: number) => { getContext(kind: '2d'): unknown; transferToImageBitmap?(): CanvasImageSource } | null;
 
 const pageSpriteCanvas: SpriteCanvasFactory = (width, height) => (typeof OffscreenCanvas === 'undefined' ? null : new OffscreenCanvas(width, height));
 
