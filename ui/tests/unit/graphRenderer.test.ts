@@ -299,6 +299,39 @@ describe('renderer: drawing', () => {
     expect(dimmed.slice(0, 4)).toEqual([0.1, 0.1, 1, 1]);
   });
 
+  it("copies a picture's bitmap where its canvas hands one over, and makes the pictures anew in another theme", () => {
+    const entries = chain(30).map((item, row) => ({ ...item, author: row % 2 === 0 ? 'Ana Lopez' : 'Bo Chen' }));
+    const bitmaps: Array<{ bitmap: number }> = [];
+    const factory: SpriteCanvasFactory = () => {
+      const sprite = recordingContext();
+      return {
+        getContext: () => sprite.ctx,
+        transferToImageBitmap: () => {
+          const bitmap = { bitmap: bitmaps.length };
+          bitmaps.push(bitmap);
+          return bitmap as unknown as CanvasImageSource;
+        },
+      };
+    };
+    const { renderer, clock, calls } = setup(entries, 'vertical', null, factory);
+    renderer.setScrollTop(1);
+    clock.flush();
+    const copied = () => calls.filter((c) => c.name === 'drawImage').map((c) => c.args[0]);
+    const firstLooks = bitmaps.length;
+    expect(firstLooks).toBeGreaterThan(1);
+    expect(new Set(copied())).toEqual(new Set(bitmaps));
+    // The same nodes in the next frame take the same bitmaps; a theme change paints new ones.
+    calls.length = 0;
+    renderer.setScrollTop(2);
+    clock.flush();
+    expect(bitmaps.length).toBe(firstLooks);
+    renderer.setThemeMode(false);
+    calls.length = 0;
+    clock.flush();
+    expect(bitmaps.length).toBe(2 * firstLooks);
+    expect(new Set(copied())).toEqual(new Set(bitmaps.slice(firstLooks)));
+  });
+
   it('the active path stops after 1000 nodes', () => {
     const layout = computeGraphLayout(chain(1500));
     const path = calculateActivePath(layout, 'c0');

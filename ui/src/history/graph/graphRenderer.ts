@@ -100,8 +100,12 @@ const sameState = (a: InteractionState, b: InteractionState) =>
   a.draggedRef === b.draggedRef &&
   a.dropTargetNodeId === b.dropTargetNodeId;
 
-/** A canvas of its own for a node's picture, or null where the page cannot make one. */
-export type SpriteCanvasFactory = (width: number, height: number) => { getContext(kind: '2d'): unknown } | null;
+/**
+ * A canvas of its own for a node's picture, or null where the page cannot make one. One that can
+ * hand its picture over as a bitmap gives that, which a frame copies without taking a snapshot of
+ * a canvas each time.
+ */
+export type SpriteCanvasFactory = (width: number, height: number) => { getContext(kind: '2d'): unknown; transferToImageBitmap?(): CanvasImageSource } | null;
 
 const pageSpriteCanvas: SpriteCanvasFactory = (width, height) => (typeof OffscreenCanvas === 'undefined' ? null : new OffscreenCanvas(width, height));
 
@@ -177,6 +181,9 @@ export class CommitGraphRenderer {
    * instead of filling, stroking and lettering it anew, which is most of a frame's drawing.
    */
   private sprites = new Map<string, NodeSprite | null>();
+  /** Each node's picture as last looked up, while the pictures it came from are kept. */
+  private nodeSprites = new WeakMap<GraphNode, { r: number; generation: number; sprite: NodeSprite | null }>();
+  private spriteGeneration = 0;
 
   constructor(
     private readonly avatars: AvatarImageCache | null,
@@ -207,14 +214,14 @@ export class CommitGraphRenderer {
     const style = this.theme.style;
     this.isDark = isDark;
     this.theme = { ...createGraphTheme(isDark), style };
-    this.sprites.clear();
+    this.clearSprites();
     this.scheduleRender();
   }
 
   setGraphStyle(style: GraphStyle) {
     if (style === this.theme.style) return;
     this.theme = { ...this.theme, style };
-    this.sprites.clear();
+    this.clearSprites();
     this.scheduleRender();
   }
 
@@ -531,8 +538,22 @@ export class CommitGraphRenderer {
     if (isMember) ring(4, highlightColor, 1.5, [], 0, 0.7);
   }
 
-  /** The node's picture of radius `r` at the origin of a canvas of its own, made once per look. */
+  private clearSprites() {
+    this.sprites.clear();
+    this.spriteGeneration += 1;
+  }
+
+  /** The node's picture of radius `r`, found once per node instead of by its look in every frame. */
   private spriteOf(node: GraphNode, r: number): NodeSprite | null {
+    const known = this.nodeSprites.get(node);
+    if (known && known.r === r && known.generation === this.spriteGeneration) return known.sprite;
+    const sprite = this.spriteByLook(node, r);
+    this.nodeSprites.set(node, { r, generation: this.spriteGeneration, sprite });
+    return sprite;
+  }
+
+  /** The node's picture of radius `r` at the origin of a canvas of its own, made once per look. */
+  private spriteByLook(node: GraphNode, r: number): NodeSprite | null {
     const cyber = this.theme.style === 'cyber';
     const initials = cyber ? getInitials((node.commit.author ?? '').split('<')[0].trim()) : '';
     const key = `${node.color}|${node.isMerge ? 'm' : 'c'}|${r}|${initials}`;
@@ -549,9 +570,9 @@ export class CommitGraphRenderer {
       spriteCtx.setTransform(scale, 0, 0, scale, (size * scale) / 2 - node.x * scale, (size * scale) / 2 - node.y * scale);
       if (cyber) this.paintCyber(spriteCtx, node, r, undefined);
       else this.paintSimple(spriteCtx, node, r);
-      sprite = { image: canvas as unknown as CanvasImageSource, size };
+      sprite = { image: canvas.transferToImageBitmap?.() ?? (canvas as unknown as CanvasImageSource), size };
     }
-    if (this.sprites.size >= NODE_SPRITE_LIMIT) this.sprites.clear();
+    if (this.sprites.size >= NODE_SPRITE_LIMIT) this.clearSprites();
     this.sprites.set(key, sprite);
     return sprite;
   }

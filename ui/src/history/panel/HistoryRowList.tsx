@@ -114,12 +114,15 @@ function HistoryRowListView(props: HistoryRowListProps) {
       if (target && !sameWindow(shownRef.current, target)) frame = requestAnimationFrame(fill);
     };
     // The rows of the viewport are drawn in the frame of the scroll that shows them, not one later;
-    // the animation frame of that same frame adds the first few of the overscan.
+    // the overscan comes from the next frame on, so that frame draws only the rows it shows.
     const scrolled = () => {
       onScroll(element);
       measure();
       flushSync(() => advance(0));
-      if (frame === 0) frame = requestAnimationFrame(fill);
+      if (frame === 0)
+        frame = requestAnimationFrame(() => {
+          frame = requestAnimationFrame(fill);
+        });
     };
     const observer = new ResizeObserver(settle);
     observer.observe(element);
