@@ -266,14 +266,15 @@ std::string walk_key(std::string_view repo_id, std::string_view token) {
 
 Error listing_changed() { return failed_precondition(std::string(kHistoryListingChangedText)); }
 
-// Starts the listing's `git log` again and passes over the entries already handed out; fails
-// when the listing no longer holds the token's commit at its place.
 // Starts the `git log` of a whole listing, to be read as far as pages ask.
 Result<HistoryWalk> start_walk(ServiceContext& ctx, git_repository* repo, std::vector<std::string> args) {
   log_args(args);
   git::GitRun run;
   run.args = std::move(args);
   run.read_only = true;
+  // Into a pipe git would otherwise write (and wake this reader) once per commit, a fifth of its
+  // time on a page; its buffer of a few dozen entries goes out as it fills, and at its end.
+  run.env = {{"GIT_FLUSH", "0"}};
   ProcessRun process;
   process.argv = git::git_argv(run);
   process.env = environment_entries(git::git_environment(run));
@@ -286,6 +287,8 @@ Result<HistoryWalk> start_walk(ServiceContext& ctx, git_repository* repo, std::v
   return walk;
 }
 
+// Starts the listing's `git log` again and passes over the entries already handed out; fails
+// when the listing no longer holds the token's commit at its place.
 Result<HistoryWalk> restart_walk(ServiceContext& ctx, git_repository* repo, const WalkToken& token) {
   auto args = token.from_start ? build_history_log_args(std::nullopt, token.listing, "")
                                : build_history_log_args(std::nullopt, "", token.listing);

@@ -14,9 +14,12 @@ Result<> LineWriter::write(const Json& line) {
   return write_text(line.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
-Result<> LineWriter::write_text(std::string_view text) {
+Result<> LineWriter::write_text(std::string_view text) { return write_pieces({text}); }
+
+Result<> LineWriter::write_pieces(std::initializer_list<std::string_view> pieces) {
   std::lock_guard lock(mu_);
-  out_ << text << '\n';
+  for (std::string_view piece : pieces) out_ << piece;
+  out_ << '\n';
   out_.flush();
   if (!out_) return Error{ErrorCode::kUnavailable, "output closed"};
   return success();
@@ -61,12 +64,10 @@ void handle_line(std::string_view line, commands::Dispatcher& dispatcher, LineWr
                                    commands::Responder([&writer, id](commands::Answer answer) {
                                      if (auto* t = std::get_if<commands::JsonText>(&answer)) {
                                        // The same line as for a tree: {"id":…,"result":…}.
-                                       std::string line = "{\"id\":";
-                                       line += id.dump(-1, ' ', false, Json::error_handler_t::replace);
-                                       line += ",\"result\":";
-                                       line += t->text;
-                                       line += '}';
-                                       (void)writer.write_text(line);
+                                       std::string head = "{\"id\":";
+                                       head += id.dump(-1, ' ', false, Json::error_handler_t::replace);
+                                       head += ",\"result\":";
+                                       (void)writer.write_pieces({head, t->text, "}"});
                                        return;
                                      }
                                      Json out = Json::object();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <istream>
 #include <ostream>
 
@@ -18,6 +19,9 @@ class LineWriter : public commands::EventSink {
   Result<> write(const commands::Json& line);
   // One line written whole by the caller, without its line feed.
   Result<> write_text(std::string_view text);
+  // One line made of these pieces, written one after the other: a long answer is not copied
+  // into a line of its own first.
+  Result<> write_pieces(std::initializer_list<std::string_view> pieces);
   Result<> emit(std::string_view name, const commands::Json& payload) override;
 
  private:
