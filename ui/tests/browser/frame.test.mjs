@@ -95,15 +95,19 @@ describe('frame', () => {
     await clearCalls(page);
     await page.mouse.click(bar.x + bar.width * 0.55, bar.y + 10);
     assert.equal((await callsNamed(page, 'shell:start_dragging')).length, 1);
-    for (const target of [
-      page.getByRole('tab', { name: 'Open repository tab alpha' }),
-      page.getByTestId('layout-button'),
-      page.getByTestId('palette-button'),
+    // Each with what it opens: Escape must reach that, not come before it (the palette's code
+    // loads on first use), or it stays open over the buttons below.
+    for (const [target, opened] of [
+      [page.getByRole('tab', { name: 'Open repository tab alpha' }), null],
+      [page.getByTestId('layout-button'), page.getByTestId('layout-menu')],
+      [page.getByTestId('palette-button'), page.getByTestId('command-palette')],
     ]) {
       await clearCalls(page);
       await target.click();
       assert.deepEqual(await callsNamed(page, 'shell:start_dragging'), []);
+      await opened?.waitFor();
       await page.keyboard.press('Escape');
+      await opened?.waitFor({ state: 'detached' });
     }
     assert.equal((await page.locator('[data-ostrel-drag-region]').count()) >= 1, true);
     await clearCalls(page);

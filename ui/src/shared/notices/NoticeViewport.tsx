@@ -1,6 +1,7 @@
 // The notice list, fixed in the bottom right corner above everything else. Messages render as
 // text, never as markup.
-import { AnimatePresence, motion, useIsPresent, useMotionValue } from 'motion/react';
+import { useRef } from 'react';
+import { AnimatePresence, motion, useIsPresent } from 'motion/react';
 import { CheckCircle2, AlertCircle, Info, X } from 'lucide-react';
 import { useIntl } from 'react-intl';
 import { useToastStore, type Toast } from './toastStore';
@@ -35,17 +36,22 @@ function NoticeCard({ toast }: { toast: Toast }) {
   const { Icon } = tone;
   // The slot grows from nothing and shrinks back to nothing, so the cards around it move with it and
   // a card is never drawn over its neighbour. The card is clipped to the slot only while it moves,
-  // so that its shadow shows whole once it rests.
-  const overflow = useMotionValue('hidden');
+  // so that its shadow shows whole once it rests. The clip is written to the element at once: a
+  // motion value set in a frame that has already drawn could wait for a render that never comes,
+  // leaving a resting card clipped.
+  const slot = useRef<HTMLDivElement>(null);
+  const clip = (clipped: boolean) => {
+    if (slot.current) slot.current.style.overflow = clipped ? 'hidden' : 'visible';
+  };
   return (
     <motion.div
+      ref={slot}
       initial={{ height: 0, opacity: 0 }}
       animate={{ height: 'auto', opacity: 1 }}
       exit={{ height: 0, opacity: 0, transition: { duration: 0.18 } }}
-      style={{ overflow }}
-      onAnimationStart={() => overflow.set('hidden')}
-      onAnimationComplete={() => overflow.set(present ? 'visible' : 'hidden')}
-      className="flex w-full shrink-0 items-end justify-end pt-3"
+      onAnimationStart={() => clip(true)}
+      onAnimationComplete={() => clip(!present)}
+      className="flex w-full shrink-0 items-end justify-end overflow-hidden pt-3"
     >
       <div
         role={toast.type === 'error' ? 'alert' : 'status'}
