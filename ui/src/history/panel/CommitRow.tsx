@@ -217,7 +217,12 @@ function CommitRowView(props: CommitRowProps) {
               <Highlighted text={author} filter={filter} />
             </span>
           ) : null}
-          {props.showDate ? <span className={CLIPPED_TEXT}>{date}</span> : null}
+          {/* Some dates are wider than the column in some languages: the whole one shows on hover. */}
+          {props.showDate ? (
+            <span className={CLIPPED_TEXT} title={absoluteDate}>
+              {date}
+            </span>
+          ) : null}
         </div>
       ) : null}
     </div>
