@@ -1,5 +1,7 @@
 // What the window adds to a command: 1,000 rpc_get_repo_epoch calls made by page script through
 // the window's bridge, against the same calls through ostrel-app-harness, in one run; medians.
+// Then 1,000 calls of a name no command serves, which both paths answer without the backends:
+// what the bridge itself costs beside the harness's pipe.
 // Both stacks stay up and the two paths take turns in rounds of 50 calls, so a change in the
 // machine's load during the run weighs on both alike. Page script times each call with
 // performance.now(), which this engine rounds to whole milliseconds: a median of those is a whole
@@ -12,6 +14,8 @@
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "shell/shell_fixture.h"
 #include "support/session.h"
@@ -50,48 +54,63 @@ int main() {
     return 1;
   }
   std::string window_id = opened["value"]["repo_id"];
-  const std::string round_script =
-      "const b = window.__OSTREL_BRIDGE__; const out = []; const start = performance.now();"
-      "for (let i = 0; i < " +
-      std::to_string(kRound) +
-      "; i++) {"
-      " const t = performance.now();"
-      " try { await b.invoke('rpc_get_repo_epoch', {repoId: " +
-      test::js(window_id) +
-      "}); }"
-      " catch (e) { return {error: String(e), done: i}; }"
-      " out.push((performance.now() - t) * 1000); }"
-      "return {times: out, round: (performance.now() - start) * 1000};";
+  // The epoch read goes through the gateway and git-core; a name no command serves is answered
+  // by each path at once, so its added time is the window's bridge alone.
+  struct Measured {
+    std::string name;
+    commands::Json harness_args, window_args;
+    bool answered;  // false: the answer is the "not found" error, as expected
+  };
+  const std::vector<Measured> measured{
+      {"rpc_get_repo_epoch", {{"repoId", harness_id}}, {{"repoId", window_id}}, true},
+      {"rpc_not_a_command_at_all", commands::Json::object(), commands::Json::object(), false},
+  };
+  for (const Measured& m : measured) {
+    const std::string round_script =
+        "const b = window.__OSTREL_BRIDGE__; const out = []; const start = performance.now();"
+        "for (let i = 0; i < " +
+        std::to_string(kRound) +
+        "; i++) {"
+        " const t = performance.now();"
+        " try { await b.invoke(" +
+        test::js(m.name) + ", " + m.window_args.dump() +
+        "); }"
+        " catch (e) { if (" +
+        (m.answered ? "true" : "!String(e).endsWith('not found')") +
+        ") return {error: String(e), done: i}; }"
+        " out.push((performance.now() - t) * 1000); }"
+        "return {times: out, round: (performance.now() - start) * 1000};";
 
-  std::vector<double> harness_us, window_us, harness_round_us, window_round_us;
-  for (int done = 0; done < kCalls; done += kRound) {
-    auto round_start = Clock::now();
-    for (int i = 0; i < kRound; ++i) {
-      auto t = Clock::now();
-      auto reply = session.call("rpc_get_repo_epoch", commands::Json{{"repoId", harness_id}});
-      harness_us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t).count());
-      if (!reply.ok()) {
-        std::cerr << "harness, call " << done + i + 1 << ": " << *reply.error << "; " << stack_state(session.stack())
-                  << "\n";
+    std::vector<double> harness_us, window_us, harness_round_us, window_round_us;
+    for (int done = 0; done < kCalls; done += kRound) {
+      auto round_start = Clock::now();
+      for (int i = 0; i < kRound; ++i) {
+        auto t = Clock::now();
+        auto reply = session.call(m.name, m.harness_args);
+        harness_us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t).count());
+        if (reply.ok() != m.answered) {
+          std::cerr << "harness, " << m.name << " call " << done + i + 1 << ": "
+                    << reply.error.value_or("answered") << "; " << stack_state(session.stack()) << "\n";
+          return 1;
+        }
+      }
+      harness_round_us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - round_start).count() /
+                                 kRound);
+      auto round = test::page_value(app.window(), round_script, std::chrono::minutes(5));
+      if (!round.is_object() || !round.contains("times")) {
+        std::cerr << "window, " << m.name << " round from call " << done + 1 << ": " << round.dump() << "; "
+                  << stack_state(app.stack()) << "\n";
         return 1;
       }
+      for (const auto& t : round["times"]) window_us.push_back(t.get<double>());
+      window_round_us.push_back(round["round"].get<double>() / kRound);
     }
-    harness_round_us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - round_start).count() / kRound);
-    auto round = test::page_value(app.window(), round_script, std::chrono::minutes(5));
-    if (!round.is_object() || !round.contains("times")) {
-      std::cerr << "window, round from call " << done + 1 << ": " << round.dump() << "; " << stack_state(app.stack())
-                << "\n";
-      return 1;
-    }
-    for (const auto& t : round["times"]) window_us.push_back(t.get<double>());
-    window_round_us.push_back(round["round"].get<double>() / kRound);
+    double h = median(harness_us), w = median(window_us);
+    std::printf("%s x%d each  harness median %.1f us  window median %.1f us  added %.1f us (target <= 1000)\n",
+                m.name.c_str(), kCalls, h, w, w - h);
+    double hr = median(harness_round_us), wr = median(window_round_us);
+    std::printf("  round means (%d rounds of %d)  harness %.1f us  window %.1f us  added %.1f us (target <= 1000)\n",
+                kCalls / kRound, kRound, hr, wr, wr - hr);
   }
-  double h = median(harness_us), w = median(window_us);
-  std::printf(
-      "rpc_get_repo_epoch x%d each  harness median %.1f us  window median %.1f us  added %.1f us (target <= 1000)\n",
-      kCalls, h, w, w - h);
-  double hr = median(harness_round_us), wr = median(window_round_us);
-  std::printf("  round means (%d rounds of %d)  harness %.1f us  window %.1f us  added %.1f us (target <= 1000)\n",
-              kCalls / kRound, kRound, hr, wr, wr - hr);
   return 0;
 }
