@@ -89,8 +89,8 @@ int main() {
         auto reply = session.call(m.name, m.harness_args);
         harness_us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t).count());
         if (reply.ok() != m.answered) {
-          std::cerr << "harness, " << m.name << " call " << done + i + 1 << ": "
-                    << reply.error.value_or("answered") << "; " << stack_state(session.stack()) << "\n";
+          std::cerr << "harness, " << m.name << " call " << done + i + 1 << ": " << reply.error.value_or("answered")
+                    << "; " << stack_state(session.stack()) << "\n";
           return 1;
         }
       }
