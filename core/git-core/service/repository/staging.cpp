@@ -108,10 +108,12 @@ grpc::Status RepositoryServiceImpl::DeletePaths(Ctx*, const v1::DeletePathsReque
   RepoRef repo;
   if (grpc::Status s = resolve_repo(ctx_, *req, kOpenRepoTexts, &repo); !s.ok()) return s;
   auto r = staging::delete_paths(repo.path, to_vector(req->paths()), req->recursive());
+  // Paths go one by one, so a refused one leaves those before it deleted: the cached status goes
+  // either way.
+  status::invalidate_status(ctx_, repo.id);
   if (!r)
     return bounded_status(
         to_grpc_status(git_failure("GIT.WORKTREE.DELETE_FAILED", repo.path.string(), r.error().message)));
-  status::invalidate_status(ctx_, repo.id);
   return grpc::Status::OK;
 }
 

@@ -233,14 +233,19 @@ TEST_F(PathOps, UnstageWithoutCommitsFails) {
   EXPECT_EQ(git(other.path, {"ls-files"}), "f\n");
 }
 
-// Only a change that happened drops the cached status of the repository.
+// Only a change that happened drops the cached status of the repository. A delete refused at a
+// folder has deleted the paths before it, so that failure drops it too.
 TEST_F(PathOps, SuccessInvalidatesStatusCaches) {
   status::StatusCaches& caches = status::status_caches(ctx);
   auto cached = [&] { return caches.summaries.get(id).has_value(); };
   caches.summaries.put(id, {});
   EXPECT_EQ(stage({"a.txt", "../b"}).error_code(), grpc::StatusCode::INTERNAL);
-  EXPECT_EQ(remove({"a.txt", "dir"}, false).error_code(), grpc::StatusCode::INTERNAL);
   EXPECT_TRUE(cached());
+  ASSERT_TRUE(fs::exists(repo / "a.txt"));
+  EXPECT_EQ(remove({"a.txt", "dir"}, false).error_code(), grpc::StatusCode::INTERNAL);
+  EXPECT_FALSE(fs::exists(repo / "a.txt"));
+  EXPECT_FALSE(cached());
+  caches.summaries.put(id, {});
   write(repo / "b.txt", "changed\n");
   ASSERT_TRUE(stage({"b.txt"}).ok());
   EXPECT_FALSE(cached());

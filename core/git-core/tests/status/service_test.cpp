@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "service/repository_service.h"
@@ -270,6 +271,37 @@ TEST(StatusSnapshot, OperationsThatChangeTheTreeDropTheCachedStatus) {
   }
   EXPECT_TRUE(fs::exists(repo / "b.txt")) << "pulled";
   EXPECT_FALSE(fs::exists(repo / "src/s.txt")) << "outside the sparse cone";
+}
+
+// A delete that stops at a folder (not asked to recurse) has deleted the paths before it: the
+// cached status must go all the same, or the next snapshot still lists the deleted file.
+TEST(StatusSnapshot, ADeleteThatStopsHalfwayDropsTheCachedStatus) {
+  Server srv;
+  TempDir dir;
+  init_repo(dir.path);
+  commit_file(dir.path, "a.txt", "a\n");
+  commit_file(dir.path, "docs/d.txt", "d\n");
+  write(dir.path / "n.txt", "new\n");  // a dirty tree's snapshot is the one kept
+  const std::string id = srv.open_id(dir.path);
+  ASSERT_EQ(srv.snapshot(id).changes_size(), 1);
+  auto cached = status_caches(srv.ctx).snapshots.get(id);
+  ASSERT_TRUE(cached.has_value());
+  cached->cached_at = Clock::now();  // as fresh as one asked just before the delete
+  status_caches(srv.ctx).snapshots.put(id, *cached);
+
+  v1::DeletePathsRequest req;
+  req.mutable_repo_id()->set_value(id);
+  req.add_paths("a.txt");
+  req.add_paths("docs");
+  v1::DeletePathsResponse resp;
+  const grpc::Status st = srv.unary(&v1::RepositoryService::Stub::DeletePaths, req, &resp);
+  ASSERT_FALSE(st.ok());
+  ASSERT_FALSE(fs::exists(dir.path / "a.txt"));
+  ASSERT_EQ(git(dir.path, {"status", "--porcelain"}), " D a.txt\n?? n.txt\n") << "git sees the file deleted";
+  const auto snap = srv.snapshot(id);
+  std::set<std::string> paths;
+  for (const auto& change : snap.changes()) paths.insert(change.path().raw());
+  EXPECT_EQ(paths, (std::set<std::string>{"a.txt", "n.txt"}));
 }
 
 TEST(StatusSnapshot, ConflictedMergeIsNeverClean) {
