@@ -198,10 +198,8 @@ MockForgeAdapter::MockForgeAdapter() {
       sample_check("tests", "Tests", 2, "https://ci.example.com/pipelines/2", "42/50 jobs completed", minus(t, 30), 0)};
 }
 
-Result<std::vector<v1::PullRequestDetail>> MockForgeAdapter::list_pull_requests(const std::string& repo,
-                                                                                const std::string& query,
-                                                                                int32_t state_filter,
-                                                                                int32_t forge) const {
+PullListResult MockForgeAdapter::list_pull_requests(const std::string& repo, const std::string& query,
+                                                    int32_t state_filter, int32_t forge) const {
   std::string q = lower_unicode(query);
   std::vector<v1::PullRequestDetail> out;
   for (const auto& d : pull_requests_) {
@@ -217,15 +215,13 @@ Result<std::vector<v1::PullRequestDetail>> MockForgeAdapter::list_pull_requests(
   return out;
 }
 
-Result<std::optional<v1::PullRequestDetail>> MockForgeAdapter::get_pull_request(const std::string& repo,
-                                                                                const std::string& pr_id) const {
+PullDetailResult MockForgeAdapter::get_pull_request(const std::string& repo, const std::string& pr_id) const {
   for (const auto& d : pull_requests_)
     if (d.summary().repo_id().value() == repo && d.summary().id().value() == pr_id) return std::optional(d);
   return std::optional<v1::PullRequestDetail>();
 }
 
-Result<std::vector<v1::CiCheck>> MockForgeAdapter::get_ci_checks(const std::string& repo,
-                                                                 const std::string& reference) const {
+CiChecksResult MockForgeAdapter::get_ci_checks(const std::string& repo, const std::string& reference) const {
   auto it = ci_checks_.find(repo + ":" + reference);
   if (it == ci_checks_.end()) return std::vector<v1::CiCheck>{};
   return it->second;

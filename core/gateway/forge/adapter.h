@@ -24,6 +24,12 @@ namespace v1 = ::gitclient::v1;
 // An adapter failure: the message is the outermost context text, which is all a caller shows.
 inline Error adapter_error(std::string context) { return internal_error(std::move(context)); }
 
+// What the three reads answer: a list of pull requests, one pull request (none when the forge
+// holds no such id), and the checks of one commit.
+using PullListResult = Result<std::vector<v1::PullRequestDetail>>;
+using PullDetailResult = Result<std::optional<v1::PullRequestDetail>>;
+using CiChecksResult = Result<std::vector<v1::CiCheck>>;
+
 class ForgeAdapter {
  public:
   virtual ~ForgeAdapter() = default;
@@ -37,13 +43,10 @@ class ForgeAdapter {
     return true;
   }
 
-  virtual Result<std::vector<v1::PullRequestDetail>> list_pull_requests(const std::string& repo,
-                                                                        const std::string& query, int32_t state_filter,
-                                                                        int32_t forge) const = 0;
-  virtual Result<std::optional<v1::PullRequestDetail>> get_pull_request(const std::string& repo,
-                                                                        const std::string& pr_id) const = 0;
-  virtual Result<std::vector<v1::CiCheck>> get_ci_checks(const std::string& repo,
-                                                         const std::string& reference) const = 0;
+  virtual PullListResult list_pull_requests(const std::string& repo, const std::string& query, int32_t state_filter,
+                                            int32_t forge) const = 0;
+  virtual PullDetailResult get_pull_request(const std::string& repo, const std::string& pr_id) const = 0;
+  virtual CiChecksResult get_ci_checks(const std::string& repo, const std::string& reference) const = 0;
 
   // No adapter performs these on a forge; reporting success would claim a change that never
   // happened, so each answers UNIMPLEMENTED and sends nothing.
@@ -66,16 +69,11 @@ class RefusingAdapter final : public ForgeAdapter {
  public:
   explicit RefusingAdapter(Error refusal) : refusal_(std::move(refusal)) {}
   std::string name() const override { return "refusing"; }
-  Result<std::vector<v1::PullRequestDetail>> list_pull_requests(const std::string&, const std::string&, int32_t,
-                                                                int32_t) const override {
+  PullListResult list_pull_requests(const std::string&, const std::string&, int32_t, int32_t) const override {
     return refusal_;
   }
-  Result<std::optional<v1::PullRequestDetail>> get_pull_request(const std::string&, const std::string&) const override {
-    return refusal_;
-  }
-  Result<std::vector<v1::CiCheck>> get_ci_checks(const std::string&, const std::string&) const override {
-    return refusal_;
-  }
+  PullDetailResult get_pull_request(const std::string&, const std::string&) const override { return refusal_; }
+  CiChecksResult get_ci_checks(const std::string&, const std::string&) const override { return refusal_; }
   Result<> comment(const std::string&, const std::string&, const v1::CommentRequest&) const override {
     return refusal_;
   }
@@ -137,11 +135,10 @@ class MockForgeAdapter final : public ForgeAdapter {
  public:
   MockForgeAdapter();
   std::string name() const override { return "sample"; }
-  Result<std::vector<v1::PullRequestDetail>> list_pull_requests(const std::string& repo, const std::string& query,
-                                                                int32_t state_filter, int32_t forge) const override;
-  Result<std::optional<v1::PullRequestDetail>> get_pull_request(const std::string& repo,
-                                                                const std::string& pr_id) const override;
-  Result<std::vector<v1::CiCheck>> get_ci_checks(const std::string& repo, const std::string& reference) const override;
+  PullListResult list_pull_requests(const std::string& repo, const std::string& query, int32_t state_filter,
+                                    int32_t forge) const override;
+  PullDetailResult get_pull_request(const std::string& repo, const std::string& pr_id) const override;
+  CiChecksResult get_ci_checks(const std::string& repo, const std::string& reference) const override;
 
  private:
   std::vector<v1::PullRequestDetail> pull_requests_;

@@ -22,6 +22,13 @@ Result<ApiBase> parse_api_base(const std::string& text, const std::string& conte
   return base;
 }
 
+Result<ApiBase> parse_api_folder(const std::optional<std::string>& configured, const char* fallback,
+                                 const std::string& context) {
+  std::string text = configured.value_or(fallback);
+  if (text.empty() || text.back() != '/') text += '/';
+  return parse_api_base(text, context);
+}
+
 namespace {
 
 // The forges' rules: http and https, time and size limits, the gateway's trust settings, redirects
@@ -56,11 +63,12 @@ http::HttpPolicy forge_policy(const ForgeContext& context) {
 
 }  // namespace
 
-RestAdapter::RestAdapter(ApiBase base, ForgeContext context, std::string public_host)
+RestAdapter::RestAdapter(ApiBase base, ForgeContext context, std::string public_host, std::vector<std::string> headers)
     : base_(std::move(base)),
       context_(std::move(context)),
       policy_(forge_policy(context_)),
-      public_host_(std::move(public_host)) {}
+      public_host_(std::move(public_host)),
+      headers_(std::move(headers)) {}
 
 bool RestAdapter::serves_host(const std::string& host) const { return host == public_host_ || host == base_.host; }
 
@@ -84,7 +92,7 @@ Result<std::string> RestAdapter::api(std::string_view path) const {
 Result<HttpResponse> RestAdapter::fetch(std::string_view path, const StepTexts& texts) const {
   Result<std::string> url = api(path);
   if (!url.ok()) return std::move(url).error();
-  auto outcome = http::send(http::HttpRequest{"GET", *url, auth_headers(), {}}, policy_);
+  auto outcome = http::send(http::HttpRequest{"GET", *url, headers_, {}}, policy_);
   if (auto* failure = std::get_if<http::HttpFailure>(&outcome)) {
     if (failure->kind == http::FailureKind::kPin) return adapter_error(failure->text);
     if (failure->kind == http::FailureKind::kTooLarge) return adapter_error(texts.requesting + ": " + failure->text);
@@ -180,6 +188,13 @@ Result<std::pair<std::string, std::string>> split_two(const std::string& repo, c
   return std::pair{repo.substr(0, slash), repo.substr(slash + 1)};
 }
 
+std::string repos_path(const std::pair<std::string, std::string>& owner_name) {
+  return "repos/" + encode_path_segment(owner_name.first) + "/" + encode_path_segment(owner_name.second);
+}
+
+namespace {
+
+// Newest first: stable ascending sort by update time, then the whole list reversed.
 void sort_newest_first(std::vector<v1::PullRequestDetail>& list) {
   std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) {
     return a.summary().updated_unix() < b.summary().updated_unix();
@@ -187,19 +202,43 @@ void sort_newest_first(std::vector<v1::PullRequestDetail>& list) {
   std::reverse(list.begin(), list.end());
 }
 
+// Title or author contains the already lower-cased query (an empty query matches).
 bool matches_query(const std::string& q, const std::string& title, const std::string& author) {
   return q.empty() || lower_unicode(title).find(q) != std::string::npos ||
          lower_unicode(author).find(q) != std::string::npos;
 }
 
-bool state_passes(int32_t filter, bool open, bool closed, bool merged, bool draft) {
+// The state filter applied after the fetch, one table for every forge: OPEN open and unmerged,
+// DRAFT any draft, MERGED merged, CLOSED closed and unmerged, anything else all.
+bool state_passes(int32_t filter, const FetchedPull& p) {
   switch (filter) {
-    case 1: return open && !merged;
-    case 2: return draft;
-    case 3: return merged;
-    case 4: return closed && !merged;
+    case 1: return p.open && !p.merged;
+    case 2: return p.draft;
+    case 3: return p.merged;
+    case 4: return p.closed && !p.merged;
     default: return true;
   }
+}
+
+}  // namespace
+
+void set_pull_identity(v1::PullRequestSummary& summary, v1::Forge forge, uint64_t number, const std::string& repo) {
+  summary.mutable_id()->set_value(std::to_string(number));
+  summary.mutable_id()->set_forge_hint(forge);
+  summary.mutable_id()->set_remote("origin");
+  summary.mutable_repo_id()->set_value(repo);
+  summary.set_forge(forge);
+}
+
+std::vector<v1::PullRequestDetail> select_pulls(std::vector<FetchedPull> pulls, int32_t state_filter,
+                                                const std::string& query) {
+  std::string q = lower_unicode(query);
+  std::vector<v1::PullRequestDetail> out;
+  for (auto& p : pulls)
+    if (state_passes(state_filter, p) && matches_query(q, p.detail.summary().title(), p.detail.summary().author()))
+      out.push_back(std::move(p.detail));
+  sort_newest_first(out);
+  return out;
 }
 
 uint32_t saturate_u32(uint64_t v) { return v > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(v); }

@@ -1,5 +1,7 @@
 #include "forge/azure/azure_adapter.h"
 
+#include <array>
+
 #include "forge/forge_text.h"
 
 namespace ostrel::gateway::forge::azure {
@@ -7,16 +9,18 @@ namespace {
 
 constexpr const char* kDefaultBase = "https://dev.azure.com/";
 
-struct Pull {
-  v1::PullRequestDetail detail;
-  int32_t state = 0;
-  bool draft = false;
-};
+int32_t map_state(const std::string& status) {
+  std::string s = lower_unicode(status);
+  if (s == "active") return 1;
+  if (s == "completed") return 3;
+  if (s == "abandoned") return 4;
+  return 0;
+}
 
-Pull read_pull(const nlohmann::json& j, const std::string& repo) {
+FetchedPull read_pull(const nlohmann::json& j, const std::string& repo) {
   using namespace read;
   object(j);
-  Pull p;
+  FetchedPull p;
   uint64_t id = u64(required(j, "pullRequestId"));
   std::string title = req_text(j, "title");
   std::string body = opt_text(j, "description").value_or("");
@@ -33,16 +37,15 @@ Pull read_pull(const nlohmann::json& j, const std::string& repo) {
   std::vector<std::string> reviewers;
   if (const auto* r = optional(j, "reviewers"))
     for (const auto& reviewer : array(*r)) reviewers.push_back(req_text(reviewer, "displayName"));
-  p.state = AzureDevOpsAdapter::map_state(status);
+  int32_t mapped = map_state(status);
+  p.open = mapped == 1;
+  p.merged = mapped == 3;
+  p.closed = mapped == 4;
   auto* s = p.detail.mutable_summary();
-  s->mutable_id()->set_value(std::to_string(id));
-  s->mutable_id()->set_forge_hint(v1::Forge(4));
-  s->mutable_id()->set_remote("origin");
-  s->mutable_repo_id()->set_value(repo);
-  s->set_forge(v1::Forge(4));
+  set_pull_identity(*s, v1::Forge(4), id, repo);
   s->set_title(title);
   s->set_author(author);
-  s->set_state(v1::PullRequestState(p.state));
+  s->set_state(v1::PullRequestState(mapped));
   s->set_draft(p.draft);
   s->set_updated_unix(parse_ts(closed ? *closed : created));
   p.detail.set_body(body);
@@ -52,15 +55,20 @@ Pull read_pull(const nlohmann::json& j, const std::string& repo) {
   return p;
 }
 
-}  // namespace
-
-int32_t AzureDevOpsAdapter::map_state(const std::string& status) {
-  std::string s = lower_unicode(status);
-  if (s == "active") return 1;
-  if (s == "completed") return 3;
-  if (s == "abandoned") return 4;
-  return 0;
+Result<std::array<std::string, 3>> split_repo(const std::string& repo) {
+  auto first = repo.find('/');
+  auto second = first == std::string::npos ? std::string::npos : repo.find('/', first + 1);
+  if (second == std::string::npos) return adapter_error("Azure repo_id must be org/project/repo");
+  return std::array<std::string, 3>{repo.substr(0, first), repo.substr(first + 1, second - first - 1),
+                                    repo.substr(second + 1)};
 }
+
+std::string repo_path(const std::array<std::string, 3>& p) {
+  return encode_alnum(p[0]) + "/" + encode_alnum(p[1]) + "/_apis/git/repositories/" + encode_alnum(p[2]) +
+         "/pullrequests";
+}
+
+}  // namespace
 
 Result<std::shared_ptr<AzureDevOpsAdapter>> AzureDevOpsAdapter::create(std::optional<std::string> token,
                                                                        std::optional<std::string> username,
@@ -69,84 +77,45 @@ Result<std::shared_ptr<AzureDevOpsAdapter>> AzureDevOpsAdapter::create(std::opti
   if (!token) return adapter_error("AZURE_DEVOPS_TOKEN is required");
   if (Result<> ok = check_secret(token, "Azure DevOps token"); !ok.ok()) return std::move(ok).error();
   if (Result<> ok = check_secret(username, "Azure DevOps user name"); !ok.ok()) return std::move(ok).error();
-  std::string text = api_base.value_or(kDefaultBase);
-  if (text.empty() || text.back() != '/') text += '/';
-  Result<ApiBase> base = parse_api_base(text, "parsing AZURE_DEVOPS_API_BASE");
+  Result<ApiBase> base = parse_api_folder(api_base, kDefaultBase, "parsing AZURE_DEVOPS_API_BASE");
   if (!base.ok()) return std::move(base).error();
-  auto adapter = std::make_shared<AzureDevOpsAdapter>(std::move(*base), std::move(*token), username.value_or("pat"),
-                                                      std::move(context));
-  if (Result<std::string> checked = adapter->api(""); !checked.ok()) return std::move(checked).error();
-  return adapter;
+  return pin_checked(
+      std::make_shared<AzureDevOpsAdapter>(std::move(*base), *token, username.value_or("pat"), std::move(context)));
 }
 
-AzureDevOpsAdapter::AzureDevOpsAdapter(ApiBase base, std::string token, std::string username, ForgeContext context)
-    : RestAdapter(std::move(base), std::move(context), "dev.azure.com"),
-      token_(std::move(token)),
-      username_(std::move(username)) {}
+AzureDevOpsAdapter::AzureDevOpsAdapter(ApiBase base, const std::string& token, const std::string& username,
+                                       ForgeContext context)
+    : RestAdapter(std::move(base), std::move(context), "dev.azure.com", {http::basic_authorization(username, token)}) {}
 
 bool AzureDevOpsAdapter::serves_host(const std::string& host) const {
   return host == "ssh.dev.azure.com" || host.ends_with(".visualstudio.com") || RestAdapter::serves_host(host);
 }
 
-std::vector<std::string> AzureDevOpsAdapter::auth_headers() const {
-  return {http::basic_authorization(username_, token_)};
-}
-
-Result<std::array<std::string, 3>> AzureDevOpsAdapter::split_repo(const std::string& repo) {
-  auto first = repo.find('/');
-  auto second = first == std::string::npos ? std::string::npos : repo.find('/', first + 1);
-  if (second == std::string::npos) return adapter_error("Azure repo_id must be org/project/repo");
-  return std::array<std::string, 3>{repo.substr(0, first), repo.substr(first + 1, second - first - 1),
-                                    repo.substr(second + 1)};
-}
-
-namespace {
-std::string repo_path(const std::array<std::string, 3>& p) {
-  return encode_alnum(p[0]) + "/" + encode_alnum(p[1]) + "/_apis/git/repositories/" + encode_alnum(p[2]) +
-         "/pullrequests";
-}
-}  // namespace
-
-Result<std::vector<v1::PullRequestDetail>> AzureDevOpsAdapter::list_pull_requests(const std::string& repo,
-                                                                                  const std::string& query,
-                                                                                  int32_t state_filter, int32_t) const {
+PullListResult AzureDevOpsAdapter::list_pull_requests(const std::string& repo, const std::string& query,
+                                                      int32_t state_filter, int32_t) const {
   auto parts = split_repo(repo);
   if (!parts.ok()) return std::move(parts).error();
   std::string path =
       repo_path(*parts) + "?searchCriteria.status=all&" + encode_form("$top") + "=50&api-version=7.1-preview.1";
-  auto pulls = fetch_json<std::vector<Pull>>(
+  return fetch_pulls(
       path, {"requesting Azure DevOps pull requests", "azure pull requests error", "decoding Azure pull requests"},
-      [&](const nlohmann::json& j) {
-        std::vector<Pull> out;
-        for (const auto& item : read::array(read::required(j, "value"))) out.push_back(read_pull(item, repo));
-        return out;
-      });
-  if (!pulls.ok()) return std::move(pulls).error();
-  std::string q = lower_unicode(query);
-  std::vector<v1::PullRequestDetail> out;
-  for (auto& p : *pulls)
-    if (state_passes(state_filter, p.state == 1, p.state == 4, p.state == 3, p.draft) &&
-        matches_query(q, p.detail.summary().title(), p.detail.summary().author()))
-      out.push_back(std::move(p.detail));
-  sort_newest_first(out);
-  return out;
+      "value", [&](const nlohmann::json& j) { return read_pull(j, repo); }, state_filter, query);
 }
 
-Result<std::optional<v1::PullRequestDetail>> AzureDevOpsAdapter::get_pull_request(const std::string& repo,
-                                                                                  const std::string& pr_id) const {
+PullDetailResult AzureDevOpsAdapter::get_pull_request(const std::string& repo, const std::string& pr_id) const {
   std::optional<uint64_t> number = parse_pr_number(pr_id);
   if (!number) return adapter_error("Azure pull request id must be numeric");
   auto parts = split_repo(repo);
   if (!parts.ok()) return std::move(parts).error();
   std::string path = repo_path(*parts) + "/" + std::to_string(*number) + "?api-version=7.1-preview.1";
-  auto pull = fetch_json<Pull>(
+  auto pull = fetch_json<FetchedPull>(
       path, {"requesting Azure DevOps pull request", "azure pull request error", "decoding Azure pull request"},
       [&](const nlohmann::json& j) { return read_pull(j, repo); });
   if (!pull.ok()) return std::move(pull).error();
   return std::optional(std::move(pull->detail));
 }
 
-Result<std::vector<v1::CiCheck>> AzureDevOpsAdapter::get_ci_checks(const std::string&, const std::string&) const {
+CiChecksResult AzureDevOpsAdapter::get_ci_checks(const std::string&, const std::string&) const {
   return std::vector<v1::CiCheck>{};
 }
 

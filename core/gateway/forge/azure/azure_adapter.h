@@ -1,7 +1,6 @@
 // The Azure DevOps Git REST adapter (api-version 7.1-preview.1): pull requests; no CI data.
 #pragma once
 
-#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,22 +14,14 @@ class AzureDevOpsAdapter final : public RestAdapter {
   static Result<std::shared_ptr<AzureDevOpsAdapter>> create(std::optional<std::string> token,
                                                             std::optional<std::string> username,
                                                             std::optional<std::string> api_base, ForgeContext context);
-  AzureDevOpsAdapter(ApiBase base, std::string token, std::string username, ForgeContext context);
+  AzureDevOpsAdapter(ApiBase base, const std::string& token, const std::string& username, ForgeContext context);
 
   std::string name() const override { return "Azure DevOps"; }
   bool serves_host(const std::string& host) const override;
-  Result<std::vector<v1::PullRequestDetail>> list_pull_requests(const std::string& repo, const std::string& query,
-                                                                int32_t state_filter, int32_t forge) const override;
-  Result<std::optional<v1::PullRequestDetail>> get_pull_request(const std::string& repo,
-                                                                const std::string& pr_id) const override;
-  Result<std::vector<v1::CiCheck>> get_ci_checks(const std::string& repo, const std::string& reference) const override;
-
-  static Result<std::array<std::string, 3>> split_repo(const std::string& repo);
-  static int32_t map_state(const std::string& status);
-
- private:
-  std::vector<std::string> auth_headers() const override;
-  std::string token_, username_;
+  PullListResult list_pull_requests(const std::string& repo, const std::string& query, int32_t state_filter,
+                                    int32_t forge) const override;
+  PullDetailResult get_pull_request(const std::string& repo, const std::string& pr_id) const override;
+  CiChecksResult get_ci_checks(const std::string& repo, const std::string& reference) const override;
 };
 
 }  // namespace ostrel::gateway::forge::azure

@@ -9,15 +9,10 @@ namespace {
 
 constexpr const char* kDefaultBase = "https://gitea.com/api/v1/";
 
-struct Pull {
-  v1::PullRequestDetail detail;
-  bool open = false, closed = false, merged = false, draft = false;
-};
-
-Pull read_pull(const nlohmann::json& j, const std::string& repo) {
+FetchedPull read_pull(const nlohmann::json& j, const std::string& repo) {
   using namespace read;
   object(j);
-  Pull p;
+  FetchedPull p;
   uint64_t number = u64(required(j, "number"));
   std::string title = req_text(j, "title");
   std::string body = opt_text(j, "body").value_or("");
@@ -38,11 +33,7 @@ Pull read_pull(const nlohmann::json& j, const std::string& repo) {
   std::string lowered = lower_unicode(state);
   int32_t mapped = p.merged ? 3 : lowered == "open" ? 1 : lowered == "closed" ? 4 : 0;
   auto* s = p.detail.mutable_summary();
-  s->mutable_id()->set_value(std::to_string(number));
-  s->mutable_id()->set_forge_hint(v1::Forge(5));
-  s->mutable_id()->set_remote("origin");
-  s->mutable_repo_id()->set_value(repo);
-  s->set_forge(v1::Forge(5));
+  set_pull_identity(*s, v1::Forge(5), number, repo);
   s->set_title(title);
   s->set_author(author);
   s->set_state(v1::PullRequestState(mapped));
@@ -97,6 +88,15 @@ std::string utf16_to_utf8(std::string_view bytes, bool little) {
   return out;
 }
 
+Result<std::pair<std::string, std::string>> split_repo(const std::string& repo) {
+  return split_two(repo, "Gitea repo_id must be in the form owner/name");
+}
+
+std::vector<std::string> request_headers(const std::optional<std::string>& token) {
+  if (!token) return {};
+  return {"Authorization: token " + *token};
+}
+
 }  // namespace
 
 std::string body_text(const std::string& body, const std::string& content_type) {
@@ -131,61 +131,31 @@ int32_t map_ci_state(const std::string& status) {
 Result<std::shared_ptr<GiteaAdapter>> GiteaAdapter::create(std::optional<std::string> token,
                                                            std::optional<std::string> api_base, ForgeContext context) {
   if (Result<> ok = check_secret(token, "Gitea token"); !ok.ok()) return std::move(ok).error();
-  std::string text = api_base.value_or(kDefaultBase);
-  if (text.empty() || text.back() != '/') text += '/';
-  Result<ApiBase> base = parse_api_base(text, "parsing GITEA_API_BASE");
+  Result<ApiBase> base = parse_api_folder(api_base, kDefaultBase, "parsing GITEA_API_BASE");
   if (!base.ok()) return std::move(base).error();
-  auto adapter = std::make_shared<GiteaAdapter>(std::move(*base), std::move(token), std::move(context));
-  if (Result<std::string> checked = adapter->api(""); !checked.ok()) return std::move(checked).error();
-  return adapter;
+  return pin_checked(std::make_shared<GiteaAdapter>(std::move(*base), token, std::move(context)));
 }
 
-GiteaAdapter::GiteaAdapter(ApiBase base, std::optional<std::string> token, ForgeContext context)
-    : RestAdapter(std::move(base), std::move(context), "gitea.com"), token_(std::move(token)) {}
+GiteaAdapter::GiteaAdapter(ApiBase base, const std::optional<std::string>& token, ForgeContext context)
+    : RestAdapter(std::move(base), std::move(context), "gitea.com", request_headers(token)) {}
 
-std::vector<std::string> GiteaAdapter::auth_headers() const {
-  if (!token_) return {};
-  return {"Authorization: token " + *token_};
-}
-
-Result<std::pair<std::string, std::string>> GiteaAdapter::split_repo(const std::string& repo) {
-  return split_two(repo, "Gitea repo_id must be in the form owner/name");
-}
-
-Result<std::vector<v1::PullRequestDetail>> GiteaAdapter::list_pull_requests(const std::string& repo,
-                                                                            const std::string& query,
-                                                                            int32_t state_filter, int32_t) const {
+PullListResult GiteaAdapter::list_pull_requests(const std::string& repo, const std::string& query, int32_t state_filter,
+                                                int32_t) const {
   auto parts = split_repo(repo);
   if (!parts.ok()) return std::move(parts).error();
-  std::string path = "repos/" + encode_path_segment(parts->first) + "/" + encode_path_segment(parts->second) +
-                     "/pulls?state=all&limit=50";
-  auto pulls = fetch_json<std::vector<Pull>>(
-      path, {"requesting Gitea pull request list", "Gitea pull request list error", "decoding Gitea pull request list"},
-      [&](const nlohmann::json& j) {
-        std::vector<Pull> out;
-        for (const auto& item : read::array(j)) out.push_back(read_pull(item, repo));
-        return out;
-      });
-  if (!pulls.ok()) return std::move(pulls).error();
-  std::string q = lower_unicode(query);
-  std::vector<v1::PullRequestDetail> out;
-  for (auto& p : *pulls)
-    if (state_passes(state_filter, p.open, p.closed, p.merged, p.draft) &&
-        matches_query(q, p.detail.summary().title(), p.detail.summary().author()))
-      out.push_back(std::move(p.detail));
-  sort_newest_first(out);
-  return out;
+  return fetch_pulls(
+      repos_path(*parts) + "/pulls?state=all&limit=50",
+      {"requesting Gitea pull request list", "Gitea pull request list error", "decoding Gitea pull request list"},
+      /*list_key=*/nullptr, [&](const nlohmann::json& j) { return read_pull(j, repo); }, state_filter, query);
 }
 
-Result<std::optional<v1::PullRequestDetail>> GiteaAdapter::get_pull_request(const std::string& repo,
-                                                                            const std::string& pr_id) const {
+PullDetailResult GiteaAdapter::get_pull_request(const std::string& repo, const std::string& pr_id) const {
   std::optional<uint64_t> number = parse_pr_number(pr_id);
   if (!number) return adapter_error("pull request id must be numeric for Gitea adapter");
   auto parts = split_repo(repo);
   if (!parts.ok()) return std::move(parts).error();
-  std::string path = "repos/" + encode_path_segment(parts->first) + "/" + encode_path_segment(parts->second) +
-                     "/pulls/" + std::to_string(*number);
-  auto pull = fetch_json<Pull>(
+  std::string path = repos_path(*parts) + "/pulls/" + std::to_string(*number);
+  auto pull = fetch_json<FetchedPull>(
       path, {"requesting Gitea pull request", "Gitea pull request error", "decoding Gitea pull request"},
       [&](const nlohmann::json& j) { return read_pull(j, repo); });
   if (!pull.ok()) return std::move(pull).error();
@@ -210,12 +180,10 @@ Result<std::optional<v1::PullRequestDetail>> GiteaAdapter::get_pull_request(cons
   return std::optional(std::move(pull->detail));
 }
 
-Result<std::vector<v1::CiCheck>> GiteaAdapter::get_ci_checks(const std::string& repo,
-                                                             const std::string& reference) const {
+CiChecksResult GiteaAdapter::get_ci_checks(const std::string& repo, const std::string& reference) const {
   auto parts = split_repo(repo);
   if (!parts.ok()) return std::move(parts).error();
-  std::string path = "repos/" + encode_path_segment(parts->first) + "/" + encode_path_segment(parts->second) +
-                     "/commits/" + encode_path_segment(reference) + "/statuses?limit=100";
+  std::string path = repos_path(*parts) + "/commits/" + encode_path_segment(reference) + "/statuses?limit=100";
   auto response = fetch(path, {"requesting Gitea commit statuses", "Gitea commit statuses error",
                                "reading Gitea commit statuses payload"});
   if (!response.ok()) return std::move(response).error();

@@ -14,20 +14,13 @@ class GiteaAdapter final : public RestAdapter {
  public:
   static Result<std::shared_ptr<GiteaAdapter>> create(std::optional<std::string> token,
                                                       std::optional<std::string> api_base, ForgeContext context);
-  GiteaAdapter(ApiBase base, std::optional<std::string> token, ForgeContext context);
+  GiteaAdapter(ApiBase base, const std::optional<std::string>& token, ForgeContext context);
 
   std::string name() const override { return "Gitea"; }
-  Result<std::vector<v1::PullRequestDetail>> list_pull_requests(const std::string& repo, const std::string& query,
-                                                                int32_t state_filter, int32_t forge) const override;
-  Result<std::optional<v1::PullRequestDetail>> get_pull_request(const std::string& repo,
-                                                                const std::string& pr_id) const override;
-  Result<std::vector<v1::CiCheck>> get_ci_checks(const std::string& repo, const std::string& reference) const override;
-
-  static Result<std::pair<std::string, std::string>> split_repo(const std::string& repo);
-
- private:
-  std::vector<std::string> auth_headers() const override;
-  std::optional<std::string> token_;
+  PullListResult list_pull_requests(const std::string& repo, const std::string& query, int32_t state_filter,
+                                    int32_t forge) const override;
+  PullDetailResult get_pull_request(const std::string& repo, const std::string& pr_id) const override;
+  CiChecksResult get_ci_checks(const std::string& repo, const std::string& reference) const override;
 };
 
 int32_t map_ci_state(const std::string& status);

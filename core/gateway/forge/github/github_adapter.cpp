@@ -7,15 +7,10 @@ namespace {
 
 constexpr const char* kDefaultBase = "https://api.github.com";
 
-struct Pull {
-  v1::PullRequestDetail detail;
-  bool open = false, closed = false, merged = false, draft = false;
-};
-
-Pull read_pull(const nlohmann::json& j, const std::string& repo) {
+FetchedPull read_pull(const nlohmann::json& j, const std::string& repo) {
   using namespace read;
   object(j);
-  Pull p;
+  FetchedPull p;
   uint64_t number = u64(required(j, "number"));
   std::string title = req_text(j, "title");
   std::string body = opt_text(j, "body").value_or("");
@@ -42,11 +37,7 @@ Pull read_pull(const nlohmann::json& j, const std::string& repo) {
   else if (p.closed) mapped = p.merged ? 3 : 4;
 
   auto* s = p.detail.mutable_summary();
-  s->mutable_id()->set_value(std::to_string(number));
-  s->mutable_id()->set_forge_hint(v1::Forge(1));
-  s->mutable_id()->set_remote("origin");
-  s->mutable_repo_id()->set_value(repo);
-  s->set_forge(v1::Forge(1));
+  set_pull_identity(*s, v1::Forge(1), number, repo);
   s->set_title(title);
   s->set_author(author);
   s->set_state(v1::PullRequestState(mapped));
@@ -72,6 +63,17 @@ const char* state_query(int32_t filter) {
   }
 }
 
+Result<std::pair<std::string, std::string>> split_repo(const std::string& repo) {
+  return split_two(repo, "GitHub repo_id must be in the form owner/name");
+}
+
+// The media type and API version, and the bearer token when there is one.
+std::vector<std::string> request_headers(const std::optional<std::string>& token) {
+  std::vector<std::string> h{"Accept: application/vnd.github+json", "X-GitHub-Api-Version: 2022-11-28"};
+  if (token) h.push_back("Authorization: Bearer " + *token);
+  return h;
+}
+
 }  // namespace
 
 int32_t map_ci_state(const std::string& status, const std::optional<std::string>& conclusion) {
@@ -93,59 +95,31 @@ Result<std::shared_ptr<GithubAdapter>> GithubAdapter::create(std::optional<std::
   if (Result<> ok = check_secret(token, "GitHub token"); !ok.ok()) return std::move(ok).error();
   Result<ApiBase> base = parse_api_base(api_base.value_or(kDefaultBase), "parsing GITHUB_API_BASE");
   if (!base.ok()) return std::move(base).error();
-  auto adapter = std::make_shared<GithubAdapter>(std::move(*base), std::move(token), std::move(context));
-  if (Result<std::string> checked = adapter->api(""); !checked.ok()) return std::move(checked).error();
-  return adapter;
+  return pin_checked(std::make_shared<GithubAdapter>(std::move(*base), token, std::move(context)));
 }
 
-GithubAdapter::GithubAdapter(ApiBase base, std::optional<std::string> token, ForgeContext context)
-    : RestAdapter(std::move(base), std::move(context), "github.com"), token_(std::move(token)) {}
+GithubAdapter::GithubAdapter(ApiBase base, const std::optional<std::string>& token, ForgeContext context)
+    : RestAdapter(std::move(base), std::move(context), "github.com", request_headers(token)) {}
 
-std::vector<std::string> GithubAdapter::auth_headers() const {
-  std::vector<std::string> h{"Accept: application/vnd.github+json", "X-GitHub-Api-Version: 2022-11-28"};
-  if (token_) h.push_back("Authorization: Bearer " + *token_);
-  return h;
-}
-
-Result<std::pair<std::string, std::string>> GithubAdapter::split_repo(const std::string& repo) {
-  return split_two(repo, "GitHub repo_id must be in the form owner/name");
-}
-
-Result<std::vector<v1::PullRequestDetail>> GithubAdapter::list_pull_requests(const std::string& repo,
-                                                                             const std::string& query,
-                                                                             int32_t state_filter, int32_t) const {
+PullListResult GithubAdapter::list_pull_requests(const std::string& repo, const std::string& query,
+                                                 int32_t state_filter, int32_t) const {
   auto parts = split_repo(repo);
   if (!parts.ok()) return std::move(parts).error();
-  std::string path = "repos/" + encode_path_segment(parts->first) + "/" + encode_path_segment(parts->second) +
-                     "/pulls?state=" + state_query(state_filter) + "&per_page=50";
-  auto pulls = fetch_json<std::vector<Pull>>(
-      path, {"requesting pull list", "GitHub pull list error", "decoding pull list"}, [&](const nlohmann::json& j) {
-        std::vector<Pull> out;
-        for (const auto& item : read::array(j)) out.push_back(read_pull(item, repo));
-        return out;
-      });
-  if (!pulls.ok()) return std::move(pulls).error();
-  std::string q = lower_unicode(query);
-  std::vector<v1::PullRequestDetail> out;
-  for (auto& p : *pulls)
-    if (state_passes(state_filter, p.open, p.closed, p.merged, p.draft) &&
-        matches_query(q, p.detail.summary().title(), p.detail.summary().author()))
-      out.push_back(std::move(p.detail));
-  sort_newest_first(out);
-  return out;
+  return fetch_pulls(
+      repos_path(*parts) + "/pulls?state=" + state_query(state_filter) + "&per_page=50",
+      {"requesting pull list", "GitHub pull list error", "decoding pull list"}, /*list_key=*/nullptr,
+      [&](const nlohmann::json& j) { return read_pull(j, repo); }, state_filter, query);
 }
 
-Result<std::optional<v1::PullRequestDetail>> GithubAdapter::get_pull_request(const std::string& repo,
-                                                                             const std::string& pr_id) const {
+PullDetailResult GithubAdapter::get_pull_request(const std::string& repo, const std::string& pr_id) const {
   std::optional<uint64_t> number = parse_pr_number(pr_id);
   if (!number) return adapter_error("pull request id must be numeric for GitHub adapter");
   auto parts = split_repo(repo);
   if (!parts.ok()) return std::move(parts).error();
-  std::string pull_path = "repos/" + encode_path_segment(parts->first) + "/" + encode_path_segment(parts->second) +
-                          "/pulls/" + std::to_string(*number);
-  auto pull =
-      fetch_json<Pull>(pull_path, {"requesting pull request", "GitHub pull request error", "decoding pull request"},
-                       [&](const nlohmann::json& j) { return read_pull(j, repo); });
+  std::string pull_path = repos_path(*parts) + "/pulls/" + std::to_string(*number);
+  auto pull = fetch_json<FetchedPull>(pull_path,
+                                      {"requesting pull request", "GitHub pull request error", "decoding pull request"},
+                                      [&](const nlohmann::json& j) { return read_pull(j, repo); });
   if (!pull.ok()) return std::move(pull).error();
   auto files = fetch_json<std::vector<v1::PullRequestFile>>(
       pull_path + "/files?per_page=100", {"requesting pull files", "GitHub pull files error", "decoding pull files"},
@@ -167,12 +141,10 @@ Result<std::optional<v1::PullRequestDetail>> GithubAdapter::get_pull_request(con
   return std::optional(std::move(pull->detail));
 }
 
-Result<std::vector<v1::CiCheck>> GithubAdapter::get_ci_checks(const std::string& repo,
-                                                              const std::string& reference) const {
+CiChecksResult GithubAdapter::get_ci_checks(const std::string& repo, const std::string& reference) const {
   auto parts = split_repo(repo);
   if (!parts.ok()) return std::move(parts).error();
-  std::string path = "repos/" + encode_path_segment(parts->first) + "/" + encode_path_segment(parts->second) +
-                     "/commits/" + encode_path_segment(reference) + "/check-runs";
+  std::string path = repos_path(*parts) + "/commits/" + encode_path_segment(reference) + "/check-runs";
   return fetch_json<std::vector<v1::CiCheck>>(
       path, {"requesting check runs", "GitHub check runs error", "decoding check runs"}, [](const nlohmann::json& j) {
         using namespace read;

@@ -16,19 +16,12 @@ class GithubAdapter final : public RestAdapter {
                                                        std::optional<std::string> api_base, ForgeContext context);
 
   std::string name() const override { return "GitHub"; }
-  Result<std::vector<v1::PullRequestDetail>> list_pull_requests(const std::string& repo, const std::string& query,
-                                                                int32_t state_filter, int32_t forge) const override;
-  Result<std::optional<v1::PullRequestDetail>> get_pull_request(const std::string& repo,
-                                                                const std::string& pr_id) const override;
-  Result<std::vector<v1::CiCheck>> get_ci_checks(const std::string& repo, const std::string& reference) const override;
+  PullListResult list_pull_requests(const std::string& repo, const std::string& query, int32_t state_filter,
+                                    int32_t forge) const override;
+  PullDetailResult get_pull_request(const std::string& repo, const std::string& pr_id) const override;
+  CiChecksResult get_ci_checks(const std::string& repo, const std::string& reference) const override;
 
-  static Result<std::pair<std::string, std::string>> split_repo(const std::string& repo);
-
-  GithubAdapter(ApiBase base, std::optional<std::string> token, ForgeContext context);
-
- private:
-  std::vector<std::string> auth_headers() const override;
-  std::optional<std::string> token_;
+  GithubAdapter(ApiBase base, const std::optional<std::string>& token, ForgeContext context);
 };
 
 // Check-run status and conclusion to the protocol's CI state.

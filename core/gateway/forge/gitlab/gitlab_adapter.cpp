@@ -9,15 +9,10 @@ namespace {
 
 constexpr const char* kDefaultBase = "https://gitlab.com/api/v4/";
 
-struct MergeRequest {
-  v1::PullRequestDetail detail;
-  bool open = false, closed = false, merged = false, draft = false;
-};
-
-MergeRequest read_merge_request(const nlohmann::json& j, const std::string& repo) {
+FetchedPull read_merge_request(const nlohmann::json& j, const std::string& repo) {
   using namespace read;
   object(j);
-  MergeRequest m;
+  FetchedPull m;
   uint64_t iid = u64(required(j, "iid"));
   std::string title = req_text(j, "title");
   std::string body = opt_text(j, "description").value_or("");
@@ -47,11 +42,7 @@ MergeRequest read_merge_request(const nlohmann::json& j, const std::string& repo
   m.closed = state == "closed";
   int32_t mapped = m.open ? 1 : m.merged ? 3 : m.closed ? 4 : 0;
   auto* s = m.detail.mutable_summary();
-  s->mutable_id()->set_value(std::to_string(iid));
-  s->mutable_id()->set_forge_hint(v1::Forge(2));
-  s->mutable_id()->set_remote("origin");
-  s->mutable_repo_id()->set_value(repo);
-  s->set_forge(v1::Forge(2));
+  set_pull_identity(*s, v1::Forge(2), iid, repo);
   s->set_title(title);
   s->set_author(author);
   s->set_state(v1::PullRequestState(mapped));
@@ -79,6 +70,11 @@ const char* state_query(int32_t filter) {
     case 4: return "closed";
     default: return "all";
   }
+}
+
+std::vector<std::string> request_headers(const std::optional<std::string>& token) {
+  if (!token) return {};
+  return {"PRIVATE-TOKEN: " + *token};
 }
 
 }  // namespace
@@ -112,52 +108,28 @@ Result<std::shared_ptr<GitlabAdapter>> GitlabAdapter::create(std::optional<std::
                                                              std::optional<std::string> api_base,
                                                              ForgeContext context) {
   if (Result<> ok = check_secret(token, "GitLab token"); !ok.ok()) return std::move(ok).error();
-  std::string text = api_base.value_or(kDefaultBase);
-  if (text.empty() || text.back() != '/') text += '/';
-  Result<ApiBase> base = parse_api_base(text, "parsing GITLAB_API_BASE");
+  Result<ApiBase> base = parse_api_folder(api_base, kDefaultBase, "parsing GITLAB_API_BASE");
   if (!base.ok()) return std::move(base).error();
-  auto adapter = std::make_shared<GitlabAdapter>(std::move(*base), std::move(token), std::move(context));
-  if (Result<std::string> checked = adapter->api(""); !checked.ok()) return std::move(checked).error();
-  return adapter;
+  return pin_checked(std::make_shared<GitlabAdapter>(std::move(*base), token, std::move(context)));
 }
 
-GitlabAdapter::GitlabAdapter(ApiBase base, std::optional<std::string> token, ForgeContext context)
-    : RestAdapter(std::move(base), std::move(context), "gitlab.com"), token_(std::move(token)) {}
+GitlabAdapter::GitlabAdapter(ApiBase base, const std::optional<std::string>& token, ForgeContext context)
+    : RestAdapter(std::move(base), std::move(context), "gitlab.com", request_headers(token)) {}
 
-std::vector<std::string> GitlabAdapter::auth_headers() const {
-  if (!token_) return {};
-  return {"PRIVATE-TOKEN: " + *token_};
-}
-
-Result<std::vector<v1::PullRequestDetail>> GitlabAdapter::list_pull_requests(const std::string& repo,
-                                                                             const std::string& query,
-                                                                             int32_t state_filter, int32_t) const {
+PullListResult GitlabAdapter::list_pull_requests(const std::string& repo, const std::string& query,
+                                                 int32_t state_filter, int32_t) const {
   std::string path = "projects/" + encode_alnum(repo) + "/merge_requests?state=" + state_query(state_filter) +
                      "&per_page=50&order_by=updated_at&sort=desc";
-  auto list = fetch_json<std::vector<MergeRequest>>(
+  return fetch_pulls(
       path, {"requesting merge requests", "GitLab merge requests error", "decoding merge requests"},
-      [&](const nlohmann::json& j) {
-        std::vector<MergeRequest> out;
-        for (const auto& item : read::array(j)) out.push_back(read_merge_request(item, repo));
-        return out;
-      });
-  if (!list.ok()) return std::move(list).error();
-  std::string q = lower_unicode(query);
-  std::vector<v1::PullRequestDetail> out;
-  for (auto& m : *list)
-    if (state_passes(state_filter, m.open, m.closed, m.merged, m.draft) &&
-        matches_query(q, m.detail.summary().title(), m.detail.summary().author()))
-      out.push_back(std::move(m.detail));
-  sort_newest_first(out);
-  return out;
+      /*list_key=*/nullptr, [&](const nlohmann::json& j) { return read_merge_request(j, repo); }, state_filter, query);
 }
 
-Result<std::optional<v1::PullRequestDetail>> GitlabAdapter::get_pull_request(const std::string& repo,
-                                                                             const std::string& pr_id) const {
+PullDetailResult GitlabAdapter::get_pull_request(const std::string& repo, const std::string& pr_id) const {
   std::optional<uint64_t> iid = parse_pr_number(pr_id);
   if (!iid) return adapter_error("merge request id must be numeric for GitLab adapter");
   std::string path = "projects/" + encode_alnum(repo) + "/merge_requests/" + std::to_string(*iid);
-  auto mr = fetch_json<MergeRequest>(
+  auto mr = fetch_json<FetchedPull>(
       path, {"requesting merge request", "GitLab merge request error", "decoding merge request"},
       [&](const nlohmann::json& j) { return read_merge_request(j, repo); });
   if (!mr.ok()) return std::move(mr).error();
@@ -186,8 +158,7 @@ Result<std::optional<v1::PullRequestDetail>> GitlabAdapter::get_pull_request(con
   return std::optional(std::move(mr->detail));
 }
 
-Result<std::vector<v1::CiCheck>> GitlabAdapter::get_ci_checks(const std::string& repo,
-                                                              const std::string& reference) const {
+CiChecksResult GitlabAdapter::get_ci_checks(const std::string& repo, const std::string& reference) const {
   std::string path = "projects/" + encode_alnum(repo) + "/pipelines?sha=" + encode_form(reference) +
                      "&per_page=20&order_by=id&sort=desc";
   return fetch_json<std::vector<v1::CiCheck>>(

@@ -14,18 +14,13 @@ class GitlabAdapter final : public RestAdapter {
  public:
   static Result<std::shared_ptr<GitlabAdapter>> create(std::optional<std::string> token,
                                                        std::optional<std::string> api_base, ForgeContext context);
-  GitlabAdapter(ApiBase base, std::optional<std::string> token, ForgeContext context);
+  GitlabAdapter(ApiBase base, const std::optional<std::string>& token, ForgeContext context);
 
   std::string name() const override { return "GitLab"; }
-  Result<std::vector<v1::PullRequestDetail>> list_pull_requests(const std::string& repo, const std::string& query,
-                                                                int32_t state_filter, int32_t forge) const override;
-  Result<std::optional<v1::PullRequestDetail>> get_pull_request(const std::string& repo,
-                                                                const std::string& pr_id) const override;
-  Result<std::vector<v1::CiCheck>> get_ci_checks(const std::string& repo, const std::string& reference) const override;
-
- private:
-  std::vector<std::string> auth_headers() const override;
-  std::optional<std::string> token_;
+  PullListResult list_pull_requests(const std::string& repo, const std::string& query, int32_t state_filter,
+                                    int32_t forge) const override;
+  PullDetailResult get_pull_request(const std::string& repo, const std::string& pr_id) const override;
+  CiChecksResult get_ci_checks(const std::string& repo, const std::string& reference) const override;
 };
 
 int32_t map_ci_state(const std::string& status);
