@@ -29,6 +29,20 @@ std::string gh_pull(int number, const std::string& state, bool draft, const char
          R"("labels":[{"name":"bug"}],"requested_reviewers":[{"login":"carol"}]})";
 }
 
+// What each state filter answers on one fetched page: the pull request ids, newest first.
+struct FilterRow {
+  int32_t filter;
+  std::vector<std::string> ids;
+};
+void expect_narrowing(const ForgeAdapter& adapter, const std::string& repo, int32_t forge,
+                      const std::vector<FilterRow>& rows) {
+  for (const FilterRow& row : rows) {
+    auto l = adapter.list_pull_requests(repo, "", row.filter, forge);
+    ASSERT_TRUE(l.ok()) << l.error().message;
+    EXPECT_EQ(test::pull_request_ids(*l), row.ids) << row.filter;
+  }
+}
+
 // ---- GitHub ----
 
 TEST(GithubAdapter, ListRequestShapeAndStateNarrowingPerFilter) {
@@ -330,15 +344,7 @@ TEST(BitbucketAdapter, AsksForEveryStateAndMapsRecords) {
   forge.json("/2.0/repositories/my-ws/re.po/pullrequests", values);
   auto adapter = bitbucket::BitbucketAdapter::create("me", "app-pw", forge.base("/2.0"), plain());
   ASSERT_TRUE(adapter.ok());
-  struct Row {
-    int32_t filter;
-    std::vector<std::string> ids;
-  };
-  for (const Row& row : std::vector<Row>{{0, {"3", "1", "2"}}, {1, {"1"}}, {2, {"1"}}, {3, {"3"}}, {4, {"2"}}}) {
-    auto l = (*adapter)->list_pull_requests("my-ws/re.po", "", row.filter, 3);
-    ASSERT_TRUE(l.ok()) << l.error().message;
-    EXPECT_EQ(test::pull_request_ids(*l), row.ids) << row.filter;
-  }
+  expect_narrowing(**adapter, "my-ws/re.po", 3, {{0, {"3", "1", "2"}}, {1, {"1"}}, {2, {"1"}}, {3, {"3"}}, {4, {"2"}}});
   auto req = forge.requests().back();
   EXPECT_EQ(
       req.target,
@@ -372,7 +378,9 @@ TEST(AzureAdapter, QueryOrderAuthAndSignInPage) {
     {"pullRequestId":11,"title":"Hotfix","status":"Active","creationDate":"2024-01-01T00:00:00Z","isDraft":true,
      "sourceRefName":"refs/heads/f","targetRefName":"refs/heads/main","createdBy":{"displayName":"A"},"reviewers":[{"displayName":"R"}]},
     {"pullRequestId":12,"title":"z","status":"abandoned","creationDate":"2024-01-01T00:00:00Z","closedDate":"2024-03-01T00:00:00Z",
-     "sourceRefName":"refs/heads/g","targetRefName":"refs/heads/main","lastMergeSourceCommit":{"commitId":"c1"},"createdBy":{"displayName":"Fixer"}}]})";
+     "sourceRefName":"refs/heads/g","targetRefName":"refs/heads/main","lastMergeSourceCommit":{"commitId":"c1"},"createdBy":{"displayName":"Fixer"}},
+    {"pullRequestId":13,"title":"m","status":"completed","creationDate":"2024-01-01T00:00:00Z","closedDate":"2024-02-01T00:00:00Z",
+     "sourceRefName":"refs/heads/h","targetRefName":"refs/heads/main","createdBy":{"displayName":"B"}}]})";
   forge.json("/my-org/pro.j/_apis/git/repositories/re_po/pullrequests", list);
   auto adapter = azure::AzureDevOpsAdapter::create("az-tok", std::nullopt, forge.base(), plain());
   ASSERT_TRUE(adapter.ok());
@@ -387,8 +395,8 @@ TEST(AzureAdapter, QueryOrderAuthAndSignInPage) {
       req.target,
       "/my%2Dorg/pro%2Ej/_apis/git/repositories/re%5Fpo/pullrequests?searchCriteria.status=all&%24top=50&api-version=7.1-preview.1");
   EXPECT_EQ(req.header("Authorization"), "Basic cGF0OmF6LXRvaw==");
-  EXPECT_EQ(test::pull_request_ids(*(*adapter)->list_pull_requests("my-org/pro.j/re_po", "", 2, 4)),
-            (std::vector<std::string>{"11"}));
+  expect_narrowing(**adapter, "my-org/pro.j/re_po", 4,
+                   {{0, {"12", "13", "11"}}, {1, {"11"}}, {2, {"11"}}, {3, {"13"}}, {4, {"12"}}});
 
   forge.route("/my-org/pro.j/_apis/git/repositories/re_po/pullrequests",
               [](const httplib::Request&, httplib::Response& res) {
