@@ -24,9 +24,6 @@ Json success_message(bool success, const std::string& message) {
   return out;
 }
 
-// Only starts the sign-in: the engine waits for the browser on its own, so the client's lock is
-// held just for this call.
-
 }  // namespace
 
 void explain_code(AppState& app, CommandRequest req) {
@@ -140,6 +137,8 @@ void logout_auth(AppState& app, CommandRequest req) {
                [](const v1::LogoutAiAuthResponse& r) { return success_message(r.success(), r.message()); });
 }
 
+// Only starts the sign-in: the engine waits for the browser on its own, so the client's lock is
+// held just for this call.
 void start_browser_auth(AppState& app, CommandRequest req) {
   Args args(req.args, req.name);
   OSTREL_READ_ARG(provider, args.text("provider"), req);
