@@ -43,7 +43,7 @@ FetchedPull read_pull(const nlohmann::json& j, const std::string& repo) {
   s->set_author(author);
   s->set_state(v1::PullRequestState(mapped));
   s->set_draft(p.draft);
-  s->set_comment_count(static_cast<uint32_t>(comments));
+  s->set_comment_count(saturate_u32(comments));
   s->set_updated_unix(updated ? parse_ts(*updated) : 0);
   p.detail.set_body(body);
   p.detail.set_head_sha(head);

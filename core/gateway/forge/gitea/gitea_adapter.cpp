@@ -39,8 +39,8 @@ FetchedPull read_pull(const nlohmann::json& j, const std::string& repo) {
   s->set_state(v1::PullRequestState(mapped));
   s->set_draft(p.draft);
   for (auto& l : labels) s->add_labels(l);
-  s->set_comment_count(static_cast<uint32_t>(comments));
-  s->set_commit_count(static_cast<uint32_t>(commits));
+  s->set_comment_count(saturate_u32(comments));
+  s->set_commit_count(saturate_u32(commits));
   s->set_updated_unix(parse_ts(updated));
   p.detail.set_body(body);
   p.detail.set_head_sha(head);

@@ -48,8 +48,8 @@ FetchedPull read_merge_request(const nlohmann::json& j, const std::string& repo)
   s->set_state(v1::PullRequestState(mapped));
   s->set_draft(m.draft);
   for (auto& l : labels) s->add_labels(l);
-  s->set_comment_count(static_cast<uint32_t>(notes));
-  s->set_commit_count(static_cast<uint32_t>(commits));
+  s->set_comment_count(saturate_u32(notes));
+  s->set_commit_count(saturate_u32(commits));
   s->set_updated_unix(parse_ts(updated));
   m.detail.set_body(body);
   m.detail.set_head_sha(head);

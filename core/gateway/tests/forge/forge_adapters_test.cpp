@@ -538,6 +538,62 @@ TEST(ForgeAdapters, OversizedAndDeeplyNestedRepliesFailWithoutTheirMemory) {
   }
 }
 
+// A count past what the reply's field holds reads as the largest it can hold, on every forge: a
+// count of 2^32 must not read as 0.
+TEST(ForgeAdapters, CountsPastTheFieldsRangeStayAtItsTop) {
+  const std::string big = "4294967296";
+  // Each forge's create() as one type.
+  auto shared = [](auto made) -> Result<std::shared_ptr<ForgeAdapter>> {
+    if (!made.ok()) return std::move(made).error();
+    return std::shared_ptr<ForgeAdapter>(*made);
+  };
+  struct Case {
+    const char* forge;
+    std::string route, body;
+    std::function<Result<std::shared_ptr<ForgeAdapter>>(FakeForge&)> make;
+    std::string repo;
+    bool counts_commits;
+  };
+  const std::vector<Case> cases{
+      {"GitHub", "/repos/o/n/pulls",
+       R"([{"number":1,"title":"t","state":"open","updated_at":"2024-01-01T00:00:00Z","user":{"login":"u"},)"
+       R"("head":{"sha":"h"},"base":{"sha":"b"},"comments":)" +
+           big + R"(,"review_comments":1,"commits":)" + big + "}]",
+       [&](FakeForge& f) { return shared(github::GithubAdapter::create(std::nullopt, f.base(), plain())); }, "o/n",
+       true},
+      {"Gitea", "/api/v1/repos/o/n/pulls",
+       R"([{"number":1,"title":"t","state":"open","updated_at":"2024-01-01T00:00:00Z","user":{"login":"u"},)"
+       R"("head":{"sha":"h"},"base":{"sha":"b"},"comments":)" +
+           big + R"(,"commits":)" + big + "}]",
+       [&](FakeForge& f) { return shared(gitea::GiteaAdapter::create("tok", f.base("/api/v1/"), plain())); }, "o/n",
+       true},
+      {"GitLab", "/api/v4/projects/g/p/merge_requests",
+       R"([{"iid":1,"title":"t","state":"opened","updated_at":"2024-01-01T00:00:00Z","author":{"username":"u"},)"
+       R"("source_branch":"s","target_branch":"t","user_notes_count":)" +
+           big + R"(,"commits_count":)" + big + "}]",
+       [&](FakeForge& f) { return shared(gitlab::GitlabAdapter::create("tok", f.base("/api/v4"), plain())); }, "g/p",
+       true},
+      {"Bitbucket", "/2.0/repositories/w/r/pullrequests",
+       R"({"values":[{"id":1,"title":"t","state":"OPEN","author":{"display_name":"u"},)"
+       R"("source":{"branch":{"name":"s"}},"destination":{"branch":{"name":"d"}},"comment_count":)" +
+           big + "}]}",
+       [&](FakeForge& f) { return shared(bitbucket::BitbucketAdapter::create("me", "pw", f.base("/2.0"), plain())); },
+       "w/r", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.forge);
+    FakeForge forge;
+    forge.json(c.route, c.body);
+    auto adapter = c.make(forge);
+    ASSERT_TRUE(adapter.ok()) << adapter.error().message;
+    auto list = (*adapter)->list_pull_requests(c.repo, "", 0, 1);
+    ASSERT_TRUE(list.ok()) << list.error().message;
+    ASSERT_EQ(list->size(), 1u);
+    EXPECT_EQ((*list)[0].summary().comment_count(), 4294967295u);
+    if (c.counts_commits) EXPECT_EQ((*list)[0].summary().commit_count(), 4294967295u);
+  }
+}
+
 // ---- Shared text rules ----
 
 TEST(ForgeText, TimesNumbersAndEncodings) {
