@@ -18,7 +18,7 @@ import { useRepo } from '../session/pageSession';
 import { LtrData, WrittenText } from '../shared/DataText';
 import { useStatus } from '../session/status/statusStore';
 import { openSubmoduleWithParentLink } from '../repo';
-import { useSubmodules } from '../repo';
+import { submodulesOf, useSubmodules } from '../repo';
 import { useRepoTabs } from '../session/tabs/repoTabs';
 import { commitButtonState, generateMessage, isAssistantCollapsed, messageFields, runCommit, splitMessage, type GenerationFeedback } from './composerModel';
 
@@ -53,7 +53,7 @@ export default function CommitComposer({ variant = 'dock' }: { variant?: 'dock' 
   const enforceDco = usePolicy((s) => s.config.enforceDco);
   const aiConfig = useAiService((s) => s.config);
   const aiBusy = useAiService((s) => s.isProcessing);
-  const submodules = useSubmodules((s) => (s.repoId === repoId ? s.items : []));
+  const submodules = useSubmodules((s) => submodulesOf(s, repoId));
   const storedProvider = useLayoutStore((s) => s.commitComposerSelectedProvider);
   const storedCollapsed = useLayoutStore((s) => s.commitComposerAiCollapsed);
   const layout = useLayoutStore((s) => s.actions);

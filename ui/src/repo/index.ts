@@ -10,7 +10,7 @@ export { AddSubmoduleDialog } from './submodules/AddSubmoduleDialog';
 export { SubmoduleContextMenu } from './submodules/SubmoduleContextMenu';
 export { openSubmoduleWithParentLink } from './submodules/openSubmodule';
 export { REFRESH_SUBMODULES_EVENT } from './submodules/submoduleRecovery';
-export { useSubmodules } from './submodules/submoduleStore';
+export { submodulesOf, useSubmodules } from './submodules/submoduleStore';
 export { ParentLinkButton } from './tabs/ParentLinkButton';
 export { TabStrip } from './tabs/TabStrip';
 export { useWorkspaceTabs } from './tabs/useWorkspaceTabs';

@@ -329,19 +329,32 @@ describe('window frame on the real core', { skip }, () => {
       30_000,
     );
     assert.notEqual(seen, 'new');
-    // Focus is read from the document itself: what a key press reaches. A failure says where it is.
-    const focusedTab = () => page.evaluate(() => document.activeElement?.getAttribute('aria-label') ?? document.activeElement?.tagName ?? null);
+    // Focus is read from the document itself: what a key press reaches. A failure says where it is,
+    // or the error the page fell to.
+    const focusedTab = () =>
+      page.evaluate(() => {
+        const fallen = document.querySelector('#root > [role="alert"]');
+        if (fallen) return { fallen: fallen.textContent };
+        return { label: document.activeElement?.getAttribute('aria-label') ?? document.activeElement?.tagName ?? null };
+      });
     const expectFocus = async (target) => {
       const name = `Open repository tab ${basename(target)}`;
-      const focused = await eventually(focusedTab, (label) => label === name);
-      if (focused !== name) await page.screenshot({ path: `${shots}/debug-tab-focus.png` });
-      assert.equal(focused, name, 'the focused element');
+      const focused = await eventually(focusedTab, (seen) => seen.fallen !== undefined || seen.label === name);
+      if (focused.label !== name) await page.screenshot({ path: `${shots}/debug-tab-focus.png` });
+      assert.equal(focused.fallen, undefined, 'the page fell to its error page');
+      assert.equal(focused.label, name, 'the focused element');
       await repoTab(page, target).and(page.locator('[aria-selected="true"]')).waitFor();
     };
     await repoTab(page, repo).focus();
     await page.keyboard.press('End');
     await expectFocus(other);
     await page.keyboard.press('Home');
+    await expectFocus(repo);
+    // A held arrow key: the strip moves on before each repository's lists have come.
+    for (let press = 0; press < 30; press += 1) {
+      await page.keyboard.press('ArrowRight');
+      await new Promise((resolve) => setTimeout(resolve, [0, 20, 80][press % 3]));
+    }
     await expectFocus(repo);
   });
 

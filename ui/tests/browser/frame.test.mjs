@@ -6,7 +6,7 @@ import { mkdirSync } from 'node:fs';
 import { describe, it as nodeIt } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { TEST_LIMIT_MS, browserSuite, eventually, settled } from './browser.mjs';
-import { callsNamed, clearCalls, emitEvent, installScriptedBridge, setAnswer } from './frameBridge.mjs';
+import { callsNamed, clearCalls, emitEvent, installScriptedBridge, releaseHeld, setAnswer } from './frameBridge.mjs';
 
 const dist = fileURLToPath(new URL('../../dist', import.meta.url));
 const shots = fileURLToPath(new URL('../../build/screenshots/frame', import.meta.url));
@@ -196,6 +196,58 @@ describe('workspace tabs', () => {
       'c: 5 local changes | +2/-1 vs upstream; fetch and reconcile divergence | undo available for merge',
     );
     await page.screenshot({ path: `${shots}/tabs.png`, clip: { x: 0, y: 0, width: 1280, height: 60 } });
+  });
+
+  it('keys move between tabs while the repositories left still list their submodules: the page stays, focus on the tab', async () => {
+    const opened = (repoId) => ({ repo_id: repoId, head: 'refs/heads/main', remotes: [] });
+    const dirty = (count) => Array.from({ length: count }, (_, index) => ({ name: `lib${index}`, path: `lib${index}`, head_oid: 'abc', is_dirty: true }));
+    const { page } = await start({
+      answers: {
+        subscribe_status: null,
+        subscribe_history: null,
+        subscribe_proposed_actions: null,
+        rpc_repo_open: { byPath: { '/repos/a': opened('ra'), '/repos/b': opened('rb') } },
+        rpc_list_submodules: { hold: true },
+      },
+      storage: {
+        'repo-tabs-storage': JSON.stringify({
+          tabs: ['a', 'b'].map((id) => ({ id: `/repos/${id}`, path: `/repos/${id}`, name: id })),
+          activeTabId: '/repos/a',
+          tabSignals: {},
+        }),
+        'ostrel-layout': layout({ inactiveTabSignalsEnabled: false }),
+      },
+    });
+    const tab = (name) => page.getByRole('tab', { name: `Open repository tab ${name}`, exact: true });
+    const shown = (name) => tab(name).and(page.locator('[aria-selected="true"]')).waitFor();
+    const listing = (repoId) =>
+      page.waitForFunction((id) => window.__held.some((call) => call.name === 'rpc_list_submodules' && call.args.repoId === id), repoId);
+    // Each repository's submodule list is slow to answer, and the keys come before it: b, a, b, a.
+    await tab('b').click();
+    await listing('rb');
+    await page.keyboard.press('Home');
+    await listing('ra');
+    for (const [key, name] of [
+      ['End', 'b'],
+      ['Home', 'a'],
+    ]) {
+      await page.keyboard.press(key);
+      await shown(name);
+    }
+    // b's answer arrives while a is shown, then a's.
+    assert.ok((await releaseHeld(page, 'rpc_list_submodules', { repoId: 'rb' }, dirty(2))) > 0);
+    assert.ok((await releaseHeld(page, 'rpc_list_submodules', { repoId: 'ra' }, dirty(1))) > 0);
+    // The toolbar counts a's own (or the page fell).
+    const aCount = page.getByTestId('repo-toolbar').getByTitle('1 submodule has uncommitted changes');
+    await aCount.or(page.locator('#root > [role="alert"]')).waitFor();
+    const fallen = await page.evaluate(() => document.querySelector('#root > [role="alert"]')?.textContent ?? null);
+    assert.equal(fallen, null, 'the page fell to its error page');
+    assert.equal(await aCount.count(), 1);
+    const focused = await eventually(
+      () => page.evaluate(() => document.activeElement?.getAttribute('aria-label') ?? document.activeElement?.tagName),
+      (label) => label === 'Open repository tab a',
+    );
+    assert.equal(focused, 'Open repository tab a', 'the focused element');
   });
 });
 

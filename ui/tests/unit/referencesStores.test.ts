@@ -55,6 +55,27 @@ describe('submodule store', () => {
     expect(store.getState().items.map((item) => item.name)).toEqual(['new']);
   });
 
+  it('a repeat asked for a repository switched away from does not run, nor take the store back to it', async () => {
+    const store = createSubmoduleStore(script.call);
+    void store.getState().load('A');
+    void store.getState().load('A');
+    void store.getState().load('B');
+    script.pending[0].resolve([submodule('a')]);
+    await tick();
+    expect(store.getState().repoId).toBe('B');
+    expect(script.pending.map((entry) => entry.args.repoId)).toEqual(['A', 'B']);
+    script.pending[1].resolve([submodule('b')]);
+    await tick();
+    expect(store.getState()).toMatchObject({ repoId: 'B', loading: false });
+    expect(store.getState().items.map((item) => item.name)).toEqual(['b']);
+    // Back on A its list is read afresh, shown at once from the answer that came meanwhile.
+    const again = store.getState().load('A');
+    expect(store.getState().items.map((item) => item.name)).toEqual(['a']);
+    script.pending[2].resolve([submodule('a2')]);
+    await again;
+    expect(store.getState().items.map((item) => item.name)).toEqual(['a2']);
+  });
+
   it('checks an add, joins a second one, and reloads after it', async () => {
     const store = createSubmoduleStore(script.call);
     await expect(store.getState().add({ url: 'u', path: 'p' })).rejects.toThrow(SUBMODULE_MESSAGES.addWithoutRepo);

@@ -154,6 +154,43 @@ describe('keyed loader', () => {
     expect(store.getState()).toMatchObject({ repoId: 'r1', loading: false, error: 'GIT.REPO.OPEN_FAILED: gone', tags: ['a1'] });
   });
 
+  it('makes no repeat for a repository switched away from, and shows at once one switched back to', async () => {
+    const store = tagStore();
+    const requests: Array<{ repoId: string; reply: ReturnType<typeof deferred<string[]>> }> = [];
+    const load = createKeyedLoader<[], string[], TagData>({
+      store,
+      empty: () => ({ tags: [] }),
+      keyOf: (repoId) => repoId,
+      request: (repoId) => {
+        const reply = deferred<string[]>();
+        requests.push({ repoId, reply });
+        return reply.promise;
+      },
+      map: (tags) => ({ tags }),
+    });
+    void load('r1');
+    void load('r1');
+    void load('r2');
+    requests[0].reply.resolve(['a1']);
+    await settle();
+    expect(requests.map((request) => request.repoId)).toEqual(['r1', 'r2']);
+    expect(store.getState()).toMatchObject({ repoId: 'r2', loading: true });
+    requests[1].reply.resolve(['b1']);
+    await settle();
+    expect(store.getState()).toMatchObject({ repoId: 'r2', loading: false, tags: ['b1'] });
+
+    // r1 again, then r2, then r1 while its load runs: r1 shows, its answer lands, then its repeat.
+    void load('r1');
+    void load('r2');
+    void load('r1');
+    expect(store.getState()).toMatchObject({ repoId: 'r1', loading: true, tags: [] });
+    requests[3].reply.resolve(['b2']);
+    requests[2].reply.resolve(['a2']);
+    await settle();
+    expect(store.getState()).toMatchObject({ repoId: 'r1', tags: ['a2'] });
+    expect(requests.map((request) => request.repoId)).toEqual(['r1', 'r2', 'r1', 'r2', 'r1']);
+  });
+
   it('resets to the empty state without a repository', async () => {
     const store = tagStore();
     store.setState({ repoId: 'r1', tags: ['x'], error: 'old' });

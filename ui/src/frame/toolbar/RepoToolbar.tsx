@@ -15,7 +15,7 @@ import { useRepo } from '../../session/pageSession';
 import { LtrData } from '../../shared/DataText';
 import { useStatus } from '../../session/status/statusStore';
 import { openSubmoduleWithParentLink } from '../../repo';
-import { useSubmodules } from '../../repo';
+import { submodulesOf, useSubmodules } from '../../repo';
 import { useSync } from '../../remote';
 import { useRepoTabs } from '../../session/tabs/repoTabs';
 import { BranchCheckoutDropdown } from './BranchCheckoutDropdown';
@@ -47,7 +47,7 @@ export function RepoToolbar() {
   const branchesKnown = !!repoId && branchesRepo === repoId && !(branchesLoading && storedDetails.length === 0);
   const changeCount = useStatus((s) => s.changeCount);
   const revision = useHistory((s) => s.currentRevision);
-  const submodules = useSubmodules((s) => (s.repoId === repoId ? s.items : []));
+  const submodules = useSubmodules((s) => submodulesOf(s, repoId));
   const presentation = useLayoutStore((s) => s.workspacePresentationMode);
   const showHelp = useLayoutStore((s) => s.toolbarShowHelp);
   const layout = useLayoutStore((s) => s.actions);

@@ -1,6 +1,7 @@
 // Submodules of the shown repository and the add action. Each repository's last list is kept
 // to show at once while a new load runs; a generation counter per repository drops the answers of
-// superseded loads, and a load asked for while one runs makes that one run once more.
+// superseded loads, and a load asked for while one runs makes that one run once more, if the
+// store still shows that repository by then.
 import { create, type StoreApi, type UseBoundStore } from 'zustand';
 import { callCommand } from '../../bridge/bridge';
 import { errorText } from '../../shared/recovery/handled';
@@ -74,10 +75,12 @@ export function createSubmoduleStore(call: Call = (command, args) => callCommand
       const entry = { promise: Promise.resolve(), again: false };
       entry.promise = (async () => {
         try {
+          // A repository switched away from meanwhile is read again when it is shown again; a
+          // pass now would make the store hold its list while another repository is shown.
           do {
             entry.again = false;
             await pass(repoId);
-          } while (entry.again);
+          } while (entry.again && get().repoId === repoId);
         } finally {
           running.delete(repoId);
         }
@@ -119,6 +122,16 @@ export function createSubmoduleStore(call: Call = (command, args) => callCommand
       },
     };
   });
+}
+
+const NO_SUBMODULES: SubmoduleItem[] = [];
+
+/**
+ * The list to show for `repoId`: the store's, or while it holds another repository's, one shared
+ * empty list (a new one at each read would have a component that selects it redrawn without end).
+ */
+export function submodulesOf(state: Pick<SubmodulesState, 'repoId' | 'items'>, repoId: string | null): SubmoduleItem[] {
+  return state.repoId === repoId ? state.items : NO_SUBMODULES;
 }
 
 /** The page's submodule store. */

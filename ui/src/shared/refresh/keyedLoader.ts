@@ -1,6 +1,7 @@
 // The common shape of a store's load: one request per key in flight, one queued repeat however
-// often it is asked for meanwhile, and a reply applied only while the store still shows the key's
-// repository and no newer load of the key has started.
+// often it is asked for meanwhile (made only while the store still shows the key's repository),
+// and a reply applied only while the store shows that repository and no newer load of the key has
+// started.
 import type { StoreApi } from 'zustand';
 
 export interface LoaderFields {
@@ -46,6 +47,8 @@ export function createKeyedLoader<Args extends unknown[], Reply, Data extends ob
   };
 
   async function loop(key: string, keyState: KeyState, repoId: string, args: Args): Promise<void> {
+    // A repository switched away from meanwhile is loaded again when it is shown again; a repeat
+    // now would have the store show its data while another repository is shown.
     do {
       keyState.again = false;
       const generation = ++keyState.generation;
@@ -60,7 +63,7 @@ export function createKeyedLoader<Args extends unknown[], Reply, Data extends ob
       } catch (error) {
         if (stillCurrent()) store.setState({ loading: false, error: failureText(error) } as Partial<LoaderFields & Data>);
       }
-    } while (keyState.again);
+    } while (keyState.again && store.getState().repoId === repoId);
   }
 
   return (repoId, ...args) => {
@@ -76,6 +79,9 @@ export function createKeyedLoader<Args extends unknown[], Reply, Data extends ob
     }
     if (keyState.running) {
       keyState.again = true;
+      // Back on a repository whose load still runs: it is the one shown from now on.
+      if (store.getState().repoId !== repoId)
+        store.setState({ repoId, loading: true, error: null, ...(replies.get(key) ?? empty()) } as Partial<LoaderFields & Data>);
       return keyState.running;
     }
     const state = keyState;
