@@ -1,9 +1,9 @@
-// Submodules of the shown repository and the add action. Each repository's last list is kept
-// to show at once while a new load runs; a generation counter per repository drops the answers of
-// superseded loads, and a load asked for while one runs makes that one run once more, if the
-// store still shows that repository by then.
+// Submodules of the shown repository and the add action. The list loads as every reference list
+// does (shared/refresh/keyedLoader): each repository's last list shows at once while a new load
+// runs, and the answers of superseded loads are dropped.
 import { create, type StoreApi, type UseBoundStore } from 'zustand';
 import { callCommand } from '../../bridge/bridge';
+import { createKeyedLoader, type LoaderFields } from '../../shared/refresh/keyedLoader';
 import { errorText } from '../../shared/recovery/handled';
 import { guardBridgeFailure } from '../../shared/recovery/recoveryStore';
 import type { SubmoduleItem } from '../../session/refs/sidebarModel';
@@ -40,53 +40,15 @@ function mapItems(reply: unknown): SubmoduleItem[] {
 }
 
 export function createSubmoduleStore(call: Call = (command, args) => callCommand(command, args)): UseBoundStore<StoreApi<SubmodulesState>> {
-  const remembered = new Map<string, SubmoduleItem[]>();
-  const generations = new Map<string, number>();
-  const running = new Map<string, { promise: Promise<void>; again: boolean }>();
   let adding: Promise<void> | undefined;
 
-  return create<SubmodulesState>()((set, get) => {
-    async function pass(repoId: string): Promise<void> {
-      const generation = (generations.get(repoId) ?? 0) + 1;
-      generations.set(repoId, generation);
-      const fresh = get().repoId !== repoId;
-      set({ repoId, loading: true, error: null, items: fresh ? (remembered.get(repoId) ?? []) : get().items });
-      const current = () => get().repoId === repoId && generations.get(repoId) === generation;
-      try {
-        const items = mapItems(await call('rpc_list_submodules', { repoId }));
-        remembered.set(repoId, items);
-        if (current()) set({ items, loading: false });
-      } catch (error) {
-        if (current()) set({ loading: false, error: errorText(error) });
-      }
-    }
-
+  const store = create<SubmodulesState>()((set, get) => {
     function load(repoId: string | null | undefined): Promise<void> {
       if (!repoId) {
         get().clear();
         return Promise.resolve();
       }
-      const active = running.get(repoId);
-      if (active) {
-        active.again = true;
-        if (get().repoId !== repoId) set({ repoId, items: remembered.get(repoId) ?? [], loading: true, error: null });
-        return active.promise;
-      }
-      const entry = { promise: Promise.resolve(), again: false };
-      entry.promise = (async () => {
-        try {
-          // A repository switched away from meanwhile is read again when it is shown again; a
-          // pass now would make the store hold its list while another repository is shown.
-          do {
-            entry.again = false;
-            await pass(repoId);
-          } while (entry.again && get().repoId === repoId);
-        } finally {
-          running.delete(repoId);
-        }
-      })();
-      running.set(repoId, entry);
-      return entry.promise;
+      return loadItems(repoId);
     }
 
     return {
@@ -122,6 +84,15 @@ export function createSubmoduleStore(call: Call = (command, args) => callCommand
       },
     };
   });
+  const loadItems: (repoId: string) => Promise<void> = createKeyedLoader({
+    store: store as unknown as StoreApi<LoaderFields & { items: SubmoduleItem[] }>,
+    empty: () => ({ items: [] as SubmoduleItem[] }),
+    keyOf: (repoId) => repoId,
+    request: (repoId) => call<unknown>('rpc_list_submodules', { repoId }),
+    map: (reply) => ({ items: mapItems(reply) }),
+    keepReplies: true,
+  });
+  return store;
 }
 
 const NO_SUBMODULES: SubmoduleItem[] = [];

@@ -3,6 +3,7 @@
 // and a reply applied only while the store shows that repository and no newer load of the key has
 // started.
 import type { StoreApi } from 'zustand';
+import { errorText } from '../recovery/handled';
 
 export interface LoaderFields {
   repoId: string | null;
@@ -25,12 +26,6 @@ interface KeyState {
   running?: Promise<void>;
   again: boolean;
   generation: number;
-}
-
-function failureText(error: unknown): string {
-  if (typeof error === 'string') return error;
-  if (error instanceof Error) return error.message;
-  return String(error);
 }
 
 export function createKeyedLoader<Args extends unknown[], Reply, Data extends object>(
@@ -61,7 +56,7 @@ export function createKeyedLoader<Args extends unknown[], Reply, Data extends ob
         if (keepReplies) replies.set(key, data);
         if (stillCurrent()) store.setState({ ...data, loading: false, error: null } as Partial<LoaderFields & Data>);
       } catch (error) {
-        if (stillCurrent()) store.setState({ loading: false, error: failureText(error) } as Partial<LoaderFields & Data>);
+        if (stillCurrent()) store.setState({ loading: false, error: errorText(error) } as Partial<LoaderFields & Data>);
       }
     } while (keyState.again && store.getState().repoId === repoId);
   }
