@@ -96,20 +96,26 @@ function tagStore() {
   return createStore<LoaderFields & TagData>()(() => ({ repoId: null, loading: false, error: null, tags: [] }));
 }
 
+// A tag list's loader over `store`, one key per repository.
+function tagLoader(store: ReturnType<typeof tagStore>, request: (repoId: string) => Promise<string[]>, keepReplies = false) {
+  return createKeyedLoader<[], string[], TagData>({
+    store,
+    empty: () => ({ tags: [] }),
+    keyOf: (repoId) => repoId,
+    request,
+    map: (tags) => ({ tags }),
+    keepReplies,
+  });
+}
+
 describe('keyed loader', () => {
   it('makes exactly one more request for three loads while the first runs', async () => {
     const store = tagStore();
     const replies: Array<ReturnType<typeof deferred<string[]>>> = [];
-    const load = createKeyedLoader<[], string[], TagData>({
-      store,
-      empty: () => ({ tags: [] }),
-      keyOf: (repoId) => repoId,
-      request: () => {
-        const reply = deferred<string[]>();
-        replies.push(reply);
-        return reply.promise;
-      },
-      map: (tags) => ({ tags }),
+    const load = tagLoader(store, () => {
+      const reply = deferred<string[]>();
+      replies.push(reply);
+      return reply.promise;
     });
     const first = load('r1');
     const again = [load('r1'), load('r1'), load('r1')];
@@ -127,18 +133,15 @@ describe('keyed loader', () => {
   it('keeps a late reply for its key and shows it when the repository is selected again', async () => {
     const store = tagStore();
     const pending = new Map<string, ReturnType<typeof deferred<string[]>>>();
-    const load = createKeyedLoader<[], string[], TagData>({
+    const load = tagLoader(
       store,
-      empty: () => ({ tags: [] }),
-      keyOf: (repoId) => repoId,
-      request: (repoId) => {
+      (repoId) => {
         const reply = deferred<string[]>();
         pending.set(repoId, reply);
         return reply.promise;
       },
-      map: (tags) => ({ tags }),
-      keepReplies: true,
-    });
+      true,
+    );
     const slow = load('r1');
     const other = load('r2');
     pending.get('r2')!.resolve(['b1']);
@@ -157,16 +160,10 @@ describe('keyed loader', () => {
   it('makes no repeat for a repository switched away from, and shows at once one switched back to', async () => {
     const store = tagStore();
     const requests: Array<{ repoId: string; reply: ReturnType<typeof deferred<string[]>> }> = [];
-    const load = createKeyedLoader<[], string[], TagData>({
-      store,
-      empty: () => ({ tags: [] }),
-      keyOf: (repoId) => repoId,
-      request: (repoId) => {
-        const reply = deferred<string[]>();
-        requests.push({ repoId, reply });
-        return reply.promise;
-      },
-      map: (tags) => ({ tags }),
+    const load = tagLoader(store, (repoId) => {
+      const reply = deferred<string[]>();
+      requests.push({ repoId, reply });
+      return reply.promise;
     });
     void load('r1');
     void load('r1');
@@ -194,13 +191,7 @@ describe('keyed loader', () => {
   it('resets to the empty state without a repository', async () => {
     const store = tagStore();
     store.setState({ repoId: 'r1', tags: ['x'], error: 'old' });
-    const load = createKeyedLoader<[], string[], TagData>({
-      store,
-      empty: () => ({ tags: [] }),
-      keyOf: (repoId) => repoId,
-      request: () => Promise.resolve([]),
-      map: (tags) => ({ tags }),
-    });
+    const load = tagLoader(store, () => Promise.resolve([]));
     await load(null);
     expect(store.getState()).toMatchObject({ repoId: null, loading: false, error: null, tags: [] });
   });
