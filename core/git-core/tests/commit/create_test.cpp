@@ -21,6 +21,7 @@ using testing::git;
 using testing::init_repo;
 using testing::run;
 using testing::TempDir;
+using testing::trimmed;
 
 const auto kCreateEnv =
     testing::GitEnvironment()

@@ -17,6 +17,7 @@ namespace v1 = gitclient::v1;
 using testing::commit_file;
 using testing::git;
 using testing::TempDir;
+using testing::trimmed;
 using testing::write;
 
 const auto kCommitFilesEnv = testing::GitEnvironment().own_home().add();

@@ -25,6 +25,7 @@ using testing::commit_file;
 using testing::git;
 using testing::init_repo;
 using testing::TempDir;
+using testing::trimmed;
 
 const auto kBranchesEnv = testing::GitEnvironment().add();
 

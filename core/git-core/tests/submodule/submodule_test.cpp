@@ -27,6 +27,7 @@ using testing::git;
 using testing::init_repo;
 using testing::run;
 using testing::TempDir;
+using testing::trimmed;
 using testing::write;
 namespace fs = std::filesystem;
 
