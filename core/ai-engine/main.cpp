@@ -11,6 +11,7 @@
 #include "ostrel/common/endpoints.h"
 #include "ostrel/common/listen_address.h"
 #include "ostrel/common/logging.h"
+#include "ostrel/common/rpc/channels.h"
 #include "ostrel/common/rpc/servers.h"
 #include "service/ai_service.h"
 
@@ -34,13 +35,13 @@ int main() {
   CurlGlobal curl;
   ostrel::init_logging("ostrel_ai_engine", "error");
 
-  auto listen = ostrel::parse_listen_address(ostrel::listen_address_from_env(ostrel::kAiEngineEndpoint));
+  auto listen = ostrel::backend_listen_target(ostrel::kAiEngineEndpoint);
   if (!listen) {
     std::fprintf(stderr, "Expected a valid ai-engine address: %s\n", listen.error().message.c_str());
     return 1;
   }
-  if (!listen->is_loopback()) {
-    return fail("refusing to listen on " + listen->text() + ": only loopback addresses are allowed");
+  if (!listen->starts_with(ostrel::kUnixAddressPrefix) && !ostrel::is_loopback_address(*listen)) {
+    return fail("refusing to listen on " + *listen + ": only loopback addresses are allowed");
   }
   const std::string cred_address = ostrel::client_address_from_env(ostrel::kCredEndpoint);
 
@@ -55,10 +56,10 @@ int main() {
                                                      config::load(path));
   service::AiService service(state);
 
-  spdlog::info("ai-engine listening addr={}", listen->text());
+  spdlog::info("ai-engine listening addr={}", *listen);
   std::unique_ptr<grpc::Server> server;
   try {
-    server = ostrel::start_backend_server(listen->text(), {&service});
+    server = ostrel::start_backend_server(*listen, {&service});
   } catch (const std::exception& e) { return fail(e.what()); }
   server->Wait();
   return 0;

@@ -26,9 +26,9 @@ int main() {
   using namespace ostrel::cred;
   ostrel::init_logging("ostrel_cred", "error");
 
-  auto parsed = ostrel::parse_listen_address(ostrel::listen_address_from_env(ostrel::kCredEndpoint));
-  if (!parsed) return fail("invalid credential service address", parsed.error().message);
-  const std::string addr = parsed->text();
+  auto target = ostrel::backend_listen_target(ostrel::kCredEndpoint);
+  if (!target) return fail("invalid credential service address", target.error().message);
+  const std::string addr = *target;
 
   std::filesystem::path run_dir;
   try {

@@ -18,12 +18,12 @@ int main() {
   auto logger = ostrel::init_logging("ostrel_diff_engine", "error");
   ostrel::git::ensure_libgit2();
 
-  auto parsed = ostrel::parse_listen_address(ostrel::listen_address_from_env(ostrel::kDiffEngineEndpoint));
-  if (!parsed) {
-    std::fprintf(stderr, "valid diff-engine address: %s\n", parsed.error().message.c_str());
+  auto target = ostrel::backend_listen_target(ostrel::kDiffEngineEndpoint);
+  if (!target) {
+    std::fprintf(stderr, "valid diff-engine address: %s\n", target.error().message.c_str());
     return EXIT_FAILURE;
   }
-  const std::string address = parsed->text();
+  const std::string address = *target;
 
   ostrel::diff_engine::service::DiffEngine engine;
   std::unique_ptr<grpc::Server> server;

@@ -48,15 +48,12 @@ int serve() {
   // Before any thread starts, so that every thread inherits the mask.
   pthread_sigmask(SIG_BLOCK, &stop_signals(), nullptr);
   ostrel::init_logging("ostrel_git_core", "info,ostrel_git_core=debug");
-  const char* env = std::getenv("OSTREL_GIT_CORE_ADDR");
-  // Read as given (no UTF-8 fallback): a value that is not an address stops the service.
-  std::string given = env ? env : ostrel::kGitCoreEndpoint.default_listen_address();
-  auto parsed = ostrel::parse_listen_address(given);
-  if (!parsed) {
-    std::cerr << "invalid git-core address: " << parsed.error().message << "\n";
+  auto target = ostrel::backend_listen_target(ostrel::kGitCoreEndpoint);
+  if (!target) {
+    std::cerr << "invalid git-core address: " << target.error().message << "\n";
     return 1;
   }
-  std::string addr = parsed->text();
+  const std::string addr = *target;
   spdlog::info("git-core listening addr={}", addr);
   try {
     ServiceContext ctx;

@@ -60,7 +60,7 @@ int main() {
     for (auto& p : worktrees::read_worktree_registry(repo_id)) watch_list.push_back(p);
   }
 
-  auto parsed = ostrel::parse_listen_address(ostrel::listen_address_from_env(ostrel::kIndexerEndpoint));
+  auto parsed = ostrel::backend_listen_target(ostrel::kIndexerEndpoint);
   if (!parsed) return fail("parsing indexer address: " + parsed.error().message);
 
   // Owners in start order; destroyed in reverse, the threads joined before what they use.
@@ -73,10 +73,10 @@ int main() {
   std::jthread tracker_thread([&](std::stop_token st) { tracker.run(st); });
   std::jthread loop_thread([&](std::stop_token st) { state::run_event_loop(shared, root, *events, st); });
 
-  spdlog::info("indexer gRPC listening addr={}", parsed->text());
+  spdlog::info("indexer gRPC listening addr={}", *parsed);
   std::unique_ptr<grpc::Server> server;
   try {
-    server = ostrel::start_backend_server(parsed->text(), {&api});
+    server = ostrel::start_backend_server(*parsed, {&api});
   } catch (const std::exception& e) {
     events->close();
     return fail(e.what());

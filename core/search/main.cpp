@@ -20,17 +20,17 @@ int main() {
   // the build's high-water mark down.
   git_libgit2_opts(GIT_OPT_SET_CACHE_MAX_SIZE, static_cast<ssize_t>(16) << 20);
 
-  auto parsed = ostrel::parse_listen_address(ostrel::listen_address_from_env(ostrel::kSearchEndpoint));
+  auto parsed = ostrel::backend_listen_target(ostrel::kSearchEndpoint);
   if (!parsed) {
     std::fprintf(stderr, "invalid OSTREL_SEARCH_ADDR: %s\n", parsed.error().message.c_str());
     return EXIT_FAILURE;
   }
-  spdlog::info("search service starting addr={}", parsed->text());
+  spdlog::info("search service starting addr={}", *parsed);
 
   ostrel::search::query::SearchSvc service;
   std::unique_ptr<grpc::Server> server;
   try {
-    server = ostrel::start_backend_server(parsed->text(), {&service});
+    server = ostrel::start_backend_server(*parsed, {&service});
   } catch (const std::exception& e) {
     std::fprintf(stderr, "Error: %s\n", e.what());
     return EXIT_FAILURE;

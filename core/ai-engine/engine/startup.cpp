@@ -13,6 +13,8 @@ namespace {
 // service reads the same variable as its own listen address, which is written without a scheme.
 // The service token travels on this channel, so only a loopback host is accepted.
 Result<> check_address(std::string_view address) {
+  // The credential service's private socket in the run directory.
+  if (address.starts_with("unix:/")) return success();
   providers::UrlParts parts;
   std::string url(address);
   if (url.find("://") == std::string::npos && !url.empty()) url = "http://" + url;

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "ostrel/common/run_dir.h"
 #include "ostrel/common/unique_fd.h"
 
 namespace ostrel {
@@ -26,11 +27,22 @@ std::string temp_suffix() {
   return s.str();
 }
 
+// Files in the run directory are private: no bits for group or others, their folders 0700.
+mode_t prepare_place(const std::filesystem::path& file, mode_t mode) {
+  if (!file.has_parent_path()) return mode;
+  if (!in_run_dir(file)) {
+    std::filesystem::create_directories(file.parent_path());
+    return mode;
+  }
+  make_private_folder(file.parent_path());
+  return mode & 0700;
+}
+
 }  // namespace
 
 void write_file_atomic(const std::filesystem::path& target, std::string_view data, mode_t mode) {
   std::filesystem::path dir = target.parent_path();
-  if (!dir.empty()) std::filesystem::create_directories(dir);
+  mode = prepare_place(target, mode);
   std::filesystem::path tmp = target;
   tmp += temp_suffix();
   {
@@ -62,7 +74,7 @@ void write_file_atomic(const std::filesystem::path& target, std::string_view dat
 }
 
 void append_line(const std::filesystem::path& file, std::string_view line, mode_t mode) {
-  if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path());
+  mode = prepare_place(file, mode);
   UniqueFd f{::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, mode)};
   if (f.fd < 0) fail("cannot open", file);
   std::string buf(line);

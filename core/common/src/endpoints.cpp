@@ -2,14 +2,30 @@
 
 #include <cstdlib>
 
+#include "ostrel/common/listen_address.h"
+#include "ostrel/common/run_dir.h"
 #include "ostrel/common/utf8.h"
 
 namespace ostrel {
+
+std::filesystem::path services_folder() { return run_dir_path() / "services"; }
+
+std::string private_service_address(const ServiceEndpoint& e) {
+  return std::string(kUnixAddressPrefix) + (services_folder() / e.socket_name).string();
+}
 
 std::string address_from_env(std::string_view variable, std::string_view fallback) {
   const char* value = std::getenv(std::string(variable).c_str());
   if (value != nullptr && is_valid_utf8(value)) return value;
   return std::string(fallback);
+}
+
+Result<std::string> backend_listen_target(const ServiceEndpoint& e) {
+  const char* value = std::getenv(std::string(e.listen_variable).c_str());
+  if (value == nullptr || !is_valid_utf8(value)) return private_service_address(e);
+  auto parsed = parse_listen_address(value);
+  if (!parsed) return std::move(parsed).error();
+  return parsed->text();
 }
 
 }  // namespace ostrel

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -30,16 +31,56 @@ std::filesystem::path run_dir_path() {
   return data / "Ostrel" / "run";
 }
 
+namespace {
+
+std::filesystem::path normal(const std::filesystem::path& p) {
+  std::filesystem::path n = std::filesystem::absolute(p).lexically_normal();
+  if (n.filename().empty() && n.has_relative_path()) n = n.parent_path();  // a trailing "/"
+  return n;
+}
+
+// Narrows one folder that this user owns to 0700; others' folders are left as they are.
+void narrow_folder(const std::filesystem::path& dir) {
+  struct stat st {};
+  if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return;
+  if ((st.st_mode & 07777) == 0700) return;
+  if (::chmod(dir.c_str(), 0700) != 0)
+    throw std::system_error(errno, std::generic_category(), "cannot restrict " + dir.string());
+}
+
+}  // namespace
+
+bool in_run_dir(const std::filesystem::path& path) {
+  try {
+    const std::filesystem::path run = normal(run_dir_path());
+    const std::filesystem::path p = normal(path);
+    return std::mismatch(run.begin(), run.end(), p.begin(), p.end()).first == run.end();
+  } catch (const std::exception&) {
+    return false;  // no home, so no run directory to keep private
+  }
+}
+
+void make_private_folder(const std::filesystem::path& folder) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) throw std::system_error(ec, "cannot create " + folder.string());
+  if (!in_run_dir(folder)) return;
+  const std::filesystem::path run = normal(run_dir_path());
+  for (std::filesystem::path dir = normal(folder);; dir = dir.parent_path()) {
+    narrow_folder(dir);
+    if (dir == run || dir == dir.parent_path()) break;
+  }
+}
+
 std::filesystem::path ostrel_run_dir() {
   std::filesystem::path dir = run_dir_path();
   std::error_code ec;
   if (!std::filesystem::is_directory(dir, ec)) {
     std::filesystem::create_directories(dir, ec);
     if (ec) throw std::system_error(ec, "cannot create run directory " + dir.string());
-    // Only the run directory itself is narrowed; its parents may be shared folders.
-    if (::chmod(dir.c_str(), 0700) != 0)
-      throw std::system_error(errno, std::generic_category(), "cannot restrict run directory " + dir.string());
   }
+  // Only the run directory itself is narrowed; its parents may be shared folders.
+  narrow_folder(dir);
   return dir;
 }
 

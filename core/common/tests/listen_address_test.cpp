@@ -59,31 +59,51 @@ TEST(Endpoints, DefaultsAndVariablesOfEveryService) {
     const ostrel::ServiceEndpoint& e;
     const char* listen;
     const char* client;
-    const char* address;
+    const char* socket;
   };
+  ::setenv("OSTREL_RUN_DIR", "/r", 1);
   for (const Case& c : std::vector<Case>{
-           {ostrel::kGitCoreEndpoint, "OSTREL_GIT_CORE_ADDR", "OSTREL_REPO_ADDR", "127.0.0.1:60051"},
-           {ostrel::kDiffEngineEndpoint, "OSTREL_DIFF_ENGINE_ADDR", "OSTREL_DIFF_ADDR", "127.0.0.1:60052"},
-           {ostrel::kIndexerEndpoint, "OSTREL_INDEXER_ADDR", "OSTREL_INDEXER_ADDR", "127.0.0.1:60053"},
-           {ostrel::kSearchEndpoint, "OSTREL_SEARCH_ADDR", "OSTREL_SEARCH_ADDR", "127.0.0.1:60054"},
-           {ostrel::kAiEngineEndpoint, "OSTREL_AI_ENGINE_ADDR", "OSTREL_AI_ADDR", "127.0.0.1:60056"},
-           {ostrel::kCredEndpoint, "OSTREL_CRED_ADDR", "OSTREL_CRED_ADDR", "127.0.0.1:60058"},
+           {ostrel::kGitCoreEndpoint, "OSTREL_GIT_CORE_ADDR", "OSTREL_REPO_ADDR", "unix:/r/services/git-core.sock"},
+           {ostrel::kDiffEngineEndpoint, "OSTREL_DIFF_ENGINE_ADDR", "OSTREL_DIFF_ADDR",
+            "unix:/r/services/diff-engine.sock"},
+           {ostrel::kIndexerEndpoint, "OSTREL_INDEXER_ADDR", "OSTREL_INDEXER_ADDR", "unix:/r/services/indexer.sock"},
+           {ostrel::kSearchEndpoint, "OSTREL_SEARCH_ADDR", "OSTREL_SEARCH_ADDR", "unix:/r/services/search.sock"},
+           {ostrel::kAiEngineEndpoint, "OSTREL_AI_ENGINE_ADDR", "OSTREL_AI_ADDR", "unix:/r/services/ai-engine.sock"},
+           {ostrel::kCredEndpoint, "OSTREL_CRED_ADDR", "OSTREL_CRED_ADDR", "unix:/r/services/cred.sock"},
        }) {
     EXPECT_EQ(c.e.listen_variable, c.listen);
     EXPECT_EQ(c.e.client_variable, c.client);
-    EXPECT_EQ(c.e.default_listen_address(), c.address);
-    EXPECT_EQ(c.e.default_client_address(), std::string("http://") + c.address);
-    EXPECT_TRUE(ostrel::parse_listen_address(c.e.default_client_address()).ok());
+    EXPECT_EQ(ostrel::private_service_address(c.e), c.socket);
+    // Unset, both roles meet on the private socket; set, the listen variable is read as a
+    // numeric socket address.
+    ::unsetenv(std::string(c.e.listen_variable).c_str());
+    ::unsetenv(std::string(c.e.client_variable).c_str());
+    EXPECT_EQ(ostrel::listen_address_from_env(c.e), c.socket);
+    EXPECT_EQ(ostrel::client_address_from_env(c.e), c.socket);
+    auto target = ostrel::backend_listen_target(c.e);
+    ASSERT_TRUE(target.ok());
+    EXPECT_EQ(*target, c.socket);
+    ::setenv(std::string(c.e.listen_variable).c_str(), "[::1]:9", 1);
+    target = ostrel::backend_listen_target(c.e);
+    ASSERT_TRUE(target.ok());
+    EXPECT_EQ(*target, "[::1]:9");
+    ::setenv(std::string(c.e.listen_variable).c_str(), "localhost:9", 1);
+    target = ostrel::backend_listen_target(c.e);
+    ASSERT_FALSE(target.ok());
+    EXPECT_EQ(target.error().message, ostrel::kInvalidSocketAddressText);
+    ::unsetenv(std::string(c.e.listen_variable).c_str());
   }
+  ::unsetenv("OSTREL_RUN_DIR");
 }
 
 TEST(Endpoints, VariableIsUsedWhenSetAndValidText) {
+  const std::string private_socket = ostrel::private_service_address(ostrel::kAiEngineEndpoint);
   ::unsetenv("OSTREL_AI_ADDR");
-  EXPECT_EQ(ostrel::client_address_from_env(ostrel::kAiEngineEndpoint), "http://127.0.0.1:60056");
+  EXPECT_EQ(ostrel::client_address_from_env(ostrel::kAiEngineEndpoint), private_socket);
   ::setenv("OSTREL_AI_ADDR", "", 1);
   EXPECT_EQ(ostrel::client_address_from_env(ostrel::kAiEngineEndpoint), "");
   ::setenv("OSTREL_AI_ADDR", "\xff", 1);
-  EXPECT_EQ(ostrel::client_address_from_env(ostrel::kAiEngineEndpoint), "http://127.0.0.1:60056");
+  EXPECT_EQ(ostrel::client_address_from_env(ostrel::kAiEngineEndpoint), private_socket);
   ::setenv("OSTREL_AI_ENGINE_ADDR", "[::1]:9", 1);
   EXPECT_EQ(ostrel::listen_address_from_env(ostrel::kAiEngineEndpoint), "[::1]:9");
   ::unsetenv("OSTREL_AI_ADDR");

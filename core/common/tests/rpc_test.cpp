@@ -5,6 +5,13 @@
 #include <grpcpp/generic/async_generic_service.h>
 #include <grpcpp/generic/generic_stub.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
 
 #include <thread>
 
@@ -199,6 +206,65 @@ TEST_F(RpcTest, UnixSocketNeedsNoToken) {
   ASSERT_TRUE(st.ok()) << st.error_message();
   EXPECT_EQ(p.phase(), "telemetry-disabled");
   server->Shutdown();
+  std::filesystem::remove_all(dir);
+}
+
+// A backend's private socket: its folder made 0700, the token still required, a socket left by an
+// ended run replaced, a live one (another instance on the same run directory) and a path over the
+// socket limit refused with their reason.
+TEST_F(RpcTest, PrivateSocketBackend) {
+  char dir[] = "/tmp/ors-XXXXXX";
+  ASSERT_TRUE(::mkdtemp(dir));
+  const std::string sock = std::string(dir) + "/services/s.sock";
+  TestSystem svc;
+  auto server = ostrel::start_backend_server("unix:" + sock, {&svc});
+  struct stat st {};
+  ASSERT_EQ(::stat((std::string(dir) + "/services").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  ostrel::SystemServiceClient client(ostrel::make_backend_channel("unix:" + sock));
+  v1::VersionInfo info;
+  grpc::Status called = client.call([&](auto& stub) {
+    grpc::ClientContext ctx;
+    return stub.Version(&ctx, v1::Empty(), &info);
+  });
+  ASSERT_TRUE(called.ok()) << called.error_message();
+  EXPECT_EQ(info.version(), "1.2.3");
+  auto bare = v1::SystemService::NewStub(grpc::CreateChannel("unix:" + sock, grpc::InsecureChannelCredentials()));
+  grpc::ClientContext ctx;
+  EXPECT_EQ(bare->Version(&ctx, v1::Empty(), &info).error_code(), grpc::StatusCode::UNAUTHENTICATED);
+
+  try {
+    ostrel::start_backend_server("unix:" + sock, {&svc});
+    ADD_FAILURE() << "a second server took the live socket";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()), "cannot listen on " + sock + ": address in use");
+  }
+  server->Shutdown();
+  server.reset();
+  // The socket file of the ended server stays behind; the next start replaces it.
+  int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strcpy(addr.sun_path, sock.c_str());
+  ::unlink(sock.c_str());
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ::close(fd);
+  auto again = ostrel::start_backend_server("unix:" + sock, {&svc});
+  called = client.call([&](auto& stub) {
+    grpc::ClientContext c;
+    return stub.Version(&c, v1::Empty(), &info);
+  });
+  EXPECT_TRUE(called.ok()) << called.error_message();
+  again->Shutdown();
+
+  const std::string long_path = std::string(dir) + "/" + std::string(110, 'd') + "/s.sock";
+  try {
+    ostrel::start_backend_server("unix:" + long_path, {&svc});
+    ADD_FAILURE() << "a socket path over the limit was accepted";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()), "cannot listen on " + long_path + ": socket path longer than 107 bytes");
+  }
   std::filesystem::remove_all(dir);
 }
 

@@ -171,3 +171,39 @@ TEST_F(RunDirTest, TokenFromTheEnvironmentIsTheOneInTheFile) {
   env.set("OSTREL_SERVICE_TOKEN", nullptr);
   EXPECT_EQ(ostrel::resolve_service_token(), "handed-over-token");
 }
+
+// Whatever a program writes into the run directory is private to its user: a folder made on the
+// way is 0700, one that an older version left 0755 is narrowed, a file asked for as 0644 gets
+// 0600 (owner bits kept), and nothing outside the run directory changes.
+TEST_F(RunDirTest, FilesAndFoldersInTheRunDirectoryArePrivate) {
+  const fs::path run = tmp / "run";
+  env.set("OSTREL_RUN_DIR", (run.string() + "/").c_str());
+  fs::create_directories(run / "repos");
+  ::chmod(run.c_str(), 0755);
+  ::chmod((run / "repos").c_str(), 0755);
+  fs::create_directories(tmp / "outside");
+  ::chmod((tmp / "outside").c_str(), 0755);
+
+  ostrel::write_file_atomic(run / "repos" / "id.path", "/w\n");
+  ostrel::write_file_atomic(run / "policy" / "nested" / "p.json", "{}", 0755);
+  ostrel::append_line(run / "audit" / "a.jsonl", "{}", 0644);
+  ostrel::write_file_atomic(tmp / "outside" / "f", "x");
+  ostrel::write_file_atomic(tmp / "outside" / "new" / "g", "x");
+
+  struct Case {
+    fs::path path;
+    mode_t mode;
+  };
+  for (const Case& c :
+       {Case{run, 0700}, Case{run / "repos", 0700}, Case{run / "repos" / "id.path", 0600}, Case{run / "policy", 0700},
+        Case{run / "policy" / "nested", 0700}, Case{run / "policy" / "nested" / "p.json", 0700},
+        Case{run / "audit", 0700}, Case{run / "audit" / "a.jsonl", 0600}, Case{tmp / "outside", 0755},
+        Case{tmp / "outside" / "f", 0644}}) {
+    EXPECT_EQ(mode_of(c.path), c.mode) << c.path;
+  }
+  EXPECT_EQ(mode_of(tmp / "outside" / "new") & 077, 0755u & 077 & ~static_cast<mode_t>(::umask(::umask(0))))
+      << "a folder outside the run directory keeps the user's umask";
+  EXPECT_TRUE(ostrel::in_run_dir(run / "x" / ".." / "repos"));
+  EXPECT_FALSE(ostrel::in_run_dir(tmp / "run2" / "repos"));
+  EXPECT_FALSE(ostrel::in_run_dir(tmp));
+}

@@ -1,5 +1,6 @@
 #include "startup/proposal_bridge.h"
 
+#include "ostrel/common/bridge_address.h"
 #include "startup/environment.h"
 #include "startup/loggers.h"
 
@@ -27,6 +28,11 @@ std::unique_ptr<proposals::ProposalBridge> start_proposal_bridge(const std::stri
     return nullptr;
   }
   log->info("MCP write-handshake bridge listening addr={}", (*bridge)->address().text());
+  try {
+    record_bridge_address((*bridge)->address());
+  } catch (const std::exception& e) {
+    log->warn("Could not record the proposal bridge address; the application will not reach it error={}", e.what());
+  }
   return std::move(bridge).value();
 }
 

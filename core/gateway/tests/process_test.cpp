@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +21,8 @@
 
 #include "support/harness.h"
 #include "ostrel/common/atomic_file.h"
+#include "ostrel/common/listen_address.h"
+#include "ostrel/common/text.h"
 #include "ostrel/common/process.h"
 #include "ostrel/common/testing/ports.h"
 
@@ -489,6 +493,155 @@ TEST(GatewayProcess, RealIndexerSearchAndAiThroughTheSocket) {
   ASSERT_EQ(chats.size(), 1u);
   EXPECT_EQ(chats[0].second["model"], "tiny");
   EXPECT_NE(chats[0].second.dump().find("+ widget"), std::string::npos) << chats[0].second.dump();
+}
+
+// Listens on every default loopback port an older build used for its services and its proposal
+// bridge, and records whatever arrives there.
+class PortSquatters {
+ public:
+  PortSquatters() {
+    for (int port : {60051, 60052, 60053, 60054, 60056, 60058, 59647}) {
+      int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_in addr{};
+      addr.sin_family = AF_INET;
+      addr.sin_port = htons(static_cast<uint16_t>(port));
+      addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && ::listen(fd, 16) == 0) {
+        listeners_.push_back(fd);
+        held_.push_back(port);
+      } else {
+        ::close(fd);  // held by something else on this machine: nothing of ours can reach it either
+      }
+    }
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~PortSquatters() {
+    stop_ = true;
+    thread_.join();
+    for (int fd : listeners_) ::close(fd);
+  }
+  const std::vector<int>& held() const { return held_; }
+  std::string received() {
+    std::lock_guard lock(mu_);
+    return received_;
+  }
+  int connections() {
+    std::lock_guard lock(mu_);
+    return connections_;
+  }
+
+ private:
+  void serve() {
+    std::vector<int> accepted;
+    while (!stop_) {
+      std::vector<pollfd> fds;
+      for (int fd : listeners_) fds.push_back({fd, POLLIN, 0});
+      for (int fd : accepted) fds.push_back({fd, POLLIN, 0});
+      if (::poll(fds.data(), fds.size(), 50) <= 0) continue;
+      for (std::size_t i = 0; i < fds.size(); ++i) {
+        if (!(fds[i].revents & (POLLIN | POLLHUP))) continue;
+        if (i < listeners_.size()) {
+          int c = ::accept4(fds[i].fd, nullptr, nullptr, SOCK_CLOEXEC);
+          std::lock_guard lock(mu_);
+          if (c >= 0) accepted.push_back(c), ++connections_;
+          continue;
+        }
+        char buf[4096];
+        ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
+        if (n > 0) {
+          std::lock_guard lock(mu_);
+          received_.append(buf, static_cast<std::size_t>(n));
+        }
+      }
+    }
+    for (int fd : accepted) ::close(fd);
+  }
+
+  std::vector<int> listeners_;
+  std::vector<int> held_;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  std::mutex mu_;
+  std::string received_;
+  int connections_ = 0;
+};
+
+// Folders of a run directory that are not 0700 and files that others may read.
+std::vector<std::string> open_entries(const std::filesystem::path& run_dir) {
+  std::vector<std::string> out;
+  auto check = [&](const std::filesystem::path& p) {
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0) return;
+    const mode_t mode = st.st_mode & 07777;
+    if (S_ISDIR(st.st_mode) && mode != 0700) out.push_back(p.string() + " " + std::to_string(mode));
+    if (S_ISREG(st.st_mode) && (mode & 077) != 0) out.push_back(p.string() + " " + std::to_string(mode));
+  };
+  check(run_dir);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(run_dir)) check(entry.path());
+  return out;
+}
+
+TEST(GatewayProcess, TwoInstancesOnTheDefaultAddressesBesideSquattersOpenAndReadEachTheirOwn) {
+  if (!real_git_core_available()) GTEST_SKIP() << "ostrel-git-core is not built";
+  PortSquatters squatters;
+  std::vector<std::unique_ptr<Stack>> stacks;
+  for (int i = 0; i < 2; ++i) {
+    auto s = std::make_unique<Stack>(
+        std::map<std::string, std::string>{{"ostrel-git-core", env_or_empty("OSTREL_GIT_CORE_BIN")}});
+    for (auto& [name, value] : s->env)
+      if (name.ends_with("_ADDR")) value = std::nullopt;
+    // Only HOME names the run directory (the default place inside it), as for a person's session.
+    s->env["OSTREL_RUN_DIR"] = std::nullopt;
+    s->env["XDG_DATA_HOME"] = std::nullopt;
+    s->env["OSTREL_DISABLE_MCP_HANDSHAKE"] = std::nullopt;
+    s->env["OSTREL_MCP_HANDSHAKE_ADDR"] = std::nullopt;
+    s->run_dir = s->dir.path / ".local" / "share" / "Ostrel" / "run";
+    s->socket = s->run_dir / "gateway.sock";
+    s->start();
+    stacks.push_back(std::move(s));
+  }
+  for (auto& s : stacks) {
+    ASSERT_TRUE(s->wait_healthy()) << s->log();
+    auto repo_dir = make_repo(s->dir);
+    auto stub = v1::RepositoryService::NewStub(s->channel());
+    grpc::ClientContext octx;
+    octx.set_deadline(std::chrono::system_clock::now() + 30s);
+    v1::OpenRepoRequest open;
+    open.set_path(repo_dir.string());
+    v1::OpenRepoResponse opened;
+    grpc::Status st = stub->OpenRepo(&octx, open, &opened);
+    ASSERT_TRUE(st.ok()) << st.error_message() << s->log();
+
+    grpc::ClientContext hctx;
+    hctx.set_deadline(std::chrono::system_clock::now() + 30s);
+    v1::HistoryRequest hist;
+    *hist.mutable_repo_id() = opened.repo_id();
+    hist.set_limit(10);
+    auto reader = stub->GetHistory(&hctx, hist);
+    std::vector<std::string> summaries;
+    v1::HistoryEntry e;
+    while (reader->Read(&e)) summaries.push_back(e.summary());
+    st = reader->Finish();
+    EXPECT_TRUE(st.ok()) << st.error_message();
+    EXPECT_EQ(summaries, std::vector<std::string>{"first"});
+
+    // The proposal bridge runs on a port of its own, recorded for our clients, and answers this
+    // instance's token only.
+    auto recorded = read_file(s->run_dir / "proposal-bridge.addr");
+    ASSERT_TRUE(recorded) << s->log();
+    auto address = parse_listen_address(std::string(trim_ascii_white_space(*recorded)));
+    ASSERT_TRUE(address.ok()) << *recorded;
+    const std::string token(trim_ascii_white_space(read_file(s->run_dir / "security" / "service_token").value_or("")));
+    httplib::Client bridge(address->host, address->port);
+    auto pending = bridge.Get("/v1/internal/mcp/pending", {{"X-Ostrel-Token", token}, {"Host", address->text()}});
+    ASSERT_TRUE(pending) << httplib::to_string(pending.error());
+    EXPECT_EQ(pending->status, 200) << pending->body;
+
+    // Nothing in the run directory is open to other users.
+    EXPECT_EQ(open_entries(s->run_dir), std::vector<std::string>{});
+  }
+  EXPECT_EQ(squatters.connections(), 0) << "squatted ports: " << squatters.held().size();
+  EXPECT_EQ(squatters.received(), "");
 }
 
 }  // namespace

@@ -196,7 +196,8 @@ std::string default_username(const std::optional<std::string>& host) {
 }
 
 std::string credential_service_address() {
-  std::string addr = address_from_env(kCredEndpoint.client_variable, kCredEndpoint.default_listen_address());
+  std::string addr = client_address_from_env(kCredEndpoint);
+  if (addr.starts_with(kUnixAddressPrefix)) return addr;
   if (addr.rfind("http://", 0) == 0 || addr.rfind("https://", 0) == 0) return addr;
   return "http://" + addr;
 }
@@ -209,7 +210,7 @@ std::optional<Answer> fetch_credential(const RequestMap& request, Failure* failu
   if (auto it = request.find("protocol"); it != request.end()) protocol = it->second;
 
   std::string address = credential_service_address();
-  if (!valid_uri(address)) {
+  if (!address.starts_with(kUnixAddressPrefix) && !valid_uri(address)) {
     std::cerr << "Ostrel credential helper: invalid credential helper address\n";
     return std::nullopt;
   }

@@ -20,10 +20,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// "http://host:port" or "https://host:port" with an optional trailing "/"; nothing else is an
-// endpoint this client can dial.
+// "http://host:port" or "https://host:port" with an optional trailing "/", or the indexer's private
+// socket ("unix:/abs/path"); nothing else is an endpoint this client can dial.
 bool is_endpoint_uri(std::string_view addr) {
   std::string_view rest;
+  if (addr.starts_with(kUnixAddressPrefix)) return addr.size() > kUnixAddressPrefix.size() && addr[5] == '/';
   if (addr.substr(0, 7) == "http://") {
     rest = addr.substr(7);
   } else if (addr.substr(0, 8) == "https://") {
@@ -76,7 +77,8 @@ SnapshotKind snapshot_kind_from_proto(int32_t value) {
 std::string indexer_address() {
   std::string address = client_address_from_env(kIndexerEndpoint);
   // The indexer listens on the bare "host:port" form of the same variable; both name one address.
-  if (address.find("://") == std::string::npos) address = "http://" + address;
+  if (address.find("://") == std::string::npos && !address.starts_with(kUnixAddressPrefix))
+    address = "http://" + address;
   return address;
 }
 

@@ -1,6 +1,7 @@
 #include "previews/operation_previews.h"
 
 #include <openssl/rand.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
@@ -8,6 +9,7 @@
 
 #include "ostrel/common/http_client.h"
 #include "ostrel/common/json_reader.h"
+#include "ostrel/common/bridge_address.h"
 #include "ostrel/common/listen_address.h"
 #include "protocol/records.h"
 
@@ -182,6 +184,8 @@ std::optional<json> dispatch_operation_preview(tools::ToolKind kind, const std::
   // The token goes to our own loopback bridge only, never to an address a host configured elsewhere.
   auto parsed = parse_listen_address(address);
   if (!parsed.ok() || !parsed->is_loopback()) return std::nullopt;
+  // A loopback port is open to every local user: never to a listener of another account.
+  if (auto owner = loopback_listener_owner(*parsed); owner && *owner != ::geteuid()) return std::nullopt;
   const std::string_view tool = tools::tool_name(kind);
   const std::string_view segment = segment_of(tool);
   const std::string preview_id = new_preview_id();

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "ostrel/common/bridge_address.h"
 #include "ostrel/common/run_dir.h"
 #include "ostrel/common/text.h"
 #include "ostrel/common/utf8.h"
@@ -57,7 +58,9 @@ Settings settings_from_env(std::ostream& warnings) {
 
 std::optional<std::string> bridge_address() {
   if (auto value = non_blank_variable("OSTREL_MCP_HANDSHAKE_ADDR")) return value;
-  return non_blank_variable("OSTREL_GATEWAY_ADDR");
+  if (auto value = non_blank_variable("OSTREL_GATEWAY_ADDR")) return value;
+  if (auto recorded = recorded_bridge_address()) return recorded->text();
+  return std::nullopt;
 }
 
 }  // namespace ostrel::mcp_sidecar::server

@@ -20,7 +20,8 @@ struct Settings {
 Settings settings_from_env(std::ostream& warnings);
 
 // The proposal bridge address for this call: OSTREL_MCP_HANDSHAKE_ADDR, else OSTREL_GATEWAY_ADDR,
-// each only when not blank; the value untrimmed.
+// each only when not blank (the value untrimmed), else the address the gateway recorded in the run
+// directory while this user still listens there.
 std::optional<std::string> bridge_address();
 
 }  // namespace ostrel::mcp_sidecar::server

@@ -6,10 +6,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <iostream>
 #include <optional>
+#include <variant>
 
 #include "app/version.h"
+#include "ostrel/common/atomic_file.h"
 #include "backend/launch.h"
 #include "commands/dispatcher.h"
 #include "commands/handlers.h"
@@ -18,8 +22,32 @@
 #include "shell/window.h"
 #include "updater/operations.h"
 
+#ifndef OSTREL_DEVELOPMENT_BUILD
+#define OSTREL_DEVELOPMENT_BUILD 0
+#endif
+
 namespace {
 using namespace ostrel::desktop;
+
+// Development builds only: with OSTREL_DEV_CALL_LOG naming a file, every answered page command
+// adds one line {"cmd":…} (with "error" when it was refused), so a test of the real window learns
+// what the page was told instead of reading it from pixels.
+std::function<bool(commands::CommandRequest&)> logging_dispatch(commands::Dispatcher& dispatcher) {
+  const char* log = OSTREL_DEVELOPMENT_BUILD ? std::getenv("OSTREL_DEV_CALL_LOG") : nullptr;
+  if (!log || !*log) return [&dispatcher](commands::CommandRequest& request) { return dispatcher.dispatch(request); };
+  return [&dispatcher, path = std::filesystem::path(log)](commands::CommandRequest& request) {
+    request.responder =
+        commands::Responder([inner = request.responder, path, name = request.name](commands::Answer answer) mutable {
+          commands::Json line{{"cmd", name}};
+          if (const auto* refused = std::get_if<std::string>(&answer)) line["error"] = *refused;
+          try {
+            ostrel::append_line(path, line.dump(-1, ' ', false, commands::Json::error_handler_t::replace));
+          } catch (const std::exception& e) { std::cerr << "call log: " << e.what() << "\n"; }
+          inner.answer(std::move(answer));
+        });
+    return dispatcher.dispatch(request);
+  };
+}
 
 constexpr std::size_t kContextStack = 8 * 1024 * 1024;
 
@@ -87,7 +115,7 @@ int app_main() {
   }
   shell::WindowOptions options;
   options.context = std::move(context);
-  options.dispatch = [&dispatcher](commands::CommandRequest& request) { return dispatcher.dispatch(request); };
+  options.dispatch = logging_dispatch(dispatcher);
   options.services.app_name = options.context.product_name;
   options.services.app_version = std::string(kAppVersion);
   options.services.run_in_background = [&tasks](std::function<void()> work) {

@@ -2,7 +2,7 @@
 // desktop application `ostrel-app` of the build on it, and the X tools that look at and drive its
 // window (xdotool, xprop, import). Every program runs with an argument vector.
 import { spawn, spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, realpathSync, rmSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, realpathSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { harnessProgram } from './relay.mjs';
@@ -105,24 +105,70 @@ export async function startDisplay() {
 }
 
 /**
+ * Another Ostrel instance on this machine: the gateway of the build with its backends, under a
+ * HOME of its own and on the default addresses (no address variable, the proposal bridge on), as a
+ * second person's session would run. `close()` ends it and removes its folder.
+ */
+export async function startOtherInstance() {
+  const gateway = join(dirname(realpathSync(harnessProgram())), 'ostrel-gateway');
+  const dir = realpathSync(mkdtempSync(join(tmpdir(), 'oi-')));
+  const env = { ...process.env, HOME: dir, GIT_CONFIG_NOSYSTEM: '1' };
+  for (const name of Object.keys(env)) if (/^OSTREL_|^XDG_/.test(name)) delete env[name];
+  const child = spawn(gateway, [], { env, stdio: ['ignore', 'pipe', 'pipe'], detached: true });
+  let output = '';
+  for (const stream of [child.stdout, child.stderr]) {
+    stream.setEncoding('utf8');
+    stream.on('data', (text) => (output = (output + text).slice(-20000)));
+  }
+  const exited = new Promise((resolve) => child.once('exit', resolve));
+  const run = join(dir, '.local', 'share', 'Ostrel', 'run');
+  const close = async () => {
+    if (child.exitCode === null && child.signalCode === null) {
+      process.kill(-child.pid, 'SIGTERM');
+      await exited;
+    }
+    rmSync(dir, { recursive: true, force: true });
+  };
+  try {
+    // Up once its socket is there and its git service listens (on whatever address it takes).
+    await until(
+      () => {
+        if (child.exitCode !== null) throw new Error(`the other instance's gateway ended: ${output}`);
+        return existsSync(join(run, 'gateway.sock')) && /git-core listening/.test(output);
+      },
+      60_000,
+      'the other instance',
+    );
+  } catch (error) {
+    await close();
+    throw error;
+  }
+  return { dir, output: () => output, close };
+}
+
+/**
  * `ostrel-app` on the display, with its own HOME and run directory, and its window once shown.
  * `geometry()` is {x, y, width, height}; `state()` the window manager's _NET_WM_STATE atoms;
- * `shot(path)` a capture of the screen.
+ * `shot(path)` a capture of the screen. The development build's call log tells what the page was
+ * answered: `calls()` lists {cmd, error?} in order, `refused()` the refusals as text.
  */
 export async function startApp(display) {
   const dir = realpathSync(mkdtempSync(join(tmpdir(), 'oa-')));
   mkdirSync(join(dir, 'home'));
+  const callLog = join(dir, 'calls.jsonl');
   const env = {
     ...display.env,
     HOME: join(dir, 'home'),
     OSTREL_RUN_DIR: join(dir, 'run'),
+    OSTREL_DEV_CALL_LOG: callLog,
     GIT_CONFIG_NOSYSTEM: '1',
     GIT_TERMINAL_PROMPT: '0',
     // A virtual display has no GPU buffers to share: WebKit draws through shared memory there.
     WEBKIT_DISABLE_DMABUF_RENDERER: '1',
     GTK_USE_PORTAL: '0',
   };
-  for (const name of ['XDG_DATA_HOME', 'XDG_CONFIG_HOME', 'OSTREL_GATEWAY_ADDR', 'OSTREL_SERVICE_TOKEN', 'GIT_DIR', 'GIT_WORK_TREE']) delete env[name];
+  for (const name of Object.keys(env)) if (/^OSTREL_.*_ADDR$/.test(name)) delete env[name];
+  for (const name of ['XDG_DATA_HOME', 'XDG_CONFIG_HOME', 'OSTREL_SERVICE_TOKEN', 'OSTREL_DISABLE_MCP_HANDSHAKE', 'GIT_DIR', 'GIT_WORK_TREE']) delete env[name];
   const child = spawn(appProgram(), [], { env, stdio: ['ignore', 'ignore', 'pipe'] });
   let stderr = '';
   child.stderr.setEncoding('utf8');
@@ -171,12 +217,33 @@ export async function startApp(display) {
       .split('\n')
       .filter((line) => /^\d/.test(line))
       .map((line) => line.split(' ').at(-1));
+  const calls = () => {
+    let text = '';
+    try {
+      text = readFileSync(callLog, 'utf8');
+    } catch {
+      return [];
+    }
+    return text
+      .split('\n')
+      .filter(Boolean)
+      .map((line) => JSON.parse(line));
+  };
+  const refused = () =>
+    calls()
+      .filter((call) => call.error !== undefined)
+      .map((call) => `${call.cmd}: ${call.error}`)
+      .join('; ') || 'no refused call';
   return {
     id,
     dir,
     env,
     child,
     exited,
+    calls,
+    refused,
+    /** The answer of the first call of `cmd` (its {cmd, error?}), once the page has been given it. */
+    answered: (cmd, timeoutMs) => until(() => calls().find((call) => call.cmd === cmd), timeoutMs, `an answer to ${cmd} (the page was told: ${refused()})`),
     stderr: () => stderr,
     geometry,
     state,

@@ -90,8 +90,8 @@ async function harnessEnvironment(dir, harness) {
     GIT_TERMINAL_PROMPT: '0',
     OSTREL_RUN_DIR: join(dir, 'run'),
     OSTREL_GATEWAY_BIN: gatewayFor(harness),
-    // Set at all (even empty), this keeps the gateway's proposal bridge off its fixed default
-    // port; a test that needs the bridge removes it and gives its own address.
+    // Set at all (even empty), this keeps the gateway's proposal bridge off; a test that needs
+    // the bridge removes it and gives its own address.
     OSTREL_DISABLE_MCP_HANDSHAKE: '',
     OSTREL_REPO_ADDR: `http://${gitCore}`,
     OSTREL_GIT_CORE_ADDR: gitCore,
@@ -125,8 +125,7 @@ export async function startRelay({ env: extraEnv = {} } = {}) {
     if (value === undefined) delete env[name];
     else env[name] = value;
   }
-  // The gateway's proposal bridge stays off (its default port is shared by every stack on the
-  // machine) unless the caller gives it an address of its own.
+  // The gateway's proposal bridge stays off unless the caller gives it an address of its own.
   if (extraEnv.OSTREL_MCP_HANDSHAKE_ADDR) delete env.OSTREL_DISABLE_MCP_HANDSHAKE;
 
   const child = spawn(harness, [], { cwd: dir, env, stdio: ['pipe', 'pipe', 'pipe'], detached: true });

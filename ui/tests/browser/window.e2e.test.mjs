@@ -1,7 +1,9 @@
 // The frame in the real window: `ostrel-app` under Xvfb with openbox, driven by xdotool and read
 // through the window manager (xprop, xdotool). The page's minimise, maximise and close buttons
 // reach the window; pressing on empty top-bar space moves it, pressing on a tab does not.
-// Where to click comes from the same page laid out in Chromium at the window's size.
+// Where to click comes from the same page laid out in Chromium at the window's size. Another
+// Ostrel instance runs beside it on the default addresses all along; what the page was answered
+// comes from the development build's call log, pixels tell only that the window drew or moved.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
@@ -12,7 +14,7 @@ import { basename, dirname, join } from 'node:path';
 import { after, afterEach, before, describe, it } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { TEST_LIMIT_MS, launchBrowser, openPage } from './browser.mjs';
-import { appProgram, desktopMissing, startApp, startDisplay } from './desktop.mjs';
+import { appProgram, desktopMissing, startApp, startDisplay, startOtherInstance } from './desktop.mjs';
 import { installScriptedBridge } from './frameBridge.mjs';
 import { startPageServer } from './server.mjs';
 
@@ -166,8 +168,10 @@ describe('the frame in the real window', { skip }, () => {
   let display;
   let app;
   let work;
+  let other;
   before(async () => {
     work = realpathSync(mkdtempSync(join(tmpdir(), 'ow-')));
+    other = await startOtherInstance();
     display = await startDisplay();
   });
   afterEach(async () => {
@@ -176,6 +180,7 @@ describe('the frame in the real window', { skip }, () => {
   });
   after(async () => {
     await display?.close();
+    await other?.close();
     if (work) rmSync(work, { recursive: true, force: true });
   });
 
@@ -200,8 +205,11 @@ describe('the frame in the real window', { skip }, () => {
     app.click(at.pickerPath.x, at.pickerPath.y);
     app.type(repo);
     app.key('Return');
-    // The tab is there once the picker's shade has left the bar and its place reads differently.
-    await app.until(() => row(at.emptyBar.x) === emptyBefore && row(at.tab.x) !== tabBefore, 60_000, 'the tab');
+    // The page says whether the repository opened; a refusal fails here with its text.
+    const opened = await app.answered('rpc_repo_open', 60_000);
+    assert.equal(opened.error, undefined, `the page was told: ${app.refused()}`);
+    // The tab has drawn once the picker's shade has left the bar and its place reads differently.
+    await app.until(() => row(at.emptyBar.x) === emptyBefore && row(at.tab.x) !== tabBefore, 30_000, `the tab to draw (the page was told: ${app.refused()})`);
     await sleep(1500);
     app.shot(`${shots}/real-window.png`);
 

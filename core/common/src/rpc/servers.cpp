@@ -3,8 +3,18 @@
 #include <grpcpp/resource_quota.h>
 #include <grpcpp/security/server_credentials.h>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <stdexcept>
 
+#include "ostrel/common/endpoints.h"
+#include "ostrel/common/run_dir.h"
 #include "ostrel/common/rpc/channels.h"
 #include "ostrel/common/rpc/token.h"
 #include "ostrel/proto/wire.h"
@@ -22,6 +32,12 @@ std::shared_ptr<grpc::ServerCredentials> unix_server_credentials() {
   return grpc::experimental::LocalServerCredentials(UDS);
 }
 
+std::shared_ptr<grpc::ServerCredentials> private_socket_server_credentials() {
+  auto creds = grpc::experimental::LocalServerCredentials(UDS);
+  creds->SetAuthMetadataProcessor(service_token_check());
+  return creds;
+}
+
 void apply_server_defaults(grpc::ServerBuilder& builder) {
   builder.SetMaxReceiveMessageSize(wire::kTransportReceiveLimit);
   builder.SetMaxSendMessageSize(-1);
@@ -33,14 +49,42 @@ void apply_server_defaults(grpc::ServerBuilder& builder) {
   builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);
 }
 
+namespace {
+
+// Makes the socket's place ready: its folder private, no live listener there (a second instance on
+// the same run directory fails instead of taking the first one's socket), a stale socket of an
+// ended run removed.
+void prepare_private_socket(const std::filesystem::path& path) {
+  if (path.string().size() >= sizeof(sockaddr_un{}.sun_path))
+    throw std::runtime_error("cannot listen on " + path.string() + ": socket path longer than 107 bytes");
+  make_private_folder(path.parent_path());
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return;
+  if (!S_ISSOCK(st.st_mode)) throw std::runtime_error("cannot listen on " + path.string() + ": not a socket");
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strcpy(addr.sun_path, path.c_str());
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) throw std::runtime_error("cannot listen on " + path.string() + ": " + std::strerror(errno));
+  const bool live = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  ::close(fd);
+  if (live) throw std::runtime_error("cannot listen on " + path.string() + ": address in use");
+  ::unlink(path.c_str());
+}
+
+}  // namespace
+
 std::unique_ptr<grpc::Server> start_backend_server(const std::string& address,
                                                    const std::vector<grpc::Service*>& services, int* bound_port) {
-  if (!is_loopback_address(address))
+  const bool private_socket = address.starts_with(kUnixAddressPrefix);
+  if (!private_socket && !is_loopback_address(address))
     throw std::invalid_argument("refusing to listen on " + address + ": only loopback addresses are allowed");
+  if (private_socket) prepare_private_socket(address.substr(kUnixAddressPrefix.size()));
   grpc::ServerBuilder builder;
   apply_server_defaults(builder);
   int port = 0;
-  builder.AddListeningPort(grpc_target(address), backend_server_credentials(), &port);
+  builder.AddListeningPort(grpc_target(address),
+                           private_socket ? private_socket_server_credentials() : backend_server_credentials(), &port);
   for (auto* s : services) builder.RegisterService(s);
   auto server = builder.BuildAndStart();
   if (!server || port == 0)

@@ -8,6 +8,7 @@
 #include "test_area.h"
 #include "forwarding/backend_clients.h"
 #include "ostrel/common/endpoints.h"
+#include "ostrel/common/run_dir.h"
 #include "ostrel/common/rpc/servers.h"
 #include "ostrel/common/testing/ports.h"
 #include "support/harness.h"
@@ -38,12 +39,14 @@ TEST(Clients, EndpointUriChecks) {
 }
 
 TEST(Clients, AddressVariables) {
+  const std::string private_socket = "unix:" + (run_dir_path() / "services" / "ai-engine.sock").string();
   ::unsetenv("OSTREL_AI_ADDR");
-  EXPECT_EQ(client_address_from_env(kAiEngineEndpoint), "http://127.0.0.1:60056");
+  EXPECT_EQ(client_address_from_env(kAiEngineEndpoint), private_socket);
+  EXPECT_EQ(endpoint_uri_error(private_socket), "");
   ::setenv("OSTREL_AI_ADDR", "", 1);
   EXPECT_EQ(client_address_from_env(kAiEngineEndpoint), "");
   ::setenv("OSTREL_AI_ADDR", "\xff", 1);
-  EXPECT_EQ(client_address_from_env(kAiEngineEndpoint), "http://127.0.0.1:60056");
+  EXPECT_EQ(client_address_from_env(kAiEngineEndpoint), private_socket);
   ::unsetenv("OSTREL_AI_ADDR");
 }
 

@@ -88,17 +88,18 @@ class RoundTrip : public ::testing::Test {
   }
 
   // Runs the built sidecar with one tools/call; the answer's tool result.
-  std::future<json> call_sidecar(const std::string& tool, const json& arguments) {
-    return std::async(std::launch::async, [this, tool, arguments] {
+  // With `configured` false the sidecar gets only the run directory, as the application's entry
+  // writes it when no bridge address is configured.
+  std::future<json> call_sidecar(const std::string& tool, const json& arguments, bool configured = true) {
+    return std::async(std::launch::async, [this, tool, arguments, configured] {
       json request = {{"jsonrpc", "2.0"},
                       {"id", 1},
                       {"method", "tools/call"},
                       {"params", {{"name", tool}, {"arguments", arguments}}}};
-      auto run = testing::run_sidecar({{},
-                                       {{"OSTREL_RUN_DIR", run_dir_.path.string()},
-                                        {"OSTREL_MCP_HANDSHAKE_ADDR", "http://" + bridge_->address().text() + "/"},
-                                        {"OSTREL_MCP_AUDIT_DISABLED", "1"}},
-                                       request.dump() + "\n"});
+      std::map<std::string, std::string> env = {{"OSTREL_RUN_DIR", run_dir_.path.string()},
+                                                {"OSTREL_MCP_AUDIT_DISABLED", "1"}};
+      if (configured) env["OSTREL_MCP_HANDSHAKE_ADDR"] = "http://" + bridge_->address().text() + "/";
+      auto run = testing::run_sidecar({{}, env, request.dump() + "\n"});
       auto answers = testing::answer_lines(run.out);
       if (answers.empty()) ADD_FAILURE() << "no answer: " << run.err;
       return answers.empty() ? json() : answers[0]["result"];
@@ -139,6 +140,18 @@ TEST_F(RoundTrip, ARejectionReachesTheAgentAs10004) {
   EXPECT_EQ(payload["error"]["code"], 10004);
   EXPECT_EQ(payload["error"]["message"], "User rejected the discard preview inside Ostrel.");
   EXPECT_EQ(payload["error"]["data"]["statusBody"]["rejectionReason"], "");
+}
+
+TEST_F(RoundTrip, WithoutAConfiguredAddressTheBridgeRecordedInTheRunDirectoryIsReached) {
+  std::ofstream(run_dir_.path / "proposal-bridge.addr") << bridge_->address().text() << "\n";
+  auto answer = call_sidecar("operation.preview.discard", {{"repoPath", "/r"}, {"paths", {"a.txt"}}}, false);
+  ASSERT_EQ(decide("reject", pending_id(), R"({"reason": "no"})"), 200);
+  EXPECT_EQ(payload_of(answer.get())["error"]["code"], 10004);
+  // A record whose port nobody of ours listens on any more: the agent hears "not connected".
+  std::ofstream(run_dir_.path / "proposal-bridge.addr") << "127.0.0.1:1\n";
+  EXPECT_EQ(payload_of(call_sidecar("operation.preview.discard", {{"repoPath", "/r"}, {"paths", {"a"}}}, false)
+                           .get())["error"]["code"],
+            10003);
 }
 
 TEST_F(RoundTrip, ABridgeThatRefusesOrCannotBeReachedGives10003) {

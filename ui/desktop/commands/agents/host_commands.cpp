@@ -70,8 +70,10 @@ void connect(AppState& app, CommandRequest req) {
     return req.responder.fail("Host does not look installed on this machine.");
   auto sidecar = backend::resolve_backend_binary_path(backend::LaunchSettings::from_process(), "ostrel-mcp-sidecar");
   if (!sidecar) return req.responder.fail("Could not resolve the bundled MCP sidecar: " + sidecar.error().message);
-  std::string bridge = env_unless_blank("OSTREL_MCP_HANDSHAKE_ADDR").value_or("127.0.0.1:59647");
+  // No fixed default port: another user could hold it and would receive the token.
+  auto bridge = env_unless_blank("OSTREL_MCP_HANDSHAKE_ADDR");
   auto gateway = env_unless_blank("OSTREL_GATEWAY_ADDR");
+  auto run_dir = bridge ? std::nullopt : env_unless_blank("OSTREL_RUN_DIR");
   const std::string config_text = host->config_path.string();
 
   // One registration at a time: each reads, merges and rewrites a whole file of another program.
@@ -93,7 +95,7 @@ void connect(AppState& app, CommandRequest req) {
   } else if (errno != ENOENT) {
     return req.responder.fail("Could not read " + config_text + ": " + std::generic_category().message(errno));
   }
-  auto merged = merge_ostrel_mcp_entry(previous, sidecar->string(), bridge, gateway);
+  auto merged = merge_ostrel_mcp_entry(previous, sidecar->string(), bridge, gateway, run_dir);
   if (!merged) return req.responder.fail(merged.error().message);
 
   bool backed_up = false;

@@ -188,8 +188,9 @@ bool mcp_host_config_connected(const fs::path& config_path) {
 }
 
 Result<std::string> merge_ostrel_mcp_entry(std::string_view previous, const std::string& sidecar_path,
-                                           const std::string& bridge_address,
-                                           const std::optional<std::string>& gateway_address) {
+                                           const std::optional<std::string>& bridge_address,
+                                           const std::optional<std::string>& gateway_address,
+                                           const std::optional<std::string>& run_dir) {
   std::string_view text = is_blank(previous) ? std::string_view("{}") : previous;
   // Also bounds the nesting the recursive reader below descends into.
   if (auto checked = ostrel::json::parse_limited(text); !checked)
@@ -208,8 +209,9 @@ Result<std::string> merge_ostrel_mcp_entry(std::string_view previous, const std:
     return refuse("`mcpServers` exists but is not an object; not touching it.");
   }
   nlohmann::json env = nlohmann::json::object();
-  env["OSTREL_MCP_HANDSHAKE_ADDR"] = bridge_address;
+  if (bridge_address) env["OSTREL_MCP_HANDSHAKE_ADDR"] = *bridge_address;
   if (gateway_address) env["OSTREL_GATEWAY_ADDR"] = *gateway_address;
+  if (run_dir) env["OSTREL_RUN_DIR"] = *run_dir;
   nlohmann::json entry = {{"command", sidecar_path}, {"env", env}};
   RawValue ostrel = RawReader(entry.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)).value();
   servers->erase("ostrel");

@@ -28,9 +28,11 @@ bool mcp_host_config_connected(const std::filesystem::path& config_path);
 
 // The file's new text with "mcpServers"."ostrel" replaced by the sidecar's entry: two-space
 // indent, keys in ascending byte order at every level, no final line break. The refusal texts
-// name why the file is left alone.
+// name why the file is left alone. Without a bridge address the sidecar finds the bridge the
+// gateway recorded in the run directory, which `run_dir` names when the application was given one.
 Result<std::string> merge_ostrel_mcp_entry(std::string_view previous, const std::string& sidecar_path,
-                                           const std::string& bridge_address,
-                                           const std::optional<std::string>& gateway_address);
+                                           const std::optional<std::string>& bridge_address,
+                                           const std::optional<std::string>& gateway_address,
+                                           const std::optional<std::string>& run_dir = std::nullopt);
 
 }  // namespace ostrel::desktop::commands::agents

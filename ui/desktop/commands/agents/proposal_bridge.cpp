@@ -2,10 +2,13 @@
 
 #include <httplib.h>
 
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdlib>
 
 #include "commands/answer.h"
+#include "ostrel/common/bridge_address.h"
 #include "ostrel/common/listen_address.h"
 #include "ostrel/common/rpc/token.h"
 #include "ostrel/common/text.h"
@@ -14,7 +17,6 @@ namespace ostrel::desktop::commands::agents {
 
 namespace {
 
-constexpr char kDefaultBridgeAddress[] = "127.0.0.1:59647";
 // A bridge that accepts the connection but never answers must not hold a command forever.
 constexpr int kConnectTimeoutSeconds = 5;
 constexpr int kReadTimeoutSeconds = 30;
@@ -24,12 +26,23 @@ struct BridgeReply {
   std::string body;
 };
 
+// The configured address, else the one the gateway recorded. The token goes only to a listener of
+// this user: a loopback port held by another account is refused before anything is sent.
+Result<ListenAddress> bridge_address() {
+  auto base = mcp_handshake_base_url();
+  if (!base) return recorded_bridge_address();
+  // The bridge listens on a numeric loopback address; the shared parser is the one rule for it.
+  auto address = parse_listen_address(*base);
+  if (!address) return Error{ErrorCode::kInvalidArgument, address.error().message};
+  if (auto owner = loopback_listener_owner(*address); owner && *owner != ::geteuid())
+    return Error{ErrorCode::kPermissionDenied, "the proposal bridge address is held by another user"};
+  return address;
+}
+
 // One request to the bridge on a client of its own. The error is the transport's text.
 Result<BridgeReply> bridge_request(const std::string& method, const std::string& path, const std::string& body) {
-  std::string base = mcp_handshake_base_url();
-  // The bridge listens on a numeric loopback address; the shared parser is the one rule for it.
-  auto address = parse_listen_address(base);
-  if (!address) return Error{ErrorCode::kInvalidArgument, address.error().message};
+  auto address = bridge_address();
+  if (!address) return std::move(address).error();
   std::string token;
   try {
     token = service_token();
@@ -87,9 +100,10 @@ void complete(AppState&, CommandRequest req) {
   post_decision(req, "/v1/internal/mcp/complete/", *id, completion_body(**result));
 }
 
-std::string mcp_handshake_base_url() {
+std::optional<std::string> mcp_handshake_base_url() {
   const char* raw = std::getenv("OSTREL_MCP_HANDSHAKE_ADDR");
-  std::string value = raw && !is_blank(raw) ? std::string(raw) : std::string(kDefaultBridgeAddress);
+  if (!raw || is_blank(raw)) return std::nullopt;
+  std::string value = raw;
   while (!value.empty() && value.back() == '/') value.pop_back();
   if (value.rfind("http://", 0) == 0 || value.rfind("https://", 0) == 0) return value;
   return "http://" + value;

@@ -10,9 +10,10 @@
 
 namespace ostrel::desktop::commands::agents {
 
-// OSTREL_MCP_HANDSHAKE_ADDR (untrimmed, unless blank) else "127.0.0.1:59647", with "http://" in
-// front when it names no scheme and without trailing "/".
-std::string mcp_handshake_base_url();
+// OSTREL_MCP_HANDSHAKE_ADDR (untrimmed), with "http://" in front when it names no scheme and
+// without trailing "/"; nothing when it is unset or blank (the gateway's recorded address is
+// used then, see bridge_address.h).
+std::optional<std::string> mcp_handshake_base_url();
 
 // An object's "pending" member (an empty array without one); an array as it is; else [].
 Json unwrap_mcp_pending_response(Json value);

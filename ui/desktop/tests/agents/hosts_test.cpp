@@ -64,7 +64,9 @@ TEST_F(AgentHosts, RegistrationKeepsEveryForeignValueAndTheFirstBackup) {
   EXPECT_TRUE(python_reads(config));
   auto doc = Json::parse(text);
   EXPECT_THAT(doc["mcpServers"]["ostrel"]["command"].get<std::string>(), ::testing::EndsWith("ostrel-mcp-sidecar"));
-  EXPECT_EQ(doc["mcpServers"]["ostrel"]["env"], (Json{{"OSTREL_MCP_HANDSHAKE_ADDR", "127.0.0.1:59647"}}));
+  // No bridge address of its own: the sidecar finds the one the gateway recorded in this run
+  // directory, never a fixed port another user could hold.
+  EXPECT_EQ(doc["mcpServers"]["ostrel"]["env"], (Json{{"OSTREL_RUN_DIR", session->stack().run.string()}}));
   struct stat st {};
   ASSERT_EQ(::stat(config.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);

@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <ctime>
 #include <fstream>
@@ -124,6 +127,38 @@ TEST_F(AgentProposals, IdsStayOneSegmentAndArgumentsAreCheckedFirst) {
   EXPECT_EQ(pending_ids(), std::vector<std::string>{"x"});
 }
 
+// With no bridge address configured, the application finds its own gateway's bridge (a port
+// chosen at start) while another program holds the port an older build used by default; that
+// listener never receives a byte.
+TEST(AgentProposalBridgeAddress, TheOwnBridgeIsReachedAndADefaultPortSquatterGetsNothing) {
+  int squatter = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(59647);
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool held =
+      ::bind(squatter, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && ::listen(squatter, 8) == 0;
+  {
+    Session s([](BundleStack& stack) {
+      stack.env["OSTREL_MCP_HANDSHAKE_ADDR"] = std::nullopt;
+      stack.env["OSTREL_DISABLE_MCP_HANDSHAKE"] = std::nullopt;
+    });
+    s.open(s.make_repo("r", {{"a", "a\n"}}));
+    Reply r;
+    // The gateway records the bridge once it is bound, just before its socket opens.
+    ASSERT_TRUE(wait_until(
+        [&] {
+          r = s.call("mcp_pending_agent_proposals", Json::object());
+          return r.ok();
+        },
+        std::chrono::seconds(20)))
+        << r.error.value_or("");
+    EXPECT_EQ(r.result, Json::array());
+  }
+  if (held) { EXPECT_LT(::accept4(squatter, nullptr, nullptr, SOCK_CLOEXEC), 0) << "the squatter was reached"; }
+  ::close(squatter);
+}
+
 TEST(AgentProposalBodies, CompletionBodyTable) {
   struct Case {
     Json result;
@@ -155,10 +190,10 @@ TEST(AgentProposalBodies, UnwrapBaseUrlAndSegments) {
 
   struct Case {
     const char* value;
-    const char* base;
+    std::optional<std::string> base;
   };
-  const Case cases[] = {{nullptr, "http://127.0.0.1:59647"},
-                        {"   ", "http://127.0.0.1:59647"},
+  const Case cases[] = {{nullptr, std::nullopt},
+                        {"   ", std::nullopt},
                         {"https://127.0.0.1:9000//", "https://127.0.0.1:9000"},
                         {"127.0.0.1:7000/", "http://127.0.0.1:7000"},
                         {" 127.0.0.1:1", "http:// 127.0.0.1:1"}};

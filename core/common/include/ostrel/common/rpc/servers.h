@@ -1,5 +1,5 @@
-// Servers of our programs: loopback TCP listeners that require the service token, and the
-// Unix-socket listener of the gateway.
+// Servers of our programs: backend listeners that require the service token (a private Unix
+// socket in the run directory, or a configured loopback TCP address), and the gateway's socket.
 #pragma once
 
 #include <grpcpp/grpcpp.h>
@@ -13,6 +13,8 @@ namespace ostrel {
 
 // Loopback TCP listener whose calls must carry the service token.
 std::shared_ptr<grpc::ServerCredentials> backend_server_credentials();
+// A backend's private Unix socket: the 0700 folder keeps other users out, the token still counts.
+std::shared_ptr<grpc::ServerCredentials> private_socket_server_credentials();
 // Unix-socket listener (protected by the 0700 run directory instead of a token).
 std::shared_ptr<grpc::ServerCredentials> unix_server_credentials();
 
@@ -28,10 +30,11 @@ inline constexpr std::size_t kServerTransportMemory = 32 * 1024 * 1024;
 // settings every server shares.
 void apply_server_defaults(grpc::ServerBuilder& builder);
 
-// Starts a backend server on a loopback TCP address ("127.0.0.1:0" picks a free port, reported
-// in *bound_port). Throws std::invalid_argument "refusing to listen on <address>: only loopback
-// addresses are allowed" for an address that is not loopback and std::runtime_error when the
-// address cannot be bound.
+// Starts a backend server on a private socket ("unix:/abs/path": its folder is made 0700, a stale
+// socket replaced, a live one or a path over 107 bytes refused) or on a loopback TCP address
+// ("127.0.0.1:0" picks a free port, reported in *bound_port). Throws std::invalid_argument
+// "refusing to listen on <address>: only loopback addresses are allowed" for a TCP address that is
+// not loopback and std::runtime_error when the address cannot be bound.
 std::unique_ptr<grpc::Server> start_backend_server(const std::string& address,
                                                    const std::vector<grpc::Service*>& services,
                                                    int* bound_port = nullptr);
