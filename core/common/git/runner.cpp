@@ -1,6 +1,7 @@
 #include "ostrel/git/runner.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 
@@ -8,8 +9,66 @@
 #include "ostrel/common/secret_variables.h"
 #include "ostrel/common/text.h"
 #include "ostrel/common/utf8.h"
+#include "ostrel/git/repository_programs.h"
 
 namespace ostrel::git {
+namespace {
+
+// Appends configuration to the GIT_CONFIG_COUNT entries already in `env` (ours, the caller's):
+// no parsing of "key=value" as "-c" does, so no subsection name can split a key.
+void add_config_entries(std::map<std::string, std::string>& env,
+                        const std::vector<std::pair<std::string, std::string>>& entries) {
+  if (entries.empty()) return;
+  std::size_t count = 0;
+  if (auto it = env.find("GIT_CONFIG_COUNT"); it != env.end()) count = std::strtoul(it->second.c_str(), nullptr, 10);
+  for (const auto& [key, value] : entries) {
+    env["GIT_CONFIG_KEY_" + std::to_string(count)] = key;
+    env["GIT_CONFIG_VALUE_" + std::to_string(count)] = value;
+    ++count;
+  }
+  env["GIT_CONFIG_COUNT"] = std::to_string(count);
+}
+
+// The values that keep the repository's configuration from starting programs in this read, or
+// the listing's failure.
+Result<std::vector<std::pair<std::string, std::string>>> read_overrides(const GitRun& run) {
+  std::vector<std::pair<std::string, std::string>> none;
+  if ((!run.read_only && !run.no_repository_programs) || !may_start_configured_programs(run.args)) return none;
+  GitRun list;
+  std::size_t at = run.args.size();
+  git_subcommand(run.args, &at);
+  // The run's own global options (another directory, repository or configuration) apply.
+  list.args.assign(run.args.begin(), run.args.begin() + static_cast<std::ptrdiff_t>(std::min(at, run.args.size())));
+  for (const char* a : {"config", "--show-scope", "-z", "--list"}) list.args.emplace_back(a);
+  list.cwd = run.cwd;
+  list.read_only = true;
+  list.literal_pathspecs = run.literal_pathspecs;
+  list.env = run.env;
+  list.keeper = run.keeper;
+  list.cancelled = run.cancelled;
+  GitResult listed = run_git(list);
+  if (!listed.ok()) {
+    if (!listed.started) return internal_error("failed to execute git command");
+    return internal_error(listed.error.empty() ? "git could not read the configuration" : listed.error);
+  }
+  return repository_program_overrides(parse_scoped_config_list(listed.out));
+}
+
+std::chrono::seconds stall_limit_from(const char* text) {
+  if (!text || !*text) return kDefaultStallLimit;
+  char* end = nullptr;
+  long long n = std::strtoll(text, &end, 10);
+  if (*end != '\0' || n < 1) return kDefaultStallLimit;
+  return std::chrono::seconds(std::min<long long>(n, 24 * 3600));
+}
+
+}  // namespace
+
+std::chrono::seconds transfer_stall_limit() { return stall_limit_from(std::getenv(kStallLimitVariable)); }
+
+std::string stall_text(std::chrono::seconds limit) {
+  return "The remote sent nothing for " + std::to_string(limit.count()) + " s: git was stopped";
+}
 
 std::string diff_context_option(int lines) { return "--unified=" + std::to_string(lines); }
 
@@ -36,23 +95,48 @@ std::map<std::string, std::string> git_environment(const GitRun& run) {
 std::vector<std::string> git_argv(const GitRun& run) {
   std::vector<std::string> argv = {"git"};
   if (run.read_only) {
-    argv.push_back("-c");
-    argv.push_back("core.fsmonitor=false");
+    // Whoever set them: a read starts no fsmonitor and verifies no signature.
+    for (const char* setting : {"core.fsmonitor=false", "log.showSignature=false"}) {
+      argv.push_back("-c");
+      argv.push_back(setting);
+    }
   }
   argv.insert(argv.end(), run.args.begin(), run.args.end());
   return argv;
 }
 
-GitResult run_git(const GitRun& run) {
-  GitResult result;
+Result<ProcessRun> git_process(const GitRun& run) {
+  auto overrides = read_overrides(run);
+  if (!overrides) return std::move(overrides).error();
   ProcessRun proc;
   proc.argv = git_argv(run);
   proc.cwd = run.cwd;
-  proc.env = environment_entries(git_environment(run));
+  std::map<std::string, std::string> env = git_environment(run);
+  add_config_entries(env, *overrides);
+  if (git_reaches_network(run.args)) {
+    const std::chrono::seconds limit = transfer_stall_limit();
+    // git's own limit for http, with its text; ours a little later for every transport.
+    env["GIT_HTTP_LOW_SPEED_LIMIT"] = "1";
+    env["GIT_HTTP_LOW_SPEED_TIME"] = std::to_string(limit.count());
+    proc.stall_limit = std::chrono::milliseconds(limit) + std::chrono::seconds(2);
+  }
+  proc.env = environment_entries(env);
   proc.input = run.input;
   proc.on_output = run.on_output;
   proc.keeper = run.keeper;
-  ProcessResult p = run_process(proc);
+  proc.cancelled = run.cancelled;
+  return proc;
+}
+
+GitResult run_git(const GitRun& run) {
+  GitResult result;
+  auto proc = git_process(run);
+  if (!proc) {
+    result.error = proc.error().message;
+    if (result.error == "failed to execute git command" && run.input) result.error += " with input";
+    return result;
+  }
+  ProcessResult p = run_process(*proc);
   if (!p.started) {
     result.start_errno = p.start_errno;
     result.error = run.input ? "failed to execute git command with input" : "failed to execute git command";
@@ -61,9 +145,17 @@ GitResult run_git(const GitRun& run) {
   result.started = true;
   result.exit_code = p.exit_code;
   result.term_signal = p.term_signal;
+  result.cancelled = p.cancelled;
+  result.stalled = p.stalled;
   result.out = std::move(p.out);
   result.err = std::move(p.err);
-  if (result.exit_code != 0) {
+  if (p.cancelled) {
+    result.exit_code = -1;
+    result.error = kCancelledText;
+  } else if (p.stalled) {
+    result.exit_code = -1;
+    result.error = stall_text(transfer_stall_limit());
+  } else if (result.exit_code != 0) {
     result.error = std::string(trim_unicode_white_space(lossy_utf8(result.err)));
   } else if (p.input_errno) {
     // git succeeded without taking all of its input: that is not the command we meant to run.
@@ -71,6 +163,18 @@ GitResult run_git(const GitRun& run) {
     result.error = std::strerror(p.input_errno);
   }
   return result;
+}
+
+std::unique_ptr<StreamedProcess> start_git_stream(const GitRun& run, std::string* error) {
+  auto proc = git_process(run);
+  if (!proc) {
+    *error = proc.error().message;
+    return nullptr;
+  }
+  int start_errno = 0;
+  auto stream = StreamedProcess::start(*proc, &start_errno);
+  if (!stream) *error = std::strerror(start_errno);
+  return stream;
 }
 
 Result<std::string> run_git_query(GitRun run) {

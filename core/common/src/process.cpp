@@ -9,7 +9,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <mutex>
+#include <sstream>
 
 #include "ostrel/common/child_keeper.h"
 #include "ostrel/common/secret_variables.h"
@@ -46,6 +49,41 @@ void keep_tail(std::string& s, std::size_t limit, bool final, bool& truncated) {
   if (!final && s.size() < 2 * limit) return;
   s.erase(0, s.size() - limit);
   truncated = true;
+}
+
+// How much the process and everything it started have done so far: bytes read and written and
+// processor ticks, summed over the tree. Equal readings a while apart mean nothing moved (a
+// transfer waiting on a silent peer); a process that is gone adds nothing.
+unsigned long long tree_activity(pid_t pid, int depth = 0) {
+  unsigned long long total = 0;
+  const std::string dir = "/proc/" + std::to_string(pid);
+  {
+    std::ifstream io(dir + "/io");
+    std::string name;
+    unsigned long long value = 0;
+    while (io >> name >> value)
+      if (name == "rchar:" || name == "wchar:") total += value;
+  }
+  {
+    std::ifstream stat(dir + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // Fields after the command name (which may hold spaces) in ")": utime and stime are the
+    // 12th and 13th of them.
+    if (auto close = text.rfind(')'); close != std::string::npos) {
+      std::istringstream fields(text.substr(close + 1));
+      std::string field;
+      for (int i = 1; i <= 13 && fields >> field; ++i)
+        if (i >= 12) total += std::strtoull(field.c_str(), nullptr, 10);
+    }
+  }
+  if (depth > 16) return total;
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator(dir + "/task", ec)) {
+    std::ifstream children(task.path() / "children");
+    pid_t child = 0;
+    while (children >> child) total += tree_activity(child, depth + 1);
+  }
+  return total;
 }
 
 }  // namespace
@@ -90,7 +128,8 @@ ProcessResult run_process(const ProcessRun& run) {
   spawn.stdout_fd = out.write.fd;
   spawn.stderr_fd = err.write.fd;
   // A group of its own, so that stopping it reaches whatever it started too.
-  spawn.own_group = run.time_limit.has_value() || run.keeper != nullptr;
+  spawn.own_group =
+      run.time_limit.has_value() || run.keeper != nullptr || run.cancelled != nullptr || run.stall_limit.has_value();
   SpawnResult started = spawn_process(spawn);
   in.read.reset();
   out.write.reset();
@@ -121,9 +160,52 @@ ProcessResult run_process(const ProcessRun& run) {
     deadline = stop_stage == 1 ? std::optional(now + kStopGrace) : std::nullopt;
     in.write.reset();  // input nobody reads any more
   };
+  // A cancelled or stalled child is ended at once, with all it started: nothing waits for it.
+  bool ended_early = false;
+  auto end_group = [&](bool& why) {
+    ::kill(-pid, SIGKILL);
+    why = true;
+    ended_early = true;
+    deadline.reset();
+    in.write.reset();
+  };
+  unsigned long long activity = 0;
+  Clock::time_point last_progress = Clock::now();
+  if (run.stall_limit) activity = tree_activity(pid);
+  // Looks at the cancellation and the progress; true once the child was ended for either.
+  auto check_watch = [&] {
+    if (ended_early) return true;
+    if (run.cancelled && run.cancelled()) {
+      end_group(result.cancelled);
+      return true;
+    }
+    if (run.stall_limit) {
+      auto now = Clock::now();
+      unsigned long long seen = tree_activity(pid);
+      if (seen != activity) {
+        activity = seen;
+        last_progress = now;
+      } else if (now - last_progress >= *run.stall_limit) {
+        end_group(result.stalled);
+        return true;
+      }
+    }
+    return false;
+  };
+  const bool watched = run.cancelled != nullptr || run.stall_limit.has_value();
+  constexpr int kWatchMs = 100;
+  auto next_watch = Clock::now();
   std::string buf(1 << 16, '\0');
   while (out.read.fd >= 0 || err.read.fd >= 0 || in.write.fd >= 0) {
     int timeout_ms = -1;
+    if (watched && !ended_early) {
+      auto now = Clock::now();
+      if (now >= next_watch) {
+        check_watch();
+        next_watch = now + std::chrono::milliseconds(kWatchMs);
+      }
+      timeout_ms = kWatchMs;
+    }
     if (deadline) {
       auto now = Clock::now();
       if (now >= *deadline) {
@@ -131,7 +213,8 @@ ProcessResult run_process(const ProcessRun& run) {
         continue;
       }
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - now).count();
-      timeout_ms = static_cast<int>(std::clamp<long long>(left, 1, 60'000));
+      int until = static_cast<int>(std::clamp<long long>(left, 1, 60'000));
+      timeout_ms = timeout_ms < 0 ? until : std::min(timeout_ms, until);
     }
     pollfd fds[3];
     int n = 0;
@@ -175,8 +258,19 @@ ProcessResult run_process(const ProcessRun& run) {
   keep_tail(result.err, run.output_limit, true, result.err_truncated);
   int status = 0;
   bool reaped = false;
-  // The outputs closed, but a child under a limit may still run (it closed them itself).
-  while (deadline) {
+  // The outputs closed, but a child under a limit may still run (it closed them itself); a watched
+  // one may too, and is still ended when cancelled or stalled.
+  while (watched && !ended_early) {
+    pid_t w = ::waitpid(pid, &status, WNOHANG);
+    if (w == pid) {
+      reaped = true;
+      break;
+    }
+    if (w < 0 && errno != EINTR) break;
+    if (check_watch()) break;
+    ::poll(nullptr, 0, kWatchMs);
+  }
+  while (!reaped && deadline) {
     pid_t w = ::waitpid(pid, &status, WNOHANG);
     if (w == pid) {
       reaped = true;

@@ -52,39 +52,46 @@ Result<> check_pins(const GitRun& run, const TrustSettings& trust) {
 
 }  // namespace
 
-GitResult run_git(const GitContext& ctx, const GitRun& run) {
-  GitResult result;
+namespace {
+
+// The run as the service starts it: the argument checks, pins, trust settings, credential helper
+// and keeper; an error text when it must not start.
+std::optional<std::string> service_run(const GitContext& ctx, const GitRun& run, GitRun& shared) {
   // git would see such an argument cut at the NUL: another path, name or revision than the
   // caller gave.
-  for (const std::string& a : run.args) {
-    if (a.find('\0') != std::string::npos) {
-      result.error = kNulInArgumentText;
-      return result;
-    }
-  }
+  for (const std::string& a : run.args)
+    if (a.find('\0') != std::string::npos) return std::string(kNulInArgumentText);
   TrustSettings trust = load_trust_settings(ctx.run_dir);
-  if (auto pins = check_pins(run, trust); !pins) {
-    result.error = pins.error().message;
+  if (auto pins = check_pins(run, trust); !pins) return pins.error().message;
+  shared = run;
+  shared.env = service_env(ctx, run, trust);
+  shared.keeper = ctx.child_keeper.get();
+  return std::nullopt;
+}
+
+}  // namespace
+
+GitResult run_git(const GitContext& ctx, const GitRun& run) {
+  GitRun shared;
+  if (auto refused = service_run(ctx, run, shared)) {
+    GitResult result;
+    result.error = std::move(*refused);
     return result;
   }
-  git::GitRun shared;
-  shared.args = run.args;
-  shared.cwd = run.cwd;
-  shared.input = run.input;
-  shared.read_only = run.read_only;
-  shared.literal_pathspecs = run.literal_pathspecs;
-  shared.env = service_env(ctx, run, trust);
-  shared.on_output = run.on_output;
-  shared.keeper = ctx.child_keeper.get();
-  git::GitResult r = git::run_git(shared);
-  result.started = r.started;
-  result.exit_code = r.exit_code;
-  result.out = std::move(r.out);
-  result.err = std::move(r.err);
+  GitResult result = git::run_git(shared);
   // git's standard error quotes what it was given (paths, names): bounded, so a long one cannot
   // push the status past gRPC's metadata limit.
-  result.error = bounded_quote(r.error, kGitErrorTextLimit);
+  result.error = bounded_quote(result.error, kGitErrorTextLimit);
   return result;
+}
+
+std::unique_ptr<StreamedProcess> start_git_stream(const GitContext& ctx, const GitRun& run, std::string* error) {
+  GitRun shared;
+  if (auto refused = service_run(ctx, run, shared)) {
+    *error = std::move(*refused);
+    return nullptr;
+  }
+  return git::start_git_stream(shared, error);
 }
 
 Result<std::string> run_git_query_bytes(const GitContext& ctx, const std::filesystem::path& repo,
@@ -119,6 +126,17 @@ Result<> run_git_command(const GitContext& ctx, const std::filesystem::path& rep
   GitRun run;
   run.args = std::move(args);
   run.cwd = repo;
+  GitResult r = run_git(ctx, run);
+  if (!r.ok()) return internal_error(std::move(r.error));
+  return success();
+}
+
+Result<> run_git_command(const GitContext& ctx, const std::filesystem::path& repo, std::vector<std::string> args,
+                         const std::function<bool()>& cancelled) {
+  GitRun run;
+  run.args = std::move(args);
+  run.cwd = repo;
+  run.cancelled = cancelled;
   GitResult r = run_git(ctx, run);
   if (!r.ok()) return internal_error(std::move(r.error));
   return success();

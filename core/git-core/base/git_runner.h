@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,38 +27,21 @@ inline constexpr std::size_t kGitErrorTextLimit = 2048;
 // The refusal of an argument that holds a NUL byte (git would read it cut short).
 inline constexpr char kNulInArgumentText[] = "git argument must not contain a NUL byte";
 
-struct GitRun {
-  std::vector<std::string> args;     // after "git"
-  std::filesystem::path cwd;         // empty: the service's own working directory
-  std::optional<std::string> input;  // bytes for standard input; none: the null device
-  // Read-only commands: GIT_OPTIONAL_LOCKS=0 and "-c core.fsmonitor=false" before the args.
-  bool read_only = false;
-  // Paths from callers are literal (GIT_LITERAL_PATHSPECS=1). Off only for our own patterns.
-  bool literal_pathspecs = true;
-  // Probe certificate pins first when the command reaches the network (fetch, pull, push, clone,
-  // ls-remote, submodule update): against the remotes of the repository in `cwd`, and for clone
-  // against `pin_urls` instead.
-  bool check_pins = true;
-  std::vector<std::string> pin_urls;
-  // Extra variables applied last: a value sets, none removes.
-  std::vector<std::pair<std::string, std::optional<std::string>>> env;
-  // Standard output piece by piece as git writes it; GitResult::out then stays empty.
-  std::function<void(std::string_view)> on_output = nullptr;
-};
-
-struct GitResult {
-  bool started = false;  // git ran (no pin failure, no start failure)
-  int exit_code = -1;    // -1 when git died by a signal or did not run
-  std::string out;       // standard output, raw bytes
-  std::string err;       // standard error, raw bytes
-  // Empty on success; else the pin check's text, the start failure text, or git's standard
-  // error (lossy UTF-8, trimmed, bounded to kGitErrorTextLimit; may be empty).
-  std::string error;
-  bool ok() const { return started && exit_code == 0; }
-};
+// One pair of types with the shared runner. The service reads `check_pins` and `pin_urls`: probe
+// certificate pins first when the command reaches the network (fetch, pull, push, clone,
+// ls-remote, submodule update), against the remotes of the repository in `cwd`, and for clone
+// against `pin_urls` instead. `keeper` is the service's own. GitResult::error holds the pin
+// check's text, the start failure text, or git's standard error (lossy UTF-8, trimmed, bounded to
+// kGitErrorTextLimit; may be empty); `started` is false after a pin failure too.
+using GitRun = git::GitRun;
+using GitResult = git::GitResult;
 
 // Runs git as described; never throws for git's own failures.
 GitResult run_git(const GitContext& ctx, const GitRun& run);
+
+// The streaming form, with the same checks and environment: none, with the reason in *error (the
+// system's text when git could not be started), when git did not start.
+std::unique_ptr<StreamedProcess> start_git_stream(const GitContext& ctx, const GitRun& run, std::string* error);
 
 // Read-only query in `repo`; standard output as git wrote its bytes.
 Result<std::string> run_git_query_bytes(const GitContext& ctx, const std::filesystem::path& repo,
@@ -71,6 +55,9 @@ Result<std::string> run_git_query(const GitContext& ctx, const std::filesystem::
                                   std::vector<std::string> args);
 // A command in `repo` whose output is not needed.
 Result<> run_git_command(const GitContext& ctx, const std::filesystem::path& repo, std::vector<std::string> args);
+// The same, ended at once when `cancelled` answers true (the call was cancelled or timed out).
+Result<> run_git_command(const GitContext& ctx, const std::filesystem::path& repo, std::vector<std::string> args,
+                         const std::function<bool()>& cancelled);
 // A command in `dir` (or the service's working directory) that needs no repository (clone).
 Result<> run_git_command_in_dir(const GitContext& ctx, const std::optional<std::filesystem::path>& dir,
                                 std::vector<std::string> args);

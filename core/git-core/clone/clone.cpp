@@ -106,7 +106,8 @@ std::string git_failure_cause(std::string_view standard_error) {
   return bounded_quote(lossy_utf8(text), kGitErrorTextLimit);
 }
 
-Result<CloneOutcome> run_clone(const ServiceContext& ctx, const CloneFollowUps& follow_ups, const ClonePlan& plan) {
+Result<CloneOutcome> run_clone(const ServiceContext& ctx, const CloneFollowUps& follow_ups, const ClonePlan& plan,
+                               const std::function<bool()>& cancelled) {
   spdlog::info("Cloning {} to {}", redact_url(plan.url), plan.path.string());
   // A clone the service is killed in the middle of is removed when the service starts again.
   repo::CloneMarker begun(ctx, plan.path);
@@ -119,6 +120,7 @@ Result<CloneOutcome> run_clone(const ServiceContext& ctx, const CloneFollowUps& 
   if (base) run.cwd = *base;
   // A source on this machine has no certificate to probe.
   run.check_pins = !resolve_local_clone_source(plan.url, base).has_value();
+  run.cancelled = cancelled;
   CloneOutcome outcome;
   if (GitResult r = run_git(ctx, run); !r.ok()) {
     std::string cause = r.started ? git_failure_cause(r.err) : r.error;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -69,8 +70,10 @@ struct CloneOutcome {
   std::string submodule_failure;
 };
 
-// Runs the clone; errors are "Git clone failed: <why>".
-Result<CloneOutcome> run_clone(const ServiceContext& ctx, const CloneFollowUps& follow_ups, const ClonePlan& plan);
+// Runs the clone; errors are "Git clone failed: <why>". `cancelled` is asked while git runs: true
+// (the call was cancelled or ran out of time) ends git's children at once.
+Result<CloneOutcome> run_clone(const ServiceContext& ctx, const CloneFollowUps& follow_ups, const ClonePlan& plan,
+                               const std::function<bool()>& cancelled = nullptr);
 
 // Why git failed, from its standard error as a terminal shows it: each line at its last progress
 // state, and only git's "fatal:" and "error:" lines when it wrote any, so the cause is never cut

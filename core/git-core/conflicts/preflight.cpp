@@ -68,6 +68,8 @@ Result<v1::GetConflictPreflightResponse> preflight_merge_conflicts(const Service
   GitRun run;
   run.args = {"merge-tree", "--write-tree", "--name-only", "--no-messages", "-z", out.current_oid(), out.target_oid()};
   run.cwd = git_repository_workdir(repo) ? git_repository_workdir(repo) : git_repository_path(repo);
+  // A prediction: the repository's merge drivers and filters do not run.
+  run.read_only = true;
   auto merged = run_git(ctx, run);
   if (!merged.started || (merged.exit_code != 0 && merged.exit_code != 1))
     return failed_precondition("Failed to simulate merge in memory");

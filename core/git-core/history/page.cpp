@@ -269,21 +269,17 @@ Error listing_changed() { return failed_precondition(std::string(kHistoryListing
 // Starts the `git log` of a whole listing, to be read as far as pages ask.
 Result<HistoryWalk> start_walk(ServiceContext& ctx, git_repository* repo, std::vector<std::string> args) {
   log_args(args);
-  git::GitRun run;
+  GitRun run;
   run.args = std::move(args);
+  run.cwd = git_cwd(repo);
   run.read_only = true;
   // Into a pipe git would otherwise write (and wake this reader) once per commit, a fifth of its
   // time on a page; its buffer of a few dozen entries goes out as it fills, and at its end.
   run.env = {{"GIT_FLUSH", "0"}};
-  ProcessRun process;
-  process.argv = git::git_argv(run);
-  process.env = environment_entries(git::git_environment(run));
-  process.cwd = git_cwd(repo);
-  process.keeper = ctx.child_keeper.get();
-  int start_errno = 0;
+  std::string why;
   HistoryWalk walk;
-  walk.git = StreamedProcess::start(process, &start_errno);
-  if (!walk.git) return internal_error("Failed to spawn git log: " + std::string(std::strerror(start_errno)));
+  walk.git = start_git_stream(ctx, run, &why);
+  if (!walk.git) return internal_error("Failed to spawn git log: " + why);
   return walk;
 }
 

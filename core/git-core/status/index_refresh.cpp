@@ -14,6 +14,8 @@ bool refresh_index_stat_data(const ServiceContext& ctx, const std::filesystem::p
   run.args = {"-c", "core.fsmonitor=false", "update-index", "-q", "--ignore-submodules", "--refresh"};
   run.cwd = repo;
   run.check_pins = false;
+  // A read asks for it: the clean filters of re-hashed files are the repository's programs.
+  run.no_repository_programs = true;
   GitResult r = run_git(ctx, run);
   if (!r.started) {
     spdlog::warn("index refresh of {} could not run: {}", repo.string(), r.error);

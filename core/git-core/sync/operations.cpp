@@ -82,7 +82,7 @@ std::string head_commit_hex(git_repository* repo) {
 }
 
 Result<std::string> fetch(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,
-                          const gitclient::v1::SyncRequest& req) {
+                          const gitclient::v1::SyncRequest& req, const std::function<bool()>& cancelled) {
   if (auto r = refuse_option_names(req); !r) return std::move(r).error();
   Libgit2Error err;
   auto repo = open_repository(path, &err);
@@ -102,14 +102,15 @@ Result<std::string> fetch(ServiceContext& ctx, const std::filesystem::path& path
       args.push_back("--end-of-options");
       args.push_back(req.remote());
     }
-    if (auto r = run_git_command(ctx, path, args); !r) return internal_error(r.error().message);
+    if (auto r = run_git_command(ctx, path, args, cancelled); !r) return internal_error(r.error().message);
   }
   if (auto r = refresh_refs_after_sync(ctx, path, repo_id, "GIT.REPO.FETCH_FAILED"); !r) return std::move(r).error();
   return std::string("Fetched");
 }
 
 Result<std::string> pull(ServiceContext& ctx, const SyncSeams& seams, const std::filesystem::path& path,
-                         std::string_view repo_id, const gitclient::v1::SyncRequest& req) {
+                         std::string_view repo_id, const gitclient::v1::SyncRequest& req,
+                         const std::function<bool()>& cancelled) {
   if (auto r = refuse_option_names(req); !r) return std::move(r).error();
   const std::string code = "GIT.REPO.PULL_FAILED";
   Libgit2Error err;
@@ -155,7 +156,7 @@ Result<std::string> pull(ServiceContext& ctx, const SyncSeams& seams, const std:
     if (rebase)
       if (auto r = take_restore_point(); !r) return std::move(r).error();
   }
-  if (auto r = run_git_command(ctx, path, args); !r) {
+  if (auto r = run_git_command(ctx, path, args, cancelled); !r) {
     if (pending) seams.cleanup_restore_point(repo->get(), *pending);
     return git_failure(code, path.string(), r.error().message);
   }
@@ -176,7 +177,7 @@ Result<std::string> pull(ServiceContext& ctx, const SyncSeams& seams, const std:
 }
 
 Result<std::string> push(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,
-                         const gitclient::v1::SyncRequest& req) {
+                         const gitclient::v1::SyncRequest& req, const std::function<bool()>& cancelled) {
   if (auto r = refuse_option_names(req); !r) return std::move(r).error();
   const std::string code = "GIT.REPO.PUSH_FAILED";
   Libgit2Error err;
@@ -199,7 +200,7 @@ Result<std::string> push(ServiceContext& ctx, const std::filesystem::path& path,
       if (auto r = normalize_urls(repo->get(), code, path); !r) return std::move(r).error();
       if (auto r = push_to_local_remote(ctx, path, *name, {spec}, false, false); !r)
         return git_failure(code, path.string(), r.error().message);
-    } else if (auto r = run_git_command(ctx, path, {"push", "--end-of-options", *name, spec}); !r) {
+    } else if (auto r = run_git_command(ctx, path, {"push", "--end-of-options", *name, spec}, cancelled); !r) {
       return git_failure(code, path.string(), r.error().message);
     }
     if (auto r = refresh_refs_after_sync(ctx, path, repo_id, code); !r) return std::move(r).error();
@@ -229,7 +230,8 @@ Result<std::string> push(ServiceContext& ctx, const std::filesystem::path& path,
     if (name || with_branch) args.push_back("--end-of-options");
     if (name) args.push_back(*name);
     if (with_branch) args.push_back(*branch);
-    if (auto r = run_git_command(ctx, path, args); !r) return git_failure(code, path.string(), r.error().message);
+    if (auto r = run_git_command(ctx, path, args, cancelled); !r)
+      return git_failure(code, path.string(), r.error().message);
   }
   if (auto r = refresh_refs_after_sync(ctx, path, repo_id, code); !r) return std::move(r).error();
   return std::string("Pushed");

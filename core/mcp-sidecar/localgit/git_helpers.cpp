@@ -13,7 +13,7 @@ namespace {
 
 using nlohmann::json;
 
-// Configuration that could run a program or colour what we read, whatever the repository says.
+// Configuration that would colour or lay out what we read, whatever the repository says.
 const std::vector<std::string> kSafeConfig = {"-c", "log.showSignature=false", "-c", "color.ui=never",
                                               "-c", "column.ui=never"};
 
@@ -38,52 +38,14 @@ bool is_redirecting_variable(const std::string& name) {
   return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
 }
 
-// Commands that may pass working-tree files through a filter driver.
-bool may_run_filters(const std::vector<std::string>& args) {
-  return !args.empty() && (args[0] == "status" || args[0] == "diff");
-}
-
-// Blanks the clean, smudge and process commands of every filter driver the configuration names
-// (reading the configuration runs nothing), so a repository cannot make us run its programs.
-std::vector<std::string> filter_blanking(const std::filesystem::path& repo) {
-  ostrel::git::GitRun list;
-  list.args = {"-C", repo.string(), "config", "--name-only", "--get-regexp", "^filter\\."};
-  list.read_only = true;
-  auto result = ostrel::git::run_git(list);
-  std::vector<std::string> drivers;
-  std::size_t start = 0;
-  const std::string& out = result.out;
-  while (result.started && start < out.size()) {
-    auto end = out.find('\n', start);
-    if (end == std::string::npos) end = out.size();
-    std::string key = out.substr(start, end - start);
-    start = end + 1;
-    // filter.<driver>.<setting>; the driver name may itself hold dots.
-    const auto last = key.rfind('.');
-    if (last == std::string::npos || last <= 7) continue;
-    std::string driver = key.substr(7, last - 7);
-    if (std::find(drivers.begin(), drivers.end(), driver) == drivers.end()) drivers.push_back(driver);
-  }
-  std::vector<std::string> args;
-  for (const auto& driver : drivers) {
-    for (const char* setting : {"clean=", "smudge=", "process=", "required=false"}) {
-      args.push_back("-c");
-      args.push_back("filter." + driver + "." + setting);
-    }
-  }
-  return args;
-}
-
 }  // namespace
 
 std::string trimmed(std::string_view text) { return std::string(trim_unicode_white_space(text)); }
 
 GitOutput run_git_raw(const GitCall& call) {
   ostrel::git::GitRun run;
+  // The runner keeps the repository's configuration from starting programs in a read.
   run.args = kSafeConfig;
-  if (may_run_filters(call.args)) {
-    for (auto& arg : filter_blanking(call.repo)) run.args.push_back(std::move(arg));
-  }
   run.args.push_back("-C");
   run.args.push_back(call.repo.string());
   run.args.insert(run.args.end(), call.args.begin(), call.args.end());

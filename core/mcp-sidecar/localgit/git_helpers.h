@@ -1,6 +1,6 @@
 // Running git for the sidecar's read tools and the small readers of its output. Every call goes
-// through the one git runner, read-only, with the user's and the repository's configuration kept
-// from running programs (fsmonitor, signature checks) or changing what we parse.
+// through the one git runner, read-only, which keeps the repository's configuration from running
+// programs; the user's and the repository's settings never change what we parse.
 #pragma once
 
 #include <nlohmann/json.hpp>

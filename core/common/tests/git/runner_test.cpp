@@ -136,7 +136,8 @@ TEST(GitArguments, NetworkCommandsAndOptionNames) {
   }
   GitRun status = git_in({}, {"status"});
   status.read_only = true;
-  EXPECT_EQ(ostrel::git::git_argv(status), (std::vector<std::string>{"git", "-c", "core.fsmonitor=false", "status"}));
+  EXPECT_EQ(ostrel::git::git_argv(status),
+            (std::vector<std::string>{"git", "-c", "core.fsmonitor=false", "-c", "log.showSignature=false", "status"}));
   EXPECT_EQ(ostrel::git::refuse_option_name("--force", "branch name"), "branch name must not begin with \"-\"");
   EXPECT_FALSE(ostrel::git::refuse_option_name("feature/-x", "branch name"));
 }

@@ -12,7 +12,8 @@ grpc::Status RepositoryServiceImpl::CloneRepo(Ctx* rpc_ctx, const CloneRequest* 
   const clone::GitCloneFollowUps follow_ups(ctx_);
   auto plan = clone::plan_clone(*req);
   if (!plan) return to_grpc_status(plan.error());
-  auto cloned = clone::run_clone(ctx_, follow_ups, *plan);
+  // A call the caller gave up on (cancelled, or past its deadline) ends its git children at once.
+  auto cloned = clone::run_clone(ctx_, follow_ups, *plan, [rpc_ctx] { return rpc_ctx && rpc_ctx->IsCancelled(); });
   if (!cloned) return to_grpc_status(cloned.error());
   OpenRepoRequest open;
   open.set_path(plan->path.string());

@@ -12,26 +12,36 @@ namespace ostrel::git_core::service {
 
 using namespace gitclient::v1;
 
-grpc::Status RepositoryServiceImpl::Fetch(Ctx*, const SyncRequest* req, SyncResponse* resp) {
-  RepoRef ref;
-  if (auto st = resolve_repo(ctx_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
-  return answer_sync(sync::fetch(ctx_, ref.path, ref.id, *req), resp);
+namespace {
+
+// A call the caller gave up on (cancelled, or past its deadline) ends its git children at once.
+std::function<bool()> call_cancelled(grpc::ServerContext* call) {
+  if (!call) return nullptr;
+  return [call] { return call->IsCancelled(); };
 }
 
-grpc::Status RepositoryServiceImpl::Pull(Ctx*, const SyncRequest* req, SyncResponse* resp) {
+}  // namespace
+
+grpc::Status RepositoryServiceImpl::Fetch(Ctx* call, const SyncRequest* req, SyncResponse* resp) {
   RepoRef ref;
   if (auto st = resolve_repo(ctx_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
-  auto pulled = sync::pull(ctx_, sync::ServiceSyncSeams(ctx_), ref.path, ref.id, *req);
+  return answer_sync(sync::fetch(ctx_, ref.path, ref.id, *req, call_cancelled(call)), resp);
+}
+
+grpc::Status RepositoryServiceImpl::Pull(Ctx* call, const SyncRequest* req, SyncResponse* resp) {
+  RepoRef ref;
+  if (auto st = resolve_repo(ctx_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
+  auto pulled = sync::pull(ctx_, sync::ServiceSyncSeams(ctx_), ref.path, ref.id, *req, call_cancelled(call));
   // A pull that merged, rebased or stopped on conflicts has changed the files and HEAD: a status
   // cached before it would answer the next snapshot with the tree from before.
   status::invalidate_status(ctx_, ref.id);
   return answer_sync(std::move(pulled), resp);
 }
 
-grpc::Status RepositoryServiceImpl::Push(Ctx*, const SyncRequest* req, SyncResponse* resp) {
+grpc::Status RepositoryServiceImpl::Push(Ctx* call, const SyncRequest* req, SyncResponse* resp) {
   RepoRef ref;
   if (auto st = resolve_repo(ctx_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
-  return answer_sync(sync::push(ctx_, ref.path, ref.id, *req), resp);
+  return answer_sync(sync::push(ctx_, ref.path, ref.id, *req, call_cancelled(call)), resp);
 }
 
 grpc::Status RepositoryServiceImpl::Checkout(Ctx*, const CheckoutRequest* req, CheckoutResponse* resp) {

@@ -448,7 +448,8 @@ TEST(HistoryWalk, RestingWalksStayWithinTheBound) {
     ASSERT_TRUE(second.ok());
     tokens.push_back(second->back().page_token());
   }
-  EXPECT_EQ(history_caches(s.ctx).walks.size(), HistoryWalks::kLimit);
+  // One repository's listings: its own bound is the smaller.
+  EXPECT_EQ(history_caches(s.ctx).walks.size(), std::min(HistoryWalks::kLimit, HistoryWalks::kPerRepositoryLimit));
   // The oldest went; its listing still goes on (walked again), and equals git's.
   auto expected = git_listing(repo, {"HEAD"});
   auto rest = s.listing(repo, id, 10, tokens.front(), "");

@@ -176,6 +176,12 @@ TEST(ReadTools, RunNothingARepositoryConfigured) {
        "*.txt filter=evil\n"},
       {{{"filter.evil.process", script.string()}}, "*.txt filter=evil\n"},
       {{{"gpg.program", script.string()}, {"log.showSignature", "true"}}, ""},
+      {{{"merge.evil.driver", script.string() + " %A %O %B"}}, "*.txt merge=evil\n"},
+      {{{"core.pager", script.string()},
+        {"core.editor", script.string()},
+        {"credential.helper", script.string()},
+        {"core.sshCommand", script.string()}},
+       ""},
   };
   auto build = [&](const fs::path& repo, const Case* hostile) {
     git(dir.path, {"init", "-q", "-b", "main", repo.string()});
@@ -183,6 +189,13 @@ TEST(ReadTools, RunNothingARepositoryConfigured) {
     if (hostile) write(repo / ".gitattributes", hostile->attributes);
     git(repo, {"add", "."});
     git(repo, {"commit", "-q", "-m", "one"});
+    // Both sides change the file: merging them asks the merge driver.
+    git(repo, {"checkout", "-q", "-b", "other"});
+    write(repo / "a.txt", "other\n");
+    git(repo, {"commit", "-q", "-am", "other"});
+    git(repo, {"checkout", "-q", "main"});
+    write(repo / "a.txt", "mine\n");
+    git(repo, {"commit", "-q", "-am", "mine"});
     write(repo / "a.txt", "two\n");
     if (hostile) {
       for (const auto& [key, value] : hostile->config) git(repo, {"config", key, value});
@@ -205,6 +218,14 @@ TEST(ReadTools, RunNothingARepositoryConfigured) {
       else EXPECT_NE(b["diff"].get<std::string>().find("+two"), std::string::npos) << c.config[0].first;
     }
     data("commit.details", hostile, {{"commit", "HEAD"}});
+    const json preflight = data("repo.conflictPreflight", hostile, {{"targetRef", "other"}});
+    EXPECT_EQ(preflight["conflictingPaths"],
+              data("repo.conflictPreflight", clean, {{"targetRef", "other"}})["conflictingPaths"])
+        << c.config[0].first;
+    EXPECT_EQ(preflight["conflictingPaths"], json::array({"a.txt"})) << c.config[0].first;
+    for (const char* tool :
+         {"repo.brief", "repo.refs", "repo.branchStack", "repo.reflog", "worktree.list", "submodule.status"})
+      data(tool, hostile);
     EXPECT_FALSE(fs::exists(marker)) << c.config[0].first;
   }
 

@@ -42,6 +42,12 @@ struct ProcessRun {
   // Set by services: the child leads a group of its own, listed with the keeper while it runs, so
   // that whatever it started ends too if the service is killed.
   ChildGroupKeeper* keeper = nullptr;
+  // Asked while the child runs (a few times a second): true ends the child's process group at
+  // once (SIGKILL), whatever it started included.
+  std::function<bool()> cancelled = nullptr;
+  // A child that makes no progress for this long (nothing read or written, no processor time,
+  // in it and every process it started) is stalled: its group is ended at once. None: no limit.
+  std::optional<std::chrono::milliseconds> stall_limit = std::nullopt;
 };
 
 // How long a child stopped for its time limit gets between SIGTERM and SIGKILL.
@@ -54,6 +60,8 @@ struct ProcessResult {
   int term_signal = 0;
   int input_errno = 0;         // set when the child stopped reading before it had all of its input
   bool timed_out = false;      // stopped for its time limit
+  bool cancelled = false;      // ended because `cancelled` answered true
+  bool stalled = false;        // ended for its stall limit
   bool out_truncated = false;  // `out` holds only the tail (output_limit)
   bool err_truncated = false;
   std::string out;

@@ -36,6 +36,8 @@ class StreamedProcess {
   // code, -1 when it ended by a signal.
   int wait();
   const std::string& error_output() const { return err_; }
+  // The child's process id (-1 once reaped).
+  pid_t pid() const { return reaped_ ? -1 : pid_; }
 
  private:
   StreamedProcess() = default;

@@ -1,13 +1,18 @@
 // The one way every program starts git: an argument vector (never a shell), the common
 // environment (no prompts, no editor, literal pathspecs, no optional locks for read-only
-// commands), both output pipes drained together, optional standard input. Callers that reach
-// the network probe their certificate pins before calling (git-core does).
+// commands), both output pipes drained together, optional standard input; or, in its streaming
+// form, standard output read as the caller needs it. A read-only run starts no program that the
+// repository's configuration names (repository_programs.h); a transfer that stalls is stopped, and
+// a cancelled run ends git's whole process group at once. Callers that reach the network probe
+// their certificate pins before calling (git-core does).
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,10 +20,8 @@
 #include <vector>
 
 #include "ostrel/common/error.h"
-
-namespace ostrel {
-class ChildGroupKeeper;
-}
+#include "ostrel/common/process.h"
+#include "ostrel/common/process_stream.h"
 
 namespace ostrel::git {
 
@@ -26,8 +29,12 @@ struct GitRun {
   std::vector<std::string> args;     // after "git"
   std::filesystem::path cwd;         // empty: this process's working directory
   std::optional<std::string> input;  // bytes for standard input; none: the null device
-  // Read-only commands: GIT_OPTIONAL_LOCKS=0 and "-c core.fsmonitor=false" before the args.
+  // Read-only commands: GIT_OPTIONAL_LOCKS=0 and "-c core.fsmonitor=false" before the args, and
+  // no program that the repository's configuration names (repository_programs.h).
   bool read_only = false;
+  // No program that the repository's configuration names, for a command that writes only what
+  // a read needs (the index's stat data); read_only implies it.
+  bool no_repository_programs = false;
   // Paths from callers are literal (GIT_LITERAL_PATHSPECS=1). Off only for our own patterns.
   bool literal_pathspecs = true;
   // Extra variables applied last: a value sets, none removes (trust settings, credential helper).
@@ -36,6 +43,14 @@ struct GitRun {
   std::function<void(std::string_view)> on_output = nullptr;
   // The service's keeper: git leads a process group listed there while it runs (process.h).
   ChildGroupKeeper* keeper = nullptr;
+  // Asked while git runs: true (the call was cancelled or ran out of time) ends git's process
+  // group at once, the remote helpers it started included.
+  std::function<bool()> cancelled = nullptr;
+  // For runners that probe certificate pins before a command that reaches the network
+  // (git-core's): whether to, and the URLs to probe besides the repository's remotes (a clone's
+  // source). The shared runner itself reads neither.
+  bool check_pins = true;
+  std::vector<std::string> pin_urls;
 };
 
 struct GitResult {
@@ -43,11 +58,14 @@ struct GitResult {
   int start_errno = 0;   // why it could not be started
   int exit_code = -1;    // -1 when git died by a signal or did not run
   int term_signal = 0;
-  std::string out;  // standard output, raw bytes
-  std::string err;  // standard error, raw bytes
+  bool cancelled = false;  // ended because `cancelled` answered true
+  bool stalled = false;    // ended because the transfer made no progress (kStallLimitVariable)
+  std::string out;         // standard output, raw bytes
+  std::string err;         // standard error, raw bytes
   // Empty on success; else "failed to execute git command" (or "... with input") when git did
   // not start, git's standard error (lossy UTF-8, Unicode-trimmed; may be empty) when it failed,
-  // or the system's text when git exited 0 without taking all of its input.
+  // the system's text when git exited 0 without taking all of its input, kCancelledText or the
+  // stall text (stall_text), or the failure of reading the configuration first.
   std::string error;
   bool ok() const { return started && exit_code == 0; }
 };
@@ -60,6 +78,19 @@ inline constexpr std::array<std::string_view, 5> kFixedDiffOptions = {"--no-colo
 // "--unified=<lines>".
 std::string diff_context_option(int lines);
 
+// How long a command that reaches the network may go without any progress (nothing read or
+// written, no processor time, in git and the helpers it started) before it is stopped: the
+// variable's whole seconds (at least 1), else kDefaultStallLimit. http transfers get git's own
+// low-speed limit with the same time, so git's text usually tells first.
+inline constexpr char kStallLimitVariable[] = "OSTREL_GIT_STALL_SECONDS";
+inline constexpr std::chrono::seconds kDefaultStallLimit{60};
+std::chrono::seconds transfer_stall_limit();
+
+// The error of a run ended by its caller.
+inline constexpr char kCancelledText[] = "git was stopped: the call was cancelled";
+// "The remote sent nothing for <n> s: git was stopped".
+std::string stall_text(std::chrono::seconds limit);
+
 // The environment git runs with: ours without GIT_DIR, GIT_WORK_TREE, GIT_INDEX_FILE and
 // GIT_ALTERNATE_OBJECT_DIRECTORIES; GIT_TERMINAL_PROMPT=0, GIT_EDITOR=true,
 // GIT_OPTIONAL_LOCKS=0 when read-only, GIT_LITERAL_PATHSPECS=1 unless turned off; run.env last;
@@ -69,8 +100,20 @@ std::map<std::string, std::string> git_environment(const GitRun& run);
 // "git", then "-c core.fsmonitor=false" when read-only, then run.args.
 std::vector<std::string> git_argv(const GitRun& run);
 
+// The process a run starts: git_argv, git_environment, the working directory and keeper, the
+// cancellation, and the stall limit for commands that reach the network. A read-only run that
+// may start configured programs first lists the configuration (with the run's own global options
+// and environment) and adds the overrides of repository_program_overrides; that listing's
+// failure is this one's.
+Result<ProcessRun> git_process(const GitRun& run);
+
 // Runs git as described; never throws for git's own failures.
 GitResult run_git(const GitRun& run);
+
+// The streaming form: git started as run_git starts it (`input` and `on_output` unused), standard
+// output read as the caller needs it (process_stream.h). None, with the reason in *error (the
+// system's text when git could not be started), when it did not start.
+std::unique_ptr<StreamedProcess> start_git_stream(const GitRun& run, std::string* error);
 
 // Read-only query; standard output as lossy UTF-8, untrimmed. INTERNAL with GitResult::error
 // ("failed to execute git query" when git did not start).

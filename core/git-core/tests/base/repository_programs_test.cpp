@@ -1,0 +1,186 @@
+// Every read the git service answers, on repositories whose configuration names a program for
+// each place git starts one (filters, merge and diff drivers, textconv, signatures, fsmonitor,
+// pager, editor, ssh, credentials): the program leaves a marker when it runs, and no read may
+// leave one. The same repository run by plain git does.
+#include <gtest/gtest.h>
+#include <grpcpp/grpcpp.h>
+
+#include <fstream>
+
+#include "ostrel/proto/gitclient.h"
+#include "repo/registry.h"
+#include "service/repository_service.h"
+#include "tests/support/fixture.h"
+
+namespace ostrel::git_core {
+namespace {
+
+using namespace gitclient::v1;
+using testing::git;
+using testing::TempDir;
+namespace fs = std::filesystem;
+
+const auto kHostileReadsEnv = testing::GitEnvironment().own_home().add();
+
+// The service on a loopback port with a client stub; shut down at scope end.
+struct LoopbackService {
+  std::unique_ptr<grpc::Server> server;
+  std::unique_ptr<RepositoryService::Stub> stub;
+  explicit LoopbackService(RepositoryService::Service& svc) {
+    grpc::ServerBuilder builder;
+    int port = 0;
+    builder.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(), &port);
+    builder.RegisterService(&svc);
+    server = builder.BuildAndStart();
+    if (!server) throw std::runtime_error("no loopback port for the service");
+    stub = RepositoryService::NewStub(
+        grpc::CreateChannel("127.0.0.1:" + std::to_string(port), grpc::InsecureChannelCredentials()));
+  }
+  ~LoopbackService() { server->Shutdown(); }
+};
+
+// Points every program-naming key of the repository's own configuration at `canary`; the
+// attributes committed in the tree pick the drivers named "hostile".
+void make_hostile(const fs::path& repo, const std::string& canary) {
+  for (const char* key :
+       {"filter.hostile.clean", "filter.hostile.smudge", "filter.hostile.process", "diff.hostile.textconv",
+        "diff.hostile.command", "diff.external", "gpg.program", "gpg.ssh.program", "core.fsmonitor", "core.pager",
+        "core.editor", "sequence.editor", "core.sshCommand", "core.askPass", "credential.helper"})
+    git(repo, {"config", key, canary});
+  git(repo, {"config", "merge.hostile.driver", canary + " %A %O %B"});
+  git(repo, {"config", "filter.hostile.required", "true"});
+  git(repo, {"config", "log.showSignature", "true"});
+}
+
+TEST(HostileRepository, NoReadRunsAProgramItsConfigurationNames) {
+  TempDir dir;
+  testing::ServiceFixture f;
+  const fs::path marker = dir.path / "ran";
+  const fs::path canary = dir.path / "canary.sh";
+  testing::write(canary, "#!/bin/sh\necho \"$0 $*\" >> '" + marker.string() + "'\nexit 1\n");
+  fs::permissions(canary, fs::perms::owner_all);
+
+  const fs::path work = dir.path / "work";
+  testing::init_repo(work);
+  testing::write(work / ".gitattributes", "* filter=hostile diff=hostile merge=hostile\n");
+  testing::commit_file(work, "f.txt", "1\n2\n3\n", "base");
+  git(work, {"checkout", "-q", "-b", "side"});
+  testing::commit_file(work, "f.txt", "1\n2\nside\n", "side");
+  git(work, {"checkout", "-q", "main"});
+  testing::commit_file(work, "f.txt", "1\n2\nmain\n", "main");
+  // A signed commit on top: showing signatures would ask the signature program.
+  const std::string tip = testing::trimmed(git(work, {"rev-parse", "HEAD"}));
+  const std::string tree = testing::trimmed(git(work, {"rev-parse", "HEAD^{tree}"}));
+  const std::string signed_commit = testing::trimmed(
+      git(work, {"hash-object", "-t", "commit", "-w", "--stdin"},
+          "tree " + tree + "\nparent " + tip +
+              "\nauthor T <t@example.com> 1700000000 +0000\ncommitter T <t@example.com> 1700000000 +0000\n"
+              "gpgsig -----BEGIN PGP SIGNATURE-----\n \n iQEzBAABCAAdFiEE\n -----END PGP SIGNATURE-----\n\nsigned\n"));
+  git(work, {"update-ref", "refs/heads/main", signed_commit});
+  testing::write(work / "f.txt", "set aside\n");
+  git(work, {"stash", "-q"});
+  // Same size, other content (status hashes it again, through the clean filter), and a staged file.
+  testing::write(work / "f.txt", "1\n2\nMAIN\n");
+  testing::write(work / "g.txt", "staged\n");
+  git(work, {"add", "g.txt"});
+  // The same history stopped on a conflict, merged while no driver was defined.
+  const fs::path merging = dir.path / "merging";
+  git(dir.path, {"clone", "-q", work.string(), merging.string()});
+  testing::run({"git", "-c", "user.name=T", "-c", "user.email=t@e", "merge", "-q", "origin/side"}, merging);
+  ASSERT_TRUE(fs::exists(merging / ".git" / "MERGE_HEAD"));
+  for (const fs::path& repo : {work, merging}) make_hostile(repo, canary.string());
+  const std::string id = repo::register_repo(f.ctx, work);
+  const std::string merging_id = repo::register_repo(f.ctx, merging);
+
+  LoopbackService served(f.svc);
+  auto& stub = *served.stub;
+  auto with_id = [](auto& req, const std::string& repo_id) { req.mutable_repo_id()->set_value(repo_id); };
+  struct Read {
+    std::string name;
+    std::function<grpc::Status()> call;
+  };
+  std::vector<Read> reads;
+  // One unary read: the request filled by `fill`, the call's status.
+#define OSTREL_READ(method, Request, Response, fill)           \
+  reads.push_back({#method, [&] {                              \
+                     Request req;                              \
+                     fill;                                     \
+                     Response resp;                            \
+                     grpc::ClientContext rpc_ctx;              \
+                     return stub.method(&rpc_ctx, req, &resp); \
+                   }});
+  OSTREL_READ(GetStatusSnapshot, StatusRequest, StatusUpdate, with_id(req, id));
+  OSTREL_READ(GetStatusSummary, StatusRequest, StatusSummary, with_id(req, id));
+  OSTREL_READ(GetRepoEpoch, GetRepoEpochRequest, GetRepoEpochResponse, with_id(req, id));
+  OSTREL_READ(GetTreeList, TreeListRequest, TreeListResponse, with_id(req, id));
+  OSTREL_READ(GetStagedDiff, GetStagedDiffRequest, GetStagedDiffResponse, with_id(req, id));
+  OSTREL_READ(GetHistoryFingerprint, GetHistoryFingerprintRequest, GetHistoryFingerprintResponse, with_id(req, id));
+  OSTREL_READ(GetCommitDistribution, GetCommitDistributionRequest, GetCommitDistributionResponse, with_id(req, id));
+  OSTREL_READ(GetCommitDetails, GetCommitDetailsRequest, CommitDetailsResponse,
+              (with_id(req, id), req.set_commit_sha(signed_commit)));
+  OSTREL_READ(GetCommitDetails, GetCommitDetailsRequest, CommitDetailsResponse,
+              (with_id(req, id), req.set_commit_sha(tip), req.set_base_commit_sha(signed_commit)));
+  OSTREL_READ(ListReflog, ListReflogRequest, ListReflogResponse, with_id(req, id));
+  OSTREL_READ(ListBranches, ListBranchesRequest, ListBranchesResponse, with_id(req, id));
+  OSTREL_READ(GetAheadBehind, AheadBehindRequest, AheadBehindResponse, with_id(req, id));
+  OSTREL_READ(ListTags, ListTagsRequest, ListTagsResponse, with_id(req, id));
+  OSTREL_READ(GetConfig, GetConfigRequest, GetConfigResponse, with_id(req, id));
+  OSTREL_READ(PreviewInteractiveRebase, PreviewInteractiveRebaseRequest, PreviewInteractiveRebaseResponse,
+              (with_id(req, id), req.set_start_commit(tip)));
+  OSTREL_READ(GetLatestRebaseCheckpoint, RebaseCheckpointRequest, GetLatestRebaseCheckpointResponse, with_id(req, id));
+  OSTREL_READ(GetConflictPreflight, GetConflictPreflightRequest, GetConflictPreflightResponse,
+              (with_id(req, id), req.set_current_ref("main"), req.set_target_ref("side")));
+  OSTREL_READ(GetConflictState, GetConflictStateRequest, GetConflictStateResponse, with_id(req, merging_id));
+  OSTREL_READ(GetRepoRadar, RepoRadarRequest, RepoRadarResponse,
+              (req.add_repo_ids()->set_value(id), req.add_repo_ids()->set_value(merging_id)));
+  OSTREL_READ(ListStashes, ListStashesRequest, ListStashesResponse, with_id(req, id));
+  OSTREL_READ(ListSubmodules, ListSubmodulesRequest, ListSubmodulesResponse, with_id(req, id));
+  OSTREL_READ(GetRepoHygiene, GetRepoHygieneRequest, GetRepoHygieneResponse, with_id(req, id));
+#undef OSTREL_READ
+  reads.push_back({"GetHistory", [&] {
+                     HistoryRequest req;
+                     with_id(req, id);
+                     req.set_revision("ALL");
+                     grpc::ClientContext rpc_ctx;
+                     auto reader = stub.GetHistory(&rpc_ctx, req);
+                     HistoryEntry e;
+                     int n = 0;
+                     while (reader->Read(&e)) ++n;
+                     EXPECT_EQ(n, 4);
+                     return reader->Finish();
+                   }});
+  reads.push_back({"GetHistoryBatches", [&] {
+                     HistoryRequest req;
+                     with_id(req, id);
+                     grpc::ClientContext rpc_ctx;
+                     auto reader = stub.GetHistoryBatches(&rpc_ctx, req);
+                     HistoryEntryBatch b;
+                     while (reader->Read(&b)) {}
+                     return reader->Finish();
+                   }});
+  reads.push_back({"GetStatus", [&] {
+                     StatusRequest req;
+                     with_id(req, id);
+                     grpc::ClientContext rpc_ctx;
+                     auto reader = stub.GetStatus(&rpc_ctx, req);
+                     StatusUpdate update;
+                     EXPECT_TRUE(reader->Read(&update));
+                     rpc_ctx.TryCancel();
+                     reader->Finish();
+                     return grpc::Status::OK;
+                   }});
+
+  for (const Read& read : reads) {
+    grpc::Status st = read.call();
+    EXPECT_TRUE(st.ok()) << read.name << ": " << st.error_message();
+    EXPECT_FALSE(fs::exists(marker)) << read.name << " ran " << testing::slurp(marker);
+    fs::remove(marker);
+  }
+  // The repository is as hostile as it looks: git on its own starts the programs.
+  testing::run({"git", "status"}, work);
+  testing::run({"git", "log", "-1"}, work);
+  EXPECT_TRUE(fs::exists(marker));
+}
+
+}  // namespace
+}  // namespace ostrel::git_core
