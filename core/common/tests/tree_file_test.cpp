@@ -52,6 +52,52 @@ TEST(TreeFile, LinksOutOfTheTreeAreRefusedLinksInsideAreRead) {
   ASSERT_TRUE(through_root.ok()) << through_root.error().message;
 }
 
+// The entry as git records it: a link's own text, a file's bytes, and nothing beyond any link on
+// the way (git records no such path), whether the link stays inside the tree or not.
+TEST(TreeFile, EntriesReadAsGitRecordsThem) {
+  testing::TempDir tmp;
+  const fs::path repo = tmp.path / "repo";
+  fs::create_directories(repo / "docs");
+  fs::create_directories(tmp.path / "outside");
+  std::ofstream(tmp.path / "outside" / "secret") << "canary\n";
+  std::ofstream(repo / "docs" / "OWNERS") << "* @team\n";
+  fs::create_symlink(tmp.path / "outside", repo / "out");
+  fs::create_symlink("docs", repo / "near");
+  fs::create_symlink("../outside/secret", repo / "relative");
+  ASSERT_EQ(::mkfifo((repo / "fifo").c_str(), 0600), 0);
+
+  struct Case {
+    const char* relative;
+    std::optional<ErrorCode> code;  // none for a read
+    bool symlink = false;
+    const char* bytes = "";
+  };
+  for (const Case& c :
+       {Case{"docs/OWNERS", std::nullopt, false, "* @team\n"},
+        Case{"relative", std::nullopt, true, "../outside/secret"}, Case{"out", std::nullopt, true, ""},
+        Case{"out/secret", ErrorCode::kNotFound}, Case{"near/OWNERS", ErrorCode::kNotFound},
+        Case{"docs/../out/secret", ErrorCode::kNotFound}, Case{"../outside/secret", ErrorCode::kNotFound},
+        Case{"missing", ErrorCode::kNotFound}, Case{"docs/missing/x", ErrorCode::kNotFound},
+        Case{"docs", ErrorCode::kFailedPrecondition}, Case{"fifo", ErrorCode::kFailedPrecondition}}) {
+    auto r = read_tree_entry(repo, c.relative);
+    auto st = stat_tree_entry(repo, c.relative);
+    if (!c.code) {
+      ASSERT_TRUE(r.ok()) << c.relative << ": " << r.error().message;
+      EXPECT_EQ(r->symlink, c.symlink) << c.relative;
+      if (std::string(c.relative) != "out") EXPECT_EQ(r->bytes, c.bytes) << c.relative;
+      ASSERT_TRUE(st.has_value()) << c.relative;
+      EXPECT_EQ(S_ISLNK(st->st_mode), c.symlink) << c.relative;
+    } else {
+      ASSERT_FALSE(r.ok()) << c.relative;
+      EXPECT_EQ(r.error().code, *c.code) << c.relative << ": " << r.error().message;
+      EXPECT_EQ(st.has_value(), *c.code == ErrorCode::kFailedPrecondition) << c.relative;
+    }
+  }
+  // The opened form follows links as far as they stay inside.
+  EXPECT_TRUE(open_tree_file(repo, "near/OWNERS").ok());
+  EXPECT_FALSE(open_tree_file(repo, "out/secret").ok());
+}
+
 TEST(TreeFile, AFileOverTheCapIsRefusedUnread) {
   testing::TempDir tmp;
   std::ofstream(tmp.path / "big") << std::string(4097, 'x');

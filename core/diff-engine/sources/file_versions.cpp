@@ -1,16 +1,10 @@
 #include "sources/file_versions.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 
-#include "ostrel/git/handles.h"
+#include "ostrel/common/tree_file.h"
 #include "ostrel/common/utf8.h"
-#include "ostrel/common/unique_fd.h"
+#include "ostrel/git/handles.h"
 
 namespace ostrel::diff_engine::sources {
 
@@ -79,41 +73,17 @@ TextOrError get_workdir_content(git_repository* repo, const std::string& path, s
   const std::string full = (std::filesystem::path(workdir) / path).string();
   const std::string unreadable = "Failed to read workdir file " + full;
   if (!stays_inside(path)) return GitOpsError{unreadable, "path leaves the working directory"};
-
-  struct stat st {};
-  if (::lstat(full.c_str(), &st) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return std::string();
-    return GitOpsError{unreadable, std::strerror(errno)};
+  // The entry as git records it: a link's own text, and nothing for a path beyond a link, which
+  // git does not see either (so a committed link to a folder never shows what lies outside).
+  auto entry = read_tree_entry(workdir, path, size_limit);
+  if (!entry) {
+    const Error& error = entry.error();
+    if (error.code == ErrorCode::kNotFound) return std::string();
+    if (error.code == ErrorCode::kResourceExhausted) return GitOpsError{"File too large: " + full, error.message};
+    return GitOpsError{unreadable, error.message};
   }
-  std::string bytes;
-  if (S_ISLNK(st.st_mode)) {
-    bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
-    const ssize_t n = ::readlink(full.c_str(), bytes.data(), bytes.size());
-    if (n < 0) return GitOpsError{unreadable, std::strerror(errno)};
-    bytes.resize(static_cast<std::size_t>(n));
-  } else {
-    if (!S_ISREG(st.st_mode)) return GitOpsError{unreadable, "not a regular file"};
-    if (static_cast<std::size_t>(st.st_size) > size_limit) {
-      return GitOpsError{"File too large: " + full, std::to_string(st.st_size) + " bytes"};
-    }
-    // O_NONBLOCK: should the file have been swapped for a pipe since lstat, the read does
-    // not hang; fstat below refuses it.
-    UniqueFd fd(::open(full.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (fd.fd < 0) return GitOpsError{unreadable, std::strerror(errno)};
-    struct stat now {};
-    if (::fstat(fd.fd, &now) != 0 || !S_ISREG(now.st_mode)) return GitOpsError{unreadable, "not a regular file"};
-    char buf[65536];
-    while (true) {
-      const ssize_t n = ::read(fd.fd, buf, sizeof buf);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return GitOpsError{unreadable, std::strerror(errno)};
-      if (n == 0) break;
-      bytes.append(buf, static_cast<std::size_t>(n));
-      if (bytes.size() > size_limit) return GitOpsError{"File too large: " + full, "grew while read"};
-    }
-  }
-  if (bytes.find('\0') != std::string::npos) return GitOpsError{"Binary file", ""};
-  return lossy_utf8(bytes);
+  if (entry->bytes.find('\0') != std::string::npos) return GitOpsError{"Binary file", ""};
+  return lossy_utf8(entry->bytes);
 }
 
 std::variant<std::pair<std::string, std::string>, GitOpsError> load_semantic_sources(git_repository* repo,

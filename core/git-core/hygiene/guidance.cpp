@@ -8,7 +8,7 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
-#include <fstream>
+#include <limits>
 #include <set>
 
 #include "base/libgit2.h"
@@ -18,6 +18,7 @@
 #include "hygiene/patterns.h"
 #include "ostrel/common/process.h"
 #include "ostrel/common/text.h"
+#include "ostrel/common/tree_file.h"
 #include "ostrel/common/utf8.h"
 
 namespace fs = std::filesystem;
@@ -136,12 +137,15 @@ void gather_candidates(git_repository* repo, const std::vector<std::string>& cha
 
 // Content sniff of the first block: a zero byte, or more than a fifth of bytes that are not
 // printable ASCII or tab, line feed and carriage return.
-bool content_looks_binary(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
+bool content_looks_binary(int fd) {
   std::array<char, kSniffBytes> buf{};
-  in.read(buf.data(), buf.size());
-  const std::size_t n = static_cast<std::size_t>(in.gcount());
+  std::size_t n = 0;
+  while (n < buf.size()) {
+    const ssize_t got = ::read(fd, buf.data() + n, buf.size() - n);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    n += static_cast<std::size_t>(got);
+  }
   if (n == 0) return false;
   std::size_t odd = 0;
   for (std::size_t i = 0; i < n; ++i) {
@@ -157,15 +161,17 @@ std::vector<std::string> find_large_binaries(const fs::path& root, const std::se
   std::set<std::string> found;
   for (const auto& candidate : candidates) {
     if (found.size() > kLargeBinaryPatternLimit - 1) break;
-    std::error_code ec;
-    const fs::path file = root / candidate;
-    auto st = fs::status(file, ec);
-    if (ec || !fs::is_regular_file(st)) continue;
-    auto size = fs::file_size(file, ec);
-    if (ec || size < kLargeFileBytes) continue;
+    // Opened beneath the tree: a committed link never leads the size or the sniff outside it.
+    auto file = open_tree_file(root, candidate);
+    if (!file) continue;
+    struct stat st {};
+    if (::fstat(file->fd, &st) != 0 || static_cast<std::uintmax_t>(st.st_size) < kLargeFileBytes) continue;
     auto ext = path_extension(candidate);
     bool binary = ext && known_binary_extension(ascii_lower(*ext));
-    if (!binary) binary = content_looks_binary(file);
+    if (!binary) {
+      ::fcntl(file->fd, F_SETFL, ::fcntl(file->fd, F_GETFL) & ~O_NONBLOCK);
+      binary = content_looks_binary(file->fd);
+    }
     if (!binary) continue;
     std::string pattern;
     std::string_view trimmed = ext ? trim_unicode_white_space(*ext) : std::string_view{};
@@ -229,23 +235,10 @@ std::optional<std::string> url_host(std::string_view url) {
 
 }  // namespace
 
-std::optional<std::string> read_root_file(const fs::path& file) {
-  int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
-  std::string data;
-  struct stat st {};
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  char buf[65536];
-  while (ok) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ok = false;
-    if (n <= 0) break;
-    data.append(buf, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  if (!ok || !is_valid_utf8(data)) return std::nullopt;
-  return data;
+std::optional<std::string> read_root_file(const fs::path& repo, const std::string& name) {
+  auto entry = read_tree_entry(repo, name, std::numeric_limits<std::size_t>::max() - 1);
+  if (!entry || entry->symlink || !is_valid_utf8(entry->bytes)) return std::nullopt;
+  return std::move(entry->bytes);
 }
 
 bool root_file_exists(const fs::path& file) {
@@ -267,8 +260,8 @@ RepoGuidanceContext collect_repo_guidance_context(const fs::path& repo, const st
   RepoGuidanceContext facts;
   const fs::path attributes_file = repo / ".gitattributes";
   const fs::path ignore_file = repo / ".gitignore";
-  const std::string attributes = read_root_file(attributes_file).value_or("");
-  const std::string ignore = read_root_file(ignore_file).value_or("");
+  const std::string attributes = read_root_file(repo, ".gitattributes").value_or("");
+  const std::string ignore = read_root_file(repo, ".gitignore").value_or("");
   std::set<std::string> tracked;
   for (const auto& line : meaningful_lines(attributes)) {
     auto tokens = split_white_runs(line);

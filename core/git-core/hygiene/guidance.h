@@ -30,10 +30,10 @@ struct RepoGuidanceContext {
   bool remote_likely_supports_lfs = false;
 };
 
-// The whole text of a root file of the repository (".gitignore", ".gitattributes"); nothing when
-// it is missing, not a regular file, a symbolic link (a cloned link must not expose or redirect
-// anything outside the tree), unreadable, or not UTF-8.
-std::optional<std::string> read_root_file(const std::filesystem::path& file);
+// The whole text of the root file `name` of the repository (".gitignore", ".gitattributes"), read
+// beneath the tree; nothing when it is missing, not a regular file, a symbolic link (a cloned link
+// must not expose or redirect anything outside the tree), unreadable, or not UTF-8.
+std::optional<std::string> read_root_file(const std::filesystem::path& repo, const std::string& name);
 
 // Whether a root file is there (metadata of the entry itself, a folder too).
 bool root_file_exists(const std::filesystem::path& file);

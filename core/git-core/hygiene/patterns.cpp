@@ -112,9 +112,14 @@ std::vector<std::string> collect_gitignore_suggestions(const fs::path& repo, con
       if (name == ".git") continue;
       std::error_code kind_ec;
       if (it->is_directory(kind_ec)) {
+        // A link to a folder counts by its name but is never entered: a committed link may lead
+        // anywhere outside the tree.
+        std::error_code link_ec;
+        const bool link = it->is_symlink(link_ec) || link_ec;
         auto pattern = likely_gitignore_pattern(name);
         if (pattern) note(std::move(pattern));
-        else if (it->path().filename().native().size() <= kSuggestionFolderNameLimit) stack.push_back(it->path());
+        else if (!link && it->path().filename().native().size() <= kSuggestionFolderNameLimit)
+          stack.push_back(it->path());
       } else {
         note(likely_gitignore_pattern(name));
       }

@@ -61,7 +61,7 @@ std::vector<std::string> detect_stacks(const fs::path& repo) {
 void fill_file(gitclient::v1::RepoHygieneFile* out, const fs::path& file) {
   out->set_exists(root_file_exists(file));
   out->set_path(lossy_utf8(file.native()));
-  out->set_content(read_root_file(file).value_or(""));
+  out->set_content(read_root_file(file.parent_path(), file.filename().string()).value_or(""));
 }
 
 std::string saved_text(std::string_view text) {

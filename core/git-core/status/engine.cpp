@@ -20,7 +20,7 @@
 #include "ostrel/common/utf8.h"
 #include "base/text.h"
 #include "ostrel/common/text.h"
-#include "ostrel/common/unique_fd.h"
+#include "ostrel/common/tree_file.h"
 
 namespace ostrel::git_core::status {
 
@@ -190,10 +190,11 @@ const git_index_entry* stage0_entry(StatusContext& scan, const std::string& path
 bool mode_changed(StatusContext& scan, const std::string& path) {
   if (!scan.filemode) return false;
   const git_index_entry* ie = stage0_entry(scan, path);
-  struct stat st;
-  if (!ie || ::lstat(join_path(*scan.workdir, path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (!ie) return false;
+  auto st = stat_tree_entry(*scan.workdir, path);
+  if (!st || !S_ISREG(st->st_mode)) return false;
   bool index_exec = ie->mode == GIT_FILEMODE_BLOB_EXECUTABLE;
-  bool file_exec = (st.st_mode & S_IXUSR) != 0;
+  bool file_exec = (st->st_mode & S_IXUSR) != 0;
   return index_exec != file_exec;
 }
 
@@ -203,48 +204,18 @@ bool mode_changed(StatusContext& scan, const std::string& path) {
 // changed without comparing contents, so a file that only gained CRLF endings is listed although
 // `git diff` shows nothing and a commit would record nothing; a lone CR or CRLF endings that no
 // conversion removes are content a commit records. Nothing for anything else: a link or a FIFO
-// is never opened.
+// is never opened, nor a path beyond a link.
 std::optional<git_oid> stored_as(StatusContext& scan, const std::string& path) {
-  struct stat st;
-  std::string file = join_path(*scan.workdir, path);
-  if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  auto entry = read_tree_entry(*scan.workdir, path, kWorktreeReadLimit);
+  if (!entry || entry->symlink) return std::nullopt;
+  auto filtered = filter_to_odb(scan.repo, nullptr, path, entry->bytes);
+  if (!filtered) return std::nullopt;
   git_oid id;
-  if (git_repository_hashfile(&id, scan.repo, file.c_str(), GIT_OBJECT_BLOB, path.c_str()) != 0) {
+  if (git_odb_hash(&id, filtered->data(), filtered->size(), GIT_OBJECT_BLOB) != 0) {
     git_error_clear();
     return std::nullopt;
   }
   return id;
-}
-
-// The content git would store for a working-tree path: a symbolic link's own text (never what it
-// points to), a regular file's bytes read up to the size it had when opened. Anything else (a
-// FIFO, a device, a folder) is never opened for reading and has no content.
-std::optional<std::string> read_file(const std::string& file) {
-  struct stat st;
-  if (::lstat(file.c_str(), &st) != 0) return std::nullopt;
-  if (S_ISLNK(st.st_mode)) {
-    std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 256), '\0');
-    ssize_t n = ::readlink(file.c_str(), target.data(), target.size());
-    if (n < 0) return std::nullopt;
-    target.resize(static_cast<std::size_t>(n));
-    return target;
-  }
-  if (!S_ISREG(st.st_mode)) return std::nullopt;
-  int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  UniqueFd holder{fd};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  std::string data(static_cast<std::size_t>(st.st_size), '\0');
-  std::size_t got = 0;
-  while (got < data.size()) {
-    ssize_t n = ::read(fd, data.data() + got, data.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::nullopt;
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  data.resize(got);
-  return data;
 }
 
 std::optional<std::string> blob_bytes(git_repository* repo, const git_oid& id) {
@@ -438,22 +409,43 @@ std::optional<std::string> read_index_bytes(StatusContext& scan, MetaCache& meta
 std::optional<std::string> read_worktree_bytes(StatusContext& scan, MetaCache& meta, const std::string& path) {
   if (!scan.workdir) return std::nullopt;
   if (auto it = meta.worktree_bytes.find(path); it != meta.worktree_bytes.end()) return it->second;
-  auto bytes = read_file(join_path(*scan.workdir, path));
+  // As git stores the entry: a link's own text; nothing for a path beyond a link, a FIFO or a folder.
+  std::optional<std::string> bytes;
+  if (auto entry = read_tree_entry(*scan.workdir, path, kWorktreeReadLimit)) bytes = std::move(entry->bytes);
   meta.worktree_bytes.emplace(path, bytes);
   return bytes;
+}
+
+std::optional<std::string> filter_to_odb(git_repository* repo, git_blob* blob, const std::string& path,
+                                         const std::string& bytes) {
+  // libgit2 1.5.1 frees a static empty buffer (free(): invalid pointer) when it filters 0 bytes
+  // (text, eol, core.autocrlf); empty content needs no filtering.
+  if (bytes.empty()) return bytes;
+  git_filter_list* raw = nullptr;
+  if (git_filter_list_load(&raw, repo, blob, path.c_str(), GIT_FILTER_TO_ODB, GIT_FILTER_DEFAULT) != 0) {
+    git_error_clear();
+    return std::nullopt;
+  }
+  if (raw == nullptr) return bytes;
+  std::unique_ptr<git_filter_list, decltype(&git_filter_list_free)> filters(raw, git_filter_list_free);
+  Buf out;
+  if (git_filter_list_apply_to_buffer(&out.b, filters.get(), bytes.data(), bytes.size()) != 0) {
+    git_error_clear();
+    return std::nullopt;
+  }
+  return std::string(out.b.ptr ? out.b.ptr : "", out.b.size);
 }
 
 std::optional<WorktreeMeta> worktree_probe_metadata(MetaCache& meta, const std::string& root, const std::string& path) {
   if (auto it = meta.worktree_metadata.find(path); it != meta.worktree_metadata.end()) return it->second;
   std::optional<WorktreeMeta> m;
-  struct stat st;
   // The entry itself, as git sees it: a symbolic link's own size and time, never its target's.
-  if (::lstat(join_path(root, path).c_str(), &st) == 0) {
+  if (auto st = stat_tree_entry(root, path)) {
     WorktreeMeta w;
-    w.size = static_cast<uint64_t>(st.st_size);
-    if (st.st_mtim.tv_sec >= 0) {
-      w.mtime_sec = static_cast<uint64_t>(st.st_mtim.tv_sec);
-      w.mtime_nsec = static_cast<uint32_t>(st.st_mtim.tv_nsec);
+    w.size = static_cast<uint64_t>(st->st_size);
+    if (st->st_mtim.tv_sec >= 0) {
+      w.mtime_sec = static_cast<uint64_t>(st->st_mtim.tv_sec);
+      w.mtime_nsec = static_cast<uint32_t>(st->st_mtim.tv_nsec);
     }
     m = w;
   }

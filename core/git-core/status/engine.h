@@ -5,6 +5,7 @@
 
 #include <git2.h>
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -53,7 +54,18 @@ std::optional<git_oid> head_oid_for(StatusContext& scan, MetaCache& meta, const 
 std::optional<git_oid> index_oid_for(StatusContext& scan, MetaCache& meta, const std::string& path);
 std::optional<std::string> read_head_bytes(StatusContext& scan, MetaCache& meta, const std::string& path);
 std::optional<std::string> read_index_bytes(StatusContext& scan, MetaCache& meta, const std::string& path);
+// The working-tree entry as git stores it (a link's own text, a regular file's bytes), read beneath
+// the tree: nothing for a path beyond a symbolic link, a folder or a FIFO.
 std::optional<std::string> read_worktree_bytes(StatusContext& scan, MetaCache& meta, const std::string& path);
+
+// Working-tree reads here have no cap of their own.
+inline constexpr std::size_t kWorktreeReadLimit = std::numeric_limits<std::size_t>::max() - 1;
+
+// `bytes` of the working-tree file `path` as a commit would store them: through the repository's
+// clean filters (`blob`, the index's version when known, lets line-ending conversion leave a file
+// alone whose stored text holds a CR). Nothing when the filters fail.
+std::optional<std::string> filter_to_odb(git_repository* repo, git_blob* blob, const std::string& path,
+                                         const std::string& bytes);
 std::optional<WorktreeMeta> worktree_probe_metadata(MetaCache& meta, const std::string& root, const std::string& path);
 std::string worktree_probe_signature(MetaCache& meta, const std::string& root, const std::string& path);
 

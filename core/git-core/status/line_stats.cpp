@@ -13,6 +13,7 @@
 #include "status/engine.h"
 #include "status/store.h"
 #include "status/content_text.h"
+#include "ostrel/common/tree_file.h"
 
 namespace ostrel::git_core::status {
 
@@ -130,37 +131,15 @@ bool direct_modified_stats(StatusContext& scan, MetaCache& meta, const std::stri
     if (!scan.workdir) return false;
     BlobPtr old_blob = lookup_blob(scan.repo, index_oid_for(scan, meta, path));
     if (!old_blob) return false;
-    std::string full = *scan.workdir + "/" + path;
-    struct stat st;
-    if (::lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    git_filter_list* raw_filters = nullptr;
-    if (git_filter_list_load(&raw_filters, scan.repo, old_blob.get(), path.c_str(), GIT_FILTER_TO_ODB,
-                             GIT_FILTER_DEFAULT) != 0) {
-      git_error_clear();
-      return false;
-    }
-    std::unique_ptr<git_filter_list, decltype(&git_filter_list_free)> filters(raw_filters, git_filter_list_free);
-    Buf filtered;
-    const char* data = nullptr;
-    std::size_t len = 0;
-    std::optional<std::string> plain;
-    // libgit2 1.5.1 frees a static empty buffer (free(): invalid pointer) when it loads a 0-byte
-    // file through a filter list (text, eol, core.autocrlf); an empty file needs no filtering.
-    if (st.st_size == 0) {
-      data = "";
-    } else if (filters) {
-      if (git_filter_list_apply_to_file(&filtered.b, filters.get(), scan.repo, path.c_str()) != 0) {
-        git_error_clear();
-        return false;
-      }
-      data = filtered.b.ptr;
-      len = filtered.b.size;
-    } else {
-      plain = read_worktree_bytes(scan, meta, path);
-      if (!plain) return false;
-      data = plain->data();
-      len = plain->size();
-    }
+    // Read beneath the tree, as git stores it: a link or a path beyond one has no text here.
+    auto st = stat_tree_entry(*scan.workdir, path);
+    if (!st || !S_ISREG(st->st_mode)) return false;
+    auto plain = read_worktree_bytes(scan, meta, path);
+    if (!plain) return false;
+    auto filtered = filter_to_odb(scan.repo, old_blob.get(), path, *plain);
+    if (!filtered) return false;
+    const char* data = filtered->data();
+    const std::size_t len = filtered->size();
     if (git_diff_blob_to_buffer(old_blob.get(), path.c_str(), data, len, path.c_str(), &opts, nullptr, nullptr, nullptr,
                                 count_line, &counter) != 0) {
       git_error_clear();

@@ -482,5 +482,35 @@ TEST_F(DiffServiceTest, WorkdirContentUsesLstatSemantics) {
   EXPECT_EQ(std::get<GitOpsError>(binary).message, "Binary file");
 }
 
+// A committed link to a folder outside the tree: git sees nothing beyond it (the text diff and
+// git status show nothing), so neither does the structural diff, from the index nor from a commit.
+TEST_F(DiffServiceTest, StructuralDiffNeverReadsBeyondACommittedLinkToAFolder) {
+  const fs::path repo = temp_root() / "r6";
+  const fs::path outside = temp_root() / "elsewhere";
+  write_file(outside / "secret.py", "token = 'canary-outside'\nprint(token)\n");
+  git(temp_root(), {"init", "-q", "-b", "main", repo.string()});
+  register_repo("r6", repo.string());
+  fs::create_symlink(outside, repo / "out");
+  write_file(repo / "inside" / "a.py", "x = 1\n");
+  fs::create_symlink("inside", repo / "near");
+  git(repo, {"add", "."});
+  git(repo, {"commit", "-q", "-m", "c1"});
+  EXPECT_EQ(git(repo, {"status", "--porcelain"}), "");
+  for (const char* path : {"out/secret.py", "near/a.py"}) {
+    for (const char* old_ref : {"", "HEAD"}) {
+      SCOPED_TRACE(std::string(path) + " from '" + old_ref + "'");
+      std::vector<std::string> text_diff{"diff", "--no-ext-diff"};
+      if (old_ref[0]) text_diff.push_back(old_ref);
+      text_diff.insert(text_diff.end(), {"--", path});
+      EXPECT_EQ(git(repo, text_diff), "");
+      v1::SemanticDiffResponse reply;
+      const grpc::Status st = get_semantic(semantic("r6", path, old_ref, ""), reply);
+      ASSERT_TRUE(st.ok()) << st.error_message();
+      EXPECT_EQ(reply.DebugString().find("canary"), std::string::npos) << reply.DebugString();
+      EXPECT_EQ(reply.hunks_size(), 0) << reply.DebugString();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ostrel::diff_engine::service

@@ -194,6 +194,26 @@ TEST(HygieneGuidance, LargeBinariesTrackedPatternsAndBounds) {
   EXPECT_FALSE(loose.lfs_available);
 }
 
+// A committed link to a folder outside the tree: neither the large-binary search (a changed path
+// beyond the link included) nor the suggestion walk reads or lists what lies behind it.
+TEST(HygieneGuidance, NothingBeyondACommittedLinkToAFolderIsRead) {
+  RepoFixture f;
+  TempDir outside;
+  write_sized(outside.path / "big.dat", 600 << 10, 'd', 100);
+  fs::create_directories(outside.path / "node_modules" / "x");
+  fs::create_symlink(outside.path, f.repo / "out");
+  write(f.repo / "keep.txt", "k\n");
+  git(f.repo, {"add", "."});
+  git(f.repo, {"commit", "-qm", "link"});
+  auto facts = collect_repo_guidance_context(f.repo, {"out/big.dat", "out/node_modules/x"});
+  EXPECT_EQ(facts.large_binary_patterns, std::vector<std::string>{});
+  EXPECT_EQ(facts.gitignore_suggestions, std::vector<std::string>{});
+  // The same file inside the tree is found.
+  write_sized(f.repo / "in" / "big.dat", 600 << 10, 'd', 100);
+  EXPECT_EQ(collect_repo_guidance_context(f.repo, {"in/big.dat"}).large_binary_patterns,
+            std::vector<std::string>{"*.dat"});
+}
+
 TEST(HygieneGuidance, ActionsInCatalogueOrder) {
   {
     RepoFixture f;

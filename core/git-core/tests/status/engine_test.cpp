@@ -306,6 +306,14 @@ const std::vector<Case>& cases() {
          write(r / "in/a.txt", "a\nchanged\n");
          write(r / "in/new.txt", "n\n");
        }},
+      {"folder_replaced_by_a_link_out_of_the_tree",
+       [](const fs::path& r) {
+         commit_file(r, "out/secret.py", "a\n");
+         commit_file(r, "keep.txt", "k\n");
+         write(r.parent_path() / "elsewhere/secret.py", "canary\nb\nc\n");
+         fs::remove_all(r / "out");
+         symlink_to((r.parent_path() / "elsewhere").string(), r / "out");
+       }},
       {"split_index_falls_back_to_git",
        [](const fs::path& r) {
          commit_file(r, "a.txt", "1\n");
@@ -415,6 +423,29 @@ TEST(StatusSpecialFiles, LinksAndFifosAreListedAsGitDoesWithoutReadingTargets) {
     ASSERT_TRUE(summary.ok());
     EXPECT_EQ(summary->second, changes.size());
   }
+}
+
+// A folder of the index replaced by a link to a folder outside the tree: git sees the file as
+// deleted and reads nothing beyond the link, and so do the engine's readers. An outside file that
+// matches the index through line-ending conversion must not hide the change as noise.
+TEST(StatusSpecialFiles, NothingBeyondALinkToAFolderOutsideIsRead) {
+  TempDir dir;
+  const fs::path repo = dir.path / "repo", outside = dir.path / "elsewhere";
+  init_repo(repo);
+  git(repo, {"config", "core.autocrlf", "true"});
+  commit_file(repo, "out/secret.py", "same\n");
+  write(outside / "secret.py", "same\r\n");
+  fs::remove_all(repo / "out");
+  symlink_to(outside.string(), repo / "out");
+  Engine engine;
+  auto r = open_repository(repo);
+  ASSERT_TRUE(r.ok());
+  auto scan = build_status_context(r->get());
+  MetaCache meta;
+  EXPECT_EQ(read_worktree_bytes(*scan, meta, "out/secret.py"), std::nullopt);
+  EXPECT_EQ(filter_eol_noise(engine.ctx, *scan, meta, "out/secret.py", GIT_STATUS_WT_MODIFIED),
+            static_cast<uint32_t>(GIT_STATUS_WT_MODIFIED));
+  EXPECT_EQ(our_records(engine.changes(repo)), git_records(repo));
 }
 
 }  // namespace

@@ -1,13 +1,17 @@
-// Files of a working tree that the system reads on its own initiative (CODEOWNERS, ignore and
-// attribute files, hook and policy files): a repository is anyone's content, so a symbolic link
-// never leads such a read out of it, and a huge file is never read whole.
+// Files of a working tree that the system reads (CODEOWNERS, ignore and attribute files, hook and
+// policy files, the working-tree side of diffs and status): a repository is anyone's content, so
+// a symbolic link never leads such a read out of it, and a huge file is never read whole.
 #pragma once
+
+#include <sys/stat.h>
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "ostrel/common/error.h"
+#include "ostrel/common/unique_fd.h"
 
 namespace ostrel {
 
@@ -21,5 +25,25 @@ inline constexpr std::size_t kTreeFileMaxBytes = 4u << 20;
 // RESOURCE_EXHAUSTED when it holds more than `max_bytes`; INTERNAL for other read failures.
 Result<std::string> read_tree_file(const std::filesystem::path& root, const std::filesystem::path& relative,
                                    std::size_t max_bytes = kTreeFileMaxBytes);
+
+// The same file opened for reading (not yet read), for a reader that needs only its size or its
+// first bytes; the same errors, RESOURCE_EXHAUSTED aside.
+Result<UniqueFd> open_tree_file(const std::filesystem::path& root, const std::filesystem::path& relative);
+
+// A working-tree entry as git records it: a symbolic link's own text (never what it points to)
+// or a regular file's bytes. git records no path beyond a symbolic link, so no folder on the way
+// may be one (a link inside the tree included). NOT_FOUND when git would see no entry there (it is
+// missing or lies beyond a link); FAILED_PRECONDITION when it is neither a link nor a regular file
+// (a folder, a FIFO); RESOURCE_EXHAUSTED and INTERNAL as above.
+struct TreeEntry {
+  bool symlink = false;
+  std::string bytes;
+};
+Result<TreeEntry> read_tree_entry(const std::filesystem::path& root, const std::filesystem::path& relative,
+                                  std::size_t max_bytes = kTreeFileMaxBytes);
+
+// The entry's own metadata (lstat), reached as `read_tree_entry` reaches it; nothing when it
+// is missing or lies beyond a symbolic link.
+std::optional<struct stat> stat_tree_entry(const std::filesystem::path& root, const std::filesystem::path& relative);
 
 }  // namespace ostrel
