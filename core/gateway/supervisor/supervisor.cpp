@@ -5,11 +5,21 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <limits>
 
 #include "startup/loggers.h"
 #include "startup/os_error_text.h"
 
 namespace ostrel::gateway::supervisor {
+
+std::chrono::milliseconds restart_pause(unsigned failures, const SupervisorTiming& timing) {
+  std::chrono::milliseconds pause = std::min(timing.first_pause, timing.max_pause);
+  for (unsigned n = 2; n <= failures && pause < timing.max_pause; ++n) {
+    const auto cap = n <= timing.quick_restarts ? std::min(timing.quick_pause_cap, timing.max_pause) : timing.max_pause;
+    pause = std::max(pause, std::min(pause * 2, cap));
+  }
+  return pause;
+}
 
 Supervisor::Supervisor(SupervisorHandle handle, SupervisorTiming timing)
     : handle_(std::move(handle)), timing_(timing) {}
@@ -45,7 +55,8 @@ bool Supervisor::pause_or_stop(std::chrono::milliseconds pause) {
 
 void Supervisor::run(const std::string& name, const std::filesystem::path& program) {
   auto log = startup::logger(startup::kLogMain);
-  std::chrono::milliseconds pause = timing_.first_pause;
+  unsigned failures = 1;  // in a row, counting the one that the coming pause follows
+  auto pause = [&] { return restart_pause(failures, timing_); };
   for (;;) {
     {
       std::lock_guard lock(mu_);
@@ -57,7 +68,7 @@ void Supervisor::run(const std::string& name, const std::filesystem::path& progr
     if (child.pid < 0) {
       std::string reason = startup::os_error_text(child.error);
       log->error("Failed to spawn service service={} error={}", name, reason);
-      handle_.mark_failure(name, reason, pause);
+      handle_.mark_failure(name, reason, pause());
     } else {
       {
         std::lock_guard lock(mu_);
@@ -78,11 +89,11 @@ void Supervisor::run(const std::string& name, const std::filesystem::path& progr
         stopping = stopping_;
       }
       stop_cv_.notify_all();
-      if (std::chrono::steady_clock::now() - started_at >= timing_.healthy_run) pause = timing_.first_pause;
+      if (std::chrono::steady_clock::now() - started_at >= timing_.healthy_run) failures = 1;
       if (wait_error != 0) {
         std::string reason = startup::os_error_text(wait_error);
         log->error("Failed waiting for service service={} error={}", name, reason);
-        handle_.mark_failure(name, reason, pause);
+        handle_.mark_failure(name, reason, pause());
         ::kill(-child.pid, SIGKILL);
       } else if (stopping) {
         return;
@@ -90,15 +101,15 @@ void Supervisor::run(const std::string& name, const std::filesystem::path& progr
         // A backend that is gone cannot serve, however it ended: it is started again, and health
         // reports it unavailable until then.
         log->info("Service exited cleanly service={}", name);
-        handle_.mark_failure(name, "exit status " + describe_wait_status(status), pause);
+        handle_.mark_failure(name, "exit status " + describe_wait_status(status), pause());
       } else {
         std::string desc = describe_wait_status(status);
         log->error("Service crashed service={} status={}", name, desc);
-        handle_.mark_failure(name, "exit status " + desc, pause);
+        handle_.mark_failure(name, "exit status " + desc, pause());
       }
     }
-    if (!pause_or_stop(pause)) return;
-    pause = std::min(pause * 2, timing_.max_pause);
+    if (!pause_or_stop(pause())) return;
+    if (failures < std::numeric_limits<unsigned>::max()) ++failures;
   }
 }
 

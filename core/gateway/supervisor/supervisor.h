@@ -32,7 +32,16 @@ struct SupervisorTiming {
   // A backend that ran this long before it ended was healthy: its next pause starts over at
   // first_pause, so one crash after hours does not wait as long as a crash loop would.
   std::chrono::milliseconds healthy_run{60000};
+  // The first relaunches of a crash loop are the ones a person waits through: their pause grows
+  // to at most quick_pause_cap; only later ones grow on to max_pause.
+  unsigned quick_restarts = 5;
+  std::chrono::milliseconds quick_pause_cap{2000};
 };
+
+// The pause before the relaunch that follows the `failures`-th failure in a row (1 for the first
+// since the backend last ran healthy): first_pause, doubled at each failure, at most
+// quick_pause_cap for the first quick_restarts failures and at most max_pause after them.
+std::chrono::milliseconds restart_pause(unsigned failures, const SupervisorTiming& timing);
 
 // Owns the supervision tasks and their children. Children die with the gateway (parent-death
 // signal, own process group); destroying the supervisor stops them: SIGTERM, then SIGKILL after the

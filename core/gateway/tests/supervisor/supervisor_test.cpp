@@ -106,6 +106,46 @@ TEST(Supervisor, PauseStartsOverAfterAHealthyRun) {
   EXPECT_EQ(record(handle, "svc")->backoff, std::chrono::nanoseconds(20ms));
 }
 
+// The pauses a person waits through in a crash loop: the first relaunches come within a few
+// seconds each, and only a loop that goes on grows to the long pause.
+TEST(Supervisor, RestartPausesStayShortForTheFirstRelaunches) {
+  const SupervisorTiming defaults;
+  struct Case {
+    SupervisorTiming timing;
+    std::vector<std::chrono::milliseconds> pauses;  // after failure 1, 2, ...
+  };
+  const std::vector<Case> cases = {
+      {defaults, {1s, 2s, 2s, 2s, 2s, 4s, 8s, 16s, 30s, 30s}},
+      {SupervisorTiming{50ms, 200ms, 300ms}, {50ms, 100ms, 200ms, 200ms, 200ms, 200ms}},
+      {SupervisorTiming{3s, 30s, 300ms, 60s, 2, 2s}, {3s, 3s, 6s, 12s, 24s, 30s}},
+      {SupervisorTiming{1s, 30s, 300ms, 60s, 0, 2s}, {1s, 2s, 4s, 8s, 16s, 30s}},
+  };
+  for (const Case& c : cases) {
+    for (unsigned n = 1; n <= c.pauses.size(); ++n)
+      EXPECT_EQ(restart_pause(n, c.timing), c.pauses[n - 1])
+          << "failure " << n << " of " << c.timing.first_pause.count();
+  }
+  EXPECT_EQ(restart_pause(4000000000u, defaults), 30s);
+  std::chrono::milliseconds waited{0};
+  for (unsigned n = 1; n <= 5; ++n) waited += restart_pause(n, defaults);
+  EXPECT_LE(waited, 10s);  // five crashes in a row: back within seconds, not after half a minute
+}
+
+// A backend that crashes at once, again and again: its fifth relaunch still follows a short pause
+// (a doubling pause would have reached 320 ms there).
+TEST(Supervisor, ACrashLoopIsRelaunchedQuicklyAtFirst) {
+  TempDir dir;
+  SupervisorHandle handle;
+  const SupervisorTiming timing{20ms, 5s, 300ms, 60s, 5, 100ms};
+  Supervisor sup(handle, timing);
+  sup.start_service("svc", script(dir, "crashes", "exit 3"));
+  ASSERT_TRUE(wait_until([&] { return record(handle, "svc")->restarts >= 5; }, 10s));
+  auto r = record(handle, "svc");
+  EXPECT_EQ(r->last_error.value_or(""), "exit status exit status: 3");
+  EXPECT_EQ(std::chrono::nanoseconds(restart_pause(r->restarts, timing)), r->backoff);
+  EXPECT_LE(r->backoff, std::chrono::nanoseconds(200ms)) << r->restarts << " restarts";
+}
+
 TEST(Supervisor, StoppingEndsChildrenThatIgnoreSigterm) {
   TempDir dir;
   SupervisorHandle handle;
