@@ -53,8 +53,7 @@ Result<ClonePlan> plan_clone(const gitclient::v1::CloneRequest& req) {
   if (req.url().empty()) return invalid_argument("URL is required");
   if (req.path().empty()) return invalid_argument("Path is required");
   plan.url = req.url();
-  // git runs in the destination's parent: a relative destination would land a level too deep.
-  plan.path = std::filesystem::absolute(req.path()).lexically_normal();
+  plan.path = std::filesystem::path(req.path()).lexically_normal();
   plan.depth = req.depth();
   plan.recurse_submodules = req.recurse_submodules();
   return plan;

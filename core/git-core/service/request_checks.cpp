@@ -5,6 +5,14 @@
 
 namespace ostrel::git_core::service {
 
+std::optional<grpc::Status> refuse_request_path(const std::string& path) {
+  if (path.find('\0') != std::string::npos)
+    return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "path must not contain a NUL byte");
+  if (!path.empty() && !std::filesystem::path(path).is_absolute())
+    return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "path must be absolute: " + bounded_quote(path));
+  return std::nullopt;
+}
+
 grpc::Status bounded_status(const grpc::Status& s) {
   if (s.error_message().size() <= kStatusTextLimit) return s;
   return grpc::Status(s.error_code(), bounded_quote(s.error_message(), kStatusTextLimit), s.error_details());

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "service/context.h"
@@ -32,6 +33,11 @@ inline constexpr std::size_t kStatusTextLimit = 4096;
 
 // `s` with its message cut at kStatusTextLimit (at a character, marked as cut).
 grpc::Status bounded_status(const grpc::Status& s);
+
+// Nothing when a request's folder path may name a repository folder; else INVALID_ARGUMENT. A NUL
+// would cut the path short (naming another folder), and a relative path would be read against the
+// service's own working directory. An empty path is left to the caller's own check.
+std::optional<grpc::Status> refuse_request_path(const std::string& path);
 
 struct RepoRef {
   std::string id;

@@ -3,6 +3,7 @@
 #include "ostrel/common/rpc/reply_metadata.h"
 #include "ostrel/common/rpc/status.h"
 #include "service/repository_service.h"
+#include "service/request_checks.h"
 
 namespace ostrel::git_core::service {
 
@@ -12,6 +13,9 @@ grpc::Status RepositoryServiceImpl::CloneRepo(Ctx* rpc_ctx, const CloneRequest* 
   const clone::GitCloneFollowUps follow_ups(ctx_);
   auto plan = clone::plan_clone(*req);
   if (!plan) return to_grpc_status(plan.error());
+  // Refused as OpenRepo refuses it: a relative destination would land under the service's own
+  // working folder, and one that begins with "-" would read as an option of git clone.
+  if (auto refused = refuse_request_path(req->path())) return *refused;
   // A call the caller gave up on (cancelled, or past its deadline) ends its git children at once.
   auto cloned = clone::run_clone(ctx_, follow_ups, *plan, [rpc_ctx] { return rpc_ctx && rpc_ctx->IsCancelled(); });
   if (!cloned) return to_grpc_status(cloned.error());

@@ -89,17 +89,6 @@ void register_opened_repo(ServiceContext& ctx, const std::string& path, git_repo
   collect_remotes(repo, resp);
 }
 
-// Nothing when the request path may name a repository folder; else INVALID_ARGUMENT. A NUL would
-// cut the path short (naming another folder), and a relative path would be read against the
-// service's own working directory. An empty path is left to the open, which fails on it.
-std::optional<grpc::Status> refuse_request_path(const std::string& path) {
-  if (path.find('\0') != std::string::npos)
-    return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "path must not contain a NUL byte");
-  if (!path.empty() && !std::filesystem::path(path).is_absolute())
-    return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "path must be absolute: " + bounded_quote(path));
-  return std::nullopt;
-}
-
 // The folder a repository is registered under: its working directory, so that "<tree>/.git"
 // and "<tree>" are one repository with one id; the git folder only for a bare repository.
 std::string registration_path(git_repository* repo, const std::string& opened) {

@@ -87,19 +87,31 @@ TEST(Clone, MatchesGitCloneForEachSourceKind) {
   }
 }
 
-TEST(Clone, RelativeDestinationLandsWhereItIsNamedAndKeepsItsRegisteredId) {
+// A destination is refused unless it is absolute, as OpenRepo refuses its path: a relative one
+// would land under the service's own working folder (one that begins with "-" reading like an
+// option), and nothing is cloned or registered.
+TEST(Clone, RelativeDestinationIsRefusedAndNothingIsCloned) {
   CloneFixture f;
   const fs::path old = fs::current_path();
   fs::current_path(f.dir.path);
-  std::string id;
-  auto st = f.clone(f.source.string(), "rel/clone", 1, "", &id);
+  for (const std::string path : {"rel/clone", "--template=" + (f.dir.path / "t").string(), "./here", "..", "-"}) {
+    SCOPED_TRACE(path);
+    auto st = f.clone(f.source.string(), path, 0);
+    EXPECT_EQ(st.error_code(), grpc::StatusCode::INVALID_ARGUMENT);
+    EXPECT_EQ(st.error_message().rfind("path must be absolute: ", 0), 0u) << st.error_message();
+    auto by_git = f.clone("file://" + f.source.string(), path, 1);
+    EXPECT_EQ(by_git.error_code(), grpc::StatusCode::INVALID_ARGUMENT);
+  }
   fs::current_path(old);
-  ASSERT_TRUE(st.ok()) << st.error_message();
-  EXPECT_TRUE(fs::exists(f.dir.path / "rel" / "clone" / "a.txt"));
-  EXPECT_FALSE(fs::exists(f.dir.path / "rel" / "rel"));
-  // Opening the cloned folder again answers the same id.
+  EXPECT_FALSE(fs::exists(f.dir.path / "rel"));
+  EXPECT_FALSE(fs::exists(f.dir.path / "here"));
+  EXPECT_FALSE(fs::exists(f.dir.path / ("--template=" + (f.dir.path / "t").string())));
+  EXPECT_EQ(f.clone(f.source.string(), std::string("/x\0y", 4)).error_code(), grpc::StatusCode::INVALID_ARGUMENT);
+  // An absolute destination is cloned and opened with its id.
+  std::string id;
+  ASSERT_TRUE(f.clone(f.source.string(), (f.dir.path / "abs").string(), 0, "", &id).ok());
   OpenRepoRequest open;
-  open.set_path((f.dir.path / "rel" / "clone").string());
+  open.set_path((f.dir.path / "abs").string());
   OpenRepoResponse opened;
   ASSERT_TRUE(f.svc.OpenRepo(&f.rpc_ctx, &open, &opened).ok());
   EXPECT_EQ(opened.repo_id().value(), id);
@@ -194,7 +206,6 @@ TEST(Clone, CommandArguments) {
   ASSERT_TRUE(p.ok());
   EXPECT_FALSE(p->sparse);
   EXPECT_TRUE(p->cone);
-  EXPECT_TRUE(p->path.is_absolute());
 }
 
 }  // namespace
