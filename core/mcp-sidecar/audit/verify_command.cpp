@@ -89,10 +89,12 @@ int verify_audit_command(const std::vector<std::string>& args, std::ostream& out
       ++count;
       failure_lines.push_back(number);
     };
+    // Checked against a key, a line proves nothing unless it is signed: an unsigned one fails too
+    // (a forged line, a log whose signatures were stripped).
     switch (check) {
       case SignatureCheck::kValid: in_place ? void(++verified) : fail(failed); break;
       case SignatureCheck::kInvalid: fail(failed); break;
-      case SignatureCheck::kUnsigned: in_place ? void(++unsigned_lines) : fail(failed); break;
+      case SignatureCheck::kUnsigned: in_place ? fail(unsigned_lines) : fail(failed); break;
       default: fail(malformed); break;
     }
   }
@@ -105,7 +107,19 @@ int verify_audit_command(const std::vector<std::string>& args, std::ostream& out
     for (std::size_t i = 0; i < failure_lines.size(); ++i) out << (i ? ", " : "") << failure_lines[i];
     out << "]\n";
   }
-  return failed > 0 || malformed > 0 ? 3 : 0;
+  const bool proven = verified > 0 && failure_lines.empty();
+  if (proven) {
+    out << "result: verified\n";
+  } else if (verified + failed + unsigned_lines + malformed == 0) {
+    out << "result: not verified: the log holds no audit line\n";
+  } else if (unsigned_lines > 0 && verified + failed + malformed == 0) {
+    out << "result: not verified: the log is unsigned (it was written without a signing key; set "
+           "OSTREL_MCP_AUDIT_SIGN_KEY for the sidecar to sign it)\n";
+  } else {
+    out << "result: not verified: " << failure_lines.size() << " of " << verified + failure_lines.size()
+        << " lines are altered, out of place, unsigned or unreadable\n";
+  }
+  return proven ? 0 : 3;
 }
 
 }  // namespace ostrel::mcp_sidecar::audit

@@ -102,7 +102,7 @@ TEST_F(SignedAudit, EachLineVerifiesWithOpensslAndVerifyAudit) {
   EXPECT_EQ(json::parse(lines[2])["summary"], "MCP tool unknown was blocked: Invalid params");
 
   auto verified = verify_audit({log.string(), "--pubkey", pub.string()});
-  EXPECT_EQ(verified.out, "verified: 3\nfailed:   0\nunsigned: 0\nmalformed: 0\n");
+  EXPECT_EQ(verified.out, "verified: 3\nfailed:   0\nunsigned: 0\nmalformed: 0\nresult: verified\n");
   EXPECT_EQ(verified.exit_code, 0);
 
   // Lines of a log written before lines were chained are checked one by one: a line signed by
@@ -122,7 +122,9 @@ TEST_F(SignedAudit, EachLineVerifiesWithOpensslAndVerifyAudit) {
                              "\n\nnot json\n" +
                              renamed.dump() + "\n" + changed.dump() + "\n");
   auto mixed = verify_audit({"--pubkey", pub.string(), log.string()});
-  EXPECT_EQ(mixed.out, "verified: 2\nfailed:   1\nunsigned: 1\nmalformed: 1\nfailure_lines: [4, 6]\n");
+  EXPECT_EQ(mixed.out,
+            "verified: 2\nfailed:   1\nunsigned: 1\nmalformed: 1\nfailure_lines: [2, 4, 6]\n"
+            "result: not verified: 3 of 5 lines are altered, out of place, unsigned or unreadable\n");
   EXPECT_EQ(mixed.exit_code, 3);
 }
 
@@ -163,34 +165,45 @@ TEST_F(SignedAudit, VerifyAuditReportsEveryBreakOfTheChain) {
     std::string report;
   };
   const std::vector<Case> cases = {
-      {"intact", {l[0], l[1], l[2], l[3], l[4]}, "verified: 5\nfailed:   0\nunsigned: 0\nmalformed: 0\n"},
+      {"intact",
+       {l[0], l[1], l[2], l[3], l[4]},
+       "verified: 5\nfailed:   0\nunsigned: 0\nmalformed: 0\nresult: verified\n"},
       {"first line deleted",
        {l[1], l[2], l[3], l[4]},
-       "verified: 3\nfailed:   1\nunsigned: 0\nmalformed: 0\nfailure_lines: [1]\n"},
+       "verified: 3\nfailed:   1\nunsigned: 0\nmalformed: 0\nfailure_lines: [1]\n"
+       "result: not verified: 1 of 4 lines are altered, out of place, unsigned or unreadable\n"},
       {"middle line deleted",
        {l[0], l[1], l[3], l[4]},
-       "verified: 3\nfailed:   1\nunsigned: 0\nmalformed: 0\nfailure_lines: [3]\n"},
+       "verified: 3\nfailed:   1\nunsigned: 0\nmalformed: 0\nfailure_lines: [3]\n"
+       "result: not verified: 1 of 4 lines are altered, out of place, unsigned or unreadable\n"},
       {"line replayed at once",
        {l[0], l[1], l[1], l[2], l[3], l[4]},
-       "verified: 5\nfailed:   1\nunsigned: 0\nmalformed: 0\nfailure_lines: [3]\n"},
+       "verified: 5\nfailed:   1\nunsigned: 0\nmalformed: 0\nfailure_lines: [3]\n"
+       "result: not verified: 1 of 6 lines are altered, out of place, unsigned or unreadable\n"},
       {"line replayed at the end",
        {l[0], l[1], l[2], l[3], l[4], l[1]},
-       "verified: 5\nfailed:   1\nunsigned: 0\nmalformed: 0\nfailure_lines: [6]\n"},
+       "verified: 5\nfailed:   1\nunsigned: 0\nmalformed: 0\nfailure_lines: [6]\n"
+       "result: not verified: 1 of 6 lines are altered, out of place, unsigned or unreadable\n"},
       {"two lines swapped",
        {l[0], l[2], l[1], l[3], l[4]},
-       "verified: 2\nfailed:   3\nunsigned: 0\nmalformed: 0\nfailure_lines: [2, 3, 4]\n"},
+       "verified: 2\nfailed:   3\nunsigned: 0\nmalformed: 0\nfailure_lines: [2, 3, 4]\n"
+       "result: not verified: 3 of 5 lines are altered, out of place, unsigned or unreadable\n"},
       {"line edited, signature removed",
        {l[0], l[1], stripped(l[2], true), l[3], l[4]},
-       "verified: 3\nfailed:   2\nunsigned: 0\nmalformed: 0\nfailure_lines: [3, 4]\n"},
+       "verified: 3\nfailed:   2\nunsigned: 0\nmalformed: 0\nfailure_lines: [3, 4]\n"
+       "result: not verified: 2 of 5 lines are altered, out of place, unsigned or unreadable\n"},
       {"line edited, signature and chain removed",
        {l[0], l[1], stripped(l[2], false), l[3], l[4]},
-       "verified: 3\nfailed:   2\nunsigned: 0\nmalformed: 0\nfailure_lines: [3, 4]\n"},
+       "verified: 3\nfailed:   2\nunsigned: 0\nmalformed: 0\nfailure_lines: [3, 4]\n"
+       "result: not verified: 2 of 5 lines are altered, out of place, unsigned or unreadable\n"},
       {"unsigned line added",
        {l[0], l[1], R"({"event_type":"tool_call"})", l[2], l[3], l[4]},
-       "verified: 4\nfailed:   2\nunsigned: 0\nmalformed: 0\nfailure_lines: [3, 4]\n"},
+       "verified: 4\nfailed:   2\nunsigned: 0\nmalformed: 0\nfailure_lines: [3, 4]\n"
+       "result: not verified: 2 of 6 lines are altered, out of place, unsigned or unreadable\n"},
       {"line unreadable",
        {l[0], l[1], "not json", l[3], l[4]},
-       "verified: 3\nfailed:   1\nunsigned: 0\nmalformed: 1\nfailure_lines: [3, 4]\n"},
+       "verified: 3\nfailed:   1\nunsigned: 0\nmalformed: 1\nfailure_lines: [3, 4]\n"
+       "result: not verified: 2 of 5 lines are altered, out of place, unsigned or unreadable\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -200,6 +213,72 @@ TEST_F(SignedAudit, VerifyAuditReportsEveryBreakOfTheChain) {
     auto result = verify_audit({log.string(), "--pubkey", pub.string()});
     EXPECT_EQ(result.out, c.report);
     EXPECT_EQ(result.exit_code, c.report.find("failure_lines") == std::string::npos ? 0 : 3);
+  }
+}
+
+// Checked against a key, only a log whose every line is signed and in place verifies: a log that
+// was emptied, replaced by a forged unsigned line, stripped of its signatures or altered is not
+// verified (status 3) and the answer says why; a log the sidecar wrote without a key says that it
+// is unsigned.
+TEST_F(SignedAudit, OnlyAWhollySignedLogVerifies) {
+  const std::string call =
+      R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"repo.status","arguments":{}}})"
+      "\n";
+  ASSERT_EQ(run_sidecar({{},
+                         {{"OSTREL_MCP_AUDIT_LOG", log.string()}, {"OSTREL_MCP_AUDIT_SIGN_KEY", key.string()}},
+                         call + call + call})
+                .exit_code,
+            0);
+  const std::vector<std::string> l = log_lines();
+  ASSERT_EQ(l.size(), 3u);
+  const std::filesystem::path plain_log = dir.path / "plain.jsonl";
+  ASSERT_EQ(run_sidecar({{}, {{"OSTREL_MCP_AUDIT_LOG", plain_log.string()}}, call + call}).exit_code, 0);
+  const std::string unsigned_log = *read_file(plain_log);
+  auto strip = [](const std::string& line, bool keep_chain) {
+    json e = json::parse(line);
+    e.erase("signature");
+    e.erase("signatureKeyId");
+    if (!keep_chain) {
+      e.erase("seq");
+      e.erase("prev_signature");
+    }
+    return e.dump();
+  };
+  json altered = json::parse(l[1]);
+  altered["result"] = "success";
+  const std::string forged = json{{"event_type", "tool_call"}, {"result", "success"}, {"timestamp", 1}}.dump();
+  struct Case {
+    const char* name;
+    std::string text;
+    int status;
+    std::string result;
+  };
+  const std::string unsigned_text =
+      "result: not verified: the log is unsigned (it was written without a signing key; set "
+      "OSTREL_MCP_AUDIT_SIGN_KEY for the sidecar to sign it)\n";
+  const std::vector<Case> cases = {
+      {"wholly signed", l[0] + "\n" + l[1] + "\n" + l[2] + "\n", 0, "result: verified\n"},
+      {"emptied", "", 3, "result: not verified: the log holds no audit line\n"},
+      {"blank lines only", "\n  \n", 3, "result: not verified: the log holds no audit line\n"},
+      {"replaced by one forged unsigned line", forged + "\n", 3, unsigned_text},
+      {"signatures stripped", strip(l[0], true) + "\n" + strip(l[1], true) + "\n" + strip(l[2], true) + "\n", 3,
+       "result: not verified: 3 of 3 lines are altered, out of place, unsigned or unreadable\n"},
+      {"signatures and chain stripped",
+       strip(l[0], false) + "\n" + strip(l[1], false) + "\n" + strip(l[2], false) + "\n", 3, unsigned_text},
+      {"written without a key", unsigned_log, 3, unsigned_text},
+      {"one line altered", l[0] + "\n" + altered.dump() + "\n" + l[2] + "\n", 3,
+       "result: not verified: 2 of 3 lines are altered, out of place, unsigned or unreadable\n"},
+      {"a forged unsigned line before signed ones", forged + "\n" + l[0] + "\n" + l[1] + "\n" + l[2] + "\n", 3,
+       "result: not verified: 1 of 4 lines are altered, out of place, unsigned or unreadable\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file_atomic(log, c.text);
+    auto result = verify_audit({log.string(), "--pubkey", pub.string()});
+    EXPECT_EQ(result.exit_code, c.status) << result.out;
+    ASSERT_GE(result.out.size(), c.result.size()) << result.out;
+    EXPECT_EQ(result.out.substr(result.out.size() - c.result.size()), c.result) << result.out;
+    EXPECT_EQ(result.err, "");
   }
 }
 
@@ -225,18 +304,19 @@ TEST_F(SignedAudit, OldLogIsContinuedByAChain) {
   }
   write_file_atomic(log, old_log);
   EXPECT_EQ(verify_audit({log.string(), "--pubkey", pub.string()}).out,
-            "verified: 2\nfailed:   0\nunsigned: 0\nmalformed: 0\n");
+            "verified: 2\nfailed:   0\nunsigned: 0\nmalformed: 0\nresult: verified\n");
   ASSERT_EQ(run_sidecar({{}, env, call}).exit_code, 0);
   auto lines = log_lines();
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(json::parse(lines[2])["seq"], 1);
   EXPECT_EQ(json::parse(lines[2])["prev_signature"], json::parse(lines[1])["signature"]);
   EXPECT_EQ(verify_audit({log.string(), "--pubkey", pub.string()}).out,
-            "verified: 3\nfailed:   0\nunsigned: 0\nmalformed: 0\n");
+            "verified: 3\nfailed:   0\nunsigned: 0\nmalformed: 0\nresult: verified\n");
   // Once the chain has started, an old-format line after it is out of place.
   write_file_atomic(log, old_log + lines[2] + "\n" + old_log.substr(0, old_log.find('\n') + 1));
   EXPECT_EQ(verify_audit({log.string(), "--pubkey", pub.string()}).out,
-            "verified: 3\nfailed:   1\nunsigned: 0\nmalformed: 0\nfailure_lines: [4]\n");
+            "verified: 3\nfailed:   1\nunsigned: 0\nmalformed: 0\nfailure_lines: [4]\n"
+            "result: not verified: 1 of 4 lines are altered, out of place, unsigned or unreadable\n");
 }
 
 // Sidecars of several agent hosts appending to one log at once extend one chain.
@@ -254,7 +334,7 @@ TEST_F(SignedAudit, SidecarsSharingTheLogKeepOneChain) {
   for (auto& r : runs) EXPECT_EQ(r.get().exit_code, 0);
   EXPECT_EQ(log_lines().size(), 160u);
   auto result = verify_audit({log.string(), "--pubkey", pub.string()});
-  EXPECT_EQ(result.out, "verified: 160\nfailed:   0\nunsigned: 0\nmalformed: 0\n");
+  EXPECT_EQ(result.out, "verified: 160\nfailed:   0\nunsigned: 0\nmalformed: 0\nresult: verified\n");
 }
 
 TEST_F(SignedAudit, VerifyAuditCommandLine) {
@@ -276,7 +356,7 @@ TEST_F(SignedAudit, VerifyAuditCommandLine) {
       {{(dir.path / "none").string(), "--pubkey", pub.string()},
        2,
        "verify-audit: cannot read " + (dir.path / "none").string() + ": "},
-      {{log.string(), "--pubkey", pub.string()}, 0, ""},
+      {{log.string(), "--pubkey", pub.string()}, 3, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -286,7 +366,8 @@ TEST_F(SignedAudit, VerifyAuditCommandLine) {
     if (c.status == 2) { EXPECT_EQ(result.out, ""); }
   }
   EXPECT_EQ(verify_audit({log.string(), "--pubkey", pub.string()}).out,
-            "verified: 0\nfailed:   0\nunsigned: 0\nmalformed: 0\n");
+            "verified: 0\nfailed:   0\nunsigned: 0\nmalformed: 0\n"
+            "result: not verified: the log holds no audit line\n");
 }
 
 TEST(AuditCanonical, FingerprintVectorsAndSignatureOutcomes) {
