@@ -155,6 +155,87 @@ JsonRpcError invalid_params_error(std::string details) {
   return {-32602, "Invalid params", json{{"details", std::move(details)}}};
 }
 
+namespace {
+
+// Finds the top-level "id" without building the message, so that a text nested far too deep (the
+// reader keeps its own stack, not ours) or cut short still gives it. A value counts once the next
+// token began, which shows that the value itself was complete.
+class IdFinder : public nlohmann::json_sax<json> {
+ public:
+  bool null() override { return value(json(nullptr)); }
+  bool boolean(bool v) override { return value(json(v)); }
+  bool number_integer(number_integer_t v) override { return value(json(v)); }
+  bool number_unsigned(number_unsigned_t v) override { return value(json(v)); }
+  bool number_float(number_float_t v, const string_t&) override { return value(json(v)); }
+  bool string(string_t& v) override { return value(json(v)); }
+  bool binary(binary_t&) override { return value(json()); }
+  bool start_object(std::size_t) override {
+    next_token();
+    if (depth_ == 0) object_root_ = true;
+    ++depth_;
+    return true;
+  }
+  bool end_object() override {
+    next_token();
+    --depth_;
+    return true;
+  }
+  bool start_array(std::size_t) override {
+    next_token();
+    ++depth_;
+    return object_root_;
+  }
+  bool end_array() override {
+    next_token();
+    --depth_;
+    return true;
+  }
+  bool key(string_t& k) override {
+    next_token();
+    id_key_ = depth_ == 1 && k == "id";
+    if (id_key_ && ++id_keys_ > 1) found_.reset();
+    return id_keys_ <= 1;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    pending_.reset();
+    return false;
+  }
+
+  std::optional<json> found() {
+    next_token();  // a value that ended the text whole
+    return id_keys_ == 1 ? found_ : std::nullopt;
+  }
+
+ private:
+  void next_token() {
+    if (pending_) found_ = std::move(pending_);
+    pending_.reset();
+  }
+  bool value(json v) {
+    next_token();
+    if (depth_ == 0) return false;  // a scalar message has no id
+    if (depth_ == 1 && id_key_) pending_ = std::move(v);
+    id_key_ = false;
+    return true;
+  }
+
+  int depth_ = 0;
+  bool object_root_ = false;
+  bool id_key_ = false;
+  int id_keys_ = 0;
+  std::optional<json> pending_;
+  std::optional<json> found_;
+};
+
+}  // namespace
+
+std::optional<json> readable_id(std::string_view text) {
+  IdFinder finder;
+  const bool whole = json::sax_parse(text.begin(), text.end(), &finder, json::input_format_t::json, true);
+  (void)whole;
+  return finder.found();
+}
+
 std::variant<JsonRpcRequest, ParseFailure> read_request(std::string_view text) {
   // First the whole text as JSON, so a syntax error anywhere wins over a misfit member; then the
   // request reading, which places its problems.

@@ -43,6 +43,12 @@ struct ParseFailure {
 // reader's position appended where it stopped.
 std::variant<JsonRpcRequest, ParseFailure> read_request(std::string_view text);
 
+// The top-level "id" of a message that could not be read as a request, when it can still be read
+// there: a text, a number, a boolean or null given once, in a top-level object, and complete
+// before any point where the text stops being JSON (a head cut from an oversized message, a
+// nesting too deep, a member of the wrong type). Nothing otherwise.
+std::optional<nlohmann::json> readable_id(std::string_view text);
+
 struct JsonRpcResponse {
   nlohmann::json id;  // null when there is no id to echo
   std::optional<nlohmann::json> result;

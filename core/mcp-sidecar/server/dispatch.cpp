@@ -44,7 +44,9 @@ JsonRpcResponse tools_call(const Settings& settings, json id, const json& params
 
 }  // namespace
 
-std::string request_too_large_answer() { return error_answer(nullptr, {-32600, "Request too large", std::nullopt}); }
+std::string request_too_large_answer(std::string_view head) {
+  return error_answer(protocol::readable_id(head).value_or(nullptr), {-32600, "Request too large", std::nullopt});
+}
 
 std::optional<std::string> handle_frame(const Settings& settings, std::string_view body) {
   auto read = protocol::read_request(body);
@@ -52,7 +54,10 @@ std::optional<std::string> handle_frame(const Settings& settings, std::string_vi
     if (failure->syntax)
       return error_answer(nullptr, {-32700, "Parse error", json{{"details", lossy_utf8(failure->details)}}});
     if (failure->batch) return error_answer(nullptr, {-32600, "Batch requests are not supported", std::nullopt});
-    return error_answer(nullptr, {-32600, "Invalid request", json{{"details", lossy_utf8(failure->details)}}});
+    // The request is refused, but its id is answered wherever it can be read, so that the client
+    // matches the answer instead of waiting for one.
+    return error_answer(protocol::readable_id(body).value_or(nullptr),
+                        {-32600, "Invalid request", json{{"details", lossy_utf8(failure->details)}}});
   }
   auto& request = std::get<protocol::JsonRpcRequest>(read);
   // Notifications get no answer; an explicit null id is a request and is answered.

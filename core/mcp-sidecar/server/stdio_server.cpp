@@ -4,6 +4,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -27,7 +28,8 @@ class InputReader {
 
   enum class Line { kLine, kTooLong, kEnd };
 
-  // A line without its terminator; a line longer than `limit` is consumed without being kept.
+  // A line without its terminator; a line longer than `limit` is consumed, only its first
+  // kOversizedHeadBytes kept.
   Line read_line(std::string& line, std::size_t limit) {
     line.clear();
     bool too_long = false;
@@ -41,7 +43,7 @@ class InputReader {
       if (!too_long) {
         if (line.size() + take > limit) {
           too_long = true;
-          line.clear();
+          line.resize(std::min(line.size(), kOversizedHeadBytes));
           line.shrink_to_fit();
         } else {
           line.append(start, take);
@@ -55,12 +57,12 @@ class InputReader {
     }
   }
 
-  // Exactly n bytes into `out` (or dropped when out is null); false when the input ends first.
-  bool read_exact(std::size_t n, std::string* out) {
+  // Exactly n bytes, the first `keep` of them into `out`; false when the input ends first.
+  bool read_exact(std::size_t n, std::string& out, std::size_t keep) {
     while (n > 0) {
       if (pos_ == len_ && !fill()) return false;
       const std::size_t take = std::min(n, len_ - pos_);
-      if (out) out->append(buf_ + pos_, take);
+      if (out.size() < keep) out.append(buf_ + pos_, std::min(take, keep - out.size()));
       pos_ += take;
       n -= take;
     }
@@ -133,7 +135,7 @@ std::optional<std::string> run_stdio(const Settings& settings, int in_fd, int ou
       if (kind == InputReader::Line::kEnd) return std::nullopt;
       std::optional<std::string> answer;
       if (kind == InputReader::Line::kTooLong) {
-        answer = request_too_large_answer();
+        answer = request_too_large_answer(line);
       } else if (!is_valid_utf8(line)) {
         answer = handle_frame(settings, line);  // the JSON parser words the bad byte as a parse error
       } else {
@@ -154,12 +156,12 @@ std::optional<std::string> run_stdio(const Settings& settings, int in_fd, int ou
             if (line.starts_with(kHeader)) length = content_length(line);
           }
           if (ended) return std::nullopt;  // an unfinished header block is dropped
+          body.clear();
           if (length > kMaxMessageBytes) {
-            if (!input.read_exact(length, nullptr)) throw IoError{"failed to fill whole buffer"};
-            answer = request_too_large_answer();
+            if (!input.read_exact(length, body, kOversizedHeadBytes)) throw IoError{"failed to fill whole buffer"};
+            answer = request_too_large_answer(body);
           } else {
-            body.clear();
-            if (!input.read_exact(length, &body)) throw IoError{"failed to fill whole buffer"};
+            if (!input.read_exact(length, body, length)) throw IoError{"failed to fill whole buffer"};
             answer = handle_frame(settings, body);
           }
         } else {

@@ -102,6 +102,52 @@ TEST(StdioTransport, AnswersEveryFramingFormOnLines) {
   }
 }
 
+// A message that is refused as a request still gets its own id back wherever the id can be read,
+// so the client matches the error instead of waiting for an answer; only an id that cannot be
+// told (repeated, not reached, not JSON) is answered as null.
+TEST(StdioTransport, RefusedRequestsAreAnsweredWithTheirReadableId) {
+  auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  const std::string huge(17u << 20, 'x');
+  struct IdCase {
+    const char* name;
+    std::string input;
+    json id;
+    int code;
+    std::string message;
+  };
+  const std::vector<IdCase> cases = {
+      {"method given as a number", R"({"jsonrpc":"2.0","id":7,"method":5})", 7, -32600, "Invalid request"},
+      {"method given as a number before a text id", R"({"method":5,"jsonrpc":"2.0","id":"abc"})", "abc", -32600,
+       "Invalid request"},
+      {"method missing", R"({"jsonrpc":"2.0","id":13})", 13, -32600, "Invalid request"},
+      {"nested past 256", R"({"jsonrpc":"2.0","id":8,"method":"tools/call","params":)" + nested(300) + "}", 8, -32600,
+       "Invalid request"},
+      {"nested 100000 deep before the id",
+       R"({"jsonrpc":"2.0","params":)" + nested(100000) + R"(,"id":14,"method":"ping"})", 14, -32600,
+       "Invalid request"},
+      {"oversized line", R"({"jsonrpc":"2.0","id":11,"method":"tools/call","params":{"x":")" + huge + R"("}})", 11,
+       -32600, "Request too large"},
+      {"oversized body", framed(R"({"jsonrpc":"2.0","id":"big","method":"ping","params":")" + huge + R"("})"), "big",
+       -32600, "Request too large"},
+      {"oversized with the id past what is kept", R"({"jsonrpc":"2.0","params":")" + huge + R"(","id":15})", nullptr,
+       -32600, "Request too large"},
+      {"id repeated", R"({"jsonrpc":"2.0","id":1,"id":2,"method":"ping"})", nullptr, -32600, "Invalid request"},
+      {"not JSON", R"({"jsonrpc":"2.0","id":16,)", nullptr, -32700, "Parse error"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ostrel::testing::TempDir dir;
+    auto result = run_sidecar({{}, {{"OSTREL_RUN_DIR", dir.path.string()}}, c.input + "\n" + kPing + "\n"});
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    auto answers = answer_lines(result.out);
+    ASSERT_EQ(answers.size(), 2u) << result.out.substr(0, 2000);
+    EXPECT_EQ(answers[0]["id"], c.id) << answers[0];
+    EXPECT_EQ(answers[0]["error"]["code"], c.code) << answers[0];
+    EXPECT_EQ(answers[0]["error"]["message"], c.message) << answers[0];
+    EXPECT_EQ(answers[1]["id"], 9);
+  }
+}
+
 TEST(StdioTransport, WritesTheFixedLayout) {
   ostrel::testing::TempDir dir;
   auto result = run_sidecar({{},
