@@ -32,8 +32,12 @@ grpc::Status RepositoryServiceImpl::GetTreeList(Ctx*, const TreeListRequest* req
     if (!repo) return {grpc::StatusCode::INTERNAL, libgit2_error_text(err)};
     git_object* raw = nullptr;
     int rc = git_revparse_single(&raw, repo->get(), revision.c_str());
-    // libgit2 quotes the revision it could not find.
-    if (rc != 0) return {grpc::StatusCode::INTERNAL, bounded_quote(libgit2_error_text(last_libgit2_error(rc)), 1024)};
+    // libgit2 quotes the revision it could not find. A text that is no revision at all (an empty
+    // one among them) is the caller's mistake, not the service's.
+    if (rc != 0) {
+      const auto code = rc == GIT_EINVALIDSPEC ? grpc::StatusCode::INVALID_ARGUMENT : grpc::StatusCode::INTERNAL;
+      return {code, bounded_quote(libgit2_error_text(last_libgit2_error(rc)), 1024)};
+    }
     ObjectPtr obj(raw);
     git_object* peeled = nullptr;
     rc = git_object_peel(&peeled, obj.get(), GIT_OBJECT_COMMIT);

@@ -94,7 +94,8 @@ TEST(Clone, RelativeDestinationIsRefusedAndNothingIsCloned) {
   CloneFixture f;
   const fs::path old = fs::current_path();
   fs::current_path(f.dir.path);
-  for (const std::string path : {"rel/clone", "--template=" + (f.dir.path / "t").string(), "./here", "..", "-"}) {
+  for (const std::string& path :
+       std::vector<std::string>{"rel/clone", "--template=" + (f.dir.path / "t").string(), "./here", "..", "-"}) {
     SCOPED_TRACE(path);
     auto st = f.clone(f.source.string(), path, 0);
     EXPECT_EQ(st.error_code(), grpc::StatusCode::INVALID_ARGUMENT);
