@@ -18,7 +18,8 @@ using namespace ostrel::git_core::testing;
 
 namespace {
 
-constexpr char kInvalidRequestsToken[] = "invalid-requests-token";
+// The token the other tests of this program give their services: clients read it once a process.
+constexpr char kInvalidRequestsToken[] = "frame-test-token";
 
 // The git service binary on a loopback port, with its own run directory.
 struct GitCoreUnderTest {
@@ -87,7 +88,8 @@ TEST_F(InvalidRequests, DecodableButInvalidIsInvalidArgumentUndecodableStaysInte
   };
   const std::string kTree = "/gitclient.v1.RepositoryService/GetTreeList";
   const std::vector<Case> cases = {
-      {"empty revision", kTree, tree_list(""), grpc::StatusCode::INVALID_ARGUMENT, "failed to parse revision specifier"},
+      {"empty revision", kTree, tree_list(""), grpc::StatusCode::INVALID_ARGUMENT,
+       "failed to parse revision specifier"},
       {"revision that is no revision", kTree, tree_list("HEAD@{"), grpc::StatusCode::INVALID_ARGUMENT,
        "failed to parse revision specifier"},
       {"no repository", kTree, gitclient::v1::TreeListRequest().SerializeAsString(), grpc::StatusCode::INVALID_ARGUMENT,

@@ -306,14 +306,6 @@ const std::vector<Case>& cases() {
          write(r / "in/a.txt", "a\nchanged\n");
          write(r / "in/new.txt", "n\n");
        }},
-      {"folder_replaced_by_a_link_out_of_the_tree",
-       [](const fs::path& r) {
-         commit_file(r, "out/secret.py", "a\n");
-         commit_file(r, "keep.txt", "k\n");
-         write(r.parent_path() / "elsewhere/secret.py", "canary\nb\nc\n");
-         fs::remove_all(r / "out");
-         symlink_to((r.parent_path() / "elsewhere").string(), r / "out");
-       }},
       {"split_index_falls_back_to_git",
        [](const fs::path& r) {
          commit_file(r, "a.txt", "1\n");

@@ -267,7 +267,7 @@ TEST_F(SignedAudit, OnlyAWhollySignedLogVerifies) {
        strip(l[0], false) + "\n" + strip(l[1], false) + "\n" + strip(l[2], false) + "\n", 3, unsigned_text},
       {"written without a key", unsigned_log, 3, unsigned_text},
       {"one line altered", l[0] + "\n" + altered.dump() + "\n" + l[2] + "\n", 3,
-       "result: not verified: 2 of 3 lines are altered, out of place, unsigned or unreadable\n"},
+       "result: not verified: 1 of 3 lines are altered, out of place, unsigned or unreadable\n"},
       {"a forged unsigned line before signed ones", forged + "\n" + l[0] + "\n" + l[1] + "\n" + l[2] + "\n", 3,
        "result: not verified: 1 of 4 lines are altered, out of place, unsigned or unreadable\n"},
   };

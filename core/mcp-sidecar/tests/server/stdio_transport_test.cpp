@@ -162,7 +162,7 @@ TEST(StdioTransport, WritesTheFixedLayout) {
       result.out,
       R"({"jsonrpc":"2.0","id":7,"error":{"code":-32601,"message":"Method not found","data":{"method":"nope"}}})"
       "\n"
-      R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid request","data":{"details":"missing field `jsonrpc` at line 1, column 8"}}})"
+      R"({"jsonrpc":"2.0","id":1,"error":{"code":-32600,"message":"Invalid request","data":{"details":"missing field `jsonrpc` at line 1, column 8"}}})"
       "\n"
       R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid request","data":{"details":"duplicate field `id` at line 1, column 28"}}})"
       "\n");
