@@ -103,7 +103,13 @@ describe('titles, closing labels and boxes by scenario and action', () => {
     ['a summary that is the full name', 'refs/heads/feature', 'refs/heads/feature', 'feature'],
     ['a summary that says more', 'refs/heads/feature', 'Add the widget', 'feature Add the widget'],
   ])('names the target once: %s', (_name, targetRef, targetSummary, shown) => {
-    const spec = buildActionRecovery({ action: 'merge', error: 'CONFLICT (content): Merge conflict in a.txt', currentRef: 'refs/heads/main', targetRef, targetSummary });
+    const spec = buildActionRecovery({
+      action: 'merge',
+      error: 'CONFLICT (content): Merge conflict in a.txt',
+      currentRef: 'refs/heads/main',
+      targetRef,
+      targetSummary,
+    });
     expect(spec.details.find((row) => row.label === 'Target')?.value).toBe(shown);
   });
 });
