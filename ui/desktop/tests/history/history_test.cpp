@@ -214,8 +214,8 @@ TEST_F(HistoryCommands, CommitDetailsReflogTreeAndDistributionAgreeWithGit) {
   EXPECT_EQ(answered, expected);
   EXPECT_EQ(details.result["filesTotal"], expected.size());
   // A window of the list, as the page asks for it while scrolling: from an offset, so many.
-  Reply window = s.call("rpc_commit_details",
-                        Json{{"repoId", vid}, {"commitSha", "HEAD"}, {"filesOffset", 1}, {"filesLimit", 1}});
+  Reply window =
+      s.call("rpc_commit_details", Json{{"repoId", vid}, {"commitSha", "HEAD"}, {"filesOffset", 1}, {"filesLimit", 1}});
   ASSERT_TRUE(window.ok()) << *window.error;
   ASSERT_EQ(window.result["files"].size(), 1u);
   EXPECT_EQ(window.result["files"][0], details.result["files"][1]);
