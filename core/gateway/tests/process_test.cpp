@@ -404,9 +404,9 @@ TEST(GatewayProcess, HugeCommitDetailsReachAStockClientWhole) {
   constexpr int kFiles = 100000;
   std::string stream;
   for (int round = 0; round < 2; ++round) {
-    stream +=
-        "commit refs/heads/main\ncommitter c <c@c> " + std::to_string(1000000000 + round) + " +0000\ndata 5\nhuge\n";
-    if (round == 1) stream += "from refs/heads/main^0\n";
+    stream += "commit refs/heads/main\nmark :" + std::to_string(round + 1) + "\ncommitter c <c@c> " +
+              std::to_string(1000000000 + round) + " +0000\ndata 5\nhuge\n";
+    if (round == 1) stream += "from :1\n";
     for (int i = 0; i < kFiles; ++i) {
       std::string body = "line " + std::to_string(i) + "\n" + (round ? "edited\nadded\n" : "kept\n");
       stream += "M 644 inline d" + std::to_string(i % 100) + "/f" + std::to_string(i) + ".c\ndata " +

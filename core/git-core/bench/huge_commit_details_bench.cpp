@@ -22,10 +22,11 @@ using namespace ostrel::git_core;
 namespace fs = std::filesystem;
 using ostrel::testing::median;
 using ostrel::testing::time_ms;
+namespace fx = ostrel::git_core::testing;
 
 int main(int argc, char** argv) {
   spdlog::set_level(spdlog::level::warn);
-  testing::TempDir dir, run;
+  fx::TempDir dir, run;
   fs::path repo;
   int runs = 5;
   if (argc > 1 && fs::is_directory(argv[1])) {
@@ -35,11 +36,12 @@ int main(int argc, char** argv) {
     const int files = argc > 1 ? std::atoi(argv[1]) : 100000;
     if (argc > 2) runs = std::atoi(argv[2]);
     repo = dir.path / "huge";
-    testing::init_repo(repo);
+    fx::init_repo(repo);
     std::string s;
     for (int round = 0; round < 2; ++round) {
-      s += "commit refs/heads/main\ncommitter b <b@b> " + std::to_string(1000000000 + round) + " +0000\ndata 5\nhuge\n";
-      if (round == 1) s += "from refs/heads/main^0\n";
+      s += "commit refs/heads/main\nmark :" + std::to_string(round + 1) + "\ncommitter b <b@b> " +
+           std::to_string(1000000000 + round) + " +0000\ndata 5\nhuge\n";
+      if (round == 1) s += "from :1\n";
       for (int i = 0; i < files; ++i) {
         const std::string body = "line one " + std::to_string(i) + "\n" +
                                  (round ? "line 2 changed\nline three\nadded\n" : "line two\nline three\n");
@@ -48,10 +50,10 @@ int main(int argc, char** argv) {
       }
       if (round == 1) s += "M 644 inline extra/new.txt\ndata 4\nnew\n\n";
     }
-    testing::git(repo, {"fast-import", "--quiet"}, s);
-    testing::git(repo, {"checkout", "-q", "-f", "main"});
+    fx::git(repo, {"fast-import", "--quiet"}, s);
+    fx::git(repo, {"checkout", "-q", "-f", "main"});
   }
-  const std::string head = testing::git(repo, {"rev-parse", "HEAD"}).substr(0, 40);
+  const std::string head = fx::git(repo, {"rev-parse", "HEAD"}).substr(0, 40);
 
   ServiceContext ctx;
   init_context(ctx, run.path);
@@ -90,7 +92,7 @@ int main(int argc, char** argv) {
     v1::CommitDetailsResponse r;
     window(0, &r);
   };
-  auto theirs = [&] { testing::git(repo, {"show", "--numstat", "--format=%H%n%an%n%cn%n%B", head}); };
+  auto theirs = [&] { fx::git(repo, {"show", "--numstat", "--format=%H%n%an%n%cn%n%B", head}); };
   whole();
   theirs();
   std::vector<double> a, b, f;
