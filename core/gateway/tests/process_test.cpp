@@ -390,6 +390,59 @@ std::set<std::string> lines_of(const std::string& text) {
   return out;
 }
 
+// A commit of 100,001 changed files read by the independent client at its default 4 MiB message
+// limit: no reply outgrows it, and the windows together are git's numstat of the commit.
+TEST(GatewayProcess, HugeCommitDetailsReachAStockClientWhole) {
+  const std::string js_dir = env_or_empty("OSTREL_GATEWAY_JS_DIR");
+  if (!std::filesystem::exists(std::filesystem::path(js_dir) / "node_modules" / "@grpc" / "grpc-js"))
+    GTEST_SKIP() << "npm packages not installed in " << js_dir << " (scripts/setup.sh runs npm ci)";
+  Stack s({{"ostrel-git-core", env_or_empty("OSTREL_GIT_CORE_BIN")}});
+  auto repo = s.dir.path / "huge";
+  std::filesystem::create_directories(repo);
+  git(repo, {"init", "-q", "-b", "main"});
+  // Every file of a wide tree edited, and one added: 100,001 changed files.
+  constexpr int kFiles = 100000;
+  std::string stream;
+  for (int round = 0; round < 2; ++round) {
+    stream += "commit refs/heads/main\nmark :" + std::to_string(round + 1) + "\ncommitter c <c@c> " +
+              std::to_string(1000000000 + round) + " +0000\ndata 5\nhuge\n";
+    if (round == 1) stream += "from :1\n";
+    for (int i = 0; i < kFiles; ++i) {
+      std::string body = "line " + std::to_string(i) + "\n" + (round ? "edited\nadded\n" : "kept\n");
+      stream += "M 644 inline d" + std::to_string(i % 100) + "/f" + std::to_string(i) + ".c\ndata " +
+                std::to_string(body.size()) + "\n" + body + "\n";
+    }
+    if (round == 1) stream += "M 644 inline extra/new.txt\ndata 4\nnew\n\n";
+  }
+  {
+    ProcessRun run;
+    run.argv = {"git", "-C", repo.string(), "fast-import", "--quiet"};
+    run.input = stream;
+    ASSERT_EQ(run_process(run).exit_code, 0);
+  }
+  s.start();
+  ASSERT_TRUE(s.wait_healthy()) << s.log();
+
+  TempDir out;
+  Process node({"/usr/bin/node", js_dir + "/commit_pages.mjs", s.socket.string(), env_or_empty("OSTREL_PROTO_FILE"),
+                repo.string(), "main"},
+               {}, out.path / "node.log");
+  int status = node.wait();
+  std::string output = read_file(out.path / "node.log").value_or("");
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output.substr(0, 4000) << s.log();
+  nlohmann::json got = nlohmann::json::parse(output.substr(output.rfind("{\"replies\"")), nullptr, false);
+  ASSERT_FALSE(got.is_discarded()) << output.substr(0, 4000);
+  EXPECT_EQ(got["total"], kFiles + 1);
+  EXPECT_GT(got["replies"].size(), 1u) << "the list came in more than one window";
+  for (const auto& r : got["replies"]) EXPECT_EQ(r["message"], "huge\n");
+  std::istringstream numstat(git_out(repo, {"diff-tree", "-r", "--no-renames", "--numstat", "main~1", "main"}));
+  std::vector<std::string> expected, answered;
+  for (std::string line; std::getline(numstat, line);) expected.push_back(line);
+  for (const auto& line : got["lines"]) answered.push_back(line.get<std::string>());
+  EXPECT_EQ(answered.size(), expected.size());
+  EXPECT_TRUE(answered == expected) << "the windows in order are git's numstat";
+}
+
 // The real indexer, search and AI services under the real gateway, driven by the independent
 // client: git's status snapshot points the indexer at the repository, whose listing then matches
 // git's; search finds what git lists; a commit message comes from a loopback provider.

@@ -1,6 +1,7 @@
 #include "base/config_scan.h"
 #include "history/commit_files.h"
 
+#include <git2/sys/repository.h>
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
@@ -65,6 +66,91 @@ int count_line(const git_diff_delta* delta, const git_diff_hunk*, const git_diff
 
 int continue_file(const git_diff_delta*, float, void*) { return 0; }
 
+v1::FileChange change_of_delta(const git_diff_delta* d, const char* raw_path, LineCounts counts) {
+  std::string path = lossy_utf8(raw_path);
+  std::optional<std::string> from;
+  if (d->old_file.path && std::filesystem::path(d->old_file.path) != std::filesystem::path(raw_path))
+    from = lossy_utf8(d->old_file.path);
+  v1::FileChange fc = make_change(path, from, kind_of(d->status));
+  fc.set_additions(static_cast<std::int32_t>(counts.additions));
+  fc.set_deletions(static_cast<std::int32_t>(counts.deletions));
+  fc.set_binary(((d->new_file.flags | d->old_file.flags) & GIT_DIFF_FLAG_BINARY) != 0);
+  return fc;
+}
+
+// What one more file adds to an encoded reply: its field tag, its length and itself.
+std::size_t encoded_cost(const v1::FileChange& fc) { return fc.ByteSizeLong() + 6; }
+
+// Whether the window, holding `taken` files of `bytes` so far, has room for one of `cost`.
+bool window_has_room(const FileWindow& w, std::size_t taken, std::size_t bytes, std::size_t cost) {
+  if (w.limit != 0 && taken >= w.limit) return false;
+  return taken == 0 || bytes + cost <= w.max_bytes;
+}
+
+using PatchHandle = GitPtr<git_patch, git_patch_free>;
+
+// The window's files of the deltas of `diffs`, taken as one list in order; only their lines are
+// counted, each from its own patch. 0 or the libgit2 error of making a patch.
+int take_diff_window(const std::vector<DiffPtr>& diffs, const FileWindow& window, std::vector<v1::FileChange>* files,
+                     std::size_t* total) {
+  *total = 0;
+  for (const auto& diff : diffs) *total += git_diff_num_deltas(diff.get());
+  std::size_t skip = window.offset, bytes = 0;
+  for (const auto& diff : diffs) {
+    const std::size_t n = git_diff_num_deltas(diff.get());
+    if (skip >= n) {
+      skip -= n;
+      continue;
+    }
+    for (std::size_t i = skip; i < n; ++i) {
+      if (window.limit != 0 && files->size() >= window.limit) return 0;
+      git_patch* raw = nullptr;
+      if (int rc = git_patch_from_diff(&raw, diff.get(), i); rc != 0) return rc;
+      PatchHandle patch(raw);
+      const git_diff_delta* d = git_diff_get_delta(diff.get(), i);
+      const char* raw_path = delta_path(d);
+      if (!raw_path) continue;
+      std::size_t context = 0, additions = 0, deletions = 0;
+      if (patch && git_patch_line_stats(&context, &additions, &deletions, patch.get()) != 0) additions = deletions = 0;
+      v1::FileChange fc =
+          change_of_delta(d, raw_path, {static_cast<std::uint32_t>(additions), static_cast<std::uint32_t>(deletions)});
+      const std::size_t cost = encoded_cost(fc);
+      if (!window_has_room(window, files->size(), bytes, cost)) return 0;
+      bytes += cost;
+      files->push_back(std::move(fc));
+    }
+    skip = 0;
+  }
+  return 0;
+}
+
+// The window's part of a whole list.
+std::vector<v1::FileChange> take_list_window(std::vector<v1::FileChange> all, const FileWindow& window) {
+  std::vector<v1::FileChange> out;
+  std::size_t bytes = 0;
+  for (std::size_t i = window.offset; i < all.size(); ++i) {
+    const std::size_t cost = encoded_cost(all[i]);
+    if (!window_has_room(window, out.size(), bytes, cost)) break;
+    bytes += cost;
+    out.push_back(std::move(all[i]));
+  }
+  return out;
+}
+
+// A handle on the same repository without its working tree, reading attributes from the
+// attribute entries of its index; none when the repository has no working tree or its index is
+// not one read here. A diff of two commits needs no working tree, but a handle that has one
+// resolves and probes each diffed path in it to look its attributes up: in a huge commit that
+// costs several times the diff itself.
+RepoPtr tree_only_handle(git_repository* repo) {
+  if (git_repository_is_bare(repo)) return nullptr;
+  git_repository* raw = nullptr;
+  if (git_repository_open_bare(&raw, git_repository_path(repo)) != 0) return nullptr;
+  RepoPtr bare(raw);
+  if (!use_attribute_only_index(bare.get())) return nullptr;
+  return bare;
+}
+
 bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
 Libgit2Error message_error(std::string message) {
@@ -93,8 +179,7 @@ TreePtr tree_of_revision(git_repository* repo, const std::string& rev, std::stri
 // them. The diff is limited to the paths where the trees differ, found first without entering
 // the subtrees they share: a diff of the whole trees reads every folder of both, which in a large
 // repository costs far more than the commit's own changes.
-int append_tree_diff_files(git_repository* repo, git_tree* old_tree, git_tree* new_tree,
-                           std::vector<v1::FileChange>* files) {
+int diff_of_trees(git_repository* repo, git_tree* old_tree, git_tree* new_tree, std::vector<DiffPtr>* diffs) {
   git_diff_options opts = GIT_DIFF_OPTIONS_INIT;
   std::vector<std::string> differing;
   std::vector<char*> listed;
@@ -114,8 +199,8 @@ int append_tree_diff_files(git_repository* repo, git_tree* old_tree, git_tree* n
   git_diff* raw_diff = nullptr;
   if (int rc = git_diff_tree_to_tree(&raw_diff, repo, old_tree, new_tree, listed.empty() ? nullptr : &opts); rc != 0)
     return rc;
-  DiffPtr diff(raw_diff);
-  return append_diff_files(diff.get(), files);
+  diffs->emplace_back(raw_diff);
+  return 0;
 }
 
 }  // namespace
@@ -128,17 +213,8 @@ int append_diff_files(git_diff* diff, std::vector<v1::FileChange>* files) {
     const git_diff_delta* d = git_diff_get_delta(diff, i);
     const char* raw_path = delta_path(d);
     if (!raw_path) continue;
-    std::string path = lossy_utf8(raw_path);
-    std::optional<std::string> from;
-    if (d->old_file.path && std::filesystem::path(d->old_file.path) != std::filesystem::path(raw_path))
-      from = lossy_utf8(d->old_file.path);
-    v1::FileChange fc = make_change(path, from, kind_of(d->status));
-    if (auto it = counts.find(d); it != counts.end()) {
-      fc.set_additions(static_cast<std::int32_t>(it->second.additions));
-      fc.set_deletions(static_cast<std::int32_t>(it->second.deletions));
-    }
-    fc.set_binary(((d->new_file.flags | d->old_file.flags) & GIT_DIFF_FLAG_BINARY) != 0);
-    files->push_back(std::move(fc));
+    auto it = counts.find(d);
+    files->push_back(change_of_delta(d, raw_path, it != counts.end() ? it->second : LineCounts{}));
   }
   return 0;
 }
@@ -214,15 +290,18 @@ bool repo_prefers_cli_name_status(git_repository* repo) {
 
 std::optional<CommitDetails> collect_commit_details(const ServiceContext& ctx, const std::filesystem::path& path,
                                                     const std::string& sha, const std::optional<std::string>& base,
-                                                    Libgit2Error* error) {
+                                                    Libgit2Error* error, const FileWindow& window) {
   auto fail = [&](int rc) {
     *error = last_libgit2_error(rc);
     return std::nullopt;
   };
-  auto repo = open_repository(path, error);
-  if (!repo) return std::nullopt;
+  auto opened = open_repository(path, error);
+  if (!opened) return std::nullopt;
+  RepoPtr trees = tree_only_handle(opened->get());
+  const bool attributes_ready = trees != nullptr;
+  git_repository* const repo = trees ? trees.get() : opened->get();
   git_object* raw_obj = nullptr;
-  if (int rc = git_revparse_single(&raw_obj, repo->get(), sha.c_str()); rc != 0) return fail(rc);
+  if (int rc = git_revparse_single(&raw_obj, repo, sha.c_str()); rc != 0) return fail(rc);
   ObjectPtr obj(raw_obj);
   git_object* raw_commit = nullptr;
   if (int rc = git_object_peel(&raw_commit, obj.get(), GIT_OBJECT_COMMIT); rc != 0) return fail(rc);
@@ -246,7 +325,7 @@ std::optional<CommitDetails> collect_commit_details(const ServiceContext& ctx, c
   if (base && !is_blank(*base)) {
     cli_base = *base;
     std::string err;
-    compare_tree = tree_of_revision(repo->get(), *base, &err);
+    compare_tree = tree_of_revision(repo, *base, &err);
     if (!compare_tree) {
       spdlog::warn("collect_commit_details: sha={} base_tree_unavailable base={} err={}", sha, *base, err);
       tree_unavailable = true;
@@ -258,7 +337,7 @@ std::optional<CommitDetails> collect_commit_details(const ServiceContext& ctx, c
     git_oid_tostr(hex, sizeof hex, parent_id);
     cli_base = hex;
     git_commit* raw_parent = nullptr;
-    int rc = git_commit_lookup(&raw_parent, repo->get(), parent_id);
+    int rc = git_commit_lookup(&raw_parent, repo, parent_id);
     CommitPtr parent(raw_parent);
     git_tree* raw_ptree = nullptr;
     if (rc == 0) rc = git_commit_tree(&raw_ptree, parent.get());
@@ -276,14 +355,15 @@ std::optional<CommitDetails> collect_commit_details(const ServiceContext& ctx, c
   };
   const bool is_stash = starts_with(sha, "stash@{");
   bool cli_ran = false;
-  if (repo_prefers_cli_name_status(repo->get()) && !is_stash) {
+  if (repo_prefers_cli_name_status(repo) && !is_stash) {
     cli_ran = true;
     auto listed = collect_commit_detail_files_from_git_cli(ctx, path, sha, cli_base);
     if (listed) {
       spdlog::info("collect_commit_details: sha={} used_partial_clone_name_status_path files_changed={}", sha,
                    listed->size());
-      details.files = std::move(*listed);
-      spdlog::info("collect_commit_details: sha={} files_changed={}", sha, details.files.size());
+      details.files_total = listed->size();
+      details.files = take_list_window(std::move(*listed), window);
+      spdlog::info("collect_commit_details: sha={} files_changed={}", sha, details.files_total);
       return details;
     }
     if (tree_unavailable) return unavailable(listed.error().message);
@@ -291,10 +371,10 @@ std::optional<CommitDetails> collect_commit_details(const ServiceContext& ctx, c
   }
 
   // This handle reads its index only for the attributes of the diffed paths.
-  if (!tree_unavailable || is_stash) use_attribute_only_index(repo->get());
+  if (!attributes_ready && (!tree_unavailable || is_stash)) use_attribute_only_index(repo);
+  std::vector<DiffPtr> diffs;
   if (!tree_unavailable) {
-    if (int rc = append_tree_diff_files(repo->get(), compare_tree.get(), tree.get(), &details.files); rc != 0)
-      return fail(rc);
+    if (int rc = diff_of_trees(repo, compare_tree.get(), tree.get(), &diffs); rc != 0) return fail(rc);
   }
   // A stash's third parent holds the files that were untracked when it was saved.
   if (is_stash && git_commit_parentcount(commit.get()) >= 3) {
@@ -305,13 +385,12 @@ std::optional<CommitDetails> collect_commit_details(const ServiceContext& ctx, c
     if (int rc = git_commit_tree(&raw_ttree, third.get()); rc != 0) return fail(rc);
     TreePtr third_tree(raw_ttree);
     git_diff* raw_diff = nullptr;
-    if (int rc = git_diff_tree_to_tree(&raw_diff, repo->get(), nullptr, third_tree.get(), nullptr); rc != 0)
-      return fail(rc);
-    DiffPtr diff(raw_diff);
-    if (int rc = append_diff_files(diff.get(), &details.files); rc != 0) return fail(rc);
+    if (int rc = git_diff_tree_to_tree(&raw_diff, repo, nullptr, third_tree.get(), nullptr); rc != 0) return fail(rc);
+    diffs.emplace_back(raw_diff);
   }
+  if (int rc = take_diff_window(diffs, window, &details.files, &details.files_total); rc != 0) return fail(rc);
 
-  if (!cli_ran && (tree_unavailable || details.files.empty())) {
+  if (!cli_ran && (tree_unavailable || details.files_total == 0)) {
     auto listed = collect_commit_detail_files_from_git_cli(ctx, path, sha, cli_base);
     if (!listed) {
       spdlog::warn("collect_commit_details: sha={} cli_name_status_fallback_failed={}", sha, listed.error().message);
@@ -319,10 +398,11 @@ std::optional<CommitDetails> collect_commit_details(const ServiceContext& ctx, c
     } else if (!listed->empty()) {
       spdlog::info("collect_commit_details: sha={} used_cli_name_status_fallback files_changed={}", sha,
                    listed->size());
-      details.files = std::move(*listed);
+      details.files_total = listed->size();
+      details.files = take_list_window(std::move(*listed), window);
     }
   }
-  spdlog::info("collect_commit_details: sha={} files_changed={}", sha, details.files.size());
+  spdlog::info("collect_commit_details: sha={} files_changed={}", sha, details.files_total);
   return details;
 }
 

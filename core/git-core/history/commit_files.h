@@ -4,6 +4,7 @@
 
 #include <git2.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -18,11 +19,21 @@
 namespace ostrel::git_core::history {
 
 struct CommitDetails {
-  std::string message;    // lossy UTF-8
-  std::string author;     // name only, lossy UTF-8
-  std::string committer;  // name only, lossy UTF-8
-  std::vector<gitclient::v1::FileChange> files;
+  std::string message;                           // lossy UTF-8
+  std::string author;                            // name only, lossy UTF-8
+  std::string committer;                         // name only, lossy UTF-8
+  std::vector<gitclient::v1::FileChange> files;  // those of the window asked for
   std::int64_t timestamp = 0;
+  std::size_t files_total = 0;  // every changed file, in or out of the window
+};
+
+// Which of the changed files to give: from `offset` on, at most `limit` (0: no count limit), and
+// no more than `max_bytes` of them in their encoded form, though always one when any is left. A
+// huge commit's files are then given a window at a time, and only the window's lines are counted.
+struct FileWindow {
+  std::size_t offset = 0;
+  std::size_t limit = 0;
+  std::size_t max_bytes = SIZE_MAX;
 };
 
 // Details of revision `sha` in the repository at `path`. `base`, when not blank, replaces the
@@ -30,7 +41,7 @@ struct CommitDetails {
 // plain message error) in *error.
 std::optional<CommitDetails> collect_commit_details(const ServiceContext& ctx, const std::filesystem::path& path,
                                                     const std::string& sha, const std::optional<std::string>& base,
-                                                    Libgit2Error* error);
+                                                    Libgit2Error* error, const FileWindow& window = {});
 
 // One FileChange per delta of `diff`, with line counts; 0 or the libgit2 error code of the walk
 // (then nothing is appended).

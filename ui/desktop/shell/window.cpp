@@ -82,6 +82,9 @@ struct Window::Impl : ShellControls, commands::EventSink, std::enable_shared_fro
     GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
         title.c_str(), GTK_WINDOW(window), GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Open", "_Cancel");
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
+    // Opened on its recent files, the dialog keeps "Open" insensitive whatever folder is typed
+    // into it; opened on a folder, a typed path and Return choose that path.
+    gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), g_get_home_dir());
     auto* heap = new std::function<void(std::optional<std::string>)>(std::move(done));
     g_signal_connect_data(
         chooser, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, gint response, gpointer data) {

@@ -2,7 +2,7 @@
 // scrolls). Long lists draw only the rows near the visible part of their scroller; short ones
 // draw every row in flow, which keeps them searchable and tabbable as a whole.
 import { useVirtualizer } from '@tanstack/react-virtual';
-import { useLayoutEffect, useMemo, useRef, useState, type ReactNode, type RefObject } from 'react';
+import { useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode, type RefObject } from 'react';
 
 /** From this many rows on, only the visible window is drawn (unless a list sets its own). */
 export const WINDOW_FROM_ROWS = 400;
@@ -36,6 +36,8 @@ export interface WindowedRowsProps {
   ownScroller?: { className: string; minHeight: number };
   minWidth?: string;
   className?: string;
+  /** Told the last row drawn whenever that changes: a list that loads in pages asks for more near its end. */
+  onDrawnUpTo?(lastIndex: number): void;
 }
 
 export function WindowedRows(props: WindowedRowsProps) {
@@ -43,7 +45,8 @@ export function WindowedRows(props: WindowedRowsProps) {
   return windowed ? <Windowed {...props} /> : <InFlow {...props} />;
 }
 
-function InFlow({ count, heightOf, keyOf, render, fixedHeights, inFlow = 'boxed', ownScroller, minWidth, className }: WindowedRowsProps) {
+function InFlow({ count, heightOf, keyOf, render, fixedHeights, inFlow = 'boxed', ownScroller, minWidth, className, onDrawnUpTo }: WindowedRowsProps) {
+  useEffect(() => onDrawnUpTo?.(count - 1), [count, onDrawnUpTo]);
   const rows: ReactNode[] = [];
   for (let index = 0; index < count; index++) {
     if (inFlow === 'bare') rows.push(render(index));
@@ -77,7 +80,7 @@ function scrollParent(element: HTMLElement): HTMLElement | null {
   return null;
 }
 
-function Windowed({ count, heightOf, keyOf, render, scrollRef, measured, fixedHeights, ownScroller, minWidth, className }: WindowedRowsProps) {
+function Windowed({ count, heightOf, keyOf, render, scrollRef, measured, fixedHeights, ownScroller, minWidth, className, onDrawnUpTo }: WindowedRowsProps) {
   const list = useRef<HTMLDivElement>(null);
   const own = useRef<HTMLDivElement>(null);
   const found = useRef<HTMLElement | null>(null);
@@ -110,6 +113,10 @@ function Windowed({ count, heightOf, keyOf, render, scrollRef, measured, fixedHe
   // Rows drawn while scrolling are reused as they are until the caller draws anew, so React skips
   // them instead of rebuilding every visible row on every scroll step.
   const drawn = useMemo(() => new Map<number, ReactNode>(), [render, count]);
+  const lastDrawn = virtualizer.getVirtualItems().at(-1)?.index ?? -1;
+  useEffect(() => {
+    if (lastDrawn >= 0) onDrawnUpTo?.(lastDrawn);
+  }, [lastDrawn, onDrawnUpTo]);
   const rowAt = (index: number) => {
     let node = drawn.get(index);
     if (node === undefined) {
@@ -152,10 +159,26 @@ export interface ScrollingRowsProps<T> {
   virtualize?: boolean;
   minHeight?: number;
   className?: string;
+  /** Asked when the rows drawn come near the end of `items`: the list has more to load. */
+  onNearEnd?(): void;
 }
 
+/** Rows from the end at which a list that loads in pages asks for the next one. */
+export const NEAR_END_ROWS = 200;
+
 /** A list of rows of one height in a scroller of its own. */
-export function ScrollingRows<T>({ items, keyOf, render, rowHeight = ROW_HEIGHT, virtualize = true, minHeight = 100, className = '' }: ScrollingRowsProps<T>) {
+export function ScrollingRows<T>({
+  items,
+  keyOf,
+  render,
+  rowHeight = ROW_HEIGHT,
+  virtualize = true,
+  minHeight = 100,
+  className = '',
+  onNearEnd,
+}: ScrollingRowsProps<T>) {
+  const count = items.length;
+  const drawnUpTo = useMemo(() => (onNearEnd ? (last: number) => (last >= count - NEAR_END_ROWS ? onNearEnd() : undefined) : undefined), [count, onNearEnd]);
   return (
     <WindowedRows
       count={items.length}
@@ -166,6 +189,7 @@ export function ScrollingRows<T>({ items, keyOf, render, rowHeight = ROW_HEIGHT,
       fixedHeights
       inFlow="rows"
       ownScroller={{ className: `overflow-auto ${className}`, minHeight }}
+      onDrawnUpTo={drawnUpTo}
     />
   );
 }

@@ -84,6 +84,38 @@ describe('diff panel', () => {
     ]);
   });
 
+  it('lets Tab pass a long diff in a few presses and arrow keys walk its actions', async () => {
+    const page = await openDiffSheet(undefined, '&hunks=300');
+    const focused = () =>
+      page.evaluate(() => {
+        const element = document.activeElement;
+        return {
+          testId: element?.getAttribute('data-testid') ?? null,
+          action: element?.getAttribute('data-diff-action') ?? null,
+          inDiff: !!element?.closest('[data-testid="diff-scroll"]'),
+        };
+      });
+    await page.locator('[data-testid="diff-panel"] button').first().focus();
+    const stops = [];
+    for (let press = 0; press < 40; press++) {
+      await page.keyboard.press('Tab');
+      const at = await focused();
+      if (at.testId === 'after-diff') break;
+      if (at.inDiff) stops.push(at.action);
+    }
+    assert.equal((await focused()).testId, 'after-diff', `Tab reaches what follows the diff; stops in the diff: ${stops.length}`);
+    assert.deepEqual(stops, ['hunk:0:'], "the diff's actions are one stop");
+
+    // Into the list again: arrow keys move from action to action, and Tab comes back to the last one.
+    await page.locator('[data-diff-action="hunk:0:"]').focus();
+    for (let press = 0; press < 5; press++) await page.keyboard.press('ArrowDown');
+    const walked = (await focused()).action;
+    assert.notEqual(walked, 'hunk:0:');
+    await page.keyboard.press('Shift+Tab');
+    await page.keyboard.press('Tab');
+    assert.equal((await focused()).action, walked);
+  });
+
   it('keeps diff lines and the path left to right in a right-to-left page', async () => {
     const page = await openDiffSheet('ar');
     assert.equal(await page.evaluate(() => document.documentElement.dir), 'rtl');

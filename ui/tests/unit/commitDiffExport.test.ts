@@ -140,7 +140,7 @@ describe('commit diff export', () => {
     const result = await copyCommitDiffForRange({ repoId: 'r', oldSha: 'base', newSha: 'tip', diffKind: 'semantic' }, fake, async (text) => {
       written.push(text);
     });
-    expect(calls[0]).toEqual(['rpc_commit_details', { repoId: 'r', commitSha: 'tip', baseCommitSha: 'base' }]);
+    expect(calls[0]).toEqual(['rpc_commit_details', { repoId: 'r', commitSha: 'tip', baseCommitSha: 'base', filesOffset: 0 }]);
     expect(result.includedFiles).toBe(3);
     expect(written[0]).toContain(patchOf('src/x.ts'));
     // File by file (here: standard fallbacks of a semantic copy), a renamed file's patch is asked
@@ -150,6 +150,22 @@ describe('commit diff export', () => {
       written.push(text);
     });
     expect(written).toHaveLength(1);
+  });
+
+  it('copies every file of a range the application hands out a window at a time', async () => {
+    const all = Array.from({ length: 7 }, (_, index) => ({ path: `f${index}` }));
+    const offsets: unknown[] = [];
+    const fake = loaders({
+      call: async (_command, args) => {
+        offsets.push(args.filesOffset);
+        const from = Number(args.filesOffset ?? 0);
+        return { files: all.slice(from, from + 3), filesTotal: all.length } as never;
+      },
+    });
+    const result = await copyCommitDiffForRange({ repoId: 'r', oldSha: 'base', newSha: 'tip', diffKind: 'semantic' }, fake, async () => {});
+    expect(offsets).toEqual([0, 3, 6]);
+    expect(fake.requests).toHaveLength(7);
+    expect(result.includedFiles).toBe(7);
   });
 });
 

@@ -95,6 +95,23 @@ describe('titles, closing labels and boxes by scenario and action', () => {
     if (extra.targetRef?.startsWith('f')) expect(spec.details[2].value).toBe('fffffff Fix it');
     if (extra.action?.startsWith('repo-')) expect(JSON.stringify(spec.details)).not.toMatch(/Detached HEAD|main/);
   });
+
+  // The branch and tag menus merge a reference and pass its name as the summary.
+  it.each([
+    ['a branch merged by its name', 'refs/heads/feature', 'feature', 'feature'],
+    ['a tag merged by its name', 'refs/tags/v1.0', 'v1.0', 'v1.0'],
+    ['a summary that is the full name', 'refs/heads/feature', 'refs/heads/feature', 'feature'],
+    ['a summary that says more', 'refs/heads/feature', 'Add the widget', 'feature Add the widget'],
+  ])('names the target once: %s', (_name, targetRef, targetSummary, shown) => {
+    const spec = buildActionRecovery({
+      action: 'merge',
+      error: 'CONFLICT (content): Merge conflict in a.txt',
+      currentRef: 'refs/heads/main',
+      targetRef,
+      targetSummary,
+    });
+    expect(spec.details.find((row) => row.label === 'Target')?.value).toBe(shown);
+  });
 });
 
 describe('scenario actions', () => {

@@ -139,13 +139,21 @@ grpc::Status RepositoryServiceImpl::GetCommitDetails(Ctx*, const GetCommitDetail
     return {grpc::StatusCode::INVALID_ARGUMENT, "revision must not contain a NUL byte"};
   std::optional<std::string> base;
   if (!is_blank(req->base_commit_sha())) base = req->base_commit_sha();
+  // A huge commit's files cross in windows: the reply stays under the 4 MiB a stock client
+  // accepts, with room for the message and names beside the files.
+  constexpr std::size_t kReplyFileBytes = 3u << 20;
+  history::FileWindow window;
+  window.offset = req->files_offset();
+  window.limit = req->files_limit();
+  window.max_bytes = kReplyFileBytes;
   Libgit2Error err;
-  auto details = history::collect_commit_details(ctx_, ref.path, req->commit_sha(), base, &err);
+  auto details = history::collect_commit_details(ctx_, ref.path, req->commit_sha(), base, &err, window);
   if (!details) return to_grpc_status(git_failure("GIT.COMMIT.DETAILS_FAILED", ref.path.string(), err));
   resp->set_message(details->message);
   resp->set_author(details->author);
   resp->set_committer(details->committer);
   resp->set_timestamp(details->timestamp);
+  resp->set_files_total(static_cast<std::uint32_t>(details->files_total));
   for (auto& f : details->files) *resp->add_files_changed() = std::move(f);
   return grpc::Status::OK;
 }

@@ -370,6 +370,70 @@ TEST_F(CommitFiles, StashWithUntrackedFiles) {
   EXPECT_EQ(our_view(d.files), (std::vector<std::string>{"2 a.txt +1 -0", "1 untracked.txt +1 -0"}));
 }
 
+// A commit's files in windows: each window is its part of the whole list, with its lines counted
+// as in the whole list (git's numstat); the windows in order are the whole list, whatever bounds
+// the window (a count, the encoded size), through libgit2, a stash's untracked part and the
+// command line of a partial clone.
+TEST_F(CommitFiles, WindowsOfTheFileListMakeTheWholeList) {
+  for (int i = 0; i < 40; ++i)
+    write(repo_ / ("w/f" + std::to_string(100 + i) + ".txt"), std::string(i + 1, 'x') + "\n");
+  git(repo_, {"add", "-A"});
+  git(repo_, {"commit", "-qm", "wide"});
+  const std::string wide = head();
+  write(repo_ / "a.txt", "1\n2\n3\nmore\n");
+  write(repo_ / "untracked.txt", "u\n");
+  git(repo_, {"stash", "-u", "-q"});
+  const std::string whole_view_of_wide = [&] {
+    std::string out;
+    for (const auto& line : git_view(repo_, wide + "~1", wide)) out += line + "\n";
+    return out;
+  }();
+
+  struct Case {
+    const char* name;
+    std::string sha;
+    FileWindow shape;  // offset unused: the windows walk the list
+    bool partial_clone;
+  } cases[] = {
+      {"by count", wide, {0, 7, SIZE_MAX}, false},
+      {"by encoded size", wide, {0, 0, 150}, false},
+      {"one byte: one file each", wide, {0, 0, 1}, false},
+      {"a stash and its untracked files", "stash@{0}", {0, 1, SIZE_MAX}, false},
+      {"a partial clone, by count", wide, {0, 9, SIZE_MAX}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.partial_clone) git(repo_, {"config", "core.partialCloneFilter", "blob:none"});
+    const CommitDetails whole = details(c.sha);
+    std::vector<v1::FileChange> joined;
+    std::size_t windows = 0;
+    for (FileWindow w = c.shape; windows < 200; ++windows) {
+      Libgit2Error e;
+      auto part = collect_commit_details(ctx_, repo_, c.sha, std::nullopt, &e, w);
+      ASSERT_TRUE(part.has_value()) << e.message;
+      EXPECT_EQ(part->files_total, whole.files.size());
+      EXPECT_EQ(part->message, whole.message);
+      if (w.offset >= whole.files.size()) {
+        EXPECT_TRUE(part->files.empty());
+        break;
+      }
+      ASSERT_FALSE(part->files.empty()) << "a window always moves on";
+      if (c.shape.limit) EXPECT_LE(part->files.size(), c.shape.limit);
+      std::size_t bytes = 0;
+      for (const auto& f : part->files) bytes += f.ByteSizeLong() + 6;
+      if (part->files.size() > 1) EXPECT_LE(bytes, c.shape.max_bytes);
+      joined.insert(joined.end(), part->files.begin(), part->files.end());
+      w.offset += part->files.size();
+    }
+    EXPECT_GT(windows, 1u);
+    EXPECT_EQ(our_view(joined), our_view(whole.files));
+    if (c.partial_clone) git(repo_, {"config", "--unset", "core.partialCloneFilter"});
+  }
+  std::string ours;
+  for (const auto& line : our_view(details(wide).files)) ours += line + "\n";
+  EXPECT_EQ(ours, whole_view_of_wide);
+}
+
 TEST(NameStatusZ, Records) {
   using namespace std::string_literals;
   auto files =

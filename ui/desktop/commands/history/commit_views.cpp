@@ -1,5 +1,7 @@
 #include "commands/history/commit_views.h"
 
+#include <algorithm>
+
 #include "commands/answer.h"
 #include "commands/history/records.h"
 #include "commands/record.h"
@@ -19,10 +21,14 @@ void commit_details(AppState& app, CommandRequest req) {
   OSTREL_READ_ARG(repo_id, args.text("repoId"), req);
   OSTREL_READ_ARG(sha, args.text("commitSha"), req);
   OSTREL_READ_ARG(base, args.optional_text("baseCommitSha"), req);
+  OSTREL_READ_ARG(files_offset, args.optional_u32("filesOffset"), req);
+  OSTREL_READ_ARG(files_limit, args.optional_u32("filesLimit"), req);
   v1::GetCommitDetailsRequest request;
   request.mutable_repo_id()->set_value(*repo_id);
   request.set_commit_sha(*sha);
   request.set_base_commit_sha(base->value_or(""));
+  request.set_files_offset(files_offset->value_or(0));
+  request.set_files_limit(files_limit->value_or(0));
   answer_unary(req.responder, *app.clients.repository, &v1::RepositoryService::Stub::GetCommitDetails, request,
                [&](const v1::CommitDetailsResponse& r) { return commit_details_payload(*sha, r); });
 }
@@ -100,6 +106,8 @@ Json commit_details_payload(const std::string& sha, const v1::CommitDetailsRespo
   out["committer"] = reply.committer();
   out["timestamp"] = reply.timestamp();
   out["files"] = to_json_array(files);
+  // Every file the commit changed; "files" holds the window asked for.
+  out["filesTotal"] = std::max<std::uint32_t>(reply.files_total(), static_cast<std::uint32_t>(files.size()));
   return out;
 }
 

@@ -212,6 +212,14 @@ TEST_F(HistoryCommands, CommitDetailsReflogTreeAndDistributionAgreeWithGit) {
                                               binary ? "-" : std::to_string(f["deletions"].get<int>())};
   }
   EXPECT_EQ(answered, expected);
+  EXPECT_EQ(details.result["filesTotal"], expected.size());
+  // A window of the list, as the page asks for it while scrolling: from an offset, so many.
+  Reply window =
+      s.call("rpc_commit_details", Json{{"repoId", vid}, {"commitSha", "HEAD"}, {"filesOffset", 1}, {"filesLimit", 1}});
+  ASSERT_TRUE(window.ok()) << *window.error;
+  ASSERT_EQ(window.result["files"].size(), 1u);
+  EXPECT_EQ(window.result["files"][0], details.result["files"][1]);
+  EXPECT_EQ(window.result["filesTotal"], expected.size());
   for (const auto& f : details.result["files"]) {
     const std::string path = f["path"];
     EXPECT_EQ(f["status"], path == "a.txt" ? "modified" : path == "data.bin" ? "added" : "deleted") << path;

@@ -128,16 +128,24 @@ TEST_F(ShellOpener, FolderDialogAnswersNullWhenCancelled) {
   EXPECT_EQ(cancelled, (Json{{"value", nullptr}})) << cancelled.dump();
 }
 
-// A folder typed into the dialog's location field (with a blank in its name) comes back as its path.
+// A folder typed into the dialog's location field (with a blank in its name) comes back as its
+// path: after going to the home folder first, straight away as a person types it (the path opens
+// the location field), and through the field's shortcut.
 TEST_F(ShellOpener, FolderDialogAnswersTheChosenFolder) {
   const fs::path chosen = dir_ / "chosen folder";
   fs::create_directories(chosen);
-  // The dialog opens on the recent files, where its Open button stays insensitive whatever is
-  // typed: go to the home folder first, then type the path into the location field.
-  std::thread chooser([&] { answer_dialog({"alt+Home", "ctrl+l", "type:" + chosen.string(), "Return"}); });
-  Json answer = page_invoke(*window_, js("shell:pick_folder"), "{title: 'Choose the folder'}", 40s);
-  chooser.join();
-  EXPECT_EQ(answer, (Json{{"value", chosen.string()}})) << answer.dump();
+  const std::vector<std::vector<std::string>> ways = {
+      {"alt+Home", "ctrl+l", "type:" + chosen.string(), "Return"},
+      {"type:" + chosen.string(), "Return"},
+      {"ctrl+l", "type:" + chosen.string(), "Return"},
+  };
+  for (const auto& keys : ways) {
+    SCOPED_TRACE(keys.front());
+    std::thread chooser([&] { answer_dialog(keys); });
+    Json answer = page_invoke(*window_, js("shell:pick_folder"), "{title: 'Choose the folder'}", 40s);
+    chooser.join();
+    EXPECT_EQ(answer, (Json{{"value", chosen.string()}})) << answer.dump();
+  }
 }
 
 }  // namespace

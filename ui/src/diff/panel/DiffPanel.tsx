@@ -1,7 +1,7 @@
 // The patch of one file, standard or semantic, split or unified. On a working-tree or staged diff
 // it stages, unstages and discards single hunks and changes; every such action first re-reads the
 // diff and acts only if the hunk is still the one on screen.
-import { useCallback, useMemo, useRef, useState } from 'react';
+import { useCallback, useMemo, useRef, useState, type FocusEvent as ReactFocusEvent, type KeyboardEvent as ReactKeyboardEvent } from 'react';
 import { useIntl } from 'react-intl';
 import { callCommand } from '../../bridge/bridge';
 import { ActionDialog } from '../../shared/dialogs/ActionDialog';
@@ -73,6 +73,9 @@ function panelRows(hunks: TextHunk[], lineActions: boolean, semanticLines: Displ
   return rows;
 }
 
+/** The action that holds the list's Tab stop until another is focused: the first hunk's. */
+const FIRST_ACTION = 'hunk:0:';
+
 const SMALL_BUTTON = 'rounded border border-border px-2 py-0.5 text-xs hover:bg-surface-hover disabled:opacity-50';
 
 export function DiffPanel({ path: pathProp, oldSha, newSha }: DiffPanelProps) {
@@ -96,6 +99,26 @@ export function DiffPanel({ path: pathProp, oldSha, newSha }: DiffPanelProps) {
   const [discardFileOpen, setDiscardFileOpen] = useState(false);
   const [partialDiscard, setPartialDiscard] = useState<PartialDiscard | null>(null);
   const scroller = useRef<HTMLDivElement>(null);
+  // The hunk and change actions are one stop of the Tab order, the one last focused (the first at
+  // first); arrow keys move between them. A long diff would otherwise hold the keyboard in its
+  // rows, every row drawn as focus reaches it bringing more stops, and the regions after it
+  // would never be reached.
+  const [actionStop, setActionStop] = useState<string | null>(null);
+  const stopOf = (key: string) => (key === (actionStop ?? FIRST_ACTION) ? 0 : -1);
+  const onActionKey = (event: ReactKeyboardEvent<HTMLDivElement>) => {
+    if (event.key !== 'ArrowDown' && event.key !== 'ArrowUp') return;
+    const target = event.target as HTMLElement;
+    if (!target.dataset.diffAction || !scroller.current) return;
+    const all = [...scroller.current.querySelectorAll<HTMLElement>('[data-diff-action]')];
+    const next = all[all.indexOf(target) + (event.key === 'ArrowDown' ? 1 : -1)];
+    if (!next) return;
+    event.preventDefault();
+    next.focus();
+  };
+  const onActionFocus = (event: ReactFocusEvent<HTMLDivElement>) => {
+    const key = (event.target as HTMLElement).dataset.diffAction;
+    if (key) setActionStop(key);
+  };
 
   const targetKind = diffTargetKind(oldSha, newSha);
   const actions = actionsFor(targetKind);
@@ -248,6 +271,8 @@ export function DiffPanel({ path: pathProp, oldSha, newSha }: DiffPanelProps) {
         type="button"
         className={`${SMALL_BUTTON} text-danger`}
         disabled={busy}
+        data-diff-action={`${action}:${hunkIndex}:${changeIndex ?? ''}`}
+        tabIndex={stopOf(`${action}:${hunkIndex}:${changeIndex ?? ''}`)}
         onClick={() => setPartialDiscard({ kind, hunkIndex, changeIndex, oldStart: hunk.old_start ?? 0, newStart: hunk.new_start ?? 0 })}
       >
         {isPending(action, hunkIndex, changeIndex) ? busyLabel(action) : kind === 'hunk' ? discardHunkLabel : discardChangeLabel}
@@ -358,7 +383,7 @@ export function DiffPanel({ path: pathProp, oldSha, newSha }: DiffPanelProps) {
           </span>
         </div>
       ) : null}
-      <div ref={scroller} className="min-h-0 flex-1 overflow-auto" dir="ltr" data-testid="diff-scroll">
+      <div ref={scroller} className="min-h-0 flex-1 overflow-auto" dir="ltr" data-testid="diff-scroll" onKeyDown={onActionKey} onFocus={onActionFocus}>
         {rows.length === 0 ? (
           <DiffLines lines={[]} mode={viewMode} />
         ) : (
@@ -385,7 +410,14 @@ export function DiffPanel({ path: pathProp, oldSha, newSha }: DiffPanelProps) {
                       {intl.formatMessage({ id: 'diffPanel.hunkHeader', defaultMessage: 'Hunk {index}' }, { index: row.hunkIndex + 1 })}
                     </span>
                     <code className="min-w-0 flex-1 truncate opacity-70">{hunkHeader(hunk)}</code>
-                    <button type="button" className={SMALL_BUTTON} disabled={busy} onClick={() => void runAction(hunkKind, row.hunkIndex)}>
+                    <button
+                      type="button"
+                      className={SMALL_BUTTON}
+                      disabled={busy}
+                      data-diff-action={`hunk:${row.hunkIndex}:`}
+                      tabIndex={stopOf(`hunk:${row.hunkIndex}:`)}
+                      onClick={() => void runAction(hunkKind, row.hunkIndex)}
+                    >
                       {isPending(hunkKind, row.hunkIndex) ? busyLabel(hunkKind) : hunkLabel}
                     </button>
                     {actions?.discard ? discardButton('hunk', row.hunkIndex) : null}
@@ -399,7 +431,14 @@ export function DiffPanel({ path: pathProp, oldSha, newSha }: DiffPanelProps) {
                   data-testid="change-group"
                   data-change-index={row.changeIndex}
                 >
-                  <button type="button" className={SMALL_BUTTON} disabled={busy} onClick={() => void runAction(changeKind, row.hunkIndex, row.changeIndex)}>
+                  <button
+                    type="button"
+                    className={SMALL_BUTTON}
+                    disabled={busy}
+                    data-diff-action={`change:${row.hunkIndex}:${row.changeIndex}`}
+                    tabIndex={stopOf(`change:${row.hunkIndex}:${row.changeIndex}`)}
+                    onClick={() => void runAction(changeKind, row.hunkIndex, row.changeIndex)}
+                  >
                     {isPending(changeKind, row.hunkIndex, row.changeIndex) ? busyLabel(changeKind) : changeLabel}
                   </button>
                   {actions?.discard ? discardButton('change', row.hunkIndex, row.changeIndex) : null}

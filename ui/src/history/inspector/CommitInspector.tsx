@@ -1,7 +1,7 @@
 // The selected commit: who and when, its safety context, and its changes (against its parent, a
 // chosen merge parent or the compare base) or its file tree, with diffs and copies of each.
 import { ChevronRight } from 'lucide-react';
-import { useEffect, useMemo, useState, type MouseEvent } from 'react';
+import { useCallback, useEffect, useMemo, useState, type MouseEvent } from 'react';
 import { useIntl } from 'react-intl';
 import { Avatar } from '../../shared/avatars/Avatar';
 import { useFileContextMenu } from '../../shared/menus/contextMenuStores';
@@ -179,6 +179,8 @@ export function CommitInspector() {
   );
 
   const changes = details.changes;
+  const loadMoreChanges = useCallback(() => void useCommitDetails.getState().loadMoreChanges(), []);
+  const moreChanges = changes.length < details.changesTotal ? loadMoreChanges : undefined;
   const changesBody = () => {
     if (details.error) return <p className="px-3 py-2 text-xs text-danger">{t('common.error', 'Error: {error}', { error: details.error })}</p>;
     if (details.changesLoading) return <p className="px-3 py-2 text-xs text-text-muted">{t('commitInspector.loadingChanges', 'Loading changes...')}</p>;
@@ -204,11 +206,20 @@ export function CommitInspector() {
           virtualize={virtualize}
           className="min-h-0 flex-1"
           onFolderContextMenu={(event, path) => fileMenu(event, path, true)}
+          onNearEnd={moreChanges}
         />
       );
     }
     if (virtualize)
-      return <ScrollingRows items={changes} keyOf={(change) => change.path} render={(change) => changeRow(change, false)} className="min-h-0 flex-1" />;
+      return (
+        <ScrollingRows
+          items={changes}
+          keyOf={(change) => change.path}
+          render={(change) => changeRow(change, false)}
+          className="min-h-0 flex-1"
+          onNearEnd={moreChanges}
+        />
+      );
     return <div className="min-h-0 flex-1 overflow-auto">{changes.map((change) => changeWithInline(change, false))}</div>;
   };
 

@@ -9,7 +9,7 @@ import type { DiffRequest, PatchRequest } from '../../session/diff/diffRequests'
 import { semanticHunksToPatch } from '../../diff';
 import type { SemanticHunk } from '../../diff';
 import type { HistoryEntry } from '../../session/history/historyEntries';
-import { fileChangeFromCommit } from '../../session/commitDetails/commitDetailsStore';
+import { fileChangeFromCommit, type FileChange } from '../../session/commitDetails/commitDetailsStore';
 
 export const EMPTY_TREE_ID = '4b825dc642cb6eb9a060e54bf8d69288fbee4904';
 export const EXPORT_PARALLELISM = 4;
@@ -149,12 +149,19 @@ export interface RangeInput {
 }
 
 export async function buildCommitDiffTextForRange(input: RangeInput, loaders: ExportLoaders = pageLoaders): Promise<CommitDiffResult> {
-  const reply = await loaders.call<{ files?: Array<Record<string, unknown>> }>('rpc_commit_details', {
-    repoId: input.repoId,
-    commitSha: input.newSha,
-    baseCommitSha: input.oldSha,
-  });
-  const files = (reply?.files ?? []).map(fileChangeFromCommit);
+  // Every changed file, a page at a time as the application hands them out.
+  const files: FileChange[] = [];
+  for (;;) {
+    const reply = await loaders.call<{ files?: Array<Record<string, unknown>>; filesTotal?: number }>('rpc_commit_details', {
+      repoId: input.repoId,
+      commitSha: input.newSha,
+      baseCommitSha: input.oldSha,
+      filesOffset: files.length,
+    });
+    const page = (reply?.files ?? []).map(fileChangeFromCommit);
+    files.push(...page);
+    if (page.length === 0 || files.length >= (reply?.filesTotal ?? 0)) break;
+  }
   return buildCommitDiffText({ ...input, files }, loaders);
 }
 

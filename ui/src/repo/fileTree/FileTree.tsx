@@ -28,6 +28,8 @@ export interface FileTreeProps<T> {
   defaultExpanded?: boolean;
   virtualize?: boolean;
   virtualizedMinHeight?: number;
+  /** Asked when the rows drawn come near the end: the items arrive in pages. */
+  onNearEnd?(): void;
 }
 
 /** Every folder of the tree: a "tree" entry or a node with children. */
@@ -54,6 +56,7 @@ export function FileTree<T>({
   defaultExpanded = false,
   virtualize = true,
   virtualizedMinHeight = 120,
+  onNearEnd,
 }: FileTreeProps<T>) {
   const intl = useIntl();
   const root = useMemo(() => buildPathTree([...items], getItemPath, getItemKind), [items, getItemPath, getItemKind]);
@@ -137,6 +140,7 @@ export function FileTree<T>({
       virtualize={virtualize}
       minHeight={virtualize ? virtualizedMinHeight : 0}
       className={className}
+      onNearEnd={onNearEnd}
     />
   );
 }

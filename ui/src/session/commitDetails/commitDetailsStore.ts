@@ -41,18 +41,25 @@ export interface CommitDetailsState {
   baseCommitId: string | null;
   commitInfo: CommitInfo | null;
   changes: FileChange[];
+  /** How many files the commit changed; `changes` holds the first of them, a page at a time. */
+  changesTotal: number;
   changesLoading: boolean;
+  moreChangesLoading: boolean;
   treePath: string;
   treeEntries: TreeEntry[];
   loadedPaths: Set<string>;
   treeLoading: boolean;
   error: string | null;
   loadDetails(repoId: string, commitId: string, baseCommitId?: string | null): Promise<void>;
+  /** Asks for the next page of the shown commit's files, when it has more than are loaded. */
+  loadMoreChanges(): Promise<void>;
   loadTree(repoId: string, commitId: string, path?: string): Promise<void>;
   clear(): void;
 }
 
 export const DETAIL_CACHE_LIMIT = 96;
+/** How many changed files one request asks for: a huge commit's list arrives as it is scrolled. */
+export const CHANGES_PAGE = 1000;
 export const TREE_CACHE_LIMIT = 192;
 
 const STATUS_LETTERS: Record<string, FileStatus> = { added: 'A', deleted: 'D', renamed: 'R', untracked: 'U' };
@@ -106,6 +113,13 @@ interface DetailReply {
   committer?: string;
   timestamp?: number;
   files?: Array<Record<string, unknown>>;
+  filesTotal?: number;
+}
+
+interface DetailValue {
+  info: CommitInfo;
+  changes: FileChange[];
+  total: number;
 }
 
 export interface CommitDetailsOptions {
@@ -120,7 +134,9 @@ const EMPTY = () => ({
   baseCommitId: null,
   commitInfo: null,
   changes: [] as FileChange[],
+  changesTotal: 0,
   changesLoading: false,
+  moreChangesLoading: false,
   treePath: '',
   treeEntries: [] as TreeEntry[],
   loadedPaths: new Set<string>(),
@@ -132,9 +148,13 @@ export function createCommitDetailsModule(options: CommitDetailsOptions = {}): {
   const call = options.call ?? defaultCall;
   const statusChanges = options.statusChanges ?? (() => useStatus.getState().changes);
   const now = options.now ?? Date.now;
-  const details = new RecentMap<{ info: CommitInfo; changes: FileChange[] }>(DETAIL_CACHE_LIMIT);
+  const details = new RecentMap<DetailValue>(DETAIL_CACHE_LIMIT);
   const trees = new RecentMap<TreeEntry[]>(TREE_CACHE_LIMIT);
-  const detailRequests = new Map<string, Promise<{ info: CommitInfo; changes: FileChange[] }>>();
+  const detailRequests = new Map<string, Promise<DetailValue>>();
+  const pageRequests = new Map<string, Promise<void>>();
+  const keyOf = (repoId: string, commitId: string, base: string | null) => [repoId, commitId, base ?? ''].join('\0');
+  const pageOf = (repoId: string, commitId: string, base: string | null, offset: number) =>
+    call<DetailReply>('rpc_commit_details', { repoId, commitSha: commitId, baseCommitSha: base ?? undefined, filesOffset: offset, filesLimit: CHANGES_PAGE });
   const treeRequests = new Map<string, Promise<TreeEntry[]>>();
 
   const useCommitDetails: UseBoundStore<StoreApi<CommitDetailsState>> = create<CommitDetailsState>()((set, get) => {
@@ -157,11 +177,20 @@ export function createCommitDetailsModule(options: CommitDetailsOptions = {}): {
 
       async loadDetails(repoId, commitId, baseCommitId) {
         const base = baseCommitId || null;
-        const key = [repoId, commitId, base ?? ''].join('\0');
+        const key = keyOf(repoId, commitId, base);
         const wip = commitId === WIP_NODE_ID;
         const cached = wip ? undefined : details.get(key);
         if (cached) {
-          set({ repoId, commitId, baseCommitId: base, changes: cached.changes, commitInfo: cached.info, error: null, changesLoading: false });
+          set({
+            repoId,
+            commitId,
+            baseCommitId: base,
+            changes: cached.changes,
+            changesTotal: cached.total,
+            commitInfo: cached.info,
+            error: null,
+            changesLoading: false,
+          });
           return;
         }
         const state = get();
@@ -170,13 +199,24 @@ export function createCommitDetailsModule(options: CommitDetailsOptions = {}): {
           await detailRequests.get(key)!.catch(() => {});
           return;
         }
-        set({ repoId, commitId, baseCommitId: base, changes: [], commitInfo: null, error: null, changesLoading: true });
+        set({
+          repoId,
+          commitId,
+          baseCommitId: base,
+          changes: [],
+          changesTotal: 0,
+          commitInfo: null,
+          error: null,
+          changesLoading: true,
+          moreChangesLoading: false,
+        });
         if (wip) {
           const changes = statusChanges().map(fileChangeFromStatus);
           if (showsCommit(repoId, commitId, base)) {
             const seconds = Math.floor(now() / 1000);
             set({
               changes,
+              changesTotal: changes.length,
               commitInfo: { message: formatMessage(WIP_SUMMARY), author: formatMessage(WIP_AUTHOR), committer: formatMessage(WIP_AUTHOR), timestamp: seconds },
               baseCommitId: null,
               changesLoading: false,
@@ -186,10 +226,12 @@ export function createCommitDetailsModule(options: CommitDetailsOptions = {}): {
         }
         let request = detailRequests.get(key);
         if (!request) {
-          request = call<DetailReply>('rpc_commit_details', { repoId, commitSha: commitId, baseCommitSha: base ?? undefined }).then((reply) => {
+          request = pageOf(repoId, commitId, base, 0).then((reply) => {
+            const changes = (reply?.files ?? []).map(fileChangeFromCommit);
             const value = {
               info: { message: reply?.message ?? '', author: reply?.author ?? '', committer: reply?.committer ?? '', timestamp: num(reply?.timestamp) },
-              changes: (reply?.files ?? []).map(fileChangeFromCommit),
+              changes,
+              total: Math.max(num(reply?.filesTotal), changes.length),
             };
             details.set(key, value);
             return value;
@@ -200,11 +242,42 @@ export function createCommitDetailsModule(options: CommitDetailsOptions = {}): {
         }
         try {
           const value = await request;
-          if (showsCommit(repoId, commitId, base)) set({ changes: value.changes, commitInfo: value.info, changesLoading: false });
+          if (showsCommit(repoId, commitId, base)) set({ changes: value.changes, changesTotal: value.total, commitInfo: value.info, changesLoading: false });
         } catch (error) {
           console.error('Failed to load commit details', error);
           if (showsCommit(repoId, commitId, base)) set({ changes: [], commitInfo: null, changesLoading: false, error: errorToText(error) });
         }
+      },
+
+      async loadMoreChanges() {
+        const { repoId, commitId, baseCommitId: base, changes, changesTotal, changesLoading } = get();
+        if (!repoId || !commitId || changesLoading || changes.length >= changesTotal) return;
+        const offset = changes.length;
+        const key = keyOf(repoId, commitId, base);
+        const pageKey = `${key}\0${offset}`;
+        let request = pageRequests.get(pageKey);
+        if (!request) {
+          set({ moreChangesLoading: true });
+          request = pageOf(repoId, commitId, base, offset)
+            .then((reply) => {
+              const state = get();
+              if (!showsCommit(repoId, commitId, base) || state.changes.length !== offset) return;
+              const page = (reply?.files ?? []).map(fileChangeFromCommit);
+              // A page that brings nothing ends the list where it is, rather than asking again.
+              const total = page.length === 0 ? offset : Math.max(num(reply?.filesTotal), offset + page.length);
+              const next = [...state.changes, ...page];
+              set({ changes: next, changesTotal: total, moreChangesLoading: false });
+              const cachedValue = details.get(key);
+              if (cachedValue) details.set(key, { ...cachedValue, changes: next, total });
+            })
+            .catch((error) => {
+              console.error('Failed to load commit details', error);
+              if (showsCommit(repoId, commitId, base)) set({ moreChangesLoading: false, error: errorToText(error) });
+            })
+            .finally(() => pageRequests.delete(pageKey));
+          pageRequests.set(pageKey, request);
+        }
+        await request;
       },
 
       async loadTree(repoId, commitId, path = '') {

@@ -26,7 +26,10 @@ export function buildActionRecovery(input: FailureInput): RecoverySpec {
     details.push({ label: formatMessage({ id: 'checkoutRecovery.detail.currentRef', defaultMessage: 'Current ref' }), value: current });
   const target = shortRef(input.targetRef);
   if (target) {
-    const value = input.targetSummary ? `${target} ${input.targetSummary}` : target;
+    // A summary that only names the target again (a branch merged by its name) adds nothing.
+    const summary = input.targetSummary?.trim();
+    const repeats = summary === target || summary === input.targetRef?.trim();
+    const value = summary && !repeats ? `${target} ${input.targetSummary}` : target;
     details.push({ label: formatMessage({ id: 'tagContext.detail.target', defaultMessage: 'Target' }), value });
   }
   details.push({ label: formatMessage({ id: 'repoActionRecovery.detail.gitSays', defaultMessage: 'Git says' }), value: message });

@@ -96,6 +96,8 @@ export function DiffSheet() {
   return (
     <div data-sheet="diff" className="h-full bg-bg text-text" style={LONG > 0 ? { height: 600 } : undefined}>
       {repoId ? <DiffPanel path="src/main.c" /> : null}
+      {/* What comes after the diff in the window, as the commit message field does. */}
+      <textarea aria-label="after the diff" data-testid="after-diff" />
       <RecoveryDialog />
     </div>
   );

@@ -19,6 +19,7 @@ import { DataSheet, IconSheet } from './sheets';
 import { DiffSheet, installDiffSheetBridge } from './diffSheet';
 import { HistorySheet, installHistorySheetBridge } from './historySheet';
 import { RefsSheet, installRefsSheetBridge } from './refsSheet';
+import { InspectorSheet, installInspectorSheetBridge } from './inspectorSheet';
 import { SettingsFeedbackSheet } from './settingsSheet';
 import { StoresSheet, installStoresSheet } from './storesSheet';
 import { OpsSheet, installOpsSheetBridge } from './opsSheet';
@@ -86,6 +87,7 @@ function HarnessPage() {
   if (sheet === 'diff') return <DiffSheet />;
   if (sheet === 'history') return <HistorySheet />;
   if (sheet === 'refs') return <RefsSheet />;
+  if (sheet === 'inspector') return <InspectorSheet />;
   if (sheet === 'settings-feedback') return <SettingsFeedbackSheet />;
   if (sheet === 'stores') return <StoresSheet />;
   if (sheet === 'ops') return <OpsSheet />;
@@ -123,6 +125,7 @@ function HarnessPage() {
 if (new URLSearchParams(window.location.search).get('sheet') === 'diff') installDiffSheetBridge();
 if (new URLSearchParams(window.location.search).get('sheet') === 'history') installHistorySheetBridge();
 if (new URLSearchParams(window.location.search).get('sheet') === 'refs') installRefsSheetBridge();
+if (new URLSearchParams(window.location.search).get('sheet') === 'inspector') installInspectorSheetBridge();
 if (new URLSearchParams(window.location.search).get('sheet') === 'stores') installStoresSheet();
 if (new URLSearchParams(window.location.search).get('sheet') === 'ops') installOpsSheetBridge();
 if (new URLSearchParams(window.location.search).get('sheet') === 'security') installSecuritySheetBridge();
