@@ -57,7 +57,10 @@ namespace {
 void prepare_private_socket(const std::filesystem::path& path) {
   if (path.string().size() >= sizeof(sockaddr_un{}.sun_path))
     throw std::runtime_error("cannot listen on " + path.string() + ": socket path longer than 107 bytes");
+  // The folder is what keeps other users out: private wherever it is.
   make_private_folder(path.parent_path());
+  if (::chmod(path.parent_path().c_str(), 0700) != 0)
+    throw std::runtime_error("cannot listen on " + path.string() + ": " + std::strerror(errno));
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return;
   if (!S_ISSOCK(st.st_mode)) throw std::runtime_error("cannot listen on " + path.string() + ": not a socket");
