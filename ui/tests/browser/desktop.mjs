@@ -26,12 +26,13 @@ export function desktopMissing() {
   return missing.length ? `missing ${missing.join(', ')}: the real-window tests are skipped` : null;
 }
 
+/** Waits for `read()` to give a value; `what` (a text, or a function read when time runs out) names it. */
 async function until(read, timeoutMs, what) {
   const deadline = Date.now() + timeoutMs;
   for (;;) {
     const value = await read();
     if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${typeof what === 'function' ? what() : what}`);
     await sleep(100);
   }
 }
@@ -243,7 +244,12 @@ export async function startApp(display) {
     calls,
     refused,
     /** The answer of the first call of `cmd` (its {cmd, error?}), once the page has been given it. */
-    answered: (cmd, timeoutMs) => until(() => calls().find((call) => call.cmd === cmd), timeoutMs, `an answer to ${cmd} (the page was told: ${refused()})`),
+    answered: (cmd, timeoutMs) =>
+      until(
+        () => calls().find((call) => call.cmd === cmd),
+        timeoutMs,
+        () => `an answer to ${cmd} (the page was told: ${refused()})`,
+      ),
     stderr: () => stderr,
     geometry,
     state,

@@ -209,7 +209,11 @@ describe('the frame in the real window', { skip }, () => {
     const opened = await app.answered('rpc_repo_open', 60_000);
     assert.equal(opened.error, undefined, `the page was told: ${app.refused()}`);
     // The tab has drawn once the picker's shade has left the bar and its place reads differently.
-    await app.until(() => row(at.emptyBar.x) === emptyBefore && row(at.tab.x) !== tabBefore, 30_000, `the tab to draw (the page was told: ${app.refused()})`);
+    await app.until(
+      () => row(at.emptyBar.x) === emptyBefore && row(at.tab.x) !== tabBefore,
+      30_000,
+      () => `the tab to draw (the page was told: ${app.refused()})`,
+    );
     await sleep(1500);
     app.shot(`${shots}/real-window.png`);
 
