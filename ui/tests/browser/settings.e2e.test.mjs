@@ -340,7 +340,9 @@ describe('settings on the real core', { skip }, () => {
     assert.deepEqual(Object.keys(ostrel).sort(), ['command', 'env']);
     assert.match(ostrel.command, /\/ostrel-mcp-sidecar$/);
     assert.ok(existsSync(ostrel.command), `${ostrel.command} exists`);
-    assert.equal(typeof ostrel.env.OSTREL_MCP_HANDSHAKE_ADDR, 'string');
+    // No bridge address is configured: the sidecar is sent to the run directory, where the gateway
+    // records the bridge it started, never to a fixed port.
+    assert.deepEqual(ostrel.env, { OSTREL_RUN_DIR: relay.env.OSTREL_RUN_DIR });
     execFileSync('cmp', [join(home(), '.cursor', 'mcp.json.ostrel-backup'), '-'], { input: cursorText });
 
     // Invalid JSON: the command's text in an error notice, the file untouched, no backup.
