@@ -71,6 +71,18 @@ export function navigate(key: NavigationKey, selectedIndex: number, count: numbe
   return Math.max(0, Math.min(count - 1, next));
 }
 
+/**
+ * Where Home or End go when the listing goes on beyond the shown window: its newest or its oldest
+ * entry, read at its place. None for the other keys, while a filter narrows the rows, or when the
+ * window already holds that end.
+ */
+export function listingEdge(key: NavigationKey, window: { hasMore: boolean; windowStart: number; filtering: boolean }): 'start' | 'end' | null {
+  if (window.filtering) return null;
+  if (key === 'End' && window.hasMore) return 'end';
+  if (key === 'Home' && window.windowStart > 0) return 'start';
+  return null;
+}
+
 export const isNavigationKey = (key: string): key is NavigationKey =>
   key === 'ArrowDown' || key === 'ArrowUp' || key === 'PageDown' || key === 'PageUp' || key === 'Home' || key === 'End';
 
@@ -292,8 +304,11 @@ export function verticalGraphWidths(maxLane: number, storedWidth: number, graphV
   return { minimum, full, column: graphVisible ? Math.min(full, MAX_GRAPH_COLUMN) : 0 };
 }
 
-/** What a row keeps for its summary, right-hand block included, before the columns left of it shrink. */
-export const MIN_SUMMARY_ROOM = 220;
+/**
+ * What a row keeps for its summary, right-hand block (author and date, 96 px) and row marks
+ * included, before the columns left of it shrink: about 200 px of summary, a readable line.
+ */
+export const MIN_SUMMARY_ROOM = 320;
 /** The narrowest a visible graph column or refs column gets in a narrow list. */
 export const MIN_GRAPH_COLUMN = 64;
 export const MIN_REFS_COLUMN = 120;
