@@ -23,6 +23,7 @@
 using namespace ostrel::git_core;
 using Clock = std::chrono::steady_clock;
 using ostrel::testing::median_ms;
+namespace fx = ostrel::git_core::testing;
 
 namespace {
 
@@ -60,17 +61,17 @@ int main(int argc, char** argv) {
   setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
   setenv("GIT_CONFIG_GLOBAL", "/dev/null", 1);
 
-  testing::TempDir dir, run_dir;
+  fx::TempDir dir, run_dir;
   auto repo = dir.path / "big";
-  testing::init_repo(repo);
+  fx::init_repo(repo);
   auto made = Clock::now();
-  auto r = testing::run({"git", "fast-import", "--quiet", "--active-branches=41"}, repo, jump_import_stream(commits));
+  auto r = fx::run({"git", "fast-import", "--quiet", "--active-branches=41"}, repo, jump_import_stream(commits));
   if (r.status != 0) {
     std::fprintf(stderr, "fast-import failed: %s\n", r.err.c_str());
     return 1;
   }
-  testing::run({"git", "symbolic-ref", "HEAD", "refs/heads/b0"}, repo);
-  testing::run({"git", "commit-graph", "write", "--reachable"}, repo);
+  fx::run({"git", "symbolic-ref", "HEAD", "refs/heads/b0"}, repo);
+  fx::run({"git", "commit-graph", "write", "--reachable"}, repo);
   std::printf("repository: %d commits on %d branches (made in %.1f s)\n", commits, kBranches,
               std::chrono::duration<double>(Clock::now() - made).count());
 
@@ -83,8 +84,7 @@ int main(int argc, char** argv) {
 
   const std::string format = std::string(history::kHistoryLogFormat);
   std::string target =
-      testing::run({"git", "log", "--all", "--date-order", "--format=%H", "--skip=" + std::to_string(depth), "-n1"},
-                   repo)
+      fx::run({"git", "log", "--all", "--date-order", "--format=%H", "--skip=" + std::to_string(depth), "-n1"}, repo)
           .out.substr(0, 40);
   auto jump = [&] {
     auto entries = history::collect_history_entries(ctx, handle, id, 1000, "at:" + target, "ALL");
@@ -92,13 +92,12 @@ int main(int argc, char** argv) {
   };
   auto cold = median_ms(runs, [&] {
     // Another state of the references: the listing's order is read again.
-    testing::run({"git", "tag", "-f", "moving", "b1"}, repo);
+    fx::run({"git", "tag", "-f", "moving", "b1"}, repo);
     jump();
   });
   auto warm = median_ms(runs * 3, jump);
   auto git = median_ms(runs, [&] {
-    testing::run({"git", "log", format, "--date-order", "--all", "--skip=" + std::to_string(depth - 500), "-n1000"},
-                 repo);
+    fx::run({"git", "log", format, "--date-order", "--all", "--skip=" + std::to_string(depth - 500), "-n1000"}, repo);
   });
   std::printf("page of 1000 around the commit %d deep:\n", depth);
   std::printf("  %-40s ours %8.2f ms\n", "the listing's order to read", cold);

@@ -44,6 +44,7 @@ function pageStart(token: string, limit: number): number {
   if (time) return centred(Math.min(TOTAL - 1, Math.max(0, Math.ceil((FIRST_TIME - Number(time[1])) / 60))));
   const position = /^at:(\d+)$/.exec(token);
   if (position) return Number(position[1]);
+  if (token.startsWith('at:')) throw new Error('NOT_FOUND: Commit is not in this history listing');
   throw new Error(`token ${token}`);
 }
 
@@ -177,6 +178,15 @@ describe('a window on a 250,000-entry listing', () => {
     expect(real(module).some((entry) => entry.id === landed)).toBe(true);
     expect(span(module).contiguous).toBe(true);
     expect(module.useHistory.getState().revealRequest?.commitId).toBe(landed);
+  });
+
+  it('a reveal request for a commit the listing does not hold says so, without a history error', async () => {
+    const module = setUp();
+    await subscribed(module);
+    module.useHistory.getState().requestRevealCommit('elsewhere');
+    await vi.waitFor(() => expect(module.useHistory.getState().revealRequest?.missing).toBe(true));
+    expect(module.useHistory.getState()).toMatchObject({ error: null, selectedCommitId: null });
+    expect(span(module)).toMatchObject({ first: 0, count: 100 });
   });
 
   it('goes on down and up from a window placed deep in the listing, and refreshes it at its place', async () => {

@@ -152,7 +152,8 @@ TEST(HistoryPagePlace, PlacesOutsideTheListingAndMalformedTokens) {
   page = s.page(repo, id, 10, "at:100000", "ALL");
   ASSERT_TRUE(page);
   EXPECT_TRUE(page->empty());
-  for (const std::string token : {"at:", "at:-1", "at:1x", "at:@", "at:@x", "at:ends", "at:" + other.substr(0, 39)})
+  for (const std::string& token :
+       std::vector<std::string>{"at:", "at:-1", "at:1x", "at:@", "at:@x", "at:ends", "at:" + other.substr(0, 39)})
     EXPECT_FALSE(parse_page_place(token)) << token;
 }
 

@@ -108,6 +108,7 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
   const memoryRef = useRef<FilterMemory>({ filter: '', remembered: null, pendingTarget: null });
   const filterInput = useRef<HTMLInputElement>(null);
   const widenedNonces = useRef(new Set<number>());
+  const jumpedNonces = useRef(new Set<number>());
 
   const orientation = effectiveOrientation(layoutMode, storedOrientation);
   const horizontal = orientation === 'horizontal';
@@ -269,7 +270,20 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
     } else if (revealRequest.allowScopeExpand && history.currentRevision !== 'ALL' && !widenedNonces.current.has(revealRequest.nonce)) {
       widenedNonces.current.add(revealRequest.nonce);
       void history.setRevision('ALL');
-    } else if (!history.loading && !history.loadingMore && !history.hasMore && entries.length > 0) {
+    } else if (
+      revealRequest.commitId &&
+      !revealRequest.missing &&
+      (history.hasMore || windowStart(entries) > 0) &&
+      !jumpedNonces.current.has(revealRequest.nonce)
+    ) {
+      // Beyond the shown window: the entries around the commit are read at its place, at any depth.
+      jumpedNonces.current.add(revealRequest.nonce);
+      const { nonce, commitId } = revealRequest;
+      void history.jumpTo({ commitId }).then((landed) => {
+        const request = useHistory.getState().revealRequest;
+        if (!landed && request?.nonce === nonce) useHistory.setState({ revealRequest: { ...request, missing: true } });
+      });
+    } else if (revealRequest.missing || (!history.loading && !history.loadingMore && !history.hasMore && entries.length > 0)) {
       history.acknowledgeRevealRequest(revealRequest.nonce);
       const label = wanted ? shortRefName(wanted) : revealRequest.commitId ? revealRequest.commitId.slice(0, 7) : 'the requested commit';
       notify(

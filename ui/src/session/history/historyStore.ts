@@ -39,6 +39,8 @@ export const HISTORY_CACHE_LIMIT = 8;
 export const HISTORY_FIRST_ENTRIES_WAIT_MS = 10_000;
 /** The most entries one page request asks for (the core's own limit). */
 export const HISTORY_RELIST_PAGE_SIZE = 1000;
+/** The core's failure of a page at a commit its listing does not hold. */
+export const COMMIT_NOT_IN_LISTING_TEXT = 'Commit is not in this history listing';
 
 // The fingerprint covers every reference and HEAD: when it moves, a branch, tag or stash was made,
 // moved or removed (perhaps by git outside), so the stores listing them are stale too.
@@ -52,6 +54,8 @@ export interface RevealRequest {
   commitId: string | null;
   refName: string | null;
   allowScopeExpand: boolean;
+  /** The listing holds no such commit: the jump to it found none. */
+  missing?: boolean;
 }
 
 /** Where a jump lands: a commit, the first commit made at or before a time (seconds), or an end of the listing. */
@@ -646,7 +650,9 @@ export function createHistoryModule(options: HistoryModuleOptions = {}): History
         try {
           page = await pageAt(repoId, state.currentRevision, token, HISTORY_RELIST_PAGE_SIZE);
         } catch (error) {
-          if (shows(repoId)) set({ error: errorToText(error) });
+          const text = errorToText(error);
+          // A commit the listing does not hold is no failure of the history: the jump finds nothing.
+          if (shows(repoId) && !text.includes(COMMIT_NOT_IN_LISTING_TEXT)) set({ error: text });
           return null;
         }
         if (!shows(repoId) || page.length === 0) return null;
@@ -704,7 +710,9 @@ export function createHistoryModule(options: HistoryModuleOptions = {}): History
           void get()
             .jumpTo({ commitId })
             .then((found) => {
-              if (found && get().revealRequest?.nonce === nonce) set(singleSelection(commitId));
+              const request = get().revealRequest;
+              if (request?.nonce !== nonce) return;
+              set(found ? singleSelection(commitId) : { revealRequest: { ...request, missing: true } });
             });
       },
 
