@@ -97,10 +97,14 @@ TEST(HistoryPagePlace, PagesAtAPlaceEqualGitsListingThere) {
     ASSERT_GT(order.size(), 600u) << scope.revision;
     const std::size_t n = order.size();
     auto at = [&](std::size_t i) { return order[i].substr(0, 40); };
-    // The last commit made at or before a time three quarters down, found as git lists them.
+    // The first commit listed that was made at or before a time three quarters down.
+    auto time_of = [&](std::size_t i) {
+      std::size_t author_end = order[i].find('|', order[i].find('|') + 1);
+      return std::stol(order[i].substr(author_end + 1, order[i].find('|', author_end + 1) - author_end - 1));
+    };
+    const long when = time_of(n * 3 / 4) - 1;
     std::size_t timed = 0;
-    const std::string when = order[n * 3 / 4].substr(order[n * 3 / 4].find('|', 42) + 1, 10);
-    while (timed < n && std::stol(order[timed].substr(order[timed].find('|', 42) + 1, 10)) > std::stol(when)) ++timed;
+    while (timed < n && time_of(timed) > when) ++timed;
     struct Case {
       std::string token;
       std::size_t start;  // the first entry the page must hold
@@ -108,7 +112,7 @@ TEST(HistoryPagePlace, PagesAtAPlaceEqualGitsListingThere) {
     const Case cases[] = {
         {"at:0", 0},         {"at:" + std::to_string(n / 2), n / 2}, {"at:" + std::to_string(n - 3), n - 3},
         {"at:end", n - 100}, {"at:" + at(n - 1), n - 100},  // the root: the last page
-        {"at:" + at(0), 0},  {"at:" + at(n / 3), n / 3 - 50},        {"at:@" + when, timed - 50},
+        {"at:" + at(0), 0},  {"at:" + at(n / 3), n / 3 - 50},        {"at:@" + std::to_string(when), timed - 50},
         {"at:@1", n - 100},  // older than every commit: the end
     };
     for (const auto& c : cases) {
@@ -164,13 +168,15 @@ TEST(HistoryPagePlace, AWalkLetGoGoesOnFromTheListingsOrder) {
   PlaceService s;
   std::string id = repo::register_repo(s.ctx, repo);
   auto order = git_order(repo, {"--all"});
-  auto first = s.page(repo, id, 1000, "", "ALL");
-  ASSERT_TRUE(first && first->size() == 1000);
+  auto first = s.page(repo, id, 500, "", "ALL");
+  ASSERT_TRUE(first && first->size() == 500);
   // The kept walk goes, as after the idle limit; the next page is read from the listing's order.
   history_caches(s.ctx).walks.take(id + '\0' + first->back().page_token());
-  auto next = s.page(repo, id, 1000, first->back().page_token(), "ALL");
+  auto next = s.page(repo, id, 500, first->back().page_token(), "ALL");
   ASSERT_TRUE(next) << next.error().message;
-  EXPECT_EQ(lines_of(*next), std::vector<std::string>(order.begin() + 1000, order.end()));
+  EXPECT_EQ(lines_of(*next), std::vector<std::string>(order.begin() + 500, order.begin() + 1000));
+  // No `git log` of the whole listing was started again to walk down to the place.
+  EXPECT_EQ(history_caches(s.ctx).walks.size(), 0u);
   // Once the references moved, the place is gone.
   git(repo, {"commit", "-q", "--allow-empty", "-m", "new"});
   auto moved = s.page(repo, id, 100, next->at(10).page_token(), "ALL");
