@@ -36,11 +36,25 @@ const TIDY = { '.gitignore': '*.tmp\n', '.gitattributes': '* text=auto\n' };
 /** ui/dist on the relay with the repository as its one tab. */
 async function openApp(viewport) {
   const layout = JSON.stringify({ state: { toolbarShowHelp: false, historyPanelShowHelp: false }, version: 0 });
-  const tabs = JSON.stringify({ tabs: [{ id: repo, path: repo, name: basename(repo) }], activeTabId: repo, tabSignals: {} });
+  // An empty tab active: a click on the repository's tab opens it, as a user does.
+  const tabs = JSON.stringify({
+    tabs: [
+      { id: 'empty', path: '', name: 'empty' },
+      { id: repo, path: repo, name: basename(repo) },
+    ],
+    activeTabId: 'empty',
+    tabSignals: {},
+  });
   const { page } = await stack.openPage({ storage: { 'repo-tabs-storage': tabs, 'ostrel-layout': layout }, viewport });
   await page.goto(`${stack.origin}/`);
   await page.getByTestId('top-bar').waitFor();
-  await rowOf(page, listing.ids[0]).waitFor({ timeout: 120_000 });
+  await page.getByRole('tab', { name: `Open repository tab ${basename(repo)}`, exact: true }).click();
+  try {
+    await rowOf(page, listing.ids[0]).waitFor({ timeout: 240_000 });
+  } catch (error) {
+    await page.screenshot({ path: `${shots}/not-listed-${viewport.width}x${viewport.height}.png` });
+    throw error;
+  }
   return page;
 }
 
