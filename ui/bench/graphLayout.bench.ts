@@ -11,7 +11,7 @@ import { join } from 'node:path';
 import { afterAll, beforeAll, bench, describe } from 'vitest';
 import type { HistoryEntry } from '../src/session/history/historyEntries';
 import { computeGraphLayout, createGraphLayoutStream } from '../src/history/graph/graphLayout';
-import { historyImportStream } from './historyFixture.mjs';
+import { historyImportStream } from '../tests/browser/largeHistory.mjs';
 
 const COMMITS = 100_000;
 const BRANCHES = 200;

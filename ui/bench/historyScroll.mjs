@@ -20,7 +20,7 @@ import { spawnSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { historyImportStream } from './historyFixture.mjs';
+import { historyImportStream } from '../tests/browser/largeHistory.mjs';
 import { openRepo, startStack } from '../tests/browser/relayPage.mjs';
 
 const COMMITS = Number(process.env.BENCH_COMMITS ?? 100_000);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "history/branch_index.h"
+#include "history/listing_index.h"
 #include "history/walks.h"
 #include "status/store.h"
 
@@ -66,6 +67,7 @@ struct HistoryCaches {
   status::ShardedMap<CachedHistoryMetadata> metadata;
   status::ShardedMap<CachedFingerprint> fingerprints;
   HistoryWalks walks;
+  ListingIndexes listing_indexes;
 };
 
 HistoryCaches& history_caches(ServiceContext& ctx);

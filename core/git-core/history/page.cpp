@@ -174,6 +174,7 @@ bool parse_history_line(std::string_view line, gitclient::v1::HistoryEntry& entr
 
 #include "history/branch_index.h"
 #include "history/caches.h"
+#include "history/listing_index.h"
 #include "history/walks.h"
 #include "base/git_runner.h"
 #include "ostrel/common/text.h"
@@ -346,6 +347,16 @@ Result<> continue_listing(ServiceContext& ctx, git_repository* repo, std::string
     // Another state of the references lists other commits, or the same in another order: the
     // place the token names no longer exists, and the listing must begin again.
     if (listing_snapshot(repo) != token->snapshot) return listing_changed();
+    // A listing of a revision is read at its place from the listing's order, not walked again
+    // from the top.
+    if (!token->from_start) {
+      auto index = listing_index(ctx, repo, repo_id, token->listing);
+      if (!index) return index.error();
+      const ListingIndex& order = **index;
+      if (token->position > order.size() || order.id(token->position - 1) != token->last_commit)
+        return listing_changed();
+      return stream_index_entries(ctx, repo, repo_id, order, token->position, page_size, sink);
+    }
     auto restarted = restart_walk(ctx, repo, *token);
     if (!restarted) return restarted.error();
     walk = std::move(*restarted);
@@ -359,6 +370,8 @@ Result<> continue_listing(ServiceContext& ctx, git_repository* repo, std::string
 Result<> stream_history_entries(ServiceContext& ctx, git_repository* repo, std::string_view repo_id, uint32_t page_size,
                                 std::string_view page_token, std::string_view revision, const Sink& sink) {
   auto started = std::chrono::steady_clock::now();
+  if (page_token.starts_with(kHistoryAtPrefix))
+    return stream_page_at(ctx, repo, repo_id, page_size, page_token, revision, sink);
   if (page_token.starts_with(kHistoryWalkPrefix)) {
     auto st = continue_listing(ctx, repo, repo_id, page_size, page_token, sink);
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);

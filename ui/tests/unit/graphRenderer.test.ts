@@ -143,9 +143,10 @@ describe('renderer: hit testing', () => {
     expect(renderer.hitTest(22 + 15, 13)).toBeNull();
     renderer.scrollTop = 26 * 40;
     expect(renderer.hitTest(22, 13)).toBe('c40');
-    // Scrolled sideways in its column: the canvas shows the lanes from 30 px on.
+    // Scrolled sideways in its column: the canvas shows the lanes from 30 px on, and a node left of
+    // them is drawn, and hit, at the canvas's left edge.
     renderer.setScrollLeft(30);
-    expect([renderer.hitTest(22, 13), renderer.hitTest(22 - 30, 13)]).toEqual([null, 'c40']);
+    expect([renderer.hitTest(18, 13), renderer.hitTest(22 - 30, 13)]).toEqual(['c40', null]);
     const horizontal = setup(chain(4), 'horizontal');
     const node = horizontal.renderer.data!.nodes[2];
     expect(horizontal.renderer.hitTest(node.x + 3, node.y - 3)).toBe('c2');
@@ -168,6 +169,31 @@ describe('renderer: drawing', () => {
     expect(Math.max(...arcs)).toBeLessThanOrEqual(26 * 3000 + 400 + 200);
     const traced = calls.filter((c) => c.name === 'moveTo').map((c) => c.args[1] as number);
     expect(traced).toContain(13);
+  });
+
+  it.each([
+    { name: 'lanes beyond the right edge', scrollLeft: 0 },
+    { name: 'lanes scrolled out on the left', scrollLeft: 400 },
+  ])('every row keeps its node inside the canvas with $name, marked at the edge', ({ scrollLeft }) => {
+    // 30 branch tips above their 30 parents: 30 lanes, 622 px of graph on a 300 px canvas.
+    const tips = Array.from({ length: 30 }, (_, i) => entry(`t${i}`, [`p${i}`]));
+    const parents = Array.from({ length: 30 }, (_, i) => entry(`p${i}`));
+    const { renderer, clock, calls } = setup([...tips, ...parents]);
+    expect(renderer.data!.maxLane).toBe(29);
+    renderer.setScrollLeft(scrollLeft);
+    clock.flush();
+    renderer.render();
+    // The node's own disc (not its backdrop ring) in every row of the 400 px canvas, within its 300 px.
+    const discs = calls.filter((c) => c.name === 'arc' && c.args[2] === 9);
+    for (let row = 0; row * 26 < 400; row += 1) {
+      const inRow = discs.filter((c) => c.args[1] === row * 26 + 13).map((c) => (c.args[0] as number) - scrollLeft);
+      expect(inRow.length, `row ${row}`).toBeGreaterThan(0);
+      expect(Math.min(...inRow) - 9, `row ${row}`).toBeGreaterThanOrEqual(0);
+      expect(Math.max(...inRow) + 9, `row ${row}`).toBeLessThanOrEqual(300);
+    }
+    // A node drawn at the edge is clicked where it is drawn.
+    const far = renderer.data!.nodes[29];
+    expect(renderer.hitTest(300 - 18, far.y)).toBe(scrollLeft === 0 ? 't29' : null);
   });
 
   it('the strip draws the window it is scrolled to, and hits there', () => {

@@ -185,8 +185,9 @@ describe('panel: checkout row, distance and geometry', () => {
   it.each([
     // list width, wanted refs and graph -> what the row gets
     [1200, 240, 600, { refs: 240, graph: 600 }],
-    [550, 240, 600, { refs: 240, graph: 90 }],
-    [550, 240, 80, { refs: 240, graph: 80 }],
+    [760, 240, 252, { refs: 240, graph: 160 }],
+    [550, 240, 600, { refs: 129, graph: 64 }],
+    [550, 240, 80, { refs: 129, graph: 64 }],
     [168, 240, 600, { refs: 0, graph: 64 }],
     [40, 240, 600, { refs: 0, graph: 20 }],
     [0, 240, 600, { refs: 240, graph: 600 }],

@@ -282,20 +282,24 @@ describe('loadMore', () => {
   it("loads through to a commit, a time or the end in pages of the core's size, and reveals a commit not loaded yet", async () => {
     const module = setUp();
     await module.useHistory.getState().subscribe('r');
-    // Entry n of the listing is "e<n>", n seconds before the first.
+    // Entry n of the listing is "e<n>", n seconds before the first; a page at a commit holds it in its middle.
     bridge.reply('rpc_history_fetch_page', (args) => {
-      const from = args.pageToken ? Number(String(args.pageToken).slice(1)) : 0;
+      const token = String(args.pageToken ?? '');
+      const at = /^at:e(\d+)$/.exec(token);
+      const from = at ? Math.max(0, Number(at[1]) - 500) : token ? Number(/^walk:(\d+):/.exec(token)?.[1]) : 0;
       const to = Math.min(3500, from + Math.min(1000, Number(args.limit)));
       return Array.from({ length: Math.max(0, to - from) }, (_, index) =>
-        record(`e${from + index}`, [], { timestamp: 10_000 - from - index, page_token: `t${from + index + 1}` }),
+        record(`e${from + index}`, [], { timestamp: 10_000 - from - index, page_token: `walk:${from + index + 1}:x` }),
       );
     });
-    await streamed(module, [Array.from({ length: 100 }, (_, index) => record(`e${index}`, [], { timestamp: 10_000 - index, page_token: `t${index + 1}` }))]);
+    await streamed(module, [
+      Array.from({ length: 100 }, (_, index) => record(`e${index}`, [], { timestamp: 10_000 - index, page_token: `walk:${index + 1}:x` })),
+    ]);
     const limits = () => bridge.calls.filter((call) => call.name === 'rpc_history_fetch_page').map((call) => [call.args.pageToken, call.args.limit]);
     expect(await module.useHistory.getState().loadThrough({ commitId: 'e1500' })).toBe(true);
     expect(limits()).toEqual([
-      ['t100', 1000],
-      ['t1100', 1000],
+      ['walk:100:x', 1000],
+      ['walk:1100:x', 1000],
     ]);
     expect(await module.useHistory.getState().loadThrough({ time: (10_000 - 2500) * 1000 })).toBe(true);
     expect(ids(module)).toHaveLength(3100);

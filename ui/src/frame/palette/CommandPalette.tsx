@@ -115,7 +115,8 @@ export function CommandPalette() {
         });
       } else if (result.kind === 'commit') {
         showMode('code');
-        useHistory.getState().selectCommit(result.detail || result.key.replace(/^commit:/, ''));
+        // Found at any depth: the list reads the entries around it, selects it and scrolls to it.
+        useHistory.getState().requestRevealCommit(result.detail || result.key.replace(/^commit:/, ''), 'auto');
       } else {
         showMode('code');
         useActiveDiff.getState().openDiff(result.key.startsWith('file:') ? result.key.slice(5) : result.title);

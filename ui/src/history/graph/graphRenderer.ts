@@ -57,6 +57,23 @@ export const NODE_SPRITE_LIMIT = 512;
 export const HIT_RADIUS_SQUARED = 225;
 const GRAVITY_WINDOW_MS = 100;
 
+/**
+ * How far inside the vertical canvas's side edges a node's centre stays. A node whose lane lies
+ * beyond the column is drawn there instead, with a mark on the edge pointing where its lane is:
+ * every row keeps its node at any lane count.
+ */
+export const EDGE_NODE_INSET = 18;
+
+/** The x at which a vertical graph's node is drawn on a canvas `width` wide scrolled `scrollLeft`. */
+export function shownNodeX(x: number, scrollLeft: number, width: number): number {
+  if (!(width > 2 * EDGE_NODE_INSET)) return x;
+  const right = scrollLeft + width - EDGE_NODE_INSET;
+  const left = scrollLeft + EDGE_NODE_INSET;
+  if (x > right + EDGE_NODE_INSET - 12) return right;
+  if (x < left - EDGE_NODE_INSET + 12) return left;
+  return x;
+}
+
 /** The first letters of the first two words, upper-cased; empty for no author. */
 export function getInitials(author: string | undefined): string {
   if (!author) return '';
@@ -183,6 +200,8 @@ export class CommitGraphRenderer {
   private sprites = new Map<string, NodeSprite | null>();
   /** Each node's picture as last looked up, while the pictures it came from are kept. */
   private nodeSprites = new WeakMap<GraphNode, { r: number; generation: number; sprite: NodeSprite | null }>();
+  /** Nodes drawn at the column's edge, as copies placed there (made once per place). */
+  private edgeNodes = new WeakMap<GraphNode, GraphNode>();
   private spriteGeneration = 0;
 
   constructor(
@@ -348,7 +367,8 @@ export class CommitGraphRenderer {
     const row = Math.floor(contentY / this.theme.rowHeight);
     for (let index = Math.max(0, row - 2); index <= Math.min(data.nodes.length - 1, row + 2); index += 1) {
       const node = data.nodes[index];
-      if ((node.x - x) ** 2 + (node.y - contentY) ** 2 < HIT_RADIUS_SQUARED) return node.id;
+      const shown = shownNodeX(node.x, this.scrollLeft, this.width);
+      if ((shown - x) ** 2 + (node.y - contentY) ** 2 < HIT_RADIUS_SQUARED) return node.id;
     }
     return null;
   }
@@ -473,9 +493,31 @@ export class CommitGraphRenderer {
       const node = data.nodes[row];
       if (along(node) > high) break;
       ctx.globalAlpha = onPath(node.id) ? 1 : dimmed;
-      this.drawNode(ctx, node);
+      const shown = vertical ? shownNodeX(node.x, this.scrollLeft, width) : node.x;
+      if (shown === node.x) this.drawNode(ctx, node);
+      else this.drawEdgeNode(ctx, node, shown, width);
     }
     ctx.restore();
+  }
+
+  /** A node whose lane lies beyond the column: drawn at the edge, with a mark on the edge toward its lane. */
+  private drawEdgeNode(ctx: CanvasRenderingContext2D, node: GraphNode, x: number, width: number) {
+    let placed = this.edgeNodes.get(node);
+    if (!placed || placed.x !== x) {
+      placed = { ...node, x };
+      this.edgeNodes.set(node, placed);
+    }
+    this.drawNode(ctx, placed);
+    const rightward = node.x > x;
+    const edge = rightward ? this.scrollLeft + width - 1 : this.scrollLeft + 1;
+    const back = rightward ? -5 : 5;
+    ctx.fillStyle = node.color;
+    ctx.beginPath();
+    ctx.moveTo(edge, node.y);
+    ctx.lineTo(edge + back, node.y - 5);
+    ctx.lineTo(edge + back, node.y + 5);
+    ctx.closePath();
+    ctx.fill();
   }
 
   private drawNode(ctx: CanvasRenderingContext2D, node: GraphNode) {

@@ -4,7 +4,7 @@
 import { useCallback, useContext, useEffect, useMemo, useRef, useState, type KeyboardEvent, type ReactNode } from 'react';
 import { useIntl } from 'react-intl';
 import { useHistory } from '../../session/history/historyStore';
-import { WIP_NODE_ID, type HistoryEntry } from '../../session/history/historyEntries';
+import { windowStart, WIP_NODE_ID, type HistoryEntry } from '../../session/history/historyEntries';
 import { CommitGraph, type CommitGraphHandle } from '../graph/CommitGraph';
 import { createGraphLayoutStream } from '../graph/graphLayout';
 import { useLayoutStore } from '../../shared/layout/layoutStore';
@@ -31,6 +31,7 @@ import {
   stripCanvasOffset,
   isNavigationKey,
   jumpTo,
+  listingEdge,
   navigate,
   rowHeightFor,
   shortRefName,
@@ -107,6 +108,7 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
   const memoryRef = useRef<FilterMemory>({ filter: '', remembered: null, pendingTarget: null });
   const filterInput = useRef<HTMLInputElement>(null);
   const widenedNonces = useRef(new Set<number>());
+  const jumpedNonces = useRef(new Set<number>());
 
   const orientation = effectiveOrientation(layoutMode, storedOrientation);
   const horizontal = orientation === 'horizontal';
@@ -268,7 +270,20 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
     } else if (revealRequest.allowScopeExpand && history.currentRevision !== 'ALL' && !widenedNonces.current.has(revealRequest.nonce)) {
       widenedNonces.current.add(revealRequest.nonce);
       void history.setRevision('ALL');
-    } else if (!history.loading && !history.loadingMore && !history.hasMore && entries.length > 0) {
+    } else if (
+      revealRequest.commitId &&
+      !revealRequest.missing &&
+      (history.hasMore || windowStart(entries) > 0) &&
+      !jumpedNonces.current.has(revealRequest.nonce)
+    ) {
+      // Beyond the shown window: the entries around the commit are read at its place, at any depth.
+      jumpedNonces.current.add(revealRequest.nonce);
+      const { nonce, commitId } = revealRequest;
+      void history.jumpTo({ commitId }).then((landed) => {
+        const request = useHistory.getState().revealRequest;
+        if (!landed && request?.nonce === nonce) useHistory.setState({ revealRequest: { ...request, missing: true } });
+      });
+    } else if (revealRequest.missing || (!history.loading && !history.loadingMore && !history.hasMore && entries.length > 0)) {
       history.acknowledgeRevealRequest(revealRequest.nonce);
       const label = wanted ? shortRefName(wanted) : revealRequest.commitId ? revealRequest.commitId.slice(0, 7) : 'the requested commit';
       notify(
@@ -407,6 +422,13 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
       stepThroughMatches(event.shiftKey ? -1 : 1);
     } else if (isNavigationKey(event.key)) {
       event.preventDefault();
+      // Home and End reach the listing's ends, also where they lie beyond the shown window.
+      const history = useHistory.getState();
+      const edge = listingEdge(event.key, { hasMore: history.hasMore, windowStart: windowStart(history.entries), filtering: filterActive });
+      if (edge) {
+        void history.jumpTo({ edge });
+        return;
+      }
       const index = navigate(event.key, selectedIndex, visibleIds.length);
       if (index >= 0) select(visibleIds[index]);
     } else if (event.key === 'b' || event.key === 'B') {
@@ -529,6 +551,9 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
     };
   }, [horizontal, columns.timeline, visible, repoEpoch, selectedCommitId, compareBaseCommitId, commitDistribution]);
 
+  const minimapWidth = Math.min(180, Math.max(36, timelineWidth || 36));
+  // The list's scrollbar, which the rows' right-hand block sits left of.
+  const listGutter = listRef.current ? Math.max(0, listRef.current.offsetWidth - listRef.current.clientWidth) : 0;
   const selectedSet = useMemo(() => new Set(selectedCommitIds), [selectedCommitIds]);
   const onHandlePointerDown = useCallback((event: React.PointerEvent, id: string) => pointerDrag.begin(event, id), [pointerDrag]);
   // Each row's badges are made once while their inputs stay, so scrolling renders only new rows.
@@ -921,8 +946,11 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
               <button
                 type="button"
                 className="rounded border border-border px-1.5"
-                disabled={selectedIndex === 0}
-                onClick={() => visibleIds.length > 0 && select(visibleIds[0], 'smooth')}
+                disabled={selectedIndex === 0 && windowStart(entries) === 0}
+                onClick={() => {
+                  if (windowStart(useHistory.getState().entries) > 0) void useHistory.getState().jumpTo({ edge: 'start' });
+                  else if (visibleIds.length > 0) select(visibleIds[0], 'smooth');
+                }}
               >
                 {t({ id: 'historyPanel.actions.latest', defaultMessage: 'Latest' })}
               </button>
@@ -1075,7 +1103,7 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
       <div
         data-testid="history-column-header"
         dir="ltr"
-        className="flex h-6 shrink-0 select-none items-center gap-2 border-b border-border bg-surface-muted/40 px-2 text-[10px] uppercase tracking-wide text-text-muted"
+        className="flex h-6 shrink-0 select-none items-center border-b border-border bg-surface-muted/40 text-[10px] uppercase tracking-wide text-text-muted"
         title={t({ id: 'historyPanel.columns.rightClickHint', defaultMessage: 'Right-click for columns' })}
         onContextMenu={(event) => {
           event.preventDefault();
@@ -1085,14 +1113,42 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
           setColumnMenuAt(columnMenuPosition({ x: event.clientX, y: event.clientY }, panel));
         }}
       >
-        {HISTORY_COLUMNS.filter((column) => columns[column] && !(horizontal && column === 'timeline')).map((column) => (
-          <span key={column} className="shrink-0">
-            {t(COLUMN_LABELS[column])}
+        {/* Each label sits over its column: the rows' refs and graph widths, their marks, the summary
+            with its hash and badges, the author and date block, the scrollbar and the minimap. */}
+        {columns.refs ? (
+          <span className="shrink-0 overflow-clip px-1" style={{ width: refsWidth }} data-header-column="refs">
+            {t(COLUMN_LABELS.refs)}
           </span>
-        ))}
-        <span className="ms-auto min-w-0 truncate normal-case tracking-normal">
-          {t({ id: 'historyPanel.columns.rightClickHint', defaultMessage: 'Right-click for columns' })}
+        ) : null}
+        {columns.graph && !horizontal ? (
+          <span className="shrink-0 overflow-clip px-1" style={{ width: graphColumn }} data-header-column="graph">
+            {t(COLUMN_LABELS.graph)}
+          </span>
+        ) : null}
+        <span className="flex min-w-0 flex-1 items-center gap-2 overflow-clip ps-5">
+          {HISTORY_COLUMNS.filter((column) => columns[column] && (column === 'hash' || column === 'safety' || (horizontal && column === 'graph'))).map(
+            (column) => (
+              <span key={column} className="shrink-0" data-header-column={column}>
+                {t(COLUMN_LABELS[column])}
+              </span>
+            ),
+          )}
+          <span className="ms-auto min-w-0 truncate normal-case tracking-normal">
+            {t({ id: 'historyPanel.columns.rightClickHint', defaultMessage: 'Right-click for columns' })}
+          </span>
         </span>
+        {(columns.author || columns.date) && (horizontal || !narrowList) ? (
+          <span className={`flex shrink-0 text-right leading-3 ${horizontal ? 'gap-2 pe-2' : 'w-24 flex-col pe-2'}`}>
+            {columns.author ? <span data-header-column="author">{t(COLUMN_LABELS.author)}</span> : null}
+            {columns.date ? <span data-header-column="date">{t(COLUMN_LABELS.date)}</span> : null}
+          </span>
+        ) : null}
+        <span className="shrink-0" style={{ width: listGutter }} />
+        {minimap ? (
+          <span className="shrink-0 overflow-clip text-center" style={{ width: minimapWidth }} data-header-column="timeline">
+            {t(COLUMN_LABELS.timeline)}
+          </span>
+        ) : null}
       </div>
       {layoutOpen ? (
         <LayoutControls
@@ -1105,9 +1161,7 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
       {columnMenuAt ? <ColumnMenu at={columnMenuAt} onClose={() => setColumnMenuAt(null)} /> : null}
       <div className="flex min-h-0 flex-1">
         {listBody}
-        {minimap ? (
-          <TimeMinimap {...minimap} width={Math.min(180, Math.max(36, timelineWidth || 36))} onJump={(time) => void useHistory.getState().jumpToDate(time)} />
-        ) : null}
+        {minimap ? <TimeMinimap {...minimap} width={minimapWidth} onJump={(time) => void useHistory.getState().jumpToDate(time)} /> : null}
       </div>
     </div>
   );

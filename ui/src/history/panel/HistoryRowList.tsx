@@ -6,12 +6,16 @@ import { memo, useCallback, useEffect, useImperativeHandle, useLayoutEffect, use
 import { flushSync } from 'react-dom';
 import { useIntl } from 'react-intl';
 import { HISTORY_PAGE_SIZE, HISTORY_RELIST_PAGE_SIZE, useHistory } from '../../session/history/historyStore';
-import type { HistoryEntry } from '../../session/history/historyEntries';
+import { windowStart, type HistoryEntry } from '../../session/history/historyEntries';
 import type { GraphNode } from '../graph/graphLayout';
 import { CommitRow } from './CommitRow';
 import { LIST_OVERSCAN_PX, type Orientation } from './historyPanelModel';
 import {
+  anchorScrollTop,
   centredScrollTop,
+  scrollAnchor,
+  wantsEarlierPage,
+  type ScrollAnchor,
   nextPageSize,
   NO_ROWS,
   ROWS_PER_FRAME,
@@ -65,8 +69,11 @@ function HistoryRowListView(props: HistoryRowListProps) {
   const t = useIntl().formatMessage;
   const hasMore = useHistory((s) => s.hasMore);
   const loadingMore = useHistory((s) => s.loadingMore);
+  const begins = useHistory((s) => windowStart(s.entries));
   const [shown, setShown] = useState(NO_ROWS);
   const count = visible.length;
+  const visibleRef = useRef(visible);
+  visibleRef.current = visible;
   // Where the window is headed and the rows the viewport shows, as last measured.
   const aim = useRef<{ window: RowWindow; viewport: { first: number; last: number } } | null>(null);
 
@@ -96,6 +103,16 @@ function HistoryRowListView(props: HistoryRowListProps) {
     },
     [count],
   );
+  // The row at the viewport's top: when rows come or go above it (the window moves along the
+  // listing), the list scrolls by as much, so the rows on screen stay where they are.
+  const anchor = useRef<ScrollAnchor | null>(null);
+  useLayoutEffect(() => {
+    const element = scrollerRef.current;
+    if (!element) return;
+    const top = anchorScrollTop(anchor.current, visible, rowHeight);
+    if (top !== null && top !== element.scrollTop) element.scrollTop = top;
+    anchor.current = scrollAnchor(element.scrollTop, visible, rowHeight);
+  }, [scrollerRef, visible, rowHeight]);
   const shownRef = useRef(shown);
   useLayoutEffect(() => {
     shownRef.current = shown;
@@ -116,6 +133,7 @@ function HistoryRowListView(props: HistoryRowListProps) {
     // The rows of the viewport are drawn in the frame of the scroll that shows them, not one later;
     // the overscan comes from the next frame on, so that frame draws only the rows it shows.
     const scrolled = () => {
+      anchor.current = scrollAnchor(element.scrollTop, visibleRef.current, rowHeight);
       onScroll(element);
       measure();
       flushSync(() => advance(0));
@@ -132,12 +150,13 @@ function HistoryRowListView(props: HistoryRowListProps) {
       observer.disconnect();
       element.removeEventListener('scroll', scrolled);
     };
-  }, [scrollerRef, measure, settle, advance, onScroll]);
+  }, [scrollerRef, measure, settle, advance, onScroll, rowHeight]);
 
   useEffect(() => {
     const history = useHistory.getState();
     if (hasMore && !history.loadingMore && wantsNextPage(shown, count)) void history.loadMore(nextPageSize(count, HISTORY_PAGE_SIZE, HISTORY_RELIST_PAGE_SIZE));
-  }, [shown, count, hasMore, loadingMore]);
+    else if (begins > 0 && !history.loadingMore && wantsEarlierPage(shown)) void history.loadEarlier(HISTORY_RELIST_PAGE_SIZE);
+  }, [shown, count, hasMore, loadingMore, begins]);
 
   useImperativeHandle(
     props.ref,

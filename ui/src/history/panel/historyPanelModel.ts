@@ -71,6 +71,18 @@ export function navigate(key: NavigationKey, selectedIndex: number, count: numbe
   return Math.max(0, Math.min(count - 1, next));
 }
 
+/**
+ * Where Home or End go when the listing goes on beyond the shown window: its newest or its oldest
+ * entry, read at its place. None for the other keys, while a filter narrows the rows, or when the
+ * window already holds that end.
+ */
+export function listingEdge(key: NavigationKey, window: { hasMore: boolean; windowStart: number; filtering: boolean }): 'start' | 'end' | null {
+  if (window.filtering) return null;
+  if (key === 'End' && window.hasMore) return 'end';
+  if (key === 'Home' && window.windowStart > 0) return 'start';
+  return null;
+}
+
 export const isNavigationKey = (key: string): key is NavigationKey =>
   key === 'ArrowDown' || key === 'ArrowUp' || key === 'PageDown' || key === 'PageUp' || key === 'Home' || key === 'End';
 
@@ -292,8 +304,13 @@ export function verticalGraphWidths(maxLane: number, storedWidth: number, graphV
   return { minimum, full, column: graphVisible ? Math.min(full, MAX_GRAPH_COLUMN) : 0 };
 }
 
-/** What a row keeps for its summary, right-hand block included, before the columns left of it shrink. */
-export const MIN_SUMMARY_ROOM = 220;
+/**
+ * What a row keeps for its summary, right-hand block (author and date, 96 px) and row marks
+ * included, before the columns left of it shrink: about 200 px of summary, a readable line.
+ */
+export const MIN_SUMMARY_ROOM = 360;
+/** The share of a narrower list that the summary keeps, badges and hash of a selected row included. */
+const SUMMARY_SHARE = 0.65;
 /** The narrowest a visible graph column or refs column gets in a narrow list. */
 export const MIN_GRAPH_COLUMN = 64;
 export const MIN_REFS_COLUMN = 120;
@@ -305,7 +322,10 @@ export const MIN_REFS_COLUMN = 120;
  */
 export function fitVerticalColumns(listWidth: number, refsWanted: number, graphWanted: number): { refs: number; graph: number } {
   if (!(listWidth > 0)) return { refs: refsWanted, graph: graphWanted };
-  const room = Math.max(0, listWidth - Math.min(MIN_SUMMARY_ROOM, Math.floor(listWidth / 2)));
+  let kept = Math.min(MIN_SUMMARY_ROOM, Math.floor(listWidth * SUMMARY_SHARE));
+  // A narrow list still shows a graph column of its least width while the summary keeps half.
+  if (listWidth - kept < MIN_GRAPH_COLUMN) kept = Math.max(Math.floor(listWidth / 2), listWidth - MIN_GRAPH_COLUMN);
+  const room = Math.max(0, listWidth - kept);
   const graph = Math.min(graphWanted, Math.max(Math.min(graphWanted, MIN_GRAPH_COLUMN, room), room - refsWanted));
   const refs = Math.min(refsWanted, Math.max(0, room - graph));
   // A sliver of a refs column shows no badge; its room goes to the summary.

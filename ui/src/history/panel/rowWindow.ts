@@ -70,3 +70,30 @@ export const wantsNextPage = (window: RowWindow, count: number) => window.last >
  * `largest`, so a long scroll takes a hundred pages through 100,000 commits, not a thousand.
  */
 export const nextPageSize = (count: number, smallest: number, largest: number) => Math.min(largest, Math.max(smallest, Math.round(count / 2)));
+
+/** Whether the list should ask for the page above its first row now that `window` is shown. */
+export const wantsEarlierPage = (window: RowWindow) => window.last >= 0 && window.first < PREFETCH_ROWS;
+
+/** The row at a list's top edge and how far it is scrolled past; none at the very top. */
+export interface ScrollAnchor {
+  id: string;
+  index: number;
+  offset: number;
+}
+
+export function scrollAnchor(scrollTop: number, rows: readonly { id: string }[], rowHeight: number): ScrollAnchor | null {
+  if (scrollTop <= 0 || rowHeight <= 0) return null;
+  const index = Math.floor(scrollTop / rowHeight);
+  const row = rows[index];
+  return row ? { id: row.id, index, offset: scrollTop - index * rowHeight } : null;
+}
+
+/**
+ * The scroll position that keeps the anchor's row where it was after rows came or went above it;
+ * none when the row is still in its place or no longer listed (a jump elsewhere scrolls itself).
+ */
+export function anchorScrollTop(anchor: ScrollAnchor | null, rows: readonly { id: string }[], rowHeight: number): number | null {
+  if (!anchor || rows[anchor.index]?.id === anchor.id) return null;
+  const index = rows.findIndex((row) => row.id === anchor.id);
+  return index < 0 ? null : index * rowHeight + anchor.offset;
+}

@@ -22,6 +22,8 @@ export interface HistoryEntry {
   aiSignature?: string;
   /** The token that continues this entry's listing right after it (the core keeps the listing open). */
   pageToken?: string;
+  /** The entry's place in its listing (0 is the newest), as its token tells. */
+  position?: number;
 }
 
 const stringList = (value: unknown): string[] => (Array.isArray(value) ? value.filter((item): item is string => typeof item === 'string') : []);
@@ -40,8 +42,96 @@ export function mapHistoryRecord(raw: unknown): HistoryEntry {
   };
   if (typeof record.author === 'string') entry.author = record.author;
   if (typeof record.ai_signature === 'string') entry.aiSignature = record.ai_signature;
-  if (typeof record.page_token === 'string' && record.page_token) entry.pageToken = record.page_token;
+  if (typeof record.page_token === 'string' && record.page_token) {
+    entry.pageToken = record.page_token;
+    const position = listingPosition(record.page_token);
+    if (position !== undefined) entry.position = position;
+  }
   return entry;
+}
+
+/** The place in its listing of the entry a continuation token follows ("walk:<entries so far>:…"). */
+export function listingPosition(token: string): number | undefined {
+  const match = /^walk:(\d+):/.exec(token);
+  if (!match) return undefined;
+  const count = Number(match[1]);
+  return Number.isSafeInteger(count) && count > 0 ? count - 1 : undefined;
+}
+
+/** Where the shown window of a listing begins: 0 at the newest entry. */
+export const windowStart = (entries: HistoryEntry[]): number => realEntries(entries)[0]?.position ?? 0;
+
+/** Page tokens that ask the core for a page at a place of the listing, not after an entry. */
+export const pageAtPosition = (position: number) => `at:${Math.max(0, Math.floor(position))}`;
+export const pageAtCommit = (commitId: string) => `at:${commitId}`;
+export const pageAtTime = (seconds: number) => `at:@${Math.floor(seconds)}`;
+export const PAGE_AT_END = 'at:end';
+
+export interface WindowUpdate {
+  entries: HistoryEntry[];
+  /** Entries dropped from the window's top (true) or bottom (false) to keep it within the limit. */
+  droppedTop: boolean;
+  droppedBottom: boolean;
+}
+
+/**
+ * The window after a page that follows its last entry: new ids are appended, and past the limit
+ * the window lets go of its oldest-shown top instead of the page it just read, so it moves on
+ * down the listing rather than stopping at the limit.
+ */
+export function appendToWindow(real: HistoryEntry[], page: HistoryEntry[], limit = HISTORY_ENTRY_LIMIT): WindowUpdate {
+  const listed = new Set<string>();
+  for (const entry of real) listed.add(entry.id);
+  const added = page.filter((entry) => !listed.has(entry.id));
+  if (added.length === 0) return { entries: real, droppedTop: false, droppedBottom: false };
+  const combined = real.concat(added);
+  const over = combined.length - limit;
+  return over > 0 ? { entries: combined.slice(over), droppedTop: true, droppedBottom: false } : { entries: combined, droppedTop: false, droppedBottom: false };
+}
+
+/** The window after a page that ends right above its first entry: past the limit its bottom goes. */
+export function prependToWindow(real: HistoryEntry[], page: HistoryEntry[], limit = HISTORY_ENTRY_LIMIT): WindowUpdate {
+  const listed = new Set<string>();
+  for (const entry of real) listed.add(entry.id);
+  const added = page.filter((entry) => !listed.has(entry.id));
+  if (added.length === 0) return { entries: real, droppedTop: false, droppedBottom: false };
+  const combined = added.concat(real);
+  return combined.length > limit
+    ? { entries: combined.slice(0, limit), droppedTop: false, droppedBottom: true }
+    : { entries: combined, droppedTop: false, droppedBottom: false };
+}
+
+/**
+ * The window after a page read at a place of the listing: joined to the window when the two touch
+ * or overlap (by their places), else the page alone. Past the limit the side far from the page goes.
+ */
+export function placePage(real: HistoryEntry[], page: HistoryEntry[], limit = HISTORY_ENTRY_LIMIT): WindowUpdate & { joined: boolean } {
+  const pageStart = page[0]?.position;
+  const pageEnd = page.at(-1)?.position;
+  const start = real[0]?.position ?? (real.length > 0 ? 0 : undefined);
+  if (page.length === 0) return { entries: real, droppedTop: false, droppedBottom: false, joined: true };
+  if (real.length === 0 || pageStart === undefined || pageEnd === undefined || start === undefined) {
+    return { entries: page.slice(0, limit), droppedTop: false, droppedBottom: page.length > limit, joined: false };
+  }
+  const end = start + real.length - 1;
+  if (pageStart > end + 1 || pageEnd < start - 1)
+    return { entries: page.slice(0, limit), droppedTop: false, droppedBottom: page.length > limit, joined: false };
+  const before = page.filter((entry) => (entry.position ?? 0) < start);
+  const after = page.filter((entry) => (entry.position ?? 0) > end);
+  let entries = before.concat(real, after);
+  let droppedTop = false;
+  let droppedBottom = false;
+  if (entries.length > limit) {
+    // Keep the page whole and as much of the window beside it as fits.
+    if (after.length > 0) {
+      entries = entries.slice(entries.length - limit);
+      droppedTop = true;
+    } else {
+      entries = entries.slice(0, limit);
+      droppedBottom = true;
+    }
+  }
+  return { entries, droppedTop, droppedBottom, joined: true };
 }
 
 /** The token that continues the shown listing after its last entry, if that entry carries one. */

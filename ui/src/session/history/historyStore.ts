@@ -8,6 +8,14 @@ import { normalizeRepoPathKey } from '../../shared/repoPaths/pathKey';
 import { useStatus } from '../status/statusStore';
 import {
   appendNewEntries,
+  appendToWindow,
+  PAGE_AT_END,
+  pageAtCommit,
+  pageAtPosition,
+  pageAtTime,
+  placePage,
+  prependToWindow,
+  windowStart,
   extendSelection,
   findEntryByRef,
   HISTORY_ENTRY_LIMIT,
@@ -31,6 +39,8 @@ export const HISTORY_CACHE_LIMIT = 8;
 export const HISTORY_FIRST_ENTRIES_WAIT_MS = 10_000;
 /** The most entries one page request asks for (the core's own limit). */
 export const HISTORY_RELIST_PAGE_SIZE = 1000;
+/** The core's failure of a page at a commit its listing does not hold. */
+export const COMMIT_NOT_IN_LISTING_TEXT = 'Commit is not in this history listing';
 
 // The fingerprint covers every reference and HEAD: when it moves, a branch, tag or stash was made,
 // moved or removed (perhaps by git outside), so the stores listing them are stale too.
@@ -44,7 +54,12 @@ export interface RevealRequest {
   commitId: string | null;
   refName: string | null;
   allowScopeExpand: boolean;
+  /** The listing holds no such commit: the jump to it found none. */
+  missing?: boolean;
 }
+
+/** Where a jump lands: a commit, the first commit made at or before a time (seconds), or an end of the listing. */
+export type JumpTarget = { commitId: string } | { time: number } | { edge: 'start' | 'end' };
 
 export interface DistributionBucket {
   timestamp: number;
@@ -85,6 +100,14 @@ export interface HistoryState extends HistoryData {
    * date or the end needs before it can land. True when that was reached.
    */
   loadThrough(target: { commitId?: string; time?: number }): Promise<boolean>;
+  /** The page right above the shown window, when it does not begin at the newest entry. */
+  loadEarlier(limit?: number): Promise<void>;
+  /**
+   * Shows the entries around a place of the listing, at any depth, and selects the commit there
+   * (asking the list to scroll it into view): what End, Home, a date and a search result land on.
+   * The id of the commit landed on, or null when the listing holds no such place.
+   */
+  jumpTo(target: JumpTarget): Promise<string | null>;
   jumpToDate(time: string | number): Promise<void>;
   setRevision(revision: string | null): Promise<void>;
   checkWipStatus(): void;
@@ -229,7 +252,40 @@ export function createHistoryModule(options: HistoryModuleOptions = {}): History
     }
 
     function applyWip(entries: HistoryEntry[], repoId: string): HistoryEntry[] {
-      return withWipEntry(entries, statusHasChanges(repoId));
+      // The uncommitted entry sits on the newest commit: only a window at the listing's top shows it.
+      return withWipEntry(entries, statusHasChanges(repoId) && windowStart(entries) === 0);
+    }
+
+    // Pages asked for at a place, by token: a second ask for the same page waits for the first.
+    const placedPages = new Map<string, Promise<HistoryEntry[]>>();
+    function pageAt(repoId: string, revision: string | null, pageToken: string, limit: number): Promise<HistoryEntry[]> {
+      const key = [repoId, revision ?? '', pageToken, limit].join('\u0000');
+      const known = placedPages.get(key);
+      if (known) return known;
+      const page = call<unknown[]>('rpc_history_fetch_page', { repoId, pageToken, limit, revision }).then((reply) =>
+        Array.isArray(reply) ? reply.map(mapHistoryRecord) : [],
+      );
+      placedPages.set(key, page);
+      const forget = () => placedPages.delete(key);
+      page.then(forget, forget);
+      return page;
+    }
+
+    /**
+     * The entry a jump lands on within the real entries, if they hold it. A page the core read at
+     * the target's place holds it: the first entry made at or before the time, else the listing's last.
+     */
+    function landing(real: HistoryEntry[], target: JumpTarget, atEnd: boolean, readAtPlace = false): HistoryEntry | undefined {
+      if ('commitId' in target) return real.find((entry) => entry.id === target.commitId);
+      if ('time' in target) {
+        const found = real.find((entry) => entry.timestamp <= target.time * 1000);
+        if (readAtPlace) return found ?? real.at(-1);
+        // Held only when the window shows where the listing passes the time (or reaches its end).
+        if (found && (found !== real[0] || windowStart(real) === 0)) return found;
+        return atEnd && real.length > 0 ? real[real.length - 1] : undefined;
+      }
+      if (target.edge === 'start') return windowStart(real) === 0 ? real[0] : undefined;
+      return atEnd ? real[real.length - 1] : undefined;
     }
 
     /** The longer list with the same uncommitted entry object, so the graph continues its layout. */
@@ -261,6 +317,12 @@ export function createHistoryModule(options: HistoryModuleOptions = {}): History
       const state = get();
       if (state.repoId !== repoId) return;
       const real = realEntries(state.entries);
+      // The stream brings the listing's top; a window moved down the listing does not go on from there.
+      if (windowStart(real) > 0) {
+        set({ loading: false });
+        settleFirstEntries();
+        return;
+      }
       const next = appendNewEntries(real, batch);
       if (next === real) {
         set({ loading: false });
@@ -370,7 +432,8 @@ export function createHistoryModule(options: HistoryModuleOptions = {}): History
           return;
         }
         const shown = get().entries;
-        const next = appendNewEntries(realEntries(shown), records);
+        // Past the entry limit the window moves on: its top goes, never the page just read.
+        const next = appendToWindow(realEntries(shown), records).entries;
         set({
           entries: appendKeepingWip(shown, next, repoId),
           hasMore: records.length >= limit && !!pageTokenAfter(records),
@@ -470,6 +533,8 @@ export function createHistoryModule(options: HistoryModuleOptions = {}): History
         // The listing again from the top, as deep as it was shown, a page of at most the core's limit
         // at a time; each page goes on from the token of the one before.
         const wanted = Math.min(HISTORY_ENTRY_LIMIT, Math.max(HISTORY_PAGE_SIZE, realEntries(start.entries).length));
+        // A window further down the listing is read again at its place.
+        const from = windowStart(start.entries);
         try {
           let records: HistoryEntry[] = [];
           let token: string | undefined;
@@ -477,7 +542,7 @@ export function createHistoryModule(options: HistoryModuleOptions = {}): History
           for (let attempt = 0; ; attempt += 1) {
             try {
               records = [];
-              token = undefined;
+              token = from > 0 ? pageAtPosition(from) : undefined;
               ended = false;
               while (records.length < wanted) {
                 const limit = Math.min(HISTORY_RELIST_PAGE_SIZE, wanted - records.length);
@@ -539,9 +604,73 @@ export function createHistoryModule(options: HistoryModuleOptions = {}): History
         return shows(repoId) && reached();
       },
 
+      async loadEarlier(limit = HISTORY_RELIST_PAGE_SIZE) {
+        const state = get();
+        const repoId = state.repoId;
+        const start = windowStart(state.entries);
+        if (!repoId || start === 0 || state.loadingMore) return;
+        const from = Math.max(0, start - Math.min(HISTORY_RELIST_PAGE_SIZE, Math.max(1, limit)));
+        set({ loadingMore: true, error: null });
+        try {
+          const page = await pageAt(repoId, state.currentRevision, pageAtPosition(from), start - from);
+          if (!shows(repoId)) return;
+          const shown = get().entries;
+          // Moved meanwhile (a jump, a refresh): this page no longer ends where the window begins.
+          if (windowStart(shown) !== start) {
+            set({ loadingMore: false });
+            return;
+          }
+          const next = prependToWindow(realEntries(shown), page);
+          set({ entries: applyWip(next.entries, repoId), hasMore: get().hasMore || next.droppedBottom, loadingMore: false });
+        } catch (error) {
+          if (shows(repoId)) set({ error: errorToText(error), loadingMore: false });
+        }
+      },
+
+      async jumpTo(target) {
+        const state = get();
+        const repoId = state.repoId;
+        if (!repoId) return null;
+        const reveal = (id: string) =>
+          set({ ...singleSelection(id), revealRequest: { nonce: ++revealNonce, behavior: 'auto', commitId: id, refName: null, allowScopeExpand: false } });
+        const held = landing(realEntries(state.entries), target, !state.hasMore && !state.loading);
+        if (held) {
+          reveal(held.id);
+          return held.id;
+        }
+        const token =
+          'commitId' in target
+            ? pageAtCommit(target.commitId)
+            : 'time' in target
+              ? pageAtTime(target.time)
+              : target.edge === 'end'
+                ? PAGE_AT_END
+                : pageAtPosition(0);
+        let page: HistoryEntry[];
+        try {
+          page = await pageAt(repoId, state.currentRevision, token, HISTORY_RELIST_PAGE_SIZE);
+        } catch (error) {
+          const text = errorToText(error);
+          // A commit the listing does not hold is no failure of the history: the jump finds nothing.
+          if (shows(repoId) && !text.includes(COMMIT_NOT_IN_LISTING_TEXT)) set({ error: text });
+          return null;
+        }
+        if (!shows(repoId) || page.length === 0) return null;
+        const now = get();
+        const placed = placePage(realEntries(now.entries), page);
+        // The listing's last page ends it: nothing follows.
+        const pageEnds = token === PAGE_AT_END || page.length < HISTORY_RELIST_PAGE_SIZE;
+        const tailIsPage = !placed.joined || placed.entries.at(-1) === page.at(-1);
+        const hasMore = tailIsPage ? !pageEnds && !!page.at(-1)?.pageToken : now.hasMore || placed.droppedBottom;
+        set({ entries: applyWip(placed.entries, repoId), hasMore, loading: false, loadingMore: false, error: null });
+        const landed = landing(page, target, pageEnds, true);
+        if (!landed) return null;
+        reveal(landed.id);
+        return landed.id;
+      },
+
       async jumpToDate(time) {
-        const { repoId, currentRevision } = get();
-        if (repoId) await get().subscribe(repoId, currentRevision, `ts:${time}`);
+        await get().jumpTo({ time: Number(time) });
       },
 
       async setRevision(revision) {
@@ -575,13 +704,15 @@ export function createHistoryModule(options: HistoryModuleOptions = {}): History
           ...(listed ? singleSelection(commitId) : {}),
           revealRequest: { nonce, behavior, commitId, refName: null, allowScopeExpand: false },
         });
-        // A commit beyond the loaded pages (a search result): the pages up to it are loaded, then
-        // it is selected; the request stays for the list to land on it.
+        // A commit beyond the shown window (a search result, at any depth): the entries around it
+        // are read at its place and it is selected; the request stays for the list to land on it.
         if (!listed)
           void get()
-            .loadThrough({ commitId })
+            .jumpTo({ commitId })
             .then((found) => {
-              if (found && get().revealRequest?.nonce === nonce) set(singleSelection(commitId));
+              const request = get().revealRequest;
+              if (request?.nonce !== nonce) return;
+              set(found ? singleSelection(commitId) : { revealRequest: { ...request, missing: true } });
             });
       },
 
