@@ -108,17 +108,16 @@ int main(int argc, char** argv) {
   auto [ours_tags, git_tags] = median_pair(
       runs, [&] { list_tags(svc, id); },
       [&] {
-        testing::run({"git", "for-each-ref", "--format=%(refname) %(objectname) %(objecttype) %(*objectname)",
-                      "refs/tags/"},
-                     repo);
+        testing::run(
+            {"git", "for-each-ref", "--format=%(refname) %(objectname) %(objecttype) %(*objectname)", "refs/tags/"},
+            repo);
       });
   report("tags (ListTags, every page)", ours_tags, git_tags);
 
   auto [ours_local, git_local] = median_pair(
       runs, [&] { list_branches(svc, id, 1); },
       [&] {
-        testing::run({"git", "for-each-ref", "--format=%(refname) %(upstream) %(upstream:track)", "refs/heads/"},
-                     repo);
+        testing::run({"git", "for-each-ref", "--format=%(refname) %(upstream) %(upstream:track)", "refs/heads/"}, repo);
       });
   report("local branches (ListBranches scope 1)", ours_local, git_local);
 

@@ -106,11 +106,7 @@ describe('60,000 references on the real core', { skip }, () => {
         60_000,
       );
       assert.equal(headRef(repo), `refs/heads/${target}`);
-      await eventually(
-        async () => (await page.getByTestId('branch-button').innerText()).includes(target),
-        Boolean,
-        60_000,
-      );
+      await eventually(async () => (await page.getByTestId('branch-button').innerText()).includes(target), Boolean, 60_000);
       await page.screenshot({ path: `${shots}/switched-${viewport.width}x${viewport.height}.png` });
     }
     assert.equal(shape.refs, 60000);

@@ -210,7 +210,8 @@ std::vector<std::string> names_only(const std::vector<std::string>& listing) {
 
 TEST(ListBranches, PagesOfSixtyThousandReferencesStayUnderTheChannelLimit) {
   LargeRefs f(58000, 1500);
-  auto all = names_only(lines_of(git(f.repo, {"for-each-ref", "--format=%(refname) x", "refs/heads/", "refs/remotes/"})));
+  auto all =
+      names_only(lines_of(git(f.repo, {"for-each-ref", "--format=%(refname) x", "refs/heads/", "refs/remotes/"})));
   auto remote = names_only(lines_of(git(f.repo, {"for-each-ref", "--format=%(refname) x", "refs/remotes/"})));
   struct Case {
     int scope;
@@ -242,7 +243,8 @@ TEST(ListBranches, PagesOfSixtyThousandReferencesStayUnderTheChannelLimit) {
 
 TEST(ListBranches, QueryListsTheNamesHoldingItInAnyCase) {
   LargeRefs f(3000, 0);
-  auto all = names_only(lines_of(git(f.repo, {"for-each-ref", "--format=%(refname) x", "refs/heads/", "refs/remotes/"})));
+  auto all =
+      names_only(lines_of(git(f.repo, {"for-each-ref", "--format=%(refname) x", "refs/heads/", "refs/remotes/"})));
   for (std::string query : {"PR/12", "pr/2999", "MAIN", "nothing-like-it"}) {
     SCOPED_TRACE(query);
     std::vector<std::string> want;
