@@ -112,7 +112,7 @@ std::shared_ptr<const PackedRefs> PackedRefsCache::snapshot(const std::filesyste
   // The stamp taken before the read describes what was read unless the file changed meanwhile;
   // then the next call sees a different stamp and reads again.
   const int64_t read_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(read_at.time_since_epoch()).count();
-  const bool settled = !stamp.exists || (read_ns - std::max(stamp.mtime_ns, stamp.ctime_ns) >= 2'000'000'000);
+  const bool settled = !stamp.exists || read_ns - stamp.mtime_ns >= 2'000'000'000;
   std::lock_guard lock(mu_);
   ++reads_;
   if (entries_.size() >= kMaxRepositories && !entries_.count(key)) {

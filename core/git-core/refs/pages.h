@@ -12,7 +12,7 @@
 namespace ostrel::git_core::refs {
 
 // What one page may hold on the wire, whatever the count asked for.
-inline constexpr std::size_t kPageBytes = std::size_t{1} << 20;
+inline constexpr std::size_t kPageBytes = std::size_t{2} << 20;
 
 struct PageRange {
   std::size_t first = 0;

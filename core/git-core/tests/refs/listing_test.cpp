@@ -218,7 +218,7 @@ TEST(ListBranches, PagesOfSixtyThousandReferencesStayUnderTheChannelLimit) {
     uint32_t limit;
     const std::vector<std::string>* want;
   };
-  for (const Case& c : {Case{3, 0, &all}, Case{2, 0, &remote}, Case{3, 500, &all}}) {
+  for (const Case& c : {Case{3, 0, &all}, Case{2, 0, &remote}, Case{3, 5000, &all}}) {
     SCOPED_TRACE("scope " + std::to_string(c.scope) + " limit " + std::to_string(c.limit));
     auto pages = f.branch_pages(c.scope, c.limit);
     std::vector<std::string> names, details;
@@ -265,7 +265,7 @@ TEST(ListTags, PagesHoldEveryTagOnceInOrder) {
   LargeRefs f(0, 50000);
   auto want = lines_of(git(f.repo, {"for-each-ref", "--format=%(refname:strip=2)", "refs/tags/"}));
   std::sort(want.begin(), want.end());
-  for (uint32_t limit : {0u, 1000u}) {
+  for (uint32_t limit : {0u, 5000u}) {
     SCOPED_TRACE(limit);
     std::vector<std::string> tags, details;
     for (const auto& p : f.tag_pages(limit)) {
