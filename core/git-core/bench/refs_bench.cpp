@@ -26,6 +26,7 @@ using namespace ostrel::git_core;
 
 using ostrel::testing::median;
 using ostrel::testing::time_ms;
+namespace fixture = ostrel::git_core::testing;
 
 namespace {
 
@@ -85,14 +86,14 @@ int main(int argc, char** argv) {
   setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
   setenv("GIT_CONFIG_GLOBAL", "/dev/null", 1);
 
-  testing::TempDir dir, run_dir;
+  fixture::TempDir dir, run_dir;
   std::filesystem::path repo;
   if (argc > 1) {
     repo = argv[1];
   } else {
     repo = dir.path / "large";
     auto maker = std::filesystem::path(__FILE__).parent_path() / "../../../ui/tests/support/largeRepo.mjs";
-    auto made = testing::run({"node", maker.lexically_normal().string(), repo.string(), "--commits", "20000"});
+    auto made = fixture::run({"node", maker.lexically_normal().string(), repo.string(), "--commits", "20000"});
     if (made.status != 0) {
       std::fprintf(stderr, "making the repository failed: %s\n", made.err.c_str());
       return 1;
@@ -108,7 +109,7 @@ int main(int argc, char** argv) {
   auto [ours_tags, git_tags] = median_pair(
       runs, [&] { list_tags(svc, id); },
       [&] {
-        testing::run(
+        fixture::run(
             {"git", "for-each-ref", "--format=%(refname) %(objectname) %(objecttype) %(*objectname)", "refs/tags/"},
             repo);
       });
@@ -117,14 +118,14 @@ int main(int argc, char** argv) {
   auto [ours_local, git_local] = median_pair(
       runs, [&] { list_branches(svc, id, 1); },
       [&] {
-        testing::run({"git", "for-each-ref", "--format=%(refname) %(upstream) %(upstream:track)", "refs/heads/"}, repo);
+        fixture::run({"git", "for-each-ref", "--format=%(refname) %(upstream) %(upstream:track)", "refs/heads/"}, repo);
       });
   report("local branches (ListBranches scope 1)", ours_local, git_local);
 
   auto [ours_all, git_all] = median_pair(
       runs, [&] { list_branches(svc, id, 3); },
       [&] {
-        testing::run({"git", "for-each-ref", "--format=%(refname) %(upstream) %(upstream:track)", "refs/heads/",
+        fixture::run({"git", "for-each-ref", "--format=%(refname) %(upstream) %(upstream:track)", "refs/heads/",
                       "refs/remotes/"},
                      repo);
       });
@@ -157,7 +158,7 @@ int main(int argc, char** argv) {
   }
   std::vector<double> git_log;
   for (int i = 0; i < runs; ++i)
-    git_log.push_back(time_ms([&] { testing::run({"git", "log", "-100", "--format=%H %P %an %s", "HEAD"}, repo); }));
+    git_log.push_back(time_ms([&] { fixture::run({"git", "log", "-100", "--format=%H %P %an %s", "HEAD"}, repo); }));
   report("open to first 100 rows (cold service)", median(first_rows), median(git_log));
   return 0;
 }

@@ -85,7 +85,7 @@ void sort_dedup_details(std::vector<gitclient::v1::BranchInfo>& details) {
   details.erase(last, details.end());
 }
 
-int collect_branch_details(PackedRefsCache& cache, git_repository* repo, BranchDetails& out) {
+int collect_branch_details(PackedRefsCache& cache, git_repository* repo, BranchDetails& out, bool remote_details) {
   // HEAD is read once rather than once per branch.
   std::string head_branch;
   git_reference* head_raw = nullptr;
@@ -182,6 +182,7 @@ int collect_branch_details(PackedRefsCache& cache, git_repository* repo, BranchD
   }
 
   static const std::vector<LocalBranchSnapshot> kNone;
+  if (!remote_details) remotes.clear();
   for (const auto& r : remotes) {
     gitclient::v1::BranchInfo d;
     set_ref(d.mutable_name(), r.full_name);

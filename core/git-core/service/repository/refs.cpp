@@ -29,7 +29,7 @@ grpc::Status RepositoryServiceImpl::ListBranches(Ctx*, const ListBranchesRequest
   if (scope < 0 || scope > 3) scope = 0;
   const std::string code = "GIT.REPO.LIST_BRANCHES_FAILED";
   refs::BranchDetails details;
-  if (int rc = refs::collect_branch_details(refs::packed_refs_cache(ctx_), repo->get(), details); rc < 0)
+  if (int rc = refs::collect_branch_details(refs::packed_refs_cache(ctx_), repo->get(), details, scope != 1); rc < 0)
     return bounded_status(to_grpc_status(git_failure(code, ref.path.string(), last_libgit2_error(rc))));
   for (const auto& d : details.local) {
     if (!d.is_head()) continue;
