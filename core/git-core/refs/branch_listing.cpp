@@ -6,7 +6,7 @@
 #include <unordered_set>
 
 #include "base/libgit2.h"
-#include "refs/branch_walk.h"
+#include "refs/ref_listing.h"
 #include "ostrel/common/utf8.h"
 
 namespace ostrel::git_core::refs {
@@ -18,22 +18,23 @@ gitclient::v1::BranchRelationKind tracking_relation(uint32_t ahead, uint32_t beh
 
 void set_ref(gitclient::v1::RefName* ref, const std::string& value) { ref->set_value(value); }
 
-// Iterates branches of one kind, collecting their names and handing each reference with a UTF-8
-// name to `fn`; a libgit2 result.
+// The branches of one namespace from the reference tables, collecting their names and handing
+// each record with a UTF-8 name to `fn`; a libgit2 result.
 template <class Fn>
-int for_each_branch(git_repository* repo, git_branch_t kind, std::vector<std::string>& names, Fn fn) {
-  return walk_branches(repo, kind, [&](git_reference* ref) {
-    const char* full = git_reference_name(ref);
-    if (is_valid_utf8(full)) {
-      names.emplace_back(full);
-      fn(ref);
-      return 0;
+int for_each_branch(PackedRefsCache& cache, git_repository* repo, std::string_view prefix,
+                    std::vector<std::string>& names, Fn fn) {
+  std::vector<RefRecord> records;
+  if (int rc = list_refs(cache, repo, prefix, records); rc < 0) return rc;
+  names.reserve(names.size() + records.size());
+  for (const RefRecord& r : records) {
+    if (is_valid_utf8(r.name)) {
+      names.push_back(r.name);
+      fn(r);
+    } else if (std::string short_name = r.name.substr(prefix.size()); is_valid_utf8(short_name)) {
+      names.push_back(std::move(short_name));
     }
-    const char* short_name = nullptr;
-    if (int nrc = git_branch_name(&short_name, ref); nrc < 0) return nrc;
-    if (is_valid_utf8(short_name)) names.emplace_back(short_name);
-    return 0;
-  });
+  }
+  return 0;
 }
 
 }  // namespace
@@ -84,7 +85,7 @@ void sort_dedup_details(std::vector<gitclient::v1::BranchInfo>& details) {
   details.erase(last, details.end());
 }
 
-int collect_branch_details(git_repository* repo, BranchDetails& out) {
+int collect_branch_details(PackedRefsCache& cache, git_repository* repo, BranchDetails& out, bool remote_details) {
   // HEAD is read once rather than once per branch.
   std::string head_branch;
   git_reference* head_raw = nullptr;
@@ -107,27 +108,31 @@ int collect_branch_details(git_repository* repo, BranchDetails& out) {
   }
   git_error_clear();
   std::vector<LocalBranchSnapshot> locals;
-  int rc = for_each_branch(repo, GIT_BRANCH_LOCAL, out.local_names, [&](git_reference* ref) {
-    std::string full = git_reference_name(ref);
+  int rc = for_each_branch(cache, repo, "refs/heads/", out.local_names, [&](const RefRecord& r) {
     LocalBranchSnapshot s;
-    s.full_name = full;
-    s.short_name = branch_short_name(full);
+    s.full_name = r.name;
+    s.short_name = branch_short_name(r.name);
     s.lookup_key = s.short_name;
+    git_reference* ref_raw = nullptr;
     git_reference* up_raw = nullptr;
-    if (configured.count(s.short_name) && repo::lookup_upstream(&up_raw, repo, ref) == 0) {
-      ReferencePtr up(up_raw);
-      std::string up_name = git_reference_name(up_raw);
-      if (is_valid_utf8(up_name)) s.upstream = up_name;
-      const git_oid* local_oid = git_reference_target(ref);
-      const git_oid* up_oid = git_reference_target(up_raw);
-      size_t ahead = 0, behind = 0;
-      if (local_oid && up_oid && git_graph_ahead_behind(&ahead, &behind, repo, local_oid, up_oid) == 0) {
-        s.ahead = static_cast<uint32_t>(ahead);
-        s.behind = static_cast<uint32_t>(behind);
+    // Only a branch with a configured upstream costs a look-up of its own reference.
+    if (configured.count(s.short_name) && git_reference_lookup(&ref_raw, repo, r.name.c_str()) == 0) {
+      ReferencePtr ref(ref_raw);
+      if (repo::lookup_upstream(&up_raw, repo, ref_raw) == 0) {
+        ReferencePtr up(up_raw);
+        std::string up_name = git_reference_name(up_raw);
+        if (is_valid_utf8(up_name)) s.upstream = up_name;
+        const git_oid* local_oid = git_reference_target(ref_raw);
+        const git_oid* up_oid = git_reference_target(up_raw);
+        size_t ahead = 0, behind = 0;
+        if (local_oid && up_oid && git_graph_ahead_behind(&ahead, &behind, repo, local_oid, up_oid) == 0) {
+          s.ahead = static_cast<uint32_t>(ahead);
+          s.behind = static_cast<uint32_t>(behind);
+        }
       }
     }
     git_error_clear();
-    s.is_head = !head_branch.empty() && full == head_branch;
+    s.is_head = !head_branch.empty() && r.name == head_branch;
     locals.push_back(std::move(s));
   });
   if (rc < 0) return rc;
@@ -136,9 +141,8 @@ int collect_branch_details(git_repository* repo, BranchDetails& out) {
     std::string full_name, short_name, part;
   };
   std::vector<RemoteSnapshot> remotes;
-  rc = for_each_branch(repo, GIT_BRANCH_REMOTE, out.remote_names, [&](git_reference* ref) {
-    std::string full = git_reference_name(ref);
-    remotes.push_back({full, branch_short_name(full), remote_branch_part(full)});
+  rc = for_each_branch(cache, repo, "refs/remotes/", out.remote_names, [&](const RefRecord& r) {
+    remotes.push_back({r.name, branch_short_name(r.name), remote_branch_part(r.name)});
   });
   if (rc < 0) return rc;
 
@@ -178,6 +182,7 @@ int collect_branch_details(git_repository* repo, BranchDetails& out) {
   }
 
   static const std::vector<LocalBranchSnapshot> kNone;
+  if (!remote_details) remotes.clear();
   for (const auto& r : remotes) {
     gitclient::v1::BranchInfo d;
     set_ref(d.mutable_name(), r.full_name);
@@ -208,8 +213,10 @@ int collect_branch_details(git_repository* repo, BranchDetails& out) {
   return 0;
 }
 
-int collect_branch_names(git_repository* repo, git_branch_t kind, std::vector<std::string>& out) {
-  return for_each_branch(repo, kind, out, [](git_reference*) {});
+int collect_branch_names(PackedRefsCache& cache, git_repository* repo, git_branch_t kind,
+                         std::vector<std::string>& out) {
+  return for_each_branch(cache, repo, kind == GIT_BRANCH_REMOTE ? "refs/remotes/" : "refs/heads/", out,
+                         [](const RefRecord&) {});
 }
 
 }  // namespace ostrel::git_core::refs

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ostrel/proto/messages.h"
+#include "refs/packed_refs.h"
 
 namespace ostrel::git_core::refs {
 
@@ -47,13 +48,16 @@ struct BranchDetails {
   std::vector<std::string> local_names;
   std::vector<std::string> remote_names;
 };
-// Both detail lists sorted by name; a libgit2 result.
-int collect_branch_details(git_repository* repo, BranchDetails& out);
+// Both detail lists sorted by name; a libgit2 result. Without `remote_details` the remote list
+// stays empty (its names are still read, for pairing and the name list).
+int collect_branch_details(PackedRefsCache& cache, git_repository* repo, BranchDetails& out,
+                           bool remote_details = true);
 
 // Stable sort by name value, then drop details whose name equals the previous one.
 void sort_dedup_details(std::vector<gitclient::v1::BranchInfo>& details);
 
 // Full names of local (GIT_BRANCH_LOCAL) or remote-tracking (GIT_BRANCH_REMOTE) branches.
-int collect_branch_names(git_repository* repo, git_branch_t kind, std::vector<std::string>& out);
+int collect_branch_names(PackedRefsCache& cache, git_repository* repo, git_branch_t kind,
+                         std::vector<std::string>& out);
 
 }  // namespace ostrel::git_core::refs

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "base/libgit2.h"
+#include "refs/ref_listing.h"
 #include "base/text.h"
 #include "ostrel/common/utf8.h"
 #include "ostrel/common/text.h"
@@ -28,31 +29,22 @@ std::size_t tag_signature_start(std::string_view msg) {
   return cut;
 }
 
-int collect_tag_details(git_repository* repo, std::vector<TagDetails>& out) {
+int collect_tag_details(PackedRefsCache& cache, git_repository* repo, std::vector<TagDetails>& out) {
   spdlog::debug("Collecting tag details in {}", git_repository_path(repo));
-  std::vector<std::string> names;
-  auto cb = [](const char* name, git_oid*, void* payload) -> int {
-    if (is_valid_utf8(name)) {
-      spdlog::debug("Discovered tag ref {}", name);
-      static_cast<std::vector<std::string>*>(payload)->emplace_back(name);
-    }
-    return 0;
-  };
-  if (int rc = git_tag_foreach(repo, cb, &names); rc < 0 && rc != GIT_ENOTFOUND) return rc;
-  git_error_clear();
+  std::vector<RefRecord> refs;
+  if (int rc = list_refs(cache, repo, "refs/tags/", refs); rc < 0) return rc;
   std::vector<TagDetails> records;
-  for (const std::string& full : names) {
+  records.reserve(refs.size());
+  for (const RefRecord& r : refs) {
+    if (!is_valid_utf8(r.name)) continue;
     TagDetails d;
-    d.full_ref = full;
-    d.name = full.starts_with("refs/tags/") ? full.substr(10) : full;
-    git_reference* ref_raw = nullptr;
-    if (int rc = git_reference_lookup(&ref_raw, repo, full.c_str()); rc < 0) return rc;
-    ReferencePtr ref(ref_raw);
-    const git_oid* target = git_reference_target(ref_raw);
-    if (!target) {
+    d.full_ref = r.name;
+    d.name = r.name.substr(10);
+    if (!r.target) {
       git_error_set_str(GIT_ERROR_REFERENCE, "tag reference does not have a target");
       return GIT_ERROR;
     }
+    const git_oid* target = &*r.target;
     git_object* obj_raw = nullptr;
     if (int rc = git_object_lookup(&obj_raw, repo, target, GIT_OBJECT_ANY); rc < 0) return rc;
     ObjectPtr obj(obj_raw);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ostrel/proto/messages.h"
+#include "refs/packed_refs.h"
 
 namespace ostrel::git_core::refs {
 
@@ -30,6 +31,6 @@ struct TagDetails {
 std::size_t tag_signature_start(std::string_view message);
 
 // All tags sorted by short name (byte order, stable), or the first failure.
-int collect_tag_details(git_repository* repo, std::vector<TagDetails>& out);
+int collect_tag_details(PackedRefsCache& cache, git_repository* repo, std::vector<TagDetails>& out);
 
 }  // namespace ostrel::git_core::refs

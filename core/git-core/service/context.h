@@ -25,6 +25,9 @@ class ProposalStreams;
 namespace repo {
 class RecoveryReports;
 }
+namespace refs {
+class PackedRefsCache;
+}
 
 struct ServiceContext : GitContext {
   ServiceContext() = default;
@@ -43,6 +46,8 @@ struct ServiceContext : GitContext {
   std::shared_ptr<hooks::ProposalStreams> proposals;
   // What the start-up found a killed service had left in each repository (repo/recovery.h).
   std::shared_ptr<repo::RecoveryReports> recovery;
+  // The packed-refs tables that reference listings read (made on first use, refs/ref_listing.h).
+  std::shared_ptr<refs::PackedRefsCache> packed_refs;
   // Background work (the commit-to-branch index warm-up after opening a repository). A member of
   // the derived struct, so it stops before the child keeper of GitContext goes.
   TaskExecutor background{1};

@@ -1,4 +1,6 @@
 // Branch listing and changes, tags, ahead/behind counts.
+#include <algorithm>
+
 #include "service/repository_service.h"
 #include "service/request_checks.h"
 #include "status/invalidate.h"
@@ -8,6 +10,8 @@
 #include "refs/branch_listing.h"
 #include "base/libgit2.h"
 #include "refs/tag_list.h"
+#include "refs/pages.h"
+#include "refs/ref_listing.h"
 #include "repo/registry.h"
 #include "refs/tag_changes.h"
 
@@ -25,7 +29,7 @@ grpc::Status RepositoryServiceImpl::ListBranches(Ctx*, const ListBranchesRequest
   if (scope < 0 || scope > 3) scope = 0;
   const std::string code = "GIT.REPO.LIST_BRANCHES_FAILED";
   refs::BranchDetails details;
-  if (int rc = refs::collect_branch_details(repo->get(), details); rc < 0)
+  if (int rc = refs::collect_branch_details(refs::packed_refs_cache(ctx_), repo->get(), details, scope != 1); rc < 0)
     return bounded_status(to_grpc_status(git_failure(code, ref.path.string(), last_libgit2_error(rc))));
   for (const auto& d : details.local) {
     if (!d.is_head()) continue;
@@ -50,8 +54,22 @@ grpc::Status RepositoryServiceImpl::ListBranches(Ctx*, const ListBranchesRequest
   std::sort(names.begin(), names.end());
   names.erase(std::unique(names.begin(), names.end()), names.end());
   refs::sort_dedup_details(infos);
-  for (auto& n : names) resp->add_branches()->set_value(std::move(n));
-  for (auto& d : infos) *resp->add_details() = std::move(d);
+  if (!req->query().empty()) {
+    std::erase_if(names, [&](const std::string& n) { return !refs::name_matches(n, req->query()); });
+    std::erase_if(infos, [&](const BranchInfo& d) { return !refs::name_matches(d.name().value(), req->query()); });
+  }
+  // Both lists are paged by the details; the names of a page are those up to its last detail.
+  auto page = refs::page_after(
+      infos, req->page_token(), req->limit(),
+      [](const BranchInfo& d) -> const std::string& { return d.name().value(); },
+      [](const BranchInfo& d) { return d.ByteSizeLong() + 2 * d.name().value().size() + 16; });
+  auto first_name =
+      req->page_token().empty() ? names.begin() : std::upper_bound(names.begin(), names.end(), req->page_token());
+  auto last_name = page.next_token.empty() ? names.end() : std::upper_bound(first_name, names.end(), page.next_token);
+  for (auto n = first_name; n != last_name; ++n) resp->add_branches()->set_value(std::move(*n));
+  for (std::size_t i = page.first; i < page.last; ++i) *resp->add_details() = std::move(infos[i]);
+  resp->set_next_page_token(page.next_token);
+  resp->set_total(static_cast<uint32_t>(infos.size()));
   return grpc::Status::OK;
 }
 
@@ -96,10 +114,19 @@ grpc::Status RepositoryServiceImpl::ListTags(Ctx*, const ListTagsRequest* req, L
   auto repo = open_repository(ref.path, &err);
   if (!repo) return bounded_status(to_grpc_status(git_failure("GIT.REPO.OPEN_FAILED", ref.path.string(), err)));
   std::vector<refs::TagDetails> tags;
-  if (int rc = refs::collect_tag_details(repo->get(), tags); rc < 0)
+  if (int rc = refs::collect_tag_details(refs::packed_refs_cache(ctx_), repo->get(), tags); rc < 0)
     return bounded_status(
         to_grpc_status(git_failure("GIT.REPO.LIST_TAGS_FAILED", ref.path.string(), last_libgit2_error(rc))));
-  for (const auto& t : tags) {
+  auto page = refs::page_after(
+      tags, req->page_token(), req->limit(), [](const refs::TagDetails& t) -> const std::string& { return t.name; },
+      [](const refs::TagDetails& t) {
+        return 2 * t.name.size() + t.full_ref.size() + t.target.size() + t.target_object_type.size() +
+               t.annotation.value_or("").size() + 32;
+      });
+  resp->set_next_page_token(page.next_token);
+  resp->set_total(static_cast<uint32_t>(tags.size()));
+  for (std::size_t i = page.first; i < page.last; ++i) {
+    const auto& t = tags[i];
     resp->add_tags()->set_value(t.name);
     TagInfo* info = resp->add_details();
     info->set_name(t.name);

@@ -61,8 +61,9 @@ TEST(Readers, StashesNewestFirstAndBranchNames) {
 
   git(repo, {"update-ref", "refs/remotes/origin/main", "HEAD"});
   std::vector<std::string> locals, remotes;
-  ASSERT_EQ(refs::collect_branch_names(opened->get(), GIT_BRANCH_LOCAL, locals), 0);
-  ASSERT_EQ(refs::collect_branch_names(opened->get(), GIT_BRANCH_REMOTE, remotes), 0);
+  refs::PackedRefsCache packed;
+  ASSERT_EQ(refs::collect_branch_names(packed, opened->get(), GIT_BRANCH_LOCAL, locals), 0);
+  ASSERT_EQ(refs::collect_branch_names(packed, opened->get(), GIT_BRANCH_REMOTE, remotes), 0);
   EXPECT_EQ(locals, std::vector<std::string>{"refs/heads/main"});
   EXPECT_EQ(remotes, std::vector<std::string>{"refs/remotes/origin/main"});
 }

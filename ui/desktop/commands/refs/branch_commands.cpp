@@ -1,5 +1,7 @@
 #include "commands/refs/branch_commands.h"
 
+#include <algorithm>
+
 #include "commands/answer.h"
 #include "ostrel/common/text.h"
 #include "ostrel/git/ref_names.h"
@@ -10,14 +12,18 @@ namespace v1 = ::gitclient::v1;
 namespace {
 
 constexpr std::int32_t kBothScopes = 3;
+// The most details one page of the page command answers.
+constexpr std::int32_t kPageLimit = 1000;
 
 std::optional<std::string> nonempty(const std::string& text) {
   return text.empty() ? std::nullopt : std::optional<std::string>(text);
 }
 
-// The two branch lists share their request; `convert` picks the half of the reply it reads.
-template <class Convert>
-void list_branches_with(AppState& app, CommandRequest& req, Convert convert) {
+// The two branch lists share their request; `add` appends what it reads of each page to the
+// answer. The git service answers a long listing in pages, each under a channel's message limit;
+// the list is every page in order.
+template <class Add>
+void list_branches_with(AppState& app, CommandRequest& req, Add add) {
   Args args(req.args, req.name);
   OSTREL_READ_ARG(repo_id, args.text("repoId"), req);
   OSTREL_READ_ARG(scope_arg, args.optional_value<std::int32_t>("scope"), req);
@@ -26,7 +32,15 @@ void list_branches_with(AppState& app, CommandRequest& req, Convert convert) {
   v1::ListBranchesRequest r;
   r.mutable_repo_id()->set_value(*repo_id);
   r.set_scope(static_cast<v1::BranchScope>(scope));
-  answer_unary(req.responder, *app.clients.repository, &v1::RepositoryService::Stub::ListBranches, r, convert);
+  Json out = Json::array();
+  do {
+    auto reply = unary_call(*app.clients.repository, &v1::RepositoryService::Stub::ListBranches, r);
+    if (auto* f = std::get_if<CallFailure>(&reply)) return req.responder.fail(status_text(*f));
+    const auto& page = std::get<v1::ListBranchesResponse>(reply);
+    add(page, out);
+    r.set_page_token(page.next_page_token());
+  } while (!r.page_token().empty());
+  req.responder.ok(std::move(out));
 }
 
 // The local checks the three branch changes share: the repository, then the name(s), before any
@@ -44,20 +58,43 @@ std::string trimmed(const std::string& text) { return std::string(trim_unicode_w
 }  // namespace
 
 void list_branches(AppState& app, CommandRequest req) {
-  list_branches_with(app, req, [](const v1::ListBranchesResponse& reply) {
-    Json out = Json::array();
+  list_branches_with(app, req, [](const v1::ListBranchesResponse& reply, Json& out) {
     for (const auto& b : reply.branches()) out.push_back(b.value());
-    return out;
   });
 }
 
 void list_branch_details(AppState& app, CommandRequest req) {
-  list_branches_with(app, req, [](const v1::ListBranchesResponse& reply) {
-    Json out = Json::array();
+  list_branches_with(app, req, [](const v1::ListBranchesResponse& reply, Json& out) {
     for (const auto& d : reply.details())
       if (auto p = map_branch_details(d)) out.push_back(to_json(*p));
-    return out;
   });
+}
+
+void list_branch_page(AppState& app, CommandRequest req) {
+  Args args(req.args, req.name);
+  OSTREL_READ_ARG(repo_id, args.text("repoId"), req);
+  OSTREL_READ_ARG(scope_arg, args.optional_value<std::int32_t>("scope"), req);
+  OSTREL_READ_ARG(query, args.optional_text("query"), req);
+  OSTREL_READ_ARG(cursor, args.optional_text("cursor"), req);
+  OSTREL_READ_ARG(limit, args.optional_value<std::int32_t>("limit"), req);
+  const Json empty{{"branches", Json::array()}, {"next_cursor", nullptr}, {"total", 0}};
+  if (is_blank(*repo_id)) return req.responder.ok(empty);
+  v1::ListBranchesRequest r;
+  r.mutable_repo_id()->set_value(*repo_id);
+  r.set_scope(static_cast<v1::BranchScope>(scope_arg->value_or(kBothScopes)));
+  r.set_query(std::string(trim_unicode_white_space(query->value_or(""))));
+  r.set_page_token(cursor->value_or(""));
+  r.set_limit(static_cast<std::uint32_t>(std::clamp(limit->value_or(kPageLimit), 1, kPageLimit)));
+  answer_unary(req.responder, *app.clients.repository, &v1::RepositoryService::Stub::ListBranches, r,
+               [](const v1::ListBranchesResponse& reply) {
+                 Json branches = Json::array();
+                 for (const auto& d : reply.details())
+                   if (auto p = map_branch_details(d)) branches.push_back(to_json(*p));
+                 return Json{
+                     {"branches", std::move(branches)},
+                     {"next_cursor", reply.next_page_token().empty() ? Json(nullptr) : Json(reply.next_page_token())},
+                     {"total", reply.total()}};
+               });
 }
 
 void create_branch(AppState& app, CommandRequest req) {
@@ -81,16 +118,20 @@ void list_tags(AppState& app, CommandRequest req) {
   OSTREL_READ_ARG(repo_id, args.text("repoId"), req);
   v1::ListTagsRequest r;
   r.mutable_repo_id()->set_value(*repo_id);
-  answer_unary(req.responder, *app.clients.repository, &v1::RepositoryService::Stub::ListTags, r,
-               [](const v1::ListTagsResponse& reply) {
-                 Json out = Json::array();
-                 if (reply.details_size() > 0) {
-                   for (const auto& t : reply.details()) out.push_back(to_json(map_tag_info(t)));
-                 } else {
-                   for (const auto& t : reply.tags()) out.push_back(to_json(map_tag_name(t.value())));
-                 }
-                 return out;
-               });
+  // Every page in order, as the branch lists read theirs.
+  Json out = Json::array();
+  do {
+    auto reply = unary_call(*app.clients.repository, &v1::RepositoryService::Stub::ListTags, r);
+    if (auto* f = std::get_if<CallFailure>(&reply)) return req.responder.fail(status_text(*f));
+    const auto& page = std::get<v1::ListTagsResponse>(reply);
+    if (page.details_size() > 0) {
+      for (const auto& t : page.details()) out.push_back(to_json(map_tag_info(t)));
+    } else {
+      for (const auto& t : page.tags()) out.push_back(to_json(map_tag_name(t.value())));
+    }
+    r.set_page_token(page.next_page_token());
+  } while (!r.page_token().empty());
+  req.responder.ok(std::move(out));
 }
 
 void delete_tag(AppState& app, CommandRequest req) {

@@ -16,6 +16,8 @@ TagEntryPayload map_tag_name(const std::string& name);
 // The commands' handlers, listed in the folder's table.
 void list_branches(AppState& app, CommandRequest req);
 void list_branch_details(AppState& app, CommandRequest req);
+// One page of branches holding a text, for lists that show a window of a long listing.
+void list_branch_page(AppState& app, CommandRequest req);
 void create_branch(AppState& app, CommandRequest req);
 void list_tags(AppState& app, CommandRequest req);
 void delete_tag(AppState& app, CommandRequest req);

@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -444,3 +445,52 @@ TEST(BranchRecords, MappersFillTheirDefaults) {
 
 }  // namespace
 }  // namespace ostrel::desktop::test
+
+// 58,000 remote branches and 2,000 tags in one packed file, as a clone of a busy forge leaves
+// them: every list command answers what git lists through every hop, each message under the
+// channels' limit; the page command finds a branch by a part of its name and goes on from a cursor.
+TEST_F(BranchCommands, ListsOfSixtyThousandReferencesArriveWhole) {
+  Session& s = *session;
+  fs::path repo = s.make_repo("many-refs", {{"a.txt", "a\n"}});
+  const std::string head = lines(s.git(repo, {"rev-parse", "HEAD"})).at(0);
+  std::vector<std::string> names{"refs/heads/main"};
+  for (int i = 0; i < 58000; ++i) names.push_back("refs/remotes/origin/pr/" + std::to_string(i));
+  for (int i = 0; i < 2000; ++i) names.push_back("refs/tags/v" + std::to_string(i));
+  std::sort(names.begin(), names.end());
+  std::string packed = "# pack-refs with: peeled fully-peeled sorted \n";
+  for (const auto& n : names) packed += head + " " + n + "\n";
+  fs::remove_all(repo / ".git/refs/heads");
+  fs::create_directories(repo / ".git/refs/heads");
+  write(repo / ".git/packed-refs", packed);
+  std::string id = s.open(repo);
+
+  auto branches = lines(s.git(repo, {"for-each-ref", "--format=%(refname)", "refs/heads", "refs/remotes"}));
+  Reply details = s.call("rpc_repo_list_branch_details", Json{{"repoId", id}});
+  ASSERT_TRUE(details.ok()) << *details.error;
+  std::vector<std::string> got;
+  for (const Json& d : details.result) got.push_back(d["full_ref"]);
+  EXPECT_EQ(got, branches);
+  Reply plain = s.call("rpc_repo_list_branches", Json{{"repoId", id}});
+  ASSERT_TRUE(plain.ok()) << *plain.error;
+  EXPECT_EQ(plain.result.get<std::vector<std::string>>(), branches);
+  Reply tags = s.call("rpc_repo_list_tags", Json{{"repoId", id}});
+  ASSERT_TRUE(tags.ok()) << *tags.error;
+  EXPECT_EQ(tags.result.size(), 2000u);
+
+  // "PR/4321" holds in pr/4321 and pr/43210 … pr/43219, in that order, over pages of four.
+  std::vector<std::string> found;
+  Json cursor = nullptr;
+  do {
+    Json args{{"repoId", id}, {"query", "PR/4321"}, {"limit", 4}};
+    if (!cursor.is_null()) args["cursor"] = cursor;
+    Reply page = s.call("rpc_repo_list_branch_page", args);
+    ASSERT_TRUE(page.ok()) << *page.error;
+    EXPECT_EQ(page.result["total"], 11);
+    EXPECT_LE(page.result["branches"].size(), 4u);
+    for (const Json& d : page.result["branches"]) found.push_back(d["short_name"]);
+    cursor = page.result["next_cursor"];
+  } while (!cursor.is_null() && found.size() < 100);
+  std::vector<std::string> want{"origin/pr/4321"};
+  for (int i = 0; i < 10; ++i) want.push_back("origin/pr/4321" + std::to_string(i));
+  EXPECT_EQ(found, want);
+}

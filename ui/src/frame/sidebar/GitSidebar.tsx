@@ -39,7 +39,7 @@ import {
   type WorktreeItem,
 } from '../../session/refs/sidebarModel';
 import { M, toast, type Format } from './gitSidebarMessages';
-import { EmptyNote, ICON_BUTTON, openMenuAtPointer, Pill, ReferenceRows, SidebarRow, SidebarSection } from './sidebarParts';
+import { EmptyNote, ICON_BUTTON, openMenuAtPointer, Pill, ReferenceRows, SidebarRow, SidebarSection, WINDOWING_THRESHOLD } from './sidebarParts';
 import { SidebarStashes } from './SidebarStashes';
 import { SidebarSubmodules } from './SidebarSubmodules';
 import { SidebarWorktrees } from './SidebarWorktrees';
@@ -47,6 +47,12 @@ import { SidebarWorktrees } from './SidebarWorktrees';
 const BRANCH_ROW_HEIGHT = 46;
 const TAG_ROW_HEIGHT = 30;
 const NO_DETAILS: BranchDetail[] = [];
+
+/** The branches whose full reference holds the filter text, in any case; all of them for none. */
+export function branchesHolding(details: BranchDetail[], filter: string): BranchDetail[] {
+  const needle = filter.trim().toLowerCase();
+  return needle ? details.filter((detail) => detail.fullRef.toLowerCase().includes(needle)) : details;
+}
 import { useStashes } from '../../session/refs/stashStore';
 import { useWorktrees } from '../../session/refs/worktreeStore';
 import { BranchContextMenu } from '../../refs';
@@ -87,10 +93,17 @@ export function GitSidebar({ bridgeReady, renderSharedContextMenus = true }: Git
   const branchesShown = !!repoId && branchesRepo === repoId;
   const storedLocal = useBranches((state) => state.localDetails);
   const storedRemote = useBranches((state) => state.remoteDetails);
-  const localDetails = branchesShown ? storedLocal : NO_DETAILS;
-  const remoteDetails = branchesShown ? storedRemote : NO_DETAILS;
+  const [branchFilter, setBranchFilter] = useState('');
+  // A long listing is searched: the filter shows from more branches than a window of rows on.
+  const searchable = branchesShown && storedLocal.length + storedRemote.length > WINDOWING_THRESHOLD;
+  const shownFilter = searchable ? branchFilter : '';
+  const localAll = branchesShown ? storedLocal : NO_DETAILS;
+  const localDetails = useMemo(() => branchesHolding(localAll, shownFilter), [localAll, shownFilter]);
+  const remoteAll = branchesShown ? storedRemote : NO_DETAILS;
+  const remoteDetails = useMemo(() => branchesHolding(remoteAll, shownFilter), [remoteAll, shownFilter]);
   const opening = useRepoTabs((state) => state.tabs.some((tab) => tab.id === state.activeTabId && !!tab.path));
-  const branchesPending = repoId ? !branchesShown || (branchesLoading && localDetails.length === 0) : opening;
+  const branchesPending = repoId ? !branchesShown || (branchesLoading && localAll.length === 0) : opening;
+  useEffect(() => setBranchFilter(''), [repoId]);
   const tags = useTags((state) => state.tags);
   const stashes = useStashes((state) => state.stashes);
   const changeCount = useStatus((state) => state.changeCount);
@@ -330,6 +343,17 @@ export function GitSidebar({ bridgeReady, renderSharedContextMenus = true }: Git
         </div>
       ) : null}
 
+      {searchable ? (
+        <input
+          type="search"
+          data-testid="sidebar-branch-filter"
+          className="mx-2 my-1 rounded border border-border bg-surface px-2 py-1 text-xs"
+          placeholder={f({ id: 'repoToolbar.branchDropdown.filterPlaceholder', defaultMessage: 'Filter branches...' })}
+          aria-label={f({ id: 'repoToolbar.branchDropdown.filterPlaceholder', defaultMessage: 'Filter branches...' })}
+          value={branchFilter}
+          onChange={(event) => setBranchFilter(event.target.value)}
+        />
+      ) : null}
       <SidebarSection id="local" title={f(M.local)} open={open('local')} onToggle={() => toggle('local')}>
         {branchesPending ? (
           <p data-testid="branches-loading" role="status" className="px-3 py-1 text-xs text-text-muted">

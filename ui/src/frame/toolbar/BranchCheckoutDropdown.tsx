@@ -9,6 +9,7 @@ import { useLayoutStore } from '../../shared/layout/layoutStore';
 import type { BranchDetail } from '../../session/refs/referenceRecords';
 import { useBranches } from '../../session/refs/referenceStores';
 import { LtrData } from '../../shared/DataText';
+import { WindowedRows } from '../../shared/WindowedRows';
 import { useCommandPalette } from '../palette/paletteStore';
 
 /** Branches whose full reference holds the filter text (any case); "…/HEAD" remote references never. */
@@ -16,6 +17,25 @@ export function filterBranches(details: readonly BranchDetail[], filter: string)
   const needle = filter.trim().toLowerCase();
   return details.filter((detail) => !(detail.isRemote && detail.fullRef.endsWith('/HEAD')) && detail.fullRef.toLowerCase().includes(needle));
 }
+
+/** A row of the list: a section's label or one branch. */
+export type BranchListRow = { kind: 'label'; label: string } | { kind: 'branch'; detail: BranchDetail };
+
+/** The list's rows in order: each non-empty section's label, then its branches. */
+export function branchListRows(sections: ReadonlyArray<{ label: string | undefined; items: readonly BranchDetail[] }>): BranchListRow[] {
+  const rows: BranchListRow[] = [];
+  for (const { label, items } of sections) {
+    if (!label || items.length === 0) continue;
+    rows.push({ kind: 'label', label });
+    for (const detail of items) rows.push({ kind: 'branch', detail });
+  }
+  return rows;
+}
+
+const ROW_HEIGHT = 38;
+const LABEL_HEIGHT = 22;
+// Long lists draw only the rows in view: a repository can hold tens of thousands of branches.
+const WINDOW_FROM = 200;
 
 export function BranchCheckoutDropdown({ repoId, head, onDone }: { repoId: string; head: string | null; onDone(): void }) {
   const intl = useIntl();
@@ -81,13 +101,21 @@ export function BranchCheckoutDropdown({ repoId, head, onDone }: { repoId: strin
       </button>
     );
   };
-  const section = (label: string | undefined, items: BranchDetail[]) =>
-    label && items.length > 0 ? (
-      <div key={label}>
-        <p className="px-2 pt-2 text-[10px] font-semibold uppercase text-text-muted">{label}</p>
-        {items.map(row)}
-      </div>
-    ) : null;
+  const rows = useMemo(
+    () =>
+      branchListRows([
+        { label: localSections.primaryLabel, items: localSections.primary },
+        { label: localSections.secondaryLabel, items: localSections.secondary },
+        { label: remoteSections.primaryLabel, items: remoteSections.primary },
+        { label: remoteSections.secondaryLabel, items: remoteSections.secondary },
+      ]),
+    [localSections, remoteSections],
+  );
+  const drawRow = (index: number) => {
+    const item = rows[index];
+    if (item.kind === 'branch') return row(item.detail);
+    return <p className="px-2 pt-2 text-[10px] font-semibold uppercase text-text-muted">{item.label}</p>;
+  };
 
   return (
     <div
@@ -102,16 +130,23 @@ export function BranchCheckoutDropdown({ repoId, head, onDone }: { repoId: strin
         value={filter}
         onChange={(event) => setFilter(event.target.value)}
       />
-      <div className="min-h-0 flex-1 overflow-auto pb-2">
-        {loading && localDetails.length === 0 ? <p className="px-3 py-2 text-xs text-text-muted">{t('common.loadingEllipsis', 'Loading...')}</p> : null}
-        {!loading && local.length === 0 && remote.length === 0 ? (
-          <p className="px-3 py-2 text-xs text-text-muted">{t('repoToolbar.branchDropdown.empty', 'No branches found')}</p>
-        ) : null}
-        {section(localSections.primaryLabel, localSections.primary)}
-        {section(localSections.secondaryLabel, localSections.secondary)}
-        {section(remoteSections.primaryLabel, remoteSections.primary)}
-        {section(remoteSections.secondaryLabel, remoteSections.secondary)}
-      </div>
+      {loading && localDetails.length === 0 ? <p className="px-3 py-2 text-xs text-text-muted">{t('common.loadingEllipsis', 'Loading...')}</p> : null}
+      {!loading && local.length === 0 && remote.length === 0 ? (
+        <p className="px-3 py-2 text-xs text-text-muted">{t('repoToolbar.branchDropdown.empty', 'No branches found')}</p>
+      ) : null}
+      <WindowedRows
+        count={rows.length}
+        heightOf={(index) => (rows[index].kind === 'label' ? LABEL_HEIGHT : ROW_HEIGHT)}
+        keyOf={(index) => {
+          const item = rows[index];
+          return item.kind === 'label' ? `label:${item.label}` : item.detail.fullRef;
+        }}
+        render={drawRow}
+        windowFrom={WINDOW_FROM}
+        measured={() => true}
+        inFlow="rows"
+        ownScroller={{ className: 'min-h-0 flex-1 overflow-auto pb-2', minHeight: 0 }}
+      />
     </div>
   );
 }

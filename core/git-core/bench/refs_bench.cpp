@@ -1,0 +1,164 @@
+// Reference listings and the first history rows at 60,000 references (55,000 under
+// refs/remotes/origin/pr/, 1,500 tags, one packed-refs file), each beside the git command that
+// answers the same, and beside libgit2's own reference walk that the listings used to take.
+//   git_core_refs_bench [repository] [runs=9]
+// Without a repository one is made by ui/tests/support/largeRepo.mjs (node) with 20,000 commits.
+#include <spdlog/spdlog.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/libgit2.h"
+#include "history/branch_index.h"
+#include "history/page.h"
+#include "refs/branch_walk.h"
+#include "repo/registry.h"
+#include "service/context.h"
+#include "service/repository_service.h"
+#include "ostrel/common/testing/bench_timing.h"
+#include "tests/support/fixture.h"
+
+namespace v1 = gitclient::v1;
+using namespace ostrel::git_core;
+
+using ostrel::testing::median;
+using ostrel::testing::time_ms;
+namespace fixture = ostrel::git_core::testing;
+
+namespace {
+
+// Ours and git alternately, so that load from other programs falls on both alike.
+std::pair<double, double> median_pair(int runs, const std::function<void()>& ours, const std::function<void()>& git) {
+  std::vector<double> a, b;
+  for (int i = 0; i < runs; ++i) {
+    a.push_back(time_ms(ours));
+    b.push_back(time_ms(git));
+  }
+  return {median(a), median(b)};
+}
+
+void report(const char* what, double ours, double git) {
+  std::printf("%-40s ours %8.2f ms   git %8.2f ms   ratio %.2f\n", what, ours, git, ours / git);
+}
+
+// Every page of a branch listing; the count of details.
+int list_branches(service::RepositoryServiceImpl& svc, const std::string& id, int scope) {
+  int count = 0;
+  std::string token;
+  do {
+    grpc::ServerContext rpc_ctx;
+    v1::ListBranchesRequest req;
+    req.mutable_repo_id()->set_value(id);
+    req.set_scope(static_cast<v1::BranchScope>(scope));
+    req.set_page_token(token);
+    v1::ListBranchesResponse resp;
+    if (!svc.ListBranches(&rpc_ctx, &req, &resp).ok()) std::fprintf(stderr, "ListBranches failed\n");
+    count += resp.details_size();
+    token = resp.next_page_token();
+  } while (!token.empty());
+  return count;
+}
+
+int list_tags(service::RepositoryServiceImpl& svc, const std::string& id) {
+  int count = 0;
+  std::string token;
+  do {
+    grpc::ServerContext rpc_ctx;
+    v1::ListTagsRequest req;
+    req.mutable_repo_id()->set_value(id);
+    req.set_page_token(token);
+    v1::ListTagsResponse resp;
+    if (!svc.ListTags(&rpc_ctx, &req, &resp).ok()) std::fprintf(stderr, "ListTags failed\n");
+    count += resp.details_size();
+    token = resp.next_page_token();
+  } while (!token.empty());
+  return count;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int runs = argc > 2 ? std::atoi(argv[2]) : 9;
+  spdlog::set_level(spdlog::level::warn);
+  setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
+  setenv("GIT_CONFIG_GLOBAL", "/dev/null", 1);
+
+  fixture::TempDir dir, run_dir;
+  std::filesystem::path repo;
+  if (argc > 1) {
+    repo = argv[1];
+  } else {
+    repo = dir.path / "large";
+    auto maker = std::filesystem::path(__FILE__).parent_path() / "../../../ui/tests/support/largeRepo.mjs";
+    auto made = fixture::run({"node", maker.lexically_normal().string(), repo.string(), "--commits", "20000"});
+    if (made.status != 0) {
+      std::fprintf(stderr, "making the repository failed: %s\n", made.err.c_str());
+      return 1;
+    }
+    std::printf("repository: %s", made.out.c_str());
+  }
+
+  ServiceContext ctx;
+  init_context(ctx, run_dir.path);
+  std::string id = repo::register_repo(ctx, repo);
+  service::RepositoryServiceImpl svc(ctx);
+
+  auto [ours_tags, git_tags] = median_pair(
+      runs, [&] { list_tags(svc, id); },
+      [&] {
+        fixture::run(
+            {"git", "for-each-ref", "--format=%(refname) %(objectname) %(objecttype) %(*objectname)", "refs/tags/"},
+            repo);
+      });
+  report("tags (ListTags, every page)", ours_tags, git_tags);
+
+  auto [ours_local, git_local] = median_pair(
+      runs, [&] { list_branches(svc, id, 1); },
+      [&] {
+        fixture::run({"git", "for-each-ref", "--format=%(refname) %(upstream) %(upstream:track)", "refs/heads/"}, repo);
+      });
+  report("local branches (ListBranches scope 1)", ours_local, git_local);
+
+  auto [ours_all, git_all] = median_pair(
+      runs, [&] { list_branches(svc, id, 3); },
+      [&] {
+        fixture::run({"git", "for-each-ref", "--format=%(refname) %(upstream) %(upstream:track)", "refs/heads/",
+                      "refs/remotes/"},
+                     repo);
+      });
+  report("all branches (ListBranches, every page)", ours_all, git_all);
+
+  // The walk the listings took before: libgit2's iterator parses every packed line per call.
+  auto opened = open_repository(repo);
+  std::vector<double> walk;
+  for (int i = 0; i < runs; ++i)
+    walk.push_back(time_ms([&] {
+      git_repository* raw = nullptr;
+      git_repository_open(&raw, repo.c_str());
+      RepoPtr fresh(raw);
+      refs::walk_branches(raw, GIT_BRANCH_LOCAL, [](git_reference*) { return 0; });
+    }));
+  std::printf("%-40s      %8.2f ms\n", "libgit2 local branch walk (old path)", median(walk));
+
+  // Open to first rows: a service that has not seen the repository, its first page of 100.
+  std::vector<double> first_rows;
+  for (int i = 0; i < runs; ++i) {
+    ServiceContext fresh;
+    init_context(fresh, run_dir.path);
+    first_rows.push_back(time_ms([&] {
+      std::string fresh_id = repo::register_repo(fresh, repo);
+      auto handle = open_repository(repo);
+      history::BranchSequencer::ensure_current(fresh, handle->get(), fresh_id);
+      auto entries = history::collect_history_entries(fresh, handle->get(), fresh_id, 100, "", "");
+      if (!entries || entries->size() != 100) std::fprintf(stderr, "first page failed\n");
+    }));
+  }
+  std::vector<double> git_log;
+  for (int i = 0; i < runs; ++i)
+    git_log.push_back(time_ms([&] { fixture::run({"git", "log", "-100", "--format=%H %P %an %s", "HEAD"}, repo); }));
+  report("open to first 100 rows (cold service)", median(first_rows), median(git_log));
+  return 0;
+}

@@ -1,0 +1,133 @@
+#include "refs/packed_refs.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+
+#include "ostrel/common/atomic_file.h"
+
+namespace ostrel::git_core::refs {
+namespace {
+
+constexpr std::size_t kHexLength = GIT_OID_HEXSZ;
+
+bool read_oid(std::string_view hex, git_oid* out) {
+  if (hex.size() != kHexLength) return false;
+  for (char c : hex)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
+  return git_oid_fromstrn(out, hex.data(), hex.size()) == 0;
+}
+
+int64_t nanoseconds(const struct timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+PackedRefsStamp stamp_of(const std::filesystem::path& file, int* error) {
+  PackedRefsStamp s;
+  struct stat st {};
+  *error = 0;
+  if (::stat(file.c_str(), &st) != 0) {
+    if (errno != ENOENT && errno != ENOTDIR) *error = errno;
+    return s;
+  }
+  s.exists = true;
+  s.dev = st.st_dev;
+  s.ino = st.st_ino;
+  s.size = st.st_size;
+  s.mtime_ns = nanoseconds(st.st_mtim);
+  s.ctime_ns = nanoseconds(st.st_ctim);
+  return s;
+}
+
+}  // namespace
+
+PackedRefs parse_packed_refs(std::string_view text) {
+  PackedRefs out;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t nl = text.find('\n', pos);
+    std::string_view line = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+    pos = nl == std::string_view::npos ? text.size() : nl + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty() || line.front() == '#') continue;
+    if (line.front() == '^') {
+      git_oid peeled;
+      if (!out.refs.empty() && read_oid(line.substr(1), &peeled)) out.refs.back().peeled = peeled;
+      continue;
+    }
+    if (line.size() <= kHexLength + 1 || line[kHexLength] != ' ') continue;
+    PackedRef ref;
+    if (!read_oid(line.substr(0, kHexLength), &ref.oid)) continue;
+    ref.name = std::string(line.substr(kHexLength + 1));
+    out.refs.push_back(std::move(ref));
+  }
+  // git writes the file sorted; an older writer may not have.
+  std::stable_sort(out.refs.begin(), out.refs.end(),
+                   [](const PackedRef& a, const PackedRef& b) { return a.name < b.name; });
+  out.refs.erase(std::unique(out.refs.begin(), out.refs.end(),
+                             [](const PackedRef& a, const PackedRef& b) { return a.name == b.name; }),
+                 out.refs.end());
+  return out;
+}
+
+std::pair<const PackedRef*, const PackedRef*> PackedRefs::with_prefix(std::string_view prefix) const {
+  auto first = std::lower_bound(refs.begin(), refs.end(), prefix,
+                                [](const PackedRef& r, std::string_view p) { return std::string_view(r.name) < p; });
+  auto last = first;
+  while (last != refs.end() && std::string_view(last->name).starts_with(prefix)) ++last;
+  return {refs.data() + (first - refs.begin()), refs.data() + (last - refs.begin())};
+}
+
+std::shared_ptr<const PackedRefs> PackedRefsCache::snapshot(const std::filesystem::path& common_dir, int* error) {
+  const std::filesystem::path file = common_dir / "packed-refs";
+  const std::string key = common_dir.lexically_normal().string();
+  int stat_error = 0;
+  PackedRefsStamp stamp = stamp_of(file, &stat_error);
+  if (stat_error) {
+    *error = stat_error;
+    return nullptr;
+  }
+  {
+    std::lock_guard lock(mu_);
+    auto it = entries_.find(key);
+    if (it != entries_.end() && it->second.settled && it->second.stamp == stamp) {
+      it->second.used = ++clock_;
+      *error = 0;
+      return it->second.table;
+    }
+  }
+  const auto read_at = std::chrono::system_clock::now();
+  auto table = std::make_shared<PackedRefs>();
+  if (stamp.exists) {
+    std::string text;
+    if (int rc = read_whole_file(file, text); rc != 0) {
+      if (rc != ENOENT) {
+        *error = rc;
+        return nullptr;
+      }
+    } else {
+      *table = parse_packed_refs(text);
+    }
+  }
+  // The stamp taken before the read describes what was read unless the file changed meanwhile;
+  // then the next call sees a different stamp and reads again.
+  const int64_t read_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(read_at.time_since_epoch()).count();
+  const bool settled = !stamp.exists || read_ns - stamp.mtime_ns >= 2'000'000'000;
+  std::lock_guard lock(mu_);
+  ++reads_;
+  if (entries_.size() >= kMaxRepositories && !entries_.count(key)) {
+    auto oldest = std::min_element(entries_.begin(), entries_.end(),
+                                   [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
+    entries_.erase(oldest);
+  }
+  entries_[key] = Entry{stamp, settled, ++clock_, table};
+  *error = 0;
+  return table;
+}
+
+uint64_t PackedRefsCache::reads() const {
+  std::lock_guard lock(mu_);
+  return reads_;
+}
+
+}  // namespace ostrel::git_core::refs

@@ -1,0 +1,77 @@
+// The repository's "packed-refs" file as a sorted table, read once per change of the file and
+// shared by every listing, so that a listing costs what its own namespace costs.
+#pragma once
+
+#include <git2.h>
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace ostrel::git_core::refs {
+
+struct PackedRef {
+  std::string name;
+  git_oid oid{};
+  std::optional<git_oid> peeled;  // the "^" line of an annotated tag
+};
+
+// Sorted by name; a name written twice keeps its first line, as git reads the file.
+struct PackedRefs {
+  std::vector<PackedRef> refs;
+  // The entries whose names begin with `prefix`, as a range of `refs`.
+  std::pair<const PackedRef*, const PackedRef*> with_prefix(std::string_view prefix) const;
+};
+
+// Reads the text of a "packed-refs" file. Lines that are not references are skipped, as git
+// skips them.
+PackedRefs parse_packed_refs(std::string_view text);
+
+// What identifies one version of the file.
+struct PackedRefsStamp {
+  bool exists = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  int64_t mtime_ns = 0;
+  int64_t ctime_ns = 0;
+  bool operator==(const PackedRefsStamp&) const = default;
+};
+
+// The snapshots of the repositories this service lists, keyed by their common git folder. A
+// file rewritten within one timestamp tick can keep its stat data, so a snapshot of a file
+// changed less than two seconds before it was read is read again at the next call. At most
+// `kMaxRepositories` are kept, the least recently used dropped first.
+class PackedRefsCache {
+ public:
+  static constexpr std::size_t kMaxRepositories = 16;
+
+  // The current table of `<common_dir>/packed-refs` (empty when there is none), or nullptr with
+  // the errno of a read that failed.
+  std::shared_ptr<const PackedRefs> snapshot(const std::filesystem::path& common_dir, int* error);
+  // How often a file was read and parsed (for tests and benchmarks).
+  uint64_t reads() const;
+
+ private:
+  struct Entry {
+    PackedRefsStamp stamp;
+    bool settled = false;
+    uint64_t used = 0;
+    std::shared_ptr<const PackedRefs> table;
+  };
+  mutable std::mutex mu_;
+  std::unordered_map<std::string, Entry> entries_;
+  uint64_t clock_ = 0;
+  uint64_t reads_ = 0;
+};
+
+}  // namespace ostrel::git_core::refs

@@ -1,0 +1,285 @@
+// Reference listings at scale and their reading of the reference storage: each namespace lists
+// what git lists for it, loose files over packed lines; the packed file is read once per change;
+// every page of a 60,000-reference listing stays under a channel's message limit and the pages
+// together are git's listing.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <sstream>
+
+#include "base/libgit2.h"
+#include "refs/packed_refs.h"
+#include "refs/ref_listing.h"
+#include "repo/registry.h"
+#include "service/context.h"
+#include "service/repository_service.h"
+#include "tests/support/fixture.h"
+
+namespace ostrel::git_core::refs {
+namespace {
+
+using namespace gitclient::v1;
+using testing::commit_file;
+using testing::git;
+using testing::init_repo;
+using testing::TempDir;
+
+const auto kListingEnv = testing::GitEnvironment().add();
+
+// What a gRPC C++ channel accepts in one message by default.
+constexpr std::size_t kChannelLimit = 4u << 20;
+
+std::vector<std::string> lines_of(const std::string& s) {
+  std::vector<std::string> out;
+  std::istringstream in(s);
+  for (std::string l; std::getline(in, l);)
+    if (!l.empty()) out.push_back(l);
+  return out;
+}
+
+// "<name> <object id>" per reference, as git lists a namespace (a symbolic one resolved).
+std::vector<std::string> git_listing(const std::filesystem::path& repo, const std::string& prefix) {
+  return lines_of(git(repo, {"for-each-ref", "--format=%(refname) %(objectname)", prefix}));
+}
+
+std::vector<std::string> our_listing(PackedRefsCache& cache, const std::filesystem::path& repo,
+                                     const std::string& prefix) {
+  git::Libgit2Error err;
+  auto opened = open_repository(repo, &err);
+  EXPECT_TRUE(opened);
+  std::vector<RefRecord> records;
+  EXPECT_EQ(list_refs(cache, opened->get(), prefix, records), 0);
+  std::vector<std::string> out;
+  for (const auto& r : records) {
+    std::string id = r.target ? oid_hex(&*r.target) : git(repo, {"rev-parse", r.name});
+    out.push_back(r.name + " " + testing::trimmed(id));
+  }
+  return out;
+}
+
+// Makes a settled file look old, so the cache may trust its stat data.
+void age(const std::filesystem::path& file) {
+  struct utimbuf times {
+    time(nullptr) - 60, time(nullptr) - 60
+  };
+  ASSERT_EQ(utime(file.c_str(), &times), 0);
+}
+
+TEST(ReferenceListing, EachNamespaceListsWhatGitLists) {
+  TempDir dir;
+  auto repo = dir.path / "r";
+  init_repo(repo);
+  commit_file(repo, "f", "0", "base");
+  commit_file(repo, "f", "1", "second");
+  git(repo, {"branch", "packed-then-moved", "HEAD~1"});
+  git(repo, {"branch", "deep/nested/name"});
+  git(repo, {"update-ref", "refs/remotes/origin/main", "HEAD~1"});
+  git(repo, {"update-ref", "refs/remotes/origin/pr/7", "HEAD"});
+  git(repo, {"tag", "-a", "-m", "annotated", "v1", "HEAD~1"});
+  git(repo, {"tag", "light"});
+  git(repo, {"pack-refs", "--all"});
+  // Loose files after packing: a moved branch shadows its packed line, new ones join it.
+  git(repo, {"update-ref", "refs/heads/packed-then-moved", "HEAD"});
+  git(repo, {"branch", "loose-only"});
+  git(repo, {"update-ref", "refs/remotes/origin/pr/8", "HEAD~1"});
+  git(repo, {"symbolic-ref", "refs/remotes/origin/HEAD", "refs/remotes/origin/main"});
+  git(repo, {"tag", "loose-tag"});
+  // What is no reference: a lock file, a broken file, a name git refuses.
+  testing::write(repo / ".git/refs/heads/taken.lock", std::string(40, 'a') + "\n");
+  testing::write(repo / ".git/refs/heads/broken", "not an id\n");
+  testing::write(repo / ".git/refs/heads/bad..name", testing::trimmed(git(repo, {"rev-parse", "HEAD"})) + "\n");
+
+  PackedRefsCache cache;
+  for (std::string prefix : {"refs/heads/", "refs/remotes/", "refs/tags/", "refs/remotes/origin/pr/"}) {
+    SCOPED_TRACE(prefix);
+    EXPECT_EQ(our_listing(cache, repo, prefix), git_listing(repo, prefix));
+  }
+  // A linked worktree lists the shared references.
+  git(repo, {"worktree", "add", "-q", "--detach", (dir.path / "wt").string()});
+  EXPECT_EQ(our_listing(cache, dir.path / "wt", "refs/heads/"), git_listing(repo, "refs/heads/"));
+}
+
+TEST(ReferenceListing, PackedFileIsReadOncePerChange) {
+  TempDir dir;
+  auto repo = dir.path / "r";
+  init_repo(repo);
+  commit_file(repo, "f", "0", "base");
+  git(repo, {"branch", "a"});
+  git(repo, {"pack-refs", "--all"});
+  age(repo / ".git/packed-refs");
+  PackedRefsCache cache;
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(our_listing(cache, repo, "refs/heads/"), git_listing(repo, "refs/heads/"));
+  EXPECT_EQ(cache.reads(), 1u);
+
+  // git rewrites the file through a new one renamed into place.
+  git(repo, {"branch", "b"});
+  git(repo, {"pack-refs", "--all"});
+  EXPECT_EQ(our_listing(cache, repo, "refs/heads/"), git_listing(repo, "refs/heads/"));
+  EXPECT_EQ(cache.reads(), 2u);
+  // A file changed within the last two seconds is not trusted by its stat data alone.
+  EXPECT_EQ(our_listing(cache, repo, "refs/heads/"), git_listing(repo, "refs/heads/"));
+  EXPECT_EQ(cache.reads(), 3u);
+  age(repo / ".git/packed-refs");
+  our_listing(cache, repo, "refs/heads/");
+  our_listing(cache, repo, "refs/tags/");
+  EXPECT_EQ(cache.reads(), 4u);
+  // Deleting a packed branch rewrites the file without it.
+  git(repo, {"branch", "-D", "a"});
+  EXPECT_EQ(our_listing(cache, repo, "refs/heads/"), git_listing(repo, "refs/heads/"));
+}
+
+// One commit, `pulls` remote references under origin/pr/ and `tags` tags, written as a clone
+// leaves them: one packed file.
+struct LargeRefs {
+  TempDir dir;
+  TempDir run;
+  ServiceContext ctx;
+  service::RepositoryServiceImpl svc{ctx};
+  std::filesystem::path repo;
+  std::string id;
+
+  LargeRefs(int pulls, int tags) {
+    init_context(ctx, run.path);
+    repo = dir.path / "large";
+    init_repo(repo);
+    commit_file(repo, "f", "0", "base");
+    git(repo, {"tag", "-a", "-m", "release", "annotated"});
+    const std::string head = testing::trimmed(git(repo, {"rev-parse", "HEAD"}));
+    const std::string tag = testing::trimmed(git(repo, {"rev-parse", "refs/tags/annotated"}));
+    std::vector<std::string> names;
+    for (int i = 0; i < pulls; ++i) names.push_back("refs/remotes/origin/pr/" + std::to_string(i));
+    for (int i = 0; i < tags; ++i) names.push_back("refs/tags/v" + std::to_string(i));
+    names.push_back("refs/heads/main");
+    names.push_back("refs/remotes/origin/main");
+    std::sort(names.begin(), names.end());
+    std::string packed = "# pack-refs with: peeled fully-peeled sorted \n";
+    for (const auto& n : names) packed += head + " " + n + "\n";
+    packed += tag + " refs/tags/annotated\n^" + head + "\n";
+    std::filesystem::remove_all(repo / ".git/refs/heads");
+    std::filesystem::remove_all(repo / ".git/refs/tags");
+    std::filesystem::create_directories(repo / ".git/refs/heads");
+    testing::write(repo / ".git/packed-refs", packed);
+    id = repo::register_repo(ctx, repo);
+  }
+
+  // Every page of the listing, asked for with `limit` and `query`.
+  std::vector<ListBranchesResponse> branch_pages(int scope, uint32_t limit, const std::string& query = {}) {
+    std::vector<ListBranchesResponse> pages;
+    std::string token;
+    do {
+      grpc::ServerContext rpc_ctx;
+      ListBranchesRequest req;
+      req.mutable_repo_id()->set_value(id);
+      req.set_scope(static_cast<BranchScope>(scope));
+      req.set_limit(limit);
+      req.set_page_token(token);
+      req.set_query(query);
+      ListBranchesResponse resp;
+      EXPECT_TRUE(svc.ListBranches(&rpc_ctx, &req, &resp).ok());
+      token = resp.next_page_token();
+      pages.push_back(std::move(resp));
+    } while (!token.empty() && pages.size() < 1000);
+    return pages;
+  }
+
+  std::vector<ListTagsResponse> tag_pages(uint32_t limit) {
+    std::vector<ListTagsResponse> pages;
+    std::string token;
+    do {
+      grpc::ServerContext rpc_ctx;
+      ListTagsRequest req;
+      req.mutable_repo_id()->set_value(id);
+      req.set_limit(limit);
+      req.set_page_token(token);
+      ListTagsResponse resp;
+      EXPECT_TRUE(svc.ListTags(&rpc_ctx, &req, &resp).ok());
+      token = resp.next_page_token();
+      pages.push_back(std::move(resp));
+    } while (!token.empty() && pages.size() < 1000);
+    return pages;
+  }
+};
+
+std::vector<std::string> names_only(const std::vector<std::string>& listing) {
+  std::vector<std::string> out;
+  for (const auto& l : listing) out.push_back(l.substr(0, l.find(' ')));
+  return out;
+}
+
+TEST(ListBranches, PagesOfSixtyThousandReferencesStayUnderTheChannelLimit) {
+  LargeRefs f(58000, 1500);
+  auto all =
+      names_only(lines_of(git(f.repo, {"for-each-ref", "--format=%(refname) x", "refs/heads/", "refs/remotes/"})));
+  auto remote = names_only(lines_of(git(f.repo, {"for-each-ref", "--format=%(refname) x", "refs/remotes/"})));
+  struct Case {
+    int scope;
+    uint32_t limit;
+    const std::vector<std::string>* want;
+  };
+  for (const Case& c : {Case{3, 0, &all}, Case{2, 0, &remote}, Case{3, 5000, &all}}) {
+    SCOPED_TRACE("scope " + std::to_string(c.scope) + " limit " + std::to_string(c.limit));
+    auto pages = f.branch_pages(c.scope, c.limit);
+    std::vector<std::string> names, details;
+    for (const auto& p : pages) {
+      EXPECT_LT(p.ByteSizeLong(), kChannelLimit);
+      if (c.limit) EXPECT_LE(p.details_size(), static_cast<int>(c.limit));
+      EXPECT_EQ(p.total(), c.want->size());
+      EXPECT_EQ(p.branches_size(), p.details_size());
+      for (const auto& b : p.branches()) names.push_back(b.value());
+      for (const auto& d : p.details()) details.push_back(d.name().value());
+    }
+    EXPECT_GT(pages.size(), 1u);
+    EXPECT_EQ(names, *c.want);
+    EXPECT_EQ(details, *c.want);
+  }
+  // The checked-out branch keeps its pairing however far its counterpart lies.
+  auto first = f.branch_pages(1, 0);
+  ASSERT_EQ(first.size(), 1u);
+  ASSERT_EQ(first[0].details_size(), 1);
+  EXPECT_EQ(first[0].details(0).counterpart().value(), "refs/remotes/origin/main");
+}
+
+TEST(ListBranches, QueryListsTheNamesHoldingItInAnyCase) {
+  LargeRefs f(3000, 0);
+  auto all =
+      names_only(lines_of(git(f.repo, {"for-each-ref", "--format=%(refname) x", "refs/heads/", "refs/remotes/"})));
+  for (std::string query : {"PR/12", "pr/2999", "MAIN", "nothing-like-it"}) {
+    SCOPED_TRACE(query);
+    std::vector<std::string> want;
+    std::string lower = query;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const auto& n : all)
+      if (n.find(lower) != std::string::npos) want.push_back(n);
+    std::vector<std::string> got;
+    for (const auto& p : f.branch_pages(3, 7, query)) {
+      EXPECT_EQ(p.total(), want.size());
+      for (const auto& d : p.details()) got.push_back(d.name().value());
+    }
+    EXPECT_EQ(got, want);
+  }
+}
+
+TEST(ListTags, PagesHoldEveryTagOnceInOrder) {
+  LargeRefs f(0, 50000);
+  auto want = lines_of(git(f.repo, {"for-each-ref", "--format=%(refname:strip=2)", "refs/tags/"}));
+  std::sort(want.begin(), want.end());
+  for (uint32_t limit : {0u, 5000u}) {
+    SCOPED_TRACE(limit);
+    std::vector<std::string> tags, details;
+    for (const auto& p : f.tag_pages(limit)) {
+      EXPECT_LT(p.ByteSizeLong(), kChannelLimit);
+      EXPECT_EQ(p.total(), want.size());
+      for (const auto& t : p.tags()) tags.push_back(t.value());
+      for (const auto& d : p.details()) details.push_back(d.name());
+      for (const auto& d : p.details())
+        if (d.name() == "annotated") EXPECT_EQ(d.kind(), TAG_KIND_ANNOTATED);
+    }
+    EXPECT_EQ(tags, want);
+    EXPECT_EQ(details, want);
+  }
+}
+
+}  // namespace
+}  // namespace ostrel::git_core::refs
