@@ -443,9 +443,6 @@ TEST(BranchRecords, MappersFillTheirDefaults) {
   EXPECT_EQ(mapped["target_is_commit"], false);
 }
 
-}  // namespace
-}  // namespace ostrel::desktop::test
-
 // 58,000 remote branches and 2,000 tags in one packed file, as a clone of a busy forge leaves
 // them: every list command answers what git lists through every hop, each message under the
 // channels' limit; the page command finds a branch by a part of its name and goes on from a cursor.
@@ -494,3 +491,6 @@ TEST_F(BranchCommands, ListsOfSixtyThousandReferencesArriveWhole) {
   for (int i = 0; i < 10; ++i) want.push_back("origin/pr/4321" + std::to_string(i));
   EXPECT_EQ(found, want);
 }
+
+}  // namespace
+}  // namespace ostrel::desktop::test
