@@ -278,7 +278,7 @@ TEST_F(DiffServiceTest, ChangedKindsMatchGit) {
   for (const Case& c : cases) {
     v1::DiffResponse reply;
     const grpc::Status st = get_diff(request("kinds", c.path, c.old_ref, c.new_ref), reply);
-    ASSERT_TRUE(st.ok()) << c.name << ": " << st.error_message();
+    EXPECT_TRUE(st.ok()) << c.name << ": " << st.error_message();
     const std::string expected = oracle(repo, c.git_args);
     EXPECT_EQ(show(reply), expected) << c.name;
     if (!c.expected.empty()) EXPECT_EQ(expected, c.expected) << c.name;
