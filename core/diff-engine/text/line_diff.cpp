@@ -237,14 +237,10 @@ std::variant<git::TreePtr, WalkError> tree_of(git_repository* repo, const std::s
   return git::TreePtr(reinterpret_cast<git_tree*>(peeled));
 }
 
-v1::DiffResponse reply_of(DiffState& state, bool sort) {
+// The hunks in the order of the walk, which is git's: a file that became a symbolic link shows
+// its removal before the link's addition.
+v1::DiffResponse reply_of(DiffState& state) {
   state.flush_current();
-  if (sort) {
-    std::stable_sort(state.hunks.begin(), state.hunks.end(), [](const v1::Hunk& a, const v1::Hunk& b) {
-      if (a.old_start() != b.old_start()) return a.old_start() < b.old_start();
-      return a.new_start() < b.new_start();
-    });
-  }
   v1::DiffResponse reply;
   reply.set_mode(state.binary ? v1::DIFF_MODE_BINARY : v1::DIFF_MODE_TEXT);
   for (v1::Hunk& h : state.hunks) *reply.add_hunks() = std::move(h);
@@ -273,6 +269,38 @@ bool folder_in_index(git_repository* repo, const std::string& path) {
   git::IndexPtr index(raw);
   std::size_t pos = 0;
   return git_index_find_prefix(&pos, index.get(), (path + "/").c_str()) == 0;
+}
+
+// What the old side of a working-tree diff holds at `path`, where the working tree has a folder:
+// a tracked file that the folder replaced (git shows its deletion), a submodule (git shows its
+// commit line), or neither (the path names a folder).
+enum class UnderFolder { kNothing, kFile, kSubmodule };
+UnderFolder old_side_under_folder(git_repository* repo, const std::string& old_ref, const std::string& path) {
+  if (old_ref.empty()) {
+    git_index* raw = nullptr;
+    if (git_repository_index(&raw, repo) != 0) {
+      git_error_clear();
+      return UnderFolder::kNothing;
+    }
+    git::IndexPtr index(raw);
+    const git_index_entry* entry = git_index_get_bypath(index.get(), path.c_str(), 0);
+    if (entry == nullptr) return UnderFolder::kNothing;
+    return (entry->mode & 0170000) == 0160000 ? UnderFolder::kSubmodule : UnderFolder::kFile;
+  }
+  auto t = tree_of(repo, old_ref);
+  auto* tree = std::get_if<git::TreePtr>(&t);
+  if (tree == nullptr || !*tree) return UnderFolder::kNothing;
+  git_tree_entry* e = nullptr;
+  if (git_tree_entry_bypath(&e, tree->get(), path.c_str()) != 0) {
+    git_error_clear();
+    return UnderFolder::kNothing;
+  }
+  git::TreeEntryPtr entry(e);
+  switch (git_tree_entry_type(entry.get())) {
+    case GIT_OBJECT_BLOB: return UnderFolder::kFile;
+    case GIT_OBJECT_COMMIT: return UnderFolder::kSubmodule;
+    default: return UnderFolder::kNothing;
+  }
 }
 
 // libgit2 1.5.1 frees a static empty buffer (free(): invalid pointer) when a patch loads a
@@ -345,9 +373,12 @@ std::variant<v1::DiffResponse, TextDiffError> text_diff(git_repository* repo, co
   const bool tree_to_tree = !to_index && !old_ref.empty() && !new_ref.empty();
   const bool uses_index = to_index || old_ref.empty();
   const bool uses_workdir = !to_index && new_ref.empty();
-  if (path.ends_with('/') || (uses_workdir && folder_in_workdir(repo, path)) ||
-      (uses_index && folder_in_index(repo, path))) {
-    return folder_error;
+  if (path.ends_with('/') || (uses_index && folder_in_index(repo, path))) return folder_error;
+  bool replaced_by_folder = false;
+  if (uses_workdir && folder_in_workdir(repo, path)) {
+    const UnderFolder under = old_side_under_folder(repo, old_ref, path);
+    if (under == UnderFolder::kNothing) return folder_error;
+    replaced_by_folder = under == UnderFolder::kFile;
   }
 
   DiffState state;
@@ -377,7 +408,7 @@ std::variant<v1::DiffResponse, TextDiffError> text_diff(git_repository* repo, co
         return void(failure = WalkError{git::last_libgit2_message()});
       }
     } else if (old_ref.empty()) {
-      if (empty_file_in_workdir(repo, path))
+      if (replaced_by_folder || empty_file_in_workdir(repo, path))
         return void(failure = diff_against_empty(repo, nullptr, path, opts, state));
       if (git_diff_index_to_workdir(&raw, repo, nullptr, &opts) != 0)
         return void(failure = WalkError{git::last_libgit2_message()});
@@ -385,7 +416,7 @@ std::variant<v1::DiffResponse, TextDiffError> text_diff(git_repository* repo, co
       auto t = tree_of(repo, old_ref);
       if (auto* e = std::get_if<WalkError>(&t)) return void(failure = *e);
       if ((folder = folder_in_tree(std::get<git::TreePtr>(t).get(), path))) return;
-      if (empty_file_in_workdir(repo, path)) {
+      if (replaced_by_folder || empty_file_in_workdir(repo, path)) {
         return void(failure = diff_against_empty(repo, std::get<git::TreePtr>(t).get(), path, opts, state));
       }
       if (git_diff_tree_to_workdir(&raw, repo, std::get<git::TreePtr>(t).get(), &opts) != 0) {
@@ -411,7 +442,7 @@ std::variant<v1::DiffResponse, TextDiffError> text_diff(git_repository* repo, co
     }
   }();
   if (folder) return folder_error;
-  if (!failure) return reply_of(state, true);
+  if (!failure) return reply_of(state);
 
   const std::string lowered = ascii_lower(failure->message);
   const bool missing_object = lowered.find("object not found") != std::string::npos ||
@@ -449,7 +480,7 @@ std::variant<v1::DiffResponse, TextDiffError> text_diff(git_repository* repo, co
     if (auto* e = std::get_if<std::string>(&parsed)) {
       failure_text = *e;
     } else {
-      return reply_of(std::get<DiffState>(parsed), false);
+      return reply_of(std::get<DiffState>(parsed));
     }
   }
   return TextDiffError{grpc::StatusCode::FAILED_PRECONDITION,

@@ -101,7 +101,7 @@ void Supervisor::run(const std::string& name, const std::filesystem::path& progr
         // A backend that is gone cannot serve, however it ended: it is started again, and health
         // reports it unavailable until then.
         log->info("Service exited cleanly service={}", name);
-        handle_.mark_failure(name, "exit status " + describe_wait_status(status), pause());
+        handle_.mark_failure(name, describe_wait_status(status), pause());
       } else {
         std::string desc = describe_wait_status(status);
         log->error("Service crashed service={} status={}", name, desc);

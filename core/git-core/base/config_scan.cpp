@@ -16,6 +16,28 @@ int for_each_config_entry(git_config* cfg, const std::function<void(std::string_
   return rc == GIT_ITEROVER ? 0 : rc;
 }
 
+std::vector<std::string> config_values(git_config* cfg, std::string_view name) {
+  std::vector<std::string> values;
+  (void)for_each_config_entry(cfg, [&](std::string_view entry, const char* value) {
+    if (value != nullptr && entry == name) values.emplace_back(value);
+  });
+  return values;
+}
+
+std::string rewrite_remote_url(git_config* cfg, const std::string& url, std::string_view suffix) {
+  std::size_t best = 0;
+  std::string result = url;
+  (void)for_each_config_entry(cfg, [&](std::string_view name, const char* value) {
+    if (value == nullptr || !name.starts_with("url.") || name.size() <= 4 + suffix.size() || !name.ends_with(suffix))
+      return;
+    std::string_view prefix = value;
+    if (prefix.size() <= best || !std::string_view(url).starts_with(prefix)) return;
+    best = prefix.size();
+    result = std::string(name.substr(4, name.size() - 4 - suffix.size())) + url.substr(prefix.size());
+  });
+  return result;
+}
+
 int list_remote_names(git_repository* repo, std::vector<std::string>* out) {
   out->clear();
   git_config* raw = nullptr;

@@ -16,6 +16,14 @@ namespace ostrel::git_core {
 // libgit2 code of the failing step.
 int for_each_config_entry(git_config* cfg, const std::function<void(std::string_view name, const char* value)>& fn);
 
+// Every value of the key `name` (as libgit2 spells names: "remote.<name>.url"), in git's reading
+// order: libgit2 iterates from the system file to the repository's, each file top to bottom.
+std::vector<std::string> config_values(git_config* cfg, std::string_view name);
+
+// `url` rewritten by the longest "url.<base>.<suffix>" value that begins it, as git does; the
+// suffix is ".insteadof" or ".pushinsteadof".
+std::string rewrite_remote_url(git_config* cfg, const std::string& url, std::string_view suffix);
+
 // The remote names as git_remote_list gives them: every "remote.<name>.url" and
 // "remote.<name>.pushurl", sorted and without repeats. 0 or a libgit2 code (*out then empty).
 int list_remote_names(git_repository* repo, std::vector<std::string>* out);

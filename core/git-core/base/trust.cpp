@@ -111,14 +111,26 @@ Result<> enforce_pinned_certs(const std::filesystem::path& repo, const TrustSett
   if (!opened) return internal_error("opening repository for TLS pinning: " + repo.string());
   std::set<HostPort> hosts;
   std::vector<std::string> names;
+  git_config* raw = nullptr;
+  if (git_repository_config_snapshot(&raw, opened->get()) != 0) {
+    git_error_clear();
+    return internal_error("opening repository for TLS pinning: " + repo.string());
+  }
+  ConfigPtr cfg(raw);
   if (list_remote_names(opened->get(), &names) == 0) {
+    // Every address git may reach for a remote: each of its urls (git fetches from the first and
+    // pushes to all), as insteadOf and pushInsteadOf rewrite them, and each pushurl.
     for (const std::string& name : names) {
-      git_remote* raw = nullptr;
-      if (!is_valid_utf8(name) || git_remote_lookup(&raw, opened->get(), name.c_str()) != 0) continue;
-      RemotePtr remote(raw);
-      for (const char* url : {git_remote_url(remote.get()), git_remote_pushurl(remote.get())}) {
-        if (url && is_valid_utf8(url)) add_remote(hosts, url);
+      if (!is_valid_utf8(name)) continue;
+      const std::string key = "remote." + name;
+      for (const std::string& url : config_values(cfg.get(), key + ".url")) {
+        for (std::string_view suffix : {".insteadof", ".pushinsteadof"}) {
+          std::string rewritten = rewrite_remote_url(cfg.get(), url, suffix);
+          if (is_valid_utf8(rewritten)) add_remote(hosts, rewritten);
+        }
       }
+      for (const std::string& url : config_values(cfg.get(), key + ".pushurl"))
+        if (is_valid_utf8(url)) add_remote(hosts, url);
     }
   }
   return enforce_for_hosts(hosts, settings);

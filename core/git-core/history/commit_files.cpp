@@ -5,6 +5,7 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <unordered_map>
 #include <utility>
 
@@ -250,21 +251,88 @@ std::vector<v1::FileChange> parse_name_status_z(std::string_view out) {
   return files;
 }
 
+std::vector<v1::FileChange> parse_raw_numstat_z(std::string_view out) {
+  std::vector<std::string_view> fields;
+  for (std::size_t pos = 0; pos < out.size();) {
+    std::size_t nul = out.find('\0', pos);
+    if (nul == std::string_view::npos) nul = out.size();
+    fields.push_back(out.substr(pos, nul - pos));
+    pos = nul + 1;
+  }
+  // The raw records first (":<modes> <ids> <status>", then the path), then one numstat record
+  // per raw record, in the same order ("<added>\t<deleted>\t<path>", "-" for a binary file).
+  struct Raw {
+    char status;
+    std::string_view path;
+  };
+  std::vector<Raw> raws;
+  std::size_t i = 0;
+  for (; i + 1 < fields.size() && fields[i].starts_with(':'); i += 2) {
+    std::string_view status = fields[i].substr(fields[i].rfind(' ') + 1);
+    raws.push_back({status.empty() ? 'M' : status.front(), fields[i + 1]});
+  }
+  std::vector<v1::FileChange> files;
+  for (std::size_t n = 0; n < raws.size(); ++n) {
+    const Raw& r = raws[n];
+    if (r.path.empty()) continue;
+    std::uint32_t additions = 0, deletions = 0;
+    bool binary = false;
+    if (i + n < fields.size()) {
+      std::string_view rec = fields[i + n];
+      std::size_t t1 = rec.find('\t'), t2 = t1 == std::string_view::npos ? t1 : rec.find('\t', t1 + 1);
+      if (t2 != std::string_view::npos) {
+        std::string_view a = rec.substr(0, t1), d = rec.substr(t1 + 1, t2 - t1 - 1);
+        binary = a == "-" || d == "-";
+        if (!binary) {
+          additions = static_cast<std::uint32_t>(std::strtoul(std::string(a).c_str(), nullptr, 10));
+          deletions = static_cast<std::uint32_t>(std::strtoul(std::string(d).c_str(), nullptr, 10));
+        }
+      }
+    }
+    const std::string path = lossy_utf8(r.path);
+    auto add = [&](v1::FileChangeKind kind, std::uint32_t plus, std::uint32_t minus) {
+      v1::FileChange fc = make_change(path, std::nullopt, kind);
+      fc.set_additions(static_cast<std::int32_t>(plus));
+      fc.set_deletions(static_cast<std::int32_t>(minus));
+      fc.set_binary(binary);
+      files.push_back(std::move(fc));
+    };
+    switch (r.status) {
+      case 'A': add(v1::FILE_CHANGE_KIND_ADDED, additions, deletions); break;
+      case 'D': add(v1::FILE_CHANGE_KIND_DELETED, additions, deletions); break;
+      case 'T':
+        // A file that became a symbolic link (or back): the old side goes, the new one comes.
+        add(v1::FILE_CHANGE_KIND_DELETED, 0, deletions);
+        add(v1::FILE_CHANGE_KIND_ADDED, additions, 0);
+        break;
+      default: add(v1::FILE_CHANGE_KIND_MODIFIED, additions, deletions); break;
+    }
+  }
+  return files;
+}
+
 Result<std::vector<v1::FileChange>> collect_commit_detail_files_from_git_cli(const ServiceContext& ctx,
                                                                              const std::filesystem::path& path,
                                                                              const std::string& sha,
                                                                              const std::optional<std::string>& base) {
-  // NUL-separated records: names reach us unquoted, whatever their characters.
+  // NUL-separated records: names reach us unquoted, whatever their characters. The counts are
+  // those of the libgit2 walk: no textconv, no rename detection, the default algorithm.
+  const std::vector<std::string> form = {
+      "--no-color", "--no-ext-diff", "--no-textconv", "--no-renames", "--diff-algorithm=myers", "--raw", "--numstat",
+      "-z"};
   std::vector<std::string> args;
-  if (base && !is_blank(*base))
-    args = {"diff", "--no-color", "--no-ext-diff", "--find-renames", "--name-status", "-z", "--end-of-options", *base,
-            sha,    "--"};
-  else
-    args = {"diff-tree",     "--root", "--no-commit-id",   "-r", "--no-color", "--no-ext-diff", "--find-renames",
-            "--name-status", "-z",     "--end-of-options", sha,  "--"};
-  auto out = run_git_query_raw(ctx, path, std::move(args));
+  if (base && !is_blank(*base)) {
+    args = {"diff"};
+    args.insert(args.end(), form.begin(), form.end());
+    args.insert(args.end(), {"--end-of-options", *base, sha, "--"});
+  } else {
+    args = {"diff-tree", "--root", "--no-commit-id", "-r"};
+    args.insert(args.end(), form.begin(), form.end());
+    args.insert(args.end(), {"--end-of-options", sha, "--"});
+  }
+  auto out = run_git_query_bytes(ctx, path, std::move(args));
   if (!out) return internal_error(out.error().message);
-  return parse_name_status_z(*out);
+  return parse_raw_numstat_z(*out);
 }
 
 bool repo_prefers_cli_name_status(git_repository* repo) {

@@ -47,13 +47,18 @@ std::optional<CommitDetails> collect_commit_details(const ServiceContext& ctx, c
 // (then nothing is appended).
 int append_diff_files(git_diff* diff, std::vector<gitclient::v1::FileChange>* files);
 
-// The changed files as git's name-status lists them (renames detected, no line counts).
+// The changed files as git lists them, in the form of append_diff_files whatever the clone: no
+// rename detection, line counts, a type change as the old side's deletion and the new side's
+// addition. git fetches the blobs a partial clone lacks.
 Result<std::vector<gitclient::v1::FileChange>> collect_commit_detail_files_from_git_cli(
     const ServiceContext& ctx, const std::filesystem::path& path, const std::string& sha,
     const std::optional<std::string>& base);
 
 // Records of git's NUL-separated name-status output, in order.
 std::vector<gitclient::v1::FileChange> parse_name_status_z(std::string_view out);
+
+// Records of git's NUL-separated "--raw --numstat" output without rename detection, as above.
+std::vector<gitclient::v1::FileChange> parse_raw_numstat_z(std::string_view out);
 
 // True for a partial clone: a partial-clone filter, or a promisor remote. Never fails.
 bool repo_prefers_cli_name_status(git_repository* repo);

@@ -98,8 +98,9 @@ int collect_branch_details(PackedRefsCache& cache, git_repository* repo, BranchD
   // upstream look-up runs only for them.
   std::unordered_set<std::string> configured;
   git_config* cfg_raw = nullptr;
+  ConfigPtr cfg;
   if (git_repository_config_snapshot(&cfg_raw, repo) == 0) {
-    ConfigPtr cfg(cfg_raw);
+    cfg.reset(cfg_raw);
     // No regex match here (see base/config_scan.h): "branch.<name>.merge" picked by hand.
     for_each_config_entry(cfg.get(), [&](std::string_view name, const char*) {
       if (name.size() > 13 && name.starts_with("branch.") && name.ends_with(".merge"))
@@ -118,7 +119,16 @@ int collect_branch_details(PackedRefsCache& cache, git_repository* repo, BranchD
     // Only a branch with a configured upstream costs a look-up of its own reference.
     if (configured.count(s.short_name) && git_reference_lookup(&ref_raw, repo, r.name.c_str()) == 0) {
       ReferencePtr ref(ref_raw);
-      if (repo::lookup_upstream(&up_raw, repo, ref_raw) == 0) {
+      int up_rc = repo::lookup_upstream(&up_raw, repo, ref_raw);
+      if (up_rc == GIT_ENOTFOUND && cfg) {
+        // Configured, but the reference it names is gone (deleted on the remote and pruned).
+        if (auto named = repo::upstream_name(cfg.get(), r.name); named && is_valid_utf8(*named)) {
+          git_reference* probe = nullptr;
+          if (git_reference_lookup(&probe, repo, named->c_str()) == GIT_ENOTFOUND) s.gone_upstream = *named;
+          git_reference_free(probe);
+        }
+      }
+      if (up_rc == 0) {
         ReferencePtr up(up_raw);
         std::string up_name = git_reference_name(up_raw);
         if (is_valid_utf8(up_name)) s.upstream = up_name;
@@ -173,9 +183,11 @@ int collect_branch_details(PackedRefsCache& cache, git_repository* repo, BranchD
       set_ref(d.mutable_counterpart(), *s.upstream);
       d.set_relation(tracking_relation(s.ahead, s.behind));
     } else if (auto c = preferred_remote_counterpart(s.short_name, remote_by_part)) {
+      if (s.gone_upstream) set_ref(d.mutable_gone_upstream(), *s.gone_upstream);
       set_ref(d.mutable_counterpart(), *c);
       d.set_relation(gitclient::v1::BRANCH_RELATION_KIND_PAIRED_UNTRACKED);
     } else {
+      if (s.gone_upstream) set_ref(d.mutable_gone_upstream(), *s.gone_upstream);
       d.set_relation(gitclient::v1::BRANCH_RELATION_KIND_LOCAL_ONLY);
     }
     out.local.push_back(std::move(d));

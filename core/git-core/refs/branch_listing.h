@@ -21,6 +21,8 @@ struct LocalBranchSnapshot {
   std::string short_name;
   std::string lookup_key;
   std::optional<std::string> upstream;
+  // The upstream the configuration names when that reference does not exist (git's "gone").
+  std::optional<std::string> gone_upstream;
   uint32_t ahead = 0;
   uint32_t behind = 0;
   bool is_head = false;

@@ -21,28 +21,17 @@ std::optional<std::string> config_text(git_config* cfg, const std::string& key) 
   return value;
 }
 
-// `url` rewritten by the longest "url.<base>.<suffix>" value that begins it.
-std::string rewrite(git_config* cfg, const std::string& url, std::string_view suffix) {
-  std::size_t best = 0;
-  std::string result = url;
-  (void)for_each_config_entry(cfg, [&](std::string_view name, const char* value) {
-    if (value == nullptr || !name.starts_with("url.") || name.size() <= 4 + suffix.size() || !name.ends_with(suffix))
-      return;
-    std::string_view prefix = value;
-    if (prefix.size() <= best || !std::string_view(url).starts_with(prefix)) return;
-    best = prefix.size();
-    result = std::string(name.substr(4, name.size() - 4 - suffix.size())) + url.substr(prefix.size());
-  });
-  return result;
-}
-
 }  // namespace
 
 RemoteUrls remote_urls(git_config* cfg, std::string_view name) {
   RemoteUrls out;
+  // git fetches from the first url of a remote and reports its first pushurl; further values
+  // are only extra push targets.
   const std::string key = "remote." + std::string(name);
-  if (auto url = config_text(cfg, key + ".url")) out.url = rewrite(cfg, *url, ".insteadof");
-  out.pushurl = config_text(cfg, key + ".pushurl");  // git rewrites only the url, never a pushurl
+  if (auto urls = config_values(cfg, key + ".url"); !urls.empty())
+    out.url = rewrite_remote_url(cfg, urls.front(), ".insteadof");
+  // git rewrites only the url, never a pushurl
+  if (auto pushurls = config_values(cfg, key + ".pushurl"); !pushurls.empty()) out.pushurl = pushurls.front();
   return out;
 }
 
@@ -50,14 +39,12 @@ std::optional<std::string> upstream_name(git_config* cfg, std::string_view branc
   if (!branch.starts_with("refs/heads/")) return std::nullopt;
   const std::string key = "branch." + std::string(branch.substr(11));
   auto remote = config_text(cfg, key + ".remote");
-  auto merge = config_text(cfg, key + ".merge");
-  if (!remote || !merge || remote->empty() || merge->empty()) return std::nullopt;
+  // A repeated merge key names several branches to merge; the upstream is the first of them.
+  auto merges = config_values(cfg, key + ".merge");
+  if (!remote || merges.empty() || remote->empty() || merges.front().empty()) return std::nullopt;
+  const std::optional<std::string> merge = merges.front();
   if (*remote == ".") return merge;
-  const std::string fetch_key = "remote." + *remote + ".fetch";
-  std::vector<std::string> specs;
-  (void)for_each_config_entry(cfg, [&](std::string_view name, const char* value) {
-    if (value != nullptr && name == fetch_key) specs.emplace_back(value);
-  });
+  const std::vector<std::string> specs = config_values(cfg, "remote." + *remote + ".fetch");
   for (const std::string& text : specs) {
     git_refspec* spec = nullptr;
     if (git_refspec_parse(&spec, text.c_str(), 1) != 0) {

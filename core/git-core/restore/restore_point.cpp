@@ -145,8 +145,10 @@ Result<std::string> restore_point_status_fingerprint(ServiceContext& ctx, git_re
   return status::build_status_fingerprint(branch, *changes);
 }
 
-Result<PendingRestorePoint> prepare_restore_point(ServiceContext& ctx, git_repository* repo, std::string_view repo_id,
-                                                  RestorePointOperation operation, std::string_view reflog_text,
+// The repository's saved restore point is not touched here: finalize replaces it.
+Result<PendingRestorePoint> prepare_restore_point(ServiceContext& /*ctx*/, git_repository* repo,
+                                                  std::string_view /*repo_id*/, RestorePointOperation operation,
+                                                  std::string_view reflog_text,
                                                   std::optional<std::string> before_commit) {
   PendingRestorePoint p;
   p.operation = operation;
@@ -173,7 +175,6 @@ Result<PendingRestorePoint> prepare_restore_point(ServiceContext& ctx, git_repos
   p.before_ref = base + "/before";
   p.after_ref = base + "/after";
   p.before_commit = oid_hex(head);
-  purge_restore_point(ctx, repo, repo_id);
   if (auto st = write_named_ref(repo, p.before_ref, head, reflog_text); !st.ok()) return st.error();
   return p;
 }
@@ -199,6 +200,9 @@ Result<std::optional<RestorePointRecord>> finalize_restore_point(ServiceContext&
     return std::optional<RestorePointRecord>{};
   }
   if (auto st = write_named_ref(repo, pending.after_ref, head, reflog_text); !st.ok()) return st.error();
+  // Only now does the new restore point replace the previous one: an operation that failed or
+  // changed nothing leaves the earlier one as it was.
+  purge_restore_point(ctx, repo, repo_id);
   bool has_upstream = pending.upstream_ref.has_value();
   auto record = new_restore_point_record(pending.branch_ref, pending.operation, pending.before_commit, after,
                                          pending.before_ref, pending.after_ref, pending.upstream_ref, has_upstream,

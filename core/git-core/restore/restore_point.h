@@ -4,9 +4,10 @@
 //   ... run the operation; on failure: cleanup_pending_restore_point(repo, *pending) ...
 //   finalize_restore_point(ctx, reopened, id, std::move(*pending), "... after", plan, summary);
 //
-// Prepare discards the repository's previous restore point and pins the commit before the
-// operation under "refs/ostrel/<operation>/<hex seconds>-<uuid>/before"; finalize pins the result
-// under ".../after" and saves the record, or drops the pair when nothing changed.
+// Prepare pins the commit before the operation under
+// "refs/ostrel/<operation>/<hex seconds>-<uuid>/before"; finalize pins the result under ".../after"
+// and saves the record in place of the previous restore point, or drops the pair when nothing
+// changed. The previous restore point goes only when a new one replaces it.
 #pragma once
 
 #include <git2.h>

@@ -42,10 +42,16 @@ Result<std::optional<std::string>> read_index_file(git_repository* repo) {
   return std::optional<std::string>{std::move(*bytes)};
 }
 
+namespace {
+std::optional<fs::path> pending_index_path(const ServiceContext& ctx, std::string_view repo_id) {
+  return repo::repo_settings_file(ctx, "rebase", repo_id, ".pending.index");
+}
+}  // namespace
+
 Result<> save_index_copy(const ServiceContext& ctx, git_repository* repo, std::string_view repo_id) {
-  auto target = saved_index_path(ctx, repo_id);
+  auto target = pending_index_path(ctx, repo_id);
   if (!target) return internal_error("GIT.RESET.FAILED: no place to keep the index");
-  clear_index_copy(ctx, repo_id);
+  drop_pending_index_copy(ctx, repo_id);
   auto bytes = read_index_file(repo);
   if (!bytes.ok()) return bytes.error();
   if (!*bytes) return success();  // no index yet: nothing staged to keep
@@ -56,6 +62,24 @@ Result<> save_index_copy(const ServiceContext& ctx, git_repository* repo, std::s
     return internal_error(std::string("GIT.RESET.FAILED: cannot keep the index (") + e.what() + ")");
   }
   return success();
+}
+
+Result<> keep_pending_index_copy(const ServiceContext& ctx, std::string_view repo_id) {
+  auto pending = pending_index_path(ctx, repo_id);
+  auto target = saved_index_path(ctx, repo_id);
+  if (!pending || !target) return internal_error("GIT.RESET.FAILED: no place to keep the index");
+  std::error_code ec;
+  if (!fs::exists(*pending, ec)) return success();  // there was no index to keep
+  fs::rename(*pending, *target, ec);
+  if (ec) return internal_error("GIT.RESET.FAILED: cannot keep the index (" + ec.message() + ")");
+  return success();
+}
+
+void drop_pending_index_copy(const ServiceContext& ctx, std::string_view repo_id) {
+  auto target = pending_index_path(ctx, repo_id);
+  if (!target) return;
+  std::error_code ec;
+  fs::remove(*target, ec);
 }
 
 void clear_index_copy(const ServiceContext& ctx, std::string_view repo_id) {

@@ -18,9 +18,13 @@ namespace ostrel::git_core::restore {
 // "<run_dir>/rebase/<repo_id>.index"; none when the id is not one file-name component.
 std::optional<std::filesystem::path> saved_index_path(const ServiceContext& ctx, std::string_view repo_id);
 
-// Copies the repository's index beside the record, replacing an earlier copy. INTERNAL when the
-// index cannot be read or the copy not written (no copy is left then).
+// Copies the repository's index beside the record as a pending copy ("<repo_id>.pending.index"):
+// the copy of the previous restore point stays until the new one replaces it. INTERNAL when the
+// index cannot be read or the copy not written (no pending copy is left then).
 Result<> save_index_copy(const ServiceContext& ctx, git_repository* repo, std::string_view repo_id);
+// Makes the pending copy the saved one, once its restore point's record is saved.
+Result<> keep_pending_index_copy(const ServiceContext& ctx, std::string_view repo_id);
+void drop_pending_index_copy(const ServiceContext& ctx, std::string_view repo_id);
 void clear_index_copy(const ServiceContext& ctx, std::string_view repo_id);
 
 // The saved copy, when it exists, can be read and every object it names is still in the

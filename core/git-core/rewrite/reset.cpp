@@ -11,6 +11,29 @@
 #include "status/fingerprint.h"
 
 namespace ostrel::git_core::rewrite {
+namespace {
+
+// Whether a hard reset to `target` loses bytes that no commit holds.
+bool hard_reset_discards(git_object* target, const std::vector<gitclient::v1::FileChange>& changes) {
+  git_object* peeled = nullptr;
+  if (git_object_peel(&peeled, target, GIT_OBJECT_TREE) < 0) {
+    git_error_clear();
+    return true;  // unknown: take no chances with the restore point
+  }
+  ObjectPtr tree(peeled);
+  for (const auto& c : changes) {
+    if (c.tracked()) return true;
+    git_tree_entry* entry = nullptr;
+    if (git_tree_entry_bypath(&entry, reinterpret_cast<git_tree*>(tree.get()), c.path().raw().c_str()) == 0) {
+      git_tree_entry_free(entry);
+      return true;
+    }
+  }
+  git_error_clear();
+  return false;
+}
+
+}  // namespace
 
 Result<std::string> run_reset(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,
                               const std::string& target_text, int mode) {
@@ -31,17 +54,18 @@ Result<std::string> run_reset(ServiceContext& ctx, const std::filesystem::path& 
   git_object* raw = nullptr;
   if (int rc = git_revparse_single(&raw, repo->get(), target.c_str()); rc < 0)
     return git_failure(code, path.string(), last_libgit2_error(rc));
-  git_object_free(raw);
+  ObjectPtr target_object(raw);
   auto changes = status::collect_status_changes(ctx, repo->get());
   if (!changes.ok()) return git_failure(code, path.string(), changes.error().message);
   std::string branch;
   if (auto st = repo::current_local_branch_ref(repo->get(), &branch); !st.ok()) return st.error();
   std::string before_fp = status::build_status_fingerprint(branch, *changes);
 
+  // A hard reset discards what no commit holds: a tracked change, or an untracked file that the
+  // target tracks. No restore point can bring those back, so none is taken and the previous one
+  // stays; untracked files the reset leaves alone never stand in the way.
   std::optional<restore::PendingRestorePoint> pending;
-  if (mode == 3 && !changes->empty()) {
-    restore::purge_restore_point(ctx, repo->get(), repo_id);
-  } else {
+  if (mode != 3 || !hard_reset_discards(target_object.get(), *changes)) {
     auto p = restore::prepare_restore_point(ctx, repo->get(), repo_id, restore::RestorePointOperation::kReset,
                                             "ostrel reset checkpoint before");
     if (!p.ok()) return p.error();
@@ -58,7 +82,9 @@ Result<std::string> run_reset(ServiceContext& ctx, const std::filesystem::path& 
     }
   }
   auto drop_pending = [&] {
-    if (pending) restore::cleanup_pending_restore_point(repo->get(), *pending);
+    if (!pending) return;
+    restore::cleanup_pending_restore_point(repo->get(), *pending);
+    restore::drop_pending_index_copy(ctx, repo_id);
   };
   auto resolved = repo::commitish_arg_for_repo(repo->get(), target, "reset", &err);
   if (!resolved) {
@@ -75,7 +101,10 @@ Result<std::string> run_reset(ServiceContext& ctx, const std::filesystem::path& 
     if (!reopened) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
     auto record = restore::finalize_restore_point(ctx, reopened->get(), repo_id, std::move(*pending),
                                                   "ostrel reset checkpoint after", {}, std::nullopt);
+    if (!record.ok() || !*record) restore::drop_pending_index_copy(ctx, repo_id);
     if (!record.ok()) return record.error();
+    if (*record && mode == 2)
+      if (auto kept = restore::keep_pending_index_copy(ctx, repo_id); !kept.ok()) return kept.error();
   }
   refresh_after_rewrite(ctx, path, repo_id, code);
   return std::string(reply);

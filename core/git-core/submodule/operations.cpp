@@ -8,6 +8,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "base/config_scan.h"
 #include "base/git_runner.h"
 #include "base/libgit2.h"
 #include "hooks/proposals.h"
@@ -180,12 +181,13 @@ Result<std::vector<v1::Submodule>> collect_submodules(const fs::path& repo_path)
 // `failed` puts each back as it was.
 class SetupRollback {
  public:
-  SetupRollback(const fs::path& repo_path, const Target& t)
-      : repo_path_(repo_path), rel_(t.rel), dir_(t.dir), gitmodules_(repo_path / ".gitmodules") {
+  SetupRollback(const ServiceContext& ctx, const fs::path& repo_path, const Target& t)
+      : ctx_(ctx), repo_path_(repo_path), rel_(t.rel), dir_(t.dir), gitmodules_(repo_path / ".gitmodules") {
     if (auto bytes = read_file(gitmodules_)) old_gitmodules_ = std::move(*bytes);
     if (const char* gitdir = git_repository_path(t.repo.get())) modules_ = fs::path(gitdir) / "modules" / t.rel;
     std::error_code ec;
     modules_existed_ = !modules_.empty() && fs::exists(fs::symlink_status(modules_, ec));
+    old_keys_ = submodule_keys(t.repo.get());
   }
   void keep() { kept_ = true; }
   Error failed(Error error) {
@@ -194,25 +196,26 @@ class SetupRollback {
     fs::remove_all(dir_, ec);
     if (!modules_existed_ && !modules_.empty()) fs::remove_all(modules_, ec);
     if (old_gitmodules_) {
-      std::ofstream(gitmodules_, std::ios::binary | std::ios::trunc) << *old_gitmodules_;
+      try {
+        write_file_atomic(gitmodules_, *old_gitmodules_);
+      } catch (const std::exception& e) {
+        spdlog::warn("Failed to put back .gitmodules after a failed submodule add error={}", e.what());
+      }
     } else {
       fs::remove(gitmodules_, ec);
     }
+    // The configuration goes back through git's own writer: a section that the set-up made goes
+    // whole, header included; in one that was there before, only the keys it added go.
     Libgit2Error err;
     if (auto repo = open_repository(repo_path_, &err)) {
-      git_config* raw = nullptr;
-      if (git_repository_config(&raw, repo->get()) == 0) {
-        ConfigPtr config(raw);
-        // Only the submodule's own keys: "submodule.<name>.url" and the like.
-        const std::string pattern = "^submodule\\." + regex_escape(rel_) + "\\.";
-        git_config_iterator* it_raw = nullptr;
-        std::vector<std::string> names;
-        if (git_config_iterator_glob_new(&it_raw, raw, pattern.c_str()) == 0) {
-          GitPtr<git_config_iterator, git_config_iterator_free> it(it_raw);
-          git_config_entry* entry = nullptr;
-          while (git_config_next(&entry, it_raw) == 0) names.emplace_back(entry->name);
-        }
-        for (const auto& name : names) git_config_delete_entry(raw, name.c_str());
+      auto keys = submodule_keys(repo->get());
+      if (old_keys_.empty() && !keys.empty()) {
+        if (auto run = run_git_command(ctx_, repo_path_, {"config", "--remove-section", "submodule." + rel_}); !run)
+          spdlog::warn("Failed to drop the configuration of a failed submodule add error={}", run.error().message);
+      } else {
+        for (const auto& key : keys)
+          if (std::find(old_keys_.begin(), old_keys_.end(), key) == old_keys_.end())
+            (void)run_git_command(ctx_, repo_path_, {"config", "--unset-all", key});
       }
     }
     git_error_clear();
@@ -220,15 +223,27 @@ class SetupRollback {
   }
 
  private:
-  static std::string regex_escape(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-      if (std::string_view(".[]()*+?{}|^$\\").find(c) != std::string_view::npos) out.push_back('\\');
-      out.push_back(c);
+  // The repository configuration's "submodule.<rel>.*" key names, found by name (see
+  // base/config_scan.h).
+  std::vector<std::string> submodule_keys(git_repository* repo) const {
+    std::vector<std::string> names;
+    git_config* raw = nullptr;
+    if (git_repository_config(&raw, repo) != 0) {
+      git_error_clear();
+      return names;
     }
-    return out;
+    ConfigPtr config(raw);
+    const std::string prefix = "submodule." + rel_ + ".";
+    (void)for_each_config_entry(config.get(), [&](std::string_view name, const char*) {
+      if (name.starts_with(prefix) && name.find('.', prefix.size()) == std::string_view::npos &&
+          std::find(names.begin(), names.end(), name) == names.end())
+        names.emplace_back(name);
+    });
+    git_error_clear();
+    return names;
   }
 
+  const ServiceContext& ctx_;
   fs::path repo_path_;
   std::string rel_;
   fs::path dir_;
@@ -236,6 +251,7 @@ class SetupRollback {
   std::optional<std::string> old_gitmodules_;
   fs::path modules_;
   bool modules_existed_ = false;
+  std::vector<std::string> old_keys_;
   bool kept_ = false;
 };
 
@@ -258,7 +274,7 @@ Result<> add_submodule(const ServiceContext& ctx, const fs::path& repo_path, std
   } else {
     // libgit2 records the submodule before it clones; a clone that fails must take that record
     // back, or a submodule that never came would stay listed.
-    SetupRollback rollback(repo_path, *t);
+    SetupRollback rollback(ctx, repo_path, *t);
     git_submodule* raw = nullptr;
     if (int rc = git_submodule_add_setup(&raw, t->repo.get(), url_text.c_str(), t->rel.c_str(), 1); rc < 0)
       return rollback.failed(fail_libgit2(rc));
@@ -301,9 +317,9 @@ Result<> update_submodule(const ServiceContext& ctx, const fs::path& repo_path, 
     fs::path modules = fs::path(git_repository_path(t->repo.get())) / "modules" / t->rel;
     bool relinked = false;
     if (fs::is_directory(modules, ec)) {
-      std::ofstream link(t->dir / ".git", std::ios::binary | std::ios::trunc);
-      link << "gitdir: " << fs::absolute(modules).lexically_normal().string() << "\n";
-      if (!link.flush()) return fail("failed to re-link " + t->dir.string());
+      try {
+        write_file_atomic(t->dir / ".git", "gitdir: " + fs::absolute(modules).lexically_normal().string() + "\n");
+      } catch (const std::exception&) { return fail("failed to re-link " + t->dir.string()); }
       relinked = true;
     }
     // A clone over the kept git folder only fails ("attempt to reinitialize"); the update below
@@ -336,6 +352,41 @@ Result<> deinit_submodule(const ServiceContext& ctx, const fs::path& repo_path, 
   return remove_path(t->dir);
 }
 
+namespace {
+
+// Drops the first of `names` that ".gitmodules" declares a section of, with git's own config
+// writer: every other byte of the file (line ends, comments, spacing) stays as it was, and the
+// file is replaced whole through git's lock file.
+Result<> drop_gitmodules_section(const ServiceContext& ctx, const fs::path& repo_path, const fs::path& gitmodules,
+                                 std::initializer_list<std::string_view> names) {
+  const std::string file = gitmodules.string();
+  auto listed = run_git_query_bytes(ctx, repo_path, {"config", "--file", file, "--null", "--list"});
+  if (!listed) return fail("failed to read " + file);
+  std::set<std::string, std::less<>> declared;
+  constexpr std::string_view kSection = "submodule.";
+  const std::string_view all = *listed;
+  for (std::size_t pos = 0; pos < all.size();) {
+    std::size_t nul = all.find('\0', pos);
+    if (nul == std::string_view::npos) nul = all.size();
+    std::string_view entry = all.substr(pos, nul - pos);
+    pos = nul + 1;
+    std::string_view key = entry.substr(0, entry.find('\n'));
+    std::size_t last_dot = key.rfind('.');
+    if (!key.starts_with(kSection) || last_dot == std::string_view::npos || last_dot <= kSection.size()) continue;
+    declared.emplace(key.substr(kSection.size(), last_dot - kSection.size()));
+  }
+  for (std::string_view name : names) {
+    if (!declared.contains(name)) continue;
+    auto run = run_git_command(ctx, repo_path,
+                               {"config", "--file", file, "--remove-section", "submodule." + std::string(name)});
+    if (!run) return fail("failed to write " + file);
+    return success();
+  }
+  return success();
+}
+
+}  // namespace
+
 Result<> remove_submodule(const ServiceContext& ctx, const fs::path& repo_path, std::string_view path, bool force) {
   auto t = open_target(repo_path, path);
   if (!t) return std::move(t).error();
@@ -350,32 +401,12 @@ Result<> remove_submodule(const ServiceContext& ctx, const fs::path& repo_path, 
   }
   fs::path gitmodules = repo_path / ".gitmodules";
   if (fs::exists(gitmodules)) {
-    std::ifstream in(gitmodules, std::ios::binary);
-    if (!in) return fail("failed to read " + gitmodules.string());
-    std::stringstream whole;
-    whole << in.rdbuf();
-    std::string kept;
-    bool dropping = false;
-    std::string line;
-    for (std::istringstream lines(whole.str()); std::getline(lines, line);) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      std::string t2(trim_unicode_white_space(line));
-      if (t2.size() >= 2 && t2.front() == '[' && t2.back() == ']') {
-        dropping = false;
-        if (t2.size() >= 14 && t2.rfind("[submodule \"", 0) == 0 && t2.compare(t2.size() - 2, 2, "\"]") == 0) {
-          std::string id = t2.substr(12, t2.size() - 14);
-          dropping = id == name || id == t->rel;
-        }
-      }
-      if (!dropping) kept += line + "\n";
-    }
-    if (is_blank(kept)) {
+    if (auto dropped = drop_gitmodules_section(ctx, repo_path, gitmodules, {name, t->rel}); !dropped) return dropped;
+    auto left = read_file(gitmodules);
+    if (!left) return fail("failed to read " + gitmodules.string());
+    if (is_blank(*left)) {
       std::error_code ec;
       if (!fs::remove(gitmodules, ec) || ec) return fail("failed to remove " + gitmodules.string());
-    } else {
-      std::ofstream out(gitmodules, std::ios::binary | std::ios::trunc);
-      out << kept;
-      if (!out.flush()) return fail("failed to write " + gitmodules.string());
     }
   }
   git_index* index = nullptr;

@@ -223,6 +223,71 @@ TEST_F(DiffServiceTest, LineDiffsMatchGit) {
   EXPECT_EQ(show(sql), "mode 1\n@1,3 1,3\n1:select 1;\n3:-- old comment\n2:++ new comment\n1:end;\n");
 }
 
+// Paths whose kind changed: a tracked file that a folder replaced, a file that became a symbolic
+// link, a submodule whose checkout has changes. The answer is what `git diff` shows.
+TEST_F(DiffServiceTest, ChangedKindsMatchGit) {
+  const fs::path lib = temp_root() / "kinds-lib";
+  git(temp_root(), {"init", "-q", "-b", "main", lib.string()});
+  write_file(lib / "lib.txt", "lib\n");
+  git(lib, {"add", "."});
+  git(lib, {"commit", "-q", "-m", "lib"});
+  const fs::path repo = temp_root() / "kinds";
+  git(temp_root(), {"init", "-q", "-b", "main", repo.string()});
+  register_repo("kinds", repo.string() + "\n");
+  write_file(repo / "gone", numbered(1, 3));
+  write_file(repo / "link", numbered(1, 2));
+  git(repo, {"add", "."});
+  git(repo, {"submodule", "add", "-q", lib.string(), "sub"});
+  git(repo, {"commit", "-q", "-m", "c1"});
+  const std::string c1 = git(repo, {"rev-parse", "HEAD"}).substr(0, 40);
+  fs::remove(repo / "link");
+  fs::create_symlink("gone", repo / "link");
+  git(repo, {"commit", "-q", "-am", "c2"});
+  const std::string c2 = git(repo, {"rev-parse", "HEAD"}).substr(0, 40);
+  fs::remove(repo / "gone");
+  write_file(repo / "gone" / "inside.txt", "untracked\n");
+  write_file(repo / "sub" / "lib.txt", "edited in the submodule\n");
+
+  struct Case {
+    const char* name;
+    std::string path, old_ref, new_ref;
+    std::vector<std::string> git_args;
+    std::string expected;  // a spot check of what the oracle itself saw
+  };
+  const std::vector<Case> cases = {
+      {"file replaced by a folder, index to working tree",
+       "gone",
+       "",
+       "",
+       {"--", "gone"},
+       "mode 1\n@1,3 0,0\n3:line 1\n3:line 2\n3:line 3\n"},
+      {"file replaced by a folder, revision to working tree",
+       "gone",
+       c1,
+       "",
+       {c1, "--", "gone"},
+       "mode 1\n@1,3 0,0\n3:line 1\n3:line 2\n3:line 3\n"},
+      {"file turned into a symbolic link",
+       "link",
+       c1,
+       c2,
+       {c1, c2, "--", "link"},
+       "mode 1\n@1,2 0,0\n3:line 1\n3:line 2\n@0,0 1,1\n2:gone\n"},
+      {"submodule with modified content", "sub", "", "", {"--", "sub"}, ""},
+  };
+  for (const Case& c : cases) {
+    v1::DiffResponse reply;
+    const grpc::Status st = get_diff(request("kinds", c.path, c.old_ref, c.new_ref), reply);
+    EXPECT_TRUE(st.ok()) << c.name << ": " << st.error_message();
+    const std::string expected = oracle(repo, c.git_args);
+    EXPECT_EQ(show(reply), expected) << c.name;
+    if (!c.expected.empty()) EXPECT_EQ(expected, c.expected) << c.name;
+  }
+  const std::string sub_head = git(repo / "sub", {"rev-parse", "HEAD"}).substr(0, 40);
+  EXPECT_EQ(oracle(repo, {"--", "sub"}),
+            "mode 1\n@1,1 1,1\n3:Subproject commit " + sub_head + "\n2:Subproject commit " + sub_head + "-dirty\n");
+}
+
 // A tracked file emptied to 0 bytes under a line-ending attribute once brought the service
 // down inside libgit2's patch loading; the answer must be git's.
 TEST_F(DiffServiceTest, EmptiedFilesUnderLineEndingAttributesMatchGit) {

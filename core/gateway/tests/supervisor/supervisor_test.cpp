@@ -44,7 +44,8 @@ TEST(Supervisor, FailedLaunchesAndEndingsAreRecordedAndRetriedWithGrowingPauses)
   };
   std::vector<Case> cases = {
       {"non-zero exit", script(dir, "exits-3", "exit 3"), "exit status exit status: 3"},
-      {"clean exit is not final", script(dir, "exits-0", "exit 0"), "exit status exit status: 0"},
+      // A crash's reason keeps its fixed wording; a clean exit's names the status once.
+      {"clean exit is not final", script(dir, "exits-0", "exit 0"), "exit status: 0"},
       {"missing program", dir.path / "not-there", "No such file or directory (os error 2)"},
       {"missing on PATH", "ostrel-no-such-backend-program", "No such file or directory (os error 2)"},
       {"not a program", dir.path / "a-directory", "Permission denied (os error 13)"},

@@ -114,6 +114,42 @@ TEST_F(Pins, MismatchStopsNetworkCommandsOnly) {
   EXPECT_EQ(run_git_command(ctx, repo, {"ls-remote", "origin"}).error().message.find("TLS pin"), std::string::npos);
 }
 
+// git fetches from a remote's first url and pushes to every one: each is probed, as insteadOf
+// and pushInsteadOf rewrite it, not only the value libgit2 reports (the last).
+TEST_F(Pins, EveryUrlOfARemoteIsProbed) {
+  ::ostrel::testing::TlsPeer server;
+  const std::string pinned = "https://127.0.0.1:" + std::to_string(server.port()) + "/";
+  const std::string unpinned = "https://127.0.0.1:" + std::to_string(::ostrel::testing::free_loopback_port()) + "/r";
+  struct Case {
+    const char* name;
+    std::vector<std::vector<std::string>> config;  // after "git config"
+  };
+  const std::vector<Case> cases = {
+      {"pinned first url",
+       {{"--add", "remote.origin.url", pinned + "r.git"}, {"--add", "remote.origin.url", unpinned}}},
+      {"pinned first url through insteadOf",
+       {{"url." + pinned + ".insteadOf", "pinned:"},
+        {"--add", "remote.origin.url", "pinned:r.git"},
+        {"--add", "remote.origin.url", unpinned}}},
+      {"pinned push target through pushInsteadOf",
+       {{"url." + pinned + ".pushInsteadOf", "pinned:"}, {"--add", "remote.origin.url", "pinned:r.git"}}},
+  };
+  pin("127.0.0.1", server.port(), kDigestA);
+  const std::string expected = "TLS pin mismatch for 127.0.0.1:" + std::to_string(server.port()) + ". Expected " +
+                               kDigestA + " but got " + server.hex() + ".";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    (void)run({"git", "remote", "remove", "origin"}, repo);
+    (void)run({"git", "config", "--remove-section", "url." + pinned}, repo);
+    for (const auto& kv : c.config) {
+      std::vector<std::string> args{"config"};
+      args.insert(args.end(), kv.begin(), kv.end());
+      git(repo, args);
+    }
+    EXPECT_EQ(run_git_command(ctx, repo, {"ls-remote", "origin"}).error().message, expected);
+  }
+}
+
 // A pin names a port: one for host:A says nothing about the remote at host:B, whose server it
 // never checked; probing A there would pass the remote off as pinned.
 TEST_F(Pins, APinForAnotherPortOfTheHostIsNotTheRemotesPin) {

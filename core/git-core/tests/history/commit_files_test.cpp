@@ -333,20 +333,46 @@ TEST_F(CommitFiles, EmptyCommitAndMissingBase) {
   EXPECT_EQ(e.code, GIT_ENOTFOUND);
 }
 
-TEST_F(CommitFiles, PartialCloneUsesNameStatusWithRenames) {
+// A partial clone lists a commit's files as a full clone of it does, counts included: the same
+// records, in the same order, as git's numstat of the same commit.
+TEST_F(CommitFiles, PartialCloneListsWhatAFullCloneLists) {
   git(repo_, {"mv", "b.txt", "moved.txt"});
-  git(repo_, {"commit", "-qm", "move"});
-  git(repo_, {"config", "core.partialCloneFilter", "blob:none"});
-  CommitDetails d = details(head());
-  ASSERT_EQ(d.files.size(), 1u);
-  EXPECT_EQ(d.files[0].change(), v1::FILE_CHANGE_KIND_RENAMED);
-  EXPECT_EQ(d.files[0].path().display_hint(), "moved.txt");
-  EXPECT_EQ(d.files[0].from_path().display_hint(), "b.txt");
-  EXPECT_EQ(d.files[0].additions(), 0);
+  write(repo_ / "a.txt", "1\ntwo\n3\n4\n");
+  write(repo_ / "bin.dat", std::string("\0\1\2\4", 4));
+  git(repo_, {"add", "-A"});
+  git(repo_, {"commit", "-qm", "move and edit"});
+  const std::string moved = head();
+  std::filesystem::remove(repo_ / "a.txt");
+  std::filesystem::create_symlink("moved.txt", repo_ / "a.txt");
+  git(repo_, {"add", "-A"});
+  git(repo_, {"commit", "-qm", "to link"});
+  const std::string to_link = head();
+  git(repo_, {"config", "uploadpack.allowFilter", "true"});
+  const std::string url = "file://" + repo_.string();
+  const std::filesystem::path full = tmp_.path / "full", partial = tmp_.path / "partial";
+  git(tmp_.path, {"clone", "-q", "--no-local", url, full.string()});
+  git(tmp_.path, {"clone", "-q", "--no-local", "--filter=blob:none", "--no-checkout", url, partial.string()});
+  ASSERT_EQ(trimmed(git(partial, {"config", "remote.origin.promisor"})), "true");
 
-  // The root commit goes through the one-revision listing.
-  d = details(root_);
-  EXPECT_EQ(d.files.size(), 3u);
+  auto details_in = [&](const std::filesystem::path& repo, const std::string& sha) {
+    Libgit2Error e;
+    auto d = collect_commit_details(ctx_, repo, sha, std::nullopt, &e);
+    EXPECT_TRUE(d.has_value()) << e.message;
+    return d ? our_view(d->files) : std::vector<std::string>{};
+  };
+  struct Case {
+    const char* name;
+    std::string sha, git_base;
+  } cases[] = {
+      {"root", root_, ""}, {"rename with edits", moved, moved + "~1"}, {"type change", to_link, to_link + "~1"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::string> ours_full = details_in(full, c.sha);
+    EXPECT_EQ(details_in(partial, c.sha), ours_full);
+    if (std::string(c.name) != "type change") EXPECT_EQ(ours_full, git_view(full, c.git_base, c.sha));
+  }
+  EXPECT_EQ(details_in(partial, moved), (std::vector<std::string>{"2 a.txt +2 -1", "3 b.txt +0 -1",
+                                                                  "2 bin.dat +0 -0 binary", "1 moved.txt +1 -0"}));
 }
 
 TEST_F(CommitFiles, PartialCloneDetection) {

@@ -150,6 +150,14 @@ TEST(AheadBehind, UnknownRepositoryAndCacheInvalidation) {
 
 TEST(ListBranches, UpstreamsAndCountsMatchForEachRef) {
   Fixture f;
+  // gone: its upstream was deleted on the remote and pruned here (git: "[gone]"); nomatch: its
+  // merge key maps through no fetch refspec (git: no upstream at all).
+  git(f.work, {"update-ref", "refs/remotes/origin/gone", "HEAD"});
+  git(f.work, {"branch", "-q", "--track", "gone", "origin/gone"});
+  git(f.work, {"update-ref", "-d", "refs/remotes/origin/gone"});
+  git(f.work, {"branch", "-q", "nomatch"});
+  git(f.work, {"config", "branch.nomatch.remote", "origin"});
+  git(f.work, {"config", "branch.nomatch.merge", "refs/tags/none"});
   auto resp = f.list();
   std::map<std::string, std::pair<std::string, std::string>> git_view;  // ref -> (upstream, track)
   for (const auto& line :
@@ -160,13 +168,20 @@ TEST(ListBranches, UpstreamsAndCountsMatchForEachRef) {
     std::getline(in, track);
     git_view[ref] = {upstream, trimmed(track.empty() ? track : track.substr(1))};
   }
-  ASSERT_EQ(git_view.size(), 4u);
+  ASSERT_EQ(git_view.size(), 6u);
+  ASSERT_EQ(git_view["refs/heads/gone"].second, "[gone]");
   for (const auto& [ref, view] : git_view) {
     const BranchInfo* d = find(resp, ref);
     ASSERT_NE(d, nullptr) << ref;
-    EXPECT_EQ(d->has_upstream() ? d->upstream().value() : "", view.first) << ref;
+    EXPECT_FALSE(d->has_upstream() && d->has_gone_upstream()) << ref;
+    EXPECT_EQ(d->has_upstream()        ? d->upstream().value()
+              : d->has_gone_upstream() ? d->gone_upstream().value()
+                                       : "",
+              view.first)
+        << ref;
     std::string track;
-    if (d->ahead() && d->behind())
+    if (d->has_gone_upstream()) track = "[gone]";
+    else if (d->ahead() && d->behind())
       track = "[ahead " + std::to_string(d->ahead()) + ", behind " + std::to_string(d->behind()) + "]";
     else if (d->ahead()) track = "[ahead " + std::to_string(d->ahead()) + "]";
     else if (d->behind()) track = "[behind " + std::to_string(d->behind()) + "]";

@@ -27,6 +27,11 @@ TEST(RemoteConfig, UrlsAndUpstreamsMatchGit) {
   git(repo, {"config", "url.ssh://push.example.test/.pushInsteadOf", "pex:"});  // git leaves a pushurl as written
   git(repo, {"remote", "add", "mirror", origin.string()});
   git(repo, {"config", "--replace-all", "remote.mirror.fetch", "+refs/heads/*:refs/mirror/*"});
+  // Two urls and two pushurls: git fetches from the first url and reports the first of each.
+  git(repo, {"remote", "add", "twice", "ex:first.git"});
+  git(repo, {"config", "--add", "remote.twice.url", "https://second.example.test/repo.git"});
+  git(repo, {"config", "--add", "remote.twice.pushurl", "ssh://push-one.example.test/repo.git"});
+  git(repo, {"config", "--add", "remote.twice.pushurl", "ssh://push-two.example.test/repo.git"});
   struct Branch {
     const char* name;
     std::vector<std::vector<std::string>> setup;  // git config commands
@@ -50,7 +55,7 @@ TEST(RemoteConfig, UrlsAndUpstreamsMatchGit) {
   ASSERT_EQ(git_repository_config_snapshot(&raw, opened->get()), 0);
   ConfigPtr cfg(raw);
 
-  for (const char* remote : {"origin", "short", "mirror"}) {
+  for (const char* remote : {"origin", "short", "mirror", "twice"}) {
     SCOPED_TRACE(remote);
     const repo::RemoteUrls urls = repo::remote_urls(raw, remote);
     EXPECT_EQ(urls.url.value_or("none"), trimmed(run({"git", "remote", "get-url", remote}, repo).out));
@@ -62,6 +67,7 @@ TEST(RemoteConfig, UrlsAndUpstreamsMatchGit) {
     }
   }
   EXPECT_EQ(repo::remote_urls(raw, "short").url, "https://example.test/deeper/ect.git");
+  EXPECT_EQ(repo::remote_urls(raw, "twice").url, "https://example.test/first.git");
   EXPECT_FALSE(repo::remote_urls(raw, "missing").url.has_value());
 
   for (const auto& b : branches) {

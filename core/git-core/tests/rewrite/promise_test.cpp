@@ -301,6 +301,27 @@ TEST(RewritePromise, UndoAndRedoRestoreEveryByte) {
        {{"reset", "-q", "--hard", "HEAD~2"}},
        "Hard reset completed",
        REBASE_OPERATION_KIND_RESET},
+      // git's hard reset leaves untracked files alone; they must not cost the restore point.
+      {"reset hard with an untracked file",
+       [](const fs::path& r) {
+         five_linear(r);
+         write(r / "loose.txt", "untracked\n");
+         fs::create_directories(r / "scratch");
+         write(r / "scratch" / "notes.txt", "untracked too\n");
+       },
+       reset("HEAD~2", RESET_MODE_HARD),
+       {{"reset", "-q", "--hard", "HEAD~2"}},
+       "Hard reset completed",
+       REBASE_OPERATION_KIND_RESET},
+      {"reset hard after a mixed reset left a file untracked",
+       [](const fs::path& r) {
+         five_linear(r);
+         git(r, {"reset", "-q", "--mixed", "HEAD~1"});
+       },
+       reset("HEAD~1", RESET_MODE_HARD),
+       {{"reset", "-q", "--hard", "HEAD~1"}},
+       "Hard reset completed",
+       REBASE_OPERATION_KIND_RESET},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -374,26 +395,59 @@ TEST(RewritePromise, RefusalsLeaveNothingBehindAndLoseNothing) {
   }
 }
 
-TEST(RewritePromise, NoOpsAndDirtyTreesKeepNoRestorePoint) {
+TEST(RewritePromise, NoOpsAndDiscardingResetsKeepThePreviousRestorePoint) {
   Service s(diverged);
   SyncResponse reply;
   ASSERT_TRUE(cherry_pick({"feature"})(s, &reply).ok());
+  auto picked = s.latest();
+  ASSERT_TRUE(picked.has_value());
+  const std::string picked_refs = ostrel_refs(s.repo);
+  // An operation that changes nothing takes no restore point and leaves the previous one.
+  struct NoOp {
+    const char* name;
+    Op op;
+    const char* reply;
+  };
+  for (const auto& row :
+       std::vector<NoOp>{{"merge of a contained commit", merge("main~1"), "Merged"},
+                         {"mixed reset to HEAD, nothing staged", reset("HEAD", RESET_MODE_MIXED), "Reset completed"}}) {
+    SCOPED_TRACE(row.name);
+    ASSERT_TRUE(row.op(s, &reply).ok());
+    EXPECT_EQ(reply.message(), row.reply);
+    EXPECT_EQ(ostrel_refs(s.repo), picked_refs);
+    auto cp = s.latest();
+    ASSERT_TRUE(cp.has_value());
+    EXPECT_EQ(cp->after_commit(), picked->after_commit());
+    EXPECT_TRUE(cp->can_undo());
+  }
+  // So does one that git refused after the new restore point was begun.
+  write(s.repo / ".git" / "index.lock", "");
+  EXPECT_FALSE(reset("HEAD~1", RESET_MODE_MIXED)(s, &reply).ok());
+  fs::remove(s.repo / ".git" / "index.lock");
+  EXPECT_EQ(ostrel_refs(s.repo), picked_refs);
   ASSERT_TRUE(s.latest().has_value());
-  // A merge that changes nothing drops the previous restore point too.
-  ASSERT_TRUE(merge("main~1")(s, &reply).ok());
-  EXPECT_EQ(reply.message(), "Merged");
-  EXPECT_EQ(ostrel_refs(s.repo), "");
-  EXPECT_FALSE(s.latest().has_value());
-  auto st = s.undo();
-  EXPECT_EQ(st.error_code(), grpc::StatusCode::NOT_FOUND);
-  EXPECT_EQ(st.error_message(), "No history checkpoint is available.");
+  EXPECT_TRUE(s.latest()->can_undo());
 
-  // A hard reset over uncommitted changes takes none.
-  ASSERT_TRUE(cherry_pick({"feature~1"})(s, &reply).ok());
-  write(s.repo / "m.txt", "edited\n");
-  ASSERT_TRUE(reset("HEAD~1", RESET_MODE_HARD)(s, &reply).ok());
-  EXPECT_EQ(ostrel_refs(s.repo), "");
-  EXPECT_FALSE(s.latest().has_value());
+  // A hard reset that discards what no commit holds takes none, and the previous one stays: a
+  // tracked edit, or an untracked file that the target tracks (git overwrites it).
+  for (const char* what : {"tracked edit", "untracked file the target tracks"}) {
+    SCOPED_TRACE(what);
+    Service d(diverged);
+    ASSERT_TRUE(cherry_pick({"feature"})(d, &reply).ok());
+    const std::string refs = ostrel_refs(d.repo);
+    if (std::string(what) == "tracked edit") {
+      write(d.repo / "m.txt", "edited\n");
+      ASSERT_TRUE(reset("HEAD~1", RESET_MODE_HARD)(d, &reply).ok());
+    } else {
+      git(d.repo, {"rm", "-q", "--cached", "g.txt"});
+      git(d.repo, {"commit", "-q", "-m", "untrack g"});
+      ASSERT_TRUE(reset("HEAD~1", RESET_MODE_HARD)(d, &reply).ok());
+    }
+    EXPECT_EQ(ostrel_refs(d.repo), refs);
+    auto cp = d.latest();
+    ASSERT_TRUE(cp.has_value());
+    EXPECT_EQ(cp->operation(), REBASE_OPERATION_KIND_CHERRY_PICK);
+  }
 }
 
 // What git itself says of the index and the work tree: every index entry (mode, blob, stage) and

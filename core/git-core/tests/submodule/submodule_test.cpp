@@ -244,28 +244,42 @@ TEST(SubmoduleDeinitRemove, KeepCommitsOfEmbeddedRepository) {
   }
 }
 
-// Removing one of two keeps the other's section and every line outside the removed one; CRLF
-// line ends become LF.
-TEST(SubmoduleRemove, OneOfTwoWithCrlf) {
+// Removing one of two edits ".gitmodules" as `git rm` does on a twin: the section goes, every
+// other byte stays (CRLF line ends, comments, odd spacing).
+TEST(SubmoduleRemove, OneOfTwoAsGitRmOnATwin) {
   Fixture f;
   git(f.repo, {"submodule", "add", "-q", f.lib.string(), "one"});
   git(f.repo, {"submodule", "add", "-q", f.lib2.string(), "two"});
-  std::string text = "# kept comment\r\n" + read_file(f.repo / ".gitmodules");
-  std::string crlf;
-  for (char c : text) {
-    if (c == '\n' && (crlf.empty() || crlf.back() != '\r')) crlf += '\r';
-    crlf += c;
-  }
-  write(f.repo / ".gitmodules", crlf);
+  const std::string hand_edited =
+      "# kept comment\r\n"
+      "[submodule \"one\"]\r\n"
+      "\tpath=one\r\n"
+      "  ; a note inside the section\r\n"
+      "      url   =   " +
+      f.lib.string() +
+      "\r\n"
+      "\r\n"
+      "# between the sections\r\n"
+      "[submodule   \"two\"]   \r\n"
+      "\tpath = two\r\n"
+      "\turl = " +
+      f.lib2.string() +
+      "   # trailing\r\n"
+      "\tbranch = main\n";
+  write(f.repo / ".gitmodules", hand_edited);
   git(f.repo, {"add", ".gitmodules"});
   git(f.repo, {"commit", "-qm", "two subs"});
+  const fs::path twin = f.dir.path / "twin";
+  fs::copy(f.repo, twin, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  git(twin, {"rm", "-q", "one"});
+
   ASSERT_TRUE(f.on_path("remove", "one").ok());
-  EXPECT_EQ(read_file(f.repo / ".gitmodules"),
-            "# kept comment\n[submodule \"two\"]\n\tpath = two\n\turl = " + f.lib2.string() + "\n");
-  EXPECT_EQ(git(f.repo, {"ls-files", "-s", "one"}), "");
+  const std::string ours = read_file(f.repo / ".gitmodules");
+  EXPECT_EQ(ours, read_file(twin / ".gitmodules"));
+  EXPECT_NE(ours.find("[submodule   \"two\"]   \r\n\tpath = two\r\n"), std::string::npos) << ours;
+  EXPECT_EQ(git(f.repo, {"ls-files", "-s"}), git(twin, {"ls-files", "-s"}));
   EXPECT_EQ(git(f.repo, {"diff", "--cached", "--name-only"}), ".gitmodules\none\n");
-  EXPECT_EQ(git(f.repo, {"config", "-f", ".gitmodules", "--list"}),
-            "submodule.two.path=two\nsubmodule.two.url=" + f.lib2.string() + "\n");
+  EXPECT_FALSE(fs::exists(f.repo / ".gitmodules.lock"));
 
   std::string before = testing::repo_state(f.repo);
   auto st = f.on_path("remove", "nothing-here", true);
