@@ -73,6 +73,8 @@ function panelRows(hunks: TextHunk[], lineActions: boolean, semanticLines: Displ
   return rows;
 }
 
+// One empty list while no diff is loaded, so the rows made from it stay the same between renders.
+const NO_HUNKS: TextHunk[] = [];
 const SMALL_BUTTON = 'rounded border border-border px-2 py-0.5 text-xs hover:bg-surface-hover disabled:opacity-50';
 
 export function DiffPanel({ path: pathProp, oldSha, newSha }: DiffPanelProps) {
@@ -102,7 +104,7 @@ export function DiffPanel({ path: pathProp, oldSha, newSha }: DiffPanelProps) {
   const unstagedEntry = changes.find((change) => change.path === path && !change.staged);
   const untracked = !!unstagedEntry && isUntrackedChange(unstagedEntry);
   const semanticDisplay = showsSemantic(semantic, semanticState, semanticDiff);
-  const hunks = textDiff?.hunks ?? [];
+  const hunks = textDiff?.hunks ?? NO_HUNKS;
   // git-core never lists an untracked file's hunks, so positions could only name something else.
   const lineActions = !!repoId && !!path && hunks.length > 0 && !semanticDisplay && !!actions && !(targetKind === 'working' && untracked);
 
