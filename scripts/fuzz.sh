@@ -7,7 +7,7 @@
 #                                           OSTREL_FUZZ_JOBS at a time (default 4)
 # A target's seeds live beside it (<component>/fuzz/<target>/); new inputs go to
 # build-fuzz/corpus/<name>/, a crash, leak or hang to build-fuzz/artifacts/<name>/ and the run's
-# output to build-fuzz/logs/<name>.log.
+# output to build-fuzz/logs/<name>.log (<name>.check.log for a check).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build-fuzz"
@@ -43,8 +43,8 @@ while read -r name seeds program; do
   common=(-timeout=10 -rss_limit_mb=2048 -artifact_prefix="$build/artifacts/$name/")
   if [[ "$mode" == check ]]; then
     echo "fuzz: $name over its seeds"
-    "$program" "${common[@]}" -runs=0 "$seeds" >"$build/logs/$name.log" 2>&1 ||
-      { echo "fuzz: $name FAILED (build-fuzz/logs/$name.log)"; status=1; }
+    "$program" "${common[@]}" -runs=0 "$seeds" >"$build/logs/$name.check.log" 2>&1 ||
+      { echo "fuzz: $name FAILED (build-fuzz/logs/$name.check.log)"; status=1; }
     continue
   fi
   while (($(jobs -rp | wc -l) >= ${OSTREL_FUZZ_JOBS:-4})); do sleep 5; done
