@@ -18,6 +18,7 @@ set(OSTREL_TEST_TWO_CORE_SECONDS
   ui_browser_ops 44
   ui_browser_frame 43
   ui_e2e_window 42
+  ui_lint 40
   ui_browser_page 38
   ui_e2e_security 38
   ui_e2e_conflictLens 34

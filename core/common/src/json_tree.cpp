@@ -4,6 +4,8 @@
 
 namespace ostrel::json {
 
+JsonNode::JsonNode() = default;
+
 namespace {
 
 constexpr int kTreeMaxDepth = 128;

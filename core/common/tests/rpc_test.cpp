@@ -79,8 +79,6 @@ struct RpcTest : ::testing::Test {
   void SetUp() override { ::setenv("OSTREL_SERVICE_TOKEN", "test-token-123", 1); }
 };
 
-}  // namespace
-
 TEST_F(RpcTest, LoopbackRoundTripCarriesTheToken) {
   TestSystem svc;
   int port = 0;
@@ -274,3 +272,5 @@ TEST(GrpcTarget, Forms) {
   EXPECT_EQ(ostrel::grpc_target("127.0.0.1:5"), "127.0.0.1:5");
   EXPECT_EQ(ostrel::grpc_target("unix:/tmp/x.sock"), "unix:/tmp/x.sock");
 }
+
+}  // namespace

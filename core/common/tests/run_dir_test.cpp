@@ -50,8 +50,6 @@ mode_t mode_of(const fs::path& p) {
   return st.st_mode & 0777;
 }
 
-}  // namespace
-
 TEST_F(RunDirTest, ExplicitDirectoryIsTakenVerbatimAndCreatedPrivate) {
   fs::path want = tmp / "a" / "b" / "run";
   env.set("OSTREL_RUN_DIR", want.c_str());
@@ -207,3 +205,5 @@ TEST_F(RunDirTest, FilesAndFoldersInTheRunDirectoryArePrivate) {
   EXPECT_FALSE(ostrel::in_run_dir(tmp / "run2" / "repos"));
   EXPECT_FALSE(ostrel::in_run_dir(tmp));
 }
+
+}  // namespace

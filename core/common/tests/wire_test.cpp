@@ -151,6 +151,29 @@ TEST(WireDecode, ValuesFollowTheRules) {
   EXPECT_TRUE(b.has_repo_id());
 }
 
+// Keys and lengths may be written in more bytes than they need (up to ten): each form reads as
+// the plain one, whatever the message level, also beside an unknown field with such a key.
+TEST(WireDecode, PaddedKeysAndLengthsReadAsPlainOnes) {
+  const struct {
+    const char* what;
+    std::string in;
+  } cases[] = {
+      {"key of six bytes", bytes({0x8a, 0x80, 0x80, 0x80, 0x80, 0x00, 3, 10, 1, 'a'})},
+      {"key of ten bytes", bytes({0x8a, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x00, 3, 10, 1, 'a'})},
+      {"length of six bytes", bytes({10, 0x83, 0x80, 0x80, 0x80, 0x80, 0x00, 10, 1, 'a'})},
+      {"nested key", bytes({10, 8, 0x8a, 0x80, 0x80, 0x80, 0x80, 0x00, 1, 'a'})},
+      {"nested length", bytes({10, 8, 10, 0x81, 0x80, 0x80, 0x80, 0x80, 0x00, 'a'})},
+      {"unknown field first", bytes({0xfa, 0x86, 0xfa, 0xfa, 0x86, 0x00, 0, 10, 3, 10, 1, 'a'})},
+  };
+  for (const auto& c : cases) {
+    v1::StatusUpdate su;
+    const auto error = decode(c.in, su);
+    ASSERT_FALSE(error) << c.what << ": " << error->text();
+    EXPECT_EQ(su.repo_id().value(), "a") << c.what;
+    EXPECT_EQ(encode(su), bytes({10, 3, 10, 1, 'a'})) << c.what;
+  }
+}
+
 namespace {
 
 // The protocol has no self-nesting message, so the depth budget is checked on a schema of our own.

@@ -52,19 +52,22 @@ using Region = std::pair<std::size_t, std::size_t>;
 
 std::vector<Region> regions_after_unchanged(const std::vector<Syntax*>& nodes, const ChangeMap& map) {
   std::vector<Region> out;
-  std::optional<std::vector<std::size_t>> open;
+  // The novel run after the latest unchanged node, while one is open.
+  bool open = false;
+  std::vector<std::size_t> run;
   auto close = [&] {
-    if (open && !open->empty()) out.emplace_back(open->front(), open->back());
-    open.reset();
+    if (open && !run.empty()) out.emplace_back(run.front(), run.back());
+    open = false;
+    run.clear();
   };
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     switch (required(nodes[i], map, "Node changes should be set").kind) {
       case NodeChange::Unchanged:
         close();
-        open.emplace();
+        open = true;
         break;
       case NodeChange::Novel:
-        if (open) open->push_back(i);
+        if (open) run.push_back(i);
         break;
       default: close(); break;
     }

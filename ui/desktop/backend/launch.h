@@ -116,7 +116,7 @@ struct GatewayRestart {
   std::chrono::milliseconds max_pause{30000};
   std::chrono::milliseconds healthy_run{60000};
   // Runs on the watcher thread once a new gateway answers (the push streams subscribe again).
-  std::function<void()> on_restarted;
+  std::function<void()> on_restarted{};
 };
 
 // The gateway child the application manages, or none. With a restart plan, a gateway that ends

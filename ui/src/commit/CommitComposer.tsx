@@ -2,7 +2,7 @@
 // assistant), the sign, sign-off and amend options, and the checks that must pass first. A commit
 // that fails keeps what was typed.
 import { HelpCircle } from 'lucide-react';
-import { useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import { useIntl } from 'react-intl';
 import { callCommand } from '../bridge/bridge';
 import { useAiService } from '../ai';
@@ -92,13 +92,13 @@ export default function CommitComposer({ variant = 'dock' }: { variant?: 'dock' 
   const providerName = providerInfo(provider)?.name ?? provider;
   const collapsed = isAssistantCollapsed(storedCollapsed, !!setupMessage, toggledHere);
 
-  const applyTemplate = (template: string | undefined) => {
+  const applyTemplate = useCallback((template: string | undefined) => {
     if (!template?.trim()) return false;
     setFields(splitMessage(template));
     setExpanded(true);
     typed.current = false;
     return true;
-  };
+  }, []);
 
   const changeAmend = (on: boolean) => {
     setAmend(on);
@@ -156,7 +156,7 @@ export default function CommitComposer({ variant = 'dock' }: { variant?: 'dock' 
       .catch(() => {
         if (shownRepo.current === repoId) setSign(true);
       });
-  }, [repoId]);
+  }, [repoId, applyTemplate]);
 
   useEffect(() => setSignoff(enforceDco), [enforceDco]);
 

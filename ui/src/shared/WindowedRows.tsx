@@ -2,7 +2,7 @@
 // scrolls). Long lists draw only the rows near the visible part of their scroller; short ones
 // draw every row in flow, which keeps them searchable and tabbable as a whole.
 import { useVirtualizer } from '@tanstack/react-virtual';
-import { useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode, type RefObject } from 'react';
+import { useEffect, useEffectEvent, useLayoutEffect, useMemo, useRef, useState, type ReactNode, type RefObject } from 'react';
 
 /** From this many rows on, only the visible window is drawn (unless a list sets its own). */
 export const WINDOW_FROM_ROWS = 400;
@@ -88,20 +88,23 @@ function Windowed({ count, heightOf, keyOf, render, scrollRef, measured, fixedHe
   // Where the list starts inside the scroller (a sticky header or other sections may sit above it).
   const [margin, setMargin] = useState(0);
   const following = !scrollRef && !ownScroller;
-  useLayoutEffect(
-    () => {
-      const element = list.current;
-      if (!element) return;
-      if (following) found.current = scrollParent(element);
-      const outer = scroller();
-      if (!outer) return;
-      const next = Math.max(0, element.getBoundingClientRect().top - outer.getBoundingClientRect().top + outer.scrollTop);
-      setMargin((previous) => (previous === next ? previous : next));
-      // A list that follows its place is measured again whenever it draws; one in its own scroller
-      // only when the scroller changes, so scrolling reads no layout.
-    },
-    following ? undefined : [scrollRef],
-  );
+  const measure = useEffectEvent(() => {
+    const element = list.current;
+    if (!element) return;
+    if (following) found.current = scrollParent(element);
+    const outer = scroller();
+    if (!outer) return;
+    const next = Math.max(0, element.getBoundingClientRect().top - outer.getBoundingClientRect().top + outer.scrollTop);
+    setMargin((previous) => (previous === next ? previous : next));
+  });
+  // A list that follows its place is measured again whenever it draws; one in its own scroller
+  // only when the scroller changes, so scrolling reads no layout.
+  useLayoutEffect(() => {
+    if (following) measure();
+  });
+  useLayoutEffect(() => {
+    if (!following) measure();
+  }, [following, scrollRef]);
   const virtualizer = useVirtualizer({
     count,
     getScrollElement: scroller,
@@ -112,19 +115,22 @@ function Windowed({ count, heightOf, keyOf, render, scrollRef, measured, fixedHe
   });
   // Rows drawn while scrolling are reused as they are until the caller draws anew, so React skips
   // them instead of rebuilding every visible row on every scroll step.
-  const drawn = useMemo(() => new Map<number, ReactNode>(), [render, count]);
+  // A new count starts afresh too: a caller may keep one `render` that reads rows from a store.
+  const rowAt = useMemo(() => {
+    const drawn = new Map<number, ReactNode>();
+    return (index: number) => {
+      let node = index < count ? drawn.get(index) : undefined;
+      if (node === undefined) {
+        node = render(index);
+        drawn.set(index, node);
+      }
+      return node;
+    };
+  }, [render, count]);
   const lastDrawn = virtualizer.getVirtualItems().at(-1)?.index ?? -1;
   useEffect(() => {
     if (lastDrawn >= 0) onDrawnUpTo?.(lastDrawn);
   }, [lastDrawn, onDrawnUpTo]);
-  const rowAt = (index: number) => {
-    let node = drawn.get(index);
-    if (node === undefined) {
-      node = render(index);
-      drawn.set(index, node);
-    }
-    return node;
-  };
   const rows = (
     <div ref={list} className={className} style={{ height: virtualizer.getTotalSize(), position: 'relative', minWidth }}>
       {virtualizer.getVirtualItems().map((item) => (

@@ -116,6 +116,7 @@ describe('font packs', () => {
     const cjk = FONT_PACKS[0];
     let marks = await installPack(cjk, { cjk: false, emoji: false }, { storage: window.localStorage, loadFace: loads(['cjk']) });
     marks = await installPack(cjk, marks, { storage: window.localStorage, loadFace: loads(['cjk']) });
+    expect(marks).toEqual({ cjk: true, emoji: false });
     expect(styles('cjk')).toBe(1);
     expect(window.localStorage.getItem(FONT_PACKS_STORAGE_KEY)).toBe('["cjk"]');
     renderSettings(<FontPackSettings loadFace={loads(['cjk'])} />);

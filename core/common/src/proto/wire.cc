@@ -252,6 +252,91 @@ bool walk_floats(const google::protobuf::Message& msg, Visit&& visit) {
   return false;
 }
 
+// The known fields of a checked buffer, each key and length written in the fewest bytes: the
+// protocol takes keys and lengths padded to up to ten bytes, which protobuf's parser refuses.
+// Unknown fields are left out, as decoding drops them anyway.
+class Canonical {
+ public:
+  explicit Canonical(std::string_view bytes)
+      : p_(reinterpret_cast<const uint8_t*>(bytes.data())), end_(p_ + bytes.size()) {}
+
+  void message(const Descriptor& type, const uint8_t* limit, std::string& out) {
+    while (p_ < limit) {
+      const uint64_t key = varint();
+      const int wt = static_cast<int>(key & 7);
+      const FieldDescriptor* field = type.FindFieldByNumber(static_cast<int>(key >> 3));
+      const uint8_t* start = p_;
+      if (wt == kLengthDelimited) {
+        const uint64_t len = varint();
+        const uint8_t* content = p_;
+        p_ += len;
+        if (!field) continue;
+        put_varint(key, out);
+        if (field->type() == FieldDescriptor::TYPE_MESSAGE) {
+          std::string inner;
+          p_ = content;
+          message(*field->message_type(), content + len, inner);
+          put_varint(inner.size(), out);
+          out += inner;
+        } else {
+          put_varint(len, out);
+          out.append(reinterpret_cast<const char*>(content), len);
+        }
+        continue;
+      }
+      skip(wt, static_cast<uint32_t>(key >> 3));
+      if (!field) continue;
+      put_varint(key, out);
+      out.append(reinterpret_cast<const char*>(start), static_cast<std::size_t>(p_ - start));
+    }
+  }
+
+  const uint8_t* end() const { return end_; }
+
+ private:
+  uint64_t varint() {
+    uint64_t out = 0;
+    for (int i = 0; i < 10 && p_ < end_; ++i) {
+      const uint8_t b = *p_++;
+      out |= static_cast<uint64_t>(b & 0x7F) << (7 * i);
+      if (!(b & 0x80)) break;
+    }
+    return out;
+  }
+
+  static void put_varint(uint64_t v, std::string& out) {
+    while (v >= 0x80) {
+      out += static_cast<char>((v & 0x7F) | 0x80);
+      v >>= 7;
+    }
+    out += static_cast<char>(v);
+  }
+
+  // Past one value of wire type `wt` (the checker has read it already).
+  void skip(int wt, uint32_t number) {
+    switch (wt) {
+      case kVarint: varint(); break;
+      case kSixtyFourBit: p_ += 8; break;
+      case kThirtyTwoBit: p_ += 4; break;
+      case kStartGroup:
+        for (;;) {
+          const uint64_t key = varint();
+          if (static_cast<int>(key & 7) == kEndGroup && (key >> 3) == number) break;
+          if (static_cast<int>(key & 7) == kLengthDelimited) {
+            p_ += varint();
+          } else {
+            skip(static_cast<int>(key & 7), static_cast<uint32_t>(key >> 3));
+          }
+        }
+        break;
+      default: break;
+    }
+  }
+
+  const uint8_t* p_;
+  const uint8_t* end_;
+};
+
 }  // namespace
 
 std::string DecodeError::text() const {
@@ -273,8 +358,13 @@ std::optional<DecodeError> decode(std::string_view bytes, google::protobuf::Mess
   CheckResult checked = check(*out.GetDescriptor(), bytes);
   if (checked.error) return checked.error;
   out.Clear();
-  if (!out.ParseFromArray(bytes.data(), static_cast<int>(bytes.size())))
-    return DecodeError{"buffer underflow", {}};  // unreachable after a successful check
+  if (!out.ParseFromArray(bytes.data(), static_cast<int>(bytes.size()))) {
+    Canonical canonical(bytes);
+    std::string known;
+    canonical.message(*out.GetDescriptor(), canonical.end(), known);
+    if (!out.ParseFromArray(known.data(), static_cast<int>(known.size())))
+      return DecodeError{"buffer underflow", {}};  // unreachable after a successful check
+  }
   if (checked.has_unknown_fields) out.DiscardUnknownFields();
   return std::nullopt;
 }

@@ -142,8 +142,6 @@ TEST(GitArguments, NetworkCommandsAndOptionNames) {
   EXPECT_FALSE(ostrel::git::refuse_option_name("feature/-x", "branch name"));
 }
 
-}  // namespace
-
 // git runs the repository's hooks (and filters, fsmonitor): none of them may see the token,
 // even when a caller passes it on.
 TEST_F(GitRunner, HooksNeverSeeTheServiceToken) {
@@ -162,3 +160,5 @@ TEST_F(GitRunner, HooksNeverSeeTheServiceToken) {
   EXPECT_EQ(env.find("secret-token"), std::string::npos) << env;
   EXPECT_EQ(env.find("OSTREL_SERVICE_TOKEN"), std::string::npos) << env;
 }
+
+}  // namespace

@@ -132,8 +132,6 @@ struct ServerLimits : ::testing::Test {
   static inline std::string socket_dir;
 };
 
-}  // namespace
-
 TEST_F(ServerLimits, FarTooLargeRequestIsRefusedWithoutBeingBuffered) {
   auto ch = ostrel::make_backend_channel(address);
   std::string reply;
@@ -219,3 +217,5 @@ TEST_F(ServerLimits, LargeTrafficWithinTheLimitsStillPasses) {
   EXPECT_EQ(reader.received, kChunks);
   EXPECT_EQ(reader.bytes, kChunks * 4 * kMiB);
 }
+
+}  // namespace

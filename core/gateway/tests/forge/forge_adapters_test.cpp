@@ -590,7 +590,7 @@ TEST(ForgeAdapters, CountsPastTheFieldsRangeStayAtItsTop) {
     ASSERT_TRUE(list.ok()) << list.error().message;
     ASSERT_EQ(list->size(), 1u);
     EXPECT_EQ((*list)[0].summary().comment_count(), 4294967295u);
-    if (c.counts_commits) EXPECT_EQ((*list)[0].summary().commit_count(), 4294967295u);
+    if (c.counts_commits) { EXPECT_EQ((*list)[0].summary().commit_count(), 4294967295u); }
   }
 }
 

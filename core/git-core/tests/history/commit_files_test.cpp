@@ -240,7 +240,7 @@ TEST_F(CommitFiles, AttributesFromTheIndexInEveryIndexForm) {
     args.insert(args.end(), c.update.begin(), c.update.end());
     git(repo_, args);
     EXPECT_EQ(our_view(details(sha).files), expected);
-    if (c.library_reads_it) EXPECT_EQ(whole_index_view(), expected);
+    if (c.library_reads_it) { EXPECT_EQ(whole_index_view(), expected); }
   }
 }
 
@@ -307,9 +307,10 @@ TEST_F(CommitFiles, DeclaredEncodingIsConvertedAsGitLogDoes) {
     git(repo_, {"-c", std::string("i18n.commitEncoding=") + c.encoding, "commit", "-q",
                 "--author=" + c.author + " <a@x>", "-m", c.message});
     // git writes no header for UTF-8, the encoding a commit has without one.
-    if (std::string(c.encoding) != "utf-8")
+    if (std::string(c.encoding) != "utf-8") {
       ASSERT_NE(git(repo_, {"cat-file", "commit", "HEAD"}).find(std::string("\nencoding ") + c.encoding + "\n"),
                 std::string::npos);
+    }
     CommitDetails d = details(head());
     EXPECT_EQ(trimmed(d.message), lossy_utf8(trimmed(git(repo_, {"log", "-1", "--format=%B"}))));
     EXPECT_EQ(d.author, lossy_utf8(trimmed(git(repo_, {"log", "-1", "--format=%an"}))));

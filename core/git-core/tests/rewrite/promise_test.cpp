@@ -857,8 +857,10 @@ TEST(RewritePromise, InteractiveRebaseKeepsUnchangedLeadingPicks) {
   EXPECT_EQ(rev(s.repo, "topic"), tip);
   const auto after = s.latest();
   ASSERT_EQ(before.has_value(), after.has_value());
-  if (before) EXPECT_EQ(before->created_at(), after->created_at());
-  if (before) EXPECT_EQ(before->after_commit(), after->after_commit());
+  if (before) {
+    EXPECT_EQ(before->created_at(), after->created_at());
+    EXPECT_EQ(before->after_commit(), after->after_commit());
+  }
 }
 
 TEST(RewritePromise, InteractiveRebaseNeverOverwritesAnUntrackedFile) {

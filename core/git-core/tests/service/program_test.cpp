@@ -350,8 +350,6 @@ std::vector<std::string> processes_naming(const std::string& marker) {
   return found;
 }
 
-}  // namespace
-
 // A commit whose hook hangs (a shell that runs a long sleep) when the service is killed: git, the
 // hook and the hook's own child all end, and nothing of the service is left running. The hook
 // also shows that no secret variable of the service reached it.
@@ -407,3 +405,5 @@ TEST_F(ServiceTest, KilledServiceLeavesNoChildAndHooksSeeNoSecret) {
       std::chrono::seconds(60)))
       << ::testing::PrintToString(left);
 }
+
+}  // namespace

@@ -119,8 +119,8 @@ GitEnvironment& GitEnvironment::own_home() {
   return *this;
 }
 
-GitEnvironment& GitEnvironment::set(std::string name, std::string value) {
-  set_.emplace_back(std::move(name), std::move(value));
+GitEnvironment& GitEnvironment::set(std::string_view name, std::string_view value) {
+  set_.emplace_back(name, value);
   return *this;
 }
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <source_location>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -54,13 +55,13 @@ const std::string& empty_global_config();
 // configuration (GIT_CONFIG_NOSYSTEM, GIT_CONFIG_GLOBAL=empty_global_config()), plus what a test program adds.
 class GitEnvironment {
  public:
-  GitEnvironment& own_home();                                // HOME at an empty folder of its own
-  GitEnvironment& set(std::string name, std::string value);  // e.g. a fixed identity
-  GitEnvironment& test_identity();                           // "Test Author" and "Test Committer" for every commit
-  GitEnvironment& fixed_dates();                             // author and committer dates fixed, so commit ids repeat
-  GitEnvironment& unset(std::vector<std::string> names);     // variables no test may inherit
-  GitEnvironment& own_repository();  // no GIT_DIR, GIT_WORK_TREE or GIT_INDEX_FILE from the caller
-  GitEnvironment& no_editor();       // git's editor returns at once, keeping the message it was given
+  GitEnvironment& own_home();                                          // HOME at an empty folder of its own
+  GitEnvironment& set(std::string_view name, std::string_view value);  // e.g. a fixed identity
+  GitEnvironment& test_identity();                        // "Test Author" and "Test Committer" for every commit
+  GitEnvironment& fixed_dates();                          // author and committer dates fixed, so commit ids repeat
+  GitEnvironment& unset(std::vector<std::string> names);  // variables no test may inherit
+  GitEnvironment& own_repository();                       // no GIT_DIR, GIT_WORK_TREE or GIT_INDEX_FILE from the caller
+  GitEnvironment& no_editor();  // git's editor returns at once, keeping the message it was given
   // Sets it up for the tests of the folder whose file calls it (and no other folder's), before
   // their first test: `const auto kHooksEnv = GitEnvironment()...add();` at namespace scope.
   test_area::FolderSetUp add(std::source_location where = std::source_location::current()) const;

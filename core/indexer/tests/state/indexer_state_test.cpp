@@ -136,7 +136,7 @@ TEST(IndexerState, PublishesWhatGitShowsBeyondTheRootRules) {
   IndexerState st("r1", root);
   st.seed_initial_snapshot();
   const std::string raw = std::string("raw/") + char(0xff) + ".txt";
-  for (const std::string rel :
+  for (const std::string& rel :
        {std::string("sub/keep.log"), std::string("sub/other.log"), std::string("stray.log"), raw}) {
     write_file(root / rel, "1\n");
     st.record(root, ev(Category::kCreate, SubKind::kFile, {root / rel}));

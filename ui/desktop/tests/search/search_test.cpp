@@ -51,7 +51,7 @@ struct Script {
   std::vector<Msg> messages;
   grpc::Status end = grpc::Status::OK;
   bool stay_open = false;
-  std::shared_future<void> hold;  // when set, the stream waits for it after its messages
+  std::shared_future<void> hold{};  // when set, the stream waits for it after its messages
 };
 
 class ScriptedServices final : public v1::IndexerService::Service, public v1::SearchService::Service {

@@ -407,7 +407,6 @@ function ProposalCard({ proposal, onCancel }: { proposal: Proposal; onCancel(): 
     const frame = requestAnimationFrame(() => (approveRef.current && !approveRef.current.disabled ? approveRef.current : cancelRef.current)?.focus());
     return () => cancelAnimationFrame(frame);
     // Only when the card first shows.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
   useEffect(() => {

@@ -76,6 +76,8 @@ function panelRows(hunks: TextHunk[], lineActions: boolean, semanticLines: Displ
 /** The action that holds the list's Tab stop until another is focused: the first hunk's. */
 const FIRST_ACTION = 'hunk:0:';
 
+// One empty list while no diff is loaded, so the rows made from it stay the same between renders.
+const NO_HUNKS: TextHunk[] = [];
 const SMALL_BUTTON = 'rounded border border-border px-2 py-0.5 text-xs hover:bg-surface-hover disabled:opacity-50';
 
 export function DiffPanel({ path: pathProp, oldSha, newSha }: DiffPanelProps) {
@@ -125,7 +127,7 @@ export function DiffPanel({ path: pathProp, oldSha, newSha }: DiffPanelProps) {
   const unstagedEntry = changes.find((change) => change.path === path && !change.staged);
   const untracked = !!unstagedEntry && isUntrackedChange(unstagedEntry);
   const semanticDisplay = showsSemantic(semantic, semanticState, semanticDiff);
-  const hunks = textDiff?.hunks ?? [];
+  const hunks = textDiff?.hunks ?? NO_HUNKS;
   // git-core never lists an untracked file's hunks, so positions could only name something else.
   const lineActions = !!repoId && !!path && hunks.length > 0 && !semanticDisplay && !!actions && !(targetKind === 'working' && untracked);
 

@@ -1,6 +1,6 @@
 // Loading one file's diff: the text hunks, and the structural hunks while the semantic view is
 // on. A newer request or a closed panel makes an older answer irrelevant.
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useState } from 'react';
 import { loadSemanticDiff, loadTextDiff } from '../../session/diff/diffRequests';
 import type { TextHunk } from '../lines/diffLines';
 import { classifyDiffError, markSemanticReply, UNAVAILABLE_SEMANTIC } from './diffPanelModel';
@@ -31,7 +31,6 @@ export function useDiffLoad({
   const [semantic, setSemantic] = useState(defaultDiffMode === 'semantic');
   const [semanticState, setSemanticState] = useState<SemanticState>(defaultDiffMode === 'semantic' ? 'fallback' : 'disabled');
   const [reload, setReload] = useState(0);
-  const loadToken = useRef(0);
 
   useEffect(() => {
     const on = defaultDiffMode === 'semantic';
@@ -40,8 +39,9 @@ export function useDiffLoad({
   }, [repoId, path, defaultDiffMode]);
 
   useEffect(() => {
-    const token = ++loadToken.current;
-    const current = () => token === loadToken.current;
+    // Closing the panel or newer inputs make this load's answer irrelevant.
+    let wanted = true;
+    const current = () => wanted;
     if (!repoId || !path) {
       setTextDiff(null);
       setSemanticDiff(null);
@@ -69,8 +69,7 @@ export function useDiffLoad({
       setLoading(false);
     });
     return () => {
-      // Closing the panel or newer inputs make this load's answer irrelevant.
-      if (current()) loadToken.current++;
+      wanted = false;
     };
   }, [repoId, path, oldSha, newSha, semantic, reload]);
 

@@ -1,7 +1,7 @@
 // The history workspace: scope, filter, compare base and selection banners over the commit list,
 // with the commit graph beside it (vertical) or above it (horizontal). It filters the store's
 // entries, lays out the graph, decorates rows and drives selection and keyboard navigation.
-import { useCallback, useContext, useEffect, useMemo, useRef, useState, type KeyboardEvent, type ReactNode } from 'react';
+import { useCallback, useContext, useEffect, useEffectEvent, useMemo, useRef, useState, type KeyboardEvent, type ReactNode } from 'react';
 import { useIntl } from 'react-intl';
 import { useHistory } from '../../session/history/historyStore';
 import { windowStart, WIP_NODE_ID, type HistoryEntry } from '../../session/history/historyEntries';
@@ -211,9 +211,10 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
     },
     [layout],
   );
+  // Only a new selection moves the strip; a layout that grows leaves it where the user put it.
+  const showSelectionInStrip = useEffectEvent(() => focusStripSelection(false));
   useEffect(() => {
-    if (horizontal && selectedCommitId) focusStripSelection(false);
-    // Only a new selection moves the strip; a layout that grows leaves it where the user put it.
+    if (horizontal && selectedCommitId) showSelectionInStrip();
   }, [horizontal, selectedCommitId]);
   // A strip that grows or shrinks without scrolling still draws where its canvas now sits.
   useEffect(() => {
@@ -557,9 +558,9 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
   const selectedSet = useMemo(() => new Set(selectedCommitIds), [selectedCommitIds]);
   const onHandlePointerDown = useCallback((event: React.PointerEvent, id: string) => pointerDrag.begin(event, id), [pointerDrag]);
   // Each row's badges are made once while their inputs stay, so scrolling renders only new rows.
-  const rowRefs = useMemo(() => new WeakMap<HistoryEntry, ReactNode>(), [columns.refs, badgesFor, compactRows, filter, checkoutBadge, pointerDrag]);
-  const refsOf = useCallback(
-    (entry: HistoryEntry): ReactNode => {
+  const refsOf = useMemo(() => {
+    const rowRefs = new WeakMap<HistoryEntry, ReactNode>();
+    return (entry: HistoryEntry): ReactNode => {
       const cached = rowRefs.get(entry);
       if (cached !== undefined) return cached;
       const { shown, hidden } = splitVisibleRefs(columns.refs ? badgesFor(entry.refs) : [], compactRows);
@@ -581,9 +582,8 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
       );
       rowRefs.set(entry, made);
       return made;
-    },
-    [rowRefs, columns.refs, badgesFor, compactRows, filter, checkoutBadge, pointerDrag],
-  );
+    };
+  }, [columns.refs, badgesFor, compactRows, filter, checkoutBadge, pointerDrag]);
   const scopeAll = currentRevision === 'ALL';
   const distance = compareDistance(visibleIds, selectedCommitId, compareBaseCommitId);
   const selectedIndex = selectedCommitId ? visibleIds.indexOf(selectedCommitId) : -1;

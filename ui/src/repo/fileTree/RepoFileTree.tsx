@@ -182,7 +182,9 @@ export function RepoFileTree({ bridgeReady }: { bridgeReady: boolean }) {
                 onDragStart={(event) => event.dataTransfer.setData('text/plain', node.path)}
                 onClick={() => (isDir ? void toggleFolder(node) : openFile(node))}
                 onKeyDown={(event) => {
-                  if (event.key === 'Enter') isDir ? void toggleFolder(node) : openFile(node);
+                  if (event.key !== 'Enter') return;
+                  if (isDir) void toggleFolder(node);
+                  else openFile(node);
                 }}
                 onContextMenu={(event) => {
                   event.preventDefault();

@@ -1,6 +1,6 @@
 // Linked scrolling of the lens panes: the pane the user scrolls leads until the next animation
 // frame and moves the others to its position, so their own scroll events do not echo back.
-import { useEffect, type RefObject } from 'react';
+import { useEffect, useEffectEvent, type RefObject } from 'react';
 
 // Panes already within this distance are left alone, so sub-pixel rounding does not start a loop.
 const TOLERANCE_PX = 2;
@@ -26,9 +26,10 @@ export function linkScrolling(panes: HTMLElement[], schedule: (callback: () => v
 
 /** Links the panes behind the refs, bound again when `key` (the shown entry) changes. */
 export function useLinkedScroll(refs: Array<RefObject<HTMLElement | null>>, key: unknown) {
+  // Only a new entry mounts new panes.
+  const mountedPanes = useEffectEvent(() => refs.map((ref) => ref.current).filter((pane): pane is HTMLElement => pane !== null));
   useEffect(() => {
-    const panes = refs.map((ref) => ref.current).filter((pane): pane is HTMLElement => pane !== null);
+    const panes = mountedPanes();
     return panes.length > 1 ? linkScrolling(panes) : undefined;
-    // The refs are stable; only a new entry mounts new panes.
   }, [key]);
 }

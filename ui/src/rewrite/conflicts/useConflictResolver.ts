@@ -1,7 +1,7 @@
 // What the simple resolver and the three-way lens share: the selected conflict and the workspace's
 // state, the AI provider in use, the manual draft and its editor, the AI insight, and the actions
 // that resolve a file (a whole side, the draft, an AI proposal) or explain a side.
-import { useEffect, useState } from 'react';
+import { useEffect, useEffectEvent, useState } from 'react';
 import { useIntl } from 'react-intl';
 import { useAiService } from '../../ai';
 import { providerInfo, providerSetupMessage, type AiProviderId } from '../../ai';
@@ -48,7 +48,7 @@ export function useConflictResolver({ draftFor, onEntryChange }: ResolverOptions
   const toast = useToastStore.getState();
   const opWord = operation === 'none' ? 'merge' : operation;
 
-  useEffect(() => {
+  const showEntry = useEffectEvent(() => {
     setInsight(null);
     const start = entry ? draftFor(entry) : null;
     if (start === null) {
@@ -68,8 +68,12 @@ export function useConflictResolver({ draftFor, onEntryChange }: ResolverOptions
     setDraft(kept ?? start);
     setEditorOpen(manual);
     onEntryChange?.();
-    // The entry's identity changes on every store write; only what the draft is made of counts.
-  }, [entry?.path, entry?.resolution, entry?.written, entry?.ours?.author, entry?.theirs?.author, entry?.ours?.content, entry?.theirs?.content]);
+  });
+  // The entry's identity changes on every store write; only what the draft is made of counts.
+  useEffect(
+    () => showEntry(),
+    [entry?.path, entry?.resolution, entry?.written, entry?.ours?.author, entry?.theirs?.author, entry?.ours?.content, entry?.theirs?.content],
+  );
 
   const openDraft = (text: string) => {
     setDraft(text);

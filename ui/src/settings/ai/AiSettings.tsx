@@ -61,7 +61,7 @@ export default function AiSettings() {
   // The section keeps the provider it shows (the composer's pick or the default) as its own choice.
   useEffect(() => {
     if (!layout.aiSettingsSelectedProvider && config.defaultProvider) layout.actions.setAiSettingsSelectedProvider(selected);
-  }, [config.defaultProvider]);
+  }, [config.defaultProvider, layout.aiSettingsSelectedProvider, layout.actions, selected]);
 
   useEffect(() => setHealth(null), [selected, settings.model, settings.endpoint, settings.apiKey, settings.authMode]);
   useEffect(() => setCatalogue(null), [selected, settings.endpoint, settings.apiKey, settings.authMode]);

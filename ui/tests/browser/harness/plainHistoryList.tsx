@@ -23,7 +23,7 @@ export function PlainHistoryList() {
     const window = last ? { first: items[0].index, last: last.index, slots: items.length } : null;
     if (window && wantsNextPage(window, entries.length) && history.hasMore && !history.loadingMore)
       void history.loadMore(nextPageSize(entries.length, HISTORY_PAGE_SIZE, HISTORY_RELIST_PAGE_SIZE));
-  }, [last, entries.length]);
+  }, [items, last, entries.length]);
   return (
     <div ref={scroller} data-testid="plain-history-list" className="h-full overflow-y-auto">
       <div style={{ height: virtualizer.getTotalSize(), position: 'relative' }}>

@@ -24,6 +24,9 @@ struct TextPos {
 
 struct JsonNode {
   enum class Type { Null, Boolean, Integer, Float, String, Array, Object };
+  // Declared here, defined out of line: checking an inline one for `members` would need this type
+  // complete while it is still being defined (clang refuses that).
+  JsonNode();
   Type type = Type::Null;
   bool boolean = false;
   std::string text;  // a string's decoded bytes, or a number's raw text
