@@ -84,7 +84,7 @@ TEST(TreeFile, EntriesReadAsGitRecordsThem) {
     if (!c.code) {
       ASSERT_TRUE(r.ok()) << c.relative << ": " << r.error().message;
       EXPECT_EQ(r->symlink, c.symlink) << c.relative;
-      if (std::string(c.relative) != "out") EXPECT_EQ(r->bytes, c.bytes) << c.relative;
+      if (std::string(c.relative) != "out") { EXPECT_EQ(r->bytes, c.bytes) << c.relative; }
       ASSERT_TRUE(st.has_value()) << c.relative;
       EXPECT_EQ(S_ISLNK(st->st_mode), c.symlink) << c.relative;
     } else {

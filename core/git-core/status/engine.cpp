@@ -176,10 +176,6 @@ bool default_listing(const git_status_options& o) {
   return o.show == d.show && o.flags == d.flags && o.pathspec.count == 0 && o.baseline == nullptr;
 }
 
-std::string join_path(const std::string& root, const std::string& path) {
-  return root.empty() || root.back() == '/' ? root + path : root + "/" + path;
-}
-
 const git_index_entry* stage0_entry(StatusContext& scan, const std::string& path) {
   git_index* ix = scan.index();
   return ix ? git_index_get_bypath(ix, path.c_str(), 0) : nullptr;

@@ -281,7 +281,7 @@ TEST_F(DiffServiceTest, ChangedKindsMatchGit) {
     EXPECT_TRUE(st.ok()) << c.name << ": " << st.error_message();
     const std::string expected = oracle(repo, c.git_args);
     EXPECT_EQ(show(reply), expected) << c.name;
-    if (!c.expected.empty()) EXPECT_EQ(expected, c.expected) << c.name;
+    if (!c.expected.empty()) { EXPECT_EQ(expected, c.expected) << c.name; }
   }
   const std::string sub_head = git(repo / "sub", {"rev-parse", "HEAD"}).substr(0, 40);
   EXPECT_EQ(oracle(repo, {"--", "sub"}),

@@ -370,7 +370,7 @@ TEST_F(CommitFiles, PartialCloneListsWhatAFullCloneLists) {
     SCOPED_TRACE(c.name);
     const std::vector<std::string> ours_full = details_in(full, c.sha);
     EXPECT_EQ(details_in(partial, c.sha), ours_full);
-    if (std::string(c.name) != "type change") EXPECT_EQ(ours_full, git_view(full, c.git_base, c.sha));
+    if (std::string(c.name) != "type change") { EXPECT_EQ(ours_full, git_view(full, c.git_base, c.sha)); }
   }
   EXPECT_EQ(details_in(partial, moved), (std::vector<std::string>{"2 a.txt +2 -1", "3 b.txt +0 -1",
                                                                   "2 bin.dat +0 -0 binary", "1 moved.txt +1 -0"}));
@@ -445,10 +445,10 @@ TEST_F(CommitFiles, WindowsOfTheFileListMakeTheWholeList) {
         break;
       }
       ASSERT_FALSE(part->files.empty()) << "a window always moves on";
-      if (c.shape.limit) EXPECT_LE(part->files.size(), c.shape.limit);
+      if (c.shape.limit) { EXPECT_LE(part->files.size(), c.shape.limit); }
       std::size_t bytes = 0;
       for (const auto& f : part->files) bytes += f.ByteSizeLong() + 6;
-      if (part->files.size() > 1) EXPECT_LE(bytes, c.shape.max_bytes);
+      if (part->files.size() > 1) { EXPECT_LE(bytes, c.shape.max_bytes); }
       joined.insert(joined.end(), part->files.begin(), part->files.end());
       w.offset += part->files.size();
     }

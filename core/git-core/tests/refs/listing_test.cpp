@@ -224,7 +224,7 @@ TEST(ListBranches, PagesOfSixtyThousandReferencesStayUnderTheChannelLimit) {
     std::vector<std::string> names, details;
     for (const auto& p : pages) {
       EXPECT_LT(p.ByteSizeLong(), kChannelLimit);
-      if (c.limit) EXPECT_LE(p.details_size(), static_cast<int>(c.limit));
+      if (c.limit) { EXPECT_LE(p.details_size(), static_cast<int>(c.limit)); }
       EXPECT_EQ(p.total(), c.want->size());
       EXPECT_EQ(p.branches_size(), p.details_size());
       for (const auto& b : p.branches()) names.push_back(b.value());
@@ -274,7 +274,7 @@ TEST(ListTags, PagesHoldEveryTagOnceInOrder) {
       for (const auto& t : p.tags()) tags.push_back(t.value());
       for (const auto& d : p.details()) details.push_back(d.name());
       for (const auto& d : p.details())
-        if (d.name() == "annotated") EXPECT_EQ(d.kind(), TAG_KIND_ANNOTATED);
+        if (d.name() == "annotated") { EXPECT_EQ(d.kind(), TAG_KIND_ANNOTATED); }
     }
     EXPECT_EQ(tags, want);
     EXPECT_EQ(details, want);
