@@ -38,7 +38,7 @@ FLOORS = {
     ],
     'core/git-core': [
         ['base'],
-        # The service context every area is handed (FLOOR_FILES).
+        # The service context every area is handed (FLOOR_FILES); it needs base only.
         ['context'],
         ['config', 'tree', 'status', 'repo'],
         ['hygiene', 'policy', 'history', 'staging', 'partial', 'sparse', 'maintenance', 'worktree'],
@@ -69,10 +69,6 @@ EXCEPTIONS = {
     ('core/common/src/proto/wire.cc', 'ostrel/common/utf8.h'),
     # The start-up owns the bridge server's lifetime; the server type lives with the proposals.
     ('core/gateway/startup/proposal_bridge.h', 'proposals/bridge_server.h'),
-    # The context holds the repository map by value; a shared table made on first use frees it.
-    ('core/git-core/service/context.h', 'repo/repo_map.h'),
-    # The credential choice uses the helper's request map and host; both belong with the choice.
-    ('core/git-core/remote/credential_choice.h', 'modes/credential_helper.h'),
     # The commit-to-branch index walks branches with the refs' walker.
     ('core/git-core/history/branch_index.cpp', 'refs/branch_walk.h'),
     # The start-up recovery writes restore points for what a killed service left.
