@@ -3,10 +3,10 @@
 
 Each component's area folders stand in floors (FLOORS below, lowest first). A file of an area
 includes only its own area, areas on lower floors and the shared ostrel/common, ostrel/git and
-ostrel/proto headers. A component's main.cpp stands above every area, and so do its tests and
-benchmarks (a test drives its area through the service, as the programs do); only they include
-files under tests/. Between areas there must be no cycle. The few includes that still go up are listed one by one in EXCEPTIONS, so
-anything new fails.
+ostrel/proto headers. A component's main.cpp stands above every area, and so do its tests,
+benchmarks and fuzz targets (a test drives its area through the service, as the programs do);
+only they include files under tests/. Between areas there must be no cycle. The few includes
+that still go up are listed one by one in EXCEPTIONS, so anything new fails.
 
 Usage: check_includes.py [--root DIR] [--graph]
 """
@@ -108,12 +108,12 @@ def sources(root, component):
 
 
 def area_of(component, path, floor_files=None):
-    """The area a file belongs to (None for the component's top) and whether it is a test or a
-    benchmark."""
+    """The area a file belongs to (None for the component's top) and whether it is a test, a
+    benchmark or a fuzz target."""
     if floor_files and path in floor_files:
         return floor_files[path], False
     parts = path[len(component) + 1:].split('/')
-    if parts[0] in ('tests', 'bench'):
+    if parts[0] in ('tests', 'bench', 'fuzz'):
         return None, True
     if len(parts) == 1:
         return None, False
