@@ -9,7 +9,6 @@
 #include <cstring>
 #include <iostream>
 
-#include "remote/credential_choice.h"
 #include "ostrel/common/forge.h"
 #include "ostrel/common/rpc/channels.h"
 #include "ostrel/common/utf8.h"
@@ -131,19 +130,6 @@ RequestMap parse_input(std::string_view text) {
     return false;
   });
   return map;
-}
-
-std::optional<std::string> query_host(const RequestMap& request) {
-  auto it = request.find("wwwhost");
-  if (it == request.end()) it = request.find("host");
-  if (it == request.end()) return std::nullopt;
-  // The port stays (another port may be another server); the protocol's default one is dropped.
-  std::string protocol = "https";
-  if (auto p = request.find("protocol"); p != request.end() && !is_blank(p->second)) protocol = p->second;
-  if (normalize_forge_host(it->second).empty()) return std::nullopt;
-  std::string host = normalize_host_and_port(protocol + "://" + it->second);
-  if (host.empty()) return std::nullopt;
-  return host;
 }
 
 CredentialTarget credential_target(const v1::CredentialMetadata& credential) {

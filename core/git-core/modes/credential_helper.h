@@ -9,20 +9,18 @@
 #include <vector>
 
 #include "ostrel/proto/messages.h"
+#include "remote/credential_choice.h"
 
 namespace ostrel::git_core::modes {
 
 // argv[1] is "credential-helper", argv[2] the action ("get" when absent). Returns the exit status.
 int run_credential_helper(int argc, char** argv);
 
-// git's request: key -> value, the last of repeated keys winning.
-using RequestMap = std::map<std::string, std::string>;
+using remote::RequestMap;
 
 RequestMap parse_input(std::string_view text);
 
-// The normalised host of "wwwhost", else of "host", with its port unless it is the default of the
-// request's protocol; none when absent or normalised to nothing.
-std::optional<std::string> query_host(const RequestMap& request);
+using remote::query_host;
 
 // What a credential's own "host" field says it is for: the normalised host, and the protocol
 // ("https" unless the field is a URL with another scheme).

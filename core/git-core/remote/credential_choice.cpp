@@ -102,7 +102,7 @@ void match_remotes(const std::filesystem::path& dir, const std::string& host, co
 }
 
 // Step 2: the registered repository around the current directory and its remote for this request.
-std::optional<std::string> from_current_repository(const modes::RequestMap& request, const std::string& host) {
+std::optional<std::string> from_current_repository(const RequestMap& request, const std::string& host) {
   auto dir = current_repository_dir();
   if (!dir) return std::nullopt;
   auto dir_text = dir->string();
@@ -163,8 +163,21 @@ void push_unique(std::vector<std::string>& names, const std::string& name) {
   if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
 }
 
-std::optional<std::string> preferred_credential_id_for_query(const modes::RequestMap& request) {
-  auto host = modes::query_host(request);
+std::optional<std::string> query_host(const RequestMap& request) {
+  auto it = request.find("wwwhost");
+  if (it == request.end()) it = request.find("host");
+  if (it == request.end()) return std::nullopt;
+  // The port stays (another port may be another server); the protocol's default one is dropped.
+  std::string protocol = "https";
+  if (auto p = request.find("protocol"); p != request.end() && !is_blank(p->second)) protocol = p->second;
+  if (normalize_forge_host(it->second).empty()) return std::nullopt;
+  std::string host = normalize_host_and_port(protocol + "://" + it->second);
+  if (host.empty()) return std::nullopt;
+  return host;
+}
+
+std::optional<std::string> preferred_credential_id_for_query(const RequestMap& request) {
+  auto host = query_host(request);
   if (auto id = from_active_remote(host)) return id;
   if (!host) return std::nullopt;
   if (auto id = from_current_repository(request, *host)) return id;

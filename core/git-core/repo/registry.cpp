@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <atomic>
 #include <nlohmann/json.hpp>
 #include <system_error>
 
@@ -10,11 +11,26 @@
 #include "ostrel/common/repo_registry.h"
 #include "ostrel/common/utf8.h"
 #include "base/text.h"
+#include "repo/repo_map.h"
 #include "ostrel/common/text.h"
 
 namespace fs = std::filesystem;
 
 namespace ostrel::git_core::repo {
+
+namespace {
+
+// The atomic exchange keeps one map when two requests race to make it.
+RepoMap& repo_map(ServiceContext& ctx) {
+  auto current = std::atomic_load(&ctx.repos);
+  if (current) return *current;
+  auto fresh = std::make_shared<RepoMap>();
+  std::shared_ptr<RepoMap> expected;
+  if (std::atomic_compare_exchange_strong(&ctx.repos, &expected, fresh)) return *fresh;
+  return *expected;
+}
+
+}  // namespace
 
 std::string canonicalize_repo_path(const fs::path& path) {
   std::error_code ec;
@@ -62,7 +78,7 @@ std::optional<std::string> load_repo_path_from_registry(const ServiceContext& ct
 }
 
 std::optional<fs::path> repo_path_from_id(ServiceContext& ctx, std::string_view id) {
-  if (auto p = ctx.repos.path_of(id)) return fs::path(*p);
+  if (auto p = repo_map(ctx).path_of(id)) return fs::path(*p);
   if (auto p = load_repo_path_from_registry(ctx, id)) return fs::path(*p);
   return std::nullopt;
 }
@@ -72,16 +88,16 @@ std::optional<std::string> find_repo_id_by_path(const ServiceContext& ctx, const
 }
 
 std::string register_repo(ServiceContext& ctx, const fs::path& path) {
-  std::lock_guard lock(ctx.repos.registration_mutex());
+  std::lock_guard lock(repo_map(ctx).registration_mutex());
   std::string canonical = canonicalize_repo_path(path);
   std::string display = lossy_utf8(path.native());
-  if (auto id = ctx.repos.id_of_canonical(canonical)) return *id;
+  if (auto id = repo_map(ctx).id_of_canonical(canonical)) return *id;
   if (auto id = find_repo_id_by_path(ctx, path)) {
-    ctx.repos.insert(*id, display, canonical);
+    repo_map(ctx).insert(*id, display, canonical);
     return *id;
   }
   std::string id = new_uuid_v4();
-  ctx.repos.insert(id, display, canonical);
+  repo_map(ctx).insert(id, display, canonical);
   persist_repo_path(ctx, id, path);
   return id;
 }

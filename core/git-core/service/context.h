@@ -9,7 +9,6 @@
 
 #include "base/git_context.h"
 #include "ostrel/common/executor.h"
-#include "repo/repo_map.h"
 
 namespace ostrel::git_core {
 
@@ -24,7 +23,8 @@ class ProposalStreams;
 }
 namespace repo {
 class RecoveryReports;
-}
+class RepoMap;
+}  // namespace repo
 namespace refs {
 class PackedRefsCache;
 }
@@ -36,8 +36,8 @@ struct ServiceContext : GitContext {
   ServiceContext(const ServiceContext&) = delete;
   ServiceContext& operator=(const ServiceContext&) = delete;
 
-  // Repository ids known to this process.
-  repo::RepoMap repos;
+  // Repository ids known to this process (made on first use, repo/registry.cpp).
+  std::shared_ptr<repo::RepoMap> repos;
   // Status, tree and indexer-probe tables (made on first use, status/store.h).
   std::shared_ptr<status::StatusCaches> status;
   // Commit-to-branch index, ahead/behind and history metadata caches (history/caches.h).

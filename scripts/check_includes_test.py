@@ -1,0 +1,94 @@
+#!/usr/bin/env python3
+"""The include check fails on a planted upward include and a planted cycle, and passes the tree."""
+
+import os
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import check_includes  # noqa: E402
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), '..'))
+FLOORS = {'core/common': [['common']], 'core/tool': [['base'], ['store', 'cache'], ['service']], 'ui/desktop': [['app']]}
+
+
+def plant(root, files):
+    for path, text in files.items():
+        full = os.path.join(root, path)
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        with open(full, 'w', encoding='utf-8') as out:
+            out.write(text)
+
+
+class CheckIncludesTest(unittest.TestCase):
+    def problems(self, files, exceptions=frozenset()):
+        with tempfile.TemporaryDirectory() as root:
+            plant(root, {
+                'core/tool/base/text.h': '#pragma once\n',
+                'core/tool/store/store.h': '#include "base/text.h"\n',
+                'core/tool/service/server.cpp': '#include "store/store.h"\n#include "ostrel/common/text.h"\n',
+                'core/tool/main.cpp': '#include "service/server.h"\n',
+                'core/tool/tests/support/fixture.h': '#include "service/server.h"\n',
+                'core/tool/tests/base/text_test.cpp': '#include "service/server.h"\n#include "support/fixture.h"\n',
+                'core/common/include/ostrel/common/text.h': '#pragma once\n',
+                'ui/desktop/app/main.cpp': '#include "app/version.h"\n',
+                'ui/desktop/app/version.h': '#pragma once\n',
+                'core/tool/service/server.h': '#pragma once\n',
+                **files,
+            })
+            return check_includes.check(root, FLOORS, exceptions, {})[0]
+
+    def test_cases(self):
+        cases = [
+            ('a tree keeping its floors', {}, set(), []),
+            ('an upward include', {'core/tool/base/text.h': '#include "store/store.h"\n'}, set(),
+             ['core/tool/base/text.h:1: base (floor 0) includes store/store.h of store (floor 1)',
+              'core/tool: areas include each other in a cycle: base -> store']),
+            ('a sideways include on one floor',
+             {'core/tool/cache/cache.h': '#include "base/text.h"\n\n  #  include "store/store.h"\n'}, set(),
+             ['core/tool/cache/cache.h:3: cache (floor 1) includes store/store.h of store (floor 1)']),
+            ('code including a test file', {'core/tool/service/server.h': '#include "tests/support/fixture.h"\n'},
+             set(), ['core/tool/service/server.h:1: includes the test file tests/support/fixture.h']),
+            ('an area missing from the table', {'core/tool/extra/x.h': '#include "base/text.h"\n'}, set(),
+             ['core/tool/extra/x.h:1: area extra of core/tool has no floor']),
+            ('a component missing from the table', {'core/other/a/a.h': '#pragma once\n'}, set(),
+             ['core/other: no floors declared for this component']),
+            ('an exception lets one include through',
+             {'core/tool/base/text.h': '#include "store/store.h"\n'},
+             {('core/tool/base/text.h', 'store/store.h')}, []),
+            ('an exception that no longer applies', {}, {('core/tool/base/text.h', 'store/store.h')},
+             ['core/tool/base/text.h: the exception for store/store.h no longer applies']),
+        ]
+        for name, files, exceptions, expected in cases:
+            with self.subTest(name):
+                found = self.problems(files, exceptions)
+                self.assertEqual(len(found), len(expected), found)
+                for problem, start in zip(sorted(found), sorted(expected)):
+                    self.assertTrue(problem.startswith(start), f'{problem!r} does not start with {start!r}')
+
+    def test_a_cycle_through_an_excepted_upward_include_is_still_reported(self):
+        # An excepted include leaves the area graph, so it closes no cycle; one that is not
+        # excepted still does.
+        found = self.problems(
+            {'core/tool/base/text.h': '#include "store/store.h"\n',
+             'core/tool/store/store.h': '#include "base/text.h"\n'},
+            {('core/tool/base/text.h', 'store/store.h')})
+        self.assertEqual(found, [])
+        found = self.problems(
+            {'core/tool/base/text.h': '#include "store/store.h"\n#include "service/server.h"\n',
+             'core/tool/service/server.h': '#include "base/text.h"\n'},
+            {('core/tool/base/text.h', 'service/server.h')})
+        self.assertEqual(len(found), 2, found)
+        self.assertIn('areas include each other in a cycle: base -> store', found[1])
+
+    def test_todays_tree_passes_and_is_read(self):
+        problems, graphs = check_includes.check(ROOT)
+        self.assertEqual(problems, [])
+        # A broken pattern or resolution would pass with nothing to look at.
+        self.assertIn(('history', 'base'), graphs['core/git-core'])
+        self.assertGreater(sum(len(places) for edges in graphs.values() for places in edges.values()), 500)
+
+
+if __name__ == '__main__':
+    unittest.main()
