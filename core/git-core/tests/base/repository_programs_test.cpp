@@ -112,7 +112,7 @@ TEST(HostileRepository, NoReadRunsAProgramItsConfigurationNames) {
   OSTREL_READ(GetStatusSnapshot, StatusRequest, StatusUpdate, with_id(req, id));
   OSTREL_READ(GetStatusSummary, StatusRequest, StatusSummary, with_id(req, id));
   OSTREL_READ(GetRepoEpoch, GetRepoEpochRequest, GetRepoEpochResponse, with_id(req, id));
-  OSTREL_READ(GetTreeList, TreeListRequest, TreeListResponse, with_id(req, id));
+  OSTREL_READ(GetTreeList, TreeListRequest, TreeListResponse, (with_id(req, id), req.set_commit_sha(signed_commit)));
   OSTREL_READ(GetStagedDiff, GetStagedDiffRequest, GetStagedDiffResponse, with_id(req, id));
   OSTREL_READ(GetHistoryFingerprint, GetHistoryFingerprintRequest, GetHistoryFingerprintResponse, with_id(req, id));
   OSTREL_READ(GetCommitDistribution, GetCommitDistributionRequest, GetCommitDistributionResponse, with_id(req, id));
