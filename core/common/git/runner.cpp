@@ -63,7 +63,9 @@ Result<std::vector<std::filesystem::path>> populated_submodules(const GitRun& ba
   while (!top_dir.empty() && top_dir.back() == '\n') top_dir.pop_back();
   if (top_dir.empty()) return found;
   GitRun list = helper_run(base, prefix, {"ls-files", "--stage", "-z", "--full-name", "--", ":/"});
+  // The whole index from any folder: the one pattern of ours, whatever the caller's variables say.
   list.literal_pathspecs = false;
+  list.env.emplace_back("GIT_LITERAL_PATHSPECS", std::nullopt);
   GitResult listed = run_git(list);
   if (!listed.ok()) {
     auto failure = listing_failure(listed, "git could not list the index");

@@ -200,13 +200,21 @@ TEST_F(RepositoryPrograms, ReadsStartNothingASubmoduleConfigured) {
       {"submodule", "status"},
       {"-C", "sub", "status", "--porcelain"},
   };
-  for (const auto& read : reads) {
-    fs::remove(ran);
-    auto r = git_run(repo, read, true);
-    EXPECT_TRUE(r.ok()) << read[0] << ": " << r.error;
-    EXPECT_FALSE(fs::exists(ran)) << read[0] << " " << read[1] << ": " << slurp_file(ran);
-    auto oracle = git_run(twin, read, true);
-    EXPECT_EQ(r.out, oracle.out) << read[0] << " " << read[1];
+  // Callers may set the pathspec variables themselves (literal paths from agents).
+  for (bool literal_by_caller : {false, true}) {
+    for (const auto& read : reads) {
+      fs::remove(ran);
+      GitRun run;
+      run.args = read;
+      run.cwd = repo;
+      run.read_only = true;
+      if (literal_by_caller) run.env.emplace_back("GIT_LITERAL_PATHSPECS", "1");
+      auto r = ostrel::git::run_git(run);
+      EXPECT_TRUE(r.ok()) << read[0] << ": " << r.error;
+      EXPECT_FALSE(fs::exists(ran)) << literal_by_caller << " " << read[0] << " " << read[1] << ": " << slurp_file(ran);
+      auto oracle = git_run(twin, read, true);
+      EXPECT_EQ(r.out, oracle.out) << read[0] << " " << read[1];
+    }
   }
   // The answers say what happened in the submodule: new content and an untracked file.
   EXPECT_NE(git_run(repo, {"status", "--porcelain=v2"}, true).out.find(" S.MU "), std::string::npos);
