@@ -133,4 +133,16 @@ bool may_start_configured_programs(const std::vector<std::string>& args) {
   return true;
 }
 
+bool may_enter_submodules(const std::vector<std::string>& args) {
+  std::size_t at = 0;
+  const std::string sub = git_subcommand(args, &at);
+  static const std::set<std::string> kEntering = {"status",     "diff",      "diff-files",
+                                                  "diff-index", "submodule", "describe"};
+  if (kEntering.count(sub)) return true;
+  // These enter submodules only when asked to.
+  if (sub == "grep" || sub == "ls-files")
+    return std::find(args.begin() + static_cast<std::ptrdiff_t>(at), args.end(), "--recurse-submodules") != args.end();
+  return false;
+}
+
 }  // namespace ostrel::git

@@ -29,29 +29,105 @@ void add_config_entries(std::map<std::string, std::string>& env,
   env["GIT_CONFIG_COUNT"] = std::to_string(count);
 }
 
-// The values that keep the repository's configuration from starting programs in this read, or
-// the listing's failure.
-Result<std::vector<std::pair<std::string, std::string>>> read_overrides(const GitRun& run) {
-  std::vector<std::pair<std::string, std::string>> none;
-  if ((!run.read_only && !run.no_repository_programs) || !may_start_configured_programs(run.args)) return none;
-  GitRun list;
-  std::size_t at = run.args.size();
-  git_subcommand(run.args, &at);
-  // The run's own global options (another directory, repository or configuration) apply.
-  list.args.assign(run.args.begin(), run.args.begin() + static_cast<std::ptrdiff_t>(std::min(at, run.args.size())));
-  for (const char* a : {"config", "--show-scope", "-z", "--list"}) list.args.emplace_back(a);
-  list.cwd = run.cwd;
-  list.read_only = true;
-  list.literal_pathspecs = run.literal_pathspecs;
-  list.env = run.env;
-  list.keeper = run.keeper;
-  list.cancelled = run.cancelled;
+using Overrides = std::vector<std::pair<std::string, std::string>>;
+
+Result<> listing_failure(const GitResult& r, const char* what) {
+  if (!r.started) return internal_error("failed to execute git command");
+  return internal_error(r.error.empty() ? what : r.error);
+}
+
+// A helper run for the repository `base` runs in, with its global options (another directory,
+// repository or configuration), environment, keeper and cancellation.
+GitRun helper_run(const GitRun& base, const std::vector<std::string>& prefix, std::vector<std::string> args) {
+  GitRun run;
+  run.args = prefix;
+  run.args.insert(run.args.end(), args.begin(), args.end());
+  run.cwd = base.cwd;
+  run.read_only = true;
+  run.literal_pathspecs = base.literal_pathspecs;
+  run.env = base.env;
+  run.keeper = base.keeper;
+  run.cancelled = base.cancelled;
+  return run;
+}
+
+// The working trees of the populated submodules git would enter from this repository: gitlinks of
+// its index whose directory holds a repository (a ".git" file or directory).
+Result<std::vector<std::filesystem::path>> populated_submodules(const GitRun& base,
+                                                                const std::vector<std::string>& prefix) {
+  std::vector<std::filesystem::path> found;
+  GitResult top = run_git(helper_run(base, prefix, {"rev-parse", "--show-toplevel"}));
+  // A bare repository has no working tree, so no submodule git could enter.
+  if (!top.ok()) return found;
+  std::string top_dir = top.out;
+  while (!top_dir.empty() && top_dir.back() == '\n') top_dir.pop_back();
+  if (top_dir.empty()) return found;
+  GitRun list = helper_run(base, prefix, {"ls-files", "--stage", "-z", "--full-name", "--", ":/"});
+  // The whole index from any folder: the one pattern of ours, whatever the caller's variables say.
+  list.literal_pathspecs = false;
+  list.env.emplace_back("GIT_LITERAL_PATHSPECS", std::nullopt);
   GitResult listed = run_git(list);
   if (!listed.ok()) {
-    if (!listed.started) return internal_error("failed to execute git command");
-    return internal_error(listed.error.empty() ? "git could not read the configuration" : listed.error);
+    auto failure = listing_failure(listed, "git could not list the index");
+    return std::move(failure).error();
   }
-  return repository_program_overrides(parse_scoped_config_list(listed.out));
+  std::string_view rest = listed.out;
+  while (!rest.empty()) {
+    std::size_t end = rest.find('\0');
+    std::string_view entry = rest.substr(0, end);
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    // "<mode> <object> <stage>\t<path>"
+    if (entry.rfind("160000 ", 0) != 0) continue;
+    std::size_t tab = entry.find('\t');
+    if (tab == std::string_view::npos) continue;
+    std::filesystem::path dir = std::filesystem::path(top_dir) / std::string(entry.substr(tab + 1));
+    std::error_code ec;
+    if (std::filesystem::exists(dir / ".git", ec) && (found.empty() || found.back() != dir)) found.push_back(dir);
+  }
+  return found;
+}
+
+// The overrides for the repository `base` runs in (global options `prefix`), and, when
+// `submodules`, for every populated submodule below it: git starts its submodule processes with
+// the same command-line configuration, and each reads its own repository configuration.
+Result<> collect_overrides(const GitRun& base, const std::vector<std::string>& prefix, bool submodules,
+                           Overrides& overrides, std::set<std::string>& keys) {
+  GitResult listed = run_git(helper_run(base, prefix, {"config", "--show-scope", "-z", "--list"}));
+  if (!listed.ok()) return listing_failure(listed, "git could not read the configuration");
+  Overrides own = repository_program_overrides(parse_scoped_config_list(listed.out));
+  // The values after a key's blank are the user's and the system's: the same in every repository,
+  // so one set of entries per key serves all of them.
+  std::set<std::string> added;
+  for (auto& entry : own) {
+    if (keys.count(entry.first)) continue;
+    added.insert(entry.first);
+    overrides.push_back(std::move(entry));
+  }
+  keys.insert(added.begin(), added.end());
+  if (!submodules) return success();
+  auto dirs = populated_submodules(base, prefix);
+  if (!dirs) return std::move(dirs).error();
+  for (const auto& dir : *dirs) {
+    GitRun inside = base;
+    inside.cwd = dir;
+    if (auto r = collect_overrides(inside, {}, true, overrides, keys); !r) return r;
+  }
+  return success();
+}
+
+// The values that keep the repository's configuration, and its submodules' when git may enter
+// them, from starting programs in this read, or the listing's failure.
+Result<Overrides> read_overrides(const GitRun& run) {
+  Overrides overrides;
+  if ((!run.read_only && !run.no_repository_programs) || !may_start_configured_programs(run.args)) return overrides;
+  std::size_t at = run.args.size();
+  git_subcommand(run.args, &at);
+  const std::vector<std::string> prefix(run.args.begin(),
+                                        run.args.begin() + static_cast<std::ptrdiff_t>(std::min(at, run.args.size())));
+  std::set<std::string> keys;
+  auto r = collect_overrides(run, prefix, may_enter_submodules(run.args), overrides, keys);
+  if (!r) return std::move(r).error();
+  return overrides;
 }
 
 std::chrono::seconds stall_limit_from(const char* text) {

@@ -122,7 +122,8 @@ Result<CloneOutcome> run_clone(const ServiceContext& ctx, const CloneFollowUps& 
   run.cancelled = cancelled;
   CloneOutcome outcome;
   if (GitResult r = run_git(ctx, run); !r.ok()) {
-    std::string cause = r.started ? git_failure_cause(r.err) : r.error;
+    // A stalled or cancelled clone is told by why it was stopped, not by git's last words.
+    std::string cause = r.started && !r.stalled && !r.cancelled ? git_failure_cause(r.err) : r.error;
     if (cause.empty()) cause = r.error;
     // git keeps a clone whose checkout finished when only its submodules fail: that clone is
     // usable, and the person is told which submodule failed and why.

@@ -20,8 +20,9 @@ Result<> get_staged_diff(const ServiceContext& ctx, const std::filesystem::path&
     return Error{ErrorCode::kInternal, "Failed to run git diff --staged: " + reason.message()};
   }
   GitRun run;
-  // The text is read by the application: the user's colour and external diff program never apply.
-  run.args = {"diff", "--staged", "--no-color", "--no-ext-diff"};
+  // The text is read by the application: the user's colour, external diff and textconv programs
+  // never apply.
+  run.args = {"diff", "--staged", "--no-color", "--no-ext-diff", "--no-textconv"};
   run.cwd = workdir;
   run.read_only = true;
   GitResult r = run_git(ctx, run);

@@ -160,6 +160,66 @@ TEST_F(RepositoryPrograms, ReadsStartNothingTheRepositoryConfigured) {
   }
 }
 
+// A submodule's own configuration (its ".git/modules/<name>/config", handed over with the
+// superproject) names an fsmonitor and a filter: reads of the superproject that enter it start
+// neither, and report the submodule as git does on a twin without that configuration.
+TEST_F(RepositoryPrograms, ReadsStartNothingASubmoduleConfigured) {
+  const fs::path source = tmp.path / "subsource";
+  fs::create_directories(source);
+  must(source, {"init", "-q", "-b", "main"});
+  put(source / ".gitattributes", "*.txt filter=hostile\n");
+  put(source / "s.txt", "a\n");
+  must(source, {"add", "."});
+  must(source, {"-c", "user.name=T", "-c", "user.email=t@example.com", "commit", "-q", "-m", "s"});
+  must(repo, {"-c", "protocol.file.allow=always", "submodule", "add", "-q", source.string(), "sub"});
+  must(repo, {"commit", "-q", "-m", "sub"});
+  // Same size, other content in the submodule: its status must hash the file again; and a file of
+  // its own it does not track.
+  put(repo / "sub" / "s.txt", "b\n");
+  put(repo / "sub" / "new.txt", "n\n");
+  // The twin: the same working trees, no hostile configuration; git's answers are the oracle.
+  const fs::path twin = tmp.path / "twin";
+  fs::copy(repo, twin, fs::copy_options::recursive);
+  const fs::path sub_config = repo / ".git" / "modules" / "sub" / "config";
+  ASSERT_TRUE(fs::exists(sub_config));
+  const fs::path twin_config = twin / ".git" / "modules" / "sub" / "config";
+  const std::string twin_text = slurp_file(twin_config);
+  put(twin_config, twin_text.substr(0, twin_text.find("\tworktree")) + "\tworktree = ../../../sub\n");
+  for (const char* key : {"core.fsmonitor", "filter.hostile.clean"})
+    must(repo, {"config", "-f", sub_config.string(), key, evil.string()});
+  const fs::path ran = tmp.path / "evil.sh.ran";
+  git_run(repo, {"status", "--porcelain"}, false);
+  ASSERT_TRUE(fs::exists(ran)) << "the submodule's configuration starts nothing even as a write";
+  const std::vector<std::vector<std::string>> reads = {
+      {"status", "--porcelain=v2", "-z"},
+      {"status", "--porcelain=v1", "-b"},
+      {"diff", "--name-only"},
+      {"diff", "HEAD"},
+      {"diff-files", "-p"},
+      {"diff-index", "-p", "HEAD"},
+      {"submodule", "status"},
+      {"-C", "sub", "status", "--porcelain"},
+  };
+  // Callers may set the pathspec variables themselves (literal paths from agents).
+  for (bool literal_by_caller : {false, true}) {
+    for (const auto& read : reads) {
+      fs::remove(ran);
+      GitRun run;
+      run.args = read;
+      run.cwd = repo;
+      run.read_only = true;
+      if (literal_by_caller) run.env.emplace_back("GIT_LITERAL_PATHSPECS", "1");
+      auto r = ostrel::git::run_git(run);
+      EXPECT_TRUE(r.ok()) << read[0] << ": " << r.error;
+      EXPECT_FALSE(fs::exists(ran)) << literal_by_caller << " " << read[0] << " " << read[1] << ": " << slurp_file(ran);
+      auto oracle = git_run(twin, read, true);
+      EXPECT_EQ(r.out, oracle.out) << read[0] << " " << read[1];
+    }
+  }
+  // The answers say what happened in the submodule: new content and an untracked file.
+  EXPECT_NE(git_run(repo, {"status", "--porcelain=v2"}, true).out.find(" S.MU "), std::string::npos);
+}
+
 // A repository merge driver gives way to git's own text merge: the prediction is git's answer for
 // the same commits without the driver.
 TEST_F(RepositoryPrograms, MergePredictionUsesGitsOwnMerge) {

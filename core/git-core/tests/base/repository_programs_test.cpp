@@ -112,7 +112,7 @@ TEST(HostileRepository, NoReadRunsAProgramItsConfigurationNames) {
   OSTREL_READ(GetStatusSnapshot, StatusRequest, StatusUpdate, with_id(req, id));
   OSTREL_READ(GetStatusSummary, StatusRequest, StatusSummary, with_id(req, id));
   OSTREL_READ(GetRepoEpoch, GetRepoEpochRequest, GetRepoEpochResponse, with_id(req, id));
-  OSTREL_READ(GetTreeList, TreeListRequest, TreeListResponse, with_id(req, id));
+  OSTREL_READ(GetTreeList, TreeListRequest, TreeListResponse, (with_id(req, id), req.set_commit_sha(signed_commit)));
   OSTREL_READ(GetStagedDiff, GetStagedDiffRequest, GetStagedDiffResponse, with_id(req, id));
   OSTREL_READ(GetHistoryFingerprint, GetHistoryFingerprintRequest, GetHistoryFingerprintResponse, with_id(req, id));
   OSTREL_READ(GetCommitDistribution, GetCommitDistributionRequest, GetCommitDistributionResponse, with_id(req, id));
@@ -179,6 +179,104 @@ TEST(HostileRepository, NoReadRunsAProgramItsConfigurationNames) {
   // The repository is as hostile as it looks: git on its own starts the programs.
   testing::run({"git", "status"}, work);
   testing::run({"git", "log", "-1"}, work);
+  EXPECT_TRUE(fs::exists(marker));
+}
+
+// A superproject handed over with its submodule's repository (".git/modules/sub") whose own
+// configuration names an fsmonitor and a clean filter the submodule's attributes pick: reads of the
+// superproject enter the submodule and start neither, and say about it what they say on a twin
+// without that configuration.
+TEST(HostileRepository, NoReadRunsAProgramASubmoduleConfigurationNames) {
+  TempDir dir;
+  testing::ServiceFixture f;
+  const fs::path marker = dir.path / "ran";
+  const fs::path canary = dir.path / "canary.sh";
+  testing::write(canary, "#!/bin/sh\necho \"$0 $*\" >> '" + marker.string() + "'\nexit 1\n");
+  fs::permissions(canary, fs::perms::owner_all);
+
+  const fs::path source = dir.path / "source";
+  testing::init_repo(source);
+  testing::commit_file(source, ".gitattributes", "*.txt filter=hostile\n", "attributes");
+  testing::commit_file(source, "s.txt", "a\n", "sub");
+  const fs::path work = dir.path / "work";
+  testing::init_repo(work);
+  testing::commit_file(work, "f.txt", "1\n", "base");
+  git(work, {"-c", "protocol.file.allow=always", "submodule", "add", "-q", source.string(), "sub"});
+  git(work, {"commit", "-q", "-m", "sub"});
+  // Same size, other content in the submodule (its status hashes it again, through the filter),
+  // and a file it does not track.
+  testing::write(work / "sub" / "s.txt", "b\n");
+  testing::write(work / "sub" / "new.txt", "n\n");
+  const fs::path twin = dir.path / "twin";
+  fs::copy(work, twin, fs::copy_options::recursive);
+  const fs::path twin_config = twin / ".git" / "modules" / "sub" / "config";
+  git(twin, {"config", "-f", twin_config.string(), "core.worktree", "../../../sub"});
+  const fs::path sub_config = work / ".git" / "modules" / "sub" / "config";
+  for (const char* key : {"core.fsmonitor", "filter.hostile.clean"})
+    git(work, {"config", "-f", sub_config.string(), key, canary.string()});
+  const std::string id = repo::register_repo(f.ctx, work);
+  const std::string twin_id = repo::register_repo(f.ctx, twin);
+
+  LoopbackService served(f.svc);
+  auto& stub = *served.stub;
+  // Each read's answer as text, for the hostile repository or its twin.
+  struct Read {
+    std::string name;
+    std::function<std::string(const std::string&)> call;
+  };
+  auto unary = [&](auto method, auto req, auto resp, auto answer) {
+    return [&stub, method, req, resp, answer](const std::string& repo_id) mutable {
+      req.mutable_repo_id()->set_value(repo_id);
+      grpc::ClientContext rpc_ctx;
+      grpc::Status st = (stub.*method)(&rpc_ctx, req, &resp);
+      EXPECT_TRUE(st.ok()) << st.error_message();
+      return answer(resp);
+    };
+  };
+  auto changes = [](const StatusUpdate& u) {
+    std::string text;
+    for (const auto& c : u.changes()) text += c.ShortDebugString() + "\n";
+    return text;
+  };
+  const std::vector<Read> reads = {
+      {"GetStatusSnapshot",
+       unary(&RepositoryService::Stub::GetStatusSnapshot, StatusRequest{}, StatusUpdate{}, changes)},
+      {"GetStatusSummary",
+       unary(&RepositoryService::Stub::GetStatusSummary, StatusRequest{}, StatusSummary{},
+             [](const StatusSummary& s) { return std::to_string(s.change_count()) + (s.dirty() ? " dirty" : ""); })},
+      {"ListSubmodules",
+       unary(&RepositoryService::Stub::ListSubmodules, ListSubmodulesRequest{}, ListSubmodulesResponse{},
+             [](ListSubmodulesResponse r) {
+               // The path names the superproject's own folder.
+               for (auto& sm : *r.mutable_submodules()) sm.set_path(fs::path(sm.path()).filename());
+               return r.ShortDebugString();
+             })},
+      {"GetRepoHygiene", unary(&RepositoryService::Stub::GetRepoHygiene, GetRepoHygieneRequest{},
+                               GetRepoHygieneResponse{}, [](const GetRepoHygieneResponse&) { return std::string(); })},
+      {"GetStatus",
+       [&](const std::string& repo_id) {
+         StatusRequest req;
+         req.mutable_repo_id()->set_value(repo_id);
+         grpc::ClientContext rpc_ctx;
+         auto reader = stub.GetStatus(&rpc_ctx, req);
+         StatusUpdate update;
+         EXPECT_TRUE(reader->Read(&update));
+         rpc_ctx.TryCancel();
+         reader->Finish();
+         return changes(update);
+       }},
+  };
+  for (const Read& read : reads) {
+    fs::remove(marker);
+    const std::string answer = read.call(id);
+    EXPECT_FALSE(fs::exists(marker)) << read.name << " ran " << testing::slurp(marker);
+    EXPECT_EQ(answer, read.call(twin_id)) << read.name;
+  }
+  // The submodule shows as changed, in both.
+  EXPECT_NE(reads[0].call(id).find("sub"), std::string::npos);
+  // The submodule's configuration is as hostile as it looks: git on its own starts the programs.
+  fs::remove(marker);
+  testing::run({"git", "status"}, work);
   EXPECT_TRUE(fs::exists(marker));
 }
 

@@ -166,6 +166,8 @@ TEST(ReadTools, RunNothingARepositoryConfigured) {
   struct Case {
     std::vector<std::pair<std::string, std::string>> config;
     std::string attributes;
+    // The configuration is the submodule's own (".git/modules/sub/config"), the attributes its.
+    bool in_submodule = false;
   } cases[] = {
       {{{"core.fsmonitor", script.string()}}, ""},
       {{{"diff.external", script.string()}}, ""},
@@ -182,7 +184,15 @@ TEST(ReadTools, RunNothingARepositoryConfigured) {
         {"credential.helper", script.string()},
         {"core.sshCommand", script.string()}},
        ""},
+      {{{"core.fsmonitor", script.string()}, {"filter.evil.clean", script.string()}}, "", true},
   };
+  // The submodule's source, with attributes that pick the filter its own configuration defines.
+  const fs::path source = dir.path / "source";
+  git(dir.path, {"init", "-q", "-b", "main", source.string()});
+  write(source / ".gitattributes", "*.txt filter=evil\n");
+  write(source / "s.txt", "a\n");
+  git(source, {"add", "."});
+  git(source, {"commit", "-q", "-m", "sub"});
   auto build = [&](const fs::path& repo, const Case* hostile) {
     git(dir.path, {"init", "-q", "-b", "main", repo.string()});
     write(repo / "a.txt", "one\n");
@@ -196,9 +206,20 @@ TEST(ReadTools, RunNothingARepositoryConfigured) {
     git(repo, {"checkout", "-q", "main"});
     write(repo / "a.txt", "mine\n");
     git(repo, {"commit", "-q", "-am", "mine"});
+    if (hostile && hostile->in_submodule) {
+      git(repo, {"-c", "protocol.file.allow=always", "submodule", "add", "-q", source.string(), "sub"});
+      git(repo, {"commit", "-q", "-m", "sub"});
+      // Same size, other content (its status hashes it again), and a file it does not track.
+      write(repo / "sub" / "s.txt", "b\n");
+      write(repo / "sub" / "new.txt", "n\n");
+    }
     write(repo / "a.txt", "two\n");
     if (hostile) {
-      for (const auto& [key, value] : hostile->config) git(repo, {"config", key, value});
+      const fs::path sub_config = repo / ".git" / "modules" / "sub" / "config";
+      for (const auto& [key, value] : hostile->config) {
+        if (hostile->in_submodule) git(repo, {"config", "-f", sub_config.string(), key, value});
+        else git(repo, {"config", key, value});
+      }
     }
   };
   int n = 0;
@@ -206,7 +227,9 @@ TEST(ReadTools, RunNothingARepositoryConfigured) {
     const fs::path clean = dir.path / ("clean" + std::to_string(n)),
                    hostile = dir.path / ("hostile" + std::to_string(n));
     ++n;
-    build(clean, nullptr);
+    // The clean twin of a submodule case has the same submodule, without its configuration.
+    const Case twin{{}, "", c.in_submodule};
+    build(clean, c.in_submodule ? &twin : nullptr);
     build(hostile, &c);
     for (const char* tool : {"repo.status", "worktree.changes", "diff.text", "repo.history"}) {
       auto a = data(tool, clean), b = data(tool, hostile);
@@ -226,6 +249,11 @@ TEST(ReadTools, RunNothingARepositoryConfigured) {
     for (const char* tool :
          {"repo.brief", "repo.refs", "repo.branchStack", "repo.reflog", "worktree.list", "submodule.status"})
       data(tool, hostile);
+    if (c.in_submodule) {
+      auto a = data("submodule.status", clean), b = data("submodule.status", hostile);
+      EXPECT_EQ(a, b);
+      EXPECT_NE(b.dump().find("sub"), std::string::npos) << b.dump();
+    }
     EXPECT_FALSE(fs::exists(marker)) << c.config[0].first;
   }
 

@@ -40,4 +40,9 @@ std::vector<std::pair<std::string, std::string>> repository_program_overrides(
 // cannot (reference and object look-ups, configuration reads) skip the listing.
 bool may_start_configured_programs(const std::vector<std::string>& args);
 
+// Whether git with these arguments may start git inside the populated submodules of the working
+// tree (status, working-tree diffs, submodule listings): those reads also undo what each
+// submodule's own configuration names.
+bool may_enter_submodules(const std::vector<std::string>& args);
+
 }  // namespace ostrel::git
