@@ -214,17 +214,19 @@ test('deep nesting and 10 MB arguments are refused and the sidecar keeps serving
   try {
     const depth = 200000;
     const child = s.client.transport._process;
-    // The refusals carry no id (the reader never reached one): the client has no request to match
-    // them to, so they are read here beside it.
+    // The client has no request to match these refusals to, so they are read here beside it: the
+    // array's carries no id (it has none), the deep request's carries the id it opens with.
     let seen = '';
     child.stdout.on('data', (chunk) => { seen += chunk; });
-    const unmatched = () => seen.split('\n').filter((l) => l.includes('"id":null')).map((l) => JSON.parse(l));
+    const unmatched = () =>
+      seen.split('\n').filter((l) => l.includes('"id":null') || l.includes('"id":901')).map((l) => JSON.parse(l));
     child.stdin.write(`${'['.repeat(depth)}${']'.repeat(depth)}\n`);
     child.stdin.write(`{"jsonrpc":"2.0","id":901,"method":"tools/call","params":{"name":"repo.scope","arguments":{"repoPath":${
       '{"a":'.repeat(depth)}1${'}'.repeat(depth)}}}}\n`);
     assert.deepEqual((await s.client.callTool({ name: 'repo.status', arguments: {} })).isError, true);
     const answers = unmatched();
     assert.equal(answers.length, 2);
+    assert.deepEqual(answers.map((answer) => answer.id).sort(), [901, null].sort());
     for (const answer of answers) {
       assert.equal(answer.error.code, -32600);
       assert.match(answer.error.data.details, /^nesting deeper than 256 levels at line 1, column \d+$/);

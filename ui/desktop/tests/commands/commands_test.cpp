@@ -115,8 +115,8 @@ struct Collected {
 TEST(Dispatcher, TableHoldsEveryNameOnceWithinItsLengths) {
   std::set<std::string_view> unique;
   for (const Command& c : command_table()) unique.insert(c.name);
-  EXPECT_EQ(unique.size(), 164u);
-  EXPECT_EQ(command_table().size(), 164u);
+  EXPECT_EQ(unique.size(), 165u);
+  EXPECT_EQ(command_table().size(), 165u);
   for (auto n : unique) {
     EXPECT_GE(n.size(), 9u);
     EXPECT_LE(n.size(), 37u);
