@@ -30,14 +30,23 @@ const SIZES = [
   { width: 1024, height: 700 },
 ];
 
-// The repository as the one open tab.
-const tabsStorage = (repo) => JSON.stringify({ tabs: [{ id: repo, path: repo, name: basename(repo) }], activeTabId: repo, tabSignals: {} });
+// An empty tab active beside the repository's: a click on the repository's tab opens it, as a user does.
+const tabsStorage = (repo) =>
+  JSON.stringify({
+    tabs: [
+      { id: 'empty', path: '', name: 'empty' },
+      { id: repo, path: repo, name: basename(repo) },
+    ],
+    activeTabId: 'empty',
+    tabSignals: {},
+  });
 
 async function openApp(repo, viewport) {
   const layout = JSON.stringify({ state: { toolbarShowHelp: false, gitSidebarShowHelp: false }, version: 0 });
   const { page } = await stack.openPage({ storage: { 'repo-tabs-storage': tabsStorage(repo), 'ostrel-layout': layout }, viewport });
   await page.goto(`${stack.origin}/`);
   await page.getByTestId('top-bar').waitFor();
+  await page.getByRole('tab', { name: `Open repository tab ${basename(repo)}`, exact: true }).click();
   await page.locator('[data-testid="git-sidebar"]').waitFor({ timeout: 60_000 });
   return page;
 }

@@ -16,7 +16,7 @@ import { useLayoutStore } from '../../shared/layout/layoutStore';
 import { useToastStore } from '../../shared/notices/toastStore';
 import { formatMessage } from '../../shared/messages';
 import { LtrData, WrittenText } from '../../shared/DataText';
-import { buildCommitDiffText, commitDiffSides } from './commitDiffExport';
+import { buildCommitDiffText, commitDiffSides, listCommitFiles } from './commitDiffExport';
 import { commitSafetyBadges } from './commitSafety';
 import { changeListText, commitDiffCopiedNotice, EXPAND_ALL_UP_TO, fileTreeText, VIRTUALIZE_FROM } from './inspectorText';
 
@@ -77,6 +77,8 @@ export function CommitInspector() {
     setExpanded(new Set());
   }, [repoId, selectedId, sides.detailsBase]);
 
+  const loadMoreChanges = useCallback(() => void useCommitDetails.getState().loadMoreChanges(), []);
+
   if (!selectedId || !entry) {
     return (
       <div data-testid="commit-inspector" className="p-4 text-sm text-text-muted">
@@ -116,7 +118,18 @@ export function CommitInspector() {
     }
     setCopying(true);
     try {
-      const result = await buildCommitDiffText({ repoId, files: details.changes, oldSha: sides.oldSha, newSha: sides.newSha, diffKind });
+      // The whole commit, not only the windows of files the list has loaded so far.
+      const files =
+        details.commitId && details.changes.length < details.changesTotal
+          ? await listCommitFiles({
+              repoId: details.repoId ?? repoId,
+              commitSha: details.commitId,
+              baseCommitSha: details.baseCommitId,
+              loaded: details.changes,
+              total: details.changesTotal,
+            })
+          : details.changes;
+      const result = await buildCommitDiffText({ repoId, files, oldSha: sides.oldSha, newSha: sides.newSha, diffKind });
       if (!result.text.trim()) {
         toast.error(none);
         return;
@@ -179,7 +192,6 @@ export function CommitInspector() {
   );
 
   const changes = details.changes;
-  const loadMoreChanges = useCallback(() => void useCommitDetails.getState().loadMoreChanges(), []);
   const moreChanges = changes.length < details.changesTotal ? loadMoreChanges : undefined;
   const changesBody = () => {
     if (details.error) return <p className="px-3 py-2 text-xs text-danger">{t('common.error', 'Error: {error}', { error: details.error })}</p>;

@@ -148,20 +148,38 @@ export interface RangeInput {
   diffKind: DiffKind;
 }
 
-export async function buildCommitDiffTextForRange(input: RangeInput, loaders: ExportLoaders = pageLoaders): Promise<CommitDiffResult> {
-  // Every changed file, a page at a time as the application hands them out.
-  const files: FileChange[] = [];
-  for (;;) {
+export interface CommitFilesInput {
+  repoId: string;
+  commitSha: string;
+  /** The commit the changes are taken against; none for the commit's own parent. */
+  baseCommitSha?: string | null;
+  /** The files already in hand, from the first; the rest are asked from where they end. */
+  loaded?: FileChange[];
+  /** How many files the commit has, when known. */
+  total?: number;
+}
+
+/** Every changed file of a commit, a page at a time as the application hands them out. */
+export async function listCommitFiles(input: CommitFilesInput, loaders: ExportLoaders = pageLoaders): Promise<FileChange[]> {
+  const files: FileChange[] = [...(input.loaded ?? [])];
+  let total = input.total;
+  while (total === undefined || files.length < total) {
     const reply = await loaders.call<{ files?: Array<Record<string, unknown>>; filesTotal?: number }>('rpc_commit_details', {
       repoId: input.repoId,
-      commitSha: input.newSha,
-      baseCommitSha: input.oldSha,
+      commitSha: input.commitSha,
+      baseCommitSha: input.baseCommitSha ?? undefined,
       filesOffset: files.length,
     });
     const page = (reply?.files ?? []).map(fileChangeFromCommit);
     files.push(...page);
-    if (page.length === 0 || files.length >= (reply?.filesTotal ?? 0)) break;
+    total = reply?.filesTotal ?? 0;
+    if (page.length === 0) break;
   }
+  return files;
+}
+
+export async function buildCommitDiffTextForRange(input: RangeInput, loaders: ExportLoaders = pageLoaders): Promise<CommitDiffResult> {
+  const files = await listCommitFiles({ repoId: input.repoId, commitSha: input.newSha, baseCommitSha: input.oldSha }, loaders);
   return buildCommitDiffText({ ...input, files }, loaders);
 }
 
