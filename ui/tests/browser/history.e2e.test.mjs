@@ -353,7 +353,7 @@ describe('history actions on the real core', { skip }, () => {
     await eventually(headRow, (id) => id === topic);
   });
 
-  it("a double click on the time minimap, and on the time strip's axis, lists what git logs since that moment", async () => {
+  it("a double click on the time minimap, and on the time strip's axis, lands the list on the commit of that moment", async () => {
     // One commit a day for 40 days, the newest yesterday.
     const repo = relay.tempDir('time-jump');
     relay.git(repo, ['init', '-q', '-b', 'main']);
@@ -368,10 +368,18 @@ describe('history actions on the real core', { skip }, () => {
     relay.git(repo, ['reset', '-q', '--hard']);
     const { page, rows } = await openPanel(repo, 40);
     const rowIds = () => rows.evaluateAll((items) => items.map((item) => item.getAttribute('data-commit-id')));
-    const jumps = () => relay.calls.filter((call) => call.name === 'subscribe_history' && String(call.args?.pageToken ?? '').startsWith('ts:'));
+    // The moment each double click asks for, as the store receives it.
+    await page.evaluate(() => {
+      const history = window.stores.history;
+      const jump = history.getState().jumpToDate;
+      window.dateJumps = [];
+      history.setState({ jumpToDate: (time) => (window.dateJumps.push(Number(time)), jump(time)) });
+    });
+    const jumps = () => page.evaluate(() => window.dateJumps);
+    const listing = relay.git(repo, ['log', '--format=%H']).trim().split('\n');
 
     for (const surface of ['minimap', 'axis']) {
-      const before = jumps().length;
+      const before = (await jumps()).length;
       if (surface === 'axis') {
         await page.evaluate(() => window.stores.layout.getState().actions.applyLayoutPreset('time-strip'));
         await page.locator('[data-testid="time-axis"]').waitFor();
@@ -380,19 +388,35 @@ describe('history actions on the real core', { skip }, () => {
       const box = await target.boundingBox();
       await target.dblclick({ position: surface === 'minimap' ? { x: box.width / 2, y: box.height / 2 } : { x: box.width / 2, y: box.height - 8 } });
       await eventually(
-        () => jumps().length,
+        async () => (await jumps()).length,
         (count) => count > before,
       );
-      const since = Number(String(jumps().at(-1).args.pageToken).slice(3));
+      const since = (await jumps()).at(-1);
       assert.ok(Number.isInteger(since) && since > first && since < now(), `${surface}: a whole second inside the history (${since})`);
-      const oracle = relay
+      const newer = relay
         .git(repo, ['log', `--since=@${since}`, '--format=%H'])
         .trim()
         .split('\n')
         .filter(Boolean);
-      assert.ok(oracle.length > 0 && oracle.length < 40, `${surface}: a slice of the history (${oracle.length})`);
-      // Row for row git's order, which the graph's nodes follow too.
-      await eventually(rowIds, (ids) => JSON.stringify(ids) === JSON.stringify(oracle));
+      assert.ok(newer.length > 0 && newer.length < 40, `${surface}: a moment inside the history (${newer.length} commits after it)`);
+      // The list lands on the newest commit made by then, the first that git logs until that moment.
+      const landed = relay.git(repo, ['log', '-1', `--until=@${since}`, '--format=%H']).trim();
+      assert.equal(landed, listing[newer.length]);
+      await eventually(
+        () => page.evaluate(() => window.stores.history.getState().selectedCommitId),
+        (id) => id === landed,
+      );
+      const row = page.locator(`[data-commit-id="${landed}"]`).first();
+      await row.waitFor();
+      await eventually(
+        async () => {
+          const [at, list] = await Promise.all([row.boundingBox(), page.locator('[data-testid="history-panel"]').boundingBox()]);
+          return at && list && at.y >= list.y && at.y + at.height <= list.y + list.height;
+        },
+        (inView) => inView,
+      );
+      // The whole listing still in git's order, row for row, which the graph's nodes follow too.
+      await eventually(rowIds, (ids) => JSON.stringify(ids) === JSON.stringify(listing));
       await page.screenshot({ path: `${shots}/history-e2e-jump-${surface}.png` });
     }
   });

@@ -247,7 +247,7 @@ describe('history panel views on the real core', { skip }, () => {
     assert.equal((await layoutStored(page)).historyGraphWidth, 120);
 
     // Alt+3, Alt+2, Alt+1 and Alt+0 from the window; not while typing in the filter.
-    await page.getByTestId('history-list').click({ position: { x: 5, y: 5 } });
+    await page.getByTestId('history-panel').focus();
     await page.keyboard.press('Alt+3');
     await until(
       () => panel.getAttribute('data-orientation'),
@@ -262,7 +262,7 @@ describe('history panel views on the real core', { skip }, () => {
     await page.getByTestId('history-filter').focus();
     await page.keyboard.press('Alt+3');
     assert.equal((await layoutStored(page)).layoutPreset, 'dense-history', 'Alt+3 while typing changes nothing');
-    await page.getByTestId('history-list').click({ position: { x: 5, y: 5 } });
+    await page.getByTestId('history-panel').focus();
     await page.keyboard.press('Alt+1');
     await until(
       () => layoutStored(page),

@@ -197,6 +197,18 @@ describe('panel: checkout row, distance and geometry', () => {
     if (width > 0) expect(fitted.refs + fitted.graph).toBeLessThanOrEqual(width);
   });
 
+  it.each([
+    // list width, wanted refs and graph, the width the person set -> what the row gets
+    [612, 240, 120, 120, { refs: 132, graph: 120 }],
+    [612, 240, 300, 120, { refs: 132, graph: 120 }],
+    [550, 240, 80, 80, { refs: 113, graph: 80 }],
+    [400, 240, 200, 200, { refs: 0, graph: 140 }],
+  ])('a %i px list gives a set graph width its room before the refs: refs %i, graph %i set to %i become %o', (width, refs, graph, set, expected) => {
+    const fitted = fitVerticalColumns(width, refs, graph, set);
+    expect(fitted).toEqual(expected);
+    expect(fitted.refs + fitted.graph).toBeLessThanOrEqual(width - Math.min(360, Math.floor(width * 0.65)));
+  });
+
   it('hundreds of lanes stay within the 600 px column; stored sizes out of range clamp', () => {
     expect(verticalGraphWidths(300, 0, true)).toEqual({ minimum: 6060, full: 6060, column: 600 });
     expect(verticalGraphWidths(1, -50, true).full).toBe(80);

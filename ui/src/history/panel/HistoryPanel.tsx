@@ -186,7 +186,7 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
     };
   }, []);
   const vertical = verticalGraphWidths(layout.maxLane, historyGraphWidth, columns.graph);
-  const fitted = fitVerticalColumns(listSize.width, columns.refs ? 240 : 0, vertical.column);
+  const fitted = fitVerticalColumns(listSize.width, columns.refs ? 240 : 0, vertical.column, layoutMode === 'custom' ? historyGraphWidth : 0);
   const refsWidth = columns.refs ? (horizontal ? 196 : fitted.refs) : 0;
   const graphColumn = fitted.graph;
   const narrowList = !horizontal && listSize.width > 0 && listSize.width < NARROW_LIST_WIDTH;

@@ -317,16 +317,19 @@ export const MIN_REFS_COLUMN = 120;
 
 /**
  * The refs and graph columns of a vertical list `listWidth` wide: as wanted while the summary
- * keeps its room, else the graph (then the refs) give way, down to their least widths. Lanes
- * beyond the column scroll inside it; nothing is ever drawn past the list's own edge.
+ * keeps its room, else the graph (then the refs) give way, down to their least widths. A graph
+ * width the person set (`graphSet`) gives way only after the refs column, so their choice holds
+ * while the list has the room for it beside the summary. Lanes beyond the column scroll inside
+ * it; nothing is ever drawn past the list's own edge.
  */
-export function fitVerticalColumns(listWidth: number, refsWanted: number, graphWanted: number): { refs: number; graph: number } {
+export function fitVerticalColumns(listWidth: number, refsWanted: number, graphWanted: number, graphSet = 0): { refs: number; graph: number } {
   if (!(listWidth > 0)) return { refs: refsWanted, graph: graphWanted };
   let kept = Math.min(MIN_SUMMARY_ROOM, Math.floor(listWidth * SUMMARY_SHARE));
   // A narrow list still shows a graph column of its least width while the summary keeps half.
   if (listWidth - kept < MIN_GRAPH_COLUMN) kept = Math.max(Math.floor(listWidth / 2), listWidth - MIN_GRAPH_COLUMN);
   const room = Math.max(0, listWidth - kept);
-  const graph = Math.min(graphWanted, Math.max(Math.min(graphWanted, MIN_GRAPH_COLUMN, room), room - refsWanted));
+  const firm = Math.min(graphWanted, Math.max(0, graphSet), room);
+  const graph = Math.min(graphWanted, Math.max(firm, Math.min(graphWanted, MIN_GRAPH_COLUMN, room), room - refsWanted));
   const refs = Math.min(refsWanted, Math.max(0, room - graph));
   // A sliver of a refs column shows no badge; its room goes to the summary.
   return { refs: refs < MIN_REFS_COLUMN / 2 ? 0 : refs, graph };
