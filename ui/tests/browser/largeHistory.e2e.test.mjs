@@ -68,8 +68,11 @@ async function expectSelectedOnScreen(page, id, what) {
     (shown) => shown === id,
     120_000,
   );
-  const [row, list] = await Promise.all([rowOf(page, id).boundingBox(), page.getByTestId('history-list').boundingBox()]);
-  assert.ok(row && row.y >= list.y - 0.5 && row.y + row.height <= list.y + list.height + 0.5, `${what}: the selected row is on screen`);
+  // The list scrolls to the selection on a later frame than the one that selects it.
+  const onScreen = ([row, list]) => Boolean(row && list && row.y >= list.y - 0.5 && row.y + row.height <= list.y + list.height + 0.5);
+  const boxes = () => Promise.all([rowOf(page, id).boundingBox(), page.getByTestId('history-list').boundingBox()]);
+  const seen = await eventually(boxes, onScreen, 10_000);
+  assert.ok(seen && onScreen(seen), `${what}: the selected row is on screen`);
 }
 
 /**
