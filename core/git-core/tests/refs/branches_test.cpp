@@ -24,18 +24,11 @@ using namespace gitclient::v1;
 using testing::commit_file;
 using testing::git;
 using testing::init_repo;
+using testing::nonempty_lines;
 using testing::TempDir;
 using testing::trimmed;
 
 const auto kBranchesEnv = testing::GitEnvironment().add();
-
-std::vector<std::string> lines_of(const std::string& s) {
-  std::vector<std::string> out;
-  std::istringstream in(s);
-  for (std::string l; std::getline(in, l);)
-    if (!l.empty()) out.push_back(l);
-  return out;
-}
 
 struct Fixture {
   TempDir dir;
@@ -89,7 +82,7 @@ const BranchInfo* find(const ListBranchesResponse& r, const std::string& name) {
 
 TEST(AheadBehind, MatchesRevListAndFollowsUpstreamChanges) {
   Fixture f;
-  auto expected = lines_of(git(f.work, {"rev-list", "--left-right", "--count", "HEAD...@{u}"}));
+  auto expected = nonempty_lines(git(f.work, {"rev-list", "--left-right", "--count", "HEAD...@{u}"}));
   ASSERT_EQ(expected.size(), 1u);
   AheadBehindResponse r = collect_ahead_behind_blocking(f.ctx, f.work);
   EXPECT_EQ(std::to_string(r.ahead()) + "\t" + std::to_string(r.behind()), expected[0]);
@@ -160,8 +153,8 @@ TEST(ListBranches, UpstreamsAndCountsMatchForEachRef) {
   git(f.work, {"config", "branch.nomatch.merge", "refs/tags/none"});
   auto resp = f.list();
   std::map<std::string, std::pair<std::string, std::string>> git_view;  // ref -> (upstream, track)
-  for (const auto& line :
-       lines_of(git(f.work, {"for-each-ref", "--format=%(refname) %(upstream) %(upstream:track)", "refs/heads"}))) {
+  for (const auto& line : nonempty_lines(
+           git(f.work, {"for-each-ref", "--format=%(refname) %(upstream) %(upstream:track)", "refs/heads"}))) {
     std::istringstream in(line);
     std::string ref, upstream, track;
     in >> ref >> upstream;
@@ -190,7 +183,7 @@ TEST(ListBranches, UpstreamsAndCountsMatchForEachRef) {
   // The name list is every branch of both kinds, sorted.
   std::vector<std::string> names;
   for (const auto& n : resp.branches()) names.push_back(n.value());
-  auto expected = lines_of(git(f.work, {"for-each-ref", "--format=%(refname)", "refs/heads", "refs/remotes"}));
+  auto expected = nonempty_lines(git(f.work, {"for-each-ref", "--format=%(refname)", "refs/heads", "refs/remotes"}));
   EXPECT_EQ(names, expected);
 }
 

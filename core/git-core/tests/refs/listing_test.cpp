@@ -24,6 +24,7 @@ using namespace gitclient::v1;
 using testing::commit_file;
 using testing::git;
 using testing::init_repo;
+using testing::nonempty_lines;
 using testing::TempDir;
 
 const auto kListingEnv = testing::GitEnvironment().add();
@@ -31,17 +32,9 @@ const auto kListingEnv = testing::GitEnvironment().add();
 // What a gRPC C++ channel accepts in one message by default.
 constexpr std::size_t kChannelLimit = 4u << 20;
 
-std::vector<std::string> ref_lines(const std::string& s) {
-  std::vector<std::string> out;
-  std::istringstream in(s);
-  for (std::string l; std::getline(in, l);)
-    if (!l.empty()) out.push_back(l);
-  return out;
-}
-
 // "<name> <object id>" per reference, as git lists a namespace (a symbolic one resolved).
 std::vector<std::string> git_listing(const std::filesystem::path& repo, const std::string& prefix) {
-  return ref_lines(git(repo, {"for-each-ref", "--format=%(refname) %(objectname)", prefix}));
+  return nonempty_lines(git(repo, {"for-each-ref", "--format=%(refname) %(objectname)", prefix}));
 }
 
 std::vector<std::string> our_listing(PackedRefsCache& cache, const std::filesystem::path& repo,
@@ -210,9 +203,9 @@ std::vector<std::string> names_only(const std::vector<std::string>& listing) {
 
 TEST(ListBranches, PagesOfSixtyThousandReferencesStayUnderTheChannelLimit) {
   LargeRefs f(58000, 1500);
-  auto all =
-      names_only(ref_lines(git(f.repo, {"for-each-ref", "--format=%(refname) x", "refs/heads/", "refs/remotes/"})));
-  auto remote = names_only(ref_lines(git(f.repo, {"for-each-ref", "--format=%(refname) x", "refs/remotes/"})));
+  auto all = names_only(
+      nonempty_lines(git(f.repo, {"for-each-ref", "--format=%(refname) x", "refs/heads/", "refs/remotes/"})));
+  auto remote = names_only(nonempty_lines(git(f.repo, {"for-each-ref", "--format=%(refname) x", "refs/remotes/"})));
   struct Case {
     int scope;
     uint32_t limit;
@@ -243,8 +236,8 @@ TEST(ListBranches, PagesOfSixtyThousandReferencesStayUnderTheChannelLimit) {
 
 TEST(ListBranches, QueryListsTheNamesHoldingItInAnyCase) {
   LargeRefs f(3000, 0);
-  auto all =
-      names_only(ref_lines(git(f.repo, {"for-each-ref", "--format=%(refname) x", "refs/heads/", "refs/remotes/"})));
+  auto all = names_only(
+      nonempty_lines(git(f.repo, {"for-each-ref", "--format=%(refname) x", "refs/heads/", "refs/remotes/"})));
   for (std::string query : {"PR/12", "pr/2999", "MAIN", "nothing-like-it"}) {
     SCOPED_TRACE(query);
     std::vector<std::string> want;
@@ -263,7 +256,7 @@ TEST(ListBranches, QueryListsTheNamesHoldingItInAnyCase) {
 
 TEST(ListTags, PagesHoldEveryTagOnceInOrder) {
   LargeRefs f(0, 50000);
-  auto want = ref_lines(git(f.repo, {"for-each-ref", "--format=%(refname:strip=2)", "refs/tags/"}));
+  auto want = nonempty_lines(git(f.repo, {"for-each-ref", "--format=%(refname:strip=2)", "refs/tags/"}));
   std::sort(want.begin(), want.end());
   for (uint32_t limit : {0u, 5000u}) {
     SCOPED_TRACE(limit);

@@ -14,6 +14,7 @@
 #include "repo/registry.h"
 #include "ostrel/common/atomic_file.h"
 #include "ostrel/common/process.h"
+#include "ostrel/common/text.h"
 
 extern char** environ;
 
@@ -75,6 +76,13 @@ std::string slurp(const std::filesystem::path& file) { return ostrel::read_file(
 std::string trimmed(std::string s) {
   while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
   return s;
+}
+
+std::vector<std::string> nonempty_lines(const std::string& s) {
+  std::vector<std::string> out;
+  for (std::string_view line : split_lines(s))
+    if (!line.empty()) out.emplace_back(line);
+  return out;
 }
 
 std::string commit_file(const std::filesystem::path& repo, const std::string& rel, const std::string& content,

@@ -43,6 +43,9 @@ std::string slurp(const std::filesystem::path& file);
 // `s` without the line breaks and spaces at its end, as git output is compared.
 std::string trimmed(std::string s);
 
+// The non-empty lines of git's output, split as the services split it.
+std::vector<std::string> nonempty_lines(const std::string& s);
+
 // Writes, stages and commits one file; returns the new commit id.
 std::string commit_file(const std::filesystem::path& repo, const std::string& rel, const std::string& content,
                         const std::string& message = "change");
