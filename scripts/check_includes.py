@@ -3,7 +3,7 @@
 
 Each component's area folders stand in floors (FLOORS below, lowest first). A file of an area
 includes only its own area, areas on lower floors and the shared ostrel/common, ostrel/git and
-ostrel/proto headers. A component's main.cpp stands above every area, and so do its tests,
+ostrel/proto headers, and a folder that SHARED lends it from another component. A component's main.cpp stands above every area, and so do its tests,
 benchmarks and fuzz targets (a test drives its area through the service, as the programs do);
 only they include files under tests/. Between areas there must be no cycle. The few includes
 that still go up are listed one by one in EXCEPTIONS, so anything new fails.
@@ -37,7 +37,9 @@ FLOORS = {
         ['forge'],
     ],
     'core/git-core': [
-        ['base'],
+        # reads/ is a library of its own that the sidecar links too (SHARED): like base, it
+        # includes no other folder.
+        ['base', 'reads'],
         # The service context every area is handed (FLOOR_FILES); it needs base only.
         ['context'],
         ['config', 'tree', 'status', 'repo'],
@@ -54,6 +56,12 @@ FLOORS = {
     'core/search': [['paths'], ['commits'], ['query']],
     'core/structural-diff': [['syntax'], ['parse'], ['diff'], ['display']],
     'ui/desktop': [['assets'], ['backend'], ['commands'], ['shell', 'updater'], ['app']],
+}
+
+# Folders of one component that others may include, with who may: the repository reads the git
+# service shares with the sidecar, so both give one answer about one repository.
+SHARED = {
+    'core/git-core/reads': ('core/mcp-sidecar',),
 }
 
 # Headers that stand on a floor of their own although their folder is higher up.
@@ -125,9 +133,11 @@ def area_of(component, path, floor_files=None):
     return parts[0], False
 
 
-def resolve(root, component, path, header):
+def resolve(root, component, path, header, shared=None):
     """The repository path an include names, or None for generated and outside headers."""
     candidates = [os.path.dirname(path), component, os.path.join(component, 'tests'), 'core/common/include']
+    candidates += [os.path.dirname(folder) for folder, users in (shared or {}).items()
+                   if component in users and header.startswith(os.path.basename(folder) + '/')]
     for base in candidates:
         candidate = os.path.normpath(os.path.join(base, header))
         if os.path.isfile(os.path.join(root, candidate)):
@@ -135,14 +145,14 @@ def resolve(root, component, path, header):
     return None
 
 
-def includes(root, component):
+def includes(root, component, shared=None):
     """(file, line, header as written, included path) for each include inside the repository."""
     for path in sources(root, component):
         with open(os.path.join(root, path), encoding='utf-8', errors='replace') as source:
             for number, line in enumerate(source, 1):
                 match = INCLUDE.match(line)
                 if match:
-                    target = resolve(root, component, path, match.group(1))
+                    target = resolve(root, component, path, match.group(1), shared)
                     if target:
                         yield path, number, match.group(1), target
 
@@ -154,8 +164,9 @@ def component_of(path, all_components):
     return None
 
 
-def check(root, floors=FLOORS, exceptions=EXCEPTIONS, floor_files=FLOOR_FILES):
+def check(root, floors=FLOORS, exceptions=EXCEPTIONS, floor_files=FLOOR_FILES, shared=None):
     """Every problem found, as 'file:line: message' texts, and each component's area graph."""
+    shared = SHARED if shared is None else shared
     problems = []
     graphs = {}
     all_components = components(root)
@@ -167,7 +178,7 @@ def check(root, floors=FLOORS, exceptions=EXCEPTIONS, floor_files=FLOOR_FILES):
             continue
         floor_of = {area: level for level, areas in enumerate(table) for area in areas}
         edges = {}
-        for path, number, header, target in includes(root, component):
+        for path, number, header, target in includes(root, component, shared):
             where = f'{path}:{number}'
             source_area, source_is_test = area_of(component, path, floor_files)
             if source_area is not None and source_area not in floor_of:
@@ -175,6 +186,9 @@ def check(root, floors=FLOORS, exceptions=EXCEPTIONS, floor_files=FLOOR_FILES):
                 continue
             owner = component_of(target, all_components)
             if owner == 'core/common' and component != 'core/common':
+                continue
+            lent = any(target.startswith(folder + '/') and component in users for folder, users in shared.items())
+            if owner != component and lent:
                 continue
             if owner != component:
                 problems.append(f'{where}: includes {header} from another component')

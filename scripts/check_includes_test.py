@@ -10,7 +10,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import check_includes  # noqa: E402
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), '..'))
-FLOORS = {'core/common': [['common']], 'core/tool': [['base'], ['store', 'cache'], ['service']], 'ui/desktop': [['app']]}
+FLOORS = {'core/common': [['common']], 'core/tool': [['base', 'reads'], ['store', 'cache'], ['service']],
+          'core/agent': [['tools']], 'ui/desktop': [['app']]}
+SHARED = {'core/tool/reads': ('core/agent',)}
 
 
 def plant(root, files):
@@ -35,9 +37,11 @@ class CheckIncludesTest(unittest.TestCase):
                 'ui/desktop/app/main.cpp': '#include "app/version.h"\n',
                 'ui/desktop/app/version.h': '#pragma once\n',
                 'core/tool/service/server.h': '#pragma once\n',
+                'core/tool/reads/counts.h': '#include "ostrel/common/text.h"\n',
+                'core/agent/tools/tool.cpp': '#include "reads/counts.h"\n',
                 **files,
             })
-            return check_includes.check(root, FLOORS, exceptions, {})[0]
+            return check_includes.check(root, FLOORS, exceptions, {}, SHARED)[0]
 
     def test_cases(self):
         cases = [
@@ -54,6 +58,15 @@ class CheckIncludesTest(unittest.TestCase):
              ['core/tool/extra/x.h:1: area extra of core/tool has no floor']),
             ('a component missing from the table', {'core/other/a/a.h': '#pragma once\n'}, set(),
              ['core/other: no floors declared for this component']),
+            ('a lent folder reaching into its component',
+             {'core/tool/reads/counts.h': '#include "base/text.h"\n'}, set(),
+             ['core/tool/reads/counts.h:1: reads (floor 0) includes base/text.h of base (floor 0)']),
+            ('a borrower including another folder of the lender',
+             {'core/agent/tools/tool.cpp': '#include "reads/counts.h"\n#include "../../tool/store/store.h"\n'}, set(),
+             ['core/agent/tools/tool.cpp:2: includes ../../tool/store/store.h from another component']),
+            ('a component the folder is not lent to',
+             {'ui/desktop/app/main.cpp': '#include "../../../core/tool/reads/counts.h"\n'}, set(),
+             ['ui/desktop/app/main.cpp:1: includes ../../../core/tool/reads/counts.h from another component']),
             ('an exception lets one include through',
              {'core/tool/base/text.h': '#include "store/store.h"\n'},
              {('core/tool/base/text.h', 'store/store.h')}, []),
@@ -87,6 +100,7 @@ class CheckIncludesTest(unittest.TestCase):
         self.assertEqual(problems, [])
         # A broken pattern or resolution would pass with nothing to look at.
         self.assertIn(('history', 'base'), graphs['core/git-core'])
+        self.assertIn(('conflicts', 'reads'), graphs['core/git-core'])
         self.assertGreater(sum(len(places) for edges in graphs.values() for places in edges.values()), 500)
 
 

@@ -5,8 +5,8 @@
 
 #include "base/git_runner.h"
 #include "base/libgit2.h"
+#include "reads/merge_trial.h"
 #include "ostrel/common/text.h"
-#include "ostrel/common/utf8.h"
 
 namespace ostrel::git_core::conflicts {
 
@@ -64,32 +64,19 @@ Result<v1::GetConflictPreflightResponse> preflight_merge_conflicts(const Service
     return out;
   }
 
-  // Exit 0: clean; 1: conflicts, their paths after the tree id; anything else: no answer.
-  GitRun run;
-  run.args = {"merge-tree", "--write-tree", "--name-only", "--no-messages", "-z", out.current_oid(), out.target_oid()};
-  run.cwd = git_repository_workdir(repo) ? git_repository_workdir(repo) : git_repository_path(repo);
-  // A prediction: the repository's merge drivers and filters do not run.
-  run.read_only = true;
-  auto merged = run_git(ctx, run);
-  if (!merged.started || (merged.exit_code != 0 && merged.exit_code != 1))
-    return failed_precondition("Failed to simulate merge in memory");
-  std::set<std::string> paths;
-  if (merged.exit_code == 1) {
-    std::string_view rest(merged.out);
-    auto first = rest.find('\0');  // the tree id
-    rest.remove_prefix(first == std::string_view::npos ? rest.size() : first + 1);
-    while (!rest.empty()) {
-      auto nul = rest.find('\0');
-      std::string p = lossy_utf8(rest.substr(0, nul));
-      std::replace(p.begin(), p.end(), '\\', '/');
-      if (!p.empty()) paths.insert(std::move(p));
-      if (nul == std::string_view::npos) break;
-      rest.remove_prefix(nul + 1);
-    }
-  }
-  if (merged.exit_code == 0) {
+  const std::filesystem::path dir =
+      git_repository_workdir(repo) ? git_repository_workdir(repo) : git_repository_path(repo);
+  auto trial = reads::trial_merge([&ctx](const GitRun& run) { return run_git(ctx, run); }, dir, out.current_oid(),
+                                  out.target_oid());
+  if (!trial) return failed_precondition("Failed to simulate merge in memory");
+  if (!trial->conflicts) {
     out.set_status(v1::CONFLICT_PREFLIGHT_STATUS_CLEAN_MERGE);
     return out;
+  }
+  std::set<std::string> paths;
+  for (auto& p : trial->paths) {
+    std::replace(p.begin(), p.end(), '\\', '/');
+    paths.insert(std::move(p));
   }
   out.set_status(v1::CONFLICT_PREFLIGHT_STATUS_CONFLICTS);
   for (auto& p : paths) out.add_conflicting_paths(p);

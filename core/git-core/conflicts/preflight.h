@@ -1,7 +1,7 @@
 // Predicts what merging a target into the current revision would do, without touching references,
-// the index or the working tree. The conflicting paths come from git's own merge of the two
-// trees (`merge-tree --write-tree`, which writes only objects), so the prediction is the merge the
-// user then runs; libgit2's in-memory merge treats renames differently.
+// the index, the working tree or the object store. The conflicting paths come from git's own
+// merge of the two trees (reads/merge_trial.h, whose objects go to a throw-away store), so the
+// prediction is the merge the user then runs; libgit2's in-memory merge treats renames differently.
 #pragma once
 
 #include <git2.h>

@@ -1,9 +1,13 @@
 #include "refs/ahead_behind.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
 #include "history/caches.h"
-#include "base/text.h"
 #include "base/libgit2.h"
 #include "base/git_runner.h"
+#include "reads/ahead_behind.h"
 #include "repo/registry.h"
 #include "repo/remote_config.h"
 #include "ostrel/common/utf8.h"
@@ -54,21 +58,10 @@ gitclient::v1::AheadBehindResponse collect_ahead_behind_blocking(const ServiceCo
   std::string name = git_reference_name(upstream_raw);
   if (!is_valid_utf8(name)) return r;
   r.set_upstream(name);
-  auto out = run_git_query(ctx, path, {"rev-list", "--left-right", "--count", "HEAD..." + name});
-  if (!out) return r;
-  std::vector<std::string_view> pieces;
-  std::string_view rest = *out;
-  while (!rest.empty()) {
-    std::size_t start = rest.find_first_not_of(" \t\r\n");
-    if (start == std::string_view::npos) break;
-    rest.remove_prefix(start);
-    std::size_t end = rest.find_first_of(" \t\r\n");
-    pieces.push_back(rest.substr(0, end));
-    if (end == std::string_view::npos) break;
-    rest.remove_prefix(end);
-  }
-  if (!pieces.empty()) r.set_ahead(parse_i32(pieces[0]).value_or(0));
-  if (pieces.size() > 1) r.set_behind(parse_i32(pieces[1]).value_or(0));
+  auto counts = reads::count_ahead_behind([&ctx](const GitRun& run) { return run_git(ctx, run); }, path, "HEAD", name);
+  if (!counts) return r;
+  r.set_ahead(static_cast<int32_t>(std::min<std::int64_t>(counts->ahead, INT32_MAX)));
+  r.set_behind(static_cast<int32_t>(std::min<std::int64_t>(counts->behind, INT32_MAX)));
   return r;
 }
 

@@ -6,6 +6,7 @@
 #include "ostrel/common/text.h"
 #include "ostrel/common/utf8.h"
 #include "ostrel/git/runner.h"
+#include "reads/ahead_behind.h"
 
 namespace ostrel::mcp_sidecar::localgit {
 
@@ -42,13 +43,13 @@ bool is_redirecting_variable(const std::string& name) {
 
 std::string trimmed(std::string_view text) { return std::string(trim_unicode_white_space(text)); }
 
-GitOutput run_git_raw(const GitCall& call) {
+ostrel::git::GitResult run_read(const ostrel::git::GitRun& read) {
   ostrel::git::GitRun run;
   // The runner keeps the repository's configuration from starting programs in a read.
   run.args = kSafeConfig;
   run.args.push_back("-C");
-  run.args.push_back(call.repo.string());
-  run.args.insert(run.args.end(), call.args.begin(), call.args.end());
+  run.args.push_back(read.cwd.string());
+  run.args.insert(run.args.end(), read.args.begin(), read.args.end());
   run.read_only = true;
   for (const auto& [name, value] : environment_map()) {
     if (is_redirecting_variable(name)) run.env.emplace_back(name, std::nullopt);
@@ -56,8 +57,16 @@ GitOutput run_git_raw(const GitCall& call) {
   run.env.emplace_back("GIT_PAGER", "cat");
   // Paths from agents are literal, never globs or magic pathspecs.
   run.env.emplace_back("GIT_LITERAL_PATHSPECS", "1");
-  for (const auto& [name, value] : call.env) run.env.emplace_back(name, value);
-  auto result = ostrel::git::run_git(run);
+  run.env.insert(run.env.end(), read.env.begin(), read.env.end());
+  return ostrel::git::run_git(run);
+}
+
+GitOutput run_git_raw(const GitCall& call) {
+  ostrel::git::GitRun read;
+  read.cwd = call.repo;
+  read.args = call.args;
+  for (const auto& [name, value] : call.env) read.env.emplace_back(name, value);
+  auto result = run_read(read);
   GitOutput output;
   output.started = result.started;
   output.exit_code = result.exit_code;
@@ -188,14 +197,9 @@ bool run_git_status(const std::filesystem::path& repo, const std::vector<std::st
 
 std::optional<std::pair<std::int64_t, std::int64_t>> ahead_behind(const std::filesystem::path& repo,
                                                                   const std::string& left, const std::string& right) {
-  auto counts = run_git_optional(repo, {"rev-list", "--left-right", "--count", left + "..." + right});
+  auto counts = git_core::reads::count_ahead_behind(run_read, repo, left, right);
   if (!counts) return std::nullopt;
-  auto tab = counts->find_first_of(" \t");
-  if (tab == std::string::npos) return std::nullopt;
-  auto a = parse_signed(trimmed(counts->substr(0, tab)));
-  auto b = parse_signed(trimmed(counts->substr(tab + 1)));
-  if (!a || !b) return std::nullopt;
-  return std::pair{*a, *b};
+  return std::pair{counts->ahead, counts->behind};
 }
 
 std::optional<std::string> text_arg(const nlohmann::json& args, const char* key) {

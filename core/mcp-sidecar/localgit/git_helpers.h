@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "ostrel/git/runner.h"
 #include "protocol/records.h"
 
 namespace ostrel::mcp_sidecar::localgit {
@@ -33,6 +34,10 @@ struct GitOutput {
 };
 
 GitOutput run_git_raw(const GitCall& call);
+
+// The same run in the shared runner's types, for the reads the sidecar shares with the git
+// service: `cwd` is the repository, `env` is added last.
+ostrel::git::GitResult run_read(const ostrel::git::GitRun& read);
 
 // The text without Unicode white space at either end.
 std::string trimmed(std::string_view text);

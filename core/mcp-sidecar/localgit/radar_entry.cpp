@@ -1,7 +1,5 @@
 #include "localgit/radar_entry.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <chrono>
 #include <system_error>
@@ -9,30 +7,13 @@
 
 #include "localgit/git_helpers.h"
 #include "ostrel/common/utf8.h"
+#include "reads/merge_trial.h"
 
 namespace ostrel::mcp_sidecar::localgit {
 
 namespace {
 
 using nlohmann::json;
-
-// A temporary folder removed with its content at scope end.
-struct ScratchDir {
-  ScratchDir() {
-    std::error_code ec;
-    std::string base = std::filesystem::temp_directory_path(ec).string();
-    if (ec) base = "/tmp";
-    std::string tmpl = base + "/ostrel-mcp-XXXXXX";
-    if (::mkdtemp(tmpl.data())) path = tmpl;
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    if (!path.empty()) std::filesystem::remove_all(path, ec);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  std::filesystem::path path;
-};
 
 std::filesystem::path joined(const std::filesystem::path& repo, const std::string& git_path) {
   std::filesystem::path p(git_path);
@@ -57,28 +38,11 @@ struct Kind {
 
 std::optional<std::vector<std::string>> predict_conflicts(const std::filesystem::path& repo, const std::string& local,
                                                           const std::string& upstream) {
-  auto objects = run_git_optional(repo, {"rev-parse", "--git-path", "objects"});
-  if (!objects) return std::nullopt;
-  ScratchDir scratch;
-  if (scratch.path.empty()) return std::nullopt;
-  std::error_code ec;
-  const auto store = std::filesystem::absolute(joined(repo, *objects), ec);
-  if (ec) return std::nullopt;
-  auto output = run_git_raw(
-      {repo,
-       {"merge-tree", "--write-tree", "--name-only", "-z", "--no-messages", local, upstream},
-       {{"GIT_OBJECT_DIRECTORY", scratch.path.string()}, {"GIT_ALTERNATE_OBJECT_DIRECTORIES", store.string()}}});
-  if (!output.started || (output.exit_code != 0 && output.exit_code != 1)) return std::nullopt;
+  auto trial = git_core::reads::trial_merge(run_read, repo, local, upstream);
+  if (!trial) return std::nullopt;
+  // Each path as an agent reads it: trimmed, once, in byte order.
   std::vector<std::string> paths;
-  if (output.exit_code == 1) {
-    // The tree id, then one conflicted path per NUL-terminated field.
-    std::size_t start = output.out.find('\0');
-    while (start != std::string::npos && start + 1 < output.out.size()) {
-      const auto end = output.out.find('\0', start + 1);
-      push_unique_path(paths, lossy_utf8(std::string_view(output.out).substr(start + 1, end - start - 1)));
-      start = end;
-    }
-  }
+  for (const auto& path : trial->paths) push_unique_path(paths, path);
   std::sort(paths.begin(), paths.end());
   return paths;
 }

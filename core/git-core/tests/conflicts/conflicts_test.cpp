@@ -540,8 +540,8 @@ TEST(ConflictResolve, SymlinksAreNeverFollowed) {
   EXPECT_EQ(read_file(outside / "a.txt"), "precious\n");
 }
 
-// The preflight against git's own merge of the same two commits; references, index and files
-// unchanged after each.
+// The preflight against git's own merge of the same two commits; references, index, files and
+// the object store unchanged after each.
 TEST(ConflictPreflight, TableAgainstMergeTree) {
   struct Case {
     const char* name;
@@ -641,10 +641,14 @@ TEST(ConflictPreflight, TableAgainstMergeTree) {
     SCOPED_TRACE(c.name);
     Fixture f(c.setup);
     std::string before = testing::repo_state(f.repo);
+    const std::string objects = git(f.repo, {"count-objects", "-v"});
     auto req = f.with_id(GetConflictPreflightRequest());
     req.set_target_ref("other");
     GetConflictPreflightResponse resp;
     ASSERT_TRUE(f.svc.GetConflictPreflight(nullptr, &req, &resp).ok());
+    // The trial merge's trees and blobs went nowhere the repository keeps (the oracle below
+    // writes its own).
+    EXPECT_EQ(git(f.repo, {"count-objects", "-v"}), objects);
     EXPECT_EQ(resp.status(), c.status);
     EXPECT_EQ(resp.current_ref(), "HEAD");
     EXPECT_EQ(resp.target_ref(), "other");
