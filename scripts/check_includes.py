@@ -51,7 +51,7 @@ FLOORS = {
         ['radar'],
         ['service'],
     ],
-    'core/indexer': [['ignore', 'sync', 'target'], ['watch'], ['state'], ['service', 'worktrees']],
+    'core/indexer': [['ignore', 'queues', 'target'], ['watch'], ['state'], ['service', 'worktrees']],
     'core/mcp-sidecar': [['protocol'], ['tools'], ['audit', 'localgit', 'previews'], ['server']],
     'core/search': [['paths'], ['commits'], ['query']],
     'core/structural-diff': [['syntax'], ['parse'], ['diff'], ['display']],
@@ -80,7 +80,7 @@ EXCEPTIONS = {
     # The commit-to-branch index walks branches with the refs' walker.
     ('core/git-core/history/branch_index.cpp', 'refs/branch_walk.h'),
     # The start-up recovery writes restore points for what a killed service left.
-    ('core/git-core/repo/recovery.cpp', 'restore/restore_point.h'),
+    ('core/git-core/repo/leftovers.cpp', 'restore/restore_point.h'),
     # The tool table routes each tool to the area serving it.
     ('core/mcp-sidecar/tools/routing.cpp', 'localgit/fleet_radar.h'),
     ('core/mcp-sidecar/tools/routing.cpp', 'localgit/read_tools.h'),

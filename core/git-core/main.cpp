@@ -22,7 +22,7 @@
 #include "modes/credential_helper.h"
 #include "service/context.h"
 #include "modes/policy_hook.h"
-#include "repo/recovery.h"
+#include "repo/leftovers.h"
 #include "ostrel/common/child_keeper.h"
 #include "ostrel/common/logging.h"
 #include "ostrel/common/endpoints.h"

@@ -1,6 +1,6 @@
 #include "clone/clone.h"
 
-#include "repo/recovery.h"
+#include "repo/leftovers.h"
 
 #include <spdlog/spdlog.h>
 

@@ -14,7 +14,7 @@
 #include "policy/rules.h"
 #include "policy/store.h"
 #include "repo/head_state.h"
-#include "repo/recovery.h"
+#include "repo/leftovers.h"
 #include "status/invalidate.h"
 #include "ostrel/common/text.h"
 #include "ostrel/common/utf8.h"

@@ -8,7 +8,7 @@
 #include "base/text.h"
 #include "hooks/rules.h"
 #include "hygiene/guidance.h"
-#include "repo/recovery.h"
+#include "repo/leftovers.h"
 #include "ostrel/common/logging.h"
 #include "ostrel/common/process.h"
 #include "ostrel/common/text.h"

@@ -4,7 +4,7 @@
 
 #include "base/self_command.h"
 #include "hooks/proposals.h"
-#include "repo/recovery.h"
+#include "repo/leftovers.h"
 #include "ostrel/common/run_dir.h"
 #include "spdlog/spdlog.h"
 

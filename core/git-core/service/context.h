@@ -44,7 +44,7 @@ struct ServiceContext : GitContext {
   std::shared_ptr<history::HistoryCaches> history;
   // The open proposed-actions streams (hooks/proposals.h), made by the init functions.
   std::shared_ptr<hooks::ProposalStreams> proposals;
-  // What the start-up found a killed service had left in each repository (repo/recovery.h).
+  // What the start-up found a killed service had left in each repository (repo/leftovers.h).
   std::shared_ptr<repo::RecoveryReports> recovery;
   // The packed-refs tables that reference listings read (made on first use, refs/ref_listing.h).
   std::shared_ptr<refs::PackedRefsCache> packed_refs;

@@ -16,7 +16,7 @@
 #include "ignore/rules.h"
 #include "ignore/tracked.h"
 #include "ostrel/common/error.h"
-#include "sync/channels.h"
+#include "queues/channels.h"
 #include "watch/event.h"
 #include "watch/watcher.h"
 
@@ -42,7 +42,7 @@ struct SnapshotPersisted {
 inline constexpr std::size_t kBroadcastCapacity = 16;
 // How long a repository switch waits for the watcher to cover the new root.
 inline constexpr std::chrono::milliseconds kWatchWait{10'000};
-using Updates = sync::Broadcast<SnapshotPersisted>;
+using Updates = queues::Broadcast<SnapshotPersisted>;
 
 // True for paths the live filter treats as git's metadata worth publishing or as ordinary paths.
 bool passes_git_metadata_filter(std::string_view rel);

@@ -7,14 +7,14 @@
 #include <thread>
 #include <vector>
 
-#include "sync/channels.h"
+#include "queues/channels.h"
 #include "watch/event.h"
 #include "watch/inotify.h"
 
 namespace ostrel::indexer::watch {
 
-using EventQueue = sync::Queue<Event>;
-using CommandQueue = sync::Queue<Command>;
+using EventQueue = queues::Queue<Event>;
+using CommandQueue = queues::Queue<Command>;
 
 class Watcher {
  public:

@@ -27,6 +27,7 @@
 #include "commands/status/table.h"
 #include "commands/submodule/table.h"
 #include "commands/sync/table.h"
+#include "commands/tree/table.h"
 #include "commands/worktree/table.h"
 
 namespace ostrel::desktop::commands {
@@ -39,7 +40,7 @@ const CommandTable& command_table() {
                         &history::table,   &hooks::table,       &maintenance::table, &partial::table, &policy::table,
                         &refs::table,      &remote::table,      &repo::table,        &rewrite::table, &search::table,
                         &security::table,  &sparse::table,      &staging::table,     &stash::table,   &status::table,
-                        &submodule::table, &sync::table,        &worktree::table})
+                        &submodule::table, &sync::table,        &tree::table,        &worktree::table})
       for (Command& c : table()) out.push_back(std::move(c));
     return out;
   }();

@@ -8,7 +8,7 @@
 #include "service/request_checks.h"
 #include "ostrel/common/rpc/status.h"
 #include "staging/hunks.h"
-#include "staging/restore.h"
+#include "staging/worktree_paths.h"
 #include "staging/paths.h"
 #include "staging/staged_diff.h"
 #include "repo/registry.h"

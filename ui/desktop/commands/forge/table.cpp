@@ -1,6 +1,6 @@
 #include "commands/forge/table.h"
 
-#include "commands/forge/account_test.h"
+#include "commands/forge/account_check.h"
 #include "commands/forge/accounts.h"
 #include "commands/forge/ci_checks.h"
 #include "commands/forge/pull_requests.h"

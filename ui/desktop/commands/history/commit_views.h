@@ -1,5 +1,4 @@
-// Read-only views of history: one commit's details, a reference's reflog, one folder level of a
-// commit's tree and the commits per day.
+// Read-only views of history: one commit's details, a reference's reflog and the commits per day.
 #pragma once
 
 #include <string>
@@ -17,7 +16,6 @@ std::string file_change_status_label(std::int32_t change);
 // The commands' handlers, listed in the folder's table.
 void commit_details(AppState& app, CommandRequest req);
 void list_reflog(AppState& app, CommandRequest req);
-void tree_list(AppState& app, CommandRequest req);
 void commit_distribution(AppState& app, CommandRequest req);
 
 }  // namespace ostrel::desktop::commands::history

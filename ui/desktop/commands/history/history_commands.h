@@ -1,5 +1,5 @@
-// The status and history subscriptions (one running stream per kind, reused while it runs for
-// the same target, else replaced) and the history page read to its end.
+// The history subscription (one running stream, reused while it runs for the same target, else
+// replaced) and the history page read to its end.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +17,6 @@ std::string history_subscription_key(const std::string& repo_id, std::optional<s
                                      const std::optional<std::string>& revision);
 
 // The commands' handlers, listed in the folder's table.
-void subscribe_status(AppState& app, CommandRequest req);
 void subscribe_history(AppState& app, CommandRequest req);
 void fetch_page(AppState& app, CommandRequest req);
 

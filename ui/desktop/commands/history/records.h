@@ -1,5 +1,5 @@
-// The records of the history views: reflog entries, tree entries, the commit distribution and a
-// commit's changed files.
+// The records of the history views: reflog entries, the commit distribution and a commit's
+// changed files.
 #pragma once
 
 #include <cstdint>
@@ -25,17 +25,6 @@ struct ReflogEntryPayload {
                       field("old_commit", &R::old_commit), field("new_commit", &R::new_commit),
                       field("message", &R::message),       field("author", &R::author),
                       field("timestamp", &R::timestamp)};
-  }
-};
-
-struct TreeEntryPayload {
-  std::string id;
-  std::string name;
-  std::string path;
-  std::string kind;
-  static constexpr auto fields() {
-    using R = TreeEntryPayload;
-    return std::tuple{field("id", &R::id), field("name", &R::name), field("path", &R::path), field("kind", &R::kind)};
   }
 };
 

@@ -7,9 +7,10 @@ namespace ostrel::desktop::commands::history {
 
 CommandTable table() {
   return {
-      {"rpc_commit_details", commit_details}, {"rpc_repo_list_reflog", list_reflog},
-      {"rpc_get_tree_list", tree_list},       {"rpc_get_commit_distribution", commit_distribution},
-      {"subscribe_status", subscribe_status}, {"subscribe_history", subscribe_history},
+      {"rpc_commit_details", commit_details},
+      {"rpc_repo_list_reflog", list_reflog},
+      {"rpc_get_commit_distribution", commit_distribution},
+      {"subscribe_history", subscribe_history},
       {"rpc_history_fetch_page", fetch_page},
   };
 }

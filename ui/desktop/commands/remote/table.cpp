@@ -1,6 +1,6 @@
 #include "commands/remote/table.h"
 
-#include "commands/remote/remote_account_tests.h"
+#include "commands/remote/account_checks.h"
 #include "commands/remote/remote_bindings.h"
 #include "commands/remote/remote_commands.h"
 

@@ -7,8 +7,8 @@
 
 #include <fstream>
 
-#include "commands/forge/remote_tests.h"
-#include "commands/forge/test_client.h"
+#include "commands/forge/remote_checks.h"
+#include "commands/forge/check_client.h"
 #include "forge/forge_peers.h"
 #include "ostrel/common/testing/git_http_server.h"
 #include "ostrel/common/text.h"

@@ -1,4 +1,4 @@
-#include "commands/forge/test_client.h"
+#include "commands/forge/check_client.h"
 
 #include "ostrel/common/forge.h"
 #include "ostrel/common/http_client.h"

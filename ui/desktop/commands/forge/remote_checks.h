@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "commands/forge/account_test.h"
+#include "commands/forge/account_check.h"
 #include "ostrel/common/error.h"
 
 namespace ostrel::desktop::commands::forge {

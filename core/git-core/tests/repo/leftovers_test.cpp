@@ -12,7 +12,7 @@
 
 #include "service/context.h"
 #include "ostrel/common/atomic_file.h"
-#include "repo/recovery.h"
+#include "repo/leftovers.h"
 #include "repo/registry.h"
 #include "restore/record.h"
 #include "tests/support/fixture.h"

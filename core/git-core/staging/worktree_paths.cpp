@@ -1,4 +1,4 @@
-#include "staging/restore.h"
+#include "staging/worktree_paths.h"
 
 #include <sys/stat.h>
 

@@ -1,11 +1,11 @@
-#include "commands/forge/account_test.h"
+#include "commands/forge/account_check.h"
 
 #include <exception>
 
 #include "commands/agents/proposal_bridge.h"
 #include "commands/answer.h"
 #include "commands/forge/accounts.h"
-#include "commands/forge/test_client.h"
+#include "commands/forge/check_client.h"
 #include "commands/security/trust_settings.h"
 #include "ostrel/common/forge.h"
 #include "ostrel/common/json_reader.h"

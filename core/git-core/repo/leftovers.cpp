@@ -1,4 +1,4 @@
-#include "repo/recovery.h"
+#include "repo/leftovers.h"
 
 #include <spdlog/spdlog.h>
 

@@ -1,10 +1,10 @@
-#include "commands/forge/remote_tests.h"
+#include "commands/forge/remote_checks.h"
 
 #include <cstring>
 
 #include "commands/agents/proposal_bridge.h"
 #include "commands/forge/accounts.h"
-#include "commands/forge/test_client.h"
+#include "commands/forge/check_client.h"
 #include "commands/security/trust_settings.h"
 #include "ostrel/common/forge.h"
 #include "ostrel/common/run_dir.h"

@@ -11,7 +11,7 @@
 #include <mutex>
 #include <optional>
 
-namespace ostrel::indexer::sync {
+namespace ostrel::indexer::queues {
 
 // Many senders, one receiver. Closing wakes everyone; a closed queue takes nothing more.
 template <class T>
@@ -145,4 +145,4 @@ class Broadcast {
   std::shared_ptr<Shared> s_;
 };
 
-}  // namespace ostrel::indexer::sync
+}  // namespace ostrel::indexer::queues

@@ -1,11 +1,11 @@
-#include "commands/remote/remote_account_tests.h"
+#include "commands/remote/account_checks.h"
 
 #include <exception>
 #include <system_error>
 
 #include "backend/launch.h"
 #include "commands/answer.h"
-#include "commands/forge/remote_tests.h"
+#include "commands/forge/remote_checks.h"
 #include "commands/remote/tracked_remotes.h"
 #include "ostrel/common/accounts.h"
 #include "ostrel/common/forge.h"
