@@ -46,32 +46,11 @@ Result<HttpReply> HttpClient::send(const HttpRequest& request) const {
   if (response.redirect == http::Redirect::kTooMany) return internal_error(fail(request.url, "too many redirects"));
   HttpReply reply;
   reply.status = response.status;
-  reply.reason = response.reason.empty() ? standard_reason_phrase(response.status) : std::move(response.reason);
+  reply.reason =
+      response.reason.empty() ? std::string(http::reason_phrase(response.status)) : std::move(response.reason);
   reply.content_type = std::move(response.content_type);
   reply.body = std::move(response.body);
   return reply;
-}
-
-std::string standard_reason_phrase(long status) {
-  switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 204: return "No Content";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 408: return "Request Timeout";
-    case 409: return "Conflict";
-    case 413: return "Payload Too Large";
-    case 422: return "Unprocessable Entity";
-    case 429: return "Too Many Requests";
-    case 500: return "Internal Server Error";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    case 504: return "Gateway Timeout";
-    default: return {};
-  }
 }
 
 std::string_view utf8_prefix(std::string_view text, size_t limit) {

@@ -47,9 +47,6 @@ class HttpClient {
   HttpClientOptions options_;
 };
 
-// The standard reason phrase of a status code ("Too Many Requests"), empty when unknown.
-std::string standard_reason_phrase(long status);
-
 // The longest prefix of `text` of at most `limit` bytes that does not split a UTF-8 character.
 std::string_view utf8_prefix(std::string_view text, size_t limit);
 

@@ -8,6 +8,7 @@
 #include "credentials/secret_store.h"
 #include "engine/auth_status.h"
 #include "engine/unicode_case.h"
+#include "ostrel/common/encoding.h"
 #include "ostrel/common/json_reader.h"
 #include "ostrel/common/text.h"
 #include "providers/catalogue.h"

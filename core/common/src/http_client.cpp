@@ -12,6 +12,7 @@
 #include <limits>
 #include <memory>
 
+#include "ostrel/common/encoding.h"
 #include "ostrel/common/text.h"
 
 namespace ostrel::http {
@@ -189,12 +190,41 @@ std::variant<UrlParts, std::string> parse_url(const std::string& url, bool any_s
 }
 
 std::string basic_authorization(const std::string& user, const std::string& password) {
-  std::string plain = user + ":" + password;
-  std::string out(4 * ((plain.size() + 2) / 3) + 1, '\0');
-  int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                          reinterpret_cast<const unsigned char*>(plain.data()), static_cast<int>(plain.size()));
-  out.resize(static_cast<std::size_t>(n));
-  return "Authorization: Basic " + out;
+  return "Authorization: Basic " + base64_encode(user + ":" + password);
+}
+
+std::string_view reason_phrase(long status) {
+  static constexpr std::pair<long, std::string_view> kPhrases[] = {
+      {200, "OK"},
+      {201, "Created"},
+      {204, "No Content"},
+      {300, "Multiple Choices"},
+      {301, "Moved Permanently"},
+      {302, "Found"},
+      {304, "Not Modified"},
+      {307, "Temporary Redirect"},
+      {308, "Permanent Redirect"},
+      {400, "Bad Request"},
+      {401, "Unauthorized"},
+      {403, "Forbidden"},
+      {404, "Not Found"},
+      {405, "Method Not Allowed"},
+      {408, "Request Timeout"},
+      {409, "Conflict"},
+      {410, "Gone"},
+      {413, "Payload Too Large"},
+      {415, "Unsupported Media Type"},
+      {422, "Unprocessable Entity"},
+      {429, "Too Many Requests"},
+      {500, "Internal Server Error"},
+      {501, "Not Implemented"},
+      {502, "Bad Gateway"},
+      {503, "Service Unavailable"},
+      {504, "Gateway Timeout"},
+  };
+  for (const auto& [code, phrase] : kPhrases)
+    if (code == status) return phrase;
+  return {};
 }
 
 std::optional<std::string> url_origin(const std::string& url) {

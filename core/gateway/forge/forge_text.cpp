@@ -83,41 +83,6 @@ std::optional<uint64_t> parse_pr_number(std::string_view text) {
   return n;
 }
 
-namespace {
-
-std::string encode(std::string_view text, bool (*keep)(unsigned char)) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (keep(c)) {
-      out.push_back(static_cast<char>(c));
-    } else {
-      out.push_back('%');
-      out.push_back(hex[c >> 4]);
-      out.push_back(hex[c & 15]);
-    }
-  }
-  return out;
-}
-
-bool alnum(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
-bool unreserved(unsigned char c) { return alnum(c) || c == '-' || c == '.' || c == '_' || c == '~'; }
-bool form_safe(unsigned char c) { return alnum(c) || c == '-' || c == '.' || c == '_' || c == '*'; }
-
-}  // namespace
-
-std::string encode_path_segment(std::string_view text) {
-  // "." and ".." would be resolved away by the server as dot-segments.
-  if (text == "." || text == "..") return encode(text, alnum);
-  return encode(text, unreserved);
-}
-std::string encode_alnum(std::string_view text) { return encode(text, alnum); }
-std::string encode_form(std::string_view text) {
-  std::string out;
-  for (char c : text) out += c == ' ' ? std::string("+") : encode(std::string_view(&c, 1), form_safe);
-  return out;
-}
-
 uint64_t now_unix() {
   auto secs =
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();

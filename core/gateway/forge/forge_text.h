@@ -19,13 +19,6 @@ uint64_t parse_ts(std::string_view text);
 // Leading "#"s stripped, then one optional "+" and decimal digits that fit 64 bits unsigned.
 std::optional<uint64_t> parse_pr_number(std::string_view text);
 
-// RFC 3986 path segment: unreserved characters stay, every other byte becomes %XX.
-std::string encode_path_segment(std::string_view text);
-// Only ASCII letters and digits stay; every other byte becomes %XX (upper-case hex).
-std::string encode_alnum(std::string_view text);
-// application/x-www-form-urlencoded value (space as "+").
-std::string encode_form(std::string_view text);
-
 // Current time in whole seconds, 0 before the epoch.
 uint64_t now_unix();
 

@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "forge/forge_text.h"
+#include "ostrel/common/encoding.h"
 #include "ostrel/common/forge.h"
 #include "ostrel/common/json_reader.h"
 #include "ostrel/common/text.h"
@@ -189,7 +190,8 @@ Result<std::pair<std::string, std::string>> split_two(const std::string& repo, c
 }
 
 std::string repos_path(const std::pair<std::string, std::string>& owner_name) {
-  return "repos/" + encode_path_segment(owner_name.first) + "/" + encode_path_segment(owner_name.second);
+  return "repos/" + percent_encode_segment(owner_name.first, SegmentDots::kept) + "/" +
+         percent_encode_segment(owner_name.second, SegmentDots::kept);
 }
 
 namespace {

@@ -3,11 +3,12 @@
 #include <httplib.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <optional>
 #include <vector>
 
+#include "ostrel/common/encoding.h"
+#include "ostrel/common/http_serving.h"
 #include "ostrel/common/utf8.h"
 #include "proposals/request_bodies.h"
 #include "startup/loggers.h"
@@ -37,24 +38,6 @@ void answer_error(httplib::Response& res, int status, const std::string& text) {
 void answer_text(httplib::Response& res, int status, const std::string& text) {
   res.status = status;
   res.set_content(text, kText);
-}
-
-std::optional<std::string> percent_decode(std::string_view segment) {
-  std::string out;
-  for (std::size_t i = 0; i < segment.size(); ++i) {
-    if (segment[i] != '%') {
-      out += segment[i];
-      continue;
-    }
-    if (i + 2 >= segment.size() || !std::isxdigit(static_cast<unsigned char>(segment[i + 1])) ||
-        !std::isxdigit(static_cast<unsigned char>(segment[i + 2]))) {
-      out += segment[i];
-      continue;
-    }
-    out += static_cast<char>(std::stoi(std::string(segment.substr(i + 1, 2)), nullptr, 16));
-    i += 2;
-  }
-  return out;
 }
 
 // Which route a path names, with its preview id segment (still encoded).
@@ -103,8 +86,7 @@ ProposalBridge::ProposalBridge(HandshakeStore store, std::string token)
 
 ProposalBridge::~ProposalBridge() {
   stopping_ = true;
-  server_->stop();
-  if (serving_.joinable()) serving_.join();
+  serving_.reset();
 }
 
 Result<std::unique_ptr<ProposalBridge>> ProposalBridge::start(HandshakeStore store, ListenAddress requested,
@@ -167,7 +149,7 @@ Result<std::unique_ptr<ProposalBridge>> ProposalBridge::start(HandshakeStore sto
     }
     std::string id;
     if (route->kind != Route::Kind::Preview && route->kind != Route::Kind::Pending) {
-      id = *percent_decode(route->argument);
+      id = percent_decode(route->argument);
       if (!is_valid_utf8(id)) {
         answer_text(res, 400, "Invalid URL: the preview id is not UTF-8 text");
         return;
@@ -238,16 +220,11 @@ Result<std::unique_ptr<ProposalBridge>> ProposalBridge::start(HandshakeStore sto
     return failed_precondition("binding MCP handshake server to " + requested.text() + ": " + cause);
   }
   bridge->address_ = bound;
-  bridge->serving_ = std::thread([self, log] {
-    if (!self->server_->listen_after_bind() && !self->stopping_) {
+  bridge->serving_ = std::make_unique<HttpServing>(server, [self, log](bool served) {
+    if (!served && !self->stopping_) {
       log->warn("MCP handshake server exited with error error={}", "the listener stopped accepting connections");
     }
   });
-  // A stop() that comes before the loop runs would be lost and the join would wait forever.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!server.is_running() && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
   log->info("MCP handshake HTTP server listening (loopback only) addr={}", bound.text());
   return bridge;
 }

@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "ostrel/common/error.h"
 #include "ostrel/common/listen_address.h"
@@ -15,6 +14,9 @@
 
 namespace httplib {
 class Server;
+}
+namespace ostrel {
+class HttpServing;
 }
 
 namespace ostrel::gateway::proposals {
@@ -41,7 +43,7 @@ class ProposalBridge {
   ListenAddress address_;
   std::unique_ptr<httplib::Server> server_;
   std::atomic<bool> stopping_{false};
-  std::thread serving_;
+  std::unique_ptr<HttpServing> serving_;
 };
 
 }  // namespace ostrel::gateway::proposals

@@ -19,8 +19,4 @@ std::uint64_t fnv1a64(std::string_view bytes);
 // "fnv1a64:" and 16 lowercase hex digits of the canonical bytes; none for null.
 std::optional<std::string> arguments_fingerprint(const nlohmann::json& value);
 
-// URL-safe base64 without padding; decoding refuses padding, foreign characters and stray bits.
-std::string base64url_encode(std::string_view bytes);
-std::optional<std::string> base64url_decode(std::string_view text);
-
 }  // namespace ostrel::mcp_sidecar::audit

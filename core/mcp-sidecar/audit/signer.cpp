@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "audit/canonical.h"
+#include "ostrel/common/encoding.h"
 
 namespace ostrel::mcp_sidecar::audit {
 
@@ -101,7 +102,7 @@ SignatureCheck verify_audit_event_signature(const nlohmann::json& event, EVP_PKE
   if (!event.is_object()) return SignatureCheck::kNotObject;
   auto it = event.find("signature");
   if (it == event.end() || !it->is_string()) return SignatureCheck::kUnsigned;
-  auto signature = base64url_decode(it->get_ref<const std::string&>());
+  auto signature = ostrel::base64url_decode(it->get_ref<const std::string&>());
   if (!signature) return SignatureCheck::kBadEncoding;
   if (signature->size() != 64) return SignatureCheck::kBadLength;
   nlohmann::json body = event;
@@ -122,7 +123,7 @@ void sign_event(const AuditSigner& signer, nlohmann::json& event) {
   event.erase("signatureKeyId");
   auto signature = signer.sign(canonical_bytes(event));
   if (!signature) return;  // left unsigned: verification counts it as such, never as valid
-  event["signature"] = base64url_encode(*signature);
+  event["signature"] = ostrel::base64url_encode(*signature);
   event["signatureKeyId"] = signer.key_id();
 }
 

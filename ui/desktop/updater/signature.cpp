@@ -5,20 +5,13 @@
 #include <memory>
 #include <vector>
 
+#include "ostrel/common/encoding.h"
+
 namespace ostrel::desktop::updater {
 namespace {
 
 constexpr std::string_view kUntrustedPrefix = "untrusted comment: ";
 constexpr std::string_view kTrustedPrefix = "trusted comment: ";
-
-int base64_value(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
-}
 
 // Lines without their line ends; a carriage return before a line feed is dropped.
 std::vector<std::string_view> signature_file_lines(std::string_view text) {
@@ -63,30 +56,8 @@ Result<std::string> blake2b512(std::string_view data) {
 }  // namespace
 
 Result<std::string> decode_base64(std::string_view text) {
-  if (text.empty() || text.size() % 4 != 0) return invalid_argument("invalid base64 text");
-  std::string out;
-  out.reserve(text.size() / 4 * 3);
-  for (std::size_t i = 0; i < text.size(); i += 4) {
-    bool last = i + 4 == text.size();
-    int v[4];
-    int pad = 0;
-    for (int j = 0; j < 4; ++j) {
-      char c = text[i + j];
-      if (c == '=' && last && j >= 2) {
-        v[j] = 0;
-        ++pad;
-        continue;
-      }
-      if (pad > 0) return invalid_argument("invalid base64 text");
-      v[j] = base64_value(c);
-      if (v[j] < 0) return invalid_argument("invalid base64 text");
-    }
-    std::uint32_t n = (v[0] << 18) | (v[1] << 12) | (v[2] << 6) | v[3];
-    out.push_back(static_cast<char>(n >> 16));
-    if (pad < 2) out.push_back(static_cast<char>((n >> 8) & 0xff));
-    if (pad < 1) out.push_back(static_cast<char>(n & 0xff));
-  }
-  return out;
+  if (text.empty()) return invalid_argument("invalid base64 text");
+  return base64_decode(text);
 }
 
 Result<PublicKey> parse_public_key(std::string_view file_text) {

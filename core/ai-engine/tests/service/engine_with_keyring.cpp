@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ostrel/common/atomic_file.h"
+#include "ostrel/common/encoding.h"
 #include "ostrel/common/rpc/channels.h"
 #include "ostrel/common/testing/ports.h"
 #include "ostrel/common/testing/temp_dir.h"
@@ -389,7 +390,7 @@ class FakeAuthServer {
 };
 
 std::string unsigned_jwt(const nlohmann::json& claims) {
-  return signin::base64url_encode(R"({"alg":"none"})") + "." + signin::base64url_encode(claims.dump()) + ".";
+  return ostrel::base64url_encode(R"({"alg":"none"})") + "." + ostrel::base64url_encode(claims.dump()) + ".";
 }
 
 class BrowserSignIn : public EngineWithKeyring {

@@ -8,6 +8,7 @@
 #include <future>
 #include <thread>
 
+#include "ostrel/common/encoding.h"
 #include "ostrel/common/process.h"
 #include "ostrel/common/testing/ports.h"
 #include "signin/callback_listener.h"

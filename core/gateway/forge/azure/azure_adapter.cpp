@@ -3,6 +3,7 @@
 #include <array>
 
 #include "forge/forge_text.h"
+#include "ostrel/common/encoding.h"
 
 namespace ostrel::gateway::forge::azure {
 namespace {
@@ -64,8 +65,8 @@ Result<std::array<std::string, 3>> split_repo(const std::string& repo) {
 }
 
 std::string repo_path(const std::array<std::string, 3>& p) {
-  return encode_alnum(p[0]) + "/" + encode_alnum(p[1]) + "/_apis/git/repositories/" + encode_alnum(p[2]) +
-         "/pullrequests";
+  return percent_encode_alnum(p[0]) + "/" + percent_encode_alnum(p[1]) + "/_apis/git/repositories/" +
+         percent_encode_alnum(p[2]) + "/pullrequests";
 }
 
 }  // namespace
@@ -96,7 +97,7 @@ PullListResult AzureDevOpsAdapter::list_pull_requests(const std::string& repo, c
   auto parts = split_repo(repo);
   if (!parts.ok()) return std::move(parts).error();
   std::string path =
-      repo_path(*parts) + "?searchCriteria.status=all&" + encode_form("$top") + "=50&api-version=7.1-preview.1";
+      repo_path(*parts) + "?searchCriteria.status=all&" + form_encode("$top") + "=50&api-version=7.1-preview.1";
   return fetch_pulls(
       path, {"requesting Azure DevOps pull requests", "azure pull requests error", "decoding Azure pull requests"},
       "value", [&](const nlohmann::json& j) { return read_pull(j, repo); }, state_filter, query);

@@ -1,6 +1,7 @@
 #include "forge/bitbucket/bitbucket_adapter.h"
 
 #include "forge/forge_text.h"
+#include "ostrel/common/encoding.h"
 
 namespace ostrel::gateway::forge::bitbucket {
 namespace {
@@ -57,7 +58,7 @@ Result<std::pair<std::string, std::string>> split_repo(const std::string& repo) 
 }
 
 std::string encode_repo(const std::string& workspace, const std::string& name) {
-  return "repositories/" + encode_alnum(workspace) + "/" + encode_alnum(name);
+  return "repositories/" + percent_encode_alnum(workspace) + "/" + percent_encode_alnum(name);
 }
 
 // Basic authentication, sent only with both the user name and the app password.

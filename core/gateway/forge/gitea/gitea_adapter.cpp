@@ -1,6 +1,7 @@
 #include "forge/gitea/gitea_adapter.h"
 
 #include "forge/forge_text.h"
+#include "ostrel/common/encoding.h"
 #include "ostrel/common/text.h"
 #include "ostrel/common/utf8.h"
 
@@ -183,7 +184,8 @@ PullDetailResult GiteaAdapter::get_pull_request(const std::string& repo, const s
 CiChecksResult GiteaAdapter::get_ci_checks(const std::string& repo, const std::string& reference) const {
   auto parts = split_repo(repo);
   if (!parts.ok()) return std::move(parts).error();
-  std::string path = repos_path(*parts) + "/commits/" + encode_path_segment(reference) + "/statuses?limit=100";
+  std::string path =
+      repos_path(*parts) + "/commits/" + percent_encode_segment(reference, SegmentDots::kept) + "/statuses?limit=100";
   auto response = fetch(path, {"requesting Gitea commit statuses", "Gitea commit statuses error",
                                "reading Gitea commit statuses payload"});
   if (!response.ok()) return std::move(response).error();

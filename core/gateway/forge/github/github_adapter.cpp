@@ -1,6 +1,7 @@
 #include "forge/github/github_adapter.h"
 
 #include "forge/forge_text.h"
+#include "ostrel/common/encoding.h"
 
 namespace ostrel::gateway::forge::github {
 namespace {
@@ -144,7 +145,8 @@ PullDetailResult GithubAdapter::get_pull_request(const std::string& repo, const 
 CiChecksResult GithubAdapter::get_ci_checks(const std::string& repo, const std::string& reference) const {
   auto parts = split_repo(repo);
   if (!parts.ok()) return std::move(parts).error();
-  std::string path = repos_path(*parts) + "/commits/" + encode_path_segment(reference) + "/check-runs";
+  std::string path =
+      repos_path(*parts) + "/commits/" + percent_encode_segment(reference, SegmentDots::kept) + "/check-runs";
   return fetch_json<std::vector<v1::CiCheck>>(
       path, {"requesting check runs", "GitHub check runs error", "decoding check runs"}, [](const nlohmann::json& j) {
         using namespace read;

@@ -11,6 +11,7 @@
 #include "forge/github/github_adapter.h"
 #include "forge/gitlab/gitlab_adapter.h"
 #include "forge/fake_forge.h"
+#include "ostrel/common/encoding.h"
 
 namespace ostrel::gateway::forge {
 namespace {
@@ -614,9 +615,9 @@ TEST(ForgeText, TimesNumbersAndEncodings) {
   EXPECT_EQ(parse_pr_number("18446744073709551615"), UINT64_MAX);
   EXPECT_FALSE(parse_pr_number("18446744073709551616"));
   EXPECT_FALSE(parse_pr_number("++1"));
-  EXPECT_EQ(encode_path_segment("a/b c.d~"), "a%2Fb%20c.d~");
-  EXPECT_EQ(encode_path_segment(".."), "%2E%2E");
-  EXPECT_EQ(encode_alnum("my-ws.x"), "my%2Dws%2Ex");
+  EXPECT_EQ(percent_encode_segment("a/b c.d~", SegmentDots::kept), "a%2Fb%20c.d~");
+  EXPECT_EQ(percent_encode_segment("..", SegmentDots::kept), "%2E%2E");
+  EXPECT_EQ(percent_encode_alnum("my-ws.x"), "my%2Dws%2Ex");
   EXPECT_EQ(lower_unicode("ÄBC"), "äbc");
 }
 

@@ -11,6 +11,7 @@
 
 #include "audit/canonical.h"
 #include "audit/signer.h"
+#include "ostrel/common/encoding.h"
 #include "ostrel/common/atomic_file.h"
 #include "ostrel/common/testing/temp_dir.h"
 #include "support/sidecar.h"
@@ -49,7 +50,7 @@ class SignedAudit : public ::testing::Test {
 
   bool openssl_verifies(const std::string& line) {
     const std::string message = run_command({"python3", "-c", kPythonCanonical}, {}, line);
-    auto signature = audit::base64url_decode(json::parse(line)["signature"].get<std::string>());
+    auto signature = ostrel::base64url_decode(json::parse(line)["signature"].get<std::string>());
     write_file_atomic(dir.path / "msg", message);
     write_file_atomic(dir.path / "sig", *signature);
     ProcessRun verify{{"openssl", "pkeyutl", "-verify", "-pubin", "-inkey", pub.string(), "-rawin", "-in",
@@ -112,7 +113,7 @@ TEST_F(SignedAudit, EachLineVerifiesWithOpensslAndVerifyAudit) {
   write_file_atomic(dir.path / "msg", run_command({"python3", "-c", kPythonCanonical}, {}, foreign.dump()));
   const std::string signature = run_command(
       {"openssl", "pkeyutl", "-sign", "-inkey", key.string(), "-rawin", "-in", (dir.path / "msg").string()});
-  foreign["signature"] = audit::base64url_encode(signature);
+  foreign["signature"] = ostrel::base64url_encode(signature);
   json changed = json::parse(lines[1]);
   changed["result"] = "success";
   json renamed = json::parse(lines[0]);
@@ -298,7 +299,7 @@ TEST_F(SignedAudit, OldLogIsContinuedByAChain) {
     e.erase("seq");
     e.erase("prev_signature");
     write_file_atomic(dir.path / "msg", run_command({"python3", "-c", kPythonCanonical}, {}, e.dump()));
-    e["signature"] = audit::base64url_encode(run_command(
+    e["signature"] = ostrel::base64url_encode(run_command(
         {"openssl", "pkeyutl", "-sign", "-inkey", key.string(), "-rawin", "-in", (dir.path / "msg").string()}));
     old_log += e.dump() + "\n";
   }
@@ -383,8 +384,8 @@ TEST(AuditCanonical, FingerprintVectorsAndSignatureOutcomes) {
   run_command({"openssl", "genpkey", "-algorithm", "ed25519", "-out", (dir.path / "k").string()});
   const std::string pem = run_command({"openssl", "pkey", "-in", (dir.path / "k").string(), "-pubout"});
   auto key = std::get<audit::Pkey>(audit::parse_public_key_pem(pem));
-  const std::string sig64 = audit::base64url_encode(std::string(64, 'x'));
-  const std::string sig63 = audit::base64url_encode(std::string(63, 'x'));
+  const std::string sig64 = ostrel::base64url_encode(std::string(64, 'x'));
+  const std::string sig63 = ostrel::base64url_encode(std::string(63, 'x'));
   struct Case {
     json event;
     audit::SignatureCheck check;

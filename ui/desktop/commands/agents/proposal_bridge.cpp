@@ -9,6 +9,8 @@
 
 #include "commands/answer.h"
 #include "ostrel/common/bridge_address.h"
+#include "ostrel/common/encoding.h"
+#include "ostrel/common/http_client.h"
 #include "ostrel/common/listen_address.h"
 #include "ostrel/common/rpc/token.h"
 #include "ostrel/common/text.h"
@@ -118,48 +120,11 @@ Json unwrap_mcp_pending_response(Json value) {
   return Json::array();
 }
 
-std::string encode_path_segment(std::string_view id) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : id) {
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
+std::string encode_path_segment(std::string_view id) { return percent_encode_segment(id, SegmentDots::encoded); }
 
 std::string status_with_reason(int status) {
-  static const std::pair<int, const char*> kReasons[] = {{300, "Multiple Choices"},
-                                                         {301, "Moved Permanently"},
-                                                         {302, "Found"},
-                                                         {304, "Not Modified"},
-                                                         {307, "Temporary Redirect"},
-                                                         {308, "Permanent Redirect"},
-                                                         {400, "Bad Request"},
-                                                         {401, "Unauthorized"},
-                                                         {403, "Forbidden"},
-                                                         {404, "Not Found"},
-                                                         {405, "Method Not Allowed"},
-                                                         {408, "Request Timeout"},
-                                                         {409, "Conflict"},
-                                                         {410, "Gone"},
-                                                         {413, "Payload Too Large"},
-                                                         {415, "Unsupported Media Type"},
-                                                         {422, "Unprocessable Entity"},
-                                                         {429, "Too Many Requests"},
-                                                         {500, "Internal Server Error"},
-                                                         {501, "Not Implemented"},
-                                                         {502, "Bad Gateway"},
-                                                         {503, "Service Unavailable"},
-                                                         {504, "Gateway Timeout"}};
-  for (const auto& [code, phrase] : kReasons)
-    if (code == status) return std::to_string(status) + " " + phrase;
-  return std::to_string(status);
+  const std::string_view phrase = ostrel::http::reason_phrase(status);
+  return phrase.empty() ? std::to_string(status) : std::to_string(status) + " " + std::string(phrase);
 }
 
 Json completion_body(const Json& result) {

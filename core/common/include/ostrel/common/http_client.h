@@ -107,4 +107,8 @@ std::variant<UrlParts, std::string> parse_url(const std::string& url, bool any_s
 // The header line of HTTP basic authorisation: "Authorization: Basic <base64 of user:password>".
 std::string basic_authorization(const std::string& user, const std::string& password);
 
+// The standard reason phrase of a status code ("Too Many Requests"), for a reply whose status line
+// carried none (HTTP/2) and for texts that name a status; empty when the code is not one we name.
+std::string_view reason_phrase(long status);
+
 }  // namespace ostrel::http

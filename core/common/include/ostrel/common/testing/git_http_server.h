@@ -4,15 +4,16 @@
 #pragma once
 
 #include <httplib.h>
-#include <openssl/evp.h>
 
 #include <atomic>
 #include <filesystem>
 #include <sstream>
 #include <string>
-#include <thread>
+#include <optional>
 #include <vector>
 
+#include "ostrel/common/encoding.h"
+#include "ostrel/common/http_serving.h"
 #include "ostrel/common/process.h"
 
 namespace ostrel::testing {
@@ -20,16 +21,14 @@ namespace ostrel::testing {
 class GitHttpServer {
  public:
   GitHttpServer(std::filesystem::path project_root, std::string user, std::string password)
-      : root_(std::move(project_root)), expected_("Basic " + base64(user + ":" + password)), user_(std::move(user)) {
+      : root_(std::move(project_root)),
+        expected_("Basic " + base64_encode(user + ":" + password)),
+        user_(std::move(user)) {
     auto handler = [this](const httplib::Request& req, httplib::Response& res) { serve(req, res); };
     http_.Get(".*", handler);
     http_.Post(".*", handler);
     port_ = http_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { http_.listen_after_bind(); });
-  }
-  ~GitHttpServer() {
-    http_.stop();
-    thread_.join();
+    serving_.emplace(http_);
   }
   GitHttpServer(const GitHttpServer&) = delete;
   GitHttpServer& operator=(const GitHttpServer&) = delete;
@@ -43,14 +42,6 @@ class GitHttpServer {
   int accepted() const { return accepted_; }
 
  private:
-  static std::string base64(const std::string& in) {
-    std::string out(4 * ((in.size() + 2) / 3), '\0');
-    int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                            reinterpret_cast<const unsigned char*>(in.data()), static_cast<int>(in.size()));
-    out.resize(n);
-    return out;
-  }
-
   void serve(const httplib::Request& req, httplib::Response& res) {
     if (req.get_header_value("Authorization") != expected_) {
       ++refused_;
@@ -109,7 +100,7 @@ class GitHttpServer {
   int port_ = 0;
   std::atomic<int> refused_{0};
   std::atomic<int> accepted_{0};
-  std::thread thread_;
+  std::optional<HttpServing> serving_;  // last: stopped and joined before the rest goes
 };
 
 }  // namespace ostrel::testing
