@@ -24,7 +24,10 @@ Result<std::unique_ptr<ChildGroupKeeper>> ChildGroupKeeper::start(std::vector<st
   SpawnRequest req;
   req.argv = std::move(argv);
   req.env = environment_entries(environment_map());
-  std::erase_if(req.env, [](const std::string& e) { return e.starts_with(std::string(kServiceTokenVariable) + "="); });
+  std::erase_if(req.env, [](std::string_view e) {
+    return e.starts_with(kServiceTokenVariable) &&
+           e.substr(std::string_view(kServiceTokenVariable).size()).starts_with('=');
+  });
   req.stdin_fd = sv[1];
   req.stderr_fd = STDERR_FILENO;
   // It must outlive us to do its work, and a signal to our group is not meant for it.

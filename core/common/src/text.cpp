@@ -108,4 +108,21 @@ std::vector<std::string_view> split_lines(std::string_view text) {
   return lines;
 }
 
+std::string new_uuid_v4_hex() {
+  std::string id = new_uuid_v4();
+  std::erase(id, '-');
+  return id;
+}
+
+std::vector<std::string_view> split_at_newlines(std::string_view text) {
+  std::vector<std::string_view> pieces;
+  std::size_t start = 0;
+  for (std::size_t nl = text.find('\n'); nl != std::string_view::npos; nl = text.find('\n', start)) {
+    pieces.push_back(text.substr(start, nl - start));
+    start = nl + 1;
+  }
+  pieces.push_back(text.substr(start));
+  return pieces;
+}
+
 }  // namespace ostrel

@@ -69,8 +69,13 @@ TEST(TextUuid, NewIdsAreVersionFourAndDistinct) {
     EXPECT_NE(std::string("89ab").find(id[19]), std::string::npos) << id;
     EXPECT_EQ(id.find_first_not_of("0123456789abcdef-"), std::string::npos) << id;
     seen.insert(id);
+    std::string hex = ostrel::new_uuid_v4_hex();
+    ASSERT_EQ(hex.size(), 32u) << hex;
+    EXPECT_EQ(hex[12], '4') << hex;
+    EXPECT_EQ(hex.find_first_not_of("0123456789abcdef"), std::string::npos) << hex;
+    seen.insert(hex);
   }
-  EXPECT_EQ(seen.size(), 100u);
+  EXPECT_EQ(seen.size(), 200u);
 }
 
 TEST(BoundedQuote, CutsLongTextBetweenUtf8Sequences) {
@@ -93,24 +98,28 @@ TEST(BoundedQuote, CutsLongTextBetweenUtf8Sequences) {
 
 }  // namespace
 
-// The two line readings differ only in a "\r" that ends the text without a line feed.
+// The two line readings differ only in a "\r" that ends the text without a line feed; the
+// positional pieces keep every byte but the line feeds.
 TEST(TextLines, SplitAtLineFeedsWithTheirCarriageReturns) {
   struct Case {
     std::string text;
     std::vector<std::string> walked;  // for_each_line
     std::vector<std::string> split;   // split_lines
+    std::vector<std::string> pieces;  // split_at_newlines
   };
   const std::vector<Case> cases = {
-      {"", {}, {}},
-      {"a", {"a"}, {"a"}},
-      {"a\n", {"a"}, {"a"}},
-      {"a\r\nb\n\n", {"a", "b", ""}, {"a", "b", ""}},
-      {"\n\n", {"", ""}, {"", ""}},
-      {"a\r\r\nb\r", {"a\r", "b\r"}, {"a\r", "b"}},
-      {"a\rb\n\r", {"a\rb", "\r"}, {"a\rb", ""}},
+      {"", {}, {}, {""}},
+      {"a", {"a"}, {"a"}, {"a"}},
+      {"a\n", {"a"}, {"a"}, {"a", ""}},
+      {"a\r\nb\n\n", {"a", "b", ""}, {"a", "b", ""}, {"a\r", "b", "", ""}},
+      {"\n\n", {"", ""}, {"", ""}, {"", "", ""}},
+      {"a\r\r\nb\r", {"a\r", "b\r"}, {"a\r", "b"}, {"a\r\r", "b\r"}},
+      {"a\rb\n\r", {"a\rb", "\r"}, {"a\rb", ""}, {"a\rb", "\r"}},
   };
   for (const auto& c : cases) {
-    std::vector<std::string> walked, split;
+    std::vector<std::string> walked, split, pieces;
+    for (auto piece : ostrel::split_at_newlines(c.text)) pieces.emplace_back(piece);
+    EXPECT_EQ(pieces, c.pieces) << c.text;
     ostrel::for_each_line(c.text, [&](std::size_t offset, std::string_view line) {
       EXPECT_EQ(c.text.substr(offset, line.size()), line);
       walked.emplace_back(line);

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "ostrel/common/json_tree.h"
+#include "ostrel/common/text.h"
 
 namespace ostrel::gateway::proposals {
 
@@ -334,15 +335,13 @@ std::optional<std::map<std::string, JsonNode>> decision_members(std::string_view
 }  // namespace
 
 bool is_json_content_type(std::string_view header) {
-  std::string media(header.substr(0, header.find(';')));
-  auto not_space = [](unsigned char c) { return c != ' ' && c != '\t'; };
-  media.erase(media.begin(), std::find_if(media.begin(), media.end(), not_space));
-  media.erase(std::find_if(media.rbegin(), media.rend(), not_space).base(), media.end());
-  std::transform(media.begin(), media.end(), media.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::string_view media = header.substr(0, header.find(';'));
+  media.remove_prefix(std::min(media.find_first_not_of(" \t"), media.size()));
+  media = media.substr(0, media.find_last_not_of(" \t") + 1);
+  const std::string lowered = ascii_lower(media);
   constexpr std::string_view kApplication = "application/";
-  if (!media.starts_with(kApplication)) return false;
-  const std::string_view subtype = std::string_view(media).substr(kApplication.size());
+  if (!lowered.starts_with(kApplication)) return false;
+  const std::string_view subtype = std::string_view(lowered).substr(kApplication.size());
   return subtype == "json" || (subtype.size() > 5 && subtype.ends_with("+json"));
 }
 

@@ -39,14 +39,6 @@ std::string hex_seconds_now() {
   return buf;
 }
 
-std::string uuid_hex() {
-  std::string id = new_uuid_v4();
-  std::string out;
-  for (char c : id)
-    if (c != '-') out.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-  return out;
-}
-
 void upstream_of(git_repository* repo, const std::string& branch_ref, const git_oid& head,
                  std::optional<std::string>* upstream, bool* reachable) {
   *reachable = false;
@@ -171,7 +163,7 @@ Result<PendingRestorePoint> prepare_restore_point(ServiceContext& /*ctx*/, git_r
   }
   upstream_of(repo, p.branch_ref, head, &p.upstream_ref, &p.before_commit_reachable_from_upstream);
   std::string base =
-      "refs/ostrel/" + std::string(operation_word(operation)) + "/" + hex_seconds_now() + "-" + uuid_hex();
+      "refs/ostrel/" + std::string(operation_word(operation)) + "/" + hex_seconds_now() + "-" + new_uuid_v4_hex();
   p.before_ref = base + "/before";
   p.after_ref = base + "/after";
   p.before_commit = oid_hex(head);

@@ -206,10 +206,7 @@ Result<> rewrite_history(ServiceContext& ctx, const std::filesystem::path& path,
   const std::vector<InteractiveRebasePlanStep> replayed(plan.begin() + static_cast<std::ptrdiff_t>(kept), plan.end());
   RewriteTarget t;
   t.branch_ref = "refs/heads/" + *branch_name;
-  std::string uuid;
-  for (char c : new_uuid_v4())
-    if (c != '-') uuid.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-  t.rewrite_branch = "ostrel/rewrite-" + uuid;
+  t.rewrite_branch = "ostrel/rewrite-" + new_uuid_v4_hex();
   auto begun =
       restore::prepare_restore_point(ctx, repo->get(), repo_id, restore::RestorePointOperation::kInteractiveRebase,
                                      "ostrel interactive rebase checkpoint before");

@@ -5,22 +5,9 @@
 #include "diff/graph.h"
 #include "diff/matched_pos.h"
 #include "diff/unchanged.h"
+#include "ostrel/common/text.h"
 
 namespace structural_diff {
-
-std::vector<std::string_view> split_lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t nl = text.find('\n', start);
-    if (nl == std::string_view::npos) {
-      lines.push_back(text.substr(start));
-      return lines;
-    }
-    lines.push_back(text.substr(start, nl - start));
-    start = nl + 1;
-  }
-}
 
 namespace {
 
@@ -46,7 +33,7 @@ void precompute_tokens_by_line(const Syntax* node, const ChangeMap& map, TokenMa
   const auto change = map.get(node);
   if (node->is_atom()) {
     const uint32_t first = node->position.empty() ? 0 : node->position.front().line;
-    const std::vector<std::string_view> parts = split_lines(node->content);
+    const std::vector<std::string_view> parts = ostrel::split_at_newlines(node->content);
     const bool highlighted = change && change->kind != NodeChange::Unchanged;
     for (const LineSpan& s : node->position) {
       const uint32_t index = s.line > first ? s.line - first : 0;
@@ -152,8 +139,8 @@ std::optional<std::vector<SemanticHunk>> diff_syntax(const std::vector<Syntax*>&
   check_deadline(deadline);
   const std::vector<Hunk> hunks = matched_pos_to_hunks(lhs_pos, rhs_pos);
 
-  const std::vector<std::string_view> lhs_lines = split_lines(lhs_text);
-  const std::vector<std::string_view> rhs_lines = split_lines(rhs_text);
+  const std::vector<std::string_view> lhs_lines = ostrel::split_at_newlines(lhs_text);
+  const std::vector<std::string_view> rhs_lines = ostrel::split_at_newlines(rhs_text);
   const std::vector<Hunk> merged = merge_adjacent(hunks, lhs_opp, rhs_opp, static_cast<uint32_t>(lhs_lines.size()),
                                                   static_cast<uint32_t>(rhs_lines.size()), kContextLines);
 

@@ -44,9 +44,6 @@ struct SemanticHunk {
 
 using TokenMap = std::unordered_map<uint32_t, std::vector<SemanticToken>>;
 
-// Lines of a text split at "\n"; a trailing "\n" gives a last empty line.
-std::vector<std::string_view> split_lines(std::string_view text);
-
 void precompute_tokens_by_line(const Syntax* node, const ChangeMap& map, TokenMap& tokens);
 
 // Renders one merged hunk. `lhs_lines`/`rhs_lines` are the texts' lines.

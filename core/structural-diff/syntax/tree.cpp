@@ -217,7 +217,7 @@ const char* kind_name(AtomKind k) {
   return "Normal";
 }
 
-std::string quoted(std::string_view s) {
+std::string debug_quoted(std::string_view s) {
   std::string out = "\"";
   for (char c : s) {
     if (c == '"' || c == '\\') out.push_back('\\');
@@ -236,16 +236,16 @@ std::string dbg_node(const Syntax& node) {
   std::string out = std::string(node.is_list ? "List" : "Atom") + " id:" + std::to_string(node.info.unique_id) +
                     " content:" + std::to_string(node.info.content_id) + " { ";
   if (node.is_list) {
-    out += "open_content: " + quoted(node.open_content) + ", open_position: " + quoted(dbg_pos(node.open_position)) +
-           ", children: [";
+    out += "open_content: " + debug_quoted(node.open_content) +
+           ", open_position: " + debug_quoted(dbg_pos(node.open_position)) + ", children: [";
     for (std::size_t i = 0; i < node.children.size(); ++i) {
       if (i) out += ", ";
       out += dbg_node(*node.children[i]);
     }
-    out +=
-        "], close_content: " + quoted(node.close_content) + ", close_position: " + quoted(dbg_pos(node.close_position));
+    out += "], close_content: " + debug_quoted(node.close_content) +
+           ", close_position: " + debug_quoted(dbg_pos(node.close_position));
   } else {
-    out += "content: " + quoted(node.content) + ", position: " + quoted(dbg_pos(node.position));
+    out += "content: " + debug_quoted(node.content) + ", position: " + debug_quoted(dbg_pos(node.position));
     if (verbose) out += std::string(", highlight: ") + kind_name(node.kind);
   }
   if (verbose) {

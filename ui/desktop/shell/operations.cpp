@@ -14,9 +14,7 @@ namespace {
 std::string lower_scheme(std::string_view url) {
   auto colon = url.find(':');
   if (colon == std::string_view::npos) return {};
-  std::string scheme(url.substr(0, colon));
-  std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
-  return scheme;
+  return ascii_lower(url.substr(0, colon));
 }
 
 const Json* string_arg(const Json& args, std::string_view key) {

@@ -69,7 +69,14 @@ void for_each_line(std::string_view text, Visit visit) {
 // end may be cut. The views point into `text`.
 std::vector<std::string_view> split_lines(std::string_view text);
 
+// The pieces of `text` between its "\n"s with nothing else dropped: "" is one empty piece, "a\n"
+// is "a" and "", a "\r" stays. For code whose line numbers are positions: piece n is what follows
+// the n-th "\n".
+std::vector<std::string_view> split_at_newlines(std::string_view text);
+
 // A new random UUID version 4, hyphenated lower case ("3f2b...-4...").
 std::string new_uuid_v4();
+// The same without its hyphens: 32 lower-case hex digits, for names that take no "-".
+std::string new_uuid_v4_hex();
 
 }  // namespace ostrel
