@@ -222,7 +222,9 @@ std::optional<Answer> fetch_credential(const RequestMap& request, Failure* failu
   }
   if (list.items().empty()) return std::nullopt;
   std::vector<v1::CredentialMetadata> listed(list.items().begin(), list.items().end());
-  auto preferred = remote::preferred_credential_id_for_query(request);
+  std::vector<std::string> problems;
+  auto preferred = remote::preferred_credential_id_for_query(request, &problems);
+  for (const std::string& problem : problems) std::cerr << "Ostrel credential helper: " << problem << "\n";
   const v1::CredentialMetadata* chosen = select_credential(listed, host, user, preferred, protocol);
   if (!chosen) return std::nullopt;
 

@@ -129,11 +129,12 @@ int run_policy_hook_with(const std::vector<std::string>& args, std::istream& in,
   if (args.size() < 2) return report(err, {"repository path is required", std::nullopt});
   const std::string& repo = args[1];
   ServiceContext ctx;
-  // Without a run directory no repository is registered: the default policy lets everything pass.
+  // Without a run directory no repository is registered: the default policy lets everything pass,
+  // and the person is told why no policy was looked at.
   std::filesystem::path run_dir;
   try {
     run_dir = run_dir_path();
-  } catch (const std::exception&) {}
+  } catch (const std::exception& e) { err << "Ostrel policy: " << e.what() << "; the default policy applies\n"; }
   init_context(ctx, run_dir);
   std::optional<HookFailure> failed;
   if (context == "commit-msg") {

@@ -31,19 +31,24 @@ std::optional<std::string> env_text(const char* name) {
   return std::string(v);
 }
 
-std::optional<RepoRemoteAccountBindingsFile> load_bindings() {
+// A file that cannot be read makes its source yield nothing; the problem is kept for the person.
+std::optional<RepoRemoteAccountBindingsFile> load_bindings(std::vector<std::string>& problems) {
   try {
     return load_repo_remote_account_bindings();
-  } catch (const std::exception&) { return std::nullopt; }
+  } catch (const std::exception& e) {
+    push_unique(problems, e.what());
+    return std::nullopt;
+  }
 }
 
 // Step 1: the remote the application named for this git process.
-std::optional<std::string> from_active_remote(const std::optional<std::string>& host) {
+std::optional<std::string> from_active_remote(const std::optional<std::string>& host,
+                                              std::vector<std::string>& problems) {
   auto repo_id = env_text("OSTREL_ACTIVE_REPO_ID");
   if (!repo_id) return std::nullopt;
   auto remote = env_text("OSTREL_ACTIVE_REMOTE_NAME");
   if (!remote) return std::nullopt;
-  auto bindings = load_bindings();
+  auto bindings = load_bindings(problems);
   if (!bindings) return std::nullopt;
   const auto* binding = find_repo_remote_account_binding(bindings->bindings, *repo_id, *remote);
   if (!binding) return std::nullopt;
@@ -102,7 +107,8 @@ void match_remotes(const std::filesystem::path& dir, const std::string& host, co
 }
 
 // Step 2: the registered repository around the current directory and its remote for this request.
-std::optional<std::string> from_current_repository(const RequestMap& request, const std::string& host) {
+std::optional<std::string> from_current_repository(const RequestMap& request, const std::string& host,
+                                                   std::vector<std::string>& problems) {
   auto dir = current_repository_dir();
   if (!dir) return std::nullopt;
   auto dir_text = dir->string();
@@ -110,10 +116,13 @@ std::optional<std::string> from_current_repository(const RequestMap& request, co
   ServiceContext ctx;
   try {
     init_context(ctx, run_dir_path());
-  } catch (const std::exception&) { return std::nullopt; }
+  } catch (const std::exception& e) {
+    push_unique(problems, e.what());
+    return std::nullopt;
+  }
   auto repo_id = repo::find_repo_id_by_path(ctx, *dir);
   if (!repo_id) return std::nullopt;
-  auto bindings = load_bindings();
+  auto bindings = load_bindings(problems);
   if (!bindings) return std::nullopt;
 
   std::string query_path;
@@ -141,11 +150,11 @@ std::optional<std::string> from_current_repository(const RequestMap& request, co
 }
 
 // Step 3: the account the user chose for this forge host.
-std::optional<std::string> from_forge_preference(const std::string& host) {
+std::optional<std::string> from_forge_preference(const std::string& host, std::vector<std::string>& problems) {
   try {
     auto prefs = load_forge_account_preferences();
     if (const auto* id = preferred_credential_for_host(prefs.accounts, host)) return *id;
-  } catch (const std::exception&) {}
+  } catch (const std::exception& e) { push_unique(problems, e.what()); }
   return std::nullopt;
 }
 
@@ -176,12 +185,15 @@ std::optional<std::string> query_host(const RequestMap& request) {
   return host;
 }
 
-std::optional<std::string> preferred_credential_id_for_query(const RequestMap& request) {
+std::optional<std::string> preferred_credential_id_for_query(const RequestMap& request,
+                                                             std::vector<std::string>* problems) {
+  std::vector<std::string> found;
+  std::vector<std::string>& kept = problems ? *problems : found;
   auto host = query_host(request);
-  if (auto id = from_active_remote(host)) return id;
+  if (auto id = from_active_remote(host, kept)) return id;
   if (!host) return std::nullopt;
-  if (auto id = from_current_repository(request, *host)) return id;
-  return from_forge_preference(*host);
+  if (auto id = from_current_repository(request, *host, kept)) return id;
+  return from_forge_preference(*host, kept);
 }
 
 }  // namespace ostrel::git_core::remote

@@ -22,7 +22,10 @@ std::string normalize_remote_path(std::string_view text);
 void push_unique(std::vector<std::string>& names, const std::string& name);
 
 // From the active remote in the environment, else the current directory's registered repository
-// and its remote matching the request, else the forge account preference of the host. Never fails.
-std::optional<std::string> preferred_credential_id_for_query(const RequestMap& request);
+// and its remote matching the request, else the forge account preference of the host. Never fails:
+// a file that cannot be read makes its source yield nothing, and its problem (once each) is added
+// to `problems` for the person to see.
+std::optional<std::string> preferred_credential_id_for_query(const RequestMap& request,
+                                                             std::vector<std::string>* problems = nullptr);
 
 }  // namespace ostrel::git_core::remote

@@ -40,7 +40,10 @@ Settings settings_from_env(std::ostream& warnings) {
       try {
         settings.audit.path = run_dir_path() / "audit" / "mcp.jsonl";
         settings.audit.in_run_dir = true;
-      } catch (const std::exception&) {}
+      } catch (const std::exception& e) {
+        warnings << "ostrel-mcp-sidecar: audit log disabled for this session: " << e.what() << "\n";
+        warnings.flush();
+      }
     }
   }
   if (const char* key_path = std::getenv("OSTREL_MCP_AUDIT_SIGN_KEY")) {

@@ -180,6 +180,28 @@ TEST_F(PreferredId, ActiveRemoteBindingComesFirst) {
       << "blank binding falls through";
 }
 
+// A file that cannot be read is passed over as the next source answers, and what is wrong with it
+// is kept (once, though two sources read it) for the person to see.
+TEST_F(PreferredId, AnUnreadableFileIsPassedOverAndNamed) {
+  auto repo = registered_repo("repo-1");
+  std::filesystem::current_path(repo);
+  bindings(R"({"bindings":[)");
+  preferences(R"({"accounts":[{"provider_id":"github","host":"github.com","credential_id":"pref"}]})");
+  setenv("OSTREL_ACTIVE_REPO_ID", "repo-1", 1);
+  setenv("OSTREL_ACTIVE_REMOTE_NAME", "origin", 1);
+  std::vector<std::string> problems;
+  EXPECT_EQ(remote::preferred_credential_id_for_query({{"host", "github.com"}}, &problems), "pref");
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_TRUE(problems[0].starts_with("invalid repo remote account bindings: ")) << problems[0];
+
+  bindings(R"({"bindings":[]})");
+  preferences(R"({"accounts":{}})");
+  problems.clear();
+  EXPECT_EQ(remote::preferred_credential_id_for_query({{"host", "github.com"}}, &problems), std::nullopt);
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_TRUE(problems[0].starts_with("invalid forge account preferences: ")) << problems[0];
+}
+
 TEST_F(PreferredId, CurrentRepositoryRemoteMatchingTheRequest) {
   auto repo = registered_repo("repo-1");
   testing::git(repo, {"remote", "add", "origin", "https://github.com/me/app.git"});
@@ -288,6 +310,12 @@ TEST_F(GitCredentialFill, BoundAccountIsChosenOverAnotherStoredOne) {
                  R"({"accounts":[{"provider_id":"github","host":"github.com","credential_id":"work"}]})");
   r = fill("protocol=https\nhost=github.com\n\n");
   EXPECT_NE(r.out.find("username=alice\npassword=tok-work\n"), std::string::npos) << r.out << r.err;
+
+  // A broken preferences file leaves the best score to choose, and git's user is told why.
+  testing::write(tmp.path / "run/integrations/forge-account-preferences.json", R"({"accounts":)");
+  r = fill("protocol=https\nhost=github.com\n\n");
+  EXPECT_NE(r.out.find("username=bob\npassword=tok-home\n"), std::string::npos) << r.out << r.err;
+  EXPECT_NE(r.err.find("Ostrel credential helper: invalid forge account preferences: "), std::string::npos) << r.err;
 }
 
 TEST_F(GitCredentialFill, RefusesSecretsWithLineBreaksAndSurvivesAMissingService) {

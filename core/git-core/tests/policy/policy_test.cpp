@@ -3,6 +3,7 @@
 // policy-hook mode, and real `git commit` and `git push` obeying a policy saved through the
 // running service.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <sstream>
@@ -299,6 +300,20 @@ constexpr char kToken[] = "policy-test-token";
 std::string binary() {
   const char* b = std::getenv("OSTREL_GIT_CORE_BIN");
   return b ? b : "ostrel-git-core";
+}
+
+// An account with no home has no run directory: the hook lets the push through, as the default
+// policy does, and says why no policy was looked at.
+TEST(PolicyHookProgram, WithoutAHomeTheDefaultPolicyAppliesAndTheHookSaysSo) {
+  if (::geteuid() != 0 || !fs::exists("/usr/bin/setpriv"))
+    GTEST_SKIP() << "needs root and setpriv to run as an account with no home";
+  if (!std::getenv("OSTREL_GIT_CORE_BIN")) GTEST_SKIP() << "OSTREL_GIT_CORE_BIN not set";
+  TempDir tmp;
+  auto r = run({"setpriv", "--reuid=54321", "--regid=54321", "--clear-groups", "env", "-i", binary(), "policy-hook",
+                "pre-push", tmp.path.string(), "origin", "url"},
+               "/", "refs/heads/x 1 refs/heads/main 0\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "Ostrel policy: home directory not found; the default policy applies\n");
 }
 
 struct RunningService : ::testing::Test {

@@ -1,6 +1,7 @@
 // Settings from the environment as a host configures them, and the command line: where the audit
 // log goes, when it is off, what counts as a configured gateway, and a bad signing key.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -79,6 +80,17 @@ TEST(SidecarSettings, AuditLogPlacementAndGateway) {
       EXPECT_TRUE(files.empty());
     }
   }
+}
+
+// An account with no home has no run directory: the session goes on without its audit log, and
+// says so.
+TEST(SidecarSettings, NoRunDirectoryIsToldAndChangesNoAnswer) {
+  if (::geteuid() != 0 || !fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "needs root and setpriv";
+  auto reference = run_sidecar({{}, {{"OSTREL_MCP_AUDIT_DISABLED", ""}}, kStatusCall});
+  auto result = run_sidecar({{}, {}, kStatusCall}, {"setpriv", "--reuid=54321", "--regid=54321", "--clear-groups"});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.err, "ostrel-mcp-sidecar: audit log disabled for this session: home directory not found\n");
+  EXPECT_EQ(result.out, reference.out);
 }
 
 TEST(SidecarSettings, BadKeyOrLogNeverChangesTheAnswer) {

@@ -21,9 +21,12 @@ struct SidecarRun {
   std::string input;
 };
 
-inline ProcessResult run_sidecar(const SidecarRun& run) {
+// `launcher`: a program (with its arguments) that starts the sidecar, such as one that changes the
+// account it runs as.
+inline ProcessResult run_sidecar(const SidecarRun& run, const std::vector<std::string>& launcher = {}) {
   ProcessRun process;
-  process.argv = {OSTREL_MCP_SIDECAR_BINARY};
+  process.argv = launcher;
+  process.argv.push_back(OSTREL_MCP_SIDECAR_BINARY);
   process.argv.insert(process.argv.end(), run.args.begin(), run.args.end());
   std::map<std::string, std::string> env = run.env;
   if (const char* path = std::getenv("PATH")) env.emplace("PATH", path);
