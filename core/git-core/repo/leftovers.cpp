@@ -9,6 +9,7 @@
 
 #include "base/libgit2.h"
 #include "ostrel/common/atomic_file.h"
+#include "ostrel/common/json_reader.h"
 #include "ostrel/common/text.h"
 #include "repo/registry.h"
 #include "restore/restore_point.h"
@@ -181,7 +182,8 @@ void remove_half_made_clone(const fs::path& marker) {
 
 // A commit record and its message file: whether the commit landed, told to its repository.
 void settle_commit(ServiceContext& ctx, const fs::path& record_file, const fs::path& message_file) {
-  auto record = nlohmann::json::parse(read_file(record_file).value_or(""), nullptr, false);
+  auto read_record = ostrel::json::parse_limited(read_file(record_file).value_or(""));
+  nlohmann::json record = read_record.ok() ? *std::move(read_record) : nlohmann::json();
   const std::string message = read_file(message_file).value_or("");
   if (!record.is_object() || !record["repo_id"].is_string() || !record["path"].is_string() ||
       !record["head_before"].is_string())

@@ -1,4 +1,5 @@
 #include "audit/chain.h"
+#include "ostrel/common/json_reader.h"
 #include "ostrel/common/unique_fd.h"
 
 #include <fcntl.h>
@@ -74,7 +75,9 @@ Result<> append_chained_line(const std::filesystem::path& path, json event, cons
   if (rc < 0) return io_failure("cannot lock", path);
   auto last = last_line(f.fd, path);
   if (!last) return std::move(last).error();
-  json before = json::parse(*last, nullptr, false);  // a line that cannot be read starts a new chain
+  auto read_before = ostrel::json::parse_limited(*last);
+  const json before =
+      read_before.ok() ? *std::move(read_before) : json();  // a line that cannot be read starts a new chain
   const std::string* prev_signature = text_member(before, "signature");
   event[kSeqKey] = seq_of(before).value_or(0) + 1;
   event[kPrevSignatureKey] = prev_signature ? *prev_signature : "";
