@@ -48,17 +48,19 @@ void record_bridge_address(const ListenAddress& bound) {
 std::optional<uid_t> loopback_listener_owner(const ListenAddress& address) {
   const std::string wanted = kernel_hex(address);
   if (wanted.empty()) return std::nullopt;
-  std::ifstream table(address.v6 ? "/proc/net/tcp6" : "/proc/net/tcp");
-  std::string line;
-  std::getline(table, line);  // the header
-  while (std::getline(table, line)) {
-    std::istringstream fields(line);
+  auto table = read_file(address.v6 ? "/proc/net/tcp6" : "/proc/net/tcp");
+  if (!table) return std::nullopt;
+  std::optional<uid_t> owner;
+  for_each_line(*table, [&](std::size_t offset, std::string_view line) {
+    if (offset == 0) return false;  // the header
+    std::istringstream fields{std::string(line)};
     std::string slot, local, remote, state, queues, timer, retransmits;
     uid_t uid;
-    if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid)) continue;
-    if (state == kListenState && local == wanted) return uid;
-  }
-  return std::nullopt;
+    if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid)) return false;
+    if (state == kListenState && local == wanted) owner = uid;
+    return owner.has_value();
+  });
+  return owner;
 }
 
 Result<ListenAddress> recorded_bridge_address() {

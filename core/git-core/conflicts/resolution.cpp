@@ -13,6 +13,7 @@
 #include "base/git_runner.h"
 #include "base/libgit2.h"
 #include "conflicts/state.h"
+#include "ostrel/common/atomic_file.h"
 #include "ostrel/common/text.h"
 #include "repo/paths.h"
 #include "restore/restore_point.h"
@@ -59,10 +60,9 @@ Result<std::string> conflict_path(const fs::path& repo_path, std::string_view pa
 }
 
 std::optional<std::string> first_line_of(const fs::path& file) {
-  std::ifstream in(file);
-  std::string line;
-  if (!in || !std::getline(in, line)) return std::nullopt;
-  auto t = trim_ascii_white_space(line);
+  auto text = read_file(file);
+  if (!text || text->empty()) return std::nullopt;
+  auto t = trim_ascii_white_space(std::string_view(*text).substr(0, text->find('\n')));
   if (t.empty()) return std::nullopt;
   return std::string(t);
 }

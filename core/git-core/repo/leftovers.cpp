@@ -53,8 +53,8 @@ std::string first_line(std::string_view text) {
 // The commits listed in MERGE_HEAD, one per line.
 std::vector<std::string> merge_heads(const fs::path& git_dir) {
   std::vector<std::string> out;
-  std::ifstream in(git_dir / "MERGE_HEAD");
-  for (std::string line; std::getline(in, line);)
+  const std::string text = read_file(git_dir / "MERGE_HEAD").value_or("");
+  for (std::string_view line : split_lines(text))
     if (!trim_unicode_white_space(line).empty()) out.emplace_back(trim_unicode_white_space(line));
   return out;
 }

@@ -113,10 +113,9 @@ bool is_local_url(std::string_view url, const fs::path& repo_path) {
 
 std::set<std::string> declared_identifiers(const fs::path& repo_path) {
   std::set<std::string> out;
-  std::ifstream in(repo_path / ".gitmodules", std::ios::binary);
-  if (!in) return out;
-  std::string line;
-  while (std::getline(in, line)) {
+  auto text = read_file(repo_path / ".gitmodules");
+  if (!text) return out;
+  for (std::string_view line : split_lines(*text)) {
     std::string t(trim_unicode_white_space(line));
     if (t.size() > 13 && t.rfind("[submodule \"", 0) == 0 && t.compare(t.size() - 2, 2, "\"]") == 0)
       out.insert(t.substr(12, t.size() - 14));

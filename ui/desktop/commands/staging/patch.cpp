@@ -75,8 +75,7 @@ void apply_patch(AppState&, CommandRequest req) {
 
 std::vector<std::string> numstat_paths(const std::string& output) {
   std::vector<std::string> out;
-  std::istringstream lines(output);
-  for (std::string raw; std::getline(lines, raw);) {
+  for (std::string_view raw : split_lines(output)) {
     std::string_view line = trim_unicode_white_space(raw);
     auto first = line.find('\t');
     if (first == std::string_view::npos) continue;
