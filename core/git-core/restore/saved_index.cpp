@@ -9,6 +9,7 @@
 
 #include "base/libgit2.h"
 #include "ostrel/common/atomic_file.h"
+#include "ostrel/common/unique_fd.h"
 #include "repo/registry.h"
 
 namespace ostrel::git_core::restore {
@@ -119,29 +120,17 @@ Result<IndexInstall> IndexInstall::prepare(git_repository* repo, const std::stri
   auto index = index_file(repo);
   if (!index.ok()) return index.error();
   fs::path lock = index->string() + ".lock";
-  int fd = ::open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) {
+  UniqueFd fd{::open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644)};
+  if (fd.fd < 0) {
     if (errno == EEXIST)
       return failed_precondition("Another Git process is using the index (" + lock.string() +
                                  " exists). Try again once it has finished.");
     return internal_error("GIT.RESET.FAILED: " + lock.string() + " (" + std::strerror(errno) + ")");
   }
   IndexInstall install(lock, *index);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) {
-      int e = errno;
-      ::close(fd);
-      return internal_error("GIT.RESET.FAILED: " + lock.string() + " (" + std::strerror(e) + ")");
-    }
-    done += static_cast<std::size_t>(w);
-  }
-  bool synced = ::fsync(fd) == 0;
-  int e = errno;
-  ::close(fd);
-  if (!synced) return internal_error("GIT.RESET.FAILED: " + lock.string() + " (" + std::strerror(e) + ")");
+  int e = write_all(fd.fd, bytes);
+  if (e == 0 && ::fsync(fd.fd) != 0) e = errno;
+  if (e != 0) return internal_error("GIT.RESET.FAILED: " + lock.string() + " (" + std::strerror(e) + ")");
   return install;
 }
 
