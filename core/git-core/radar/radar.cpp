@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "base/libgit2.h"
+#include "ostrel/common/parallel.h"
 #include "ostrel/common/text.h"
 #include "conflicts/preflight.h"
 #include "conflicts/state.h"
@@ -186,20 +187,17 @@ Result<RepoRadarResponse> collect_repo_radar(ServiceContext& ctx, const RadarSou
   {
     // Each worker holds one permit and takes the next identifier in request order.
     const uint32_t workers = std::min<uint32_t>(radar_permits(req.max_concurrency()), static_cast<uint32_t>(n));
-    std::vector<std::jthread> pool;
-    for (uint32_t w = 0; w < workers; ++w) {
-      pool.emplace_back([&] {
-        for (int i; (i = next.fetch_add(1)) < n;) {
-          try {
-            entries[static_cast<size_t>(i)] = collect_repo_radar_entry(ctx, sources, req.repo_ids(i).value());
-          } catch (const std::exception& e) {
-            std::lock_guard lock(failure_mutex);
-            if (!failure) failure = e.what();
-            next.store(n);
-          }
+    run_in_parallel(workers, [&](std::size_t) {
+      for (int i; (i = next.fetch_add(1)) < n;) {
+        try {
+          entries[static_cast<size_t>(i)] = collect_repo_radar_entry(ctx, sources, req.repo_ids(i).value());
+        } catch (const std::exception& e) {
+          std::lock_guard lock(failure_mutex);
+          if (!failure) failure = e.what();
+          next.store(n);
         }
-      });
-    }
+      }
+    });
   }
   if (failure) return internal_error(*failure);
   RepoRadarResponse resp;

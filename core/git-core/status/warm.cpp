@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "base/libgit2.h"
+#include "ostrel/common/parallel.h"
 #include "status/engine.h"
 #include "status/store.h"
 
@@ -93,9 +94,7 @@ class TreeWalk {
     queue_.push_back(root);
     unsigned n = thread_count();
     std::vector<std::vector<WitnessFolder>> parts(n);
-    std::vector<std::thread> threads;
-    for (unsigned i = 0; i < n; ++i) threads.emplace_back([this, &parts, i] { work(parts[i]); });
-    for (auto& t : threads) t.join();
+    run_in_parallel(n, [&](std::size_t i) { work(parts[i]); });
     if (failed_) return false;
     for (auto& p : parts) {
       out.insert(out.end(), std::make_move_iterator(p.begin()), std::make_move_iterator(p.end()));
@@ -407,10 +406,7 @@ bool witness_holds(const TreeWitness& w, git_repository* repo) {
       }
     }
   };
-  std::vector<std::thread> threads;
-  for (unsigned i = 1; i < thread_count(); ++i) threads.emplace_back(check);
-  check();
-  for (auto& t : threads) t.join();
+  run_in_parallel(thread_count(), [&](std::size_t) { check(); });
   return same;
 }
 

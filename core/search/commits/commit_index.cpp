@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "ostrel/common/parallel.h"
 #include "ostrel/common/utf8.h"
 #include "ostrel/git/commit_text.h"
 #include "ostrel/git/handles.h"
@@ -169,14 +170,10 @@ Result<CommitIndex> CommitIndex::build(git_repository* repo, const git_oid* head
   std::vector<std::string> texts(readers);
   for (auto& t : texts) t.reserve(ids.size() / readers * 96);  // here: kept off the readers' heaps
   std::vector<std::size_t> starts;
-  {
-    std::vector<std::jthread> threads;
-    for (std::size_t k = 0; k < readers; ++k) {
-      std::size_t from = ids.size() * k / readers, to = ids.size() * (k + 1) / readers;
-      starts.push_back(from);
-      threads.emplace_back([&, k, from, to] { ok[k] = read_stretch(git_path, ids, from, to, reads.data(), texts[k]); });
-    }
-  }
+  for (std::size_t k = 0; k < readers; ++k) starts.push_back(ids.size() * k / readers);
+  run_in_parallel(readers, [&](std::size_t k) {
+    ok[k] = read_stretch(git_path, ids, starts[k], ids.size() * (k + 1) / readers, reads.data(), texts[k]);
+  });
   if (std::find(ok.begin(), ok.end(), 0) != ok.end()) return build_with_libgit2(repo, std::move(index));
   index.rows_.reserve(reads.size());
   for (std::size_t i = 0, k = 0; i < reads.size(); ++i) {

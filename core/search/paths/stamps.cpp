@@ -7,6 +7,8 @@
 #include <chrono>
 #include <thread>
 
+#include "ostrel/common/parallel.h"
+
 namespace ostrel::search::paths {
 
 namespace {
@@ -65,12 +67,8 @@ bool all_unchanged(const std::vector<Stamp>& stamps) {
     for (std::size_t i = from; i < to && !changed.load(std::memory_order_relaxed); ++i)
       if (!unchanged(stamps[i])) changed = true;
   };
-  {
-    std::vector<std::jthread> workers;
-    for (std::size_t t = 1; t < threads; ++t)
-      workers.emplace_back(check, stamps.size() * t / threads, stamps.size() * (t + 1) / threads);
-    check(0, stamps.size() / threads);
-  }  // joined here
+  run_in_parallel(threads,
+                  [&](std::size_t t) { check(stamps.size() * t / threads, stamps.size() * (t + 1) / threads); });
   return !changed;
 }
 

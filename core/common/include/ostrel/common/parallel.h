@@ -1,0 +1,25 @@
+// A short fan-out inside one call: the same work on a few threads at once, all joined before the
+// call goes on. For work that splits into parts the caller waits for (checking stamps, reading
+// stretches of commits, walking folders); background work that outlives a call belongs to the
+// program's executor (executor.h).
+#pragma once
+
+#include <cstddef>
+#include <thread>
+#include <vector>
+
+namespace ostrel {
+
+// Runs work(k) for every k in [0, parts), each part at once on a thread of its own but part 0,
+// which runs on the caller's thread; returns when every part has finished. No part runs when
+// `parts` is 0.
+template <class Work>
+void run_in_parallel(std::size_t parts, Work work) {
+  if (parts == 0) return;
+  std::vector<std::jthread> threads;
+  threads.reserve(parts - 1);
+  for (std::size_t k = 1; k < parts; ++k) threads.emplace_back([&work, k] { work(k); });
+  work(std::size_t{0});
+}  // the threads join here
+
+}  // namespace ostrel
