@@ -11,6 +11,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "ostrel/common/inotify.h"
+
 namespace ostrel::indexer::watch {
 
 namespace fs = std::filesystem;
@@ -39,7 +41,7 @@ InotifyLayer::InotifyLayer(Callback callback, LayerOptions options)
   if (options_.no_instance) {
     instance_error_ = EMFILE;
   } else {
-    fd_.fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    fd_ = open_inotify();
     if (fd_.fd < 0) instance_error_ = errno;
   }
   wake_fd_.fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -182,24 +184,23 @@ void InotifyLayer::rescan(const std::string& root, std::vector<Event>& out) {
 
 void InotifyLayer::handle_buffer(const char* buf, std::size_t len, std::vector<Event>& out) {
   bool overflow = false;
-  for (std::size_t off = 0; off + sizeof(inotify_event) <= len;) {
-    const auto* ev = reinterpret_cast<const inotify_event*>(buf + off);
-    off += sizeof(inotify_event) + ev->len;
+  for_each_inotify_event(buf, len, [&](const inotify_event& event) {
+    const inotify_event* ev = &event;
     if (ev->mask & IN_Q_OVERFLOW) {
       overflow = true;
-      continue;
+      return;
     }
     auto dir_it = wd_dir_.find(ev->wd);
-    if (dir_it == wd_dir_.end()) continue;
+    if (dir_it == wd_dir_.end()) return;
     if (ev->mask & IN_IGNORED) {
       dir_wd_.erase(dir_it->second);
       wd_dir_.erase(dir_it);
-      continue;
+      return;
     }
     std::string dir = dir_it->second;
     std::string path = ev->len && ev->name[0] ? dir + "/" + ev->name : dir;
     std::string root = root_of(path);
-    if (root.empty()) continue;
+    if (root.empty()) return;
     Root& r = roots_[root];
     const bool is_dir = ev->mask & IN_ISDIR;
     const SubKind node = is_dir ? SubKind::kFolder : SubKind::kFile;
@@ -255,7 +256,7 @@ void InotifyLayer::handle_buffer(const char* buf, std::size_t len, std::vector<E
     } else if ((ev->mask & IN_MOVE_SELF) && path == root) {
       out.push_back(Event{Category::kModify, SubKind::kName, {path}});
     }
-  }
+  });
   if (overflow) {
     // Events were lost: report what differs from the record instead.
     for (auto& [root, r] : roots_) {
@@ -270,7 +271,6 @@ void InotifyLayer::deliver(std::vector<Event>& events) {
 }
 
 void InotifyLayer::run(std::stop_token stop) {
-  alignas(inotify_event) char buf[64 * 1024];
   auto next_poll = std::chrono::steady_clock::now() + options_.poll_interval;
   std::vector<Event> out;
   while (!stop.stop_requested()) {
@@ -297,22 +297,17 @@ void InotifyLayer::run(std::stop_token stop) {
       (void)!::read(wake_fd_.fd, &v, sizeof v);
     }
     if (fd_.fd >= 0 && (fds[1].revents & POLLIN)) {
-      for (;;) {
-        ssize_t len = ::read(fd_.fd, buf, sizeof buf);
-        if (len <= 0) {
-          if (len < 0 && errno != EAGAIN && errno != EINTR) {
-            // A broken instance must not look like a quiet tree: every root polls from now on.
-            int err = errno;
-            callback_(Error{ErrorCode::kInternal, std::string("read inotify: ") + std::strerror(err)});
-            std::lock_guard lock(mu_);
-            for (auto& [root, r] : roots_) start_polling(root, EMFILE);
-            fd_.reset();
-            instance_error_ = EMFILE;
-          }
-          break;
-        }
+      const int err = drain_inotify(fd_.fd, [&](const char* buf, std::size_t len) {
         std::lock_guard lock(mu_);
-        handle_buffer(buf, static_cast<std::size_t>(len), out);
+        handle_buffer(buf, len, out);
+      });
+      if (err != 0) {
+        // A broken instance must not look like a quiet tree: every root polls from now on.
+        callback_(Error{ErrorCode::kInternal, std::string("read inotify: ") + std::strerror(err)});
+        std::lock_guard lock(mu_);
+        for (auto& [root, r] : roots_) start_polling(root, EMFILE);
+        fd_.reset();
+        instance_error_ = EMFILE;
       }
     }
     if (any_polling && std::chrono::steady_clock::now() >= next_poll) {

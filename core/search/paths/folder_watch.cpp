@@ -1,10 +1,8 @@
 #include "paths/folder_watch.h"
 
-#include <sys/inotify.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
+
+#include "ostrel/common/inotify.h"
 
 namespace ostrel::search::paths {
 
@@ -18,9 +16,9 @@ constexpr std::uint32_t kMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED
 }  // namespace
 
 std::unique_ptr<FolderWatch> FolderWatch::open() {
-  int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (fd < 0) return nullptr;
-  return std::unique_ptr<FolderWatch>(new FolderWatch(UniqueFd(fd)));
+  UniqueFd fd = open_inotify();
+  if (fd.fd < 0) return nullptr;
+  return std::unique_ptr<FolderWatch>(new FolderWatch(std::move(fd)));
 }
 
 int FolderWatch::add(const std::string& folder) {
@@ -41,28 +39,19 @@ void FolderWatch::remove(int wd) {
 bool FolderWatch::quiet() const {
   std::lock_guard lock(mu_);
   if (changed_) return false;
-  alignas(inotify_event) char buf[16 * 1024];
-  for (;;) {
-    ssize_t len = ::read(fd_.fd, buf, sizeof buf);
-    if (len < 0 && errno == EINTR) continue;
-    if (len < 0 && errno == EAGAIN) return true;
-    if (len <= 0) {
-      // A broken instance must not look like an unchanged tree.
-      changed_ = true;
-      return false;
-    }
-    for (ssize_t off = 0; off + static_cast<ssize_t>(sizeof(inotify_event)) <= len;) {
-      const auto* ev = reinterpret_cast<const inotify_event*>(buf + off);
-      off += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
-      if (ev->mask & IN_Q_OVERFLOW) {
+  const int broken = drain_inotify(fd_.fd, [&](const char* buf, std::size_t len) {
+    for_each_inotify_event(buf, len, [&](const inotify_event& ev) {
+      if (ev.mask & IN_Q_OVERFLOW) {
         changed_ = true;
-      } else if (watched_.count(ev->wd)) {
+      } else if (watched_.count(ev.wd)) {
         // An entry's attributes (a touched file) change nothing git lists; the folder's own do.
-        if (!(ev->mask & IN_ATTRIB) || ev->len == 0) changed_ = true;
+        if (!(ev.mask & IN_ATTRIB) || ev.len == 0) changed_ = true;
       }
-    }
-    if (changed_) return false;
-  }
+    });
+  });
+  // A broken instance must not look like an unchanged tree.
+  if (broken != 0) changed_ = true;
+  return !changed_;
 }
 
 }  // namespace ostrel::search::paths
