@@ -133,14 +133,10 @@ function HistoryRowListView(props: HistoryRowListProps) {
     placedAt.current = leadingRows;
     onScroll(element, element.scrollTop - leadingRows * rowHeight, jumped);
   }, [scrollerRef, visible, rowHeight, leadingRows, onScroll]);
-  // Rows that came next to the window may still leave the viewport beyond it: their neighbours are read.
-  useEffect(() => {
-    const element = scrollerRef.current;
-    if (!element) return;
-    const row = rowBeyondWindow(element.scrollTop, element.clientHeight, rowHeight, leadingRows, visible.length);
-    setBeyond(row !== null);
-    if (row !== null && visible.length > 0) onBeyondWindow(row);
-  }, [scrollerRef, visible, rowHeight, leadingRows, onBeyondWindow]);
+  // Other rows held (a page next to the window, a jump that scrolls to its place next) are checked
+  // once the list settled, as a scroll is.
+  const checkBeyond = useRef<() => void>(() => undefined);
+  useEffect(() => checkBeyond.current(), [visible]);
   const shownRef = useRef(shown);
   useLayoutEffect(() => {
     shownRef.current = shown;
@@ -165,10 +161,16 @@ function HistoryRowListView(props: HistoryRowListProps) {
     let settleTimer: ReturnType<typeof setTimeout> | undefined;
     const askBeyond = () => {
       settleTimer = undefined;
-      const row = rowBeyondWindow(element.scrollTop, element.clientHeight, rowHeight, leadingRows, visibleRef.current.length);
+      const held = visibleRef.current.length;
+      const row = held > 0 ? rowBeyondWindow(element.scrollTop, element.clientHeight, rowHeight, leadingRows, held) : null;
       setBeyond(row !== null);
       if (row !== null) onBeyondWindow(row);
     };
+    const later = () => {
+      if (settleTimer !== undefined) clearTimeout(settleTimer);
+      settleTimer = setTimeout(askBeyond, SCROLL_SETTLE_MS);
+    };
+    checkBeyond.current = later;
     const scrolled = () => {
       anchor.current = scrollAnchor(element.scrollTop, visibleRef.current, rowHeight, leadingRows);
       onScroll(element, element.scrollTop - lead, false);
@@ -178,11 +180,10 @@ function HistoryRowListView(props: HistoryRowListProps) {
         frame = requestAnimationFrame(() => {
           frame = requestAnimationFrame(fill);
         });
-      if (settleTimer !== undefined) clearTimeout(settleTimer);
-      settleTimer = setTimeout(askBeyond, SCROLL_SETTLE_MS);
+      later();
     };
     // A window that moved or shrank under a still viewport is checked as a scroll is.
-    settleTimer = setTimeout(askBeyond, SCROLL_SETTLE_MS);
+    later();
     const observer = new ResizeObserver(settle);
     observer.observe(element);
     element.addEventListener('scroll', scrolled, { passive: true });
