@@ -270,7 +270,7 @@ function HistoryRowListView(props: HistoryRowListProps) {
       {loadingMore ? (
         <p className="p-2 text-center text-xs text-text-muted">{t({ id: 'historyPanel.loadingMoreCommits', defaultMessage: 'Loading more commits...' })}</p>
       ) : null}
-      {hasMore && trailingRows === 0 ? (
+      {hasMore ? (
         <button
           type="button"
           className="w-full border-t border-border p-2 text-xs text-text-muted hover:bg-surface-hover"
