@@ -87,6 +87,13 @@ describe('frame', () => {
 
   it('drags the window from empty bar space only, and calls the window operations by their shell names', async () => {
     const { page } = await start({
+      // The stored active tab reopens its repository as the page starts.
+      answers: {
+        rpc_repo_open: { repo_id: 'ra', head: 'refs/heads/main', remotes: [] },
+        subscribe_status: null,
+        subscribe_history: null,
+        subscribe_proposed_actions: null,
+      },
       storage: {
         'repo-tabs-storage': JSON.stringify({ tabs: [{ id: '/repos/a', path: '/repos/a', name: 'alpha' }], activeTabId: '/repos/a', tabSignals: {} }),
       },

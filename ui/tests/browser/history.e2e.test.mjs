@@ -535,8 +535,9 @@ describe('history actions on the real core', { skip }, () => {
     assert.equal(shown.ids.length, oracle.length, 'nothing missing, nothing twice');
     assert.deepEqual(shown.ids, oracle);
     const repoId = await page.evaluate(() => window.stores.history.getState().repoId);
+    // Pages only: the one entry read at the listing's end tells its size, for the scroll extent.
     const tokens = relay.calls
-      .filter((call) => call.name === 'rpc_history_fetch_page' && call.args?.repoId === repoId && call.args?.pageToken != null)
+      .filter((call) => call.name === 'rpc_history_fetch_page' && call.args?.repoId === repoId && call.args?.pageToken != null && call.args?.limit !== 1)
       .map((call) => String(call.args.pageToken));
     assert.ok(tokens.length >= 3 && tokens.every((token) => token.startsWith('walk:')), tokens.join(' '));
     await page.screenshot({ path: `${shots}/history-e2e-load-more-all.png` });

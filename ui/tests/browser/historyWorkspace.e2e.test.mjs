@@ -249,6 +249,17 @@ describe('history workspace on the real core', { skip }, () => {
     await expectRows(page, repo, ['--all']);
   });
 
+  it('a repository stored as the active tab opens as the page starts, with no click on its tab', async () => {
+    const repo = mergeOverTip('stored-active-tab');
+    const tabs = JSON.stringify({ tabs: [{ id: repo, path: repo, name: basename(repo) }], activeTabId: repo, tabSignals: {} });
+    const layout = JSON.stringify({ state: { toolbarShowHelp: false }, version: 0 });
+    const { page } = await stack.openPage({ storage: { 'repo-tabs-storage': tabs, 'ostrel-layout': layout } });
+    await page.goto(`${stack.origin}/`);
+    await page.getByTestId('top-bar').waitFor();
+    await expectRows(page, repo, ['--all']);
+    assert.equal(await page.getByTestId('restoring').count(), 0, 'still "Restoring Workspace"');
+  });
+
   it("HEAD and the current mark follow the branch picker's switch, then a merge, as git symbolic-ref says", async () => {
     const repo = tidyRepo('switching');
     relay.git(repo, ['checkout', '-q', '-b', 'feature']);

@@ -1,7 +1,8 @@
 // A 250,000-commit history with merges in ui/dist on the real core (through the relay), with git on
 // the same repository as the oracle: End reaches the root commit, a search result 240,000 deep is
 // selected and scrolled to, a double click on the minimap lands in the year under the pointer, and
-// every row on screen at depths 0, 50,000, 120,000 and 249,000 draws its commit's node.
+// every row on screen at depths 0, 50,000, 120,000 and 249,000 draws its commit's node, the
+// scrollbar dragged by the mouse reaches any depth, and no page is asked for twice.
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { basename } from 'node:path';
@@ -59,6 +60,30 @@ async function openApp(viewport) {
 }
 
 const rowOf = (page, id) => page.locator(`[data-commit-id="${id}"]`);
+
+/** The history pages the pages asked the core for since `from` (an index of the relay's calls). */
+const pagesAsked = (from = 0) =>
+  relay.calls
+    .slice(from)
+    .filter((call) => call.name === 'rpc_history_fetch_page')
+    .map((call) => `${call.args.pageToken ?? ''} ${call.args.limit} ${call.args.revision ?? ''}`);
+
+function expectNoPageTwice(from, what) {
+  const asked = pagesAsked(from);
+  const twice = asked.filter((key, index) => asked.indexOf(key) !== index);
+  assert.deepEqual(twice, [], `${what}: pages asked for twice (of ${asked.length})`);
+}
+
+/** The ids of the rows wholly inside the list's viewport, top to bottom. */
+const idsOnScreen = (page) =>
+  page.evaluate(() => {
+    const list = document.querySelector('[data-testid="history-list"]').getBoundingClientRect();
+    return [...document.querySelectorAll('[data-commit-id]')]
+      .map((row) => ({ id: row.getAttribute('data-commit-id'), box: row.getBoundingClientRect() }))
+      .filter(({ box }) => box.top >= list.top && box.bottom <= list.bottom)
+      .sort((a, b) => a.box.top - b.box.top)
+      .map(({ id }) => id);
+  });
 const selectedId = (page) => page.locator('[data-history-selected="true"]').getAttribute('data-commit-id');
 
 /** Waits until the commit's row is selected and lies wholly inside the list's viewport. */
@@ -181,6 +206,7 @@ describe('a 250,000-commit history on the real core', { skip }, () => {
   });
 
   it('End reaches the root; a minimap double click lands in its year; every row draws its node at any depth', async () => {
+    const from = relay.calls.length;
     const page = await openApp({ width: 1440, height: 900 });
     await expectEveryRowDrawsItsNode(page, 'depth 0');
     await rowOf(page, listing.ids[0]).locator('[data-testid="commit-summary"]').click();
@@ -226,6 +252,7 @@ describe('a 250,000-commit history on the real core', { skip }, () => {
     assert.equal(relay.git(repo, ['rev-list', '--max-parents=0', '--all']).trim(), root);
     await expectSelectedOnScreen(page, root, 'End');
     await inspectorShows(page, root);
+    await page.screenshot({ path: `${shots}/root-1440x900.png` });
     // Row 249,000 is 999 rows above the root: scrolled to, it draws its node as the root's rows do.
     await expectEveryRowDrawsItsNode(page, 'depth 249,999');
     const list = page.getByTestId('history-list');
@@ -233,36 +260,83 @@ describe('a 250,000-commit history on the real core', { skip }, () => {
     await rowOf(page, listing.ids[249_000]).waitFor();
     await expectEveryRowDrawsItsNode(page, 'depth 249,000');
     await page.screenshot({ path: `${shots}/depth-249000-1440x900.png` });
+    expectNoPageTwice(from, 'two minimap jumps, End and a scroll');
   });
 
-  // Still open: the commit is selected and shown in the details pane, but the list does not yet
-  // scroll its row into view after the palette closes.
-  nodeIt(
-    'a commit 240,000 deep found from the command palette is selected, on screen and in the details pane',
-    { timeout: TEST_LIMIT_MS, todo: 'the list does not scroll to the palette result yet' },
-    async () => {
-      const depth = 240_000;
-      const id = listing.ids[depth];
-      const summary = listing.summaries.get(id);
-      assert.equal(relay.git(repo, ['merge-base', '--is-ancestor', id, 'HEAD'], { allowFailure: true }).status, 0, 'HEAD reaches it, as the search does');
-      for (const viewport of [
-        { width: 1440, height: 900 },
-        { width: 1024, height: 700 },
-      ]) {
-        const page = await openApp(viewport);
-        await page.keyboard.press('Control+k');
-        const palette = page.getByTestId('command-palette');
-        await palette.locator('input').fill(summary);
-        const result = palette.getByRole('option').filter({ hasText: id });
-        await result.first().waitFor({ timeout: 120_000 });
-        await result.first().click();
-        await expectSelectedOnScreen(page, id, `search result at ${viewport.width}`);
-        await inspectorShows(page, id);
-        await expectEveryRowDrawsItsNode(page, `depth ${depth} at ${viewport.width}`);
-        if (viewport.width === 1440) await expectColumnsInPlace(page, `depth ${depth}`);
-        await page.screenshot({ path: `${shots}/search-${depth}-${viewport.width}x${viewport.height}.png` });
-        await stack.closePages();
+  it('the scrollbar spans the whole history: dragged half way, it shows the commits git lists at that depth', async () => {
+    const from = relay.calls.length;
+    const page = await openApp({ width: 1024, height: 700 });
+    await rowOf(page, listing.ids[0]).locator('[data-testid="commit-summary"]').click();
+    await inspectorShows(page, listing.ids[0]);
+    await page.screenshot({ path: `${shots}/depth-0-1024x700.png` });
+    const list = page.getByTestId('history-list');
+    const rowHeight = (await rowOf(page, listing.ids[0]).boundingBox()).height;
+    const extent = await eventually(
+      () => list.evaluate((element) => element.scrollHeight),
+      (height) => height >= COMMITS * rowHeight,
+      60_000,
+    );
+    assert.ok(extent >= COMMITS * rowHeight, `the list's extent ${extent} px stands for ${COMMITS} rows`);
+    // Headless Chromium draws no scrollbar: the thumb's drag is played as the scroll positions it
+    // passes, one a frame, down to about half the track.
+    const top = await list.evaluate(async (element) => {
+      const end = 0.48 * (element.scrollHeight - element.clientHeight);
+      for (let step = 1; step <= 20; step += 1) {
+        element.scrollTop = (end * step) / 20;
+        await new Promise((resolve) => requestAnimationFrame(resolve));
       }
-    },
-  );
+      return element.scrollTop;
+    });
+    const depth = Math.floor(top / rowHeight);
+    assert.ok(depth > 100_000, `the drag reached depth ${depth}, beyond the first window`);
+    // The rows on screen are git's, at that depth, in git's order; none is selected by the scroll.
+    const shown = await eventually(
+      () => idsOnScreen(page),
+      (ids) => ids.length > 5 && listing.ids.indexOf(ids[0]) >= depth - 1,
+      60_000,
+    );
+    const at = listing.ids.indexOf(shown[0]);
+    assert.ok(Math.abs(at - depth) <= 1, `rows of depth ${at} shown at scroll depth ${depth}`);
+    assert.deepEqual(shown, listing.ids.slice(at, at + shown.length));
+    await expectEveryRowDrawsItsNode(page, `depth ${at} by the scrollbar`);
+    // A row clicked there is the one the details pane shows.
+    await rowOf(page, shown[3]).locator('[data-testid="commit-summary"]').click();
+    await inspectorShows(page, shown[3]);
+    await page.screenshot({ path: `${shots}/scrollbar-${at}-1024x700.png` });
+    expectNoPageTwice(from, 'a drag of the scrollbar');
+    // End from there: the root, as the details pane shows it.
+    await page.getByTestId('history-panel').focus();
+    await page.keyboard.press('End');
+    await expectSelectedOnScreen(page, listing.ids[COMMITS - 1], 'End at 1024');
+    await inspectorShows(page, listing.ids[COMMITS - 1]);
+    await expectEveryRowDrawsItsNode(page, 'the root at 1024');
+    await page.screenshot({ path: `${shots}/root-1024x700.png` });
+  });
+
+  it('a commit 240,000 deep found from the command palette is selected, on screen and in the details pane', async () => {
+    const depth = 240_000;
+    const id = listing.ids[depth];
+    const summary = listing.summaries.get(id);
+    assert.equal(relay.git(repo, ['merge-base', '--is-ancestor', id, 'HEAD'], { allowFailure: true }).status, 0, 'HEAD reaches it, as the search does');
+    for (const viewport of [
+      { width: 1440, height: 900 },
+      { width: 1024, height: 700 },
+    ]) {
+      const from = relay.calls.length;
+      const page = await openApp(viewport);
+      await page.keyboard.press('Control+k');
+      const palette = page.getByTestId('command-palette');
+      await palette.locator('input').fill(summary);
+      const result = palette.getByRole('option').filter({ hasText: id });
+      await result.first().waitFor({ timeout: 120_000 });
+      await result.first().click();
+      await expectSelectedOnScreen(page, id, `search result at ${viewport.width}`);
+      await inspectorShows(page, id);
+      await expectEveryRowDrawsItsNode(page, `depth ${depth} at ${viewport.width}`);
+      if (viewport.width === 1440) await expectColumnsInPlace(page, `depth ${depth}`);
+      await page.screenshot({ path: `${shots}/search-${depth}-${viewport.width}x${viewport.height}.png` });
+      expectNoPageTwice(from, `a search result at ${viewport.width}`);
+      await stack.closePages();
+    }
+  });
 });

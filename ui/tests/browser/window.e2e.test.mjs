@@ -62,7 +62,8 @@ async function measure(size, tabName) {
   try {
     const storage = { 'repo-tabs-storage': JSON.stringify({ tabs: [{ id: '/w', path: '/w', name: tabName }], activeTabId: '/w', tabSignals: {} }) };
     const { page } = await openPage(browser, { storage, viewport: size });
-    await installScriptedBridge(page, { mcp_pending_agent_proposals: [] });
+    // The stored active tab reopens its repository as the page starts: that open is kept waiting.
+    await installScriptedBridge(page, { mcp_pending_agent_proposals: [], rpc_repo_open: { hold: true } });
     await page.goto(`${pages.origin}/`);
     await page.getByTestId('top-bar').waitFor();
     const box = async (locator) => locator.boundingBox();

@@ -26,6 +26,9 @@ const record = (id: string, parents: string[] = [], extra: Record<string, unknow
 const ids = (module: HistoryModule) => module.useHistory.getState().entries.map((entry) => entry.id);
 
 let bridge: FakeBridge;
+// The pages the list asks for, apart from the one-entry read of the listing's size at its end.
+const isSizeRead = (call: { args: Record<string, unknown> }) => call.args.pageToken === 'at:end' && call.args.limit === 1;
+const pageCalls = () => bridge.calls.filter((call) => call.name === 'rpc_history_fetch_page' && !isSizeRead(call));
 let fingerprint: string;
 let pages: Record<string, unknown[]>;
 let status: UseBoundStore<StoreApi<FakeStatus>>;
@@ -138,7 +141,7 @@ describe('fingerprint poll and refreshRefs', () => {
     const state = module.useHistory.getState();
     expect(ids(module)).toEqual(['e', 'b']);
     expect([state.selectedCommitId, state.selectedCommitIds, state.compareBaseCommitId, state.historyFingerprint]).toEqual(['b', ['b'], 'd', 'fp2']);
-    expect(bridge.calls.find((call) => call.name === 'rpc_history_fetch_page')?.args).toEqual({ repoId: 'r', limit: 100, revision: 'ALL' });
+    expect(pageCalls()[0]?.args).toEqual({ repoId: 'r', limit: 100, revision: 'ALL' });
   });
 
   it('a moved fingerprint (a ref changed, perhaps outside) also asks for the branch, tag, sync, stash and reflog stores; an unchanged one does not', async () => {
@@ -179,7 +182,7 @@ describe('fingerprint poll and refreshRefs', () => {
 });
 
 describe('loadMore', () => {
-  const sentTokens = () => bridge.calls.filter((call) => call.name === 'rpc_history_fetch_page').map((call) => call.args.pageToken);
+  const sentTokens = () => pageCalls().map((call) => call.args.pageToken);
 
   it.each([{ start: undefined }, { start: 'ts:1700000000' }, { start: 'c0ffee' }])(
     'continues a listing started at $start with the token of its last entry and stops at an empty page',
@@ -194,7 +197,7 @@ describe('loadMore', () => {
       await module.useHistory.getState().loadMore();
       expect(module.useHistory.getState().hasMore).toBe(false);
       expect(sentTokens()).toEqual(['T1', 'T101']);
-      expect(bridge.calls.filter((call) => call.name === 'rpc_history_fetch_page').map((call) => call.args.revision)).toEqual(['ALL', 'ALL']);
+      expect(pageCalls().map((call) => call.args.revision)).toEqual(['ALL', 'ALL']);
     },
   );
 
@@ -265,7 +268,7 @@ describe('loadMore', () => {
       hasMore: true,
     });
     await module.useHistory.getState().refreshRefs();
-    const fetches = () => bridge.calls.filter((call) => call.name === 'rpc_history_fetch_page').map((call) => [call.args.pageToken, call.args.limit]);
+    const fetches = () => pageCalls().map((call) => [call.args.pageToken, call.args.limit]);
     expect(fetches()).toEqual([
       [undefined, 1000],
       ['t1000', 1000],
@@ -295,7 +298,7 @@ describe('loadMore', () => {
     await streamed(module, [
       Array.from({ length: 100 }, (_, index) => record(`e${index}`, [], { timestamp: 10_000 - index, page_token: `walk:${index + 1}:x` })),
     ]);
-    const limits = () => bridge.calls.filter((call) => call.name === 'rpc_history_fetch_page').map((call) => [call.args.pageToken, call.args.limit]);
+    const limits = () => pageCalls().map((call) => [call.args.pageToken, call.args.limit]);
     expect(await module.useHistory.getState().loadThrough({ commitId: 'e1500' })).toBe(true);
     expect(limits()).toEqual([
       ['walk:100:x', 1000],
@@ -398,7 +401,7 @@ describe('loadMore', () => {
     const module = setUp();
     await prepare(module);
     await module.useHistory.getState().loadMore();
-    expect(bridge.calls.filter((call) => call.name === 'rpc_history_fetch_page')).toHaveLength(0);
+    expect(pageCalls()).toHaveLength(0);
   });
 });
 

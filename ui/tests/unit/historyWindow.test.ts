@@ -49,6 +49,9 @@ function pageStart(token: string, limit: number): number {
 }
 
 let bridge: FakeBridge;
+// The pages the list asks for, apart from the one-entry read of the listing's size at its end.
+const isSizeRead = (call: { args: Record<string, unknown> }) => call.args.pageToken === 'at:end' && call.args.limit === 1;
+const pageCalls = () => bridge.calls.filter((call) => call.name === 'rpc_history_fetch_page' && !isSizeRead(call));
 let changes: number;
 
 function setUp(): HistoryModule {
@@ -78,7 +81,7 @@ async function subscribed(module: HistoryModule) {
 }
 
 const real = (module: HistoryModule) => module.useHistory.getState().entries.filter((entry) => !entry.isWip);
-const tokens = () => bridge.calls.filter((call) => call.name === 'rpc_history_fetch_page').map((call) => String(call.args.pageToken ?? ''));
+const tokens = () => pageCalls().map((call) => String(call.args.pageToken ?? ''));
 /** The shown window as the places of its first and last entries, and whether they run without a gap. */
 function span(module: HistoryModule) {
   const shown = real(module);
@@ -205,5 +208,56 @@ describe('a window on a 250,000-entry listing', () => {
     await module.useHistory.getState().refreshRefs();
     expect(tokens().at(-3)).toBe('at:148500');
     expect(span(module)).toMatchObject({ first: 148_500, last: 151_499, contiguous: true });
+  });
+});
+
+describe('the whole listing under the scrollbar', () => {
+  it('knows the listing size from one entry read at its end, once the first entries are here', async () => {
+    const module = setUp();
+    await module.useHistory.getState().subscribe('r', 'ALL');
+    expect(module.useHistory.getState().listingSize).toBeNull();
+    await subscribed(module);
+    await vi.waitFor(() => expect(module.useHistory.getState().listingSize).toBe(TOTAL));
+    expect(bridge.calls.filter((call) => call.name === 'rpc_history_fetch_page' && isSizeRead(call))).toHaveLength(1);
+    expect(module.useHistory.getState().selectedCommitId).toBeNull();
+  });
+
+  it('reads the page where a scroll stops, at whole pages, and nothing for a place it holds', async () => {
+    const module = setUp();
+    await subscribed(module);
+    await module.useHistory.getState().loadAt(200_123);
+    expect(tokens()).toEqual(['at:200000']);
+    expect(span(module)).toMatchObject({ first: 200_000, last: 200_999, contiguous: true });
+    expect(module.useHistory.getState()).toMatchObject({ selectedCommitId: null, revealRequest: null, hasMore: true });
+    await module.useHistory.getState().loadAt(200_999);
+    // The page below joins the window: the list goes on from there as it scrolls.
+    await module.useHistory.getState().loadAt(201_000);
+    expect(tokens()).toEqual(['at:200000', 'at:201000']);
+    expect(span(module)).toMatchObject({ first: 200_000, last: 201_999, contiguous: true });
+    // The last page ends the listing: nothing follows it.
+    await module.useHistory.getState().loadAt(TOTAL - 1);
+    expect(module.useHistory.getState()).toMatchObject({ hasMore: false, listingSize: TOTAL });
+  });
+
+  it('lands only the latest of two places asked for, and asks for neither again', async () => {
+    const module = setUp();
+    await subscribed(module);
+    const answers = new Map<string, () => void>();
+    const serve = bridge.reply.bind(bridge);
+    const respond = (args: Record<string, unknown>) => {
+      const from = pageStart(String(args.pageToken ?? ''), Number(args.limit));
+      return Array.from({ length: Math.min(Number(args.limit), TOTAL - from) }, (_, index) => recordAt(from + index));
+    };
+    serve('rpc_history_fetch_page', (args) => new Promise((resolve) => answers.set(String(args.pageToken), () => resolve(respond(args)))));
+    const first = module.useHistory.getState().loadAt(50_000);
+    const second = module.useHistory.getState().loadAt(120_500);
+    await vi.waitFor(() => expect(answers.size).toBe(2));
+    answers.get('at:120000')?.();
+    await second;
+    answers.get('at:50000')?.();
+    await first;
+    expect(span(module)).toMatchObject({ first: 120_000, last: 120_999 });
+    await module.useHistory.getState().loadAt(120_700);
+    expect(tokens()).toEqual(['at:50000', 'at:120000']);
   });
 });

@@ -1,6 +1,9 @@
 import { describe, expect, it } from 'vitest';
 import {
+  anchorScrollTop,
   centredScrollTop,
+  rowBeyondWindow,
+  scrollAnchor,
   nextPageSize,
   NO_ROWS,
   PREFETCH_ROWS,
@@ -103,5 +106,31 @@ describe('row window', () => {
     expect(Math.max(...sizes)).toBe(1000);
     // A hundred-odd pages through 100,000 commits, not a thousand.
     expect(sizes.length).toBeLessThan(120);
+  });
+
+  // 26 px rows, a 260 px viewport, 1,000 rows held from row 5,000 of a longer list.
+  it.each([
+    { name: 'inside the held rows', top: 5_100 * 26, beyond: null },
+    { name: 'partly over the held rows from above', top: 4_995 * 26, beyond: null },
+    { name: 'partly over the held rows from below', top: 5_995 * 26, beyond: null },
+    { name: 'wholly above them', top: 4_000 * 26 + 13, beyond: 4_000 },
+    { name: 'wholly below them', top: 6_000 * 26, beyond: 6_000 },
+    { name: 'at the top of the list', top: 0, beyond: 0 },
+  ])('a viewport $name stands beyond the window at row $beyond', ({ top, beyond }) => {
+    expect(rowBeyondWindow(top, 260, 26, 5_000, 1_000)).toBe(beyond);
+  });
+
+  it('keeps the row at the top where it is in the whole list while the held rows move around it', () => {
+    const rows = (from: number, to: number) => Array.from({ length: to - from }, (_, index) => ({ id: `c${from + index}` }));
+    const anchor = scrollAnchor(5_500 * 26 + 7, rows(5_000, 6_000), 26, 5_000);
+    expect(anchor).toEqual({ id: 'c5500', index: 5_500, offset: 7 });
+    // A page above joins (the window now begins 1,000 rows higher): the row stands where it stood.
+    expect(anchorScrollTop(anchor, rows(4_000, 6_000), 26, 4_000)).toBeNull();
+    // Its top let go past the entry limit: still where it stood.
+    expect(anchorScrollTop(anchor, rows(5_200, 6_200), 26, 5_200)).toBeNull();
+    // An uncommitted row came in above a window at the top: the list moves down by it.
+    expect(anchorScrollTop({ id: 'c3', index: 3, offset: 7 }, [{ id: 'WIP' }, ...rows(0, 10)], 26, 0)).toBe(4 * 26 + 7);
+    // A window placed elsewhere no longer holds it: the scroll position stays as the person left it.
+    expect(anchorScrollTop(anchor, rows(120_000, 121_000), 26, 120_000)).toBeNull();
   });
 });

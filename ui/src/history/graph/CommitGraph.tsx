@@ -12,7 +12,8 @@ import { CommitGraphRenderer } from './graphRenderer';
 export const pageAvatarCache = new AvatarImageCache((url) => callCommand('rpc_get_avatar', { url }));
 
 export interface CommitGraphHandle {
-  setScrollTop(position: number): void;
+  /** `jumped`: the position moved with the rows under it (a window placed elsewhere), not by a scroll. */
+  setScrollTop(position: number, jumped?: boolean): void;
   setScrollLeft(position: number): void;
 }
 
@@ -85,7 +86,10 @@ export function CommitGraph({
 
   useImperativeHandle(
     ref,
-    () => ({ setScrollTop: (position: number) => renderer.setScrollTop(position), setScrollLeft: (position: number) => renderer.setScrollLeft(position) }),
+    () => ({
+      setScrollTop: (position: number, jumped?: boolean) => renderer.setScrollTop(position, jumped),
+      setScrollLeft: (position: number) => renderer.setScrollLeft(position),
+    }),
     [renderer],
   );
 

@@ -285,7 +285,7 @@ export class CommitGraphRenderer {
     return this.data?.orientation !== 'horizontal';
   }
 
-  setScrollTop(position: number) {
+  setScrollTop(position: number, jumped = false) {
     if (!this.vertical) {
       const moving = this.scrollTop !== 0 || this.currentVelocity !== 0 || this.skewAmount !== 0;
       this.scrollTop = 0;
@@ -297,7 +297,9 @@ export class CommitGraphRenderer {
     if (position === this.scrollTop && this.currentVelocity === 0 && this.skewAmount === 0) return;
     const now = this.clock.now();
     const dt = now - this.lastScrollTime;
-    this.currentVelocity = dt > 0 && dt < GRAVITY_WINDOW_MS ? 0.6 * this.currentVelocity + 0.4 * ((position - this.scrollTop) / dt) : 0;
+    // A jump of the rows is no motion: it gives the graph no swing.
+    this.currentVelocity = !jumped && dt > 0 && dt < GRAVITY_WINDOW_MS ? 0.6 * this.currentVelocity + 0.4 * ((position - this.scrollTop) / dt) : 0;
+    if (jumped) this.skewAmount = 0;
     this.scrollTop = position;
     this.lastScrollTime = now;
     this.scheduleRender();

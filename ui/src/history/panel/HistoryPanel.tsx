@@ -347,15 +347,32 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
     );
   };
 
+  // `top` is the list's scroll position over the held rows, which the graph draws.
   const onListScroll = useCallback(
-    (list: HTMLDivElement) => {
-      if (!horizontal) graphRef.current?.setScrollTop(list.scrollTop);
+    (list: HTMLDivElement, top: number, jumped: boolean) => {
+      if (!horizontal) graphRef.current?.setScrollTop(top, jumped);
       else if (stripRef.current) {
-        const fraction = list.scrollHeight > list.clientHeight ? list.scrollTop / (list.scrollHeight - list.clientHeight) : 0;
+        const held = visibleCountRef.current * rowHeight - list.clientHeight;
+        const fraction = held > 0 ? Math.min(1, Math.max(0, top / held)) : 0;
         stripRef.current.scrollLeft = fraction * (stripRef.current.scrollWidth - stripRef.current.clientWidth);
       }
     },
-    [horizontal],
+    [horizontal, rowHeight],
+  );
+  // The list's scroll extent stands for the whole listing, the held window at its place in it;
+  // a filtered list is only what it holds.
+  const listingSize = useHistory((s) => s.listingSize);
+  const placedList = !filterActive;
+  const leadingRows = placedList ? windowStart(entries) : 0;
+  const heldReal = visible.length - (visible[0]?.isWip ? 1 : 0);
+  const trailingRows = placedList && listingSize !== null ? Math.max(0, listingSize - leadingRows - heldReal) : 0;
+  const visibleCountRef = useRef(visible.length);
+  visibleCountRef.current = visible.length;
+  const wipRows = visible.length - heldReal;
+  const onBeyondWindow = useCallback(
+    // Above the window no uncommitted row stands; below it, the rows count it.
+    (row: number) => void useHistory.getState().loadAt(row < leadingRows ? row : row - wipRows),
+    [leadingRows, wipRows],
   );
 
   const toggleCompareBase = () => {
@@ -648,6 +665,9 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
         refsWidth={refsWidth}
         graphOffset={graphOffset}
         refsOf={refsOf}
+        leadingRows={leadingRows}
+        trailingRows={trailingRows}
+        onBeyondWindow={onBeyondWindow}
         onScroll={onListScroll}
         onRowClick={onRowClick}
         onRowContextMenu={onRowContextMenu}

@@ -1,7 +1,9 @@
 // The history's scrolling list of commit rows: only the rows in and around the viewport are in the
 // page, and a scroll renders this list alone (not the panel around it), only when the rows it shows
 // change. A scroll draws the viewport's rows at once and the overscan around them over the next
-// frames. It asks for the next page well before its end, in pages that grow with the list.
+// frames. It asks for the next page well before its end, in pages that grow with the list. Its
+// scroll extent stands for the whole listing, with the held window at its place in it: a dragged
+// scrollbar reaches any depth, and where it lets go outside the window, the rows there are read.
 import { memo, useCallback, useEffect, useImperativeHandle, useLayoutEffect, useRef, useState, type ReactNode, type Ref, type RefObject } from 'react';
 import { flushSync } from 'react-dom';
 import { useIntl } from 'react-intl';
@@ -25,8 +27,12 @@ import {
   towardWindow,
   viewportRows,
   wantsNextPage,
+  rowBeyondWindow,
   type RowWindow,
 } from './rowWindow';
+
+/** How long the scroll position stays put before the rows where it stopped are asked for. */
+export const SCROLL_SETTLE_MS = 120;
 
 export interface HistoryRowListHandle {
   /** Scrolls row `index` to the middle of the list. */
@@ -56,8 +62,14 @@ export interface HistoryRowListProps {
   relativeDates: boolean;
   refsWidth: number;
   graphOffset: number;
+  /** Rows of the listing above the held `visible` ones, and below them: placed, not held. */
+  leadingRows: number;
+  trailingRows: number;
   refsOf(entry: HistoryEntry): ReactNode;
-  onScroll(list: HTMLDivElement): void;
+  /** The list moved: `top` is its scroll position over the held rows (negative above them). */
+  onScroll(list: HTMLDivElement, top: number, jumped: boolean): void;
+  /** The viewport shows none of the held rows, but row `row` of the whole list at its top. */
+  onBeyondWindow(row: number): void;
   onRowClick(event: React.MouseEvent, id: string): void;
   onRowContextMenu(event: React.MouseEvent, id: string): void;
   onHandlePointerDown(event: React.PointerEvent, id: string): void;
@@ -65,27 +77,30 @@ export interface HistoryRowListProps {
 }
 
 function HistoryRowListView(props: HistoryRowListProps) {
-  const { scrollerRef, visible, rowHeight, onScroll } = props;
+  const { scrollerRef, visible, rowHeight, onScroll, onBeyondWindow, leadingRows, trailingRows } = props;
   const t = useIntl().formatMessage;
   const hasMore = useHistory((s) => s.hasMore);
   const loadingMore = useHistory((s) => s.loadingMore);
   const begins = useHistory((s) => windowStart(s.entries));
   const [shown, setShown] = useState(NO_ROWS);
+  // The viewport stopped where no held row is: its rows are on their way.
+  const [beyond, setBeyond] = useState(false);
   const count = visible.length;
   const visibleRef = useRef(visible);
   visibleRef.current = visible;
   // Where the window is headed and the rows the viewport shows, as last measured.
   const aim = useRef<{ window: RowWindow; viewport: { first: number; last: number } } | null>(null);
 
+  const lead = leadingRows * rowHeight;
   const measure = useCallback(() => {
     const element = scrollerRef.current;
     aim.current = element
       ? {
-          window: rowWindow(element.scrollTop, element.clientHeight, count, rowHeight, LIST_OVERSCAN_PX),
-          viewport: viewportRows(element.scrollTop, element.clientHeight, count, rowHeight),
+          window: rowWindow(element.scrollTop - lead, element.clientHeight, count, rowHeight, LIST_OVERSCAN_PX),
+          viewport: viewportRows(element.scrollTop - lead, element.clientHeight, count, rowHeight),
         }
       : null;
-  }, [scrollerRef, count, rowHeight]);
+  }, [scrollerRef, count, rowHeight, lead]);
   const settle = useCallback(() => {
     measure();
     const next = aim.current?.window ?? NO_ROWS;
@@ -106,13 +121,22 @@ function HistoryRowListView(props: HistoryRowListProps) {
   // The row at the viewport's top: when rows come or go above it (the window moves along the
   // listing), the list scrolls by as much, so the rows on screen stay where they are.
   const anchor = useRef<ScrollAnchor | null>(null);
+  // A window placed elsewhere keeps the scroll position: it is where the person scrolled to.
+  const placedAt = useRef(leadingRows);
   useLayoutEffect(() => {
     const element = scrollerRef.current;
     if (!element) return;
-    const top = anchorScrollTop(anchor.current, visible, rowHeight);
+    const top = anchorScrollTop(anchor.current, visible, rowHeight, leadingRows);
     if (top !== null && top !== element.scrollTop) element.scrollTop = top;
-    anchor.current = scrollAnchor(element.scrollTop, visible, rowHeight);
-  }, [scrollerRef, visible, rowHeight]);
+    anchor.current = scrollAnchor(element.scrollTop, visible, rowHeight, leadingRows);
+    const jumped = placedAt.current !== leadingRows;
+    placedAt.current = leadingRows;
+    onScroll(element, element.scrollTop - leadingRows * rowHeight, jumped);
+  }, [scrollerRef, visible, rowHeight, leadingRows, onScroll]);
+  // Other rows held (a page next to the window, a jump that scrolls to its place next) are checked
+  // once the list settled, as a scroll is.
+  const checkBeyond = useRef<() => void>(() => undefined);
+  useEffect(() => checkBeyond.current(), [visible]);
   const shownRef = useRef(shown);
   useLayoutEffect(() => {
     shownRef.current = shown;
@@ -132,31 +156,53 @@ function HistoryRowListView(props: HistoryRowListProps) {
     };
     // The rows of the viewport are drawn in the frame of the scroll that shows them, not one later;
     // the overscan comes from the next frame on, so that frame draws only the rows it shows.
+    // Where the scroll stops outside the held rows, the rows there are asked for once it settles,
+    // not at every place a dragged scrollbar passes.
+    let settleTimer: ReturnType<typeof setTimeout> | undefined;
+    const askBeyond = () => {
+      settleTimer = undefined;
+      const held = visibleRef.current.length;
+      const row = held > 0 ? rowBeyondWindow(element.scrollTop, element.clientHeight, rowHeight, leadingRows, held) : null;
+      setBeyond(row !== null);
+      if (row !== null) onBeyondWindow(row);
+    };
+    const later = () => {
+      if (settleTimer !== undefined) clearTimeout(settleTimer);
+      settleTimer = setTimeout(askBeyond, SCROLL_SETTLE_MS);
+    };
+    checkBeyond.current = later;
     const scrolled = () => {
-      anchor.current = scrollAnchor(element.scrollTop, visibleRef.current, rowHeight);
-      onScroll(element);
+      anchor.current = scrollAnchor(element.scrollTop, visibleRef.current, rowHeight, leadingRows);
+      onScroll(element, element.scrollTop - lead, false);
       measure();
       flushSync(() => advance(0));
       if (frame === 0)
         frame = requestAnimationFrame(() => {
           frame = requestAnimationFrame(fill);
         });
+      later();
     };
+    // A window that moved or shrank under a still viewport is checked as a scroll is.
+    later();
     const observer = new ResizeObserver(settle);
     observer.observe(element);
     element.addEventListener('scroll', scrolled, { passive: true });
     return () => {
       cancelAnimationFrame(frame);
+      if (settleTimer !== undefined) clearTimeout(settleTimer);
       observer.disconnect();
       element.removeEventListener('scroll', scrolled);
     };
-  }, [scrollerRef, measure, settle, advance, onScroll, rowHeight]);
+  }, [scrollerRef, measure, settle, advance, onScroll, onBeyondWindow, rowHeight, leadingRows, lead]);
 
   useEffect(() => {
     const history = useHistory.getState();
+    const element = scrollerRef.current;
+    // A viewport beyond the held rows reads the rows where it is, not the pages next to the window.
+    if (element && rowBeyondWindow(element.scrollTop, element.clientHeight, rowHeight, leadingRows, count) !== null) return;
     if (hasMore && !history.loadingMore && wantsNextPage(shown, count)) void history.loadMore(nextPageSize(count, HISTORY_PAGE_SIZE, HISTORY_RELIST_PAGE_SIZE));
     else if (begins > 0 && !history.loadingMore && wantsEarlierPage(shown)) void history.loadEarlier(HISTORY_RELIST_PAGE_SIZE);
-  }, [shown, count, hasMore, loadingMore, begins]);
+  }, [shown, count, hasMore, loadingMore, begins, scrollerRef, rowHeight, leadingRows]);
 
   useImperativeHandle(
     props.ref,
@@ -164,10 +210,10 @@ function HistoryRowListView(props: HistoryRowListProps) {
       scrollToIndex(index, behavior) {
         const element = scrollerRef.current;
         if (!element || index < 0) return;
-        element.scrollTo({ top: centredScrollTop(index, element.clientHeight, count, rowHeight), behavior });
+        element.scrollTo({ top: centredScrollTop(leadingRows + index, element.clientHeight, leadingRows + count + trailingRows, rowHeight), behavior });
       },
     }),
-    [scrollerRef, count, rowHeight],
+    [scrollerRef, count, rowHeight, leadingRows, trailingRows],
   );
 
   const rows: ReactNode[] = [];
@@ -179,7 +225,7 @@ function HistoryRowListView(props: HistoryRowListProps) {
       <CommitRow
         key={slotOf(shown, index)}
         entry={entry}
-        top={index * rowHeight}
+        top={(leadingRows + index) * rowHeight}
         height={rowHeight}
         orientation={props.orientation}
         laneColor={node?.color ?? 'transparent'}
@@ -215,7 +261,12 @@ function HistoryRowListView(props: HistoryRowListProps) {
       aria-label={props.label}
       className="absolute inset-0 overflow-y-auto overflow-x-hidden"
     >
-      <div style={{ height: count * rowHeight, position: 'relative' }}>{rows}</div>
+      {beyond ? (
+        <p className="pointer-events-none sticky top-0 z-10 -mb-8 h-8 p-2 text-center text-xs text-text-muted" data-testid="history-rows-loading">
+          {t({ id: 'historyPanel.loadingMoreCommits', defaultMessage: 'Loading more commits...' })}
+        </p>
+      ) : null}
+      <div style={{ height: (leadingRows + count + trailingRows) * rowHeight, position: 'relative' }}>{rows}</div>
       {loadingMore ? (
         <p className="p-2 text-center text-xs text-text-muted">{t({ id: 'historyPanel.loadingMoreCommits', defaultMessage: 'Loading more commits...' })}</p>
       ) : null}

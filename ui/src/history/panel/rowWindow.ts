@@ -74,17 +74,20 @@ export const nextPageSize = (count: number, smallest: number, largest: number) =
 /** Whether the list should ask for the page above its first row now that `window` is shown. */
 export const wantsEarlierPage = (window: RowWindow) => window.last >= 0 && window.first < PREFETCH_ROWS;
 
-/** The row at a list's top edge and how far it is scrolled past; none at the very top. */
+/**
+ * The row at a list's top edge, its place in the whole list and how far it is scrolled past; none
+ * at the very top. `leading` rows stand above the held `rows` (a window further down a listing).
+ */
 export interface ScrollAnchor {
   id: string;
   index: number;
   offset: number;
 }
 
-export function scrollAnchor(scrollTop: number, rows: readonly { id: string }[], rowHeight: number): ScrollAnchor | null {
+export function scrollAnchor(scrollTop: number, rows: readonly { id: string }[], rowHeight: number, leading = 0): ScrollAnchor | null {
   if (scrollTop <= 0 || rowHeight <= 0) return null;
   const index = Math.floor(scrollTop / rowHeight);
-  const row = rows[index];
+  const row = rows[index - leading];
   return row ? { id: row.id, index, offset: scrollTop - index * rowHeight } : null;
 }
 
@@ -92,8 +95,19 @@ export function scrollAnchor(scrollTop: number, rows: readonly { id: string }[],
  * The scroll position that keeps the anchor's row where it was after rows came or went above it;
  * none when the row is still in its place or no longer listed (a jump elsewhere scrolls itself).
  */
-export function anchorScrollTop(anchor: ScrollAnchor | null, rows: readonly { id: string }[], rowHeight: number): number | null {
-  if (!anchor || rows[anchor.index]?.id === anchor.id) return null;
+export function anchorScrollTop(anchor: ScrollAnchor | null, rows: readonly { id: string }[], rowHeight: number, leading = 0): number | null {
+  if (!anchor || rows[anchor.index - leading]?.id === anchor.id) return null;
   const index = rows.findIndex((row) => row.id === anchor.id);
-  return index < 0 ? null : index * rowHeight + anchor.offset;
+  return index < 0 ? null : (leading + index) * rowHeight + anchor.offset;
+}
+
+/**
+ * Where the viewport stands against the held rows of a longer list (`leading` rows above them,
+ * `count` held): the list row at its top when none of the held rows is on screen, else null.
+ */
+export function rowBeyondWindow(scrollTop: number, viewportHeight: number, rowHeight: number, leading: number, count: number): number | null {
+  if (rowHeight <= 0) return null;
+  const first = Math.max(0, Math.floor(scrollTop / rowHeight));
+  const last = Math.max(first, Math.ceil((scrollTop + viewportHeight) / rowHeight) - 1);
+  return last < leading || first >= leading + count ? first : null;
 }

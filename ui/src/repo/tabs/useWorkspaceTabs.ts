@@ -84,9 +84,9 @@ export function liveSignal(repoId: string, stored: TabSignal | undefined): Parti
 }
 
 export function useWorkspaceTabs(): void {
-  // Tab → open repository.
+  // Tab → open repository, the stored active tab's at start too: nothing else reopens it.
   useEffect(() => {
-    let previous = useRepoTabs.getState().activeTabId;
+    let previous: string | null = null;
     const follow = () => {
       const state = useRepoTabs.getState();
       if (state.activeTabId === previous) return;
@@ -103,6 +103,7 @@ export function useWorkspaceTabs(): void {
       if (repo.repoId && tab.repoId) void repo.activateCachedSession(tab.repoId, tab.path);
       else void openRepositoryPath({ path: tab.path, openRepo: (path) => useRepo.getState().open(path) });
     };
+    follow();
     return useRepoTabs.subscribe(follow);
   }, []);
 

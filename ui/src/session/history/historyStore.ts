@@ -87,6 +87,8 @@ interface HistoryData {
   hasHistoryMetadata: boolean;
   revealRequest: RevealRequest | null;
   checkoutHint: { target: string; nonce: number } | null;
+  /** How many entries the whole listing holds, once the core said so: the list's scroll extent. */
+  listingSize: number | null;
 }
 
 export interface HistoryState extends HistoryData {
@@ -102,6 +104,12 @@ export interface HistoryState extends HistoryData {
   loadThrough(target: { commitId?: string; time?: number }): Promise<boolean>;
   /** The page right above the shown window, when it does not begin at the newest entry. */
   loadEarlier(limit?: number): Promise<void>;
+  /**
+   * Shows the entries around a place of the listing (0 is the newest) that the window does not
+   * hold, without selecting any: where a dragged scrollbar lets go. Only the latest place asked
+   * for lands; an answer for a place left meanwhile is dropped, not shown and asked for again.
+   */
+  loadAt(position: number): Promise<void>;
   /**
    * Shows the entries around a place of the listing, at any depth, and selects the commit there
    * (asking the list to scroll it into view): what End, Home, a date and a search result land on.
@@ -184,6 +192,7 @@ const EMPTY_DATA = (): HistoryData => ({
   hasHistoryMetadata: false,
   revealRequest: null,
   checkoutHint: null,
+  listingSize: null,
 });
 
 export function createHistoryModule(options: HistoryModuleOptions = {}): HistoryModule {
@@ -207,6 +216,10 @@ export function createHistoryModule(options: HistoryModuleOptions = {}): History
   let flushTimer: ReturnType<typeof setTimeout> | undefined;
   let queued: HistoryEntry[] = [];
   let revealNonce = 0;
+  // The repository whose listing's size is read once its first entries are here.
+  let toMeasure: string | undefined;
+  // Counts the places asked for by loadAt: only the latest one's page lands.
+  let placeAsked = 0;
   let hintNonce = 0;
   let lastWrittenRecord: string | undefined;
 
@@ -329,7 +342,33 @@ export function createHistoryModule(options: HistoryModuleOptions = {}): History
       } else {
         set({ entries: appendKeepingWip(state.entries, next, repoId), loading: false, hasRealtime: true, hasMore: true });
       }
+      if (toMeasure === repoId) {
+        toMeasure = undefined;
+        void measureListing(repoId);
+      }
       settleFirstEntries();
+    }
+
+    /**
+     * The listing's size, from its last entry's place: one entry at the end, which the core reads
+     * from the listing it keeps for jumps. The list's scroll extent stands for the whole listing.
+     */
+    async function measureListing(repoId: string): Promise<void> {
+      const revision = get().currentRevision;
+      try {
+        const last = await pageAt(repoId, revision, PAGE_AT_END, 1);
+        if (!shows(repoId) || get().currentRevision !== revision) return;
+        const size = last.length === 0 ? 0 : (last[0].position ?? -1) + 1;
+        if (size > 0 || last.length === 0) set({ listingSize: size });
+      } catch {
+        // Without a size the list scrolls over what it holds, as it pages on.
+      }
+    }
+
+    /** The size a page tells when it ends the listing (shorter than asked, or the last one). */
+    function sizeAtEnd(page: HistoryEntry[]): Partial<HistoryData> {
+      const end = page.at(-1)?.position;
+      return end === undefined ? {} : { listingSize: end + 1 };
     }
 
     async function loadMetadata(repoId: string, fingerprint: string | null, force: boolean): Promise<void> {
@@ -428,16 +467,18 @@ export function createHistoryModule(options: HistoryModuleOptions = {}): History
         }
         const records = Array.isArray(reply) ? reply.map(mapHistoryRecord) : [];
         if (records.length === 0) {
-          set({ hasMore: false, loadingMore: false });
+          set({ hasMore: false, loadingMore: false, ...sizeAtEnd(realEntries(get().entries)) });
           return;
         }
         const shown = get().entries;
         // Past the entry limit the window moves on: its top goes, never the page just read.
         const next = appendToWindow(realEntries(shown), records).entries;
+        const more = records.length >= limit && !!pageTokenAfter(records);
         set({
           entries: appendKeepingWip(shown, next, repoId),
-          hasMore: records.length >= limit && !!pageTokenAfter(records),
+          hasMore: more,
           loadingMore: false,
+          ...(more ? {} : sizeAtEnd(records)),
         });
       } catch (error) {
         if (!shows(repoId)) return;
@@ -471,6 +512,7 @@ export function createHistoryModule(options: HistoryModuleOptions = {}): History
         const sameRepo = state.repoId === repoId;
         const hadRepoOrSnapshot = sameRepo || !!snapshot;
         let settle = () => {};
+        toMeasure = startToken ? undefined : repoId;
         firstEntries = { promise: new Promise<void>((resolve) => (settle = resolve)), settle: () => settle() };
         set({
           repoId,
@@ -493,6 +535,7 @@ export function createHistoryModule(options: HistoryModuleOptions = {}): History
           revealRequest: null,
           error: null,
           hasRealtime: false,
+          listingSize: sameRepo && scope === scopeOf(state.currentRevision) && !startToken ? state.listingSize : null,
         });
         try {
           const shell = bridge();
@@ -573,7 +616,10 @@ export function createHistoryModule(options: HistoryModuleOptions = {}): History
             loading: false,
             loadingMore: false,
             error: null,
+            ...(ended ? sizeAtEnd(records) : {}),
           });
+          // The references moved: the listing may have grown or shrunk below what was read.
+          if (!ended) void measureListing(repoId);
         } catch (error) {
           if (shows(repoId)) set({ error: errorToText(error), loading: false, loadingMore: false });
         }
@@ -627,10 +673,40 @@ export function createHistoryModule(options: HistoryModuleOptions = {}): History
         }
       },
 
+      async loadAt(position) {
+        const state = get();
+        const repoId = state.repoId;
+        const real = realEntries(state.entries);
+        const start = windowStart(real);
+        if (!repoId || position < 0 || (position >= start && position < start + real.length)) return;
+        // Pages at whole multiples of their size: asked again for a place, the same page is asked.
+        const from = Math.floor(position / HISTORY_RELIST_PAGE_SIZE) * HISTORY_RELIST_PAGE_SIZE;
+        // The window holds that page's start but not the place: the place lies past the listing's end.
+        if (from >= start && from < start + real.length && !state.hasMore) return;
+        const asked = ++placeAsked;
+        let page: HistoryEntry[];
+        try {
+          page = await pageAt(repoId, state.currentRevision, pageAtPosition(from), HISTORY_RELIST_PAGE_SIZE);
+        } catch (error) {
+          if (shows(repoId) && asked === placeAsked) set({ error: errorToText(error) });
+          return;
+        }
+        if (!shows(repoId) || asked !== placeAsked || page.length === 0) return;
+        const now = get();
+        const placed = placePage(realEntries(now.entries), page);
+        const size = now.listingSize;
+        const pageEnds = page.length < HISTORY_RELIST_PAGE_SIZE || (size !== null && (page.at(-1)?.position ?? -1) + 1 >= size);
+        const tailIsPage = !placed.joined || placed.entries.at(-1) === page.at(-1);
+        const hasMore = tailIsPage ? !pageEnds && !!page.at(-1)?.pageToken : now.hasMore || placed.droppedBottom;
+        set({ entries: applyWip(placed.entries, repoId), hasMore, loading: false, error: null, ...(pageEnds ? sizeAtEnd(page) : {}) });
+      },
+
       async jumpTo(target) {
         const state = get();
         const repoId = state.repoId;
         if (!repoId) return null;
+        // A jump's place wins over a scrolled-to place still on its way.
+        placeAsked += 1;
         const reveal = (id: string) =>
           set({ ...singleSelection(id), revealRequest: { nonce: ++revealNonce, behavior: 'auto', commitId: id, refName: null, allowScopeExpand: false } });
         const held = landing(realEntries(state.entries), target, !state.hasMore && !state.loading);
@@ -662,7 +738,7 @@ export function createHistoryModule(options: HistoryModuleOptions = {}): History
         const pageEnds = token === PAGE_AT_END || page.length < HISTORY_RELIST_PAGE_SIZE;
         const tailIsPage = !placed.joined || placed.entries.at(-1) === page.at(-1);
         const hasMore = tailIsPage ? !pageEnds && !!page.at(-1)?.pageToken : now.hasMore || placed.droppedBottom;
-        set({ entries: applyWip(placed.entries, repoId), hasMore, loading: false, loadingMore: false, error: null });
+        set({ entries: applyWip(placed.entries, repoId), hasMore, loading: false, loadingMore: false, error: null, ...(pageEnds ? sizeAtEnd(page) : {}) });
         const landed = landing(page, target, pageEnds, true);
         if (!landed) return null;
         reveal(landed.id);
