@@ -41,10 +41,10 @@ grpc::Status serve_history(ServiceContext& ctx, const HistoryRequest& req,
   auto started = std::chrono::steady_clock::now();
   Libgit2Error err;
   auto repo = open_repository(ref.path, &err);
-  if (!repo) return to_grpc_status(git_failure("GIT.REPO.OPEN_FAILED", ref.path.string(), err));
+  if (!repo) return git_status(git_failure("GIT.REPO.OPEN_FAILED", ref.path.string(), err));
   uint32_t page_size = history::history_page_size(req.limit());
   if (int rc = history::BranchSequencer::ensure_current(ctx, repo->get(), ref.id); rc < 0)
-    return to_grpc_status(git_failure("GIT.REPO.HISTORY_FAILED", ref.path.string(), last_libgit2_error(rc)));
+    return git_status(git_failure("GIT.REPO.HISTORY_FAILED", ref.path.string(), last_libgit2_error(rc)));
   bool sending = true;
   auto st = history::stream_history_entries(ctx, repo->get(), ref.id, page_size, req.page_token(), req.revision(),
                                             [&](HistoryEntry&& e) {
@@ -55,7 +55,7 @@ grpc::Status serve_history(ServiceContext& ctx, const HistoryRequest& req,
                                             });
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
   spdlog::info("collect_history_entries took {}ms", ms.count());
-  if (!st) return to_grpc_status(st.error());
+  if (!st) return git_status(st.error());
   spdlog::info("Streamed all history entries");
   return grpc::Status::OK;
 }
@@ -111,7 +111,7 @@ grpc::Status RepositoryServiceImpl::GetHistoryFingerprint(Ctx*, const GetHistory
   RepoRef ref;
   if (auto st = resolve_repo(ctx_, *req, kFoundRepoTexts, &ref); !st.ok()) return st;
   auto fp = history::history_fingerprint(ctx_, ref.id, ref.path);
-  if (!fp) return {grpc::StatusCode::INTERNAL, fp.error().message};
+  if (!fp) return git_status(fp.error());
   resp->set_fingerprint(*fp);
   return grpc::Status::OK;
 }
@@ -121,7 +121,7 @@ grpc::Status RepositoryServiceImpl::GetCommitDistribution(Ctx*, const GetCommitD
   RepoRef ref;
   if (auto st = resolve_repo(ctx_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
   auto meta = history::load_history_metadata(ctx_, ref.id, ref.path);
-  if (!meta) return {grpc::StatusCode::INTERNAL, meta.error().message};
+  if (!meta) return git_status(meta.error());
   for (const auto& [day, count] : meta->day_buckets) {
     auto* b = resp->add_buckets();
     b->set_timestamp(day);
@@ -148,7 +148,7 @@ grpc::Status RepositoryServiceImpl::GetCommitDetails(Ctx*, const GetCommitDetail
   window.max_bytes = kReplyFileBytes;
   Libgit2Error err;
   auto details = history::collect_commit_details(ctx_, ref.path, req->commit_sha(), base, &err, window);
-  if (!details) return to_grpc_status(git_failure("GIT.COMMIT.DETAILS_FAILED", ref.path.string(), err));
+  if (!details) return git_status(git_failure("GIT.COMMIT.DETAILS_FAILED", ref.path.string(), err));
   resp->set_message(details->message);
   resp->set_author(details->author);
   resp->set_committer(details->committer);
@@ -164,10 +164,10 @@ grpc::Status RepositoryServiceImpl::ListReflog(Ctx*, const ListReflogRequest* re
   uint32_t limit = req->limit() == 0 ? 12 : req->limit();
   Libgit2Error err;
   auto repo = open_repository(ref.path, &err);
-  if (!repo) return to_grpc_status(git_failure("GIT.REPO.OPEN_FAILED", ref.path.string(), err));
+  if (!repo) return git_status(git_failure("GIT.REPO.OPEN_FAILED", ref.path.string(), err));
   std::vector<ReflogEntry> entries;
   if (int rc = history::collect_reflog(repo->get(), req->ref_name(), limit, entries); rc < 0)
-    return to_grpc_status(git_failure("GIT.REPO.LIST_REFLOG_FAILED", ref.path.string(), last_libgit2_error(rc)));
+    return git_status(git_failure("GIT.REPO.LIST_REFLOG_FAILED", ref.path.string(), last_libgit2_error(rc)));
   for (auto& e : entries) *resp->add_entries() = std::move(e);
   return grpc::Status::OK;
 }
