@@ -5,6 +5,7 @@
 #include <fstream>
 #include <map>
 
+#include "commands/frame.h"
 #include "ostrel/common/process.h"
 
 namespace ostrel::desktop::test {
@@ -72,8 +73,21 @@ std::optional<std::string> Session::call_line(const std::string& cmd, const Json
 
 Reply Session::reply_of(const std::string& line) {
   Json j = Json::parse(line);
-  if (j.contains("error")) return Reply{nullptr, j["error"].get<std::string>()};
-  return Reply{std::move(j["result"]), std::nullopt};
+  return reply_of_line(j);
+}
+
+Reply reply_of_line(const Json& j) {
+  if (!j.contains("error")) return Reply{j["result"], std::nullopt};
+  const Json& e = j["error"];
+  if (e.is_string()) return Reply{nullptr, e.get<std::string>()};
+  // A failed service call: kept in one text, as "status: {code}, message: {quoted}", so a test
+  // tells it from a command's own refusal at a glance.
+  Reply r{nullptr, "status: " + e.at("code").get<std::string>() +
+                       ", message: " + commands::quote_message(e.at("message").get<std::string>())};
+  r.code = e.at("code").get<std::string>();
+  r.message = e.at("message").get<std::string>();
+  if (e.at("reason").is_string()) r.reason = e.at("reason").get<std::string>();
+  return r;
 }
 
 long Session::send(const std::string& cmd, const Json& args) {
@@ -89,7 +103,7 @@ long Session::send(const std::string& cmd, const Json& args) {
 
 Reply Session::answer(long id, std::chrono::milliseconds timeout) {
   auto reply = [&](Json& j) {
-    Reply r = j.contains("error") ? Reply{nullptr, j["error"].get<std::string>()} : Reply{j["result"], std::nullopt};
+    Reply r = reply_of_line(j);
     sent_.erase(id);
     return r;
   };
@@ -138,8 +152,7 @@ std::vector<Reply> Session::call_together(const std::vector<std::pair<std::strin
       ADD_FAILURE() << "answer to another call: " << j.dump();
       continue;
     }
-    out[it->second] =
-        j.contains("error") ? Reply{nullptr, j["error"].get<std::string>()} : Reply{j["result"], std::nullopt};
+    out[it->second] = reply_of_line(j);
     --left;
   }
   if (left > 0) ADD_FAILURE() << "calls left without an answer; " << harness_->stderr_text();
