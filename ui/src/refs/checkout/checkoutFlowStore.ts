@@ -222,8 +222,7 @@ export function createCheckoutFlowStore(deps: CheckoutFlowDependencies): UseBoun
             );
           }
         } catch (error) {
-          const text = String(error instanceof Error ? error.message : error);
-          if (/requires resolution/.test(text) || /conflict/i.test(text)) await deps.refreshStatus(repoId).catch(() => undefined);
+          if (isConflictError(error)) await deps.refreshStatus(repoId).catch(() => undefined);
           report(error, { action: id, currentRef: plan.localBranchRef ?? deps.head(), targetRef: plan.remoteRef, repoId });
         } finally {
           set(closed);
