@@ -38,7 +38,7 @@ grpc::Status bounded_status(const grpc::Status& s);
 
 // A domain error as the call's status, carrying the reason its text gives: git says why it failed
 // only in words, and the service is the last place that reads them.
-inline grpc::Status git_status(const Error& error) { return git_status(with_git_reason(error)); }
+inline grpc::Status git_status(const Error& error) { return to_grpc_status(with_git_reason(error)); }
 template <class T>
 grpc::Status git_status(const Result<T>& result) {
   return result.ok() ? grpc::Status::OK : git_status(result.error());
