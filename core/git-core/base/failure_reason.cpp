@@ -33,7 +33,8 @@ const std::array<ReasonWords, 18>& reason_words() {
        {"gpg failed to sign the data", "signing failed", "failed to write commit object", "no secret key",
         "secret key not available", "pinentry", "failed to sign"}},
       {ErrorReason::kNothingToCommit, {"nothing to commit", "no changes added to commit", "nothing added to commit"}},
-      {ErrorReason::kHookFailed, {"hook declined", "pre-commit", "commit-msg", "prepare-commit-msg", "post-commit hook"}},
+      {ErrorReason::kHookFailed,
+       {"hook declined", "pre-commit", "commit-msg", "prepare-commit-msg", "post-commit hook"}},
       {ErrorReason::kConflict,
        {"requires resolution", "conflict", "needs merge", "unmerged", "resolve your current index first"}},
       {ErrorReason::kPatchRejected,
@@ -59,8 +60,7 @@ const std::array<ReasonWords, 18>& reason_words() {
       {ErrorReason::kNotMerged, {"not fully merged"}},
       {ErrorReason::kWorktreeBusy,
        {"already locked", "contains modified or untracked files", "main working tree", "is locked", "is busy"}},
-      {ErrorReason::kAlreadyExists,
-       {"already exists", "a branch named", "a tag named", "destination path"}},
+      {ErrorReason::kAlreadyExists, {"already exists", "a branch named", "a tag named", "destination path"}},
   }};
   return kWords;
 }

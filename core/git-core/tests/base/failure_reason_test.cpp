@@ -57,14 +57,14 @@ TEST(GitFailureReason, ReadsRealGitFailures) {
          fs::path r = repo_with_file(root / "identity");
          write(r / "file.txt", "two\n");
          git(r, {"add", "file.txt"});
-         return failing_git(r, {"-c", "user.useConfigOnly=true", "-c", "user.name=", "-c", "user.email=", "commit",
-                                "-m", "x"});
+         return failing_git(
+             r, {"-c", "user.useConfigOnly=true", "-c", "user.name=", "-c", "user.email=", "commit", "-m", "x"});
        },
        ErrorReason::kMissingIdentity},
       {"nothing to commit",
        [](const fs::path& root) {
-         return failing_git(repo_with_file(root / "clean"), {"-c", "user.name=T", "-c", "user.email=t@e.test",
-                                                              "commit", "-m", "x"});
+         return failing_git(repo_with_file(root / "clean"),
+                            {"-c", "user.name=T", "-c", "user.email=t@e.test", "commit", "-m", "x"});
        },
        ErrorReason::kNothingToCommit},
       {"failing pre-commit hook",
@@ -96,7 +96,9 @@ TEST(GitFailureReason, ReadsRealGitFailures) {
        },
        ErrorReason::kWouldOverwrite},
       {"unknown revision",
-       [](const fs::path& root) { return failing_git(repo_with_file(root / "rev"), {"reset", "--hard", "nope"}); },
+       [](const fs::path& root) {
+         return failing_git(repo_with_file(root / "rev"), {"reset", "--hard", "nope"});
+       },
        ErrorReason::kTargetNotFound},
       {"push without upstream",
        [](const fs::path& root) {
