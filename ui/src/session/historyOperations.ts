@@ -10,6 +10,7 @@ import { DISCARD_ALL_ROUNDS, notDiscardedText } from './status/discardWorkingTre
 import { shortRefName } from './refs/refNames';
 import type { ChangeRecord } from './status/changeRecords';
 import { formatMessage } from '../shared/messages';
+import { logFailure } from '../shared/notices/failures';
 
 export interface CheckoutOptions {
   force?: boolean;
@@ -126,7 +127,7 @@ export function createHistoryOperations(session: SessionAccess, parts: HistoryOp
     const text = session.errorText(error);
     if (isConflictError(error)) {
       const status = parts.status();
-      if (status.repoId === repoId) await status.refresh().catch(() => {});
+      if (status.repoId === repoId) await status.refresh().catch(logFailure('Refreshing the status after a conflict failed'));
     }
     session.update({ lastError: text });
     throw session.report({ action, error, target });
@@ -339,11 +340,7 @@ export function createHistoryOperations(session: SessionAccess, parts: HistoryOp
       if (shown) parts.removeStatusPaths(repoId, paths);
       return {
         async refreshActiveStatus() {
-          if (shown)
-            await parts
-              .status()
-              .refresh()
-              .catch(() => {});
+          if (shown) await parts.status().refresh().catch(logFailure('Refreshing the status failed'));
         },
       };
     },
