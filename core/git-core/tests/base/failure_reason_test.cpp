@@ -112,7 +112,7 @@ TEST(GitFailureReason, ReadsRealGitFailures) {
       {"push behind the remote",
        [](const fs::path& root) {
          fs::path r = repo_with_file(root / "behind");
-         git(root, {"init", "-q", "--bare", (root / "behind.git").string()});
+         git(root, {"init", "-q", "--bare", "-b", "main", (root / "behind.git").string()});
          git(r, {"remote", "add", "origin", (root / "behind.git").string()});
          git(r, {"push", "-q", "origin", "main"});
          git(root, {"clone", "-q", (root / "behind.git").string(), (root / "ahead").string()});

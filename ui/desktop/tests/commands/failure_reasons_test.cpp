@@ -49,7 +49,7 @@ TEST(FailureReasons, ReachThePageFromRealGitFailures) {
       {"push behind the remote",
        [](Session& s, const fs::path& r) {
          fs::path bare = r.parent_path() / (r.filename().string() + "-remote.git");
-         s.git(r.parent_path(), {"init", "-q", "--bare", bare.string()});
+         s.git(r.parent_path(), {"init", "-q", "--bare", "-b", "main", bare.string()});
          s.git(r, {"remote", "add", "origin", bare.string()});
          s.git(r, {"push", "-q", "origin", "main"});
          fs::path other = r.parent_path() / (r.filename().string() + "-other");
