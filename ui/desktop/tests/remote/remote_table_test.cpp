@@ -157,7 +157,7 @@ class RemoteFollowUps : public ::testing::Test {
   }
 
   // Runs one command and waits for its answer: the result, or the error text.
-  std::variant<Json, std::string> run(const std::string& name, Json args) {
+  Answer run(const std::string& name, Json args) {
     std::mutex mu;
     std::condition_variable cv;
     std::optional<Answer> answer;
@@ -170,8 +170,8 @@ class RemoteFollowUps : public ::testing::Test {
     std::unique_lock l(mu);
     EXPECT_TRUE(cv.wait_for(l, 10s, [&] { return answer.has_value(); }));
     if (!answer) return std::string("no answer");
-    if (auto* j = std::get_if<Json>(&*answer)) return *j;
-    return std::get<std::string>(*answer);
+    if (auto* t = std::get_if<JsonText>(&*answer)) return Json::parse(t->text);
+    return std::move(*answer);
   }
 
   // The last list the gateway got for the id, as name -> urls pairs.

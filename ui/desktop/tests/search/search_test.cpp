@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "commands/clients.h"
+#include "commands/frame.h"
 #include "commands/dispatcher.h"
 #include "commands/search/search_commands.h"
 #include "commands/search/table.h"
