@@ -15,11 +15,11 @@ mode="${1:-check}"
 shift || true
 
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
-# clang's warnings differ from g++'s, which the plain build holds the code to. File by file and
-# without the shared precompiled headers: clang instantiates a header's templates when it builds
-# it, so the generated service code would fix gRPC's default serialization before ours is declared.
+# clang's warnings differ from g++'s, which the plain build holds the code to. Without the shared
+# precompiled headers: clang instantiates a header's templates when it builds it, so the generated
+# service code would fix gRPC's default serialization before ours is declared.
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREL_FUZZ=ON \
-  -DOSTREL_WERROR=OFF -DCMAKE_UNITY_BUILD=OFF -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON \
+  -DOSTREL_WERROR=OFF -DCMAKE_UNITY_BUILD=ON -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" >/dev/null
 cmake --build "$build" -j "${OSTREL_FUZZ_BUILD_JOBS:-6}" --target fuzz_targets
 [[ "$mode" == build ]] && exit 0
