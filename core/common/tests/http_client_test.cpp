@@ -92,9 +92,7 @@ TEST(HttpClient, RepliesPastTheByteCapFailAndAreFreed) {
     EXPECT_LT(status_kb("VmHWM") - before, 32 * 1024);
     // AddressSanitizer's allocator holds freed blocks back to catch late uses: what is given back
     // is then its choice, not the client's.
-    if (!kSanitizedAllocator) {
-      EXPECT_LT(status_kb("VmRSS") - before, 16 * 1024);
-    }
+    if (!kSanitizedAllocator) { EXPECT_LT(status_kb("VmRSS") - before, 16 * 1024); }
   }
   // At the cap the reply is whole.
   StreamingServer exact("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", 4u << 20);
