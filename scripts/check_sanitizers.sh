@@ -15,10 +15,17 @@ jobs="${OSTREL_SANITIZER_JOBS:-4}"
 supp="$root/scripts/sanitizers"
 
 # Debian's clang 16: the older default clang lacks what the tests' std::source_location needs.
-if ! command -v clang++-16 >/dev/null 2>&1 || ! dpkg-query -W -f='${Status}' libclang-rt-16-dev 2>/dev/null | grep -q "ok installed"; then
-  echo "check_sanitizers: installing clang-16"
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends clang-16 libclang-rt-16-dev
+# Its own symbolizer reads the line tables it writes (the older one names no function).
+tools=(clang-16 libclang-rt-16-dev llvm-16)
+missing=()
+for p in "${tools[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "check_sanitizers: installing ${missing[*]}"
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
+symbolizer=/usr/lib/llvm-16/bin/llvm-symbolizer
 
 configure() {
   local dir="$1" flags="$2"
@@ -39,6 +46,7 @@ if [[ "$which" == asan || "$which" == all ]]; then
   # Every C++ entry; the page's entries and the format and include checks run no C++ of ours
   # under test.
   (cd "$root/build-asan" &&
+    ASAN_SYMBOLIZER_PATH="$symbolizer" \
     ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1" \
     LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0" \
     UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
@@ -56,7 +64,7 @@ if [[ "$which" == tsan || "$which" == all ]]; then
   # ThreadSanitizer needs a fixed address layout: kernels with more than 28 random mmap bits make
   # it fail with "unexpected memory mapping". Without address randomisation it runs on any kernel.
   (cd "$root/build-tsan" &&
-    TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/tsan.supp" \
+    TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/tsan.supp:external_symbolizer_path=$symbolizer" \
     setarch "$(uname -m)" -R ctest --output-on-failure -j "$jobs" -R "$tsan_tests" "$@") || status=1
 fi
 
