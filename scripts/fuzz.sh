@@ -4,7 +4,7 @@
 #   scripts/fuzz.sh build                   build only
 #   scripts/fuzz.sh check                   each target once over its seeds (seconds)
 #   scripts/fuzz.sh run [seconds] [name...] each target (default: all) for seconds (default 600),
-#                                           OSTREL_FUZZ_JOBS at a time (default 4)
+#                                           OSTREL_FUZZ_JOBS at a time (default 3), niced
 # A target's seeds live beside it (<component>/fuzz/<target>/); new inputs go to
 # build-fuzz/corpus/<name>/, a crash, leak or hang to build-fuzz/artifacts/<name>/ and the run's
 # output to build-fuzz/logs/<name>.log (<name>.check.log for a check).
@@ -15,11 +15,11 @@ mode="${1:-check}"
 shift || true
 
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
-# clang's warnings differ from g++'s, which the plain build holds the code to. File by file and
-# without the shared precompiled headers: clang instantiates a header's templates when it builds
-# it, so the generated service code would fix gRPC's default serialization before ours is declared.
+# clang's warnings differ from g++'s, which the plain build holds the code to. Without the shared
+# precompiled headers: clang instantiates a header's templates when it builds it, so the generated
+# service code would fix gRPC's default serialization before ours is declared.
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREL_FUZZ=ON \
-  -DOSTREL_WERROR=OFF -DCMAKE_UNITY_BUILD=OFF -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON \
+  -DOSTREL_WERROR=OFF -DCMAKE_UNITY_BUILD=ON -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" >/dev/null
 cmake --build "$build" -j "${OSTREL_FUZZ_BUILD_JOBS:-6}" --target fuzz_targets
 [[ "$mode" == build ]] && exit 0
@@ -47,9 +47,9 @@ while read -r name seeds program; do
       { echo "fuzz: $name FAILED (build-fuzz/logs/$name.check.log)"; status=1; }
     continue
   fi
-  while (($(jobs -rp | wc -l) >= ${OSTREL_FUZZ_JOBS:-4})); do sleep 5; done
+  while (($(jobs -rp | wc -l) >= ${OSTREL_FUZZ_JOBS:-3})); do sleep 5; done
   echo "fuzz: $name for ${seconds}s"
-  "$program" "${common[@]}" -max_total_time="$seconds" -print_final_stats=1 "$build/corpus/$name" "$seeds" \
+  nice -n 5 "$program" "${common[@]}" -max_total_time="$seconds" -print_final_stats=1 "$build/corpus/$name" "$seeds" \
     >"$build/logs/$name.log" 2>&1 &
   pids+=($!)
   names+=("$name")
@@ -57,7 +57,8 @@ done <"$build/fuzz_targets.txt"
 
 for i in "${!pids[@]}"; do
   if wait "${pids[$i]}"; then
-    echo "fuzz: ${names[$i]}: $(grep -o 'stat::number_of_executed_units: [0-9]*' "$build/logs/${names[$i]}.log")"
+    echo "fuzz: ${names[$i]}: $(grep -o 'stat::number_of_executed_units: [0-9]*' "$build/logs/${names[$i]}.log")," \
+      "corpus $(find "$build/corpus/${names[$i]}" -type f | wc -l) inputs"
   else
     echo "fuzz: ${names[$i]} FAILED (build-fuzz/logs/${names[$i]}.log)"
     status=1

@@ -9,12 +9,10 @@ namespace ostrel {
 
 namespace {
 
-using nlohmann::json;
-
 // What nlohmann's serializer writes for the value itself at this depth; used for scalars and
 // binary values, and for a string that is not valid UTF-8, so that the same exception leaves.
-void append_by_library(std::string& out, const json& value, int indent = -1, int depth = 0) {
-  nlohmann::detail::serializer<json> writer(nlohmann::detail::output_adapter<char>(out), ' ');
+void append_by_library(std::string& out, const nlohmann::json& value, int indent = -1, int depth = 0) {
+  nlohmann::detail::serializer<nlohmann::json> writer(nlohmann::detail::output_adapter<char>(out), ' ');
   const bool pretty = indent >= 0;
   const auto step = static_cast<unsigned>(pretty ? indent : 0);
   writer.dump(value, pretty, false, step, step * static_cast<unsigned>(depth));
@@ -42,7 +40,7 @@ void make_room(std::string& out, std::size_t extra) {
 // room is reserved rather than resized so that no byte is written twice.
 void append_string(std::string& out, const std::string& text) {
   if (!is_valid_utf8(text)) {
-    append_by_library(out, json(text));
+    append_by_library(out, nlohmann::json(text));
     return;
   }
   static constexpr char kHex[] = "0123456789abcdef";
@@ -81,7 +79,7 @@ void append_string(std::string& out, const std::string& text) {
   out += '"';
 }
 
-void append_value(std::string& out, const json& value, int indent, int depth) {
+void append_value(std::string& out, const nlohmann::json& value, int indent, int depth) {
   const bool pretty = indent >= 0;
   auto line_start = [&](int level) {
     out += '\n';

@@ -17,6 +17,19 @@
 namespace ostrel::http {
 namespace {
 
+// Whether AddressSanitizer's allocator serves this program.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitizedAllocator = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitizedAllocator = true;
+#else
+constexpr bool kSanitizedAllocator = false;
+#endif
+#else
+constexpr bool kSanitizedAllocator = false;
+#endif
+
 // Kilobytes of a "/proc/self/status" field (VmRSS, VmHWM).
 long status_kb(const std::string& field) {
   std::ifstream in("/proc/self/status");
@@ -77,7 +90,9 @@ TEST(HttpClient, RepliesPastTheByteCapFailAndAreFreed) {
     EXPECT_EQ(failure->kind, FailureKind::kTooLarge);
     EXPECT_EQ(failure->text, "reply larger than 4194304 bytes");
     EXPECT_LT(status_kb("VmHWM") - before, 32 * 1024);
-    EXPECT_LT(status_kb("VmRSS") - before, 16 * 1024);
+    // AddressSanitizer's allocator holds freed blocks back to catch late uses: what is given back
+    // is then its choice, not the client's.
+    if (!kSanitizedAllocator) { EXPECT_LT(status_kb("VmRSS") - before, 16 * 1024); }
   }
   // At the cap the reply is whole.
   StreamingServer exact("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", 4u << 20);

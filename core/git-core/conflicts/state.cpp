@@ -116,12 +116,15 @@ void add_porcelain_entry(std::set<std::string>& set, std::string_view entry) {
 std::set<std::string> fallback_paths(const ServiceContext& ctx, const std::filesystem::path& repo, int step) {
   std::set<std::string> set;
   switch (step) {
-    case 1:
-      for (auto line : split_lines(query_or_empty(ctx, repo, {"ls-files", "-u"}))) {
+    // Each listing is held by name: the lines are views into it.
+    case 1: {
+      const std::string out = query_or_empty(ctx, repo, {"ls-files", "-u"});
+      for (auto line : split_lines(out)) {
         auto tab = line.find('\t');
         if (tab != std::string_view::npos) add_candidate(set, line.substr(tab + 1));
       }
       break;
+    }
     case 2: {
       std::string out = query_or_empty(ctx, repo, {"status", "--porcelain=v1", "-z"});
       std::string_view rest(out);
@@ -133,18 +136,21 @@ std::set<std::string> fallback_paths(const ServiceContext& ctx, const std::files
       }
       break;
     }
-    case 3:
-      for (auto line : split_lines(query_or_empty(ctx, repo, {"status", "--porcelain"})))
-        add_porcelain_entry(set, line);
+    case 3: {
+      const std::string out = query_or_empty(ctx, repo, {"status", "--porcelain"});
+      for (auto line : split_lines(out)) add_porcelain_entry(set, line);
       break;
-    case 4:
-      for (auto line : split_lines(query_or_empty(ctx, repo, {"diff", "--name-only", "--diff-filter=U"})))
-        add_candidate(set, line);
+    }
+    case 4: {
+      const std::string out = query_or_empty(ctx, repo, {"diff", "--name-only", "--diff-filter=U"});
+      for (auto line : split_lines(out)) add_candidate(set, line);
       break;
-    case 5:
-      for (auto line : split_lines(query_or_empty(ctx, repo, {"grep", "-Il", "^<<<<<<< ", "--", "."})))
-        add_candidate(set, line);
+    }
+    case 5: {
+      const std::string out = query_or_empty(ctx, repo, {"grep", "-Il", "^<<<<<<< ", "--", "."});
+      for (auto line : split_lines(out)) add_candidate(set, line);
       break;
+    }
   }
   return set;
 }

@@ -13,6 +13,7 @@
 
 #include "service/context.h"
 #include "base/git_runner.h"
+#include "status/git_output.h"
 #include "status/hash.h"
 #include "status/index_tree.h"
 #include "status/line_stats.h"
@@ -71,49 +72,6 @@ void read_eol_config(git_repository* repo, StatusContext& scan) {
   scan.eol_sensitive = eol_sensitive_of(cfg.get());
 }
 
-// Status bits of one side letter of `git status --porcelain=v2`.
-uint32_t staged_bits_of(char x) {
-  switch (x) {
-    case 'M': return kIndexModified;
-    case 'A': return kIndexNew;
-    case 'D': return kIndexDeleted;
-    case 'R': return kIndexRenamed;
-    case 'T': return kIndexTypechange;
-    default: return 0;
-  }
-}
-uint32_t worktree_bits_of(char y) {
-  switch (y) {
-    case 'M': return kWtModified;
-    case 'A': return kWtNew | kIntentToAdd;
-    case 'D': return kWtDeleted;
-    case 'R': return kWtRenamed;
-    case 'T': return kWtTypechange;
-    default: return 0;
-  }
-}
-
-std::optional<git_oid> parse_oid(std::string_view hex) {
-  git_oid id;
-  if (hex.size() != GIT_OID_HEXSZ || git_oid_fromstrn(&id, hex.data(), hex.size()) != 0) return std::nullopt;
-  if (git_oid_is_zero(&id)) return std::nullopt;
-  return id;
-}
-
-// Splits a field list of a porcelain v2 record: the first `n` space-separated fields, then the rest (the path).
-std::vector<std::string_view> split_fields(std::string_view rec, std::size_t n) {
-  std::vector<std::string_view> out;
-  std::size_t pos = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    std::size_t sp = rec.find(' ', pos);
-    if (sp == std::string_view::npos) return {};
-    out.push_back(rec.substr(pos, sp - pos));
-    pos = sp + 1;
-  }
-  out.push_back(rec.substr(pos));
-  return out;
-}
-
 // Entries listed by git itself: for indexes libgit2 cannot read, and for large ones, where git's
 // threaded walk is faster. The ids git reports seed the meta cache.
 // With `paths`, only those (each a file or a folder with everything below it) are listed.
@@ -130,35 +88,7 @@ Result<std::vector<CandidateEntry>> candidates_from_git(ServiceContext& ctx, Sta
   run.check_pins = false;
   GitResult r = run_git(ctx, run);
   if (!r.ok()) return internal_error(r.error);
-  std::vector<CandidateEntry> out;
-  std::string_view all = r.out;
-  std::size_t pos = 0;
-  while (pos < all.size()) {
-    std::size_t end = all.find('\0', pos);
-    if (end == std::string_view::npos) end = all.size();
-    std::string_view rec = all.substr(pos, end - pos);
-    pos = end + 1;
-    if (rec.size() < 2) continue;
-    if (rec[0] == '?') {
-      out.push_back({std::string(rec.substr(2)), kWtNew});
-    } else if (rec[0] == '1') {
-      auto f = split_fields(rec, 8);  // 1 XY sub mH mI mW hH hI path
-      if (f.size() != 9 || f[1].size() != 2) continue;
-      std::string path(f[8]);
-      uint32_t bits = staged_bits_of(f[1][0]) | worktree_bits_of(f[1][1]);
-      if (!bits) continue;
-      meta.head_oids[path] = parse_oid(f[6]);
-      meta.index_oids[path] = parse_oid(f[7]);
-      out.push_back({std::move(path), bits});
-    } else if (rec[0] == 'u') {
-      auto f = split_fields(rec, 10);  // u XY sub m1 m2 m3 mW h1 h2 h3 path
-      if (f.size() != 11) continue;
-      std::string path(f[10]);
-      meta.index_oids[path] = std::nullopt;  // no stage-0 entry
-      out.push_back({std::move(path), kConflicted});
-    }
-  }
-  return out;
+  return parse_status_porcelain_z(r.out, meta);
 }
 
 // The repository's index, or none when libgit2 cannot read it (index v4, split or sparse index).

@@ -4,12 +4,12 @@
 
 #include <sys/stat.h>
 
-#include <charconv>
 #include <memory>
 #include <unordered_set>
 
 #include "service/context.h"
 #include "base/git_runner.h"
+#include "status/git_output.h"
 #include "status/engine.h"
 #include "status/store.h"
 #include "status/content_text.h"
@@ -204,21 +204,7 @@ void numstat_from_git(ServiceContext& ctx, StatusContext& scan, const std::vecto
   run.check_pins = false;
   GitResult r = run_git(ctx, run);
   if (!r.ok()) return;
-  std::string_view all = r.out;
-  std::size_t pos = 0;
-  while (pos < all.size()) {
-    std::size_t end = all.find('\0', pos);
-    if (end == std::string_view::npos) end = all.size();
-    std::string_view rec = all.substr(pos, end - pos);
-    pos = end + 1;
-    std::size_t t1 = rec.find('\t'), t2 = t1 == std::string_view::npos ? t1 : rec.find('\t', t1 + 1);
-    if (t2 == std::string_view::npos) continue;
-    LineStats s;
-    auto a = rec.substr(0, t1), d = rec.substr(t1 + 1, t2 - t1 - 1);
-    std::from_chars(a.data(), a.data() + a.size(), s.additions);  // "-" (binary) leaves 0
-    std::from_chars(d.data(), d.data() + d.size(), s.deletions);
-    stats[std::string(rec.substr(t2 + 1))] = s;
-  }
+  parse_numstat_z(r.out, stats);
 }
 
 void run_batches(ServiceContext& ctx, StatusCaches& caches, StatusContext& scan, SidePending& pending, bool staged,

@@ -132,7 +132,9 @@ const Row& row_of(Language language) { return table().at(static_cast<std::size_t
 QueryPtr compile_query(Language language, const TSLanguage* grammar, std::string_view text) {
   uint32_t error_offset = 0;
   TSQueryError error = TSQueryErrorNone;
-  TSQuery* q = ts_query_new(grammar, text.data(), static_cast<uint32_t>(text.size()), &error_offset, &error);
+  // An empty view may hold no pointer at all, and the parser offsets whatever it is given.
+  const char* source = text.empty() ? "" : text.data();
+  TSQuery* q = ts_query_new(grammar, source, static_cast<uint32_t>(text.size()), &error_offset, &error);
   if (q == nullptr) {
     throw FatalError("Query for " + std::string(language_name(language)) + " does not compile (error " +
                      std::to_string(static_cast<int>(error)) + " at offset " + std::to_string(error_offset) + ")");

@@ -49,7 +49,9 @@ class GrpcSource : public MessageSource<Msg> {
   CallFailure finish() override {
     grpc::Status st = stream_.reader->Finish();
     if (auto decode = wire::take_receive_failure()) st = *decode;
-    return CallFailure{st, st.ok() ? decltype(CallFailure::metadata){} : call_metadata(*stream_.context)};
+    CallFailure failure{st, {}};
+    if (!st.ok()) failure.metadata = call_metadata(*stream_.context);
+    return failure;
   }
   bool aborted() const override { return stop_.stop_requested(); }
 

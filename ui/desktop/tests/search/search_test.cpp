@@ -320,7 +320,7 @@ TEST_F(SearchCommands, SnapshotPathHintComesFromTheArgumentElseTheRegistry) {
     (void)call("rpc_indexer_get_snapshot", c.args);
     ASSERT_FALSE(services.snapshot_requests.empty());
     EXPECT_EQ(services.snapshot_requests.back().path_hint(), c.hint) << c.args.dump();
-    EXPECT_EQ(services.snapshot_requests.back().repo_id(), c.args["repoId"]);
+    EXPECT_EQ(services.snapshot_requests.back().repo_id(), c.args["repoId"].get<std::string>());
   }
   std::size_t sent = services.snapshot_requests.size();
   EXPECT_EQ(
