@@ -1,7 +1,8 @@
 // A repository with 60,000 references (55,000 under refs/remotes/origin/pr/, 1,500 tags, one
 // packed-refs file) in ui/dist on the real core, with git on the same repository as the oracle:
-// the sidebar lists the local and remote branches and switches to one, the branch picker finds a
-// branch by typing and switches to it.
+// the sidebar lists the local and remote branches, reads further pages as it scrolls, finds and
+// switches to a local branch and to a remote one, the branch picker finds a branch by typing and
+// switches to it; all along the page asks the core for a bounded number of branch entries.
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { basename } from 'node:path';
@@ -41,9 +42,26 @@ const tabsStorage = (repo) =>
     tabSignals: {},
   });
 
+// Counts the branch entries of every branch listing the page is answered, whatever command it used.
+function countBranchEntries() {
+  const bridge = window.__OSTREL_BRIDGE__;
+  const counted = (window.__branchEntries = { entries: 0, calls: 0 });
+  const invoke = bridge.invoke.bind(bridge);
+  bridge.invoke = (name, args) =>
+    invoke(name, args).then((result) => {
+      if (/^rpc_repo_list_branch/.test(name)) {
+        counted.calls += 1;
+        counted.entries += Array.isArray(result) ? result.length : Array.isArray(result?.branches) ? result.branches.length : 0;
+      }
+      return result;
+    });
+}
+const branchEntries = (page) => page.evaluate(() => ({ ...window.__branchEntries }));
+
 async function openApp(repo, viewport) {
   const layout = JSON.stringify({ state: { toolbarShowHelp: false, gitSidebarShowHelp: false }, version: 0 });
   const { page } = await stack.openPage({ storage: { 'repo-tabs-storage': tabsStorage(repo), 'ostrel-layout': layout }, viewport });
+  await page.addInitScript(countBranchEntries);
   await page.goto(`${stack.origin}/`);
   await page.getByTestId('top-bar').waitFor();
   await page.getByRole('tab', { name: `Open repository tab ${basename(repo)}`, exact: true }).click();
@@ -73,9 +91,23 @@ describe('60,000 references on the real core', { skip }, () => {
     );
     assert.match(await originCount.innerText(), new RegExp(`\\b${originBranches.length}\\b`));
     assert.equal(await page.getByText('No branches', { exact: true }).count(), 0);
-    // Only a window of the 58,000 rows is drawn.
+    // Only a window of the 58,000 rows is drawn, and only the pages in view were read.
     assert.ok((await page.locator('[data-row^="refs/remotes/origin/"]').count()) < 500);
     await page.screenshot({ path: `${shots}/sidebar-1440x900.png` });
+    const firstRead = await branchEntries(page);
+    assert.ok(firstRead.entries < 3000, `the opened sidebar read ${firstRead.entries} branch entries`);
+    // Scrolled to the end of what it holds, the remote list reads the next page: a branch of it shows.
+    const later = `refs/remotes/origin/${largeRepoNames.remote(700)}`;
+    const sidebarScroller = page.locator('[data-testid="git-sidebar"]').locator('xpath=ancestor::*[contains(@class, "overflow")][1]');
+    await eventually(
+      async () => {
+        await sidebarScroller.evaluate((node) => node.scrollTo(0, node.scrollHeight));
+        return rowOf(page, later).count();
+      },
+      (count) => count === 1,
+      60_000,
+    );
+    await sidebarScroller.evaluate((node) => node.scrollTo(0, 0));
 
     // The sidebar finds a pull request's reference far down the list and a local branch to switch to.
     const filter = page.getByTestId('sidebar-branch-filter');
@@ -93,6 +125,19 @@ describe('60,000 references on the real core', { skip }, () => {
       60_000,
     );
     assert.equal(headRef(repo), `refs/heads/${local}`);
+
+    // A remote branch with no local one: its checkout makes the local branch tracking it.
+    const remoteOnly = largeRepoNames.remote(2000);
+    await filter.fill(remoteOnly);
+    await menuOn(page, `refs/remotes/origin/${remoteOnly}`);
+    await choose(page, 'Checkout remote ref');
+    await page.getByRole('dialog').getByRole('button', { name: 'Create and checkout', exact: true }).click();
+    await eventually(
+      () => headRef(repo),
+      (ref) => ref === `refs/heads/${remoteOnly}`,
+      60_000,
+    );
+    assert.equal(git(repo, ['rev-parse', '--abbrev-ref', `${remoteOnly}@{upstream}`]), `origin/${remoteOnly}`);
     await filter.fill('');
 
     // The picker: typing finds the branch among 60,000 references; a click switches to it.
@@ -119,5 +164,8 @@ describe('60,000 references on the real core', { skip }, () => {
       await page.screenshot({ path: `${shots}/switched-${viewport.width}x${viewport.height}.png` });
     }
     assert.equal(shape.refs, 60000);
+    // Every list read what it drew: the whole listing (58,500 branches) was never asked for.
+    const read = await branchEntries(page);
+    assert.ok(read.entries < 12_000, `the page read ${read.entries} branch entries in ${read.calls} calls`);
   });
 });

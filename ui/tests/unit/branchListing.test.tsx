@@ -20,9 +20,12 @@ describe('a scrolled list of branches', () => {
   });
 
   it('reads the first page, the next when asked, the held pages again when the branches change, and starts over for a new text', async () => {
-    const { result, rerender } = renderHook(({ query }) => useBranchListing('r', { scope: SCOPE_REMOTE, query: query || 'refs/remotes/origin/', pageSize: 200 }), {
-      initialProps: { query: '' },
-    });
+    const { result, rerender } = renderHook(
+      ({ query }) => useBranchListing('r', { scope: SCOPE_REMOTE, query: query || 'refs/remotes/origin/', pageSize: 200 }),
+      {
+        initialProps: { query: '' },
+      },
+    );
     await waitFor(() => expect(result.current.items).toHaveLength(200));
     expect([result.current.total, result.current.complete]).toEqual([5001, false]);
     act(() => result.current.more());

@@ -33,7 +33,12 @@ function readFiles(raw: Record<string, unknown>): StashFile[] {
 /** The stash's details with every window of its files; `onWindow` sees the list as it grows. */
 export async function readStashDetails(call: Call, repoId: string, stash: string, onWindow?: (partial: StashDetails) => void): Promise<StashDetails> {
   const ask = (filesOffset: number) =>
-    call<Record<string, unknown> | null>('rpc_commit_details', { repoId, commitSha: stash, baseCommitSha: `${stash}^1`, ...(filesOffset ? { filesOffset } : {}) });
+    call<Record<string, unknown> | null>('rpc_commit_details', {
+      repoId,
+      commitSha: stash,
+      baseCommitSha: `${stash}^1`,
+      ...(filesOffset ? { filesOffset } : {}),
+    });
   const raw = (await ask(0)) ?? {};
   const details: StashDetails = {
     message: String(raw.message ?? ''),

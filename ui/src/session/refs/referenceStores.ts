@@ -76,10 +76,8 @@ export interface ReferenceModule {
 }
 
 const emptyBranches = (): BranchData => ({ local: [], remote: [], localDetails: [], remoteDetails: [], localTotal: 0, remoteTotal: 0, generation: 0 });
-let branchGeneration = 0;
-
 /** The page's bounded set of branches (see BranchData), read in a few pages and look-ups by name. */
-async function readShownBranches(call: Call, repoId: string, headRef: string | null): Promise<BranchData> {
+async function readShownBranches(call: Call, repoId: string, headRef: string | null, generation: number): Promise<BranchData> {
   const [localPage, remoteCount] = await Promise.all([
     fetchBranchPage(call, repoId, { scope: SCOPE_LOCAL, limit: MAX_PAGE }),
     fetchBranchPage(call, repoId, { scope: SCOPE_REMOTE, limit: 1 }),
@@ -106,7 +104,7 @@ async function readShownBranches(call: Call, repoId: string, headRef: string | n
     remoteDetails,
     localTotal: localPage.total,
     remoteTotal: remoteCount.total,
-    generation: ++branchGeneration,
+    generation,
   };
 }
 
@@ -246,11 +244,13 @@ export function createReferenceModule(options: ReferenceModuleOptions = {}): Ref
     };
   });
 
+  // Counts the module's branch loads, so a list sees each new one.
+  let loads = 0;
   const loadBranches: (repoId: string | null | undefined) => Promise<void> = createKeyedLoader({
     store: useBranches as unknown as StoreApi<LoaderFields & BranchData>,
     empty: emptyBranches,
     keyOf: (repoId) => repoId,
-    request: (repoId): Promise<BranchData> => readShownBranches(call, repoId, head.head()),
+    request: (repoId): Promise<BranchData> => readShownBranches(call, repoId, head.head(), ++loads),
     map: (reply: BranchData) => reply,
   });
 
