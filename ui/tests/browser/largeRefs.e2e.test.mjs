@@ -96,18 +96,21 @@ describe('60,000 references on the real core', { skip }, () => {
     await page.screenshot({ path: `${shots}/sidebar-1440x900.png` });
     const firstRead = await branchEntries(page);
     assert.ok(firstRead.entries < 3000, `the opened sidebar read ${firstRead.entries} branch entries`);
-    // Scrolled to the end of what it holds, the remote list reads the next page: a branch of it shows.
+    // Scrolled to the end of what it holds, the remote list reads the next page, and again, until
+    // the rows at its end lie past a branch of its fourth page.
     const later = `refs/remotes/origin/${largeRepoNames.remote(700)}`;
-    const sidebarScroller = page.locator('[data-testid="git-sidebar"]').locator('xpath=ancestor::*[contains(@class, "overflow")][1]');
-    await eventually(
-      async () => {
-        await sidebarScroller.evaluate((node) => node.scrollTo(0, node.scrollHeight));
-        return rowOf(page, later).count();
-      },
-      (count) => count === 1,
-      60_000,
-    );
-    await sidebarScroller.evaluate((node) => node.scrollTo(0, 0));
+    const origin = page.locator('[data-remote="origin"]');
+    const lastDrawn = () =>
+      origin.evaluate((node) => {
+        node.scrollIntoView({ block: 'end' });
+        return [...node.querySelectorAll('[data-row]')].map((row) => row.getAttribute('data-row')).at(-1) ?? '';
+      });
+    const reached = await eventually(lastDrawn, (ref) => ref > later, 60_000);
+    assert.ok(reached > later && reached.startsWith('refs/remotes/origin/feature/'), `the remote list ends at ${reached}`);
+    const scrolledRead = await branchEntries(page);
+    assert.ok(scrolledRead.entries - firstRead.entries < 2000, `scrolling read ${scrolledRead.entries - firstRead.entries} branch entries`);
+    await page.screenshot({ path: `${shots}/sidebar-scrolled-1440x900.png` });
+    await page.getByTestId('git-sidebar').evaluate((node) => node.scrollIntoView({ block: 'start' }));
 
     // The sidebar finds a pull request's reference far down the list and a local branch to switch to.
     const filter = page.getByTestId('sidebar-branch-filter');
@@ -125,6 +128,8 @@ describe('60,000 references on the real core', { skip }, () => {
       60_000,
     );
     assert.equal(headRef(repo), `refs/heads/${local}`);
+    // The checkout is over once the page has read what it moved (a request meanwhile is not taken).
+    await page.getByText(`Switched to ${local}.`).waitFor({ timeout: 60_000 });
 
     // A remote branch with no local one: its checkout makes the local branch tracking it.
     const remoteOnly = largeRepoNames.remote(2000);

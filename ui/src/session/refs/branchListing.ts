@@ -41,6 +41,8 @@ export interface BranchListing {
 }
 
 interface Held {
+  /** The list (repository, scope, text) the pages belong to. */
+  key: string;
   items: BranchDetail[];
   cursor: string | null;
   total: number;
@@ -48,7 +50,7 @@ interface Held {
   pages: number;
 }
 
-const nothing: Held = { items: [], cursor: null, total: 0, dropped: 0, pages: 0 };
+const nothing: Held = { key: '', items: [], cursor: null, total: 0, dropped: 0, pages: 0 };
 
 export function useBranchListing(repoId: string | null | undefined, options: BranchListingOptions): BranchListing {
   const { scope, keep, enabled = true, pageSize = LISTING_PAGE } = options;
@@ -88,6 +90,7 @@ export function useBranchListing(repoId: string | null | undefined, options: Bra
           if (id !== request.current) return;
           const kept = keepRef.current ? page.branches.filter(keepRef.current) : page.branches;
           next = {
+            key: next.key,
             items: [...next.items, ...kept],
             cursor: page.nextCursor,
             total: page.total,
@@ -120,15 +123,17 @@ export function useBranchListing(repoId: string | null | undefined, options: Bra
     const same = shownKey.current === listKey;
     shownKey.current = listKey;
     if (!same) setHeld(nothing);
-    void read(nothing, same ? Math.max(1, heldRef.current.pages) : 1, id);
+    void read({ ...nothing, key: listKey }, same ? Math.max(1, heldRef.current.pages) : 1, id);
   }, [listKey, generation, enabled, repoId, read]);
 
+  // Only the shown list's pages go on: an ask from before the text changed reads nothing.
   const more = useCallback(() => {
-    if (reading.current || !heldRef.current.cursor) return;
-    void read(heldRef.current, heldRef.current.pages + 1, ++request.current);
-  }, [read]);
+    const shown = heldRef.current;
+    if (reading.current || !shown.cursor || shown.key !== listKey) return;
+    void read(shown, shown.pages + 1, ++request.current);
+  }, [read, listKey]);
 
-  const answered = shownKey.current === listKey;
+  const answered = shownKey.current === listKey && held.key === listKey;
   return {
     items: answered ? held.items : [],
     total: answered ? held.total : 0,
