@@ -169,8 +169,9 @@ describe('60,000 references on the real core', { skip }, () => {
       await page.screenshot({ path: `${shots}/switched-${viewport.width}x${viewport.height}.png` });
     }
     assert.equal(shape.refs, 60000);
-    // Every list read what it drew: the whole listing (58,500 branches) was never asked for.
+    // Every list read what it drew, again after each of the three checkouts: together less than one
+    // reading of the whole listing (58,500 branches), which a load of every branch would take each time.
     const read = await branchEntries(page);
-    assert.ok(read.entries < 12_000, `the page read ${read.entries} branch entries in ${read.calls} calls`);
+    assert.ok(read.entries < 20_000, `the page read ${read.entries} branch entries in ${read.calls} calls`);
   });
 });
