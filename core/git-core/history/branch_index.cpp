@@ -12,7 +12,7 @@
 #include "base/git_runner.h"
 #include "history/caches.h"
 #include "base/libgit2.h"
-#include "refs/branch_walk.h"
+#include "refs/ref_listing.h"
 #include "ostrel/common/utf8.h"
 
 namespace ostrel::git_core::history {
@@ -94,24 +94,53 @@ RefsStamp stamp_of(git_repository* repo, void (*walk)(RefsStamp&, const std::str
   return out;
 }
 
-// Appends (commit, full name) for every branch of `kind`; a libgit2 result.
-int collect_branches(git_repository* repo, git_branch_t kind, std::vector<std::pair<std::string, std::string>>& out) {
-  const std::string prefix = kind == GIT_BRANCH_LOCAL ? "refs/heads/" : "refs/remotes/";
-  return refs::walk_branches(repo, kind, [&](git_reference* ref) {
-    const char* name = nullptr;
-    if (int nrc = git_branch_name(&name, ref); nrc < 0) return nrc;
-    std::string_view short_name = name;
-    if (!is_valid_utf8(short_name)) return 0;
-    if (kind == GIT_BRANCH_REMOTE && short_name.size() >= 5 && short_name.ends_with("/HEAD")) return 0;
-    git_object* peeled = nullptr;
-    if (git_reference_peel(&peeled, ref, GIT_OBJECT_COMMIT) != 0) {
+// The commit a listed reference names once its tags are peeled, or none (a tree, a blob, a
+// missing object, a name that leads nowhere). Only what the table leaves open costs a read of the
+// object database: a symbolic reference, or one that may name a tag object.
+std::optional<git_oid> commit_of(git_repository* repo, git_odb* odb, const refs::RefRecord& r) {
+  if (r.peeled) return r.peeled;
+  if (r.target && r.peel_known) return r.target;  // names of other objects are never asked for
+  if (r.target) {
+    size_t size = 0;
+    git_object_t type = GIT_OBJECT_INVALID;
+    if (git_odb_read_header(&size, &type, odb, &*r.target) != 0) {
       git_error_clear();
-      return 0;
+      return std::nullopt;
     }
-    ObjectPtr owned(peeled);
-    out.emplace_back(oid_hex(git_object_id(peeled)), prefix + std::string(short_name));
-    return 0;
-  });
+    if (type == GIT_OBJECT_COMMIT) return r.target;
+    if (type != GIT_OBJECT_TAG) return std::nullopt;
+  }
+  git_reference* ref = nullptr;
+  if (git_reference_lookup(&ref, repo, r.name.c_str()) != 0) {
+    git_error_clear();
+    return std::nullopt;
+  }
+  ReferencePtr owned(ref);
+  git_object* peeled = nullptr;
+  if (git_reference_peel(&peeled, ref, GIT_OBJECT_COMMIT) != 0) {
+    git_error_clear();
+    return std::nullopt;
+  }
+  ObjectPtr peeled_owned(peeled);
+  return *git_object_id(peeled);
+}
+
+// Adds the references of one namespace, in name order; a libgit2 result.
+int collect_labels(refs::PackedRefsCache& cache, git_repository* repo, git_odb* odb, std::string_view prefix,
+                   BranchIndex& index) {
+  std::vector<refs::RefRecord> records;
+  if (int rc = refs::list_refs(cache, repo, prefix, records); rc < 0) return rc;
+  const bool remote = prefix == "refs/remotes/";
+  for (refs::RefRecord& r : records) {
+    if (!is_valid_utf8(r.name)) continue;
+    // A remote's default branch names another branch, listed under its own name.
+    if (remote && r.name.size() - prefix.size() >= 5 && r.name.ends_with("/HEAD")) continue;
+    auto commit = commit_of(repo, odb, r);
+    if (!commit) continue;
+    index.labels.push_back({*commit, static_cast<uint32_t>(index.names.size())});
+    index.names.push_back(std::move(r.name));
+  }
+  return 0;
 }
 
 }  // namespace
@@ -153,9 +182,9 @@ std::vector<std::string> BranchSequencer::get_branches(ServiceContext& ctx, std:
                                                        std::string_view commit_id) {
   auto index = history_caches(ctx).commit_branches.get(std::string(repo_id));
   if (!index || !*index) return {};
-  auto it = (*index)->names_by_commit.find(std::string(commit_id));
-  if (it == (*index)->names_by_commit.end()) return {};
-  return it->second;
+  std::vector<std::string> names;
+  (*index)->names_of(commit_id, [&](const std::string& name) { names.push_back(name); });
+  return names;
 }
 
 int BranchSequencer::index_branches(ServiceContext& ctx, git_repository* repo, std::string_view repo_id) {
@@ -165,30 +194,18 @@ int BranchSequencer::index_branches(ServiceContext& ctx, git_repository* repo, s
   // next check rebuilds rather than trusting a half-old index.
   index->refs_stamp = refs_storage_stamp(repo);
   index->ref_files = ref_files_stamp(repo);
-  std::vector<std::pair<std::string, std::string>> pairs;
-  if (int rc = collect_branches(repo, GIT_BRANCH_LOCAL, pairs); rc < 0) return rc;
-  if (int rc = collect_branches(repo, GIT_BRANCH_REMOTE, pairs); rc < 0) return rc;
-  git_strarray tags{};
-  if (git_tag_list(&tags, repo) == 0) {
-    for (size_t i = 0; i < tags.count; ++i) {
-      std::string_view name = tags.strings[i];
-      if (!is_valid_utf8(name)) continue;
-      std::string full = "refs/tags/" + std::string(name);
-      git_object* obj = nullptr;
-      if (git_revparse_single(&obj, repo, full.c_str()) != 0) continue;
-      ObjectPtr owned(obj);
-      git_object* peeled = nullptr;
-      if (git_object_peel(&peeled, obj, GIT_OBJECT_COMMIT) != 0) continue;
-      ObjectPtr peeled_owned(peeled);
-      pairs.emplace_back(oid_hex(git_object_id(peeled)), std::move(full));
-    }
-    git_strarray_dispose(&tags);
-  }
+  git_odb* odb_raw = nullptr;
+  if (int rc = git_repository_odb(&odb_raw, repo); rc < 0) return rc;
+  OdbPtr odb(odb_raw);
+  refs::PackedRefsCache& packed = refs::packed_refs_cache(ctx);
+  for (std::string_view prefix : {"refs/heads/", "refs/remotes/", "refs/tags/"})
+    if (int rc = collect_labels(packed, repo, odb.get(), prefix, *index); rc < 0) return rc;
   git_error_clear();
-  for (auto& [commit, name] : pairs) {
-    auto& names = index->names_by_commit[commit];
-    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
-  }
+  // The names' order breaks ties, so a commit's names keep theirs.
+  std::sort(index->labels.begin(), index->labels.end(), [](const BranchIndex::Label& a, const BranchIndex::Label& b) {
+    int c = git_oid_cmp(&a.commit, &b.commit);
+    return c != 0 ? c < 0 : a.name < b.name;
+  });
   history_caches(ctx).commit_branches.put(std::string(repo_id), std::move(index));
   return 0;
 }

@@ -49,7 +49,17 @@ PackedRefs parse_packed_refs(std::string_view text) {
     std::string_view line = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
     pos = nl == std::string_view::npos ? text.size() : nl + 1;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.empty() || line.front() == '#') continue;
+    if (line.empty()) continue;
+    if (line.front() == '#') {
+      // Only a header before the first entry speaks for the file, as git reads it.
+      constexpr std::string_view kHeader = "# pack-refs with:";
+      if (out.refs.empty() && line.starts_with(kHeader)) {
+        std::string traits = " " + std::string(line.substr(kHeader.size())) + " ";
+        out.fully_peeled = traits.find(" fully-peeled ") != std::string::npos;
+        out.peeled_tags = out.fully_peeled || traits.find(" peeled ") != std::string::npos;
+      }
+      continue;
+    }
     if (line.front() == '^') {
       git_oid peeled;
       if (!out.refs.empty() && read_oid(line.substr(1), &peeled)) out.refs.back().peeled = peeled;

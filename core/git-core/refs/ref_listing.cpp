@@ -94,6 +94,7 @@ int list_refs(PackedRefsCache& cache, git_repository* repo, std::string_view pre
     r.name = p->name;
     r.target = p->oid;
     r.peeled = p->peeled;
+    r.peel_known = p->peeled || packed->fully_peeled || (packed->peeled_tags && r.name.starts_with("refs/tags/"));
     out.push_back(std::move(r));
   }
   while (l != loose.end()) out.push_back(std::move(*l++));

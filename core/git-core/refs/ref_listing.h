@@ -19,6 +19,9 @@ struct RefRecord {
   std::optional<git_oid> target;  // a direct reference's object
   std::optional<git_oid> peeled;  // what a packed annotated tag peels to, when the file says
   std::string symbolic;           // a symbolic reference's target name
+  // A packed entry whose file promises its "^" line whenever it peels: without `peeled`, the
+  // target is no tag object.
+  bool peel_known = false;
 };
 
 // The service's packed-refs tables (made on first use).
