@@ -131,6 +131,36 @@ int main(int argc, char** argv) {
       });
   report("all branches (ListBranches, every page)", ours_all, git_all);
 
+  // One page deep in the listing (after its 40,000th name), as a picker scrolled that far asks:
+  // beside git listing the whole namespace, which it must to reach that page.
+  std::string deep_token;
+  {
+    grpc::ServerContext rpc_ctx;
+    v1::ListBranchesRequest req;
+    req.mutable_repo_id()->set_value(id);
+    req.set_limit(40000);
+    v1::ListBranchesResponse resp;
+    if (svc.ListBranches(&rpc_ctx, &req, &resp).ok()) deep_token = resp.next_page_token();
+  }
+  auto [ours_page, git_page] = median_pair(
+      runs,
+      [&] {
+        grpc::ServerContext rpc_ctx;
+        v1::ListBranchesRequest req;
+        req.mutable_repo_id()->set_value(id);
+        req.set_limit(200);
+        req.set_page_token(deep_token);
+        v1::ListBranchesResponse resp;
+        if (!svc.ListBranches(&rpc_ctx, &req, &resp).ok() || resp.details_size() == 0)
+          std::fprintf(stderr, "deep page failed\n");
+      },
+      [&] {
+        fixture::run({"git", "for-each-ref", "--count=200", "--format=%(refname) %(upstream) %(upstream:track)",
+                      "refs/heads/", "refs/remotes/"},
+                     repo);
+      });
+  report("one page of 200 branches, 40,000 deep", ours_page, git_page);
+
   // The walk the listings took before: libgit2's iterator parses every packed line per call.
   auto opened = open_repository(repo);
   std::vector<double> walk;
@@ -144,6 +174,29 @@ int main(int argc, char** argv) {
   std::printf("%-40s      %8.2f ms\n", "libgit2 local branch walk (old path)", median(walk));
 
   // Open to first rows: a service that has not seen the repository, its first page of 100.
+  // Open to first rows: what a person waits for after choosing the repository, in a service that
+  // has not seen it: the open (with its background warm-up), then the first page of 100 rows.
+  std::vector<double> opened_rows;
+  for (int i = 0; i < runs; ++i) {
+    ServiceContext fresh;
+    init_context(fresh, run_dir.path);
+    service::RepositoryServiceImpl fresh_svc(fresh);
+    opened_rows.push_back(time_ms([&] {
+      grpc::ServerContext open_ctx;
+      v1::OpenRepoRequest open;
+      open.set_path(repo.string());
+      v1::OpenRepoResponse opened;
+      if (!fresh_svc.OpenRepo(&open_ctx, &open, &opened).ok()) std::fprintf(stderr, "open failed\n");
+      // What GetHistory does for its first page: the labels brought up to date, then the rows.
+      const std::string& fresh_id = opened.repo_id().value();
+      auto handle = open_repository(repo);
+      if (history::BranchSequencer::ensure_current(fresh, handle->get(), fresh_id) < 0)
+        std::fprintf(stderr, "labels failed\n");
+      auto entries = history::collect_history_entries(fresh, handle->get(), fresh_id, 100, "", "");
+      const int rows = entries ? static_cast<int>(entries->size()) : 0;
+      if (rows != 100) std::fprintf(stderr, "first page has %d rows\n", rows);
+    }));
+  }
   std::vector<double> first_rows;
   for (int i = 0; i < runs; ++i) {
     ServiceContext fresh;
@@ -159,6 +212,7 @@ int main(int argc, char** argv) {
   std::vector<double> git_log;
   for (int i = 0; i < runs; ++i)
     git_log.push_back(time_ms([&] { fixture::run({"git", "log", "-100", "--format=%H %P %an %s", "HEAD"}, repo); }));
-  report("open to first 100 rows (cold service)", median(first_rows), median(git_log));
+  report("first 100 rows (cold service)", median(first_rows), median(git_log));
+  report("open to first 100 rows (OpenRepo, page)", median(opened_rows), median(git_log));
   return 0;
 }

@@ -139,7 +139,12 @@ bool parse_history_line(std::string_view line, gitclient::v1::HistoryEntry& entr
   entry.set_is_merge(entry.parents_size() >= 2);
   std::string author = lossy_utf8(f[2]);
   entry.set_timestamp(parse_i64(f[3]).value_or(0));
-  entry.set_summary(lossy_utf8(f[4]));
+  std::string summary = lossy_utf8(f[4]);
+  if (summary.size() > kHistorySummaryBytes) {
+    summary.resize(utf8_prefix(summary, kHistorySummaryBytes).size());
+    entry.set_summary_truncated(true);
+  }
+  entry.set_summary(std::move(summary));
   std::string email = f.size() >= 6 ? lossy_utf8(f[5]) : std::string();
   std::string trailers = f.size() >= 7 ? lossy_utf8(f[6]) : std::string();
 
@@ -149,7 +154,7 @@ bool parse_history_line(std::string_view line, gitclient::v1::HistoryEntry& entr
     piece = trim_unicode_white_space(piece);
     if (piece.empty()) continue;
     if (detect_ai_authorship(piece)) {
-      signature = std::string(piece);
+      signature = std::string(utf8_prefix(piece, kHistorySummaryBytes));
       found = true;
       break;
     }
@@ -213,8 +218,7 @@ struct EntryMaker {
     if (!parse_history_line(line, entry)) return false;
     entry.mutable_repo_id()->set_value(std::string(repo_id));
     if (labels) {
-      if (auto it = labels->names_by_commit.find(entry.commit_id()); it != labels->names_by_commit.end())
-        for (const auto& name : it->second) entry.add_refs(name);
+      labels->names_of(entry.commit_id(), [&](const std::string& name) { entry.add_refs(name); });
     }
     token.position += 1;
     token.last_commit = entry.commit_id();

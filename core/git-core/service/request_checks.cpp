@@ -1,5 +1,7 @@
 #include "service/request_checks.h"
 
+#include <git2.h>
+
 #include "ostrel/common/text.h"
 #include "repo/registry.h"
 
@@ -11,6 +13,12 @@ std::optional<grpc::Status> refuse_request_path(const std::string& path) {
   if (!path.empty() && !std::filesystem::path(path).is_absolute())
     return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "path must be absolute: " + bounded_quote(path));
   return std::nullopt;
+}
+
+grpc::StatusCode revision_failure_code(int rc, grpc::StatusCode otherwise) {
+  if (rc == GIT_ENOTFOUND) return grpc::StatusCode::NOT_FOUND;
+  if (rc == GIT_EINVALIDSPEC || rc == GIT_EAMBIGUOUS || rc == GIT_EPEEL) return grpc::StatusCode::INVALID_ARGUMENT;
+  return otherwise;
 }
 
 grpc::Status bounded_status(const grpc::Status& s) {

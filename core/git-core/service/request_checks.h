@@ -39,6 +39,11 @@ grpc::Status bounded_status(const grpc::Status& s);
 // service's own working directory. An empty path is left to the caller's own check.
 std::optional<grpc::Status> refuse_request_path(const std::string& path);
 
+// The code of a failure to read a caller's revision by libgit2's result `rc`: NOT_FOUND for one
+// that names nothing, INVALID_ARGUMENT for a text that is no revision, an ambiguous one or one
+// that names no commit; `otherwise` for any other failure.
+grpc::StatusCode revision_failure_code(int rc, grpc::StatusCode otherwise = grpc::StatusCode::INTERNAL);
+
 struct RepoRef {
   std::string id;
   std::filesystem::path path;
