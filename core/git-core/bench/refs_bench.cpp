@@ -187,24 +187,32 @@ int main(int argc, char** argv) {
       open.set_path(repo.string());
       v1::OpenRepoResponse opened;
       if (!fresh_svc.OpenRepo(&open_ctx, &open, &opened).ok()) std::fprintf(stderr, "open failed\n");
-      // What GetHistory does for its first page: the labels brought up to date, then the rows.
+      // What GetHistory does for its first page: the index left to the background, the rows
+      // labelled for themselves.
       const std::string& fresh_id = opened.repo_id().value();
       auto handle = open_repository(repo);
-      if (history::BranchSequencer::ensure_current(fresh, handle->get(), fresh_id) < 0)
-        std::fprintf(stderr, "labels failed\n");
+      if (!history::BranchSequencer::current(fresh, handle->get(), fresh_id))
+        history::BranchSequencer::refresh_in_background(fresh, repo, fresh_id);
       auto entries = history::collect_history_entries(fresh, handle->get(), fresh_id, 100, "", "");
       const int rows = entries ? static_cast<int>(entries->size()) : 0;
       if (rows != 100) std::fprintf(stderr, "first page has %d rows\n", rows);
     }));
   }
-  std::vector<double> first_rows;
+  std::vector<double> first_rows, labels_part;
+  for (int i = 0; i < runs; ++i) {
+    ServiceContext fresh;
+    init_context(fresh, run_dir.path);
+    std::string fresh_id = repo::register_repo(fresh, repo);
+    auto handle = open_repository(repo);
+    labels_part.push_back(time_ms([&] { history::BranchSequencer::ensure_current(fresh, handle->get(), fresh_id); }));
+  }
+  std::printf("%-40s ours %8.2f ms\n", "whole label index (cold, in background)", median(labels_part));
   for (int i = 0; i < runs; ++i) {
     ServiceContext fresh;
     init_context(fresh, run_dir.path);
     first_rows.push_back(time_ms([&] {
       std::string fresh_id = repo::register_repo(fresh, repo);
       auto handle = open_repository(repo);
-      history::BranchSequencer::ensure_current(fresh, handle->get(), fresh_id);
       auto entries = history::collect_history_entries(fresh, handle->get(), fresh_id, 100, "", "");
       if (!entries || entries->size() != 100) std::fprintf(stderr, "first page failed\n");
     }));

@@ -176,6 +176,7 @@ bool parse_history_line(std::string_view line, gitclient::v1::HistoryEntry& entr
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <unordered_map>
 
 #include "history/branch_index.h"
 #include "history/caches.h"
@@ -208,9 +209,11 @@ struct EntryMaker {
   WalkToken token;  // position and last commit follow the entries made
   std::size_t count = 0;
 
-  EntryMaker(ServiceContext& ctx, std::string_view id, WalkToken base) : repo_id(id), token(std::move(base)) {
-    index = history_caches(ctx).commit_branches.get(std::string(repo_id));
-    labels = index && *index ? index->get() : nullptr;
+  // Labels from the index while it is current; none (the page labels its own rows) otherwise.
+  EntryMaker(ServiceContext& ctx, git_repository* repo, std::string_view id, WalkToken base)
+      : repo_id(id), token(std::move(base)) {
+    index = BranchSequencer::current(ctx, repo, repo_id);
+    labels = index.get();
   }
 
   // False when the line is not an entry (skipped, as git never prints such a line).
@@ -228,8 +231,26 @@ struct EntryMaker {
   }
 
  private:
-  std::optional<std::shared_ptr<const BranchIndex>> index;
+  std::shared_ptr<const BranchIndex> index;
 };
+
+// Hands the page's rows to `sink` with the names of their commits read for them alone.
+Result<> label_and_send(git_repository* repo, std::vector<gitclient::v1::HistoryEntry>& rows, const Sink& sink) {
+  if (rows.empty()) return success();
+  std::vector<std::string> commits;
+  commits.reserve(rows.size());
+  for (const auto& e : rows) commits.push_back(e.commit_id());
+  std::unordered_map<std::string, std::vector<std::string>> names;
+  if (int rc = label_commits(repo, commits, names); rc < 0)
+    return internal_error("Failed to read the references: " + libgit2_error_text(last_libgit2_error(rc)));
+  for (auto& e : rows) {
+    if (auto it = names.find(e.commit_id()); it != names.end())
+      for (auto& name : it->second) e.add_refs(name);
+    sink(std::move(e));
+  }
+  rows.clear();
+  return success();
+}
 
 // The next complete line of the walk's output, reading more as needed; none at its end (a last
 // line without its line feed counts).
@@ -317,17 +338,24 @@ Result<HistoryWalk> restart_walk(ServiceContext& ctx, git_repository* repo, cons
 
 // Hands the walk's next `page_size` entries to `sink`, then leaves the walk resting under the
 // token after the last of them, or waits for git at the listing's end.
-Result<> read_page(ServiceContext& ctx, std::string_view repo_id, HistoryWalk walk, EntryMaker& maker,
-                   uint32_t page_size, const Sink& sink) {
+Result<> read_page(ServiceContext& ctx, git_repository* repo, std::string_view repo_id, HistoryWalk walk,
+                   EntryMaker& maker, uint32_t page_size, const Sink& sink) {
   bool ended = false;
+  // Without a current index the rows wait for the page's end, to be labelled together.
+  std::vector<gitclient::v1::HistoryEntry> unlabelled;
   while (maker.count < page_size) {
     auto line = next_line(walk, ended);
     if (!line) break;
     gitclient::v1::HistoryEntry entry;
     if (!maker.make(*line, entry)) continue;
     ++walk.position;
-    sink(std::move(entry));
+    if (maker.labels) {
+      sink(std::move(entry));
+    } else {
+      unlabelled.push_back(std::move(entry));
+    }
   }
+  if (auto sent = label_and_send(repo, unlabelled, sink); !sent) return sent.error();
   if (ended) {
     if (walk.git->wait() != 0) return internal_error("Git log failed");
     // git's last line has no line feed, so the page that takes it reads on to the end of the
@@ -365,8 +393,8 @@ Result<> continue_listing(ServiceContext& ctx, git_repository* repo, std::string
     if (!restarted) return restarted.error();
     walk = std::move(*restarted);
   }
-  EntryMaker maker(ctx, repo_id, *token);
-  return read_page(ctx, repo_id, std::move(*walk), maker, page_size, sink);
+  EntryMaker maker(ctx, repo, repo_id, *token);
+  return read_page(ctx, repo, repo_id, std::move(*walk), maker, page_size, sink);
 }
 
 }  // namespace
@@ -405,8 +433,8 @@ Result<> stream_history_entries(ServiceContext& ctx, git_repository* repo, std::
   auto walk = start_walk(ctx, repo, std::move(*args));
   if (!walk) return walk.error();
   walk->position = base.position;
-  EntryMaker maker(ctx, repo_id, std::move(base));
-  auto st = read_page(ctx, repo_id, std::move(*walk), maker, page_size, sink);
+  EntryMaker maker(ctx, repo, repo_id, std::move(base));
+  auto st = read_page(ctx, repo, repo_id, std::move(*walk), maker, page_size, sink);
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
   spdlog::info("Native 'git log' execution took {}ms, found {} entries", ms.count(), maker.count);
   return st;

@@ -21,8 +21,7 @@ std::string trimmed_dir(const char* dir) {
   return s;
 }
 
-int build_listing(ServiceContext& ctx, git_repository* repo, int scope, std::string_view query,
-                  BranchListing& out) {
+int build_listing(ServiceContext& ctx, git_repository* repo, int scope, std::string_view query, BranchListing& out) {
   BranchDetails details;
   if (int rc = collect_branch_details(packed_refs_cache(ctx), repo, details, scope != 1); rc < 0) return rc;
   for (const auto& d : details.local) {
@@ -66,8 +65,7 @@ BranchListingState branch_listing_state(git_repository* repo) {
   const std::string git_dir = trimmed_dir(git_repository_path(repo));
   const std::string common = trimmed_dir(git_repository_commondir(repo));
   // Upstreams come from the configuration; the checked-out branch from HEAD.
-  const int64_t taken_ns =
-      std::chrono::duration_cast<std::chrono::nanoseconds>(taken.time_since_epoch()).count();
+  const int64_t taken_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(taken.time_since_epoch()).count();
   for (const std::string& file : {common + "/config", git_dir + "/config.worktree", git_dir + "/HEAD"}) {
     struct stat st {};
     if (::stat(file.c_str(), &st) != 0) {
@@ -76,8 +74,8 @@ BranchListingState branch_listing_state(git_repository* repo) {
     }
     const int64_t mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
     if (taken_ns - mtime_ns < 2'000'000'000) settled = false;
-    state.entries.emplace_back(file, std::to_string(st.st_ino) + ':' + std::to_string(st.st_size) + ':' +
-                                         std::to_string(mtime_ns));
+    state.entries.emplace_back(
+        file, std::to_string(st.st_ino) + ':' + std::to_string(st.st_size) + ':' + std::to_string(mtime_ns));
   }
   state.entries.emplace_back(git_dir + "/HEAD", read_file(git_dir + "/HEAD").value_or("-"));
   state.settled = settled;

@@ -32,4 +32,7 @@ PackedRefsCache& packed_refs_cache(ServiceContext& ctx);
 // broken contents, names git refuses) are left out, as git leaves them out. A libgit2 result.
 int list_refs(PackedRefsCache& cache, git_repository* repo, std::string_view prefix, std::vector<RefRecord>& out);
 
+// The loose files alone of that namespace, as list_refs reads them, sorted by name.
+int list_loose_refs(git_repository* repo, std::string_view prefix, std::vector<RefRecord>& out);
+
 }  // namespace ostrel::git_core::refs

@@ -74,8 +74,14 @@ grpc::Status serve_history(ServiceContext& ctx, const HistoryRequest& req,
   if (!repo) return to_grpc_status(git_failure("GIT.REPO.OPEN_FAILED", ref.path.string(), err));
   if (malformed_history_token(req.page_token())) return {grpc::StatusCode::INVALID_ARGUMENT, "Git log failed"};
   uint32_t page_size = history::history_page_size(req.limit());
-  if (int rc = history::BranchSequencer::ensure_current(ctx, repo->get(), ref.id); rc < 0)
-    return to_grpc_status(git_failure("GIT.REPO.HISTORY_FAILED", ref.path.string(), last_libgit2_error(rc)));
+  // A page at a place reads its labels from the index; any other page labels its own rows while
+  // the index is out of date, and never waits for it to be built.
+  if (req.page_token().starts_with(history::kHistoryAtPrefix)) {
+    if (int rc = history::BranchSequencer::ensure_current(ctx, repo->get(), ref.id); rc < 0)
+      return to_grpc_status(git_failure("GIT.REPO.HISTORY_FAILED", ref.path.string(), last_libgit2_error(rc)));
+  } else if (!history::BranchSequencer::current(ctx, repo->get(), ref.id)) {
+    history::BranchSequencer::refresh_in_background(ctx, ref.path, ref.id);
+  }
   bool sending = true;
   std::size_t sent = 0;
   auto st = history::stream_history_entries(ctx, repo->get(), ref.id, page_size, req.page_token(), req.revision(),

@@ -260,16 +260,21 @@ TEST(BranchIndex, RowNamesAreWhatGitPeelsEachReferenceTo) {
     }
     ASSERT_EQ(want[first], (std::vector<std::string>{"refs/heads/at-tag", "refs/tags/ann", "refs/tags/nested"}));
 
+    // A first page labels its own rows before the index exists; later pages read the index.
     std::string id = repo::register_repo(ctx, repo);
     auto opened = open_repository(repo);
-    ASSERT_EQ(BranchSequencer::ensure_current(ctx, opened->get(), id), 0);
-    auto rows = collect_history_entries(ctx, opened->get(), id, 100, "", "ALL");
-    ASSERT_TRUE(rows);
-    ASSERT_EQ(rows->size(), 3u);
-    for (const auto& row : *rows) {
-      SCOPED_TRACE(row.summary());
-      std::vector<std::string> names(row.refs().begin(), row.refs().end());
-      EXPECT_EQ(names, want[row.commit_id()]);
+    for (bool indexed : {false, true}) {
+      SCOPED_TRACE(indexed ? "from the index" : "rows labelled alone");
+      if (indexed) { ASSERT_EQ(BranchSequencer::ensure_current(ctx, opened->get(), id), 0); }
+      EXPECT_EQ(BranchSequencer::current(ctx, opened->get(), id) != nullptr, indexed);
+      auto rows = collect_history_entries(ctx, opened->get(), id, 100, "", "ALL");
+      ASSERT_TRUE(rows);
+      ASSERT_EQ(rows->size(), 3u);
+      for (const auto& row : *rows) {
+        SCOPED_TRACE(row.summary());
+        std::vector<std::string> names(row.refs().begin(), row.refs().end());
+        EXPECT_EQ(names, want[row.commit_id()]);
+      }
     }
   }
 }
