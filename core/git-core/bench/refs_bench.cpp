@@ -1,8 +1,13 @@
 // Reference listings and the first history rows at 60,000 references (55,000 under
 // refs/remotes/origin/pr/, 1,500 tags, one packed-refs file), each beside the git command that
-// answers the same, and beside libgit2's own reference walk that the listings used to take.
+// answers the same, and beside libgit2's own reference walk that the listings used to take: every
+// page of a listing, one page deep in it, and a cold service's open to its first 100 history rows
+// beside `git log -100`.
 //   git_core_refs_bench [repository] [runs=9]
-// Without a repository one is made by ui/tests/support/largeRepo.mjs (node) with 20,000 commits.
+// Without a repository one is made by ui/tests/support/largeRepo.mjs (node) with 20,000 commits; the
+// shape of a large clone is made with
+//   node ui/tests/support/largeRepo.mjs OUT --commits 161000 --merges 8000 --refs 52000 --pulls 47000
+// followed by `git commit-graph write --reachable` in OUT (what opening a repository writes once).
 #include <spdlog/spdlog.h>
 
 #include <cstdio>
@@ -216,6 +221,21 @@ int main(int argc, char** argv) {
       auto entries = history::collect_history_entries(fresh, handle->get(), fresh_id, 100, "", "");
       if (!entries || entries->size() != 100) std::fprintf(stderr, "first page failed\n");
     }));
+  }
+  // The part of a cold first page that labels its rows: the packed file read for them alone.
+  {
+    auto handle = open_repository(repo);
+    std::vector<std::string> commits;
+    for (const auto& line :
+         fixture::nonempty_lines(fixture::run({"git", "log", "-100", "--format=%H", "HEAD"}, repo).out))
+      commits.push_back(line);
+    std::vector<double> labelling;
+    for (int i = 0; i < runs; ++i)
+      labelling.push_back(time_ms([&] {
+        std::unordered_map<std::string, std::vector<std::string>> names;
+        history::label_commits(handle->get(), commits, names);
+      }));
+    std::printf("%-40s ours %8.2f ms\n", "  of which labelling 100 rows", median(labelling));
   }
   std::vector<double> git_log;
   for (int i = 0; i < runs; ++i)
