@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "service/context.h"
 #include "ostrel/proto/messages.h"
@@ -43,6 +44,12 @@ std::optional<grpc::Status> refuse_request_path(const std::string& path);
 // that names nothing, INVALID_ARGUMENT for a text that is no revision, an ambiguous one or one
 // that names no commit; `otherwise` for any other failure.
 grpc::StatusCode revision_failure_code(int rc, grpc::StatusCode otherwise = grpc::StatusCode::INTERNAL);
+
+// `st` with the code revision_failure_code gives when it failed INTERNAL and one of the caller's
+// `revisions` (empty ones aside) cannot be read in the repository at `repo`; its text stays. Looked
+// at only after a failure.
+grpc::Status with_revision_code(const grpc::Status& st, const std::filesystem::path& repo,
+                                const std::vector<std::string>& revisions);
 
 struct RepoRef {
   std::string id;

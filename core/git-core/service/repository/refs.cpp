@@ -64,7 +64,9 @@ grpc::Status RepositoryServiceImpl::GetAheadBehind(Ctx*, const AheadBehindReques
 grpc::Status RepositoryServiceImpl::CreateBranch(Ctx*, const CreateBranchRequest* req, CreateBranchResponse*) {
   RepoRef ref;
   if (auto st = resolve_repo(ctx_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
-  return bounded_status(to_grpc_status(refs::create_branch(ctx_, ref.path, ref.id, req->name(), req->start_point())));
+  return bounded_status(
+      with_revision_code(to_grpc_status(refs::create_branch(ctx_, ref.path, ref.id, req->name(), req->start_point())),
+                         ref.path, {req->start_point()}));
 }
 
 grpc::Status RepositoryServiceImpl::DeleteBranch(Ctx*, const DeleteBranchRequest* req, DeleteBranchResponse*) {

@@ -117,6 +117,40 @@ TEST_F(InvalidRequests, DecodableButInvalidIsInvalidArgumentUndecodableStaysInte
        "message_offset is past the end of the message"},
       {"branches of a scope no client knows, any limit", kBranches, branches(99, 4000000000u), grpc::StatusCode::OK,
        ""},
+      {"reflog of a branch that has none", "/gitclient.v1.RepositoryService/ListReflog",
+       [&] {
+         gitclient::v1::ListReflogRequest r;
+         r.mutable_repo_id()->set_value(id);
+         r.set_ref_name("refs/heads/none");
+         return r.SerializeAsString();
+       }(),
+       grpc::StatusCode::OK, ""},
+      {"branch from a revision that names nothing", "/gitclient.v1.RepositoryService/CreateBranch",
+       [&] {
+         gitclient::v1::CreateBranchRequest r;
+         r.mutable_repo_id()->set_value(id);
+         r.set_name("new");
+         r.set_start_point("no-such-branch");
+         return r.SerializeAsString();
+       }(),
+       grpc::StatusCode::NOT_FOUND, "GIT.BRANCH.CREATE_FAILED: "},
+      {"reset to a revision that names nothing, in a mode no client knows", "/gitclient.v1.RepositoryService/GitReset",
+       [&] {
+         gitclient::v1::GitResetRequest r;
+         r.mutable_repo_id()->set_value(id);
+         r.set_target("no-such-branch");
+         r.set_mode(static_cast<gitclient::v1::ResetMode>(77));
+         return r.SerializeAsString();
+       }(),
+       grpc::StatusCode::NOT_FOUND, "GIT.RESET.FAILED: "},
+      {"cherry-pick of a revision that names nothing", "/gitclient.v1.RepositoryService/GitCherryPick",
+       [&] {
+         gitclient::v1::GitCherryPickRequest r;
+         r.mutable_repo_id()->set_value(id);
+         r.set_commit("no-such-branch");
+         return r.SerializeAsString();
+       }(),
+       grpc::StatusCode::NOT_FOUND, "GIT.CHERRY_PICK.FAILED: "},
       {"empty revision", kTree, tree_list(""), grpc::StatusCode::INVALID_ARGUMENT,
        "failed to parse revision specifier"},
       {"revision that is no revision", kTree, tree_list("HEAD@{"), grpc::StatusCode::INVALID_ARGUMENT,
