@@ -77,8 +77,8 @@ EXCEPTIONS = {
     ('core/common/src/proto/wire.cc', 'ostrel/common/utf8.h'),
     # The start-up owns the bridge server's lifetime; the server type lives with the proposals.
     ('core/gateway/startup/proposal_bridge.h', 'proposals/bridge_server.h'),
-    # The commit-to-branch index walks branches with the refs' walker.
-    ('core/git-core/history/branch_index.cpp', 'refs/branch_walk.h'),
+    # The commit-to-branch index reads references with the refs' listing over the packed table.
+    ('core/git-core/history/branch_index.cpp', 'refs/ref_listing.h'),
     # The start-up recovery writes restore points for what a killed service left.
     ('core/git-core/repo/leftovers.cpp', 'restore/restore_point.h'),
     # The tool table routes each tool to the area serving it.

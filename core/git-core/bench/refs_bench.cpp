@@ -1,8 +1,13 @@
 // Reference listings and the first history rows at 60,000 references (55,000 under
 // refs/remotes/origin/pr/, 1,500 tags, one packed-refs file), each beside the git command that
-// answers the same, and beside libgit2's own reference walk that the listings used to take.
+// answers the same, and beside libgit2's own reference walk that the listings used to take: every
+// page of a listing, one page deep in it, and a cold service's open to its first 100 history rows
+// beside `git log -100`.
 //   git_core_refs_bench [repository] [runs=9]
-// Without a repository one is made by ui/tests/support/largeRepo.mjs (node) with 20,000 commits.
+// Without a repository one is made by ui/tests/support/largeRepo.mjs (node) with 20,000 commits; the
+// shape of a large clone is made with
+//   node ui/tests/support/largeRepo.mjs OUT --commits 161000 --merges 8000 --refs 52000 --pulls 47000
+// followed by `git commit-graph write --reachable` in OUT (what opening a repository writes once).
 #include <spdlog/spdlog.h>
 
 #include <cstdio>
@@ -131,6 +136,36 @@ int main(int argc, char** argv) {
       });
   report("all branches (ListBranches, every page)", ours_all, git_all);
 
+  // One page deep in the listing (after its 40,000th name), as a picker scrolled that far asks:
+  // beside git listing the whole namespace, which it must to reach that page.
+  std::string deep_token;
+  {
+    grpc::ServerContext rpc_ctx;
+    v1::ListBranchesRequest req;
+    req.mutable_repo_id()->set_value(id);
+    req.set_limit(40000);
+    v1::ListBranchesResponse resp;
+    if (svc.ListBranches(&rpc_ctx, &req, &resp).ok()) deep_token = resp.next_page_token();
+  }
+  auto [ours_page, git_page] = median_pair(
+      runs,
+      [&] {
+        grpc::ServerContext rpc_ctx;
+        v1::ListBranchesRequest req;
+        req.mutable_repo_id()->set_value(id);
+        req.set_limit(200);
+        req.set_page_token(deep_token);
+        v1::ListBranchesResponse resp;
+        if (!svc.ListBranches(&rpc_ctx, &req, &resp).ok() || resp.details_size() == 0)
+          std::fprintf(stderr, "deep page failed\n");
+      },
+      [&] {
+        fixture::run({"git", "for-each-ref", "--count=200", "--format=%(refname) %(upstream) %(upstream:track)",
+                      "refs/heads/", "refs/remotes/"},
+                     repo);
+      });
+  report("one page of 200 branches, 40,000 deep", ours_page, git_page);
+
   // The walk the listings took before: libgit2's iterator parses every packed line per call.
   auto opened = open_repository(repo);
   std::vector<double> walk;
@@ -144,21 +179,68 @@ int main(int argc, char** argv) {
   std::printf("%-40s      %8.2f ms\n", "libgit2 local branch walk (old path)", median(walk));
 
   // Open to first rows: a service that has not seen the repository, its first page of 100.
-  std::vector<double> first_rows;
+  // Open to first rows: what a person waits for after choosing the repository, in a service that
+  // has not seen it: the open (with its background warm-up), then the first page of 100 rows.
+  std::vector<double> opened_rows;
+  for (int i = 0; i < runs; ++i) {
+    ServiceContext fresh;
+    init_context(fresh, run_dir.path);
+    service::RepositoryServiceImpl fresh_svc(fresh);
+    opened_rows.push_back(time_ms([&] {
+      grpc::ServerContext open_ctx;
+      v1::OpenRepoRequest open;
+      open.set_path(repo.string());
+      v1::OpenRepoResponse opened;
+      if (!fresh_svc.OpenRepo(&open_ctx, &open, &opened).ok()) std::fprintf(stderr, "open failed\n");
+      // What GetHistory does for its first page: the index left to the background, the rows
+      // labelled for themselves.
+      const std::string& fresh_id = opened.repo_id().value();
+      auto handle = open_repository(repo);
+      if (!history::BranchSequencer::current(fresh, handle->get(), fresh_id))
+        history::BranchSequencer::refresh_in_background(fresh, repo, fresh_id);
+      auto entries = history::collect_history_entries(fresh, handle->get(), fresh_id, 100, "", "");
+      const int rows = entries ? static_cast<int>(entries->size()) : 0;
+      if (rows != 100) std::fprintf(stderr, "first page has %d rows\n", rows);
+    }));
+  }
+  std::vector<double> first_rows, labels_part;
+  for (int i = 0; i < runs; ++i) {
+    ServiceContext fresh;
+    init_context(fresh, run_dir.path);
+    std::string fresh_id = repo::register_repo(fresh, repo);
+    auto handle = open_repository(repo);
+    labels_part.push_back(time_ms([&] { history::BranchSequencer::ensure_current(fresh, handle->get(), fresh_id); }));
+  }
+  std::printf("%-40s ours %8.2f ms\n", "whole label index (cold, in background)", median(labels_part));
   for (int i = 0; i < runs; ++i) {
     ServiceContext fresh;
     init_context(fresh, run_dir.path);
     first_rows.push_back(time_ms([&] {
       std::string fresh_id = repo::register_repo(fresh, repo);
       auto handle = open_repository(repo);
-      history::BranchSequencer::ensure_current(fresh, handle->get(), fresh_id);
       auto entries = history::collect_history_entries(fresh, handle->get(), fresh_id, 100, "", "");
       if (!entries || entries->size() != 100) std::fprintf(stderr, "first page failed\n");
     }));
   }
+  // The part of a cold first page that labels its rows: the packed file read for them alone.
+  {
+    auto handle = open_repository(repo);
+    std::vector<std::string> commits;
+    for (const auto& line :
+         fixture::nonempty_lines(fixture::run({"git", "log", "-100", "--format=%H", "HEAD"}, repo).out))
+      commits.push_back(line);
+    std::vector<double> labelling;
+    for (int i = 0; i < runs; ++i)
+      labelling.push_back(time_ms([&] {
+        std::unordered_map<std::string, std::vector<std::string>> names;
+        history::label_commits(handle->get(), commits, names);
+      }));
+    std::printf("%-40s ours %8.2f ms\n", "  of which labelling 100 rows", median(labelling));
+  }
   std::vector<double> git_log;
   for (int i = 0; i < runs; ++i)
     git_log.push_back(time_ms([&] { fixture::run({"git", "log", "-100", "--format=%H %P %an %s", "HEAD"}, repo); }));
-  report("open to first 100 rows (cold service)", median(first_rows), median(git_log));
+  report("first 100 rows (cold service)", median(first_rows), median(git_log));
+  report("open to first 100 rows (OpenRepo, page)", median(opened_rows), median(git_log));
   return 0;
 }

@@ -6,13 +6,15 @@
 
 #include <algorithm>
 #include <stop_token>
+#include <cstring>
 #include <unordered_set>
 
 #include "service/context.h"
 #include "base/git_runner.h"
 #include "history/caches.h"
 #include "base/libgit2.h"
-#include "refs/branch_walk.h"
+#include "refs/ref_listing.h"
+#include "ostrel/common/atomic_file.h"
 #include "ostrel/common/utf8.h"
 
 namespace ostrel::git_core::history {
@@ -94,27 +96,163 @@ RefsStamp stamp_of(git_repository* repo, void (*walk)(RefsStamp&, const std::str
   return out;
 }
 
-// Appends (commit, full name) for every branch of `kind`; a libgit2 result.
-int collect_branches(git_repository* repo, git_branch_t kind, std::vector<std::pair<std::string, std::string>>& out) {
-  const std::string prefix = kind == GIT_BRANCH_LOCAL ? "refs/heads/" : "refs/remotes/";
-  return refs::walk_branches(repo, kind, [&](git_reference* ref) {
-    const char* name = nullptr;
-    if (int nrc = git_branch_name(&name, ref); nrc < 0) return nrc;
-    std::string_view short_name = name;
-    if (!is_valid_utf8(short_name)) return 0;
-    if (kind == GIT_BRANCH_REMOTE && short_name.size() >= 5 && short_name.ends_with("/HEAD")) return 0;
-    git_object* peeled = nullptr;
-    if (git_reference_peel(&peeled, ref, GIT_OBJECT_COMMIT) != 0) {
+// The commit a listed reference names once its tags are peeled, or none (a tree, a blob, a
+// missing object, a name that leads nowhere). Only what the table leaves open costs a read of the
+// object database: a symbolic reference, or one that may name a tag object.
+std::optional<git_oid> commit_of(git_repository* repo, git_odb* odb, const refs::RefRecord& r) {
+  if (r.peeled) return r.peeled;
+  if (r.target && r.peel_known) return r.target;  // names of other objects are never asked for
+  if (r.target) {
+    size_t size = 0;
+    git_object_t type = GIT_OBJECT_INVALID;
+    if (git_odb_read_header(&size, &type, odb, &*r.target) != 0) {
       git_error_clear();
-      return 0;
+      return std::nullopt;
     }
-    ObjectPtr owned(peeled);
-    out.emplace_back(oid_hex(git_object_id(peeled)), prefix + std::string(short_name));
-    return 0;
-  });
+    if (type == GIT_OBJECT_COMMIT) return r.target;
+    if (type != GIT_OBJECT_TAG) return std::nullopt;
+    git_object* tag = nullptr;
+    git_object* peeled = nullptr;
+    int rc = git_object_lookup(&tag, repo, &*r.target, GIT_OBJECT_TAG);
+    ObjectPtr tag_owned(tag);
+    if (rc == 0) rc = git_object_peel(&peeled, tag, GIT_OBJECT_COMMIT);
+    ObjectPtr peeled_owned(peeled);
+    if (rc != 0) {
+      git_error_clear();
+      return std::nullopt;
+    }
+    return *git_object_id(peeled);
+  }
+  git_reference* ref = nullptr;
+  if (git_reference_lookup(&ref, repo, r.name.c_str()) != 0) {
+    git_error_clear();
+    return std::nullopt;
+  }
+  ReferencePtr owned(ref);
+  git_object* peeled = nullptr;
+  if (git_reference_peel(&peeled, ref, GIT_OBJECT_COMMIT) != 0) {
+    git_error_clear();
+    return std::nullopt;
+  }
+  ObjectPtr peeled_owned(peeled);
+  return *git_object_id(peeled);
+}
+
+// Adds the references of one namespace, in name order; a libgit2 result.
+int collect_labels(refs::PackedRefsCache& cache, git_repository* repo, git_odb* odb, std::string_view prefix,
+                   BranchIndex& index) {
+  std::vector<refs::RefRecord> records;
+  if (int rc = refs::list_refs(cache, repo, prefix, records); rc < 0) return rc;
+  const bool remote = prefix == "refs/remotes/";
+  for (refs::RefRecord& r : records) {
+    if (!is_valid_utf8(r.name)) continue;
+    // A remote's default branch names another branch, listed under its own name.
+    if (remote && r.name.size() - prefix.size() >= 5 && r.name.ends_with("/HEAD")) continue;
+    auto commit = commit_of(repo, odb, r);
+    if (!commit) continue;
+    index.labels.push_back({*commit, static_cast<uint32_t>(index.names.size())});
+    index.names.push_back(std::move(r.name));
+  }
+  return 0;
+}
+
+constexpr std::string_view kLabelledNamespaces[] = {"refs/heads/", "refs/remotes/", "refs/tags/"};
+
+bool labelled_name(std::string_view name) {
+  bool in_namespace = false;
+  for (std::string_view prefix : kLabelledNamespaces) in_namespace = in_namespace || name.starts_with(prefix);
+  if (!in_namespace || !is_valid_utf8(name)) return false;
+  // A remote's default branch names another branch, listed under its own name.
+  return !(name.starts_with("refs/remotes/") && name.size() - 13 >= 5 && name.ends_with("/HEAD"));
+}
+
+// `hex` in lower case, in `buffer` only when it has upper-case digits (git writes none): a packed
+// file of tens of thousands of lines is read for every first page.
+std::string_view lower_hex(std::string_view hex, std::string& buffer) {
+  if (std::none_of(hex.begin(), hex.end(), [](char c) { return c >= 'A' && c <= 'F'; })) return hex;
+  buffer.assign(hex);
+  for (char& c : buffer)
+    if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
+  return buffer;
 }
 
 }  // namespace
+
+int label_commits(git_repository* repo, const std::vector<std::string>& commits,
+                  std::unordered_map<std::string, std::vector<std::string>>& out) {
+  out.clear();
+  std::unordered_set<std::string_view> wanted(commits.begin(), commits.end());
+  git_odb* odb_raw = nullptr;
+  if (int rc = git_repository_odb(&odb_raw, repo); rc < 0) return rc;
+  OdbPtr odb(odb_raw);
+  auto add = [&](const std::optional<git_oid>& commit, std::string name) {
+    if (!commit) return;
+    std::string hex = oid_hex(*commit);
+    if (wanted.count(hex)) out[hex].push_back(std::move(name));
+  };
+  // Loose files first: they stand over the packed lines of their names.
+  std::unordered_set<std::string> loose_names;
+  for (std::string_view prefix : kLabelledNamespaces) {
+    std::vector<refs::RefRecord> loose;
+    if (int rc = refs::list_loose_refs(repo, prefix, loose); rc < 0) return rc;
+    for (auto& r : loose) {
+      loose_names.insert(r.name);
+      if (labelled_name(r.name)) add(commit_of(repo, odb.get(), r), r.name);
+    }
+  }
+  std::string text;
+  const std::string file = std::string(git_repository_commondir(repo)) + "/packed-refs";
+  if (int rc = read_whole_file(file, text); rc != 0 && rc != ENOENT) {
+    git_error_set_str(GIT_ERROR_OS, ("failed to read packed-refs: " + std::string(std::strerror(rc))).c_str());
+    return GIT_ERROR;
+  }
+  bool fully_peeled = false, peeled_tags = false;
+  std::string_view rest = text;
+  auto next_line = [&] {
+    std::size_t nl = rest.find('\n');
+    std::string_view line = rest.substr(0, nl);
+    rest = nl == std::string_view::npos ? std::string_view() : rest.substr(nl + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return line;
+  };
+  if (rest.starts_with("# pack-refs with:")) {
+    std::string traits = " " + std::string(next_line().substr(17)) + " ";
+    fully_peeled = traits.find(" fully-peeled ") != std::string::npos;
+    peeled_tags = fully_peeled || traits.find(" peeled ") != std::string::npos;
+  }
+  while (!rest.empty()) {
+    std::string_view line = next_line();
+    if (line.size() <= GIT_OID_HEXSZ + 1 || line[GIT_OID_HEXSZ] != ' ' || line.front() == '^' || line.front() == '#')
+      continue;
+    std::string_view name = line.substr(GIT_OID_HEXSZ + 1);
+    std::string_view peeled;
+    if (rest.starts_with("^")) {
+      std::string_view p = next_line().substr(1);
+      if (p.size() == GIT_OID_HEXSZ) peeled = p;
+    }
+    std::string id_buffer, peeled_buffer;
+    const std::string_view id = lower_hex(line.substr(0, GIT_OID_HEXSZ), id_buffer);
+    const std::string_view peeled_id = lower_hex(peeled, peeled_buffer);
+    const bool direct = wanted.count(id) > 0, through_tag = !peeled_id.empty() && wanted.count(peeled_id) > 0;
+    const bool peel_known = !peeled.empty() || fully_peeled || (peeled_tags && name.starts_with("refs/tags/"));
+    if (!direct && !through_tag && peel_known) continue;
+    if (!labelled_name(name) || loose_names.count(std::string(name))) continue;
+    if (direct || through_tag) {
+      out[std::string(direct ? id : peeled_id)].emplace_back(name);
+      continue;
+    }
+    // A writer that did not promise its peeled lines: the line may name a tag of one of them.
+    refs::RefRecord r;
+    r.name = std::string(name);
+    git_oid oid;
+    if (git_oid_fromstrn(&oid, id.data(), id.size()) != 0) continue;
+    r.target = oid;
+    add(commit_of(repo, odb.get(), r), r.name);
+  }
+  git_error_clear();
+  for (auto& [commit, names] : out) std::sort(names.begin(), names.end());
+  return 0;
+}
 
 RefsStamp refs_storage_stamp(git_repository* repo) { return stamp_of(repo, walk_ref_dirs); }
 
@@ -153,9 +291,9 @@ std::vector<std::string> BranchSequencer::get_branches(ServiceContext& ctx, std:
                                                        std::string_view commit_id) {
   auto index = history_caches(ctx).commit_branches.get(std::string(repo_id));
   if (!index || !*index) return {};
-  auto it = (*index)->names_by_commit.find(std::string(commit_id));
-  if (it == (*index)->names_by_commit.end()) return {};
-  return it->second;
+  std::vector<std::string> names;
+  (*index)->names_of(commit_id, [&](const std::string& name) { names.push_back(name); });
+  return names;
 }
 
 int BranchSequencer::index_branches(ServiceContext& ctx, git_repository* repo, std::string_view repo_id) {
@@ -165,42 +303,47 @@ int BranchSequencer::index_branches(ServiceContext& ctx, git_repository* repo, s
   // next check rebuilds rather than trusting a half-old index.
   index->refs_stamp = refs_storage_stamp(repo);
   index->ref_files = ref_files_stamp(repo);
-  std::vector<std::pair<std::string, std::string>> pairs;
-  if (int rc = collect_branches(repo, GIT_BRANCH_LOCAL, pairs); rc < 0) return rc;
-  if (int rc = collect_branches(repo, GIT_BRANCH_REMOTE, pairs); rc < 0) return rc;
-  git_strarray tags{};
-  if (git_tag_list(&tags, repo) == 0) {
-    for (size_t i = 0; i < tags.count; ++i) {
-      std::string_view name = tags.strings[i];
-      if (!is_valid_utf8(name)) continue;
-      std::string full = "refs/tags/" + std::string(name);
-      git_object* obj = nullptr;
-      if (git_revparse_single(&obj, repo, full.c_str()) != 0) continue;
-      ObjectPtr owned(obj);
-      git_object* peeled = nullptr;
-      if (git_object_peel(&peeled, obj, GIT_OBJECT_COMMIT) != 0) continue;
-      ObjectPtr peeled_owned(peeled);
-      pairs.emplace_back(oid_hex(git_object_id(peeled)), std::move(full));
-    }
-    git_strarray_dispose(&tags);
-  }
+  git_odb* odb_raw = nullptr;
+  if (int rc = git_repository_odb(&odb_raw, repo); rc < 0) return rc;
+  OdbPtr odb(odb_raw);
+  refs::PackedRefsCache& packed = refs::packed_refs_cache(ctx);
+  for (std::string_view prefix : {"refs/heads/", "refs/remotes/", "refs/tags/"})
+    if (int rc = collect_labels(packed, repo, odb.get(), prefix, *index); rc < 0) return rc;
   git_error_clear();
-  for (auto& [commit, name] : pairs) {
-    auto& names = index->names_by_commit[commit];
-    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
-  }
+  // The names' order breaks ties, so a commit's names keep theirs.
+  std::sort(index->labels.begin(), index->labels.end(), [](const BranchIndex::Label& a, const BranchIndex::Label& b) {
+    int c = git_oid_cmp(&a.commit, &b.commit);
+    return c != 0 ? c < 0 : a.name < b.name;
+  });
   history_caches(ctx).commit_branches.put(std::string(repo_id), std::move(index));
   return 0;
 }
 
-int BranchSequencer::ensure_current(ServiceContext& ctx, git_repository* repo, std::string_view repo_id) {
+std::shared_ptr<const BranchIndex> BranchSequencer::current(ServiceContext& ctx, git_repository* repo,
+                                                            std::string_view repo_id) {
   auto index = history_caches(ctx).commit_branches.get(std::string(repo_id));
-  if (index && *index) {
-    if (refs_storage_unchanged((*index)->refs_stamp)) return 0;
-    // Folders whose time moved while every reference file stayed: only lock files came and went.
-    if (ref_files_stamp(repo) == (*index)->ref_files) return 0;
-  }
+  if (!index || !*index) return nullptr;
+  if (refs_storage_unchanged((*index)->refs_stamp)) return *index;
+  // Folders whose time moved while every reference file stayed: only lock files came and went.
+  if (ref_files_stamp(repo) == (*index)->ref_files) return *index;
+  return nullptr;
+}
+
+int BranchSequencer::ensure_current(ServiceContext& ctx, git_repository* repo, std::string_view repo_id) {
+  if (current(ctx, repo, repo_id)) return 0;
   return index_branches(ctx, repo, repo_id);
+}
+
+void BranchSequencer::refresh_in_background(ServiceContext& ctx, const std::filesystem::path& repo_path,
+                                            std::string repo_id) {
+  // The context owns the worker, so the job never outlives the tables it fills.
+  ctx.background.post([&ctx, repo_path, repo_id = std::move(repo_id)](std::stop_token stop) {
+    if (stop.stop_requested()) return;
+    auto repo = open_repository(repo_path);
+    if (!repo) return;
+    if (int rc = ensure_current(ctx, repo->get(), repo_id); rc < 0)
+      spdlog::warn("Failed to refresh the branch index of {}: {}", repo_id, libgit2_error_text(last_libgit2_error(rc)));
+  });
 }
 
 namespace {

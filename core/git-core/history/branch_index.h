@@ -7,15 +7,19 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "service/context.h"
 
 namespace ostrel::git_core::history {
+
+struct BranchIndex;
 
 struct BranchSequencer {
   // Drops the repository's entries; it is not ready afterwards.
@@ -29,9 +33,23 @@ struct BranchSequencer {
   // built (references moved by git itself or another program count too).
   static int ensure_current(ServiceContext& ctx, git_repository* repo, std::string_view repo_id);
   static bool is_ready(ServiceContext& ctx, std::string_view repo_id);
+  // The index while the reference storage is as it was built from (the checks of ensure_current,
+  // without building); none otherwise.
+  static std::shared_ptr<const BranchIndex> current(ServiceContext& ctx, git_repository* repo,
+                                                    std::string_view repo_id);
+  // Brings the index up to date on the context's background executor, leaving the one there is
+  // in place meanwhile.
+  static void refresh_in_background(ServiceContext& ctx, const std::filesystem::path& repo_path, std::string repo_id);
   // Marks the repository not ready and builds its index on the context's background executor.
   static void warm_up(ServiceContext& ctx, const std::filesystem::path& repo_path, std::string repo_id);
 };
+
+// The reference names of a few commits (40 hex digits each), as the index would give them, read
+// for them alone: the lines of the packed file that name one of them (or whose tag peels to one)
+// and the loose files over them, without reading every reference into a table. What a first page
+// shows while the index is being built. A libgit2 result.
+int label_commits(git_repository* repo, const std::vector<std::string>& commits,
+                  std::unordered_map<std::string, std::vector<std::string>>& out);
 
 // A stamp of a repository's reference storage: the folders under "refs" and "packed-refs" with
 // their modification times. git writes every reference through a lock file renamed into its

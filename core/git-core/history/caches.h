@@ -6,6 +6,10 @@
 
 #include "ostrel/common/error.h"
 
+#include <git2.h>
+
+#include <algorithm>
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -17,6 +21,7 @@
 #include <vector>
 
 #include "history/branch_index.h"
+#include "history/commit_files.h"
 #include "history/listing_index.h"
 #include "history/walks.h"
 #include "status/store.h"
@@ -28,7 +33,26 @@ namespace ostrel::git_core::history {
 struct BranchIndex {
   RefsStamp refs_stamp;
   RefsStamp ref_files;  // consulted once the folders' times have moved
-  std::unordered_map<std::string, std::vector<std::string>> names_by_commit;
+  // Local branches, then remote-tracking branches, then tags, each kind by name.
+  std::vector<std::string> names;
+  struct Label {
+    git_oid commit;
+    uint32_t name;  // into `names`
+  };
+  // By commit, then by the name's place: a commit's names are one range.
+  std::vector<Label> labels;
+
+  // Hands the names of a commit (its hex id) to `fn`, in their order.
+  template <class Fn>
+  void names_of(std::string_view commit_hex, Fn&& fn) const {
+    git_oid oid;
+    if (labels.empty() || commit_hex.size() != GIT_OID_HEXSZ ||
+        git_oid_fromstrn(&oid, commit_hex.data(), commit_hex.size()) != 0)
+      return;
+    auto first = std::lower_bound(labels.begin(), labels.end(), oid,
+                                  [](const Label& l, const git_oid& o) { return git_oid_cmp(&l.commit, &o) < 0; });
+    for (; first != labels.end() && git_oid_equal(&first->commit, &oid); ++first) fn(names[first->name]);
+  }
 };
 
 struct CachedAheadBehind {
@@ -68,6 +92,7 @@ struct HistoryCaches {
   status::ShardedMap<CachedFingerprint> fingerprints;
   HistoryWalks walks;
   ListingIndexes listing_indexes;
+  KeptCommitDiffs commit_diffs;
 };
 
 HistoryCaches& history_caches(ServiceContext& ctx);

@@ -3,6 +3,7 @@
 
 #include <git2/sys/repository.h>
 #include <spdlog/spdlog.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include "base/libgit2.h"
 #include "base/git_runner.h"
 #include "history/attribute_index.h"
+#include "history/caches.h"
 #include "history/tree_changes.h"
 #include "ostrel/common/utf8.h"
 #include "ostrel/git/commit_text.h"
@@ -356,9 +358,53 @@ bool repo_prefers_cli_name_status(git_repository* repo) {
   return false;
 }
 
-std::optional<CommitDetails> collect_commit_details(const ServiceContext& ctx, const std::filesystem::path& path,
-                                                    const std::string& sha, const std::optional<std::string>& base,
-                                                    Libgit2Error* error, const FileWindow& window) {
+std::optional<KeptCommitDiff> KeptCommitDiffs::take(const std::string& key) {
+  std::lock_guard lock(mu_);
+  if (!kept_ || kept_->key != key) return std::nullopt;
+  std::optional<KeptCommitDiff> out = std::move(kept_);
+  kept_.reset();
+  return out;
+}
+
+void KeptCommitDiffs::keep(KeptCommitDiff diff) {
+  std::optional<KeptCommitDiff> old;
+  std::lock_guard lock(mu_);
+  old = std::move(kept_);  // freed after the lock is let go
+  kept_ = std::move(diff);
+}
+
+void KeptCommitDiffs::drop() {
+  std::optional<KeptCommitDiff> old;
+  std::lock_guard lock(mu_);
+  old = std::move(kept_);
+  kept_.reset();
+}
+
+namespace {
+
+// What a diff of two trees depends on: the repository, the trees and the index its attributes
+// are read from (by its stat data).
+std::string commit_diff_key(const std::filesystem::path& path, git_repository* repo, const git_tree* old_tree,
+                            const git_tree* new_tree, bool attributes_ready) {
+  std::string key = path.string();
+  key += '\0';
+  key += old_tree ? oid_hex(git_tree_id(old_tree)) : std::string("-");
+  key += new_tree ? oid_hex(git_tree_id(new_tree)) : std::string("-");
+  key += attributes_ready ? 'a' : 'w';
+  struct stat st {};
+  const std::string index = std::string(git_repository_path(repo)) + "index";
+  if (::stat(index.c_str(), &st) == 0)
+    key += std::to_string(st.st_ino) + ':' + std::to_string(st.st_size) + ':' + std::to_string(st.st_mtim.tv_sec) +
+           '.' + std::to_string(st.st_mtim.tv_nsec);
+  return key;
+}
+
+// Details as collect_commit_details gives them; a huge commit's diff, when more windows of it
+// remain, goes to `to_keep` (kept by the caller once every object read here is freed).
+std::optional<CommitDetails> details_of_commit(ServiceContext& ctx, const std::filesystem::path& path,
+                                               const std::string& sha, const std::optional<std::string>& base,
+                                               Libgit2Error* error, const FileWindow& window,
+                                               std::optional<KeptCommitDiff>* to_keep) {
   auto fail = [&](int rc) {
     *error = last_libgit2_error(rc);
     return std::nullopt;
@@ -438,10 +484,17 @@ std::optional<CommitDetails> collect_commit_details(const ServiceContext& ctx, c
     spdlog::warn("collect_commit_details: sha={} partial_clone_name_status_failed={}", sha, listed.error().message);
   }
 
+  // A huge commit's later windows read the diff its first window made.
+  const bool keepable = !is_stash && !tree_unavailable;
+  const std::string key =
+      keepable ? commit_diff_key(path, repo, compare_tree.get(), tree.get(), attributes_ready) : std::string();
+  std::optional<KeptCommitDiff> kept;
+  if (keepable) kept = history_caches(ctx).commit_diffs.take(key);
   // This handle reads its index only for the attributes of the diffed paths.
-  if (!attributes_ready && (!tree_unavailable || is_stash)) use_attribute_only_index(repo);
-  std::vector<DiffPtr> diffs;
-  if (!tree_unavailable) {
+  if (!kept && !attributes_ready && (!tree_unavailable || is_stash)) use_attribute_only_index(repo);
+  std::vector<DiffPtr> made;
+  std::vector<DiffPtr>& diffs = kept ? kept->diffs : made;
+  if (!tree_unavailable && !kept) {
     if (int rc = diff_of_trees(repo, compare_tree.get(), tree.get(), &diffs); rc != 0) return fail(rc);
   }
   // A stash's third parent holds the files that were untracked when it was saved.
@@ -457,6 +510,18 @@ std::optional<CommitDetails> collect_commit_details(const ServiceContext& ctx, c
     diffs.emplace_back(raw_diff);
   }
   if (int rc = take_diff_window(diffs, window, &details.files, &details.files_total); rc != 0) return fail(rc);
+  if (keepable && window.offset + details.files.size() < details.files_total) {
+    if (kept) {
+      *to_keep = std::move(kept);
+    } else {
+      // The diff keeps the handle it was made with; this call's objects go before it is kept.
+      KeptCommitDiff fresh;
+      fresh.key = key;
+      fresh.repo = trees ? std::move(trees) : std::move(*opened);
+      fresh.diffs = std::move(made);
+      *to_keep = std::move(fresh);
+    }
+  }
 
   if (!cli_ran && (tree_unavailable || details.files_total == 0)) {
     auto listed = collect_commit_detail_files_from_git_cli(ctx, path, sha, cli_base);
@@ -471,6 +536,17 @@ std::optional<CommitDetails> collect_commit_details(const ServiceContext& ctx, c
     }
   }
   spdlog::info("collect_commit_details: sha={} files_changed={}", sha, details.files_total);
+  return details;
+}
+
+}  // namespace
+
+std::optional<CommitDetails> collect_commit_details(ServiceContext& ctx, const std::filesystem::path& path,
+                                                    const std::string& sha, const std::optional<std::string>& base,
+                                                    Libgit2Error* error, const FileWindow& window) {
+  std::optional<KeptCommitDiff> to_keep;
+  auto details = details_of_commit(ctx, path, sha, base, error, window, &to_keep);
+  if (to_keep) history_caches(ctx).commit_diffs.keep(std::move(*to_keep));
   return details;
 }
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,10 +37,30 @@ struct FileWindow {
   std::size_t max_bytes = SIZE_MAX;
 };
 
+// The diff of a huge commit, kept between the windows of its files: each window would otherwise
+// diff the whole commit again. The diff holds the repository handle it was made with.
+struct KeptCommitDiff {
+  std::string key;  // the repository, both trees and the attribute source
+  RepoPtr repo;
+  std::vector<DiffPtr> diffs;
+};
+
+// One kept diff, the last huge commit's; a window takes it while it reads it.
+class KeptCommitDiffs {
+ public:
+  std::optional<KeptCommitDiff> take(const std::string& key);
+  void keep(KeptCommitDiff diff);
+  void drop();
+
+ private:
+  std::mutex mu_;
+  std::optional<KeptCommitDiff> kept_;
+};
+
 // Details of revision `sha` in the repository at `path`. `base`, when not blank, replaces the
 // first parent as the comparison side. On failure returns none with the libgit2 error (or a
 // plain message error) in *error.
-std::optional<CommitDetails> collect_commit_details(const ServiceContext& ctx, const std::filesystem::path& path,
+std::optional<CommitDetails> collect_commit_details(ServiceContext& ctx, const std::filesystem::path& path,
                                                     const std::string& sha, const std::optional<std::string>& base,
                                                     Libgit2Error* error, const FileWindow& window = {});
 

@@ -187,8 +187,7 @@ Result<> stream_index_entries(ServiceContext& ctx, git_repository* repo, std::st
     if (entry.commit_id() != index.id(position)) return internal_error("Git log failed");
     entry.mutable_repo_id()->set_value(std::string(repo_id));
     if (labels) {
-      if (auto it = labels->names_by_commit.find(entry.commit_id()); it != labels->names_by_commit.end())
-        for (const auto& name : it->second) entry.add_refs(name);
+      labels->names_of(entry.commit_id(), [&](const std::string& name) { entry.add_refs(name); });
     }
     token.position = ++position;
     token.last_commit = entry.commit_id();

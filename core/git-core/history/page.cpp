@@ -139,7 +139,12 @@ bool parse_history_line(std::string_view line, gitclient::v1::HistoryEntry& entr
   entry.set_is_merge(entry.parents_size() >= 2);
   std::string author = lossy_utf8(f[2]);
   entry.set_timestamp(parse_i64(f[3]).value_or(0));
-  entry.set_summary(lossy_utf8(f[4]));
+  std::string summary = lossy_utf8(f[4]);
+  if (summary.size() > kHistorySummaryBytes) {
+    summary.resize(utf8_prefix(summary, kHistorySummaryBytes).size());
+    entry.set_summary_truncated(true);
+  }
+  entry.set_summary(std::move(summary));
   std::string email = f.size() >= 6 ? lossy_utf8(f[5]) : std::string();
   std::string trailers = f.size() >= 7 ? lossy_utf8(f[6]) : std::string();
 
@@ -149,7 +154,7 @@ bool parse_history_line(std::string_view line, gitclient::v1::HistoryEntry& entr
     piece = trim_unicode_white_space(piece);
     if (piece.empty()) continue;
     if (detect_ai_authorship(piece)) {
-      signature = std::string(piece);
+      signature = std::string(utf8_prefix(piece, kHistorySummaryBytes));
       found = true;
       break;
     }
@@ -171,6 +176,7 @@ bool parse_history_line(std::string_view line, gitclient::v1::HistoryEntry& entr
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <unordered_map>
 
 #include "history/branch_index.h"
 #include "history/caches.h"
@@ -203,9 +209,11 @@ struct EntryMaker {
   WalkToken token;  // position and last commit follow the entries made
   std::size_t count = 0;
 
-  EntryMaker(ServiceContext& ctx, std::string_view id, WalkToken base) : repo_id(id), token(std::move(base)) {
-    index = history_caches(ctx).commit_branches.get(std::string(repo_id));
-    labels = index && *index ? index->get() : nullptr;
+  // Labels from the index while it is current; none (the page labels its own rows) otherwise.
+  EntryMaker(ServiceContext& ctx, git_repository* repo, std::string_view id, WalkToken base)
+      : repo_id(id), token(std::move(base)) {
+    index = BranchSequencer::current(ctx, repo, repo_id);
+    labels = index.get();
   }
 
   // False when the line is not an entry (skipped, as git never prints such a line).
@@ -213,8 +221,7 @@ struct EntryMaker {
     if (!parse_history_line(line, entry)) return false;
     entry.mutable_repo_id()->set_value(std::string(repo_id));
     if (labels) {
-      if (auto it = labels->names_by_commit.find(entry.commit_id()); it != labels->names_by_commit.end())
-        for (const auto& name : it->second) entry.add_refs(name);
+      labels->names_of(entry.commit_id(), [&](const std::string& name) { entry.add_refs(name); });
     }
     token.position += 1;
     token.last_commit = entry.commit_id();
@@ -224,8 +231,26 @@ struct EntryMaker {
   }
 
  private:
-  std::optional<std::shared_ptr<const BranchIndex>> index;
+  std::shared_ptr<const BranchIndex> index;
 };
+
+// Hands the page's rows to `sink` with the names of their commits read for them alone.
+Result<> label_and_send(git_repository* repo, std::vector<gitclient::v1::HistoryEntry>& rows, const Sink& sink) {
+  if (rows.empty()) return success();
+  std::vector<std::string> commits;
+  commits.reserve(rows.size());
+  for (const auto& e : rows) commits.push_back(e.commit_id());
+  std::unordered_map<std::string, std::vector<std::string>> names;
+  if (int rc = label_commits(repo, commits, names); rc < 0)
+    return internal_error("Failed to read the references: " + libgit2_error_text(last_libgit2_error(rc)));
+  for (auto& e : rows) {
+    if (auto it = names.find(e.commit_id()); it != names.end())
+      for (auto& name : it->second) e.add_refs(name);
+    sink(std::move(e));
+  }
+  rows.clear();
+  return success();
+}
 
 // The next complete line of the walk's output, reading more as needed; none at its end (a last
 // line without its line feed counts).
@@ -313,17 +338,24 @@ Result<HistoryWalk> restart_walk(ServiceContext& ctx, git_repository* repo, cons
 
 // Hands the walk's next `page_size` entries to `sink`, then leaves the walk resting under the
 // token after the last of them, or waits for git at the listing's end.
-Result<> read_page(ServiceContext& ctx, std::string_view repo_id, HistoryWalk walk, EntryMaker& maker,
-                   uint32_t page_size, const Sink& sink) {
+Result<> read_page(ServiceContext& ctx, git_repository* repo, std::string_view repo_id, HistoryWalk walk,
+                   EntryMaker& maker, uint32_t page_size, const Sink& sink) {
   bool ended = false;
+  // Without a current index the rows wait for the page's end, to be labelled together.
+  std::vector<gitclient::v1::HistoryEntry> unlabelled;
   while (maker.count < page_size) {
     auto line = next_line(walk, ended);
     if (!line) break;
     gitclient::v1::HistoryEntry entry;
     if (!maker.make(*line, entry)) continue;
     ++walk.position;
-    sink(std::move(entry));
+    if (maker.labels) {
+      sink(std::move(entry));
+    } else {
+      unlabelled.push_back(std::move(entry));
+    }
   }
+  if (auto sent = label_and_send(repo, unlabelled, sink); !sent) return sent.error();
   if (ended) {
     if (walk.git->wait() != 0) return internal_error("Git log failed");
     // git's last line has no line feed, so the page that takes it reads on to the end of the
@@ -361,8 +393,8 @@ Result<> continue_listing(ServiceContext& ctx, git_repository* repo, std::string
     if (!restarted) return restarted.error();
     walk = std::move(*restarted);
   }
-  EntryMaker maker(ctx, repo_id, *token);
-  return read_page(ctx, repo_id, std::move(*walk), maker, page_size, sink);
+  EntryMaker maker(ctx, repo, repo_id, *token);
+  return read_page(ctx, repo, repo_id, std::move(*walk), maker, page_size, sink);
 }
 
 }  // namespace
@@ -401,8 +433,8 @@ Result<> stream_history_entries(ServiceContext& ctx, git_repository* repo, std::
   auto walk = start_walk(ctx, repo, std::move(*args));
   if (!walk) return walk.error();
   walk->position = base.position;
-  EntryMaker maker(ctx, repo_id, std::move(base));
-  auto st = read_page(ctx, repo_id, std::move(*walk), maker, page_size, sink);
+  EntryMaker maker(ctx, repo, repo_id, std::move(base));
+  auto st = read_page(ctx, repo, repo_id, std::move(*walk), maker, page_size, sink);
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
   spdlog::info("Native 'git log' execution took {}ms, found {} entries", ms.count(), maker.count);
   return st;

@@ -64,7 +64,12 @@ std::optional<WalkToken> parse_walk_token(std::string_view text);
 // True when the text holds one of the AI markers, ignoring letter case.
 bool detect_ai_authorship(std::string_view text);
 
-// Fills `entry` (all but repo_id and refs) from one output line; false when the line has fewer
+// The most bytes of a commit's subject an entry carries: a subject of megabytes (one paragraph of
+// a huge message) would carry the entry past the transport's message limit.
+inline constexpr std::size_t kHistorySummaryBytes = 1u << 20;
+
+// Fills `entry` (all but repo_id and refs) from one output line; a longer subject is cut to
+// kHistorySummaryBytes at a character boundary, with `summary_truncated` set. false when the line has fewer
 // than five fields. Text fields that are not UTF-8 are decoded lossily.
 bool parse_history_line(std::string_view line, gitclient::v1::HistoryEntry& entry);
 

@@ -13,11 +13,22 @@ namespace {
 
 constexpr std::size_t kHexLength = GIT_OID_HEXSZ;
 
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// One pass over the digits: a file of tens of thousands of lines spends its time here.
 bool read_oid(std::string_view hex, git_oid* out) {
   if (hex.size() != kHexLength) return false;
-  for (char c : hex)
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
-  return git_oid_fromstrn(out, hex.data(), hex.size()) == 0;
+  for (std::size_t i = 0; i < GIT_OID_RAWSZ; ++i) {
+    const int hi = hex_value(hex[2 * i]), lo = hex_value(hex[2 * i + 1]);
+    if (hi < 0 || lo < 0) return false;
+    out->id[i] = static_cast<unsigned char>(hi << 4 | lo);
+  }
+  return true;
 }
 
 int64_t nanoseconds(const struct timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; }
@@ -43,13 +54,24 @@ PackedRefsStamp stamp_of(const std::filesystem::path& file, int* error) {
 
 PackedRefs parse_packed_refs(std::string_view text) {
   PackedRefs out;
+  out.refs.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   std::size_t pos = 0;
   while (pos < text.size()) {
     std::size_t nl = text.find('\n', pos);
     std::string_view line = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
     pos = nl == std::string_view::npos ? text.size() : nl + 1;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.empty() || line.front() == '#') continue;
+    if (line.empty()) continue;
+    if (line.front() == '#') {
+      // Only a header before the first entry speaks for the file, as git reads it.
+      constexpr std::string_view kHeader = "# pack-refs with:";
+      if (out.refs.empty() && line.starts_with(kHeader)) {
+        std::string traits = " " + std::string(line.substr(kHeader.size())) + " ";
+        out.fully_peeled = traits.find(" fully-peeled ") != std::string::npos;
+        out.peeled_tags = out.fully_peeled || traits.find(" peeled ") != std::string::npos;
+      }
+      continue;
+    }
     if (line.front() == '^') {
       git_oid peeled;
       if (!out.refs.empty() && read_oid(line.substr(1), &peeled)) out.refs.back().peeled = peeled;
@@ -61,9 +83,14 @@ PackedRefs parse_packed_refs(std::string_view text) {
     ref.name = std::string(line.substr(kHexLength + 1));
     out.refs.push_back(std::move(ref));
   }
-  // git writes the file sorted; an older writer may not have.
-  std::stable_sort(out.refs.begin(), out.refs.end(),
-                   [](const PackedRef& a, const PackedRef& b) { return a.name < b.name; });
+  // git writes the file sorted, each name once; an older writer may not have.
+  const auto strictly_before = [](const PackedRef& a, const PackedRef& b) { return a.name < b.name; };
+  const bool sorted_once =
+      std::adjacent_find(out.refs.begin(), out.refs.end(), [&](const PackedRef& a, const PackedRef& b) {
+        return !strictly_before(a, b);
+      }) == out.refs.end();
+  if (sorted_once) return out;
+  std::stable_sort(out.refs.begin(), out.refs.end(), strictly_before);
   out.refs.erase(std::unique(out.refs.begin(), out.refs.end(),
                              [](const PackedRef& a, const PackedRef& b) { return a.name == b.name; }),
                  out.refs.end());

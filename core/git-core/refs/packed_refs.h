@@ -28,6 +28,11 @@ struct PackedRef {
 // Sorted by name; a name written twice keeps its first line, as git reads the file.
 struct PackedRefs {
   std::vector<PackedRef> refs;
+  // What the writer's header promises: every entry that peels carries its "^" line ("fully-peeled"),
+  // or every such entry under refs/tags/ does ("peeled"). Without either an entry without one may
+  // still name a tag object.
+  bool fully_peeled = false;
+  bool peeled_tags = false;
   // The entries whose names begin with `prefix`, as a range of `refs`.
   std::pair<const PackedRef*, const PackedRef*> with_prefix(std::string_view prefix) const;
 };

@@ -52,15 +52,9 @@ PackedRefsCache& packed_refs_cache(ServiceContext& ctx) {
   return *expected;
 }
 
-int list_refs(PackedRefsCache& cache, git_repository* repo, std::string_view prefix, std::vector<RefRecord>& out) {
+int list_loose_refs(git_repository* repo, std::string_view prefix, std::vector<RefRecord>& out) {
   const fs::path common = git_repository_commondir(repo);
-  int error = 0;
-  auto packed = cache.snapshot(common, &error);
-  if (!packed) {
-    git_error_set_str(GIT_ERROR_OS, ("failed to read packed-refs: " + std::string(std::strerror(error))).c_str());
-    return GIT_ERROR;
-  }
-  std::vector<RefRecord> loose;
+  out.clear();
   const fs::path folder = common / std::string(prefix);
   std::error_code ec;
   if (fs::is_directory(folder, ec)) {
@@ -71,7 +65,7 @@ int list_refs(PackedRefsCache& cache, git_repository* repo, std::string_view pre
       if (rel.ends_with(".lock")) continue;
       std::string name = std::string(prefix) + rel;
       if (!valid_name(name)) continue;
-      if (auto r = read_loose(it->path(), std::move(name))) loose.push_back(std::move(*r));
+      if (auto r = read_loose(it->path(), std::move(name))) out.push_back(std::move(*r));
     }
     if (ec) {
       git_error_set_str(GIT_ERROR_OS, ("failed to list " + folder.string() + ": " + ec.message()).c_str());
@@ -79,7 +73,20 @@ int list_refs(PackedRefsCache& cache, git_repository* repo, std::string_view pre
     }
   }
   git_error_clear();
-  std::sort(loose.begin(), loose.end(), [](const RefRecord& a, const RefRecord& b) { return a.name < b.name; });
+  std::sort(out.begin(), out.end(), [](const RefRecord& a, const RefRecord& b) { return a.name < b.name; });
+  return 0;
+}
+
+int list_refs(PackedRefsCache& cache, git_repository* repo, std::string_view prefix, std::vector<RefRecord>& out) {
+  const fs::path common = git_repository_commondir(repo);
+  int error = 0;
+  auto packed = cache.snapshot(common, &error);
+  if (!packed) {
+    git_error_set_str(GIT_ERROR_OS, ("failed to read packed-refs: " + std::string(std::strerror(error))).c_str());
+    return GIT_ERROR;
+  }
+  std::vector<RefRecord> loose;
+  if (int rc = list_loose_refs(repo, prefix, loose); rc < 0) return rc;
   auto [first, last] = packed->with_prefix(prefix);
   out.clear();
   out.reserve(static_cast<std::size_t>(last - first) + loose.size());
@@ -94,6 +101,7 @@ int list_refs(PackedRefsCache& cache, git_repository* repo, std::string_view pre
     r.name = p->name;
     r.target = p->oid;
     r.peeled = p->peeled;
+    r.peel_known = p->peeled || packed->fully_peeled || (packed->peeled_tags && r.name.starts_with("refs/tags/"));
     out.push_back(std::move(r));
   }
   while (l != loose.end()) out.push_back(std::move(*l++));

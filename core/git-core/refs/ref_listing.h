@@ -19,6 +19,9 @@ struct RefRecord {
   std::optional<git_oid> target;  // a direct reference's object
   std::optional<git_oid> peeled;  // what a packed annotated tag peels to, when the file says
   std::string symbolic;           // a symbolic reference's target name
+  // A packed entry whose file promises its "^" line whenever it peels: without `peeled`, the
+  // target is no tag object.
+  bool peel_known = false;
 };
 
 // The service's packed-refs tables (made on first use).
@@ -28,5 +31,8 @@ PackedRefsCache& packed_refs_cache(ServiceContext& ctx);
 // file wins over a packed line of the same name. Files that hold no reference (lock files,
 // broken contents, names git refuses) are left out, as git leaves them out. A libgit2 result.
 int list_refs(PackedRefsCache& cache, git_repository* repo, std::string_view prefix, std::vector<RefRecord>& out);
+
+// The loose files alone of that namespace, as list_refs reads them, sorted by name.
+int list_loose_refs(git_repository* repo, std::string_view prefix, std::vector<RefRecord>& out);
 
 }  // namespace ostrel::git_core::refs

@@ -27,7 +27,8 @@ class RepoMap;
 }  // namespace repo
 namespace refs {
 class PackedRefsCache;
-}
+class BranchListings;
+}  // namespace refs
 
 struct ServiceContext : GitContext {
   ServiceContext() = default;
@@ -48,6 +49,8 @@ struct ServiceContext : GitContext {
   std::shared_ptr<repo::RecoveryReports> recovery;
   // The packed-refs tables that reference listings read (made on first use, refs/ref_listing.h).
   std::shared_ptr<refs::PackedRefsCache> packed_refs;
+  // The sorted branch listings that pages are cut from (made on first use, refs/branch_pages.h).
+  std::shared_ptr<refs::BranchListings> branch_listings;
   // Background work (the commit-to-branch index warm-up after opening a repository). A member of
   // the derived struct, so it stops before the child keeper of GitContext goes.
   TaskExecutor background{1};

@@ -1,5 +1,8 @@
 #include "service/request_checks.h"
 
+#include <git2.h>
+
+#include "base/libgit2.h"
 #include "ostrel/common/text.h"
 #include "repo/registry.h"
 
@@ -11,6 +14,29 @@ std::optional<grpc::Status> refuse_request_path(const std::string& path) {
   if (!path.empty() && !std::filesystem::path(path).is_absolute())
     return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "path must be absolute: " + bounded_quote(path));
   return std::nullopt;
+}
+
+grpc::StatusCode revision_failure_code(int rc, grpc::StatusCode otherwise) {
+  if (rc == GIT_ENOTFOUND) return grpc::StatusCode::NOT_FOUND;
+  if (rc == GIT_EINVALIDSPEC || rc == GIT_EAMBIGUOUS || rc == GIT_EPEEL) return grpc::StatusCode::INVALID_ARGUMENT;
+  return otherwise;
+}
+
+grpc::Status with_revision_code(const grpc::Status& st, const std::filesystem::path& repo,
+                                const std::vector<std::string>& revisions) {
+  if (st.error_code() != grpc::StatusCode::INTERNAL) return st;
+  auto opened = open_repository(repo);
+  if (!opened) return st;
+  for (const std::string& revision : revisions) {
+    if (revision.empty()) continue;
+    git_object* obj = nullptr;
+    int rc = git_revparse_single(&obj, opened->get(), revision.c_str());
+    git_object_free(obj);
+    git_error_clear();
+    if (rc != 0)
+      return grpc::Status(revision_failure_code(rc, st.error_code()), st.error_message(), st.error_details());
+  }
+  return st;
 }
 
 grpc::Status bounded_status(const grpc::Status& s) {

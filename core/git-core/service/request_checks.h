@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/failure_reason.h"
 #include "ostrel/common/rpc/status.h"
@@ -48,6 +49,17 @@ grpc::Status git_status(const Result<T>& result) {
 // would cut the path short (naming another folder), and a relative path would be read against the
 // service's own working directory. An empty path is left to the caller's own check.
 std::optional<grpc::Status> refuse_request_path(const std::string& path);
+
+// The code of a failure to read a caller's revision by libgit2's result `rc`: NOT_FOUND for one
+// that names nothing, INVALID_ARGUMENT for a text that is no revision, an ambiguous one or one
+// that names no commit; `otherwise` for any other failure.
+grpc::StatusCode revision_failure_code(int rc, grpc::StatusCode otherwise = grpc::StatusCode::INTERNAL);
+
+// `st` with the code revision_failure_code gives when it failed INTERNAL and one of the caller's
+// `revisions` (empty ones aside) cannot be read in the repository at `repo`; its text stays. Looked
+// at only after a failure.
+grpc::Status with_revision_code(const grpc::Status& st, const std::filesystem::path& repo,
+                                const std::vector<std::string>& revisions);
 
 struct RepoRef {
   std::string id;

@@ -10,12 +10,14 @@
 #include "history/branch_index.h"
 #include "history/commit_files.h"
 #include "history/metadata.h"
+#include "history/listing_index.h"
 #include "history/page.h"
 #include "base/libgit2.h"
 #include "history/reflog.h"
 #include "repo/registry.h"
 #include "base/text.h"
 #include "ostrel/common/text.h"
+#include "ostrel/common/utf8.h"
 
 namespace ostrel::git_core::service {
 
@@ -28,6 +30,34 @@ namespace {
 // message size limit.
 constexpr int kBatchEntries = 100;
 constexpr std::size_t kBatchBytes = 256 * 1024;
+
+// A page token that no page ever handed out: one of the continuation forms that does not read
+// as one. Any other token names the revision a listing starts at.
+bool malformed_history_token(std::string_view token) {
+  if (token.starts_with(history::kHistoryWalkPrefix)) return !history::parse_walk_token(token);
+  if (token.starts_with(history::kHistoryAtPrefix)) return !history::parse_page_place(token);
+  if (token.starts_with(history::kHistorySkipPrefix)) return !history::build_history_log_args(1, token, "");
+  return false;
+}
+
+// The code of a failed listing that named a revision git could not read: the caller's mistake
+// (NOT_FOUND for a name that exists nowhere, INVALID_ARGUMENT for a text that is no revision),
+// found only once git has failed. Anything else keeps its code.
+grpc::StatusCode failed_listing_code(git_repository* repo, const HistoryRequest& req, grpc::StatusCode code) {
+  std::string revision = req.revision();
+  if (!req.page_token().empty() && !req.page_token().starts_with(history::kHistoryWalkPrefix) &&
+      !req.page_token().starts_with(history::kHistoryAtPrefix) &&
+      !req.page_token().starts_with(history::kHistorySkipPrefix))
+    revision = req.page_token();
+  if (code != grpc::StatusCode::INTERNAL || revision.empty() || revision == "ALL" || revision.starts_with("ts:"))
+    return code;
+  git_revspec spec{};
+  int rc = git_revparse(&spec, repo, revision.c_str());
+  git_object_free(spec.from);
+  git_object_free(spec.to);
+  git_error_clear();
+  return rc == 0 ? code : revision_failure_code(rc, code);
+}
 
 // One page of history for `send`, which takes each entry in order and answers false once the
 // receiver has gone (cancelled or no longer reading); the checks, the logs and the statuses are
@@ -42,12 +72,21 @@ grpc::Status serve_history(ServiceContext& ctx, const HistoryRequest& req,
   Libgit2Error err;
   auto repo = open_repository(ref.path, &err);
   if (!repo) return git_status(git_failure("GIT.REPO.OPEN_FAILED", ref.path.string(), err));
+  if (malformed_history_token(req.page_token())) return {grpc::StatusCode::INVALID_ARGUMENT, "Git log failed"};
   uint32_t page_size = history::history_page_size(req.limit());
-  if (int rc = history::BranchSequencer::ensure_current(ctx, repo->get(), ref.id); rc < 0)
-    return git_status(git_failure("GIT.REPO.HISTORY_FAILED", ref.path.string(), last_libgit2_error(rc)));
+  // A page at a place reads its labels from the index; any other page labels its own rows while
+  // the index is out of date, and never waits for it to be built.
+  if (req.page_token().starts_with(history::kHistoryAtPrefix)) {
+    if (int rc = history::BranchSequencer::ensure_current(ctx, repo->get(), ref.id); rc < 0)
+      return git_status(git_failure("GIT.REPO.HISTORY_FAILED", ref.path.string(), last_libgit2_error(rc)));
+  } else if (!history::BranchSequencer::current(ctx, repo->get(), ref.id)) {
+    history::BranchSequencer::refresh_in_background(ctx, ref.path, ref.id);
+  }
   bool sending = true;
+  std::size_t sent = 0;
   auto st = history::stream_history_entries(ctx, repo->get(), ref.id, page_size, req.page_token(), req.revision(),
                                             [&](HistoryEntry&& e) {
+                                              ++sent;
                                               if (sending && !send(std::move(e))) {
                                                 spdlog::warn("Failed to send history entry, receiver dropped");
                                                 sending = false;
@@ -55,7 +94,11 @@ grpc::Status serve_history(ServiceContext& ctx, const HistoryRequest& req,
                                             });
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
   spdlog::info("collect_history_entries took {}ms", ms.count());
-  if (!st) return git_status(st.error());
+  if (!st) {
+    grpc::Status failed = git_status(st.error());
+    if (sent > 0) return failed;
+    return {failed_listing_code(repo->get(), req, failed.error_code()), failed.error_message()};
+  }
   spdlog::info("Streamed all history entries");
   return grpc::Status::OK;
 }
@@ -142,14 +185,29 @@ grpc::Status RepositoryServiceImpl::GetCommitDetails(Ctx*, const GetCommitDetail
   // A huge commit's files cross in windows: the reply stays under the 4 MiB a stock client
   // accepts, with room for the message and names beside the files.
   constexpr std::size_t kReplyFileBytes = 3u << 20;
+  constexpr std::size_t kReplyMessageBytes = 512u << 10;
   history::FileWindow window;
   window.offset = req->files_offset();
   window.limit = req->files_limit();
   window.max_bytes = kReplyFileBytes;
   Libgit2Error err;
   auto details = history::collect_commit_details(ctx_, ref.path, req->commit_sha(), base, &err, window);
-  if (!details) return git_status(git_failure("GIT.COMMIT.DETAILS_FAILED", ref.path.string(), err));
-  resp->set_message(details->message);
+  if (!details) {
+    grpc::Status failed = git_status(git_failure("GIT.COMMIT.DETAILS_FAILED", ref.path.string(), err));
+    // A revision that names nothing, or no commit, is the caller's.
+    return {revision_failure_code(err.code, failed.error_code()), failed.error_message()};
+  }
+  // A message of any length crosses in parts that leave the files their room: the reply's part
+  // begins at the offset asked for (moved back to the start of a character it falls inside).
+  const std::string_view message = details->message;
+  if (req->message_offset() > message.size())
+    return {grpc::StatusCode::INVALID_ARGUMENT, "message_offset is past the end of the message"};
+  std::size_t from = static_cast<std::size_t>(req->message_offset());
+  while (from > 0 && from < message.size() && (static_cast<unsigned char>(message[from]) & 0xC0) == 0x80) --from;
+  const std::string_view part = utf8_prefix(message.substr(from), kReplyMessageBytes);
+  resp->set_message(std::string(part));
+  resp->set_message_bytes(message.size());
+  resp->set_message_truncated(from + part.size() < message.size());
   resp->set_author(details->author);
   resp->set_committer(details->committer);
   resp->set_timestamp(details->timestamp);

@@ -8,6 +8,7 @@
 #include "refs/ahead_behind.h"
 #include "refs/branch_changes.h"
 #include "refs/branch_listing.h"
+#include "refs/branch_pages.h"
 #include "base/libgit2.h"
 #include "refs/tag_list.h"
 #include "refs/pages.h"
@@ -28,36 +29,18 @@ grpc::Status RepositoryServiceImpl::ListBranches(Ctx*, const ListBranchesRequest
   int scope = static_cast<int>(req->scope());
   if (scope < 0 || scope > 3) scope = 0;
   const std::string code = "GIT.REPO.LIST_BRANCHES_FAILED";
-  refs::BranchDetails details;
-  if (int rc = refs::collect_branch_details(refs::packed_refs_cache(ctx_), repo->get(), details, scope != 1); rc < 0)
+  std::shared_ptr<const refs::BranchListing> listing;
+  if (int rc = refs::branch_listing(ctx_, repo->get(), scope, req->query(), listing); rc < 0)
     return bounded_status(git_status(git_failure(code, ref.path.string(), last_libgit2_error(rc))));
-  for (const auto& d : details.local) {
-    if (!d.is_head()) continue;
+  if (listing->has_head) {
     AheadBehindResponse ab;
-    ab.set_upstream(d.has_upstream() ? d.upstream().value() : std::string());
-    ab.set_ahead(static_cast<int32_t>(d.ahead()));
-    ab.set_behind(static_cast<int32_t>(d.behind()));
+    ab.set_upstream(listing->head_upstream);
+    ab.set_ahead(static_cast<int32_t>(listing->head_ahead));
+    ab.set_behind(static_cast<int32_t>(listing->head_behind));
     refs::cache_ahead_behind(ctx_, ref.id, ab);
-    break;
   }
-  // The name lists come from the same pass over the branches as the details.
-  std::vector<std::string> names;
-  std::vector<BranchInfo> infos;
-  if (scope != 2) {
-    names = std::move(details.local_names);
-    for (auto& d : details.local) infos.push_back(std::move(d));
-  }
-  if (scope != 1) {
-    names.insert(names.end(), details.remote_names.begin(), details.remote_names.end());
-    for (auto& d : details.remote) infos.push_back(std::move(d));
-  }
-  std::sort(names.begin(), names.end());
-  names.erase(std::unique(names.begin(), names.end()), names.end());
-  refs::sort_dedup_details(infos);
-  if (!req->query().empty()) {
-    std::erase_if(names, [&](const std::string& n) { return !refs::name_matches(n, req->query()); });
-    std::erase_if(infos, [&](const BranchInfo& d) { return !refs::name_matches(d.name().value(), req->query()); });
-  }
+  const auto& names = listing->names;
+  const auto& infos = listing->infos;
   // Both lists are paged by the details; the names of a page are those up to its last detail.
   auto page = refs::page_after(
       infos, req->page_token(), req->limit(),
@@ -66,8 +49,8 @@ grpc::Status RepositoryServiceImpl::ListBranches(Ctx*, const ListBranchesRequest
   auto first_name =
       req->page_token().empty() ? names.begin() : std::upper_bound(names.begin(), names.end(), req->page_token());
   auto last_name = page.next_token.empty() ? names.end() : std::upper_bound(first_name, names.end(), page.next_token);
-  for (auto n = first_name; n != last_name; ++n) resp->add_branches()->set_value(std::move(*n));
-  for (std::size_t i = page.first; i < page.last; ++i) *resp->add_details() = std::move(infos[i]);
+  for (auto n = first_name; n != last_name; ++n) resp->add_branches()->set_value(*n);
+  for (std::size_t i = page.first; i < page.last; ++i) *resp->add_details() = infos[i];
   resp->set_next_page_token(page.next_token);
   resp->set_total(static_cast<uint32_t>(infos.size()));
   return grpc::Status::OK;
@@ -81,7 +64,9 @@ grpc::Status RepositoryServiceImpl::GetAheadBehind(Ctx*, const AheadBehindReques
 grpc::Status RepositoryServiceImpl::CreateBranch(Ctx*, const CreateBranchRequest* req, CreateBranchResponse*) {
   RepoRef ref;
   if (auto st = resolve_repo(ctx_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
-  return bounded_status(git_status(refs::create_branch(ctx_, ref.path, ref.id, req->name(), req->start_point())));
+  return bounded_status(
+      with_revision_code(git_status(refs::create_branch(ctx_, ref.path, ref.id, req->name(), req->start_point())),
+                         ref.path, {req->start_point()}));
 }
 
 grpc::Status RepositoryServiceImpl::DeleteBranch(Ctx*, const DeleteBranchRequest* req, DeleteBranchResponse*) {

@@ -27,23 +27,33 @@ grpc::Status RepositoryServiceImpl::GitRebase(Ctx*, const GitRebaseRequest* req,
 grpc::Status RepositoryServiceImpl::GitCherryPick(Ctx*, const GitCherryPickRequest* req, SyncResponse* resp) {
   RepoRef ref;
   if (auto st = resolve_repo(ctx_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
-  return answer_sync(rewrite::run_pick(ctx_, ref.path, ref.id, rewrite::PickKind::kCherryPick, req->commit(),
-                                       req->commits(), req->no_commit(), req->mainline()),
-                     resp);
+  std::vector<std::string> named(req->commits().begin(), req->commits().end());
+  named.push_back(req->commit());
+  return with_revision_code(
+      answer_sync(rewrite::run_pick(ctx_, ref.path, ref.id, rewrite::PickKind::kCherryPick, req->commit(),
+                                    req->commits(), req->no_commit(), req->mainline()),
+                  resp),
+      ref.path, named);
 }
 
 grpc::Status RepositoryServiceImpl::GitRevert(Ctx*, const GitRevertRequest* req, SyncResponse* resp) {
   RepoRef ref;
   if (auto st = resolve_repo(ctx_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
-  return answer_sync(rewrite::run_pick(ctx_, ref.path, ref.id, rewrite::PickKind::kRevert, req->commit(),
-                                       req->commits(), req->no_commit(), req->mainline()),
-                     resp);
+  std::vector<std::string> named(req->commits().begin(), req->commits().end());
+  named.push_back(req->commit());
+  return with_revision_code(
+      answer_sync(rewrite::run_pick(ctx_, ref.path, ref.id, rewrite::PickKind::kRevert, req->commit(), req->commits(),
+                                    req->no_commit(), req->mainline()),
+                  resp),
+      ref.path, named);
 }
 
 grpc::Status RepositoryServiceImpl::GitReset(Ctx*, const GitResetRequest* req, SyncResponse* resp) {
   RepoRef ref;
   if (auto st = resolve_repo(ctx_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
-  return answer_sync(rewrite::run_reset(ctx_, ref.path, ref.id, req->target(), static_cast<int>(req->mode())), resp);
+  return with_revision_code(
+      answer_sync(rewrite::run_reset(ctx_, ref.path, ref.id, req->target(), static_cast<int>(req->mode())), resp),
+      ref.path, {req->target()});
 }
 
 grpc::Status RepositoryServiceImpl::PreviewInteractiveRebase(Ctx*, const PreviewInteractiveRebaseRequest* req,

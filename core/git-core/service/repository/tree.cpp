@@ -34,14 +34,14 @@ grpc::Status RepositoryServiceImpl::GetTreeList(Ctx*, const TreeListRequest* req
     int rc = git_revparse_single(&raw, repo->get(), revision.c_str());
     // libgit2 quotes the revision it could not find. A text that is no revision at all (an empty
     // one among them) is the caller's mistake, not the service's.
-    if (rc != 0) {
-      const auto code = rc == GIT_EINVALIDSPEC ? grpc::StatusCode::INVALID_ARGUMENT : grpc::StatusCode::INTERNAL;
-      return {code, bounded_quote(libgit2_error_text(last_libgit2_error(rc)), 1024)};
-    }
+    if (rc != 0) return {revision_failure_code(rc), bounded_quote(libgit2_error_text(last_libgit2_error(rc)), 1024)};
     ObjectPtr obj(raw);
     git_object* peeled = nullptr;
     rc = git_object_peel(&peeled, obj.get(), GIT_OBJECT_COMMIT);
-    if (rc != 0) return {grpc::StatusCode::INTERNAL, libgit2_error_text(last_libgit2_error(rc))};
+    // A tree or a blob has no commit to list.
+    if (rc != 0)
+      return {revision_failure_code(rc == GIT_EINVALIDSPEC ? GIT_EPEEL : rc),
+              bounded_quote(libgit2_error_text(last_libgit2_error(rc)), 1024)};
     ObjectPtr commit(peeled);
     char hex[GIT_OID_HEXSZ + 1];
     git_oid_tostr(hex, sizeof hex, git_object_id(commit.get()));

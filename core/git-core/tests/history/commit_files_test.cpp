@@ -397,6 +397,36 @@ TEST_F(CommitFiles, StashWithUntrackedFiles) {
   EXPECT_EQ(our_view(d.files), (std::vector<std::string>{"2 a.txt +1 -0", "1 untracked.txt +1 -0"}));
 }
 
+// The windows after a huge commit's first read the diff that window made, only while they ask
+// for the same trees: a revision that moved between windows (a branch name, HEAD), or another
+// base, is listed afresh, as git lists it.
+TEST_F(CommitFiles, LaterWindowsFollowWhatTheRevisionNamesNow) {
+  auto window = [&](const std::string& sha, std::size_t offset, std::optional<std::string> base = std::nullopt) {
+    Libgit2Error e;
+    auto part = collect_commit_details(ctx_, repo_, sha, base, &e, FileWindow{offset, 1, SIZE_MAX});
+    EXPECT_TRUE(part.has_value()) << e.message;
+    return part ? our_view(part->files) : std::vector<std::string>{};
+  };
+  auto gits = [&](const std::string& from, const std::string& to, std::size_t offset) {
+    auto all = git_view(repo_, from, to);
+    return offset < all.size() ? std::vector<std::string>{all[offset]} : std::vector<std::string>{};
+  };
+  for (const char* name : {"x1.txt", "x2.txt", "x3.txt"}) write(repo_ / name, std::string(name) + "\n");
+  git(repo_, {"add", "-A"});
+  git(repo_, {"commit", "-qm", "three"});
+  const std::string three = head();
+  EXPECT_EQ(window("HEAD", 0), gits(three + "~1", three, 0));
+  for (const char* name : {"y1.txt", "y2.txt", "y3.txt", "y4.txt"}) write(repo_ / name, std::string(name) + "\n");
+  git(repo_, {"add", "-A"});
+  git(repo_, {"commit", "-qm", "four"});
+  const std::string four = head();
+  EXPECT_EQ(window("HEAD", 1), gits(four + "~1", four, 1));
+  EXPECT_EQ(window("HEAD", 2), gits(four + "~1", four, 2));
+  EXPECT_EQ(window("HEAD", 1, root_), gits(root_, four, 1));
+  EXPECT_EQ(window(three, 2), gits(three + "~1", three, 2));
+  EXPECT_EQ(window("HEAD", 3), gits(four + "~1", four, 3));
+}
+
 // A commit's files in windows: each window is its part of the whole list, with its lines counted
 // as in the whole list (git's numstat); the windows in order are the whole list, whatever bounds
 // the window (a count, the encoded size), through libgit2, a stash's untracked part and the

@@ -8,16 +8,19 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <thread>
 
 #include "service/repository_service.h"
 #include "history/branch_index.h"
 #include "service/context.h"
 #include "history/caches.h"
+#include "history/page.h"
 #include "base/libgit2.h"
 #include "refs/branch_listing.h"
 #include "stash/list.h"
 #include "repo/registry.h"
+#include "ostrel/common/utf8.h"
 #include "tests/support/fixture.h"
 
 namespace ostrel::git_core::history {
@@ -189,6 +192,93 @@ TEST(BranchIndex, KeptWhileNoReferenceMovedRebuiltOnceOneDid) {
   }
 }
 
+// The names on history rows are git's own: every local branch, remote-tracking branch (but a
+// remote's HEAD) and tag whose object peels to the row's commit, in name order. The references
+// are written as git leaves them and as older writers did: a packed file with or without the
+// header that promises its peeled lines, loose files over packed lines, tags of tags, of trees.
+TEST(BranchIndex, RowNamesAreWhatGitPeelsEachReferenceTo) {
+  struct Case {
+    const char* name;
+    const char* header;  // of the packed file
+  };
+  for (const Case& c : {Case{"fully peeled", "# pack-refs with: peeled fully-peeled sorted \n"},
+                        Case{"tags peeled", "# pack-refs with: peeled \n"}, Case{"no header", ""}}) {
+    SCOPED_TRACE(c.name);
+    TempDir dir, run;
+    ServiceContext ctx;
+    init_context(ctx, run.path);
+    auto repo = dir.path / "r";
+    init_repo(repo);
+    std::string first = commit_file(repo, "a", "1", "first");
+    std::string second = commit_file(repo, "b", "2", "second");
+    std::string third = commit_file(repo, "c", "3", "third");
+    git(repo, {"tag", "-a", "-m", "m", "ann", first});
+    git(repo, {"tag", "-a", "-m", "of a tag", "nested", "ann"});
+    git(repo, {"tag", "treetag", "HEAD^{tree}"});
+    git(repo, {"update-ref", "refs/remotes/origin/main", second});
+    git(repo, {"update-ref", "refs/remotes/origin/pr/1", first});
+    git(repo, {"symbolic-ref", "refs/remotes/origin/HEAD", "refs/remotes/origin/main"});
+    git(repo, {"pack-refs", "--all"});
+    // The packed file as the writer under test wrote it, with a branch that names an annotated
+    // tag (git itself refuses to write one; it peels to the tag's commit), then loose files over
+    // some of its lines. Without the promise a writer left lines outside refs/tags/ unpeeled, and
+    // without any header every line.
+    struct Line {
+      std::string name, id, peeled;
+    };
+    std::vector<Line> lines;
+    for (const auto& l : testing::nonempty_lines(testing::slurp(repo / ".git/packed-refs"))) {
+      if (l.starts_with("#")) continue;
+      if (l.starts_with("^")) {
+        lines.back().peeled = l.substr(1);
+        continue;
+      }
+      lines.push_back({l.substr(41), l.substr(0, 40), ""});
+    }
+    lines.push_back({"refs/heads/at-tag", rev(repo, "ann"), first});
+    std::sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.name < b.name; });
+    const std::string header = c.header;
+    std::string packed = header;
+    for (const Line& l : lines) {
+      packed += l.id + " " + l.name + "\n";
+      const bool peeled_kept =
+          header.find("fully-peeled") != std::string::npos || (!header.empty() && l.name.starts_with("refs/tags/"));
+      if (!l.peeled.empty() && peeled_kept) packed += "^" + l.peeled + "\n";
+    }
+    testing::write(repo / ".git/packed-refs", packed);
+    git(repo, {"update-ref", "refs/remotes/origin/pr/1", third});  // loose, over its packed line
+    git(repo, {"branch", "loose-side", second});
+    git(repo, {"symbolic-ref", "refs/heads/alias", "refs/heads/main"});
+
+    // git's answer: each reference peeled to a commit, where it peels to one.
+    std::map<std::string, std::vector<std::string>> want;
+    for (const auto& name : testing::nonempty_lines(
+             git(repo, {"for-each-ref", "--format=%(refname)", "refs/heads/", "refs/remotes/", "refs/tags/"}))) {
+      if (name == "refs/remotes/origin/HEAD") continue;
+      auto peeled = testing::run({"git", "rev-parse", "-q", "--verify", name + "^{commit}"}, repo);
+      if (peeled.status == 0) want[testing::trimmed(peeled.out)].push_back(name);
+    }
+    ASSERT_EQ(want[first], (std::vector<std::string>{"refs/heads/at-tag", "refs/tags/ann", "refs/tags/nested"}));
+
+    // A first page labels its own rows before the index exists; later pages read the index.
+    std::string id = repo::register_repo(ctx, repo);
+    auto opened = open_repository(repo);
+    for (bool indexed : {false, true}) {
+      SCOPED_TRACE(indexed ? "from the index" : "rows labelled alone");
+      if (indexed) { ASSERT_EQ(BranchSequencer::ensure_current(ctx, opened->get(), id), 0); }
+      EXPECT_EQ(BranchSequencer::current(ctx, opened->get(), id) != nullptr, indexed);
+      auto rows = collect_history_entries(ctx, opened->get(), id, 100, "", "ALL");
+      ASSERT_TRUE(rows);
+      ASSERT_EQ(rows->size(), 3u);
+      for (const auto& row : *rows) {
+        SCOPED_TRACE(row.summary());
+        std::vector<std::string> names(row.refs().begin(), row.refs().end());
+        EXPECT_EQ(names, want[row.commit_id()]);
+      }
+    }
+  }
+}
+
 TEST(GetCommitDetails, FirstParentOrBase) {
   TempDir dir, run;
   ServiceContext ctx;
@@ -233,6 +323,75 @@ TEST(GetCommitDetails, FirstParentOrBase) {
     EXPECT_EQ(refused.error_code(), grpc::StatusCode::INVALID_ARGUMENT);
     EXPECT_EQ(refused.error_message(), "revision must not contain a NUL byte");
   }
+}
+
+// A message of megabytes (made by git, one paragraph) crosses in parts that each leave the reply
+// far under a stock client's 4 MiB; the parts joined are the whole message, and a history row
+// carries a cut subject, marked as cut.
+TEST(GetCommitDetails, HugeMessageCrossesInParts) {
+  TempDir dir, run;
+  ServiceContext ctx;
+  init_context(ctx, run.path);
+  service::RepositoryServiceImpl svc(ctx);
+  auto repo = dir.path / "r";
+  init_repo(repo);
+  commit_file(repo, "a", "1", "first");
+  // Five MiB on one line, with a two-byte character at every 7th byte so cuts meet sequences.
+  std::string line;
+  while (line.size() < (5u << 20)) line += (line.size() % 7 == 0) ? "\xc3\xa9" : "x";
+  testing::write(dir.path / "message", line + "\n\nbody\n");
+  testing::write(repo / "b", "2");
+  git(repo, {"add", "b"});
+  git(repo, {"commit", "-q", "-F", (dir.path / "message").string()});
+  const std::string whole = line + "\n\nbody\n";
+  std::string id = repo::register_repo(ctx, repo);
+
+  std::string joined;
+  int parts = 0;
+  for (bool more = true; more && parts < 100; ++parts) {
+    grpc::ServerContext rpc_ctx;
+    GetCommitDetailsRequest req;
+    req.mutable_repo_id()->set_value(id);
+    req.set_commit_sha("HEAD");
+    req.set_message_offset(joined.size());
+    CommitDetailsResponse resp;
+    ASSERT_TRUE(svc.GetCommitDetails(&rpc_ctx, &req, &resp).ok());
+    EXPECT_LT(resp.ByteSizeLong(), 1u << 20);
+    EXPECT_EQ(resp.message_bytes(), whole.size());
+    EXPECT_TRUE(is_valid_utf8(resp.message()));
+    ASSERT_FALSE(resp.message().empty());
+    EXPECT_EQ(resp.files_total(), 1u);
+    joined += resp.message();
+    more = resp.message_truncated();
+  }
+  EXPECT_GT(parts, 2);
+  EXPECT_EQ(joined, whole);
+
+  // Past the end is the caller's mistake; inside a character is read from that character's start.
+  for (auto [offset, code] : {std::pair{joined.size() + 1, grpc::StatusCode::INVALID_ARGUMENT},
+                              std::pair{std::size_t{1}, grpc::StatusCode::OK}}) {
+    grpc::ServerContext rpc_ctx;
+    GetCommitDetailsRequest req;
+    req.mutable_repo_id()->set_value(id);
+    req.set_commit_sha("HEAD");
+    req.set_message_offset(offset);
+    CommitDetailsResponse resp;
+    auto st = svc.GetCommitDetails(&rpc_ctx, &req, &resp);
+    EXPECT_EQ(st.error_code(), code) << st.error_message();
+    if (st.ok()) { EXPECT_TRUE(joined.starts_with(resp.message())); }
+  }
+
+  auto opened = open_repository(repo);
+  ASSERT_EQ(BranchSequencer::ensure_current(ctx, opened->get(), id), 0);
+  auto rows = collect_history_entries(ctx, opened->get(), id, 10, "", "");
+  ASSERT_TRUE(rows);
+  ASSERT_EQ(rows->size(), 2u);
+  EXPECT_TRUE((*rows)[0].summary_truncated());
+  EXPECT_LT((*rows)[0].ByteSizeLong(), kHistorySummaryBytes + 4096);
+  EXPECT_TRUE(is_valid_utf8((*rows)[0].summary()));
+  EXPECT_TRUE(line.starts_with((*rows)[0].summary()));
+  EXPECT_FALSE((*rows)[1].summary_truncated());
+  EXPECT_EQ((*rows)[1].summary(), "first");
 }
 
 }  // namespace

@@ -324,7 +324,7 @@ TEST(BranchChanges, CreateDeleteRenameRefreshTheIndex) {
   EXPECT_NE(std::find(labels.begin(), labels.end(), "refs/heads/from-tag"), labels.end());
 
   auto st = create(f, "bad", "no-such-rev");
-  EXPECT_EQ(st.error_code(), grpc::StatusCode::INTERNAL);
+  EXPECT_EQ(st.error_code(), grpc::StatusCode::NOT_FOUND);  // the caller named nothing
   EXPECT_TRUE(st.error_message().starts_with("GIT.BRANCH.CREATE_FAILED: " + f.work.string() + " ("))
       << st.error_message();
   git(f.work, {"tag", "treetag", "HEAD^{tree}"});

@@ -7,9 +7,11 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <functional>
 #include <sstream>
 
 #include "base/libgit2.h"
+#include "refs/branch_pages.h"
 #include "refs/packed_refs.h"
 #include "refs/ref_listing.h"
 #include "repo/registry.h"
@@ -251,6 +253,97 @@ TEST(ListBranches, QueryListsTheNamesHoldingItInAnyCase) {
       for (const auto& d : p.details()) got.push_back(d.name().value());
     }
     EXPECT_EQ(got, want);
+  }
+}
+
+// Makes every file a branch listing is read from look old (the reference files, HEAD, the
+// configuration), so that the kept listing may be trusted by their stat data.
+void age_listing_sources(const std::filesystem::path& repo) {
+  for (const char* f : {"packed-refs", "HEAD", "config"})
+    if (std::filesystem::exists(repo / ".git" / f)) age(repo / ".git" / f);
+  for (const auto& e : std::filesystem::recursive_directory_iterator(repo / ".git/refs"))
+    if (e.is_regular_file()) age(e.path());
+}
+
+// Pages of a branch listing are cut from one read of the references while they stay as they were;
+// whatever git changes (a branch written, deleted or packed, an upstream configured, HEAD moved)
+// is in the next page asked for.
+TEST(ListBranches, PagesComeFromOneReadUntilGitChangesWhatTheyList) {
+  LargeRefs f(3000, 0);
+  auto want_names = [&] {
+    return names_only(
+        nonempty_lines(git(f.repo, {"for-each-ref", "--format=%(refname) x", "refs/heads/", "refs/remotes/"})));
+  };
+  auto listed = [&](std::vector<ListBranchesResponse> pages) {
+    std::vector<std::string> names;
+    for (const auto& p : pages)
+      for (const auto& d : p.details()) names.push_back(d.name().value());
+    return names;
+  };
+  auto detail = [&](const std::string& name) {
+    for (const auto& p : f.branch_pages(3, 0))
+      for (const auto& d : p.details())
+        if (d.name().value() == name) return d;
+    return BranchInfo();
+  };
+  BranchListings& kept = branch_listings(f.ctx);
+  age_listing_sources(f.repo);
+  auto pages = f.branch_pages(3, 100);
+  EXPECT_GT(pages.size(), 30u);
+  EXPECT_EQ(listed(pages), want_names());
+  EXPECT_EQ(kept.reads(), 1u);
+  f.branch_pages(3, 100);
+  EXPECT_EQ(kept.reads(), 1u);
+
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    std::function<void()> check;
+  };
+  const Step steps[] = {
+      {"branch written",
+       [&] {
+         git(f.repo, {"branch", "zz-new", "main"});
+       },
+       [&] { EXPECT_EQ(detail("refs/heads/zz-new").name().value(), "refs/heads/zz-new"); }},
+      {"references packed",
+       [&] {
+         git(f.repo, {"pack-refs", "--all"});
+       },
+       [] {}},
+      {"packed branch deleted",
+       [&] {
+         git(f.repo, {"update-ref", "-d", "refs/remotes/origin/pr/7"});
+       },
+       [&] { EXPECT_FALSE(detail("refs/remotes/origin/pr/7").has_name()); }},
+      {"upstream configured",
+       [&] {
+         git(f.repo, {"config", "remote.origin.url", "file:///nowhere"});
+         git(f.repo, {"config", "remote.origin.fetch", "+refs/heads/*:refs/remotes/origin/*"});
+         git(f.repo, {"config", "branch.zz-new.remote", "origin"});
+         git(f.repo, {"config", "branch.zz-new.merge", "refs/heads/main"});
+       },
+       [&] { EXPECT_EQ(detail("refs/heads/zz-new").upstream().value(), "refs/remotes/origin/main"); }},
+      {"HEAD moved",
+       [&] {
+         git(f.repo, {"checkout", "-q", "zz-new"});
+       },
+       [&] {
+         EXPECT_TRUE(detail("refs/heads/zz-new").is_head());
+         EXPECT_FALSE(detail("refs/heads/main").is_head());
+       }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    // Just written: not yet trusted by its stat data, so read again however often it is asked.
+    EXPECT_EQ(listed(f.branch_pages(3, 500)), want_names());
+    step.check();
+    age_listing_sources(f.repo);
+    const uint64_t before = kept.reads();
+    EXPECT_EQ(listed(f.branch_pages(3, 500)), want_names());
+    step.check();
+    EXPECT_EQ(kept.reads(), before + 1);  // `check` read every page of the one kept listing
   }
 }
 

@@ -40,6 +40,15 @@ inline bool is_valid_utf8(std::string_view s) {
   return true;
 }
 
+// The longest start of `text` of at most `limit` bytes that ends on a UTF-8 sequence boundary.
+inline std::string_view utf8_prefix(std::string_view text, std::size_t limit) {
+  if (text.size() <= limit) return text;
+  std::size_t cut = limit;
+  // Back to the start of the sequence the limit falls in (continuation bytes are 10xxxxxx).
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return text.substr(0, cut);
+}
+
 // `bytes` as UTF-8 text: each maximal invalid prefix becomes one U+FFFD, as lossy decoders do.
 inline std::string lossy_utf8(std::string_view bytes) {
   if (is_valid_utf8(bytes)) return std::string(bytes);

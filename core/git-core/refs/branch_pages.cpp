@@ -1,0 +1,142 @@
+#include "refs/branch_pages.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+
+#include "history/branch_index.h"
+#include "ostrel/common/atomic_file.h"
+#include "refs/branch_listing.h"
+#include "refs/pages.h"
+#include "refs/ref_listing.h"
+
+namespace ostrel::git_core::refs {
+namespace {
+
+std::string trimmed_dir(const char* dir) {
+  std::string s = dir ? dir : "";
+  while (!s.empty() && s.back() == '/') s.pop_back();
+  return s;
+}
+
+int build_listing(ServiceContext& ctx, git_repository* repo, int scope, std::string_view query, BranchListing& out) {
+  BranchDetails details;
+  if (int rc = collect_branch_details(packed_refs_cache(ctx), repo, details, scope != 1); rc < 0) return rc;
+  for (const auto& d : details.local) {
+    if (!d.is_head()) continue;
+    out.has_head = true;
+    out.head_upstream = d.has_upstream() ? d.upstream().value() : std::string();
+    out.head_ahead = d.ahead();
+    out.head_behind = d.behind();
+    break;
+  }
+  // The name lists come from the same pass over the branches as the details.
+  if (scope != 2) {
+    out.names = std::move(details.local_names);
+    for (auto& d : details.local) out.infos.push_back(std::move(d));
+  }
+  if (scope != 1) {
+    out.names.insert(out.names.end(), details.remote_names.begin(), details.remote_names.end());
+    for (auto& d : details.remote) out.infos.push_back(std::move(d));
+  }
+  std::sort(out.names.begin(), out.names.end());
+  out.names.erase(std::unique(out.names.begin(), out.names.end()), out.names.end());
+  sort_dedup_details(out.infos);
+  if (!query.empty()) {
+    std::erase_if(out.names, [&](const std::string& n) { return !name_matches(n, query); });
+    std::erase_if(out.infos,
+                  [&](const gitclient::v1::BranchInfo& d) { return !name_matches(d.name().value(), query); });
+  }
+  return 0;
+}
+
+}  // namespace
+
+BranchListingState branch_listing_state(git_repository* repo) {
+  const auto taken = std::chrono::system_clock::now();
+  BranchListingState state;
+  history::RefsStamp files = history::ref_files_stamp(repo);
+  history::RefsStamp own = history::worktree_ref_files_stamp(repo);
+  bool settled = history::refs_stamp_settled(files, taken) && history::refs_stamp_settled(own, taken);
+  state.entries = std::move(files.entries);
+  state.entries.insert(state.entries.end(), own.entries.begin(), own.entries.end());
+  const std::string git_dir = trimmed_dir(git_repository_path(repo));
+  const std::string common = trimmed_dir(git_repository_commondir(repo));
+  // Upstreams come from the configuration; the checked-out branch from HEAD.
+  const int64_t taken_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(taken.time_since_epoch()).count();
+  for (const std::string& file : {common + "/config", git_dir + "/config.worktree", git_dir + "/HEAD"}) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) {
+      state.entries.emplace_back(file, "-");
+      continue;
+    }
+    const int64_t mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    if (taken_ns - mtime_ns < 2'000'000'000) settled = false;
+    state.entries.emplace_back(
+        file, std::to_string(st.st_ino) + ':' + std::to_string(st.st_size) + ':' + std::to_string(mtime_ns));
+  }
+  state.entries.emplace_back(git_dir + "/HEAD", read_file(git_dir + "/HEAD").value_or("-"));
+  state.settled = settled;
+  return state;
+}
+
+std::shared_ptr<const BranchListing> BranchListings::find(const std::string& key, const BranchListingState& state) {
+  std::lock_guard lock(mu_);
+  for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+    if (it->key != key) continue;
+    if (!(it->state == state)) return nullptr;
+    kept_.splice(kept_.begin(), kept_, it);
+    return kept_.front().listing;
+  }
+  return nullptr;
+}
+
+void BranchListings::keep(std::string key, BranchListingState state, std::shared_ptr<const BranchListing> listing) {
+  std::lock_guard lock(mu_);
+  ++reads_;
+  kept_.remove_if([&](const Kept& k) { return k.key == key; });
+  // A state read while something in it was still being written may hide the next write.
+  if (!state.settled) return;
+  kept_.push_front({std::move(key), std::move(state), std::move(listing)});
+  while (kept_.size() > kLimit) kept_.pop_back();
+}
+
+uint64_t BranchListings::reads() {
+  std::lock_guard lock(mu_);
+  return reads_;
+}
+
+BranchListings& branch_listings(ServiceContext& ctx) {
+  // The atomic exchange keeps one instance when two requests race to make it.
+  auto current = std::atomic_load(&ctx.branch_listings);
+  if (current) return *current;
+  auto fresh = std::make_shared<BranchListings>();
+  std::shared_ptr<BranchListings> expected;
+  if (std::atomic_compare_exchange_strong(&ctx.branch_listings, &expected, fresh)) return *fresh;
+  return *expected;
+}
+
+int branch_listing(ServiceContext& ctx, git_repository* repo, int scope, std::string_view query,
+                   std::shared_ptr<const BranchListing>& out) {
+  std::string key = trimmed_dir(git_repository_path(repo));
+  key += '\0';
+  key += std::to_string(scope);
+  key += '\0';
+  key.append(query);
+  // The state is read before the references, so a change during the read is seen next time.
+  BranchListingState state = branch_listing_state(repo);
+  BranchListings& kept = branch_listings(ctx);
+  if (auto found = kept.find(key, state)) {
+    out = std::move(found);
+    return 0;
+  }
+  auto listing = std::make_shared<BranchListing>();
+  if (int rc = build_listing(ctx, repo, scope, query, *listing); rc < 0) return rc;
+  kept.keep(std::move(key), std::move(state), listing);
+  out = std::move(listing);
+  return 0;
+}
+
+}  // namespace ostrel::git_core::refs

@@ -1,0 +1,70 @@
+// The sorted branch listing that ListBranches pages through, kept per state of the references, so
+// that each page costs its own entries rather than the whole listing.
+#pragma once
+
+#include <git2.h>
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "ostrel/proto/messages.h"
+#include "service/context.h"
+
+namespace ostrel::git_core::refs {
+
+struct BranchListing {
+  // Full names (sorted, unique) and details (sorted by name, unique), both of the scope and
+  // holding the query.
+  std::vector<std::string> names;
+  std::vector<gitclient::v1::BranchInfo> infos;
+  // The checked-out branch with its upstream counts, whatever the scope and query.
+  bool has_head = false;
+  std::string head_upstream;
+  uint32_t head_ahead = 0;
+  uint32_t head_behind = 0;
+};
+
+// What a listing is read from: the reference files, HEAD and the configuration file, by their
+// stat data (and HEAD by its text).
+struct BranchListingState {
+  std::vector<std::pair<std::string, std::string>> entries;
+  bool settled = false;  // nothing of it changed within the last two seconds before it was read
+  bool operator==(const BranchListingState& o) const { return entries == o.entries; }
+};
+BranchListingState branch_listing_state(git_repository* repo);
+
+// The kept listings: a few (the scopes and queries of an open picker), newest first.
+class BranchListings {
+ public:
+  static constexpr std::size_t kLimit = 4;
+  std::shared_ptr<const BranchListing> find(const std::string& key, const BranchListingState& state);
+  void keep(std::string key, BranchListingState state, std::shared_ptr<const BranchListing> listing);
+  // How often a listing was read from the references (for tests and benchmarks).
+  uint64_t reads();
+
+ private:
+  struct Kept {
+    std::string key;
+    BranchListingState state;
+    std::shared_ptr<const BranchListing> listing;
+  };
+  std::mutex mu_;
+  std::list<Kept> kept_;
+  uint64_t reads_ = 0;
+};
+
+// The service's kept listings (made on first use).
+BranchListings& branch_listings(ServiceContext& ctx);
+
+// The listing of `scope` (0 and 3: all, 1: local, 2: remote) holding `query`, from the kept ones
+// while the references are as they were; a libgit2 result.
+int branch_listing(ServiceContext& ctx, git_repository* repo, int scope, std::string_view query,
+                   std::shared_ptr<const BranchListing>& out);
+
+}  // namespace ostrel::git_core::refs
