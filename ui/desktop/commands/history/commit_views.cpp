@@ -29,8 +29,25 @@ void commit_details(AppState& app, CommandRequest req) {
   request.set_base_commit_sha(base->value_or(""));
   request.set_files_offset(files_offset->value_or(0));
   request.set_files_limit(files_limit->value_or(0));
-  answer_unary(req.responder, *app.clients.repository, &v1::RepositoryService::Stub::GetCommitDetails, request,
-               [&](const v1::CommitDetailsResponse& r) { return commit_details_payload(*sha, r); });
+  auto first = unary_call(*app.clients.repository, &v1::RepositoryService::Stub::GetCommitDetails, request);
+  if (auto* f = std::get_if<CallFailure>(&first)) return req.responder.fail(failure_of(*f));
+  auto reply = std::get<v1::CommitDetailsResponse>(std::move(first));
+  // The service sends a long message in parts; the page gets it whole.
+  std::string message = reply.message();
+  bool more = reply.message_truncated();
+  while (more) {
+    v1::GetCommitDetailsRequest rest = request;
+    rest.set_message_offset(message.size());
+    rest.set_files_limit(1);
+    auto part = unary_call(*app.clients.repository, &v1::RepositoryService::Stub::GetCommitDetails, rest);
+    if (auto* f = std::get_if<CallFailure>(&part)) return req.responder.fail(failure_of(*f));
+    const auto& next = std::get<v1::CommitDetailsResponse>(part);
+    if (next.message().empty()) break;
+    message += next.message();
+    more = next.message_truncated();
+  }
+  reply.set_message(std::move(message));
+  req.responder.ok(commit_details_payload(*sha, reply));
 }
 
 void list_reflog(AppState& app, CommandRequest req) {

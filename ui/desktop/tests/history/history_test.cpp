@@ -187,6 +187,20 @@ TEST_F(HistoryCommands, StatusSubscriptionFollowsEditsAfterASnapshot) {
   s.git(*repo, {"checkout", "--", "a.txt"});
 }
 
+TEST_F(HistoryCommands, CommitDetailsCarryAMessageOfManyPartsWhole) {
+  Session& s = *session;
+  fs::path long_message = s.make_repo("long-message", {{"a.txt", "1\n"}});
+  // Longer than the service sends at once, and of two-byte characters, so a part may end inside one.
+  std::string message = "subject\n\n";
+  while (message.size() < 1'300'000) message += "\xc3\xa9t\xc3\xa9 line " + std::to_string(message.size()) + "\n";
+  s.git(long_message, {"commit", "-q", "--allow-empty", "--cleanup=verbatim", "-F", "-"}, message);
+  Reply details = s.call("rpc_commit_details", Json{{"repoId", s.open(long_message)}, {"commitSha", "HEAD"}});
+  ASSERT_TRUE(details.ok()) << *details.error;
+  EXPECT_EQ(details.result["message"].get<std::string>(),
+            s.git(long_message, {"log", "-1", "--format=%B"}).substr(0, message.size()));
+  EXPECT_EQ(details.result["message"].get<std::string>().size(), message.size());
+}
+
 TEST_F(HistoryCommands, CommitDetailsReflogTreeAndDistributionAgreeWithGit) {
   Session& s = *session;
   fs::path views = s.make_repo("views", {{"a.txt", "1\n2\n3\n"}, {"dir/b.txt", "b\n"}, {"dir/sub/c.txt", "c\n"}});
