@@ -17,6 +17,7 @@
 #include "localgit/read_tools.h"
 #include "radar/radar.h"
 #include "repo/registry.h"
+#include "status/invalidate.h"
 #include "tests/support/fixture.h"
 #include "tools/catalogue.h"
 
@@ -242,6 +243,8 @@ TEST_F(Agreement, RadarsSeeTheSameDivergenceAndConflict) {
       git_core::testing::run({"git", "-c", "user.name=T", "-c", "user.email=t@e", "merge", "-q", "origin/main"}, repo)
           .status,
       0);
+  // The interface keeps a summary for a moment; the merge it runs itself drops it, as this does.
+  git_core::status::invalidate_status(service.ctx, id);
   compare(true);
   git(repo, {"merge", "--abort"});
 }
