@@ -33,10 +33,29 @@ if ((${#missing[@]})); then
 fi
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# The installs run side by side: each mostly waits on the network and the disk, and npm's cache is
+# safe to share. Each one's output is printed whole once it ends; any failure fails the set-up.
+logs="$(mktemp -d)"
+trap 'rm -rf "$logs"' EXIT
+dirs=()
+pids=()
 while IFS= read -r -d '' lock; do
   dir="$(dirname "$lock")"
   if [[ ! -d "$dir/node_modules" || "$lock" -nt "$dir/node_modules/.package-lock.json" ]]; then
-    echo "setup: npm ci in ${dir#"$root"/}"
-    (cd "$dir" && npm ci --ignore-scripts --no-audit --no-fund)
+    (cd "$dir" && npm ci --ignore-scripts --no-audit --no-fund) >"$logs/${#dirs[@]}" 2>&1 &
+    pids+=($!)
+    dirs+=("$dir")
   fi
 done < <(find "$root" -name package-lock.json -not -path '*/node_modules/*' -print0)
+failed=0
+for i in "${!pids[@]}"; do
+  status=0
+  wait "${pids[$i]}" || status=$?
+  echo "setup: npm ci in ${dirs[$i]#"$root"/}"
+  cat "$logs/$i"
+  if ((status)); then
+    echo "setup: npm ci in ${dirs[$i]#"$root"/} failed ($status)" >&2
+    failed=1
+  fi
+done
+exit "$failed"

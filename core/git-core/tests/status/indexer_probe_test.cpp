@@ -124,12 +124,17 @@ TEST_F(ProbeTest, AnIndexerThatKeepsItsStreamOpenIsCutOffWithoutCooldown) {
   fake.messages = {snapshot_of("r1", {{"a.txt", 2}})};
   fake.keep_open = true;
   start();
-  auto t0 = Clock::now();
-  EXPECT_FALSE(fetch_indexer_entries(ctx, "r1", std::nullopt, kProbeCallerLimit));
-  auto took = Clock::now() - t0;
-  EXPECT_LT(took, 500ms);
-  EXPECT_FALSE(should_skip_indexer_probe(ctx, indexer_address()));
-  EXPECT_EQ(fake.calls.load(), 1);
+  // On a busy machine the caller's limit may run out while the call is still connecting, before
+  // the indexer sees it; that is cut off the same way, so the probe is asked again until one call
+  // has reached the indexer, for at most ten seconds. Every one ends at once and leaves no cooldown.
+  for (auto deadline = Clock::now() + 10s; fake.calls.load() == 0 && Clock::now() < deadline;) {
+    auto t0 = Clock::now();
+    EXPECT_FALSE(fetch_indexer_entries(ctx, "r1", std::nullopt, kProbeCallerLimit));
+    auto took = Clock::now() - t0;
+    EXPECT_LT(took, 500ms);
+    EXPECT_FALSE(should_skip_indexer_probe(ctx, indexer_address()));
+  }
+  EXPECT_GE(fake.calls.load(), 1) << "the indexer was reached and kept its stream open";
 }
 
 TEST(IndexerMerge, AddsUnlistedPathsOnce) {
