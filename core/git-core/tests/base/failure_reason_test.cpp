@@ -11,9 +11,11 @@
 #include "tests/support/fixture.h"
 
 namespace fs = std::filesystem;
-using namespace ostrel;
 using namespace ostrel::git_core;
 using namespace ostrel::git_core::testing;
+using ostrel::Error;
+using ostrel::ErrorCode;
+using ostrel::ErrorReason;
 
 namespace {
 

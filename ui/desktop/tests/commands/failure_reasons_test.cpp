@@ -13,7 +13,7 @@ namespace {
 namespace fs = std::filesystem;
 using commands::Json;
 
-void put(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
+void write_text_file(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
 
 struct FailingOperation {
   const char* name;
@@ -28,10 +28,10 @@ TEST(FailureReasons, ReachThePageFromRealGitFailures) {
       {"merge stops on a conflict",
        [](Session& s, const fs::path& r) {
          s.git(r, {"checkout", "-q", "-b", "clash"});
-         put(r / "a.txt", "theirs\n");
+         write_text_file(r / "a.txt", "theirs\n");
          s.git(r, {"commit", "-qam", "theirs"});
          s.git(r, {"checkout", "-q", "main"});
-         put(r / "a.txt", "ours\n");
+         write_text_file(r / "a.txt", "ours\n");
          s.git(r, {"commit", "-qam", "ours"});
          return std::pair{std::string("rpc_git_merge"), Json{{"source", "clash"}}};
        },
@@ -39,10 +39,10 @@ TEST(FailureReasons, ReachThePageFromRealGitFailures) {
       {"checkout over a local change",
        [](Session& s, const fs::path& r) {
          s.git(r, {"checkout", "-q", "-b", "other"});
-         put(r / "a.txt", "other\n");
+         write_text_file(r / "a.txt", "other\n");
          s.git(r, {"commit", "-qam", "other"});
          s.git(r, {"checkout", "-q", "main"});
-         put(r / "a.txt", "local edit\n");
+         write_text_file(r / "a.txt", "local edit\n");
          return std::pair{std::string("rpc_repo_checkout"), Json{{"target", "other"}, {"force", false}}};
        },
        "WOULD_OVERWRITE"},
@@ -54,10 +54,10 @@ TEST(FailureReasons, ReachThePageFromRealGitFailures) {
          s.git(r, {"push", "-q", "origin", "main"});
          fs::path other = r.parent_path() / (r.filename().string() + "-other");
          s.git(r.parent_path(), {"clone", "-q", bare.string(), other.string()});
-         put(other / "a.txt", "elsewhere\n");
+         write_text_file(other / "a.txt", "elsewhere\n");
          s.git(other, {"commit", "-qam", "elsewhere"});
          s.git(other, {"push", "-q", "origin", "main"});
-         put(r / "a.txt", "here\n");
+         write_text_file(r / "a.txt", "here\n");
          s.git(r, {"commit", "-qam", "here"});
          return std::pair{std::string("rpc_git_push"), Json{{"remote", "origin"}, {"branch", "main"}}};
        },
@@ -65,7 +65,7 @@ TEST(FailureReasons, ReachThePageFromRealGitFailures) {
       {"delete an unmerged branch",
        [](Session& s, const fs::path& r) {
          s.git(r, {"checkout", "-q", "-b", "topic"});
-         put(r / "t.txt", "t\n");
+         write_text_file(r / "t.txt", "t\n");
          s.git(r, {"add", "t.txt"});
          s.git(r, {"commit", "-qm", "topic"});
          s.git(r, {"checkout", "-q", "main"});
