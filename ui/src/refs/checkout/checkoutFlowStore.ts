@@ -19,8 +19,7 @@ export const ALREADY_CURRENT_NOTICE_MS = 4500;
 export interface CheckoutFlowDependencies {
   repoId(): string | null;
   head(): string | null;
-  /** The local branches that may stand for this remote branch (those tracking it, the one of its name). */
-  localBranches(remoteRef: string): LocalBranch[] | Promise<LocalBranch[]>;
+  localBranches(): LocalBranch[];
   hasLocalChanges(): boolean;
   autoStashEnabled(): boolean;
   hooksEnabled(): boolean;
@@ -100,7 +99,7 @@ export function createCheckoutFlowStore(deps: CheckoutFlowDependencies): UseBoun
         }
         const plan = buildRemoteCheckoutPlan({
           remoteRef: ref,
-          localBranches: await deps.localBranches(ref),
+          localBranches: deps.localBranches(),
           headRef: deps.head(),
           hasLocalChanges: deps.hasLocalChanges(),
           autoStashEnabled: deps.autoStashEnabled(),
