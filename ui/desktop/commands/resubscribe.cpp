@@ -17,9 +17,9 @@ void resubscribe_streams(AppState& app, Dispatcher& dispatcher) {
   }
   for (auto& [name, args] : opened) {
     CommandRequest request{name, args, Responder([name = name](Answer answer) {
-                             if (auto error = answer_error(answer))
+                             if (auto* text = std::get_if<std::string>(&answer))
                                spdlog::warn("Subscribing again after the gateway restart failed command={} error={}",
-                                            name, error->dump());
+                                            name, *text);
                            })};
     if (!dispatcher.dispatch(request)) spdlog::warn("No handler to subscribe again command={}", name);
   }

@@ -165,9 +165,7 @@ export async function startRelay({ env: extraEnv = {} } = {}) {
     const waiter = pending.get(message.id);
     if (!waiter) return;
     pending.delete(message.id);
-    // A failed service call comes as {code, message, reason}, a command's own refusal as text:
-    // both reach the page as the window would hand them on.
-    if ('error' in message) waiter.reject(message.error);
+    if ('error' in message) waiter.reject(String(message.error));
     else waiter.resolve(message.result ?? null);
   });
 
@@ -178,7 +176,7 @@ export async function startRelay({ env: extraEnv = {} } = {}) {
     pending.clear();
   });
 
-  /** One command through the harness; rejects with the application's error (text or failure object). */
+  /** One command through the harness; rejects with the application's error text. */
   function call(name, args = {}) {
     if (!running) return Promise.reject(`ostrel-app-harness is not running: ${stderr.slice(-2000)}`);
     const id = nextId++;
@@ -225,7 +223,7 @@ export async function startRelay({ env: extraEnv = {} } = {}) {
       };
       answer.then(
         (result) => reply({ result }),
-        (error) => reply({ error: typeof error === 'object' && error !== null && !(error instanceof Error) ? error : String(error) }),
+        (error) => reply({ error: String(error) }),
       );
     });
   });

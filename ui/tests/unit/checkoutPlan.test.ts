@@ -1,5 +1,4 @@
 import { describe, expect, it } from 'vitest';
-import { CommandError } from '../../src/bridge/bridge';
 import { buildRemoteCheckoutPlan, findLocalCounterpart } from '../../src/refs/checkout/checkoutPlan';
 import { buildCommitCheckoutPlan } from '../../src/refs/checkout/commitPlan';
 import type { LocalBranch } from '../../src/refs/checkout/checkoutPlan';
@@ -111,7 +110,7 @@ describe('the auto-stash policy box', () => {
 });
 
 describe('running a fast-forward plan', () => {
-  const setup = (mergeFails?: unknown) => {
+  const setup = (mergeFails?: string) => {
     const log: string[] = [];
     const deps = {
       repoId: 'r',
@@ -144,7 +143,7 @@ describe('running a fast-forward plan', () => {
   });
 
   it('shows the diverged notice when git refuses the fast-forward, and passes other failures on', async () => {
-    const refused = setup(new CommandError('Internal', 'fatal: Not possible to fast-forward, aborting.', 'NON_FAST_FORWARD'));
+    const refused = setup('fatal: Not possible to fast-forward, aborting.');
     expect(await runFastForwardPlan(ffPlan(true), refused.deps)).toBe('diverged');
     expect(refused.log.slice(1)).toEqual(['refresh', 'info feature has diverged from origin/feature. Use merge or rebase to reconcile it. 5000']);
     const other = setup('error: Your local changes would be overwritten by merge');

@@ -12,9 +12,6 @@ import { useToastStore } from '../../src/shared/notices/toastStore';
 import { BRIDGE_UNAVAILABLE_MESSAGE } from '../../src/bridge/bridge';
 import { installFakeBridge } from './fakeBridge';
 
-// A failure as the application rejects with it.
-const failure = (message: string, reason: string) => ({ code: 'Internal', message, reason });
-
 const boxTitles = (scenario: RecoveryScenario, action: RepoActionId) =>
   scenarioTexts(scenario, action, 'main').infoBoxes.map((box) => `${box.title} (${box.tone})`);
 
@@ -76,18 +73,13 @@ describe('titles, closing labels and boxes by scenario and action', () => {
   });
 
   it('calls a hard reset "reset" in the conflict texts and "hard reset" in its detail row', () => {
-    const spec = buildActionRecovery({
-      action: 'reset',
-      resetMode: 'hard',
-      error: failure('CONFLICT (content): Merge conflict in a', 'CONFLICT'),
-      currentRef: 'refs/heads/main',
-    });
+    const spec = buildActionRecovery({ action: 'reset', resetMode: 'hard', error: 'CONFLICT (content): Merge conflict in a', currentRef: 'refs/heads/main' });
     expect(spec.infoBoxes[0].items[0]).toBe('Git stopped the reset instead of guessing a result.');
     expect(spec.details[0]).toEqual({ label: 'Action', value: 'hard reset' });
   });
 
   it('ends the merge step with "Detached HEAD" on a detached HEAD', () => {
-    const spec = buildActionRecovery({ action: 'merge', error: failure('Automatic merge failed; fix conflicts', 'CONFLICT') });
+    const spec = buildActionRecovery({ action: 'merge', error: 'Automatic merge failed; fix conflicts' });
     expect(spec.infoBoxes[1].items[2]).toBe('Continue only after every conflicted file is resolved; the final merge will land on Detached HEAD.');
   });
 
@@ -113,7 +105,7 @@ describe('titles, closing labels and boxes by scenario and action', () => {
   ])('names the target once: %s', (_name, targetRef, targetSummary, shown) => {
     const spec = buildActionRecovery({
       action: 'merge',
-      error: failure('CONFLICT (content): Merge conflict in a.txt', 'CONFLICT'),
+      error: 'CONFLICT (content): Merge conflict in a.txt',
       currentRef: 'refs/heads/main',
       targetRef,
       targetSummary,
@@ -126,14 +118,14 @@ describe('scenario actions', () => {
   beforeEach(() => useLayoutStore.getState().actions.setActiveMode('code'));
 
   it('opens the identity settings from a missing identity', async () => {
-    const spec = buildActionRecovery({ action: 'commit', error: failure('Author identity unknown', 'MISSING_IDENTITY') });
+    const spec = buildActionRecovery({ action: 'commit', error: 'Author identity unknown' });
     expect(spec.actions?.map((action) => action.id)).toEqual(['open-identity-settings']);
     await spec.actions![0].run();
     expect(useLayoutStore.getState()).toMatchObject({ activeMode: 'settings', activeSettingsTab: 'integrations' });
   });
 
   it('offers signing settings and key management after a signing failure', async () => {
-    const spec = buildActionRecovery({ action: 'commit', error: failure('error: gpg failed to sign the data', 'SIGNING_FAILED') });
+    const spec = buildActionRecovery({ action: 'commit', error: 'error: gpg failed to sign the data' });
     expect(spec.actions?.map((action) => [action.id, action.tone])).toEqual([
       ['open-signing-settings', 'primary'],
       ['open-key-management', 'secondary'],
@@ -144,7 +136,7 @@ describe('scenario actions', () => {
 
   it('adds the initialise offer as the only action', async () => {
     const init = vi.fn(async () => undefined);
-    const spec = withInitRepositoryAction(buildActionRecovery({ action: 'repo-open', error: failure('not a git repository', 'NOT_A_REPOSITORY') }), init);
+    const spec = withInitRepositoryAction(buildActionRecovery({ action: 'repo-open', error: 'not a git repository' }), init);
     expect(spec.actions?.map((action) => action.label)).toEqual(['Initialize repository here']);
     expect(spec.infoBoxes.map((box) => box.title)).toEqual(['What to verify', 'What Ostrel will do']);
     expect(spec.note).toBe(

@@ -11,7 +11,6 @@ import {
   type CredentialEntry,
   type ForgeAccount,
 } from '../../session/credentials/forgeAccounts';
-import { logFailure } from '../../shared/notices/failures';
 
 export interface ForgeAccountProvider {
   id: string;
@@ -188,7 +187,7 @@ export async function disconnectAccount(account: ForgeAccount, plan: DisconnectP
   try {
     await steps.remove(account.credential.id);
   } catch (error) {
-    if (plan.wasDefault) await steps.setDefault(account.host, account.credential.id).catch(logFailure('Restoring the default forge account failed'));
+    if (plan.wasDefault) await steps.setDefault(account.host, account.credential.id).catch(() => {});
     throw error;
   }
 }

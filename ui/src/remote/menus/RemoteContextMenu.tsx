@@ -180,12 +180,10 @@ export function RemoteContextMenu() {
     useCredentials
       .getState()
       .load()
-      // The store keeps a failed load as its error, which its view shows.
       .catch(() => {});
     useRemoteAccounts
       .getState()
       .load(repoId)
-      // The store keeps a failed load as its error, which its view shows.
       .catch(() => {});
   }, [isOpen, repoId]);
 

@@ -93,7 +93,6 @@ export function CloneForm({ onCloned, onCancel, onBusyChange, submitLabel, showC
       useCredentials
         .getState()
         .load()
-        // The store keeps a failed load as its error, which its view shows.
         .catch(() => undefined);
   }, [bridge]);
   useEffect(() => {

@@ -6,7 +6,6 @@ import { callCommand } from '../../bridge/bridge';
 import { createKeyedLoader, type LoaderFields } from '../../shared/refresh/keyedLoader';
 import { readStored, writeStored } from '../../shared/storage';
 import { openShapeRecovery } from './shapeRecovery';
-import { showFailure } from '../../shared/notices/failures';
 
 export interface PartialSettings {
   remote: string;
@@ -70,7 +69,7 @@ export const usePartialClone = create<PartialCloneState>()((set, get) => ({
     await callCommand('rpc_partial_save_config', {
       repoId,
       config: { remote: settings.remote, filter: settings.filter, fetch_now: settings.fetchNow },
-    }).catch(showFailure('The partial clone is configured, but its settings could not be saved'));
+    }).catch(() => undefined);
     writeCopy(repoId, settings);
   },
 

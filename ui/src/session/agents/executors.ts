@@ -10,7 +10,6 @@ import { isConflictError } from '../../shared/recovery/failureKinds';
 import { errorText } from '../../shared/recovery/handled';
 import { useRecoveryDialog } from '../../shared/recovery/recoveryStore';
 import type { Proposal, ProposalBody } from './proposals';
-import { logFailure } from '../../shared/notices/failures';
 
 export interface RestorePoint {
   operation: string;
@@ -62,7 +61,7 @@ async function merge(ops: AgentRepositoryOperations, repoId: string, body: Propo
   try {
     await callCommand('rpc_git_merge', { repoId, source, enableHooks: useLayoutStore.getState().hooksEnabled });
   } catch (error) {
-    await ops.refreshStatus().catch(logFailure('Refreshing the status after an agent operation failed'));
+    await ops.refreshStatus().catch(() => undefined);
     const input = { action: 'merge' as const, error, currentRef: shownRepositoryLinks().shownRepository().head, targetRef: source, targetSummary: source };
     if (isConflictError(error)) openConflictRecovery({ ...input, repoId });
     else useRecoveryDialog.getState().open(buildActionRecovery(input));
@@ -103,7 +102,7 @@ async function patch(ops: AgentRepositoryOperations, proposalPath: string, body:
       patchContent: body.patchContent,
       applyToIndex: body.applyToIndex === true,
     });
-    await ops.refreshStatus().catch(logFailure('Refreshing the status after an agent operation failed'));
+    await ops.refreshStatus().catch(() => undefined);
     const files = Array.isArray(reply?.applied_files) ? reply.applied_files.length : 0;
     const staged = body.applyToIndex === true ? ' (staged to index)' : '';
     const message = files > 0 ? `Applied patch to ${files} ${files === 1 ? 'file' : 'files'}${staged}.` : `Patch applied${staged}.`;

@@ -20,7 +20,6 @@ import {
   type StatusConflict,
   type ViewMode,
 } from './conflictModel';
-import { logFailure } from '../../shared/notices/failures';
 
 export { hasConflictMarkers } from './conflictModel';
 
@@ -280,7 +279,7 @@ export const useMergeWorkspace = create<MergeWorkspaceState>()((set, get) => {
       } catch (error) {
         throw failed(error);
       }
-      if (repoId) await links?.reloadRestorePoint(repoId)?.catch(logFailure('Reloading the restore point failed'));
+      if (repoId) await links?.reloadRestorePoint(repoId)?.catch(() => undefined);
       get().reset();
     },
 

@@ -128,17 +128,14 @@ export function IntegrationSettings() {
     useCredentials
       .getState()
       .load()
-      // The store keeps a failed load as its error, which its view shows.
       .catch(() => {});
     identityStore
       .getState()
       .loadGlobal()
-      // The store keeps a failed load as its error, which its view shows.
       .catch(() => {});
     useSecurity
       .getState()
       .load()
-      // The store keeps a failed load as its error, which its view shows.
       .catch(() => {});
     callCommand<unknown>('rpc_forge_accounts_list_preferences')
       .then((reply) => setPreferences(preferencesFromReply(reply)))
@@ -151,13 +148,11 @@ export function IntegrationSettings() {
     identityStore
       .getState()
       .loadRepo(repoId)
-      // The store keeps a failed load as its error, which its view shows.
       .catch(() => {});
     if (repoId)
       useRemoteAccounts
         .getState()
         .load(repoId)
-        // The store keeps a failed load as its error, which its view shows.
         .catch(() => {});
     else useRemoteAccounts.getState().clear();
   }, [repoId, identityStore]);
