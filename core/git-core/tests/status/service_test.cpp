@@ -561,7 +561,8 @@ TEST(TreeList, WorkingStateAndCommits) {
 
   grpc::Status st;
   listing(srv, id, "no-such-rev", "", &st);
-  EXPECT_EQ(st.error_code(), grpc::StatusCode::INTERNAL);
+  // A revision that names nothing is the caller's.
+  EXPECT_EQ(st.error_code(), grpc::StatusCode::NOT_FOUND);
   v1::TreeListRequest no_id;
   v1::TreeListResponse resp;
   st = srv.unary(&v1::RepositoryService::Stub::GetTreeList, no_id, &resp);
