@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { ACTION_LABELS, type RepoActionId } from '../../src/shared/recovery/actions';
 import { buildActionRecovery, withInitRepositoryAction } from '../../src/shared/recovery/buildRecovery';
-import { classifyFailure, type FailureReason, type RecoveryScenario } from '../../src/shared/recovery/classify';
+import { classifyFailure, RULES, type RecoveryScenario } from '../../src/shared/recovery/classify';
 import { createConflictWorkspaceRegistry, openConflictRecovery, type ConflictWorkspace } from '../../src/shared/recovery/conflictWorkspace';
 import { isActionHandled } from '../../src/shared/recovery/handled';
 import { guardBridgeFailure } from '../../src/shared/recovery/recoveryStore';
@@ -15,41 +15,14 @@ import { installFakeBridge } from './fakeBridge';
 const boxTitles = (scenario: RecoveryScenario, action: RepoActionId) =>
   scenarioTexts(scenario, action, 'main').infoBoxes.map((box) => `${box.title} (${box.tone})`);
 
-// Every reason the core names; typed as a record so a new reason cannot be left out here.
-const REASONS: Readonly<Record<FailureReason, true>> = {
-  POLICY_BLOCKED: true,
-  NOT_A_REPOSITORY: true,
-  ALREADY_EXISTS: true,
-  MISSING_IDENTITY: true,
-  SIGNING_FAILED: true,
-  NOTHING_TO_COMMIT: true,
-  HOOK_FAILED: true,
-  CONFLICT: true,
-  PATCH_REJECTED: true,
-  WOULD_OVERWRITE: true,
-  TARGET_NOT_FOUND: true,
-  NO_UPSTREAM: true,
-  AUTH_FAILED: true,
-  NETWORK: true,
-  NON_FAST_FORWARD: true,
-  BRANCH_IN_USE: true,
-  NOT_MERGED: true,
-  WORKTREE_BUSY: true,
-};
-
 describe('every scenario the classifier returns has its texts', () => {
   const actions = Object.keys(ACTION_LABELS) as RepoActionId[];
   const cases = new Map<string, [RecoveryScenario, RepoActionId]>();
   for (const action of actions) {
-    const failures = [
-      ...Object.keys(REASONS).map((reason) => ({ reason, message: 'git said no' })),
-      { code: 'AlreadyExists', message: 'git said no' },
-      { code: 'Unauthenticated', message: 'git said no' },
-      { message: BRIDGE_UNAVAILABLE_MESSAGE },
-      { message: 'git said no' },
-    ];
-    for (const failure of failures) {
-      const scenario = classifyFailure(action, failure);
+    // Every phrase of every rule, the bridge's own message, and words no rule knows.
+    const messages = [...RULES.flatMap((rule) => rule.phrases), BRIDGE_UNAVAILABLE_MESSAGE, 'git said no'];
+    for (const message of messages) {
+      const scenario = classifyFailure(action, `error: ${message}`);
       cases.set(`${scenario}/${action}`, [scenario, action]);
     }
     // The credential store names its own scenario for a locked secure store.
