@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import type { RepoActionId } from '../../src/shared/recovery/actions';
+import { ACTION_LABELS, type RepoActionId } from '../../src/shared/recovery/actions';
 import { buildActionRecovery, withInitRepositoryAction } from '../../src/shared/recovery/buildRecovery';
-import type { RecoveryScenario } from '../../src/shared/recovery/classify';
+import { classifyFailure, RULES, type RecoveryScenario } from '../../src/shared/recovery/classify';
 import { createConflictWorkspaceRegistry, openConflictRecovery, type ConflictWorkspace } from '../../src/shared/recovery/conflictWorkspace';
 import { isActionHandled } from '../../src/shared/recovery/handled';
 import { guardBridgeFailure } from '../../src/shared/recovery/recoveryStore';
@@ -14,6 +14,40 @@ import { installFakeBridge } from './fakeBridge';
 
 const boxTitles = (scenario: RecoveryScenario, action: RepoActionId) =>
   scenarioTexts(scenario, action, 'main').infoBoxes.map((box) => `${box.title} (${box.tone})`);
+
+describe('every scenario the classifier returns has its texts', () => {
+  const actions = Object.keys(ACTION_LABELS) as RepoActionId[];
+  const cases = new Map<string, [RecoveryScenario, RepoActionId]>();
+  for (const action of actions) {
+    // Every phrase of every rule, the bridge's own message, and words no rule knows.
+    const messages = [...RULES.flatMap((rule) => rule.phrases), BRIDGE_UNAVAILABLE_MESSAGE, 'git said no'];
+    for (const message of messages) {
+      const scenario = classifyFailure(action, `error: ${message}`);
+      cases.set(`${scenario}/${action}`, [scenario, action]);
+    }
+    // The credential store names its own scenario for a locked secure store.
+    cases.set(`secure-store/${action}`, ['secure-store', action]);
+  }
+
+  it('reaches every scenario', () => {
+    expect(new Set([...cases.values()].map(([scenario]) => scenario)).size).toBe(21);
+  });
+
+  it.each([...cases.values()])('%s during %s', (scenario, action) => {
+    const texts = scenarioTexts(scenario, action, 'feature/x');
+    const shown = [texts.title, texts.description, texts.dismissLabel, texts.note, ...texts.infoBoxes.flatMap((box) => [box.title, ...box.items])];
+    expect(['low', 'medium', 'high']).toContain(texts.riskLevel);
+    expect(texts.infoBoxes.length).toBeGreaterThan(0);
+    for (const box of texts.infoBoxes) expect(box.items.length).toBeGreaterThan(0);
+    for (const text of shown) {
+      expect(text.trim()).not.toBe('');
+      // A bare message id means the text has no default; a brace left over, a value not filled in.
+      expect(text).not.toMatch(/^[A-Za-z0-9]+(?:\.[A-Za-z0-9]+)+$/);
+      expect(text).not.toMatch(/[{}]/);
+    }
+    for (const recoveryAction of texts.actions ?? []) expect(recoveryAction.label.trim()).not.toBe('');
+  });
+});
 
 describe('titles, closing labels and boxes by scenario and action', () => {
   it.each<[RecoveryScenario, RepoActionId, string, string, string, string[]]>([

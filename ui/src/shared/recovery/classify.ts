@@ -26,7 +26,7 @@ export type RecoveryScenario =
   | 'generic'
   | 'secure-store';
 
-interface Rule {
+export interface Rule {
   applies(action: RepoActionId): boolean;
   phrases: readonly string[];
   scenario: RecoveryScenario;
@@ -38,7 +38,7 @@ const oneOf =
   (action: RepoActionId) =>
     actions.includes(action);
 
-const RULES: readonly Rule[] = [
+export const RULES: readonly Rule[] = [
   {
     applies: any,
     phrases: [
