@@ -24,10 +24,12 @@
 
 namespace v1 = gitclient::v1;
 using namespace ostrel::git_core;
+namespace fx = ostrel::git_core::testing;
 using Clock = std::chrono::steady_clock;
 
 using ostrel::testing::median;
 using ostrel::testing::median_ms;
+using ostrel::testing::median_pair;
 using ostrel::testing::time_ms;
 
 namespace {
@@ -51,16 +53,6 @@ std::string import_stream(int commits, int branches) {
   return s;
 }
 
-// Ours and git alternately, so that load from other programs falls on both alike.
-std::pair<double, double> median_pair(int runs, const std::function<void()>& ours, const std::function<void()>& git) {
-  std::vector<double> a, b;
-  for (int i = 0; i < runs; ++i) {
-    a.push_back(time_ms(ours));
-    b.push_back(time_ms(git));
-  }
-  return {median(a), median(b)};
-}
-
 void report(const char* what, double ours, double git) {
   std::printf("%-34s ours %8.2f ms   git %8.2f ms   ratio %.2f\n", what, ours, git, ours / git);
 }
@@ -75,16 +67,16 @@ int main(int argc, char** argv) {
   setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
   setenv("GIT_CONFIG_GLOBAL", "/dev/null", 1);
 
-  testing::TempDir dir, run_dir;
+  fx::TempDir dir, run_dir;
   auto repo = dir.path / "big";
-  testing::init_repo(repo);
+  fx::init_repo(repo);
   auto start = Clock::now();
-  auto r = testing::run({"git", "fast-import", "--quiet"}, repo, import_stream(commits, branches));
+  auto r = fx::run({"git", "fast-import", "--quiet"}, repo, import_stream(commits, branches));
   if (r.status != 0) {
     std::fprintf(stderr, "fast-import failed: %s\n", r.err.c_str());
     return 1;
   }
-  testing::run({"git", "reset", "-q", "--hard", "main"}, repo);
+  fx::run({"git", "reset", "-q", "--hard", "main"}, repo);
   std::printf("repository: %d commits, %d branches (made in %.1f s)\n", commits, branches,
               std::chrono::duration<double>(Clock::now() - start).count());
 
@@ -96,8 +88,7 @@ int main(int argc, char** argv) {
   git_repository* handle = opened->get();
 
   const std::string format = std::string(history::kHistoryLogFormat);
-  std::string deep =
-      testing::run({"git", "rev-parse", "main~" + std::to_string(commits * 9 / 10)}, repo).out.substr(0, 40);
+  std::string deep = fx::run({"git", "rev-parse", "main~" + std::to_string(commits * 9 / 10)}, repo).out.substr(0, 40);
 
   double cold_index = median_ms(runs, [&] {
     history::BranchSequencer::invalidate(ctx, id);
@@ -125,13 +116,13 @@ int main(int argc, char** argv) {
   auto [ours_first, git_first] = median_pair(
       runs * 3, [&] { page(""); },
       [&] {
-        testing::run({"git", "log", "-200", format, "HEAD"}, repo);
+        fx::run({"git", "log", "-200", format, "HEAD"}, repo);
       });
   report("first page of 200", ours_first, git_first);
   auto [ours_deep, git_deep] = median_pair(
       runs * 3, [&] { page(deep); },
       [&] {
-        testing::run({"git", "log", "-200", format, deep}, repo);
+        fx::run({"git", "log", "-200", format, deep}, repo);
       });
   report("page of 200 at depth 90%", ours_deep, git_deep);
 
@@ -143,15 +134,14 @@ int main(int argc, char** argv) {
     svc.ListBranches(&rpc_ctx, &req, &resp);
   };
   auto list_git = [&] {
-    testing::run(
-        {"git", "for-each-ref", "--format=%(refname) %(upstream) %(upstream:track)", "refs/heads", "refs/remotes"},
-        repo);
+    fx::run({"git", "for-each-ref", "--format=%(refname) %(upstream) %(upstream:track)", "refs/heads", "refs/remotes"},
+            repo);
   };
   auto [ours_list, git_list] = median_pair(runs, list_ours, list_git);
   report("branch list (ListBranches)", ours_list, git_list);
 
   // The same with every reference packed, as a clone or `git gc` leaves them.
-  testing::run({"git", "pack-refs", "--all"}, repo);
+  fx::run({"git", "pack-refs", "--all"}, repo);
   double packed_index = median_ms(runs, [&] {
     history::BranchSequencer::invalidate(ctx, id);
     history::BranchSequencer::ensure_current(ctx, handle, id);

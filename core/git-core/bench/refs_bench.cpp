@@ -30,20 +30,11 @@ namespace v1 = gitclient::v1;
 using namespace ostrel::git_core;
 
 using ostrel::testing::median;
+using ostrel::testing::median_pair;
 using ostrel::testing::time_ms;
 namespace fixture = ostrel::git_core::testing;
 
 namespace {
-
-// Ours and git alternately, so that load from other programs falls on both alike.
-std::pair<double, double> median_pair(int runs, const std::function<void()>& ours, const std::function<void()>& git) {
-  std::vector<double> a, b;
-  for (int i = 0; i < runs; ++i) {
-    a.push_back(time_ms(ours));
-    b.push_back(time_ms(git));
-  }
-  return {median(a), median(b)};
-}
 
 void report(const char* what, double ours, double git) {
   std::printf("%-40s ours %8.2f ms   git %8.2f ms   ratio %.2f\n", what, ours, git, ours / git);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace ostrel::testing {
@@ -42,6 +43,18 @@ inline double median_ms(int runs, const std::function<void()>& work) {
   std::vector<double> times;
   for (int i = 0; i < runs; ++i) times.push_back(time_ms(work));
   return median(times);
+}
+
+// The median times of `ours` and `other`, run alternately so that load from other programs falls
+// on both alike.
+inline std::pair<double, double> median_pair(int runs, const std::function<void()>& ours,
+                                             const std::function<void()>& other) {
+  std::vector<double> a, b;
+  for (int i = 0; i < runs; ++i) {
+    a.push_back(time_ms(ours));
+    b.push_back(time_ms(other));
+  }
+  return {median(a), median(b)};
 }
 
 }  // namespace ostrel::testing
