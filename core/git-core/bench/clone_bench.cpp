@@ -16,6 +16,7 @@
 
 namespace v1 = gitclient::v1;
 using namespace ostrel::git_core;
+namespace fx = ostrel::git_core::testing;
 namespace fs = std::filesystem;
 
 using ostrel::testing::median;
@@ -56,8 +57,8 @@ void report(const std::string& name, double ours, double theirs) {
 }
 
 struct Bench {
-  testing::TempDir dir;
-  testing::TempDir run;
+  fx::TempDir dir;
+  fx::TempDir run;
   ServiceContext ctx;
   service::RepositoryServiceImpl svc{ctx};
 
@@ -73,7 +74,7 @@ struct Bench {
       req.set_path(mine.string());
       v1::CloneResponse resp;
       ours.push_back(time_ms([&] { check(svc.CloneRepo(nullptr, &req, &resp), "CloneRepo"); }));
-      theirs.push_back(time_ms([&] { testing::git(dir.path, {"clone", "-q", "--", url, twin.string()}); }));
+      theirs.push_back(time_ms([&] { fx::git(dir.path, {"clone", "-q", "--", url, twin.string()}); }));
       fs::remove_all(mine);
       fs::remove_all(twin);
     }
@@ -83,23 +84,23 @@ struct Bench {
   // The whole history of `origin` pushed into a new empty bare repository.
   void push(const fs::path& origin) {
     fs::path work = dir.path / "push-work", twin = dir.path / "push-twin";
-    for (const auto& repo : {work, twin}) testing::git(dir.path, {"clone", "-q", "--", origin.string(), repo.string()});
+    for (const auto& repo : {work, twin}) fx::git(dir.path, {"clone", "-q", "--", origin.string(), repo.string()});
     std::string id = repo::register_repo(ctx, work);
     std::vector<double> ours, theirs;
     for (int i = 0; i < 3; ++i) {
       fs::path dest = dir.path / ("dest-" + std::to_string(i) + ".git"),
                twin_dest = dir.path / ("twin-dest-" + std::to_string(i) + ".git");
-      testing::git(dir.path, {"init", "-q", "--bare", dest.string()});
-      testing::git(dir.path, {"init", "-q", "--bare", twin_dest.string()});
-      testing::git(work, {"remote", "add", "dest" + std::to_string(i), dest.string()});
-      testing::git(twin, {"remote", "add", "dest" + std::to_string(i), twin_dest.string()});
+      fx::git(dir.path, {"init", "-q", "--bare", dest.string()});
+      fx::git(dir.path, {"init", "-q", "--bare", twin_dest.string()});
+      fx::git(work, {"remote", "add", "dest" + std::to_string(i), dest.string()});
+      fx::git(twin, {"remote", "add", "dest" + std::to_string(i), twin_dest.string()});
       v1::SyncRequest req;
       req.mutable_repo_id()->set_value(id);
       req.set_remote("dest" + std::to_string(i));
       req.set_branch("main");
       v1::SyncResponse reply;
       ours.push_back(time_ms([&] { check(svc.Push(nullptr, &req, &reply), "Push"); }));
-      theirs.push_back(time_ms([&] { testing::git(twin, {"push", "-q", "dest" + std::to_string(i), "main"}); }));
+      theirs.push_back(time_ms([&] { fx::git(twin, {"push", "-q", "dest" + std::to_string(i), "main"}); }));
       fs::remove_all(dest);
       fs::remove_all(twin_dest);
     }
@@ -114,12 +115,11 @@ int main(int argc, char** argv) {
   int commits = argc > 1 ? std::atoi(argv[1]) : 30000;
   Bench b;
   fs::path origin = b.dir.path / "origin";
-  testing::init_repo(origin);
-  testing::git(origin, {"fast-import", "--quiet"}, import_stream(commits));
-  testing::git(origin, {"checkout", "-q", "-f", "main"});
-  testing::git(origin, {"gc", "-q"});
-  std::printf("source: %d commits, %s\n", commits,
-              testing::git(origin, {"count-objects", "-vH"}).substr(0, 200).c_str());
+  fx::init_repo(origin);
+  fx::git(origin, {"fast-import", "--quiet"}, import_stream(commits));
+  fx::git(origin, {"checkout", "-q", "-f", "main"});
+  fx::git(origin, {"gc", "-q"});
+  std::printf("source: %d commits, %s\n", commits, fx::git(origin, {"count-objects", "-vH"}).substr(0, 200).c_str());
   b.clone("path", origin.string());
   b.clone("file://", "file://" + origin.string());
   b.push(origin);

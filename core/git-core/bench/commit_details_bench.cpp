@@ -18,13 +18,14 @@
 
 namespace v1 = gitclient::v1;
 using namespace ostrel::git_core;
+namespace fx = ostrel::git_core::testing;
 namespace fs = std::filesystem;
 using ostrel::testing::median;
 using ostrel::testing::time_ms;
 
 int main(int argc, char** argv) {
   spdlog::set_level(spdlog::level::warn);
-  testing::TempDir dir, run;
+  fx::TempDir dir, run;
   fs::path repo;
   int runs = 21;
   if (argc > 1 && fs::is_directory(argv[1])) {
@@ -34,7 +35,7 @@ int main(int argc, char** argv) {
     const int files = argc > 1 ? std::atoi(argv[1]) : 100000;
     if (argc > 2) runs = std::atoi(argv[2]);
     repo = dir.path / "big";
-    testing::init_repo(repo);
+    fx::init_repo(repo);
     // One import: a wide tree of one shared blob, then a commit that edits two files.
     std::string s =
         "blob\nmark :1\ndata 6\nhello\n\ncommit refs/heads/main\nmark :2\n"
@@ -44,10 +45,10 @@ int main(int argc, char** argv) {
            ".c\n";
     s += "\ncommit refs/heads/main\ncommitter b <b@b> 1000000060 +0000\ndata 6\nsmall\nfrom :2\n"
          "M 644 inline d7/s3/f3707.c\ndata 12\nhello\nworld\n\nM 755 inline d9/s9/f9999.c\ndata 4\nnew\n\n";
-    testing::git(repo, {"fast-import", "--quiet"}, s);
-    if (argc > 3 && std::string(argv[3]) == "index") testing::git(repo, {"read-tree", "main"});
+    fx::git(repo, {"fast-import", "--quiet"}, s);
+    if (argc > 3 && std::string(argv[3]) == "index") fx::git(repo, {"read-tree", "main"});
   }
-  const std::string head = testing::git(repo, {"rev-parse", "HEAD"}).substr(0, 40);
+  const std::string head = fx::git(repo, {"rev-parse", "HEAD"}).substr(0, 40);
 
   ServiceContext ctx;
   init_context(ctx, run.path);
@@ -69,7 +70,7 @@ int main(int argc, char** argv) {
     if (!svc.GetCommitDetails(nullptr, &req, &r).ok()) std::exit(1);
     files_changed = static_cast<std::size_t>(r.files_changed_size());
   };
-  auto theirs = [&] { testing::git(repo, {"show", "--numstat", "--name-status", "--format=%H%n%an%n%cn%n%B", head}); };
+  auto theirs = [&] { fx::git(repo, {"show", "--numstat", "--name-status", "--format=%H%n%an%n%cn%n%B", head}); };
   ours();
   theirs();
   std::vector<double> a, b;

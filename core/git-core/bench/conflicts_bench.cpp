@@ -15,6 +15,7 @@
 
 namespace v1 = gitclient::v1;
 using namespace ostrel::git_core;
+namespace fx = ostrel::git_core::testing;
 namespace fs = std::filesystem;
 
 using ostrel::testing::time_ms;
@@ -45,9 +46,9 @@ void branch_commits(std::string& s, const std::string& ref, const std::string& f
 int main(int argc, char** argv) {
   int commits = argc > 1 ? std::atoi(argv[1]) : 1000;
   int files = argc > 2 ? std::atoi(argv[2]) : 200;
-  testing::TempDir dir, run_dir;
+  fx::TempDir dir, run_dir;
   fs::path repo = dir.path / "r";
-  testing::init_repo(repo);
+  fx::init_repo(repo);
   std::string s = "commit refs/heads/main\ncommitter Bench <b@example.com> 1500000000 +0000\ndata 5\nbase\n";
   for (int f = 0; f < files; ++f) {
     std::string body = "base line of file " + std::to_string(f) + "\n";
@@ -56,8 +57,8 @@ int main(int argc, char** argv) {
   s += "\n";
   branch_commits(s, "refs/heads/other", "refs/heads/main", commits / 2, files, "theirs");
   branch_commits(s, "refs/heads/main", "refs/heads/main", commits - commits / 2, files, "ours");
-  testing::git(repo, {"fast-import", "--quiet"}, s);
-  testing::git(repo, {"checkout", "-q", "-f", "main"});
+  fx::git(repo, {"fast-import", "--quiet"}, s);
+  fx::git(repo, {"checkout", "-q", "-f", "main"});
 
   ServiceContext ctx;
   init_context(ctx, run_dir.path);
@@ -70,25 +71,25 @@ int main(int argc, char** argv) {
   v1::GetConflictPreflightResponse pre_resp;
   double ours_ms = time_ms([&] { (void)svc.GetConflictPreflight(nullptr, &pre, &pre_resp); });
   double git_ms = time_ms([&] {
-    testing::run({"git", "merge-tree", "--write-tree", "--name-only", "HEAD", "other"}, repo);
+    fx::run({"git", "merge-tree", "--write-tree", "--name-only", "HEAD", "other"}, repo);
   });
   std::printf("GetConflictPreflight: %.1f ms (%d paths), git merge-tree: %.1f ms, ratio %.2f\n", ours_ms,
               pre_resp.conflicting_paths_size(), git_ms, ours_ms / git_ms);
 
-  testing::run({"git", "merge", "other"}, repo);
+  fx::run({"git", "merge", "other"}, repo);
   v1::GetConflictStateRequest st;
   st.mutable_repo_id()->set_value(id);
   v1::GetConflictStateResponse st_resp;
   ours_ms = time_ms([&] { (void)svc.GetConflictState(nullptr, &st, &st_resp); });
   git_ms = time_ms([&] {
-    auto listed = testing::run({"git", "ls-files", "-u"}, repo).out;
+    auto listed = fx::run({"git", "ls-files", "-u"}, repo).out;
     std::string ids;
     for (std::size_t at = 0; (at = listed.find(' ', at)) != std::string::npos;) {
       ids += listed.substr(at + 1, 40) + "\n";
       at = listed.find('\n', at);
       if (at == std::string::npos) break;
     }
-    testing::run({"git", "cat-file", "--batch"}, repo, ids);
+    fx::run({"git", "cat-file", "--batch"}, repo, ids);
   });
   std::printf("GetConflictState: %.1f ms (%d files), git ls-files -u + cat-file --batch: %.1f ms, ratio %.2f\n",
               ours_ms, st_resp.conflicts_size(), git_ms, ours_ms / git_ms);

@@ -22,8 +22,9 @@
 namespace fs = std::filesystem;
 namespace v1 = gitclient::v1;
 using namespace ostrel::git_core;
-using testing::git;
-using testing::run;
+namespace fx = ostrel::git_core::testing;
+using fx::git;
+using fx::run;
 using Clock = std::chrono::steady_clock;
 
 using ostrel::testing::median;
@@ -50,7 +51,7 @@ std::string import_stream(int files) {
   return s + "\n";
 }
 
-void must(const testing::CmdResult& r, const char* what) {
+void must(const fx::CmdResult& r, const char* what) {
   if (r.status != 0) throw std::runtime_error(std::string(what) + " failed: " + r.err);
 }
 
@@ -63,9 +64,9 @@ int main(int argc, char** argv) {
   const int runs = argc > 3 ? std::atoi(argv[3]) : 5;
   ::setenv("OSTREL_SERVICE_TOKEN", "layout-bench-token", 1);
 
-  testing::TempDir dir;
+  fx::TempDir dir;
   const fs::path repo = dir.path / "repo";
-  testing::init_repo(repo);
+  fx::init_repo(repo);
   must(run({"git", "fast-import", "--quiet"}, repo, import_stream(files)), "fast-import");
   must(run({"git", "reset", "-q", "--hard", "main"}, repo), "checkout");
   for (int i = 0; i < worktrees; ++i)
@@ -75,7 +76,7 @@ int main(int argc, char** argv) {
          "worktree add");
 
   ServiceContext ctx;
-  testing::TempDir run_dir;
+  fx::TempDir run_dir;
   init_context(ctx, run_dir.path);
   service::WorktreeServiceImpl worktree_svc(ctx);
   service::SparseServiceImpl sparse_svc(ctx);

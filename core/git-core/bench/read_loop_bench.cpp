@@ -19,6 +19,7 @@
 namespace v1 = gitclient::v1;
 using namespace ostrel::git_core;
 namespace fs = std::filesystem;
+namespace fx = ostrel::git_core::testing;
 
 namespace {
 
@@ -51,25 +52,25 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const int calls = argc > 1 ? std::atoi(argv[1]) : 5000;
   const std::string filter = argc > 2 ? argv[2] : "";
-  testing::TempDir dir, run;
+  fx::TempDir dir, run;
   ServiceContext ctx;
   init_context(ctx, run.path);
   service::RepositoryServiceImpl svc{ctx};
 
   fs::path origin = dir.path / "origin", repo = dir.path / "repo";
-  testing::init_repo(origin);
-  testing::git(origin, {"fast-import", "--quiet"}, import_stream(2000, 40, 40));
-  testing::git(origin, {"checkout", "-q", "-f", "main"});
-  testing::git(dir.path, {"clone", "-q", origin.string(), repo.string()});
-  testing::write(repo / "src" / "f1.txt", "changed\n");
-  testing::write(repo / "new.txt", "new\n");
+  fx::init_repo(origin);
+  fx::git(origin, {"fast-import", "--quiet"}, import_stream(2000, 40, 40));
+  fx::git(origin, {"checkout", "-q", "-f", "main"});
+  fx::git(dir.path, {"clone", "-q", origin.string(), repo.string()});
+  fx::write(repo / "src" / "f1.txt", "changed\n");
+  fx::write(repo / "new.txt", "new\n");
 
   v1::OpenRepoRequest open;
   open.set_path(repo.string());
   v1::OpenRepoResponse opened;
   if (!svc.OpenRepo(nullptr, &open, &opened).ok()) return 1;
   const v1::RepoId id = opened.repo_id();
-  const std::string head = testing::git(repo, {"rev-parse", "HEAD"}).substr(0, 40);
+  const std::string head = fx::git(repo, {"rev-parse", "HEAD"}).substr(0, 40);
 
   auto with_id = [&](auto req) {
     *req.mutable_repo_id() = id;

@@ -19,6 +19,7 @@
 
 namespace v1 = gitclient::v1;
 using namespace ostrel::git_core;
+namespace fx = ostrel::git_core::testing;
 namespace fs = std::filesystem;
 
 using ostrel::testing::time_ms;
@@ -64,7 +65,7 @@ void check(const grpc::Status& st, const char* what) {
 }
 
 std::string head(const fs::path& r) {
-  std::string out = testing::git(r, {"rev-parse", "HEAD"});
+  std::string out = fx::git(r, {"rev-parse", "HEAD"});
   while (!out.empty() && out.back() == '\n') out.pop_back();
   return out;
 }
@@ -79,13 +80,13 @@ void report(const char* name, double ours, double theirs, double target) {
 int main(int argc, char** argv) {
   int files = argc > 1 ? std::atoi(argv[1]) : 100000;
   int commits = argc > 2 ? std::atoi(argv[2]) : 10000;
-  testing::TempDir dir;
-  testing::TempDir run;
+  fx::TempDir dir;
+  fx::TempDir run;
   fs::path repo = dir.path / "r", twin = dir.path / "twin";
-  testing::init_repo(repo);
-  testing::git(repo, {"fast-import", "--quiet"}, import_stream(files, commits));
-  testing::git(repo, {"checkout", "-q", "-f", "main"});
-  testing::run({"cp", "-a", repo.string(), twin.string()});
+  fx::init_repo(repo);
+  fx::git(repo, {"fast-import", "--quiet"}, import_stream(files, commits));
+  fx::git(repo, {"checkout", "-q", "-f", "main"});
+  fx::run({"cp", "-a", repo.string(), twin.string()});
   ServiceContext ctx;
   init_context(ctx, run.path);
   service::RepositoryServiceImpl svc{ctx};
@@ -103,11 +104,11 @@ int main(int argc, char** argv) {
     std::string before = head(twin);
     double a = time_ms([&] { check(ours(), name); });
     double b = time_ms([&] {
-      for (const auto& c : theirs) testing::git(twin, c);
+      for (const auto& c : theirs) fx::git(twin, c);
     });
     report(name, a, b, target);
     double u = time_ms([&] { check(svc.UndoLatestRebase(nullptr, &cp, &cp_resp), "undo"); });
-    double k = time_ms([&] { testing::git(twin, {"reset", "-q", back, before}); });
+    double k = time_ms([&] { fx::git(twin, {"reset", "-q", back, before}); });
     report("  UndoLatestRebase", u, k, 1.3);
   };
 
@@ -166,7 +167,7 @@ int main(int argc, char** argv) {
   std::swap(order[0], order[1]);
   std::string todo;
   for (const auto& c : order) todo += "pick " + c + "\n";
-  testing::write(dir.path / "todo", todo);
+  fx::write(dir.path / "todo", todo);
   pair("StartInteractiveRebase", 3.0,
        [&] {
          v1::StartInteractiveRebaseRequest r;

@@ -35,6 +35,7 @@
 
 namespace fs = std::filesystem;
 using namespace ostrel::git_core;
+namespace fx = ostrel::git_core::testing;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -42,7 +43,7 @@ namespace {
 std::string file_name(int i) { return "d" + std::to_string(i % 1000) + "/f" + std::to_string(i) + ".txt"; }
 
 void generate(const fs::path& repo, int files) {
-  testing::init_repo(repo);
+  fx::init_repo(repo);
   std::string s;
   for (int i = 0; i < files; ++i) {
     std::string data = "file " + std::to_string(i) + "\n";
@@ -50,8 +51,8 @@ void generate(const fs::path& repo, int files) {
   }
   s += "commit refs/heads/main\ncommitter Bench <b@example.com> 1700000000 +0000\ndata 4\ngen\n";
   for (int i = 0; i < files; ++i) s += "M 100644 :" + std::to_string(i + 1) + " " + file_name(i) + "\n";
-  testing::git(repo, {"fast-import", "--quiet"}, s + "\n");
-  testing::git(repo, {"checkout", "-q", "-f", "main"});
+  fx::git(repo, {"fast-import", "--quiet"}, s + "\n");
+  fx::git(repo, {"checkout", "-q", "-f", "main"});
 }
 
 // Seconds of CPU a process used (with the children it waited for).
@@ -194,7 +195,7 @@ int main(int argc, char** argv) {
     generate(repo, files);
   }
   repo = fs::canonical(repo);
-  testing::TempDir run;
+  fx::TempDir run;
   ::setenv("OSTREL_SERVICE_TOKEN", "bench-token", 1);
   ::setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
 
@@ -233,7 +234,7 @@ int main(int argc, char** argv) {
     std::string name = "fresh-" + std::to_string(i) + ".txt";
     std::size_t from = sub.count();
     auto written = Clock::now();
-    testing::write(repo / name, "new\n");
+    fx::write(repo / name, "new\n");
     auto seen = sub.wait_for(from, [&](const auto& u) { return lists(u, name); });
     if (!seen) {
       std::printf("new file %s: never listed\n", name.c_str());
@@ -257,7 +258,7 @@ int main(int argc, char** argv) {
     std::string before((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::size_t from = sub.count();
     auto written = Clock::now();
-    testing::write(repo / name, before + "edit\n");
+    fx::write(repo / name, before + "edit\n");
     auto seen = sub.wait_for(from, [&](const auto& u) { return lists(u, name); });
     if (!seen) {
       std::printf("edited file %s: never listed\n", name.c_str());
@@ -265,7 +266,7 @@ int main(int argc, char** argv) {
       edited.push_back(std::chrono::duration<double>(*seen - written).count());
     }
     from = sub.count();
-    testing::write(repo / name, before);
+    fx::write(repo / name, before);
     sub.wait_for(from, [&](const auto& u) { return !lists(u, name); });
     std::this_thread::sleep_for(std::chrono::seconds(1));
   }

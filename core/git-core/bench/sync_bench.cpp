@@ -24,6 +24,7 @@
 
 namespace v1 = gitclient::v1;
 using namespace ostrel::git_core;
+namespace fx = ostrel::git_core::testing;
 namespace fs = std::filesystem;
 
 using ostrel::testing::median;
@@ -62,8 +63,8 @@ void report(const std::string& name, double ours, double theirs, double target) 
 }
 
 struct Bench {
-  testing::TempDir dir;
-  testing::TempDir run;
+  fx::TempDir dir;
+  fx::TempDir run;
   ServiceContext ctx;
   service::RepositoryServiceImpl svc{ctx};
 
@@ -81,30 +82,30 @@ struct Bench {
   void fetch_and_push(const std::string& label, const std::string& ours_url, const std::string& twin_url) {
     fs::path work = dir.path / ("work-" + label), twin = dir.path / ("twin-" + label);
     for (const auto& [repo, url] : {std::pair{work, ours_url}, std::pair{twin, twin_url}}) {
-      testing::init_repo(repo);
-      testing::git(repo, {"remote", "add", "origin", url});
+      fx::init_repo(repo);
+      fx::git(repo, {"remote", "add", "origin", url});
     }
     std::string id = repo::register_repo(ctx, work);
     v1::SyncResponse reply;
     auto fetch = sync(id);
     double a = time_ms([&] { check(svc.Fetch(nullptr, &fetch, &reply), "Fetch"); });
-    double b = time_ms([&] { testing::git(twin, {"fetch", "-q", "origin"}); });
+    double b = time_ms([&] { fx::git(twin, {"fetch", "-q", "origin"}); });
     report("Fetch (" + label + ", initial)", a, b, 1.5);
 
     for (const auto& repo : {work, twin}) {
-      testing::git(repo, {"checkout", "-q", "-B", "main", "origin/main"});
-      for (int i = 0; i < 10; ++i) testing::commit_file(repo, "new" + std::to_string(i) + ".txt", "x\n", "new");
+      fx::git(repo, {"checkout", "-q", "-B", "main", "origin/main"});
+      for (int i = 0; i < 10; ++i) fx::commit_file(repo, "new" + std::to_string(i) + ".txt", "x\n", "new");
     }
     auto push = sync(id, "main");
     a = time_ms([&] { check(svc.Push(nullptr, &push, &reply), "Push"); });
-    b = time_ms([&] { testing::git(twin, {"push", "-q", "origin", "main"}); });
+    b = time_ms([&] { fx::git(twin, {"push", "-q", "origin", "main"}); });
     report("Push (" + label + ", 10 commits)", a, b, 1.5);
 
     // Up to date: what remains is the reference advertisement of every branch.
     std::vector<double> ours, theirs;
     for (int i = 0; i < 5; ++i) {
       ours.push_back(time_ms([&] { check(svc.Fetch(nullptr, &fetch, &reply), "Fetch"); }));
-      theirs.push_back(time_ms([&] { testing::git(twin, {"fetch", "-q", "origin"}); }));
+      theirs.push_back(time_ms([&] { fx::git(twin, {"fetch", "-q", "origin"}); }));
     }
     report("Fetch (" + label + ", up to date)", median(ours), median(theirs), 1.5);
   }
@@ -115,11 +116,11 @@ struct Bench {
     std::vector<fs::path> repos;
     for (int i = 0; i < 20; ++i) {
       fs::path r = dir.path / ("radar" + std::to_string(i));
-      testing::git(dir.path, {"clone", "-q", "--local", origin.string(), r.string()});
-      testing::git(r, {"reset", "-q", "--hard", "HEAD~3"});
-      testing::commit_file(r, "ahead1.txt", "1\n", "ahead 1");
-      testing::commit_file(r, "ahead2.txt", "2\n", "ahead 2");
-      testing::write(r / "f1.txt", "dirty\n");
+      fx::git(dir.path, {"clone", "-q", "--local", origin.string(), r.string()});
+      fx::git(r, {"reset", "-q", "--hard", "HEAD~3"});
+      fx::commit_file(r, "ahead1.txt", "1\n", "ahead 1");
+      fx::commit_file(r, "ahead2.txt", "2\n", "ahead 2");
+      fx::write(r / "f1.txt", "dirty\n");
       req.add_repo_ids()->set_value(repo::register_repo(ctx, r));
       repos.push_back(r);
     }
@@ -129,8 +130,8 @@ struct Bench {
       ours.push_back(time_ms([&] { check(svc.GetRepoRadar(nullptr, &req, &resp), "GetRepoRadar"); }));
       theirs.push_back(time_ms([&] {
         for (const auto& r : repos) {
-          testing::git(r, {"status", "--porcelain=v2", "--branch"});
-          testing::git(r, {"rev-list", "--left-right", "--count", "HEAD...@{u}"});
+          fx::git(r, {"status", "--porcelain=v2", "--branch"});
+          fx::git(r, {"rev-list", "--left-right", "--count", "HEAD...@{u}"});
         }
       }));
     }
@@ -141,15 +142,15 @@ struct Bench {
   // with and without the pin.
   void pin_probe() {
     fs::path srv = dir.path / "https-srv", seed = dir.path / "https-seed", work = dir.path / "https-work";
-    testing::init_repo(seed);
-    testing::commit_file(seed, "a.txt", "a\n", "a");
-    testing::git(dir.path, {"clone", "-q", "--bare", seed.string(), (srv / "small.git").string()});
+    fx::init_repo(seed);
+    fx::commit_file(seed, "a.txt", "a\n", "a");
+    fx::git(dir.path, {"clone", "-q", "--bare", seed.string(), (srv / "small.git").string()});
     ::ostrel::testing::GitHttpServer server(srv, "bench", "pw");
-    testing::TlsFront front(dir.path, server.port());
+    fx::TlsFront front(dir.path, server.port());
     // The variable wins over git's configuration; the service sets it from the trust settings.
     setenv("GIT_SSL_CAINFO", front.cert().c_str(), 1);
-    testing::git(dir.path, {"clone", "-q", "https://bench:pw@127.0.0.1:" + std::to_string(front.port()) + "/small.git",
-                            work.string()});
+    fx::git(dir.path, {"clone", "-q", "https://bench:pw@127.0.0.1:" + std::to_string(front.port()) + "/small.git",
+                       work.string()});
     std::string id = repo::register_repo(ctx, work);
     ostrel::PinnedCertSetting pin{"127.0.0.1", static_cast<uint16_t>(front.port()), ""};
     for (char c : front.fingerprint())
@@ -192,16 +193,16 @@ int main(int argc, char** argv) {
   Bench b;
   fs::path srv = b.dir.path / "srv", origin = srv / "origin.git";
   fs::create_directories(srv);
-  testing::git(b.dir.path, {"init", "-q", "--bare", origin.string()});
-  testing::git(origin, {"fast-import", "--quiet"}, import_stream(commits, branches));
-  testing::git(origin, {"symbolic-ref", "HEAD", "refs/heads/main"});
+  fx::git(b.dir.path, {"init", "-q", "--bare", origin.string()});
+  fx::git(origin, {"fast-import", "--quiet"}, import_stream(commits, branches));
+  fx::git(origin, {"symbolic-ref", "HEAD", "refs/heads/main"});
   for (const char* copy : {"path.git", "twin-path.git", "daemon.git", "twin-daemon.git"})
-    testing::run({"cp", "-a", origin.string(), (srv / copy).string()});
+    fx::run({"cp", "-a", origin.string(), (srv / copy).string()});
   std::printf("remote: %d commits, %d branches\n", commits, branches);
 
   b.fetch_and_push("path", (srv / "path.git").string(), (srv / "twin-path.git").string());
   {
-    testing::GitDaemon daemon(srv, "origin.git");
+    fx::GitDaemon daemon(srv, "origin.git");
     b.fetch_and_push("git daemon", daemon.url("daemon.git"), daemon.url("twin-daemon.git"));
   }
   b.radar(origin);
