@@ -1,7 +1,7 @@
 // What the agent runtime looks like, as the application reports it (read-only), the agent policy
 // kept in web storage, and an audit trail of what the user asked of the runtime.
 import { create } from 'zustand';
-import { callCommand } from '../bridge/bridge';
+import { sendCommand } from '../bridge/commands';
 import { errorText } from '../shared/recovery/handled';
 import { readStored, writeStored } from '../shared/storage';
 import {
@@ -66,7 +66,7 @@ function newEventId(): string {
 }
 
 export const useAgentControl = create<AgentControlState>()((set, get) => {
-  async function lifecycle(command: string, word: string): Promise<void> {
+  async function lifecycle(command: 'rpc_agent_mcp_start' | 'rpc_agent_mcp_stop' | 'rpc_agent_mcp_restart', word: string): Promise<void> {
     const planned = get().serverStatus !== 'running';
     if (planned) {
       get().recordAuditEvent({
@@ -91,7 +91,7 @@ export const useAgentControl = create<AgentControlState>()((set, get) => {
       });
     let reply: unknown;
     try {
-      reply = await callCommand(command);
+      reply = await sendCommand(command);
     } catch (error) {
       if (planned) blocked();
       throw error;
@@ -110,7 +110,7 @@ export const useAgentControl = create<AgentControlState>()((set, get) => {
 
     async loadRuntime() {
       try {
-        get().hydrateRuntime(withoutPolicy(await callCommand('rpc_agent_mcp_get_runtime')));
+        get().hydrateRuntime(withoutPolicy(await sendCommand('rpc_agent_mcp_get_runtime')));
       } catch (error) {
         set({
           serverStatus: 'read_only',
@@ -124,7 +124,7 @@ export const useAgentControl = create<AgentControlState>()((set, get) => {
       const policy = withForcedGuards({ ...get().policy, ...partial });
       set({ policy });
       writeStored(AGENT_POLICY_STORAGE_KEY, JSON.stringify(policy));
-      callCommand('rpc_agent_mcp_set_policy', { policy }).then(
+      sendCommand('rpc_agent_mcp_set_policy', { policy }).then(
         (reply) => get().hydrateRuntime(reply),
         () => undefined,
       );

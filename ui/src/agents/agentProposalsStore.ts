@@ -3,7 +3,7 @@
 // act on the shown repository, so a proposal meant for another one is refused before anything runs.
 import { create } from 'zustand';
 import { formatMessage } from '../shared/messages';
-import { callCommand } from '../bridge/bridge';
+import { sendCommand } from '../bridge/commands';
 import { shownRepositoryLinks } from '../shared/featureLinks/shownRepository';
 import { useToastStore } from '../shared/notices/toastStore';
 import { errorText } from '../shared/recovery/handled';
@@ -83,7 +83,7 @@ export const useAgentProposals = create<AgentProposalsState>()((set, get) => {
         let fetched: Proposal[] = [];
         let error: string | null = null;
         try {
-          fetched = readProposals(await callCommand('mcp_pending_agent_proposals'));
+          fetched = readProposals(await sendCommand('mcp_pending_agent_proposals'));
         } catch (failure) {
           error = errorText(failure);
         }
@@ -110,7 +110,7 @@ export const useAgentProposals = create<AgentProposalsState>()((set, get) => {
       }
       set({ busyPreviewId: previewId, error: null });
       try {
-        await callCommand('mcp_approve_agent_proposal', { previewId });
+        await sendCommand('mcp_approve_agent_proposal', { previewId });
       } catch (failure) {
         const reason = errorText(failure);
         set({ busyPreviewId: null, error: reason });
@@ -121,7 +121,7 @@ export const useAgentProposals = create<AgentProposalsState>()((set, get) => {
       }
       const result: ExecutionResult = await executeProposal(agentRepositoryOperations(), proposal);
       try {
-        await callCommand('mcp_complete_agent_proposal', {
+        await sendCommand('mcp_complete_agent_proposal', {
           previewId,
           result: { status: result.status, message: result.message, restorePoint: result.restorePoint },
         });
@@ -139,7 +139,7 @@ export const useAgentProposals = create<AgentProposalsState>()((set, get) => {
       }
       set({ busyPreviewId: previewId, error: null });
       try {
-        await callCommand('mcp_reject_agent_proposal', { previewId, reason: reason ?? '' });
+        await sendCommand('mcp_reject_agent_proposal', { previewId, reason: reason ?? '' });
       } catch (failure) {
         const text = errorText(failure);
         set({ busyPreviewId: null, error: text });

@@ -1,7 +1,8 @@
 // The interface's side of the AI engine: provider settings as the user edits them, readiness,
 // model discovery, sign-in, and the three AI requests. A typed key is held only until it is saved.
 import { create } from 'zustand';
-import { callCommand, hasBridge } from '../bridge/bridge';
+import { hasBridge } from '../bridge/bridge';
+import { sendCommand } from '../bridge/commands';
 import {
   AI_PROVIDERS,
   aiErrorMessage,
@@ -126,7 +127,7 @@ export const useAiService = create<AiServiceState>()((set, get) => {
       const signIn = settings.authMode === 'adc' || settings.authMode === 'chatgpt_codex';
       const updateApiKey = settings.apiKeyDirty && settings.apiKey.trim() !== '' && !signIn;
       try {
-        const reply = await callCommand<{ success?: boolean } | null>('rpc_ai_set_config', {
+        const reply = await (sendCommand('rpc_ai_set_config', {
           provider: id,
           apiKey: updateApiKey ? settings.apiKey : '',
           model: settings.model,
@@ -136,7 +137,7 @@ export const useAiService = create<AiServiceState>()((set, get) => {
           promptTemplate: settings.promptTemplate ?? '',
           isDefault: get().config.defaultProvider === id,
           updateApiKey,
-        });
+        }) as Promise<{ success?: boolean } | null>);
         if (reply?.success !== true) {
           set({ lastError: `Failed to save ${info.name} settings.` });
           return false;
@@ -152,7 +153,7 @@ export const useAiService = create<AiServiceState>()((set, get) => {
 
     async loadConfig() {
       try {
-        const reply = await callCommand<{ default_provider?: unknown; configured_providers?: unknown } | null>('rpc_ai_get_config');
+        const reply = await (sendCommand('rpc_ai_get_config') as Promise<{ default_provider?: unknown; configured_providers?: unknown } | null>);
         const entries = Array.isArray(reply?.configured_providers) ? reply.configured_providers : [];
         for (const entry of entries as Array<Record<string, unknown>>) {
           const info = providerInfo(String(entry?.provider ?? ''));
@@ -186,13 +187,13 @@ export const useAiService = create<AiServiceState>()((set, get) => {
       const settings = settingsOf(id);
       return request(async () => {
         const reply =
-          (await callCommand<{ ok?: boolean; message?: string } | null>('rpc_ai_test_connection', {
+          (await (sendCommand('rpc_ai_test_connection', {
             provider: id,
             apiKey: settings.apiKey ?? '',
             model: settings.model ?? '',
             endpoint: settings.endpoint ?? '',
             authMode: settings.authMode ?? '',
-          })) ?? {};
+          }) as Promise<{ ok?: boolean; message?: string } | null>)) ?? {};
         if (reply.ok === false) set({ lastError: reply.message ?? null });
         return reply;
       });
@@ -210,12 +211,12 @@ export const useAiService = create<AiServiceState>()((set, get) => {
       }
       try {
         const reply =
-          (await callCommand<Record<string, unknown> | null>('rpc_ai_list_models', {
+          (await (sendCommand('rpc_ai_list_models', {
             provider: id,
             apiKey: settings.apiKey ?? '',
             endpoint: settings.endpoint ?? '',
             authMode: settings.authMode ?? '',
-          })) ?? {};
+          }) as Promise<Record<string, unknown> | null>)) ?? {};
         const listed = Array.isArray(reply.models) ? reply.models.filter((model): model is string => typeof model === 'string') : [];
         const models = [...new Set((listed.length > 0 ? listed : info.suggestedModels).map((model) => model.trim()).filter(Boolean))];
         const live = reply.from_network === true;
@@ -248,39 +249,39 @@ export const useAiService = create<AiServiceState>()((set, get) => {
     },
 
     startProviderBrowserAuth(id, authMode) {
-      return callCommand('rpc_ai_start_browser_auth', { provider: id, authMode: authMode ?? '' });
+      return sendCommand('rpc_ai_start_browser_auth', { provider: id, authMode: authMode ?? '' });
     },
 
     async getProviderAuthStatus(id) {
-      const reply = ((await callCommand<AuthStatusRecord | null>('rpc_ai_get_auth_status', { provider: id })) ?? {}) as AuthStatusRecord;
+      const reply = ((await (sendCommand('rpc_ai_get_auth_status', { provider: id }) as Promise<AuthStatusRecord | null>)) ?? {}) as AuthStatusRecord;
       return { ...reply, auth_state: normalizeAuthState(reply), token_persistence: normalizeTokenPersistence(reply) };
     },
 
     logoutProviderAuth(id) {
-      return callCommand('rpc_ai_logout_auth', { provider: id });
+      return sendCommand('rpc_ai_logout_auth', { provider: id });
     },
 
     generateCommitMessage(diffSummary, provider) {
       const chosen = provider ?? get().config.defaultProvider;
       return request(async () => {
-        const reply = await callCommand<{ message?: string } | null>('rpc_ai_generate_commit_message', {
+        const reply = await (sendCommand('rpc_ai_generate_commit_message', {
           diffSummary,
           promptTemplate: settingsOf(chosen)?.promptTemplate ?? '',
           provider: chosen,
-        });
+        }) as Promise<{ message?: string } | null>);
         return reply?.message ?? '';
       });
     },
 
     explainCode(code, context, provider) {
       return request(async () => {
-        const reply = await callCommand<{ explanation?: string } | null>('rpc_ai_explain_code', { code, context, provider: provider ?? '' });
+        const reply = await (sendCommand('rpc_ai_explain_code', { code, context, provider: provider ?? '' }) as Promise<{ explanation?: string } | null>);
         return reply?.explanation ?? '';
       });
     },
 
     generateResolution(baseCode, oursCode, theirsCode, context, provider) {
-      return request(() => callCommand('rpc_ai_generate_resolution', { baseCode, oursCode, theirsCode, context, provider: provider ?? '' }));
+      return request(() => sendCommand('rpc_ai_generate_resolution', { baseCode, oursCode, theirsCode, context, provider: provider ?? '' }));
     },
   };
 });

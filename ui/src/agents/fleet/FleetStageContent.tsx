@@ -3,7 +3,7 @@
 import { useEffect, useMemo, useState } from 'react';
 import { useIntl, type IntlShape } from 'react-intl';
 import { Radar, RefreshCw } from 'lucide-react';
-import { callCommand } from '../../bridge/bridge';
+import { sendCommand } from '../../bridge/commands';
 import { BUTTON_NEUTRAL } from '../../shared/dialogs/DialogSections';
 import { useLayoutStore } from '../../shared/layout/layoutStore';
 import { cleanErrorMessage } from '../../shared/recovery/handled';
@@ -129,7 +129,7 @@ export function FleetStageContent() {
     setMessage(null);
     setRefreshing(true);
     try {
-      const reply = await callCommand('rpc_repo_get_radar', { repoIds: scanned.map((tab) => tab.repoId), maxConcurrency: 4 });
+      const reply = await sendCommand('rpc_repo_get_radar', { repoIds: scanned.map((tab) => tab.repoId), maxConcurrency: 4 });
       const at = Date.now();
       const setSignal = useRepoTabs.getState().actions.setTabSignal;
       const { errors, refreshed } = applyRadarReply(reply, scanned, at, setSignal);

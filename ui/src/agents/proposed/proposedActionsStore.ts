@@ -2,7 +2,7 @@
 // application. An action is sent back exactly as it arrived: the service runs only what it
 // proposed itself, so the page never composes a command line.
 import { create } from 'zustand';
-import { callCommand } from '../../bridge/bridge';
+import { sendCommand } from '../../bridge/commands';
 import { listenAppEvent } from '../../bridge/appEvents';
 import { shownRepositoryLinks } from '../../shared/featureLinks/shownRepository';
 import { errorText } from '../../shared/recovery/handled';
@@ -95,7 +95,7 @@ export const useProposedActions = create<ProposedActionsState>()((set, get) => {
           set({ error: typeof payload === 'string' ? payload : errorText(payload), actions: [], loading: false });
         }),
       ];
-      callCommand('subscribe_proposed_actions', { repoId }).then(
+      sendCommand('subscribe_proposed_actions', { repoId }).then(
         () => {
           if (current()) set({ loading: false });
         },
@@ -128,10 +128,10 @@ export const useProposedActions = create<ProposedActionsState>()((set, get) => {
     },
 
     async runAction(action) {
-      if (action.guideOnly === true || !action.run) return;
       const repoId = get().repoId;
+      if (action.guideOnly === true || !action.run || !repoId) return;
       try {
-        const reply = await callCommand<RunReply>('rpc_run_proposed_action', {
+        const reply = await (sendCommand('rpc_run_proposed_action', {
           repoId,
           name: action.name,
           run: action.run,
@@ -140,7 +140,7 @@ export const useProposedActions = create<ProposedActionsState>()((set, get) => {
           severity: action.severity ?? '',
           primaryLabel: action.primaryLabel ?? '',
           guideOnly: false,
-        });
+        }) as Promise<RunReply>);
         const success = reply?.success === true;
         if (success) {
           set((state) => ({
