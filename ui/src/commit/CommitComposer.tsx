@@ -5,6 +5,7 @@ import { HelpCircle } from 'lucide-react';
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { useIntl } from 'react-intl';
 import { callCommand } from '../bridge/bridge';
+import { sendCommand } from '../bridge/commands';
 import { useAiService } from '../ai';
 import { AI_PROVIDERS, providerInfo, providerSetupMessage, providerStatusLabel, type AiProviderId } from '../ai';
 import { BUTTON_ACCENT, BUTTON_NEUTRAL } from '../shared/dialogs/DialogSections';
@@ -114,7 +115,7 @@ export default function CommitComposer({ variant = 'dock' }: { variant?: 'dock' 
       return;
     }
     if (!repoId || typed.current) return;
-    callCommand<{ message?: string } | null>('rpc_commit_details', { repoId, commitSha: 'HEAD' })
+    (sendCommand('rpc_commit_details', { repoId, commitSha: 'HEAD' }) as Promise<{ message?: string } | null>)
       .then((reply) => {
         if (ticket !== amendTicket.current || shownRepo.current !== repoId || !amendOn.current || typed.current) return;
         const fields = messageFields(reply?.message ?? '');
@@ -145,7 +146,7 @@ export default function CommitComposer({ variant = 'dock' }: { variant?: 'dock' 
     setSign(null);
     if (!repoId) return;
     if (useSubmodules.getState().repoId !== repoId) void useSubmodules.getState().load(repoId);
-    callCommand<RepoConfig | null>('rpc_repo_get_config', { repoId })
+    (sendCommand('rpc_repo_get_config', { repoId }) as Promise<RepoConfig | null>)
       .then((reply) => {
         if (shownRepo.current !== repoId) return;
         const read = reply ?? {};
@@ -176,7 +177,7 @@ export default function CommitComposer({ variant = 'dock' }: { variant?: 'dock' 
         { repoId, head, subject, description, amend, sign: sign ?? true, signoff, userEmail: config ? (config.user_email ?? '') : undefined },
         {
           enforcePolicy: (input) => usePolicy.getState().enforceCommitPolicy(input),
-          readUserEmail: async () => (await callCommand<RepoConfig | null>('rpc_repo_get_config', { repoId }))?.user_email,
+          readUserEmail: async () => (await (sendCommand('rpc_repo_get_config', { repoId }) as Promise<RepoConfig | null>))?.user_email,
           call: (command, args) => callCommand(command, args),
           refusal: (message) => useToastStore.getState().error(message),
           failure: (error) => useRecoveryDialog.getState().openFromFailure({ action: 'commit', error, currentRef: head }),
@@ -203,7 +204,8 @@ export default function CommitComposer({ variant = 'dock' }: { variant?: 'dock' 
     const outcome = await generateMessage(
       { repoId, stagedCount, provider, providerName, setupMessage },
       {
-        readStagedDiff: async () => String((await callCommand<unknown>('rpc_get_staged_diff', { repoId })) ?? ''),
+        // generateMessage asks only with a repository open.
+        readStagedDiff: async () => (repoId ? String((await sendCommand('rpc_get_staged_diff', { repoId })) ?? '') : ''),
         generate: (diff) =>
           useAiService.getState().generateCommitMessage(diff, storedProvider && providerInfo(storedProvider) ? (storedProvider as AiProviderId) : undefined),
         text: (id, defaultMessage, values) => t(id, defaultMessage, values),

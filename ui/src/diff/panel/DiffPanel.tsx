@@ -4,6 +4,7 @@
 import { useCallback, useMemo, useRef, useState, type FocusEvent as ReactFocusEvent, type KeyboardEvent as ReactKeyboardEvent } from 'react';
 import { useIntl } from 'react-intl';
 import { callCommand } from '../../bridge/bridge';
+import { sendCommand } from '../../bridge/commands';
 import { ActionDialog } from '../../shared/dialogs/ActionDialog';
 import { DiffLineRow, DiffLines, LINE_ROW_HEIGHT, lineColumns } from '../lines/DiffLines';
 import { loadTextPatch } from '../../session/diff/diffRequests';
@@ -181,7 +182,7 @@ export function DiffPanel({ path: pathProp, oldSha, newSha }: DiffPanelProps) {
           { kind, repoId, path, hunkIndex, changeIndex, shown, oldSha, newSha },
           {
             readDiff: (request) =>
-              callCommand<TextDiff>('rpc_diff_get', { ...request, oldSha: request.oldSha ?? undefined, newSha: request.newSha ?? undefined }),
+              sendCommand('rpc_diff_get', { ...request, oldSha: request.oldSha ?? undefined, newSha: request.newSha ?? undefined }) as Promise<TextDiff>,
             call: (command, args) => callCommand(command, args),
           },
         );

@@ -4,7 +4,7 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { useIntl } from 'react-intl';
 import { MoreHorizontal, Plus, X } from 'lucide-react';
-import { callCommand } from '../../bridge/bridge';
+import { sendCommand } from '../../bridge/commands';
 import { branchRelationBadge, branchRelationSummary, branchRelationTitle, branchSectionLayout, partitionBranchesByFocus } from '../../refs';
 import { useBranchContextMenu, useTagContextMenu } from '../../shared/menus/contextMenuStores';
 import { useRemoteContextMenu } from '../../session/refs/objectMenuStores';
@@ -188,7 +188,7 @@ export function GitSidebar({ bridgeReady, renderSharedContextMenus = true }: Git
       subscribe: (id, revision) => history.subscribe(id, revision),
       jumpToDate: (seconds) => useHistory.getState().jumpToDate(seconds),
       requestRevealRef: (name, options) => useHistory.getState().requestRevealRef(name, options),
-      fetchPage: (args) => callCommand('rpc_history_fetch_page', { ...args }),
+      fetchPage: (args) => sendCommand('rpc_history_fetch_page', { ...args }),
       loadMore: async () => {
         const before = useHistory.getState().entries.length;
         await useHistory.getState().loadMore();
