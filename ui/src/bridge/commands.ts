@@ -175,8 +175,8 @@ export interface Commands {
   rpc_policy_get_enforcement: { args: { repoId: string }; answer: Record<string, unknown> | null };
   rpc_policy_set: { args: { repoId: string; policy: unknown }; answer: unknown };
   rpc_policy_validate_commit: { args: { repoId: string; input: unknown }; answer: unknown };
-  rpc_pr_comment: { args: { repoId: string; prId: string; body: string; remote?: string | null }; answer: null };
-  rpc_pr_list: { args: { repoId: string; query?: string | null }; answer: unknown };
+  rpc_pr_comment: { args: { repoId: string; prId: string; body: string; remote?: string | null; forgeHint?: number | null }; answer: null };
+  rpc_pr_list: { args: { repoId: string; query?: string | null; stateFilter?: number | null; forge?: number | null }; answer: unknown };
   rpc_pr_merge: {
     args: {
       repoId: string;
@@ -186,11 +186,16 @@ export interface Commands {
       commitTitle?: string | null;
       commitBody?: string | null;
       remote?: string | null;
+      method: number;
+      forgeHint?: number | null;
     };
     answer: null;
   };
-  rpc_pr_review: { args: { repoId: string; prId: string; body?: string | null; remote?: string | null }; answer: null };
-  rpc_pr_view: { args: { repoId: string; prId: string; remote?: string | null }; answer: unknown };
+  rpc_pr_review: {
+    args: { repoId: string; prId: string; body?: string | null; remote?: string | null; action?: number | null; forgeHint?: number | null };
+    answer: null;
+  };
+  rpc_pr_view: { args: { repoId: string; prId: string; remote?: string | null; forgeHint?: number | null }; answer: unknown };
   rpc_preview_interactive_rebase: { args: { repoId: string; startCommit: string }; answer: unknown };
   rpc_redo_latest_rebase: { args: { repoId: string }; answer: unknown };
   rpc_repo_add_remote: { args: { repoId: string; name: string; url: string }; answer: null };

@@ -2,7 +2,7 @@
 // it closes after an entry, on a mouse press outside it and on Escape.
 import { useCallback, useState, type MouseEvent } from 'react';
 import { useIntl } from 'react-intl';
-import { callCommand } from '../bridge/bridge';
+import { sendCommand } from '../bridge/commands';
 import { MENU_ITEM, usePlacedMenu } from '../shared/menus/usePlacedMenu';
 import { useToastStore } from '../shared/notices/toastStore';
 import { errorText } from '../shared/recovery/handled';
@@ -42,7 +42,7 @@ export function ReviewContextMenu({ menu, onClose }: { menu: OpenMenu | null; on
     onClose();
     const toast = useToastStore.getState();
     if (item.openUrl) {
-      void callCommand('shell:open_url', { url: item.openUrl }).catch((error: unknown) => toast.error(errorText(error)));
+      void sendCommand('shell:open_url', { url: item.openUrl }).catch((error: unknown) => toast.error(errorText(error)));
       return;
     }
     if (!item.copy) return;

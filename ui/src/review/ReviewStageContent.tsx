@@ -6,7 +6,7 @@ import { useIntl } from 'react-intl';
 import { Bot, ChevronDown, ChevronRight, GitPullRequest } from 'lucide-react';
 import { useAgentProposals } from '../agents';
 import { Avatar } from '../shared/avatars/Avatar';
-import { callCommand } from '../bridge/bridge';
+import { sendCommand } from '../bridge/commands';
 import { useCredentials } from '../session/credentials/credentialsStore';
 import { useRemoteAccounts } from '../security';
 import { ActionDialog } from '../shared/dialogs/ActionDialog';
@@ -58,7 +58,7 @@ export function ForgeLink({ url, children }: { url: unknown; children: ReactNode
       className="text-xs text-accent underline"
       onClick={(event) => {
         event.preventDefault();
-        void callCommand('shell:open_url', { url: href }).catch(() => undefined);
+        void sendCommand('shell:open_url', { url: href }).catch(() => undefined);
       }}
     >
       {children}
@@ -328,7 +328,7 @@ function PullRequestDetailView({ repoId, openMenuAt }: { repoId: string; openMen
     ...(items.find((item) => `${item.forge_hint ?? 0}:${item.remote || 'origin'}:${item.id}` === selectedPrKey) ?? { id: selectedPrId }),
     ...(detail.summary ?? {}),
   };
-  const target = { repoId, prId: selectedPrId, forgeHint: summary.forge_hint ?? 0, remote: summary.remote || 'origin' };
+  const target = { repoId, prId: String(selectedPrId), forgeHint: summary.forge_hint ?? 0, remote: summary.remote || 'origin' };
   const readiness = reviewReadiness({ repoId, remotes, forgeHint: summary.forge_hint, remote: summary.remote, accounts, credentials });
   const blockedTitle = readiness.ready ? undefined : readiness.message;
   const badges = policyBadges(policy.config);
@@ -357,7 +357,7 @@ function PullRequestDetailView({ repoId, openMenuAt }: { repoId: string; openMen
             await usePolicy
               .getState()
               .enforceCommitPolicy({ repoId, context: 'merge', branch: '', message: summary.title ?? '', signer: '', isSigned: false, hasSignoff: false });
-          await callCommand('rpc_pr_merge', { ...target, method, deleteBranch, allowUnsafe });
+          await sendCommand('rpc_pr_merge', { ...target, method, deleteBranch, allowUnsafe });
         },
         intl.formatMessage({ id: 'review.toast.merged', defaultMessage: 'Merged successfully.' }),
       );
@@ -421,13 +421,13 @@ function PullRequestDetailView({ repoId, openMenuAt }: { repoId: string; openMen
           if (kind === 'comment')
             await act(
               'pr-comment',
-              () => callCommand('rpc_pr_comment', { ...target, body: value ?? '' }),
+              () => sendCommand('rpc_pr_comment', { ...target, body: value ?? '' }),
               intl.formatMessage({ id: 'review.toast.commented', defaultMessage: 'Comment submitted.' }),
             );
           else
             await act(
               'pr-review',
-              () => callCommand('rpc_pr_review', { ...target, action: kind === 'approve' ? 2 : 3, body: value ?? '' }),
+              () => sendCommand('rpc_pr_review', { ...target, action: kind === 'approve' ? 2 : 3, body: value ?? '' }),
               kind === 'approve'
                 ? intl.formatMessage({ id: 'review.toast.approved', defaultMessage: 'Approved successfully.' })
                 : intl.formatMessage({ id: 'review.toast.requested', defaultMessage: 'Requested changes successfully.' }),

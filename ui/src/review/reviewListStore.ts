@@ -2,7 +2,7 @@
 // detail, and the selection remembered per repository across restarts. Details are reused for a
 // short while and only while the list shows the same update time.
 import { create } from 'zustand';
-import { callCommand } from '../bridge/bridge';
+import { sendCommand } from '../bridge/commands';
 import { createDetailCache, pullRequestKey } from '../remote';
 import type { PullRequestDetail, PullRequestId, PullRequestSummary } from '../remote';
 import { cleanErrorMessage } from '../shared/recovery/handled';
@@ -79,7 +79,7 @@ export function createReviewListStore(storage?: Storage) {
       set({ loading: true, error: null });
       let items: PullRequestSummary[];
       try {
-        items = listOf(await callCommand('rpc_pr_list', { repoId, stateFilter: STATE_FILTER[get().filter] }));
+        items = listOf(await sendCommand('rpc_pr_list', { repoId, stateFilter: STATE_FILTER[get().filter] }));
       } catch (error) {
         if (mine === listRun) set({ loading: false, error: cleanErrorMessage(error) });
         return;
@@ -134,7 +134,8 @@ export function createReviewListStore(storage?: Storage) {
       const still = () => get().repoId === repoId && get().selectedPrKey === key;
       const request = (async () => {
         try {
-          const detail = (await callCommand<PullRequestDetail | null>('rpc_pr_view', { repoId, prId: id, forgeHint: hint, remote: remoteName })) ?? {};
+          const detail =
+            (await (sendCommand('rpc_pr_view', { repoId, prId: String(id), forgeHint: hint, remote: remoteName }) as Promise<PullRequestDetail | null>)) ?? {};
           if (!still()) return;
           cache.put(cacheKey(repoId, key), detail, detail.summary?.updated_unix ?? listed?.updated_unix);
           const items = detail.summary ? get().items.map((item) => (summaryKey(item) === key ? { ...item, ...detail.summary } : item)) : get().items;

@@ -196,7 +196,7 @@ describe('review list store', () => {
     await first.getState().load('r1');
     expect(first.getState().selectedPrId).toBeNull();
     await first.getState().selectPr('r1', 7);
-    expect(bridge.calls.find((call) => call.name === 'rpc_pr_view')?.args).toEqual({ repoId: 'r1', prId: 7, forgeHint: 1, remote: 'origin' });
+    expect(bridge.calls.find((call) => call.name === 'rpc_pr_view')?.args).toEqual({ repoId: 'r1', prId: '7', forgeHint: 1, remote: 'origin' });
     expect(first.getState().items[0].title).toBe('Seven (fresh)');
 
     const restarted = createReviewListStore(storage);

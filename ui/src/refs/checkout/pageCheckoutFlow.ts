@@ -1,6 +1,7 @@
 // The page's checkout flow, wired to the page's stores, and registered as the one checkout request
 // the references sidebar and menus use.
 import { callCommand } from '../../bridge/bridge';
+import { sendCommand } from '../../bridge/commands';
 import { useLayoutStore } from '../../shared/layout/layoutStore';
 import { useToastStore } from '../../shared/notices/toastStore';
 import { checkoutFlowRegistry } from '../../session/refs/checkoutRefByName';
@@ -26,7 +27,7 @@ export const useCheckoutFlowStore = createCheckoutFlowStore({
     const repoId = useRepo.getState().repoId;
     if (!repoId) return;
     const layout = useLayoutStore.getState();
-    await callCommand('rpc_repo_checkout', { repoId, target, force, createBranch, autoStash: layout.autoStashEnabled, enableHooks: layout.hooksEnabled });
+    await sendCommand('rpc_repo_checkout', { repoId, target, force, createBranch, autoStash: layout.autoStashEnabled, enableHooks: layout.hooksEnabled });
     await requestRepoRefresh(repoId, MOVED);
   },
   async rebaseOnto(ref) {

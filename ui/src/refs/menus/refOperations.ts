@@ -1,6 +1,6 @@
 // Small shared actions of the branch and tag menus: the guarded merge followed by a refresh of
 // everything it may have moved, ref text helpers and tag checks.
-import { callCommand } from '../../bridge/bridge';
+import { sendCommand } from '../../bridge/commands';
 import { mergeRef, type MergeRefInput } from '../../rewrite';
 import { refreshScheduler } from '../../shared/refresh/scheduler';
 
@@ -43,7 +43,7 @@ export function pushRemoteFor(hasUpstream: boolean, remotes: ReadonlyArray<{ nam
 
 /** Checks out a tag (detached HEAD): the command, then a refresh of everything it moved. */
 export async function checkoutTagRef(repoId: string, fullRef: string, enableHooks: boolean): Promise<void> {
-  await callCommand('rpc_repo_checkout', { repoId, target: fullRef, force: false, createBranch: false, autoStash: false, enableHooks });
+  await sendCommand('rpc_repo_checkout', { repoId, target: fullRef, force: false, createBranch: false, autoStash: false, enableHooks });
   await refreshScheduler.requestRepoRefresh(repoId, ALL);
 }
 

@@ -3,7 +3,8 @@
 import { useEffect, useRef, useState } from 'react';
 import { useIntl } from 'react-intl';
 import { Lock } from 'lucide-react';
-import { callCommand, isBridgeUnavailableError } from '../../bridge/bridge';
+import { isBridgeUnavailableError } from '../../bridge/bridge';
+import { sendCommand } from '../../bridge/commands';
 import { ActionDialog } from '../../shared/dialogs/ActionDialog';
 import { BUTTON_ACCENT, BUTTON_NEUTRAL, ErrorBox, RiskLevelRow } from '../../shared/dialogs/DialogSections';
 import { useToastStore } from '../../shared/notices/toastStore';
@@ -89,7 +90,7 @@ export function WorktreesSection({ bridgeReady }: { bridgeReady: boolean }) {
           });
           if (!opened && !bridgeReady) useToastStore.getState().error(bridgeRequiredMessage('Open worktree'));
         } else {
-          await callCommand('rpc_open_path', { path });
+          await sendCommand('rpc_open_path', { path });
         }
       } catch (failure) {
         report(failure, kind === 'open' ? 'Open worktree' : 'Reveal worktree');

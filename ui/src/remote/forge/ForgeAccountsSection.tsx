@@ -3,7 +3,8 @@
 // straight into that field and is wiped when the form closes or this section goes away.
 import { useEffect, useRef, useState, type FormEvent } from 'react';
 import { useIntl, type MessageDescriptor } from 'react-intl';
-import { callCommand, hasBridge } from '../../bridge/bridge';
+import { hasBridge } from '../../bridge/bridge';
+import { sendCommand } from '../../bridge/commands';
 import { useCredentials } from '../../session/credentials/credentialsStore';
 import {
   buildForgeCredentialInput,
@@ -163,7 +164,7 @@ const freshForm = (provider: ForgeAccountProvider): FormValues => ({ host: provi
 export async function openExternalPage(url: string): Promise<void> {
   if (!isOpenableUrl(url)) throw new Error(formatMessage(M.notOpenable));
   if (hasBridge()) {
-    await callCommand('shell:open_url', { url });
+    await sendCommand('shell:open_url', { url });
     return;
   }
   const opened = window.open(url, '_blank', 'noopener,noreferrer');
@@ -223,7 +224,7 @@ export function ForgeAccountsSection({
   }, [formGeneration]);
 
   async function setDefault(provider: ForgeAccountProvider, host: string, credentialId?: string) {
-    const reply = await callCommand<unknown>('rpc_forge_accounts_set_default', { providerId: provider.id, host, ...(credentialId ? { credentialId } : {}) });
+    const reply = await sendCommand('rpc_forge_accounts_set_default', { providerId: provider.id, host, ...(credentialId ? { credentialId } : {}) });
     const list = preferencesFromReply(reply);
     onPreferences(list);
     return list;
@@ -276,12 +277,12 @@ export function ForgeAccountsSection({
     put({ tone: 'loading', message: f(M.testingAccount, { provider: provider.name, host }), host });
     try {
       const reply =
-        (await callCommand<Record<string, unknown>>('rpc_forge_accounts_test', {
+        (await (sendCommand('rpc_forge_accounts_test', {
           providerId: provider.id,
           host,
           ...(values.username.trim() ? { username: values.username.trim() } : {}),
           secret,
-        })) ?? {};
+        }) as Promise<Record<string, unknown>>)) ?? {};
       put({ tone: 'success', message: String(reply.message ?? ''), host: String(reply.host ?? host), accountHint: String(reply.account_hint ?? '') });
     } catch (failure) {
       put({ tone: 'error', message: errorText(failure), host });
@@ -292,7 +293,7 @@ export function ForgeAccountsSection({
 
   async function edit(provider: ForgeAccountProvider, account: ForgeAccount) {
     try {
-      const reply = await callCommand<{ secret?: unknown }>('rpc_credentials_reveal', { id: account.credential.id });
+      const reply = await (sendCommand('rpc_credentials_reveal', { id: account.credential.id }) as Promise<{ secret?: unknown }>);
       const secret = typeof reply?.secret === 'string' ? reply.secret : '';
       openForm(
         provider,
@@ -306,7 +307,7 @@ export function ForgeAccountsSection({
 
   async function copyToken(account: ForgeAccount) {
     try {
-      const reply = await callCommand<{ secret?: unknown }>('rpc_credentials_reveal', { id: account.credential.id });
+      const reply = await (sendCommand('rpc_credentials_reveal', { id: account.credential.id }) as Promise<{ secret?: unknown }>);
       await writeClipboard(typeof reply?.secret === 'string' ? reply.secret : '');
       toast.success(f(M.copied));
     } catch (failure) {

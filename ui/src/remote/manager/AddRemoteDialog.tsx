@@ -2,7 +2,7 @@
 // once. The form starts fresh on every open.
 import { useLayoutEffect, useState, type FormEvent } from 'react';
 import { useIntl, type MessageDescriptor } from 'react-intl';
-import { callCommand } from '../../bridge/bridge';
+import { sendCommand } from '../../bridge/commands';
 import { BUTTON_ACCENT, BUTTON_NEUTRAL, ErrorBox } from '../../shared/dialogs/DialogSections';
 import { ModalShell } from '../../shared/dialogs/ModalShell';
 import { useToastStore } from '../../shared/notices/toastStore';
@@ -111,7 +111,7 @@ export function AddRemoteDialog({ isOpen, onClose, onSuccess }: AddRemoteDialogP
     setSubmitting(true);
     setError(null);
     try {
-      await callCommand('rpc_repo_add_remote', { repoId, name: trimmedName, url: trimmedUrl });
+      await sendCommand('rpc_repo_add_remote', { repoId, name: trimmedName, url: trimmedUrl });
       onSuccess?.({ name: trimmedName, url: trimmedUrl });
     } catch (failure) {
       setSubmitting(false);

@@ -1,7 +1,7 @@
 // The remote operations every screen confirms the same way: send the command, update the open
 // repository's session, ask the shared stores to refresh, and on failure open the recovery (or the
 // bridge notice) and rethrow the error marked handled so the confirming dialog closes quietly.
-import { callCommand } from '../../bridge/bridge';
+import { sendCommand } from '../../bridge/commands';
 import { markActionHandled } from '../../shared/recovery/handled';
 import { guardBridgeFailure, useRecoveryDialog } from '../../shared/recovery/recoveryStore';
 import type { FailureInput } from '../../shared/recovery/types';
@@ -28,7 +28,7 @@ export interface RenameRemoteInput {
 
 export async function renameRemoteFlow({ repoId, remoteName, nextName, currentUrl, renameRemote }: RenameRemoteInput): Promise<void> {
   try {
-    await callCommand('rpc_repo_rename_remote', { repoId, name: remoteName, newName: nextName });
+    await sendCommand('rpc_repo_rename_remote', { repoId, name: remoteName, newName: nextName });
   } catch (error) {
     reportFailure('Rename remote', { action: 'remote-rename', error, targetRef: nextName, targetSummary: currentUrl || remoteName });
   }
@@ -55,7 +55,7 @@ export async function setRemoteUrlFlow({
 }: SetRemoteUrlInput): Promise<void> {
   const pushUrl = target === 'push';
   try {
-    await callCommand('rpc_repo_set_remote_url', {
+    await sendCommand('rpc_repo_set_remote_url', {
       repoId,
       name: remoteName,
       url: nextUrl,
@@ -83,7 +83,7 @@ export interface RemoveRemoteInput {
 
 export async function removeRemoteFlow({ repoId, remoteName, currentUrl, removeRemote }: RemoveRemoteInput): Promise<void> {
   try {
-    await callCommand('rpc_repo_remove_remote', { repoId, name: remoteName });
+    await sendCommand('rpc_repo_remove_remote', { repoId, name: remoteName });
   } catch (error) {
     reportFailure('Remove remote', { action: 'remote-remove', error, targetRef: remoteName, targetSummary: currentUrl ?? null });
   }
@@ -93,7 +93,7 @@ export async function removeRemoteFlow({ repoId, remoteName, currentUrl, removeR
 
 export async function pruneRemoteFlow({ repoId, remoteName, currentUrl }: { repoId: string; remoteName: string; currentUrl?: string }): Promise<void> {
   try {
-    await callCommand('rpc_repo_prune_remote', { repoId, name: remoteName });
+    await sendCommand('rpc_repo_prune_remote', { repoId, name: remoteName });
   } catch (error) {
     reportFailure('Prune remote', { action: 'remote-prune', error, targetRef: remoteName, targetSummary: currentUrl ?? null });
   }
@@ -101,7 +101,7 @@ export async function pruneRemoteFlow({ repoId, remoteName, currentUrl }: { repo
 }
 
 export const testRemoteAccount = (repoId: string, remoteName: string) =>
-  callCommand<{ message?: string }>('rpc_repo_remote_account_test', { repoId, remoteName });
+  sendCommand('rpc_repo_remote_account_test', { repoId, remoteName }) as Promise<{ message?: string }>;
 
 export const testRemoteTransport = (repoId: string, repoPath: string, remoteName: string) =>
-  callCommand<{ message?: string }>('rpc_repo_remote_transport_test', { repoId, repoPath, remoteName });
+  sendCommand('rpc_repo_remote_transport_test', { repoId, repoPath, remoteName }) as Promise<{ message?: string }>;

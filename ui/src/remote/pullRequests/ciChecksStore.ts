@@ -1,7 +1,7 @@
 // The CI checks of one commit of the shown repository.
 import { create } from 'zustand';
 import type { StoreApi } from 'zustand';
-import { callCommand } from '../../bridge/bridge';
+import { sendCommand } from '../../bridge/commands';
 import { createKeyedLoader, type LoaderFields } from '../../shared/refresh/keyedLoader';
 import { markActionHandled } from '../../shared/recovery/handled';
 import { useRecoveryDialog } from '../../shared/recovery/recoveryStore';
@@ -52,7 +52,7 @@ export const useCiChecks = create<CiChecksState>()((set, get) => ({
     if (!repoId || !checkId) return;
     set({ rerunningId: checkId });
     try {
-      await callCommand('rpc_ci_rerun', { repoId, checkId });
+      await sendCommand('rpc_ci_rerun', { repoId, checkId });
       const { repoId: shown, sha } = get();
       if (shown === repoId && sha) await get().load(repoId, sha);
       set({ rerunningId: null });
@@ -81,7 +81,7 @@ const loadChecks: (repoId: string, sha: string) => Promise<void> = createKeyedLo
   store: useCiChecks as unknown as StoreApi<LoaderFields & object>,
   empty: () => ({ checks: [] as CiCheck[] }),
   keyOf: (repoId: string, sha: string) => `${repoId}\u0000${sha}`,
-  request: (repoId: string, sha: string) => callCommand<unknown>('rpc_ci_get_status', { repoId, sha }),
+  request: (repoId: string, sha: string) => sendCommand('rpc_ci_get_status', { repoId, sha }),
   map: (reply, _repoId, sha) => {
     const list = Array.isArray(reply) ? reply : (reply as { checks?: unknown } | null)?.checks;
     // A reply for a commit the store no longer shows keeps the shown commit's checks.

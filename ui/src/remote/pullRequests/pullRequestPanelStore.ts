@@ -3,7 +3,7 @@
 // an unsafe merge.
 import { create } from 'zustand';
 import type { StoreApi } from 'zustand';
-import { callCommand } from '../../bridge/bridge';
+import { sendCommand } from '../../bridge/commands';
 import { shownRepositoryLinks } from '../../shared/featureLinks/shownRepository';
 import { usePolicy } from '../../security';
 import { createKeyedLoader, type LoaderFields } from '../../shared/refresh/keyedLoader';
@@ -98,11 +98,11 @@ function loadChecksOf(repoId: string, detail: PullRequestDetail | null) {
 export const usePullRequestPanel = create<PullRequestPanelState>()((set, get) => {
   const summaryOf = (id: PullRequestId) => get().items.find((item) => item.id === id);
 
-  async function act(action: PrAction, run: (target: { repoId: string; prId: PullRequestId; forgeHint: number; remote: string }) => Promise<unknown>) {
+  async function act(action: PrAction, run: (target: { repoId: string; prId: string; forgeHint: number; remote: string }) => Promise<unknown>) {
     const { repoId, selectedId, detail } = get();
     if (!repoId || selectedId === null || !detail) throw new Error('A pull request must be selected');
     const summary = summaryOf(selectedId) ?? detail.summary;
-    const target = { repoId, prId: selectedId, forgeHint: summary?.forge_hint ?? 0, remote: summary?.remote ?? 'origin' };
+    const target = { repoId, prId: String(selectedId), forgeHint: summary?.forge_hint ?? 0, remote: summary?.remote ?? 'origin' };
     set({ actionInFlight: action });
     try {
       await run(target);
@@ -171,12 +171,12 @@ export const usePullRequestPanel = create<PullRequestPanelState>()((set, get) =>
       set({ selectedId: id, selecting: true });
       const request = (async () => {
         try {
-          const detail = await callCommand<PullRequestDetail>('rpc_pr_view', {
+          const detail = await (sendCommand('rpc_pr_view', {
             repoId,
-            prId: id,
+            prId: String(id),
             forgeHint: summary?.forge_hint ?? 0,
             remote: summary?.remote ?? 'origin',
-          });
+          }) as Promise<PullRequestDetail>);
           cache.put(key, detail, summary?.updated_unix);
           if (get().repoId === repoId && get().selectedId === id) {
             set({ detail, selecting: false, error: null });
@@ -206,11 +206,11 @@ export const usePullRequestPanel = create<PullRequestPanelState>()((set, get) =>
 
     addComment(body) {
       if (!body.trim()) return Promise.reject(new Error('Comment body is required'));
-      return act('comment', (target) => callCommand('rpc_pr_comment', { ...target, body: body.trim() }));
+      return act('comment', (target) => sendCommand('rpc_pr_comment', { ...target, body: body.trim() }));
     },
 
     submitReview(action, body) {
-      return act('review', (target) => callCommand('rpc_pr_review', { ...target, action, body: body ?? '' }));
+      return act('review', (target) => sendCommand('rpc_pr_review', { ...target, action, body: body ?? '' }));
     },
 
     async merge(options) {
@@ -226,7 +226,7 @@ export const usePullRequestPanel = create<PullRequestPanelState>()((set, get) =>
         });
       }
       return act('merge', (target) =>
-        callCommand('rpc_pr_merge', {
+        sendCommand('rpc_pr_merge', {
           ...target,
           method: options.method,
           deleteBranch: options.deleteBranch,
@@ -243,7 +243,7 @@ const loadList: (repoId: string) => Promise<void> = createKeyedLoader({
   store: usePullRequestPanel as unknown as StoreApi<LoaderFields & object>,
   empty: () => ({ items: [] as PullRequestSummary[], selectedId: null as PullRequestId | null, detail: null as PullRequestDetail | null }),
   keyOf: (repoId: string) => repoId,
-  request: (repoId: string) => callCommand<unknown>('rpc_pr_list', { repoId, query: '', stateFilter: 0, forge: 0 }),
+  request: (repoId: string) => sendCommand('rpc_pr_list', { repoId, query: '', stateFilter: 0, forge: 0 }),
   map: (reply) => {
     const { selectedId, detail } = usePullRequestPanel.getState();
     const items = (Array.isArray(reply) ? reply : []).filter((entry): entry is PullRequestSummary => {

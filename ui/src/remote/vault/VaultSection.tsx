@@ -4,7 +4,7 @@
 // the user hides it, when the repository changes and when this view goes away.
 import { useEffect, useRef, useState } from 'react';
 import { useIntl, type MessageDescriptor } from 'react-intl';
-import { callCommand } from '../../bridge/bridge';
+import { sendCommand } from '../../bridge/commands';
 import { useCredentials } from '../../session/credentials/credentialsStore';
 import type { AccountPreference, CredentialEntry } from '../../session/credentials/forgeAccounts';
 import { readBindings, useRemoteAccounts, type RemoteBinding } from '../../security';
@@ -156,7 +156,7 @@ export function VaultSection({ bridgeReady }: { bridgeReady: boolean }) {
       return;
     }
     setDefaults((old) => ({ ...old, status: 'loading' }));
-    callCommand<unknown>('rpc_forge_accounts_list_preferences')
+    sendCommand('rpc_forge_accounts_list_preferences')
       .then((reply) => run === defaultsRun.current && setDefaults({ status: 'ready', preferences: preferencesFromReply(reply) }))
       .catch(() => run === defaultsRun.current && setDefaults({ status: 'error', preferences: [] }));
   }, [bridgeReady]);
@@ -169,7 +169,7 @@ export function VaultSection({ bridgeReady }: { bridgeReady: boolean }) {
       return;
     }
     setRepoLinks({ status: 'loading', bindings: [] });
-    callCommand<unknown>('rpc_repo_remote_account_bindings_list', { repoId })
+    sendCommand('rpc_repo_remote_account_bindings_list', { repoId })
       .then((reply) => run === linksRun.current && setRepoLinks({ status: 'ready', bindings: readBindings(reply) }))
       .catch(() => run === linksRun.current && setRepoLinks({ status: 'error', bindings: [] }));
   }, [bridgeReady, repoId, managerBindings]);

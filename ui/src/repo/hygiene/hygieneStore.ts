@@ -3,7 +3,7 @@
 import { create } from 'zustand';
 import { formatMessage } from '../../shared/messages';
 import type { StoreApi } from 'zustand';
-import { callCommand } from '../../bridge/bridge';
+import { sendCommand } from '../../bridge/commands';
 import { useToastStore } from '../../shared/notices/toastStore';
 import { createKeyedLoader, type LoaderFields } from '../../shared/refresh/keyedLoader';
 import { errorText } from '../../shared/recovery/handled';
@@ -209,8 +209,8 @@ export const useRepoHygiene = create<HygieneState>()((set, get) => {
       }
       set({ saving: true, error: null });
       try {
-        await callCommand('rpc_repo_hygiene_save', { repoId, gitignoreContent: gitignore.content, gitattributesContent: gitattributes.content });
-        const reply = await callCommand('rpc_repo_hygiene_get', { repoId });
+        await sendCommand('rpc_repo_hygiene_save', { repoId, gitignoreContent: gitignore.content, gitattributesContent: gitattributes.content });
+        const reply = await sendCommand('rpc_repo_hygiene_get', { repoId });
         useToastStore.getState().success(formatMessage({ id: 'repoHygiene.toast.saved', defaultMessage: 'Repository hygiene files saved.' }));
         if (get().repoId === repoId) set({ ...fromReply(reply), saving: false });
       } catch (error) {
@@ -224,6 +224,6 @@ const loadHygiene: (repoId: string | null | undefined) => Promise<void> = create
   store: useRepoHygiene as unknown as StoreApi<LoaderFields & object>,
   empty: () => ({ ...fromReply(null) }),
   keyOf: (repoId: string) => repoId,
-  request: (repoId: string) => callCommand<unknown>('rpc_repo_hygiene_get', { repoId }),
+  request: (repoId: string) => sendCommand('rpc_repo_hygiene_get', { repoId }),
   map: (reply) => fromReply(reply),
 });

@@ -3,7 +3,8 @@
 // field so the user can retry.
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { useIntl } from 'react-intl';
-import { callCommand, isBridgeUnavailableError } from '../../bridge/bridge';
+import { isBridgeUnavailableError } from '../../bridge/bridge';
+import { sendCommand } from '../../bridge/commands';
 import { BUTTON_ACCENT, BUTTON_NEUTRAL } from '../../shared/dialogs/DialogSections';
 import { useCredentials } from '../../session/credentials/credentialsStore';
 import { credentialToForgeAccount } from '../../session/credentials/forgeAccounts';
@@ -133,7 +134,7 @@ export function CloneForm({ onCloned, onCancel, onBusyChange, submitLabel, showC
   async function browse() {
     try {
       const chosen = chosenFolder(
-        await callCommand('shell:pick_folder', {
+        await sendCommand('shell:pick_folder', {
           title: intl.formatMessage({ id: 'cloneForm.dialog.selectDestination', defaultMessage: 'Select Destination Folder' }),
         }),
       );
@@ -156,7 +157,7 @@ export function CloneForm({ onCloned, onCancel, onBusyChange, submitLabel, showC
     const state = await runSizePreflight({
       account: firstAccount,
       target: availability.target,
-      readTrust: async () => normalizeTrust(await callCommand('rpc_security_get_trust')),
+      readTrust: async () => normalizeTrust(await sendCommand('rpc_security_get_trust')),
       reveal: (id) => credentials.reveal(id),
       clearSecret: () => useCredentials.getState().clearSecret(),
       fetcher: (input, init) => window.fetch(input, init),
@@ -174,7 +175,7 @@ export function CloneForm({ onCloned, onCancel, onBusyChange, submitLabel, showC
     setBusy(true);
     setError(null);
     try {
-      await callCommand('rpc_clone_repo', { ...plan.request });
+      await sendCommand('rpc_clone_repo', { ...plan.request });
       await onCloned(plan.request.path);
     } catch (failure) {
       if (isBridgeUnavailableError(failure)) {

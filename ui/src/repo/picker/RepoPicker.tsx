@@ -4,7 +4,7 @@
 import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { useIntl } from 'react-intl';
 import { FolderGit2, FolderOpen, FolderPlus, GitBranchPlus, Keyboard } from 'lucide-react';
-import { callCommand } from '../../bridge/bridge';
+import { sendCommand } from '../../bridge/commands';
 import { BUTTON_ACCENT, BUTTON_NEUTRAL } from '../../shared/dialogs/DialogSections';
 import { ModalShell } from '../../shared/dialogs/ModalShell';
 import { useRepoHygiene } from '../hygiene/hygieneStore';
@@ -95,7 +95,7 @@ export function RepoPicker({ trigger, open, onOpenChange, showTrigger = true, in
   async function chooseNative() {
     let reply: unknown;
     try {
-      reply = await callCommand('shell:pick_folder', { title: intl.formatMessage({ id: 'app.repoPicker', defaultMessage: 'Repository path' }) });
+      reply = await sendCommand('shell:pick_folder', { title: intl.formatMessage({ id: 'app.repoPicker', defaultMessage: 'Repository path' }) });
     } catch (error) {
       useToastStore
         .getState()

@@ -1,6 +1,6 @@
 // Which maintenance tasks to run, the schedule preference, and the state of the last run.
 import { create } from 'zustand';
-import { callCommand } from '../../bridge/bridge';
+import { sendCommand } from '../../bridge/commands';
 import { openShapeRecovery } from './shapeRecovery';
 import {
   enabledTaskNames,
@@ -103,7 +103,7 @@ export const useMaintenance = create<MaintenanceState>()((set, get) => ({
     set({ running: true, error: null, statusMessage: null, progress: undefined });
     const poll = setInterval(() => void get().loadStatus(repoId), STATUS_POLL_MS);
     try {
-      await callCommand('rpc_maintenance_run', { repoId, ...tasks });
+      await sendCommand('rpc_maintenance_run', { repoId, ...tasks });
       if (get().repoId === repoId) {
         set({ running: false, lastRunAt: Date.now(), lastTasks: enabledTaskNames(tasks), statusMessage: 'maintenance.success', progress: undefined });
       }
@@ -134,7 +134,7 @@ function loadMaintenanceStatus(repoId: string): Promise<void> {
   const running = statusReads.get(repoId);
   if (running) return running;
   const read = (async () => {
-    const reply = await callCommand<StatusReply | null>('rpc_maintenance_get_status', { repoId });
+    const reply = await (sendCommand('rpc_maintenance_get_status', { repoId }) as Promise<StatusReply | null>);
     const state = useMaintenance.getState();
     if (!reply || state.repoId !== repoId) return;
     const tasks = tasksFromNames(reply.last_tasks);

@@ -2,7 +2,7 @@
 // known settings for when the application cannot answer.
 import { create } from 'zustand';
 import type { StoreApi } from 'zustand';
-import { callCommand } from '../../bridge/bridge';
+import { sendCommand } from '../../bridge/commands';
 import { createKeyedLoader, type LoaderFields } from '../../shared/refresh/keyedLoader';
 import { readStored, writeStored } from '../../shared/storage';
 import { openShapeRecovery } from './shapeRecovery';
@@ -60,13 +60,13 @@ export const usePartialClone = create<PartialCloneState>()((set, get) => ({
     if (!trimmedFilter) throw new Error('Filter is required (e.g., blob:none).');
     const settings = { remote: remote.trim() || 'origin', filter: trimmedFilter, fetchNow };
     try {
-      await callCommand('rpc_partial_configure', { repoId, ...settings });
+      await sendCommand('rpc_partial_configure', { repoId, ...settings });
     } catch (error) {
       throw openShapeRecovery('partial-configure', error, settings.remote, settings.filter);
     }
     if (get().repoId !== repoId) return;
     set(settings);
-    await callCommand('rpc_partial_save_config', {
+    await sendCommand('rpc_partial_save_config', {
       repoId,
       config: { remote: settings.remote, filter: settings.filter, fetch_now: settings.fetchNow },
     }).catch(() => undefined);
@@ -87,7 +87,7 @@ const hydratePartial: (repoId: string | null | undefined) => Promise<void> = cre
   request: async (repoId: string) => {
     let record: PartialSettings | undefined;
     try {
-      record = readPartialRecord(await callCommand('rpc_partial_get_config', { repoId }));
+      record = readPartialRecord(await sendCommand('rpc_partial_get_config', { repoId }));
       if (record) writeCopy(repoId, record);
     } catch {
       record = undefined;

@@ -2,7 +2,7 @@
 import { create } from 'zustand';
 import { formatMessage } from '../../shared/messages';
 import type { StoreApi } from 'zustand';
-import { callCommand } from '../../bridge/bridge';
+import { sendCommand } from '../../bridge/commands';
 import { useToastStore } from '../../shared/notices/toastStore';
 import { createKeyedLoader, type LoaderFields } from '../../shared/refresh/keyedLoader';
 import { errorText } from '../../shared/recovery/handled';
@@ -57,9 +57,9 @@ async function sendChange(repoId: string, change: UnconfirmedChange): Promise<bo
   try {
     if (change.kind === 'save') {
       const { name, include, exclude, cone } = change.profile;
-      await callCommand('rpc_sparse_profiles_save', { repoId, name, include, exclude, cone });
+      await sendCommand('rpc_sparse_profiles_save', { repoId, name, include, exclude, cone });
     } else {
-      await callCommand('rpc_sparse_profiles_delete', { repoId, name: change.name });
+      await sendCommand('rpc_sparse_profiles_delete', { repoId, name: change.name });
     }
     writeUnconfirmed(repoId, withoutChange(readUnconfirmed(repoId), change));
     return true;
@@ -91,7 +91,7 @@ async function sendChange(repoId: string, change: UnconfirmedChange): Promise<bo
 export async function loadSavedProfiles(repoId: string): Promise<SparseProfile[]> {
   let confirmed: SparseProfile[];
   try {
-    const reply = await callCommand<{ profiles?: unknown } | null>('rpc_sparse_profiles_load', { repoId });
+    const reply = await (sendCommand('rpc_sparse_profiles_load', { repoId }) as Promise<{ profiles?: unknown } | null>);
     confirmed = readProfileList(reply?.profiles);
   } catch {
     return readStoredProfiles(repoId);
@@ -124,7 +124,7 @@ export const useSparse = create<SparseState>()((set, get) => ({
     // meanwhile would keep the old patterns, so saving waits like any load.
     set({ loading: true });
     try {
-      await callCommand('rpc_sparse_set_profile', { repoId, patterns: sparsePatterns(includes, excludes), cone });
+      await sendCommand('rpc_sparse_set_profile', { repoId, patterns: sparsePatterns(includes, excludes), cone });
     } catch (error) {
       if (get().repoId === repoId) set({ loading: false });
       throw openShapeRecovery('sparse-apply', error, includes[0] ?? excludes[0] ?? 'Sparse profile', `${includes.length} include / ${excludes.length} exclude`);
@@ -172,7 +172,7 @@ const loadSparse: (repoId: string | null | undefined) => Promise<void> = createK
   empty: () => ({ include: [] as string[], exclude: [] as string[], cone: true, profiles: [] as SparseProfile[] }),
   keyOf: (repoId: string) => repoId,
   request: (repoId: string) =>
-    Promise.all([callCommand<{ patterns?: unknown; cone?: unknown } | null>('rpc_sparse_get_profile', { repoId }), loadSavedProfiles(repoId)]),
+    Promise.all([sendCommand('rpc_sparse_get_profile', { repoId }) as Promise<{ patterns?: unknown; cone?: unknown } | null>, loadSavedProfiles(repoId)]),
   map: ([reply, profiles]) => {
     const patterns = Array.isArray(reply?.patterns) ? reply.patterns.filter((entry): entry is string => typeof entry === 'string') : [];
     return { ...splitPatterns(patterns), cone: reply?.cone !== false, profiles };

@@ -4,6 +4,7 @@
 import { useCallback, useRef, useState } from 'react';
 import { useIntl, type MessageDescriptor } from 'react-intl';
 import { callCommand } from '../../bridge/bridge';
+import { sendCommand } from '../../bridge/commands';
 import { ActionDialog } from '../../shared/dialogs/ActionDialog';
 import { useToastStore } from '../../shared/notices/toastStore';
 import { errorText, isActionHandled } from '../../shared/recovery/handled';
@@ -206,7 +207,7 @@ export function SubmoduleContextMenu({ bridgeReady }: { bridgeReady: boolean }) 
     start('update', async () => {
       if (!target || !repoId) return;
       try {
-        await callCommand('rpc_submodule_update', { repoId, path: target.path });
+        await sendCommand('rpc_submodule_update', { repoId, path: target.path });
         await afterChange(M.updated);
         menu.close();
       } catch (error) {

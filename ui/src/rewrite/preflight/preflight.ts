@@ -1,6 +1,7 @@
 // The read-only merge or rebase prediction: the reply read in either key case, its card text, and
 // the shared merge action that hands a failure to the right recovery dialog.
 import { callCommand } from '../../bridge/bridge';
+import { sendCommand } from '../../bridge/commands';
 import { isConflictError } from '../../shared/recovery/failureKinds';
 import { openConflictRecovery } from '../../shared/recovery/conflictWorkspace';
 import type { FailureInput } from '../../shared/recovery/types';
@@ -48,7 +49,7 @@ export async function fetchConflictPreflight({
   currentRef: string;
   targetRef: string;
 }): Promise<PreflightResult> {
-  return normalizePreflight(await callCommand('rpc_git_conflict_preflight', { repoId, currentRef, targetRef }));
+  return normalizePreflight(await sendCommand('rpc_git_conflict_preflight', { repoId, currentRef, targetRef }));
 }
 
 export type PreflightOperation = 'merge' | 'rebase';
