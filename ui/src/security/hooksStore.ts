@@ -3,7 +3,7 @@
 // dropped.
 import { create } from 'zustand';
 import type { StoreApi } from 'zustand';
-import { callCommand } from '../bridge/bridge';
+import { sendCommand } from '../bridge/commands';
 import { createKeyedLoader, type LoaderFields } from '../shared/refresh/keyedLoader';
 import { cleanErrorMessage, errorText, markActionHandled } from '../shared/recovery/handled';
 import { useRecoveryDialog } from '../shared/recovery/recoveryStore';
@@ -258,7 +258,7 @@ export const useHooks = create<HooksState>()((set, get) => {
       if (!needRepo(repoId)) return;
       set({ actionKind: kind, error: null });
       try {
-        const reply = await callCommand('rpc_hooks_set_enabled', { repoId, kind, enabled, forceRefresh: options.forceRefresh === true });
+        const reply = await sendCommand('rpc_hooks_set_enabled', { repoId, kind, enabled, forceRefresh: options.forceRefresh === true });
         const hook = hookFromReply(reply);
         if (!shows(repoId)) return;
         set((state) => ({
@@ -279,7 +279,7 @@ export const useHooks = create<HooksState>()((set, get) => {
       if (!needRepo(repoId)) return;
       set({ execution: { kind, running: true }, error: null });
       try {
-        const result = runResultFromReply(await callCommand('rpc_hooks_run', { repoId, kind }));
+        const result = runResultFromReply(await sendCommand('rpc_hooks_run', { repoId, kind }));
         if (shows(repoId)) set({ execution: { kind, running: false, result } });
       } catch (error) {
         throw fail('run', error, hookName(kind), { execution: undefined });
@@ -290,7 +290,7 @@ export const useHooks = create<HooksState>()((set, get) => {
       if (!needRepo(repoId)) return;
       set({ preCommitAction: action, preCommitMessage: null, error: null });
       try {
-        await callCommand('rpc_hooks_manage_pre_commit', { repoId, action: action === 'install' ? 1 : 2 });
+        await sendCommand('rpc_hooks_manage_pre_commit', { repoId, action: action === 'install' ? 1 : 2 });
       } catch (error) {
         throw fail('manage', error, `pre-commit ${action}`, { preCommitAction: null });
       }
@@ -304,7 +304,7 @@ export const useHooks = create<HooksState>()((set, get) => {
       set({ installingSampleId: sampleId, sampleMessage: null, error: null });
       const sample = get().samples.find((entry) => entry.id === sampleId);
       try {
-        const hook = hookFromReply(await callCommand('rpc_hooks_install_sample', { repoId, sampleId }));
+        const hook = hookFromReply(await sendCommand('rpc_hooks_install_sample', { repoId, sampleId }));
         if (!shows(repoId)) return;
         set((state) => {
           if (!hook) return { installingSampleId: null, sampleMessage: 'hooks.samples.installSuccess' };
@@ -321,7 +321,7 @@ export const useHooks = create<HooksState>()((set, get) => {
       if (!repoId) return;
       set({ auditLoading: true, auditError: null });
       try {
-        const audit = auditFromReply(await callCommand('rpc_hooks_list_audit', { repoId, limit: 50 }));
+        const audit = auditFromReply(await sendCommand('rpc_hooks_list_audit', { repoId, limit: 50 }));
         if (shows(repoId)) set({ audit, auditLoading: false });
       } catch (error) {
         if (shows(repoId)) set({ auditLoading: false, auditError: errorText(error) });
@@ -335,7 +335,7 @@ export const useHooks = create<HooksState>()((set, get) => {
       }
       set({ diffLoading: true, diffError: null });
       try {
-        const raw = ((await callCommand('rpc_hooks_diff', { repoId, hookName: name })) ?? {}) as Record<string, unknown>;
+        const raw = ((await sendCommand('rpc_hooks_diff', { repoId, hookName: name })) ?? {}) as Record<string, unknown>;
         if (!shows(repoId)) return;
         set({
           diffLoading: false,
@@ -360,12 +360,12 @@ export const useHooks = create<HooksState>()((set, get) => {
 
     async exportAudit(repoId) {
       if (!repoId) return undefined;
-      return callCommand<string>('rpc_hooks_export_audit', { repoId });
+      return sendCommand('rpc_hooks_export_audit', { repoId }) as Promise<string>;
     },
 
     async clearAudit(repoId) {
       if (!repoId) return;
-      await callCommand('rpc_hooks_clear_audit', { repoId });
+      await sendCommand('rpc_hooks_clear_audit', { repoId });
       if (shows(repoId)) await get().loadAudit(repoId);
     },
 
@@ -379,7 +379,7 @@ const loadHooks: (repoId: string | null | undefined) => Promise<void> = createKe
   store: useHooks as unknown as StoreApi<LoaderFields & ReturnType<typeof EMPTY_LISTS>>,
   empty: EMPTY_LISTS,
   keyOf: (repoId: string) => repoId,
-  request: (repoId: string) => callCommand<unknown>('rpc_hooks_list', { repoId }),
+  request: (repoId: string) => sendCommand('rpc_hooks_list', { repoId }),
   map: (reply) => {
     const record = (typeof reply === 'object' && reply !== null ? reply : {}) as Record<string, unknown>;
     const samples = Array.isArray(record.samples)

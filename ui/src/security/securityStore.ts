@@ -1,7 +1,7 @@
 // This device's trust and proxy settings, the signing keys registered with the application, and
 // whether the SSH and GPG agents run. A failed load keeps the old values and says so in `error`.
 import { create } from 'zustand';
-import { callCommand } from '../bridge/bridge';
+import { sendCommand } from '../bridge/commands';
 import { cleanErrorMessage, markActionHandled } from '../shared/recovery/handled';
 import { useRecoveryDialog } from '../shared/recovery/recoveryStore';
 import type { RecoverySpec } from '../shared/recovery/types';
@@ -182,7 +182,7 @@ export const useSecurity = create<SecurityState>()((set, get) => {
           loadAgain = false;
           set({ loading: true });
           try {
-            const [trust, keys] = await Promise.all([callCommand<unknown>('rpc_security_get_trust'), callCommand<unknown>('rpc_security_list_keys')]);
+            const [trust, keys] = await Promise.all([sendCommand('rpc_security_get_trust'), sendCommand('rpc_security_list_keys')]);
             set({ trust: normalizeTrust(trust), keys: keysFromReply(keys), loading: false, error: null, loaded: true });
           } catch (error) {
             set({ loading: false, loaded: false, error: cleanErrorMessage(error) });
@@ -198,7 +198,7 @@ export const useSecurity = create<SecurityState>()((set, get) => {
 
     async saveTrust(trust) {
       try {
-        await callCommand('rpc_security_set_trust', { config: trustToRequest(trust) });
+        await sendCommand('rpc_security_set_trust', { config: trustToRequest(trust) });
       } catch (error) {
         throw fail('trust', error, { trust });
       }
@@ -207,7 +207,7 @@ export const useSecurity = create<SecurityState>()((set, get) => {
 
     async addKey(kind, entry) {
       try {
-        await callCommand('rpc_security_add_key', { kind, id: entry.id, label: entry.label, path: entry.path });
+        await sendCommand('rpc_security_add_key', { kind, id: entry.id, label: entry.label, path: entry.path });
       } catch (error) {
         throw fail('add', error, { kind, key: entry });
       }
@@ -217,7 +217,7 @@ export const useSecurity = create<SecurityState>()((set, get) => {
     async removeKey(kind, id) {
       const key = get().keys[kind].find((entry) => entry.id === id);
       try {
-        await callCommand('rpc_security_remove_key', { kind, id });
+        await sendCommand('rpc_security_remove_key', { kind, id });
       } catch (error) {
         throw fail('remove', error, { kind, key: key ?? { id } });
       }
@@ -233,7 +233,7 @@ export const useSecurity = create<SecurityState>()((set, get) => {
         do {
           agentsAgain = false;
           try {
-            const reply = (await callCommand<Record<string, unknown> | null>('rpc_security_get_agents')) ?? {};
+            const reply = (await (sendCommand('rpc_security_get_agents') as Promise<Record<string, unknown> | null>)) ?? {};
             set({ agents: { ssh: agentFromReply(reply.ssh_agent), gpg: agentFromReply(reply.gpg_agent) } });
           } catch (error) {
             set({ error: cleanErrorMessage(error) });

@@ -1,7 +1,8 @@
 // Opening addresses that came from settings or from a peer (a sign-in page, the guide): only https,
 // or http to this machine, and only through the shell's opener (a new window without opener or
 // referrer outside the desktop app). Anything else opens nothing.
-import { callCommand, isBridgeAvailable } from '../bridge/bridge';
+import { isBridgeAvailable } from '../bridge/bridge';
+import { sendCommand } from '../bridge/commands';
 
 const LOOPBACK_HOSTS = new Set(['127.0.0.1', 'localhost', '[::1]']);
 
@@ -26,7 +27,7 @@ export async function openAddress(address: string): Promise<void> {
   const trimmed = address.trim();
   if (!isOpenableAddress(trimmed)) throw new Error(refusedAddressMessage(address));
   if (isBridgeAvailable()) {
-    await callCommand('shell:open_url', { url: trimmed });
+    await sendCommand('shell:open_url', { url: trimmed });
     return;
   }
   window.open(trimmed, '_blank', 'noopener,noreferrer');

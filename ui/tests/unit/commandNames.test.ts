@@ -48,7 +48,7 @@ function listed(): Map<string, string[]> {
 }
 
 // Folders whose calls still go through callCommand by name.
-const UNCONVERTED = ['history', 'security', 'session', 'settings', 'shared'];
+const UNCONVERTED = ['history'];
 
 const pageFiles = () => filesIn(source, /\.tsx?$/).map((file) => ({ file: relative(source, file), text: readFileSync(file, 'utf8') }));
 

@@ -1,7 +1,7 @@
 // Which stored forge account each remote of the shown repository uses.
 import { create } from 'zustand';
 import type { StoreApi } from 'zustand';
-import { callCommand } from '../../bridge/bridge';
+import { sendCommand } from '../../bridge/commands';
 import { createKeyedLoader, type LoaderFields } from '../../shared/refresh/keyedLoader';
 import { errorText } from '../../shared/recovery/handled';
 import {
@@ -70,7 +70,7 @@ export const useRemoteAccounts = create<RemoteAccountsState>()((set, get) => ({
   async setBinding(repoId, remoteName, providerId, host, credentialId) {
     set({ savingRemoteName: remoteName });
     try {
-      const reply = await callCommand('rpc_repo_remote_account_binding_set', {
+      const reply = await sendCommand('rpc_repo_remote_account_binding_set', {
         repoId,
         remoteName,
         providerId,
@@ -101,7 +101,7 @@ const loadBindings: (repoId: string | null | undefined) => Promise<void> = creat
   store: useRemoteAccounts as unknown as StoreApi<LoaderFields & object>,
   empty: () => ({ bindings: [] as RemoteBinding[] }),
   keyOf: (repoId: string) => repoId,
-  request: (repoId: string) => callCommand<unknown>('rpc_repo_remote_account_bindings_list', { repoId }),
+  request: (repoId: string) => sendCommand('rpc_repo_remote_account_bindings_list', { repoId }),
   map: (reply) => ({ bindings: readBindings(reply) }),
   keepReplies: true,
 });

@@ -2,7 +2,7 @@
 // validation of a commit against it. Commit and pull request merge ask `enforceCommitPolicy`
 // before they act.
 import { create } from 'zustand';
-import { callCommand } from '../../bridge/bridge';
+import { sendCommand } from '../../bridge/commands';
 import type { StoreApi } from 'zustand';
 import { createKeyedLoader, type LoaderFields } from '../../shared/refresh/keyedLoader';
 import { markActionHandled } from '../../shared/recovery/handled';
@@ -144,7 +144,7 @@ export const usePolicy = create<PolicyState>()((set, get) => {
       const repoId = get().repoId;
       if (!repoId) throw new Error('Open a repository before editing policies.');
       try {
-        await callCommand('rpc_policy_set', { repoId, policy: policyToRequest(policy) });
+        await sendCommand('rpc_policy_set', { repoId, policy: policyToRequest(policy) });
       } catch (error) {
         useRecoveryDialog.getState().open(saveFailureRecovery(error, policy));
         throw markActionHandled(error);
@@ -159,7 +159,7 @@ export const usePolicy = create<PolicyState>()((set, get) => {
       const sent = wireInput(input);
       set({ validating: true });
       try {
-        const reply = await callCommand('rpc_policy_validate_commit', { repoId, input: sent });
+        const reply = await sendCommand('rpc_policy_validate_commit', { repoId, input: sent });
         const validation = validationFromReply(reply);
         if (get().repoId === repoId) set({ validation, validatedFor: JSON.stringify([repoId, sent]), validating: false });
         return validation;
@@ -213,7 +213,7 @@ const loadPolicy = createKeyedLoader({
   store: usePolicy as unknown as StoreApi<LoaderFields & object>,
   empty: () => ({ config: { ...DEFAULT_POLICY }, validation: undefined as Validation | undefined, validatedFor: undefined as string | undefined }),
   keyOf: (repoId: string) => repoId,
-  request: (repoId: string) => callCommand<{ policy?: unknown }>('rpc_policy_get', { repoId }),
+  request: (repoId: string) => sendCommand('rpc_policy_get', { repoId }) as Promise<{ policy?: unknown }>,
   map: (reply) => ({ config: policyFromReply(reply?.policy), validation: undefined, validatedFor: undefined }),
 });
 // Enforcement has its own loader so its repeat requests never restart a policy load.
@@ -227,6 +227,6 @@ const loadEnforcement = createKeyedLoader({
   store: usePolicy as unknown as StoreApi<LoaderFields & object>,
   empty: () => ({ enforcement: { ...DEFAULT_ENFORCEMENT } }),
   keyOf: (repoId: string) => `enforcement:${repoId}`,
-  request: (repoId: string) => callCommand<Record<string, unknown> | null>('rpc_policy_get_enforcement', { repoId }),
+  request: (repoId: string) => sendCommand('rpc_policy_get_enforcement', { repoId }) as Promise<Record<string, unknown> | null>,
   map: (reply) => enforcementFields(reply),
 });

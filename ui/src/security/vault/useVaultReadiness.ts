@@ -1,7 +1,7 @@
 // The credential vault's readiness as the credential service reports it, read while a view wants
 // it. A reply that arrives after the view stopped wanting it (or after a newer check) is dropped.
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { callCommand } from '../../bridge/bridge';
+import { sendCommand } from '../../bridge/commands';
 import { errorText } from '../../shared/recovery/handled';
 import { formatMessage } from '../../shared/messages';
 import { IDLE_VAULT, type VaultReadiness } from './readiness';
@@ -35,7 +35,7 @@ export function useVaultReadiness(enabled: boolean): { readiness: VaultReadiness
     setReadiness((old) => (keepOld ? { ...old, status: 'loading' } : { status: 'loading', available: false }));
     let next: VaultReadiness;
     try {
-      next = readinessFromReply(await callCommand<StorageStatusReply>('rpc_credentials_storage_status'));
+      next = readinessFromReply(await (sendCommand('rpc_credentials_storage_status') as Promise<StorageStatusReply>));
     } catch (error) {
       next = { status: 'error', available: false, message: `Vault readiness check failed: ${errorText(error)}` };
     }

@@ -1,7 +1,7 @@
 // Carrying out an approved agent proposal with the interface's own repository operations. The
 // repository and status stores register those operations here; an executor never picks a
 // repository itself, it acts on the one the approval was checked against.
-import { callCommand } from '../../bridge/bridge';
+import { sendCommand } from '../../bridge/commands';
 import { shownRepositoryLinks } from '../../shared/featureLinks/shownRepository';
 import { useLayoutStore } from '../../shared/layout/layoutStore';
 import { buildActionRecovery } from '../../shared/recovery/buildRecovery';
@@ -59,7 +59,7 @@ export const NO_REPOSITORY_OPEN = 'No repository is open in Ostrel.';
 async function merge(ops: AgentRepositoryOperations, repoId: string, body: ProposalBody): Promise<ExecutionResult> {
   const source = body.sourceRef ?? '';
   try {
-    await callCommand('rpc_git_merge', { repoId, source, enableHooks: useLayoutStore.getState().hooksEnabled });
+    await sendCommand('rpc_git_merge', { repoId, source, enableHooks: useLayoutStore.getState().hooksEnabled });
   } catch (error) {
     await ops.refreshStatus().catch(() => undefined);
     const input = { action: 'merge' as const, error, currentRef: shownRepositoryLinks().shownRepository().head, targetRef: source, targetSummary: source };
@@ -80,8 +80,8 @@ async function discard(ops: AgentRepositoryOperations, repoId: string, body: Pro
   const remove = [...new Set(targets.filter(untracked).map((record) => record.path))];
   const restore = [...new Set(targets.filter((record) => !untracked(record)).map((record) => record.path))];
   try {
-    if (remove.length > 0) await callCommand('rpc_repo_delete_paths', { repoId, paths: remove, recursive: true });
-    if (restore.length > 0) await callCommand('rpc_git_restore_paths', { repoId, paths: restore, staged: false, worktree: true });
+    if (remove.length > 0) await sendCommand('rpc_repo_delete_paths', { repoId, paths: remove, recursive: true });
+    if (restore.length > 0) await sendCommand('rpc_git_restore_paths', { repoId, paths: restore, staged: false, worktree: true });
     window.dispatchEvent(new Event('ostrel:refreshTree'));
     const done = [...remove, ...restore];
     await ops.settleDiscardedPaths(done);
@@ -97,11 +97,11 @@ async function patch(ops: AgentRepositoryOperations, proposalPath: string, body:
   if (!repoPath.trim()) return failed('Could not resolve the repository path for patch apply.');
   if (!body.patchContent) return failed('Patch content is empty.');
   try {
-    const reply = await callCommand<{ applied_files?: unknown; staged_to_index?: unknown } | null>('rpc_apply_patch', {
+    const reply = await (sendCommand('rpc_apply_patch', {
       repoPath,
       patchContent: body.patchContent,
       applyToIndex: body.applyToIndex === true,
-    });
+    }) as Promise<{ applied_files?: unknown; staged_to_index?: unknown } | null>);
     await ops.refreshStatus().catch(() => undefined);
     const files = Array.isArray(reply?.applied_files) ? reply.applied_files.length : 0;
     const staged = body.applyToIndex === true ? ' (staged to index)' : '';

@@ -2,7 +2,7 @@
 // until it is cleared, the store is cleared or another repository is shown; it is never put in
 // storage, a notice, an error text or the command log.
 import { create } from 'zustand';
-import { callCommand } from '../../bridge/bridge';
+import { sendCommand } from '../../bridge/commands';
 import { cleanErrorMessage, markActionHandled } from '../../shared/recovery/handled';
 import { useRecoveryDialog } from '../../shared/recovery/recoveryStore';
 import type { RecoverySpec } from '../../shared/recovery/types';
@@ -169,7 +169,7 @@ export const useCredentials = create<CredentialsState>()((set, get) => {
           again = false;
           set({ loading: true });
           try {
-            const reply = await callCommand<unknown>('rpc_credentials_list');
+            const reply = await sendCommand('rpc_credentials_list');
             const list = Array.isArray(reply) ? reply : ((reply as { items?: unknown } | null)?.items ?? []);
             const items = (Array.isArray(list) ? list : []).map(credentialFromReply).filter((entry): entry is CredentialEntry => !!entry);
             set({ items, loading: false, error: null });
@@ -186,7 +186,7 @@ export const useCredentials = create<CredentialsState>()((set, get) => {
     async save(input) {
       set({ saving: true, error: null });
       try {
-        const reply = await callCommand('rpc_credentials_save', {
+        const reply = await sendCommand('rpc_credentials_save', {
           input: {
             id: input.id ?? '',
             label: input.label,
@@ -214,7 +214,7 @@ export const useCredentials = create<CredentialsState>()((set, get) => {
       set({ removingId: id, error: null });
       const entry = known(id);
       try {
-        await callCommand('rpc_credentials_delete', { id });
+        await sendCommand('rpc_credentials_delete', { id });
       } catch (error) {
         throw fail('delete', error, { label: entry?.label, username: entry?.username }, { removingId: null });
       }
@@ -229,7 +229,7 @@ export const useCredentials = create<CredentialsState>()((set, get) => {
       set({ revealingId: id, error: null });
       const entry = known(id);
       try {
-        const reply = await callCommand<{ entry?: unknown; secret?: unknown } | null>('rpc_credentials_reveal', { id });
+        const reply = await (sendCommand('rpc_credentials_reveal', { id }) as Promise<{ entry?: unknown; secret?: unknown } | null>);
         const secret = typeof reply?.secret === 'string' ? reply.secret : '';
         const revealedId = credentialFromReply(reply?.entry)?.id ?? id;
         set({ secret: { id: revealedId, secret }, revealingId: null });

@@ -1,7 +1,7 @@
 // The conflict workspace of the shown repository, kept in step with status messages and the
 // application's conflict state, and the resolve, abort and continue actions.
 import { create } from 'zustand';
-import { callCommand } from '../../bridge/bridge';
+import { sendCommand } from '../../bridge/commands';
 import { conflictWorkspaceRegistry, openConflictRecovery } from '../../shared/recovery/conflictWorkspace';
 import { errorText } from '../../shared/recovery/handled';
 import { guardBridgeFailure } from '../../shared/recovery/recoveryStore';
@@ -113,7 +113,7 @@ export const useMergeWorkspace = create<MergeWorkspaceState>()((set, get) => {
     const next = conflictSignature(repoId, changedFiles);
     if (!force && next === signature) return;
     const asked = generation;
-    const reply = (await callCommand<ConflictStateReply | null>('rpc_git_get_conflict_state', { repoId })) ?? {};
+    const reply = (await (sendCommand('rpc_git_get_conflict_state', { repoId }) as Promise<ConflictStateReply | null>)) ?? {};
     if (asked !== generation) return;
     if (reply.active !== true) {
       deactivate(repoId);
@@ -234,7 +234,7 @@ export const useMergeWorkspace = create<MergeWorkspaceState>()((set, get) => {
       }
       set({ actionInFlight: 'resolve' });
       try {
-        await callCommand('rpc_git_resolve_conflict_file', { repoId, path, side, mergedContent: side === 'manual' ? content : undefined });
+        await sendCommand('rpc_git_resolve_conflict_file', { repoId, path, side, mergedContent: side === 'manual' ? content : undefined });
       } catch (error) {
         throw failed(error, path);
       }
@@ -259,9 +259,10 @@ export const useMergeWorkspace = create<MergeWorkspaceState>()((set, get) => {
 
     async abortMerge() {
       const repoId = get().repoId;
+      if (!repoId) return;
       set({ actionInFlight: 'abort' });
       try {
-        await callCommand('rpc_git_abort_conflict_operation', { repoId });
+        await sendCommand('rpc_git_abort_conflict_operation', { repoId });
       } catch (error) {
         throw failed(error);
       }
@@ -270,12 +271,13 @@ export const useMergeWorkspace = create<MergeWorkspaceState>()((set, get) => {
 
     async commitMerge() {
       const { repoId, conflicts, operation } = get();
+      if (!repoId) return;
       if (conflicts.some((entry) => entry.resolution === null)) {
         throw new Error(`Resolve all files before continuing the ${operationWord(operation)}.`);
       }
       set({ actionInFlight: 'continue' });
       try {
-        await callCommand('rpc_git_continue_conflict_operation', { repoId });
+        await sendCommand('rpc_git_continue_conflict_operation', { repoId });
       } catch (error) {
         throw failed(error);
       }

@@ -1,7 +1,7 @@
 // The page's side of the signed desktop updater: the shell checks the update server and verifies
 // the signature; this module keeps the update a check found, counts the download and turns every
 // outcome into a result the About section shows.
-import { callCommand } from '../../bridge/bridge';
+import { sendCommand } from '../../bridge/commands';
 import { listenAppEvent } from '../../bridge/appEvents';
 import { errorText } from '../../shared/recovery/handled';
 import type { MessageDescriptor } from '../../shared/messages';
@@ -63,7 +63,7 @@ function isUpdate(value: unknown): value is AvailableUpdate {
 export function bridgeShellUpdater(): ShellUpdater {
   return {
     async check(options) {
-      const reply = await callCommand<unknown>('shell:updater_check', { ...options });
+      const reply = await sendCommand('shell:updater_check', { ...options });
       if (reply === null || reply === undefined) return null;
       if (!isUpdate(reply)) throw new Error('The updater answered an update without a version.');
       return {
@@ -76,7 +76,7 @@ export function bridgeShellUpdater(): ShellUpdater {
     async downloadAndInstall(options, onEvent) {
       const stop = listenAppEvent(PROGRESS_EVENT, (payload) => onEvent(payload as ProgressEvent));
       try {
-        await callCommand('shell:updater_download_and_install', { ...options });
+        await sendCommand('shell:updater_download_and_install', { ...options });
       } finally {
         stop();
       }

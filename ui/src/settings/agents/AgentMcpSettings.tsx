@@ -4,7 +4,7 @@
 import { Bot, Check, Copy, ExternalLink, PlugZap, ShieldAlert } from 'lucide-react';
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { useIntl } from 'react-intl';
-import { callCommand } from '../../bridge/bridge';
+import { sendCommand } from '../../bridge/commands';
 import { useAgentProposals } from '../../agents';
 import { useToastStore } from '../../shared/notices/toastStore';
 import { errorText } from '../../shared/recovery/handled';
@@ -50,7 +50,7 @@ export interface RuntimeView {
 
 async function readRuntime(): Promise<RuntimeView> {
   try {
-    const snapshot = await callCommand<{ serverStatus?: unknown; serverMessage?: unknown } | null>('rpc_agent_mcp_get_runtime');
+    const snapshot = await (sendCommand('rpc_agent_mcp_get_runtime') as Promise<{ serverStatus?: unknown; serverMessage?: unknown } | null>);
     return {
       serverStatus: typeof snapshot?.serverStatus === 'string' ? snapshot.serverStatus : 'unknown',
       serverMessage: typeof snapshot?.serverMessage === 'string' ? snapshot.serverMessage : '',

@@ -2,7 +2,7 @@
 // configuration. One registration per host at a time, also for clicks that arrive before the
 // button has redrawn as disabled; other hosts stay available.
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { callCommand } from '../../bridge/bridge';
+import { sendCommand } from '../../bridge/commands';
 import { errorText } from '../../shared/recovery/handled';
 import { useToastStore } from '../../shared/notices/toastStore';
 import { readHosts, type AgentHost } from './mcpContract';
@@ -29,7 +29,7 @@ export function useAgentHosts(texts: ConnectTexts) {
 
   const detect = useCallback(async () => {
     try {
-      const found = readHosts(await callCommand('mcp_detect_hosts'));
+      const found = readHosts(await sendCommand('mcp_detect_hosts'));
       if (live.current) setHosts(found);
     } catch {
       if (live.current) setHosts([]);
@@ -51,7 +51,7 @@ export function useAgentHosts(texts: ConnectTexts) {
       setConnectingHostId(host.id);
       const toasts = useToastStore.getState();
       try {
-        const reply = await callCommand('mcp_connect_host', { hostId: host.id });
+        const reply = await sendCommand('mcp_connect_host', { hostId: host.id });
         toasts.show(connectSuccessText(texts, host, reply), 'success', CONNECT_NOTICE_MS);
         await detect();
       } catch (failure) {

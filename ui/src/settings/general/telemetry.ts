@@ -1,7 +1,7 @@
 // The telemetry preference as the backend reports it, and the local diagnostic export. The switch
 // never shows a value the backend did not confirm: after a change it shows the next health read.
 import { useCallback, useEffect, useState } from 'react';
-import { callCommand } from '../../bridge/bridge';
+import { sendCommand } from '../../bridge/commands';
 import { errorText } from '../../shared/recovery/handled';
 
 export interface DiagnosticExportPayload {
@@ -14,7 +14,7 @@ export interface DiagnosticExportPayload {
 const failureText = (error: unknown) => errorText(error);
 
 async function readTelemetry(): Promise<boolean> {
-  const health = await callCommand<{ telemetry_enabled?: unknown } | null>('rpc_system_get_health');
+  const health = await (sendCommand('rpc_system_get_health') as Promise<{ telemetry_enabled?: unknown } | null>);
   if (typeof health?.telemetry_enabled !== 'boolean') throw new Error('The health answer holds no telemetry setting.');
   return health.telemetry_enabled;
 }
@@ -51,7 +51,7 @@ export function useTelemetry(bridge: boolean): TelemetryState {
   const change = useCallback(async (next: boolean) => {
     setSaving(true);
     try {
-      await callCommand('rpc_system_set_telemetry', { enabled: next });
+      await sendCommand('rpc_system_set_telemetry', { enabled: next });
       setEnabled(await readTelemetry());
       setError(null);
     } catch (failure) {
@@ -78,7 +78,7 @@ export function useDiagnosticExport(): DiagnosticExportState {
   const run = useCallback(async () => {
     setExporting(true);
     try {
-      const payload = await callCommand<DiagnosticExportPayload>('rpc_system_export_diagnostics');
+      const payload = await (sendCommand('rpc_system_export_diagnostics') as Promise<DiagnosticExportPayload>);
       setResult(payload);
       setError(null);
     } catch (failure) {

@@ -4,7 +4,7 @@
 import { useEffect, useMemo, useState } from 'react';
 import { useIntl, type MessageDescriptor } from 'react-intl';
 import { useStore } from 'zustand';
-import { callCommand } from '../../bridge/bridge';
+import { sendCommand } from '../../bridge/commands';
 import { useCredentials } from '../../session/credentials/credentialsStore';
 import { credentialToForgeAccount, type AccountPreference } from '../../session/credentials/forgeAccounts';
 import { useRemoteAccounts } from '../../security';
@@ -137,7 +137,7 @@ export function IntegrationSettings() {
       .getState()
       .load()
       .catch(() => {});
-    callCommand<unknown>('rpc_forge_accounts_list_preferences')
+    sendCommand('rpc_forge_accounts_list_preferences')
       .then((reply) => setPreferences(preferencesFromReply(reply)))
       .catch((error) => setPreferenceError(errorText(error)));
   }, [identityStore]);

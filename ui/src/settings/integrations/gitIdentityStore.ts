@@ -1,7 +1,7 @@
 // The global and repository commit identity, read and written through Git's configuration by the
 // application. One store per shown section; nothing of it is persisted.
 import { createStore } from 'zustand/vanilla';
-import { callCommand } from '../../bridge/bridge';
+import { sendCommand } from '../../bridge/commands';
 import { errorText } from '../../shared/recovery/handled';
 import { guardBridgeFailure } from '../../shared/recovery/recoveryStore';
 import type { IdentityForm, IdentityRecord } from './identityModel';
@@ -43,7 +43,7 @@ export function createGitIdentityStore() {
       async loadGlobal() {
         set({ loading: true, error: null });
         try {
-          const record = (await callCommand<IdentityRecord>('rpc_repo_get_config')) ?? {};
+          const record = (await (sendCommand('rpc_repo_get_config') as Promise<IdentityRecord>)) ?? {};
           set({ globalConfig: record, loading: false });
           return record;
         } catch (error) {
@@ -59,7 +59,7 @@ export function createGitIdentityStore() {
         }
         set({ loading: true, error: null, repoConfig: null });
         try {
-          const record = (await callCommand<IdentityRecord>('rpc_repo_get_config', { repoId })) ?? {};
+          const record = (await (sendCommand('rpc_repo_get_config', { repoId }) as Promise<IdentityRecord>)) ?? {};
           if (run === repoRun) set({ repoConfig: record, loading: false });
           return record;
         } catch (error) {
@@ -72,7 +72,7 @@ export function createGitIdentityStore() {
         set({ saving: true, error: null });
         try {
           const record =
-            (await callCommand<IdentityRecord>('rpc_repo_set_config', {
+            (await (sendCommand('rpc_repo_set_config', {
               scope: request.scope,
               repoId: request.repoId ?? null,
               userName: request.userName,
@@ -82,7 +82,7 @@ export function createGitIdentityStore() {
               signingFormat: request.signingFormat ?? '',
               signingKey: request.signingKey ?? '',
               resetToInherited: request.resetToInherited === true,
-            })) ?? {};
+            }) as Promise<IdentityRecord>)) ?? {};
           set(request.scope === 'global' ? { globalConfig: record, saving: false } : { repoConfig: record, saving: false });
           return record;
         } catch (error) {

@@ -1,7 +1,7 @@
 // Opening the conflict workspace. The merge workspace store registers itself here when it
 // exists, so recovery code reaches it without importing it.
 import { useLayoutStore } from '../layout/layoutStore';
-import { callCommand } from '../../bridge/bridge';
+import { sendCommand } from '../../bridge/commands';
 import { buildActionRecovery } from './buildRecovery';
 import { markActionHandled, type HandledError } from './handled';
 import { useRecoveryDialog } from './recoveryStore';
@@ -93,7 +93,7 @@ export function openConflictRecovery(input: ConflictRecoveryInput, registry: Con
         riskLevel: 'high',
       },
       run: async () => {
-        await callCommand('rpc_git_abort_conflict_operation', { repoId });
+        await sendCommand('rpc_git_abort_conflict_operation', { repoId });
         registry.current()?.reset();
         await input.onAbortSuccess?.();
       },
