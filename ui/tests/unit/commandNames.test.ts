@@ -47,9 +47,6 @@ function listed(): Map<string, string[]> {
   return out;
 }
 
-// Folders whose calls still go through callCommand by name.
-const UNCONVERTED = ['history'];
-
 const pageFiles = () => filesIn(source, /\.tsx?$/).map((file) => ({ file: relative(source, file), text: readFileSync(file, 'utf8') }));
 
 describe('the page names its commands in one list', () => {
@@ -81,7 +78,7 @@ describe('the page names its commands in one list', () => {
 
   it('no page file sends a command by a bare string', () => {
     const bare = pageFiles()
-      .filter(({ file }) => file !== 'bridge/bridge.ts' && !UNCONVERTED.includes(file.split('/')[0]))
+      .filter(({ file }) => file !== 'bridge/bridge.ts')
       .filter(({ text }) => /callCommand\s*(?:<[^>]*>)?\(\s*['"`]/.test(text))
       .map(({ file }) => file);
     expect(bare).toEqual([]);

@@ -2,7 +2,7 @@
 // history-changing actions for one commit, and the batch menu for a multi-selection. Shift held
 // shows the advanced variants. Every text from the repository renders as text.
 import { useIntl } from 'react-intl';
-import { callCommand } from '../../bridge/bridge';
+import { sendCommand } from '../../bridge/commands';
 import { WIP_NODE_ID } from '../../session/history/historyEntries';
 import { useHistory } from '../../session/history/historyStore';
 import { useLayoutStore } from '../../shared/layout/layoutStore';
@@ -195,7 +195,9 @@ export function CommitContextMenu() {
               void (async () => {
                 let message = targetCommit.summary;
                 try {
-                  const details = await callCommand<{ message?: string }>('rpc_commit_details', { repoId, commitSha: targetCommit.id });
+                  const details = repoId
+                    ? await (sendCommand('rpc_commit_details', { repoId, commitSha: targetCommit.id }) as Promise<{ message?: string }>)
+                    : null;
                   if (details?.message?.trim()) message = details.message.trim();
                 } catch {
                   // The summary is the message's first line; it stands in when the details cannot be read.

@@ -1,7 +1,7 @@
 // The commit graph canvas: forwards layout, size, theme, style and interaction state to its
 // renderer and turns pointer input into node events. Wheel input scrolls the list under it.
 import { useEffect, useImperativeHandle, useRef, type DragEvent, type MouseEvent, type PointerEvent, type Ref, type WheelEvent } from 'react';
-import { callCommand } from '../../bridge/bridge';
+import { sendCommand } from '../../bridge/commands';
 import { useHistory } from '../../session/history/historyStore';
 import { useLayoutStore } from '../../shared/layout/layoutStore';
 import { AvatarImageCache } from './avatarImageCache';
@@ -9,7 +9,7 @@ import type { GraphLayout } from './graphLayout';
 import { CommitGraphRenderer } from './graphRenderer';
 
 /** One cache per page, so every graph shares loaded and failed avatars. */
-export const pageAvatarCache = new AvatarImageCache((url) => callCommand('rpc_get_avatar', { url }));
+export const pageAvatarCache = new AvatarImageCache((url) => sendCommand('rpc_get_avatar', { url }));
 
 export interface CommitGraphHandle {
   /** `jumped`: the position moved with the rows under it (a window placed elsewhere), not by a scroll. */

@@ -1,7 +1,7 @@
 // What the history shows when it cannot load: how to install git when the git program is missing,
 // else the error in the user's language with a way to reload the window.
 import { useIntl } from 'react-intl';
-import { callCommand } from '../../bridge/bridge';
+import { sendCommand } from '../../bridge/commands';
 import { useToastStore, ERROR_DURATION_MS } from '../../shared/notices/toastStore';
 import { errorText } from '../../shared/recovery/handled';
 import { LtrData } from '../../shared/DataText';
@@ -43,7 +43,7 @@ export function GitMissingCard() {
               type="button"
               className="rounded border border-border px-2 py-1 hover:bg-surface-hover"
               onClick={() =>
-                void callCommand('shell:open_url', { url: GIT_FOR_WINDOWS }).catch((error: unknown) => notify(errorText(error), 'error', ERROR_DURATION_MS))
+                void sendCommand('shell:open_url', { url: GIT_FOR_WINDOWS }).catch((error: unknown) => notify(errorText(error), 'error', ERROR_DURATION_MS))
               }
             >
               {t({ id: 'gitMissing.downloadWindows', defaultMessage: 'Download Git for Windows' })}
