@@ -215,10 +215,12 @@ export interface Commands {
   rpc_repo_hygiene_get: { args: { repoId: string }; answer: null };
   rpc_repo_hygiene_save: { args: { repoId: string; gitignoreContent: string; gitattributesContent: string }; answer: null };
   rpc_repo_init: { args: { path: string }; answer: unknown };
+  rpc_repo_list_branch_details: { args: { repoId: string; scope?: number | null }; answer: unknown };
   rpc_repo_list_branch_page: {
     args: { repoId: string; scope?: number | null; query?: string | null; cursor?: string | null; limit?: number | null };
     answer: unknown;
   };
+  rpc_repo_list_branches: { args: { repoId: string; scope?: number | null }; answer: unknown };
   rpc_repo_list_reflog: { args: { repoId: string; refName?: string | null; limit?: number | null }; answer: unknown };
   rpc_repo_list_stashes: { args: { repoId: string }; answer: unknown };
   rpc_repo_list_tags: { args: { repoId: string }; answer: unknown };

@@ -3,7 +3,7 @@
 // meanwhile cannot make it show, or act on, another stash; "stash@{N}" is only the label.
 import { useEffect, useState } from 'react';
 import { useIntl, type MessageDescriptor } from 'react-intl';
-import { callCommand } from '../../bridge/bridge';
+import { sendCommand } from '../../bridge/commands';
 import { ModalShell } from '../../shared/dialogs/ModalShell';
 import { useActiveDiff } from '../../session/diff/activeDiffStore';
 import { FileIcon } from '../../shared/fileIcons/FileIcon';
@@ -94,7 +94,7 @@ export function StashInspector() {
     setLoading(true);
     setDetails(null);
     setError(null);
-    callCommand('rpc_commit_details', { repoId, commitSha: object, baseCommitSha: `${object}^1` }).then(
+    sendCommand('rpc_commit_details', { repoId, commitSha: object, baseCommitSha: `${object}^1` }).then(
       (reply) => {
         if (!live) return;
         setDetails(readDetails(reply));
