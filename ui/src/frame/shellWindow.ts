@@ -1,7 +1,7 @@
 // The window's own operations, which the desktop shell answers itself: the page has no system title
 // bar, so it minimises, maximises, closes and drags the window through these. A refused or failed
 // operation changes nothing and is not reported: the buttons simply stay usable.
-import { callCommand } from '../bridge/bridge';
+import { sendCommand } from '../bridge/commands';
 
 export const SHELL_MINIMIZE = 'shell:minimize';
 export const SHELL_TOGGLE_MAXIMIZE = 'shell:toggle_maximize';
@@ -15,7 +15,7 @@ export type WindowOperation = typeof SHELL_MINIMIZE | typeof SHELL_TOGGLE_MAXIMI
 
 export async function runWindowOperation(operation: WindowOperation): Promise<void> {
   try {
-    await callCommand(operation);
+    await sendCommand(operation);
   } catch {
     // Ignored on purpose: see the module note.
   }

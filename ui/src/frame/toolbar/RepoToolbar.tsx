@@ -4,7 +4,7 @@
 import { ArrowDown, ArrowUp, ChevronDown, FolderOpen, GitBranch, Info, RefreshCw, Tag, Terminal, Archive } from 'lucide-react';
 import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { useIntl } from 'react-intl';
-import { callCommand } from '../../bridge/bridge';
+import { sendCommand } from '../../bridge/commands';
 import { useHistory } from '../../session/history/historyStore';
 import { useLayoutStore } from '../../shared/layout/layoutStore';
 import { useToastStore } from '../../shared/notices/toastStore';
@@ -105,7 +105,7 @@ export function RepoToolbar() {
   const open = async (command: 'rpc_open_terminal' | 'rpc_open_path') => {
     if (!repoPath) return;
     try {
-      await callCommand(command, { path: repoPath });
+      await sendCommand(command, { path: repoPath });
     } catch (error) {
       const text = error instanceof Error ? error.message : String(error);
       useToastStore

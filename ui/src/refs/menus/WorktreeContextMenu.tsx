@@ -2,7 +2,7 @@
 // delete a linked worktree. The main worktree and the one that is open cannot be deleted here.
 import { useCallback, useRef, useState } from 'react';
 import { useIntl, type MessageDescriptor } from 'react-intl';
-import { callCommand } from '../../bridge/bridge';
+import { sendCommand } from '../../bridge/commands';
 import { ActionDialog } from '../../shared/dialogs/ActionDialog';
 import { useToastStore } from '../../shared/notices/toastStore';
 import { errorText, isActionHandled } from '../../shared/recovery/handled';
@@ -137,7 +137,7 @@ export function WorktreeContextMenu({ bridgeReady }: { bridgeReady: boolean }) {
   const system = (action: 'terminal' | 'reveal') =>
     start(action, async () => {
       try {
-        await callCommand(action === 'terminal' ? 'rpc_open_terminal' : 'rpc_open_path', { path: item.path });
+        await sendCommand(action === 'terminal' ? 'rpc_open_terminal' : 'rpc_open_path', { path: item.path });
         menu.close();
       } catch (error) {
         fail(error, titles[action], action === 'terminal' ? M.termFailed : M.revealFailed);

@@ -3,7 +3,6 @@
 // repository is opened, shown or revealed.
 import { useCallback, useRef, useState } from 'react';
 import { useIntl, type MessageDescriptor } from 'react-intl';
-import { callCommand } from '../../bridge/bridge';
 import { sendCommand } from '../../bridge/commands';
 import { ActionDialog } from '../../shared/dialogs/ActionDialog';
 import { useToastStore } from '../../shared/notices/toastStore';
@@ -192,7 +191,7 @@ export function SubmoduleContextMenu({ bridgeReady }: { bridgeReady: boolean }) 
           toast().error(unsafeSubmodulePathMessage(target.path));
           return;
         }
-        await callCommand(action === 'terminal' ? 'rpc_open_terminal' : 'rpc_open_path', { path: joinRepoPath(repoPath, relative) });
+        await sendCommand(action === 'terminal' ? 'rpc_open_terminal' : 'rpc_open_path', { path: joinRepoPath(repoPath, relative) });
       } catch (error) {
         if (!guardBridgeFailure(error, action === 'terminal' ? 'Open submodule terminal' : 'Reveal submodule')) {
           toast().error(f(action === 'terminal' ? M.termFailed : M.revealFailed, { error: errorText(error) }));
@@ -222,7 +221,7 @@ export function SubmoduleContextMenu({ bridgeReady }: { bridgeReady: boolean }) 
     start(kind, async () => {
       if (!target || !repoId) return;
       try {
-        await callCommand(kind === 'deinit' ? 'rpc_submodule_deinit' : 'rpc_submodule_remove', { repoId, path: target.path, force: dirty });
+        await sendCommand(kind === 'deinit' ? 'rpc_submodule_deinit' : 'rpc_submodule_remove', { repoId, path: target.path, force: dirty });
         await afterChange(kind === 'deinit' ? M.deinitialized : M.removed);
       } catch (error) {
         if (!guardBridgeFailure(error, kind === 'deinit' ? 'Deinitialize submodule' : 'Remove submodule')) {
