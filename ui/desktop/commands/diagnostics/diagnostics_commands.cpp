@@ -46,7 +46,7 @@ std::string errno_text(int err) { return std::string(std::strerror(err)) + " (os
 
 Result<std::string> read_bytes(const fs::path& file) {
   std::string data;
-  if (int err = read_whole_file(file, data); err != 0) return Error{ErrorCode::kInternal, errno_text(err)};
+  if (int err = ::ostrel::read_whole_file(file, data); err != 0) return Error{ErrorCode::kInternal, errno_text(err)};
   return data;
 }
 
@@ -57,7 +57,7 @@ Result<> write_private(const fs::path& file, std::string_view data) {
   UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
   if (fd.fd < 0) return Error{ErrorCode::kInternal, errno_text(errno)};
   ::fchmod(fd.fd, 0600);
-  if (int err = write_all(fd.fd, data); err != 0) return Error{ErrorCode::kInternal, errno_text(err)};
+  if (int err = ::ostrel::write_all(fd.fd, data); err != 0) return Error{ErrorCode::kInternal, errno_text(err)};
   if (::close(fd.release()) != 0) return Error{ErrorCode::kInternal, errno_text(errno)};
   return success();
 }
