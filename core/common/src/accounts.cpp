@@ -10,6 +10,7 @@
 #include <system_error>
 #include <utility>
 
+#include "ostrel/common/atomic_file.h"
 #include "ostrel/common/forge.h"
 #include "ostrel/common/json_reader.h"
 #include "ostrel/common/run_dir.h"
@@ -39,22 +40,12 @@ class DataError : public std::system_error {
 
 // The whole file, or nothing when it does not exist.
 std::optional<std::string> read_if_present(const std::filesystem::path& path) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.fd < 0) {
-    if (errno == ENOENT) return std::nullopt;
-    throw_os_error(errno, path);
-  }
   std::string data;
-  char buf[8192];
-  for (;;) {
-    ssize_t n = ::read(fd.fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw_os_error(errno, path);
-    }
-    if (n == 0) return data;
-    data.append(buf, static_cast<std::size_t>(n));
+  if (int err = read_whole_file(path, data); err != 0) {
+    if (err == ENOENT) return std::nullopt;
+    throw_os_error(err, path);
   }
+  return data;
 }
 
 template <class Record>

@@ -11,6 +11,7 @@
 #include <set>
 #include <thread>
 
+#include "ostrel/common/group_stop.h"
 #include "ostrel/common/process.h"
 #include "ostrel/common/spawn.h"
 
@@ -79,14 +80,15 @@ int run_child_keeper(int in_fd, std::chrono::milliseconds grace) {
     }
     pending.erase(0, start);
   }
-  for (pid_t g : groups) ::kill(-g, SIGTERM);
+  // The groups are not our children: a group is gone once no process is left in it.
   auto gone = [](pid_t g) { return ::kill(-g, 0) != 0 && errno == ESRCH; };
-  const auto deadline = std::chrono::steady_clock::now() + grace;
-  while (!groups.empty() && std::chrono::steady_clock::now() < deadline) {
-    std::erase_if(groups, gone);
-    if (!groups.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  for (pid_t g : groups) ::kill(-g, SIGKILL);
+  stop_groups({groups.begin(), groups.end()}, grace, [&](std::chrono::steady_clock::time_point deadline) {
+    while (!groups.empty() && std::chrono::steady_clock::now() < deadline) {
+      std::erase_if(groups, gone);
+      if (!groups.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return std::vector<pid_t>(groups.begin(), groups.end());
+  });
   return 0;
 }
 

@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "ostrel/common/child_keeper.h"
+#include "ostrel/common/group_stop.h"
 #include "ostrel/common/secret_variables.h"
 #include "ostrel/common/spawn.h"
 #include "ostrel/common/unique_fd.h"
@@ -149,24 +150,12 @@ ProcessResult run_process(const ProcessRun& run) {
     if (run.input->empty()) in.write.reset();
   }
   using Clock = std::chrono::steady_clock;
-  std::optional<Clock::time_point> deadline;
-  if (run.time_limit) deadline = Clock::now() + *run.time_limit;
-  int stop_stage = 0;  // 1: SIGTERM sent, 2: SIGKILL sent
-  // Past the limit: SIGTERM to the group, and after the grace SIGKILL; then no deadline is left.
-  auto stop_child = [&](Clock::time_point now) {
-    ::kill(-pid, stop_stage == 0 ? SIGTERM : SIGKILL);
-    result.timed_out = true;
-    ++stop_stage;
-    deadline = stop_stage == 1 ? std::optional(now + kStopGrace) : std::nullopt;
-    in.write.reset();  // input nobody reads any more
-  };
   // A cancelled or stalled child is ended at once, with all it started: nothing waits for it.
   bool ended_early = false;
   auto end_group = [&](bool& why) {
     ::kill(-pid, SIGKILL);
     why = true;
     ended_early = true;
-    deadline.reset();
     in.write.reset();
   };
   unsigned long long activity = 0;
@@ -196,94 +185,100 @@ ProcessResult run_process(const ProcessRun& run) {
   constexpr int kWatchMs = 100;
   auto next_watch = Clock::now();
   std::string buf(1 << 16, '\0');
-  while (out.read.fd >= 0 || err.read.fd >= 0 || in.write.fd >= 0) {
-    int timeout_ms = -1;
-    if (watched && !ended_early) {
+  int status = 0;
+  bool waited = false;  // reaped, or waiting failed: nothing more to wait for
+  // Moves the input and outputs and watches the child until it is waited for (true) or `until`
+  // passes first (false). A child ended early is waited for whatever `until` says.
+  auto pump = [&](std::optional<Clock::time_point> until) {
+    auto ms_until = [&](Clock::time_point now) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*until - now).count();
+      return static_cast<int>(std::clamp<long long>(left, 1, 60'000));
+    };
+    while (out.read.fd >= 0 || err.read.fd >= 0 || in.write.fd >= 0) {
+      int timeout_ms = -1;
+      if (watched && !ended_early) {
+        auto now = Clock::now();
+        if (now >= next_watch) {
+          check_watch();
+          next_watch = now + std::chrono::milliseconds(kWatchMs);
+        }
+        timeout_ms = kWatchMs;
+      }
+      if (until && !ended_early) {
+        auto now = Clock::now();
+        if (now >= *until) return false;
+        int left = ms_until(now);
+        timeout_ms = timeout_ms < 0 ? left : std::min(timeout_ms, left);
+      }
+      pollfd fds[3];
+      int n = 0;
+      if (out.read.fd >= 0) fds[n++] = {out.read.fd, POLLIN, 0};
+      if (err.read.fd >= 0) fds[n++] = {err.read.fd, POLLIN, 0};
+      if (in.write.fd >= 0) fds[n++] = {in.write.fd, POLLOUT, 0};
+      if (n == 0) break;
+      int ready = ::poll(fds, static_cast<nfds_t>(n), timeout_ms);
+      if (ready == 0) continue;
+      if (ready < 0) {
+        if (errno == EINTR) continue;
+        break;
+      }
+      for (int i = 0; i < n; ++i) {
+        if (!fds[i].revents) continue;
+        if (fds[i].fd == in.write.fd) {
+          ssize_t w = ::write(in.write.fd, run.input->data() + written, run.input->size() - written);
+          if (w > 0) written += static_cast<std::size_t>(w);
+          else if (w < 0 && errno != EAGAIN && errno != EINTR) result.input_errno = errno;
+          if (result.input_errno || written == run.input->size()) in.write.reset();
+          continue;
+        }
+        UniqueFd& src = fds[i].fd == out.read.fd ? out.read : err.read;
+        ssize_t k = ::read(src.fd, buf.data(), buf.size());
+        if (k < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (k <= 0) {
+          src.reset();
+          continue;
+        }
+        bool is_out = &src == &out.read;
+        if (is_out && run.on_output) {
+          run.on_output(std::string_view(buf.data(), static_cast<std::size_t>(k)));
+          continue;
+        }
+        std::string& dst = is_out ? result.out : result.err;
+        dst.append(buf.data(), static_cast<std::size_t>(k));
+        keep_tail(dst, run.output_limit, false, is_out ? result.out_truncated : result.err_truncated);
+      }
+    }
+    // The outputs closed, but a child under a limit may still run (it closed them itself); a
+    // watched one may too, and is still ended when cancelled or stalled.
+    while (!waited && !ended_early && (watched || until)) {
+      pid_t w = ::waitpid(pid, &status, WNOHANG);
+      if (w == pid || (w < 0 && errno != EINTR)) {
+        waited = true;
+        break;
+      }
+      if (watched && check_watch()) break;
       auto now = Clock::now();
-      if (now >= next_watch) {
-        check_watch();
-        next_watch = now + std::chrono::milliseconds(kWatchMs);
-      }
-      timeout_ms = kWatchMs;
+      if (until && now >= *until) return false;
+      int pause = watched ? kWatchMs : 10;
+      ::poll(nullptr, 0, until ? std::min(pause, ms_until(now)) : pause);
     }
-    if (deadline) {
-      auto now = Clock::now();
-      if (now >= *deadline) {
-        stop_child(now);
-        continue;
-      }
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - now).count();
-      int until = static_cast<int>(std::clamp<long long>(left, 1, 60'000));
-      timeout_ms = timeout_ms < 0 ? until : std::min(timeout_ms, until);
-    }
-    pollfd fds[3];
-    int n = 0;
-    if (out.read.fd >= 0) fds[n++] = {out.read.fd, POLLIN, 0};
-    if (err.read.fd >= 0) fds[n++] = {err.read.fd, POLLIN, 0};
-    if (in.write.fd >= 0) fds[n++] = {in.write.fd, POLLOUT, 0};
-    if (n == 0) break;
-    int ready = ::poll(fds, static_cast<nfds_t>(n), timeout_ms);
-    if (ready == 0) continue;
-    if (ready < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    for (int i = 0; i < n; ++i) {
-      if (!fds[i].revents) continue;
-      if (fds[i].fd == in.write.fd) {
-        ssize_t w = ::write(in.write.fd, run.input->data() + written, run.input->size() - written);
-        if (w > 0) written += static_cast<std::size_t>(w);
-        else if (w < 0 && errno != EAGAIN && errno != EINTR) result.input_errno = errno;
-        if (result.input_errno || written == run.input->size()) in.write.reset();
-        continue;
-      }
-      UniqueFd& src = fds[i].fd == out.read.fd ? out.read : err.read;
-      ssize_t k = ::read(src.fd, buf.data(), buf.size());
-      if (k < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-      if (k <= 0) {
-        src.reset();
-        continue;
-      }
-      bool is_out = &src == &out.read;
-      if (is_out && run.on_output) {
-        run.on_output(std::string_view(buf.data(), static_cast<std::size_t>(k)));
-        continue;
-      }
-      std::string& dst = is_out ? result.out : result.err;
-      dst.append(buf.data(), static_cast<std::size_t>(k));
-      keep_tail(dst, run.output_limit, false, is_out ? result.out_truncated : result.err_truncated);
-    }
+    while (!waited && ::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    waited = true;
+    return true;
+  };
+  std::optional<Clock::time_point> limit;
+  if (run.time_limit) limit = Clock::now() + *run.time_limit;
+  if (!pump(limit)) {
+    // Past the limit: the group gets the grace to end, and is killed after it.
+    result.timed_out = true;
+    stop_groups({pid}, kStopGrace, [&](Clock::time_point grace_end) {
+      in.write.reset();  // input nobody reads any more
+      return pump(grace_end) ? std::vector<pid_t>{} : std::vector<pid_t>{pid};
+    });
+    pump(std::nullopt);
   }
   keep_tail(result.out, run.output_limit, true, result.out_truncated);
   keep_tail(result.err, run.output_limit, true, result.err_truncated);
-  int status = 0;
-  bool reaped = false;
-  // The outputs closed, but a child under a limit may still run (it closed them itself); a watched
-  // one may too, and is still ended when cancelled or stalled.
-  while (watched && !ended_early) {
-    pid_t w = ::waitpid(pid, &status, WNOHANG);
-    if (w == pid) {
-      reaped = true;
-      break;
-    }
-    if (w < 0 && errno != EINTR) break;
-    if (check_watch()) break;
-    ::poll(nullptr, 0, kWatchMs);
-  }
-  while (!reaped && deadline) {
-    pid_t w = ::waitpid(pid, &status, WNOHANG);
-    if (w == pid) {
-      reaped = true;
-      break;
-    }
-    if (w < 0 && errno != EINTR) break;
-    auto now = Clock::now();
-    if (now >= *deadline) stop_child(now);
-    else ::poll(nullptr, 0, 10);
-  }
-  while (!reaped && ::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) break;
-  }
   if (run.keeper) run.keeper->remove(pid);
   if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
   else if (WIFSIGNALED(status)) result.term_signal = WTERMSIG(status);

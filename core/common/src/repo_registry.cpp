@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "ostrel/common/atomic_file.h"
 #include "ostrel/common/text.h"
 #include "ostrel/common/utf8.h"
 
@@ -20,20 +21,8 @@ namespace {
 
 // The whole file, or the errno of the failing open or read.
 std::variant<std::string, int> read_whole(const fs::path& file) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno;
   std::string data;
-  char buf[4096];
-  int err = 0;
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) err = errno;
-    if (n <= 0) break;
-    data.append(buf, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  if (err != 0) return err;
+  if (int err = read_whole_file(file, data); err != 0) return err;
   return data;
 }
 

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <limits>
+#include <vector>
+
+#include "ostrel/common/group_stop.h"
 
 #include "startup/loggers.h"
 #include "startup/os_error_text.h"
@@ -27,10 +30,17 @@ Supervisor::Supervisor(SupervisorHandle handle, SupervisorTiming timing)
 Supervisor::~Supervisor() {
   std::unique_lock lock(mu_);
   stopping_ = true;
-  for (const auto& [_, pid] : children_) ::kill(-pid, SIGTERM);
+  auto running = [&] {
+    std::vector<pid_t> groups;
+    for (const auto& [_, pid] : children_) groups.push_back(pid);
+    return groups;
+  };
   stop_cv_.notify_all();
-  stop_cv_.wait_for(lock, timing_.stop_grace, [&] { return children_.empty(); });
-  for (const auto& [_, pid] : children_) ::kill(-pid, SIGKILL);
+  // Each task's wait reaps its child and takes it off the list, under the lock we wait on.
+  stop_groups(running(), timing_.stop_grace, [&](std::chrono::steady_clock::time_point deadline) {
+    stop_cv_.wait_until(lock, deadline, [&] { return children_.empty(); });
+    return running();
+  });
   lock.unlock();
   for (auto& t : tasks_) t.join();
 }

@@ -15,6 +15,7 @@
 #include "conflicts/state.h"
 #include "ostrel/common/atomic_file.h"
 #include "ostrel/common/text.h"
+#include "ostrel/common/unique_fd.h"
 #include "repo/paths.h"
 #include "restore/restore_point.h"
 #include "rewrite/after_change.h"
@@ -117,20 +118,12 @@ Result<> resolve_conflict_with_content(const ServiceContext& ctx, const fs::path
   if (::lstat(file.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
     return invalid_argument("Invalid conflict path: '" + bounded_quote(*rel) + "' is a symbolic link");
   // O_NOFOLLOW: a link put there after the check is refused, not followed.
-  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return internal_error(std::string("Failed to write resolved file: ") + std::strerror(errno));
-  std::size_t done = 0;
-  while (done < merged.size()) {
-    ssize_t n = ::write(fd, merged.data() + done, merged.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int e = errno;
-      ::close(fd);
-      return internal_error(std::string("Failed to write resolved file: ") + std::strerror(e));
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::close(fd) != 0) return internal_error(std::string("Failed to write resolved file: ") + std::strerror(errno));
+  UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (fd.fd < 0) return internal_error(std::string("Failed to write resolved file: ") + std::strerror(errno));
+  if (int e = write_all(fd.fd, merged); e != 0)
+    return internal_error(std::string("Failed to write resolved file: ") + std::strerror(e));
+  if (::close(fd.release()) != 0)
+    return internal_error(std::string("Failed to write resolved file: ") + std::strerror(errno));
   auto add = run_git_command(ctx, repo_path, {"add", "--", *rel});
   if (!add) return internal_error(add.error().message);
   return success();

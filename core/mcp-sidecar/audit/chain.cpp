@@ -67,6 +67,7 @@ Result<> append_chained_line(const std::filesystem::path& path, json event, cons
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
   }
+  // Read and appended through one locked descriptor: the new line chains to the last one written.
   UniqueFd f{::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0600)};
   if (f.fd < 0) return io_failure("cannot open", path);
   int rc;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <string>
 
+#include "ostrel/common/group_stop.h"
 #include "ostrel/common/process.h"
 #include "ostrel/common/spawn.h"
 
@@ -101,18 +102,19 @@ void GatewayChild::stop(std::chrono::milliseconds grace) {
     if (holder_.joinable()) holder_.join();
     return;
   }
-  ::kill(-pid_, SIGTERM);
-  auto deadline = std::chrono::steady_clock::now() + grace;
   auto done = [&] { return try_wait().has_value(); };
-  if (managed_) {
-    std::unique_lock lock(mu_);
-    cv_.wait_until(lock, deadline, [&] { return exit_.has_value(); });
-  } else {
-    while (!done() && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  if (!done()) {
-    ::kill(-pid_, SIGKILL);
+  // A managed child is reaped by its holder thread, which tells us; an unmanaged one we look at.
+  auto killed = stop_groups({pid_}, grace, [&](std::chrono::steady_clock::time_point deadline) {
+    if (managed_) {
+      std::unique_lock lock(mu_);
+      cv_.wait_until(lock, deadline, [&] { return exit_.has_value(); });
+    } else {
+      while (!done() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return done() ? std::vector<pid_t>{} : std::vector<pid_t>{pid_};
+  });
+  if (!killed.empty()) {
     if (!managed_) {
       int status;
       if (::waitpid(pid_, &status, 0) == pid_) {

@@ -309,6 +309,7 @@ struct ClearFiles {
 Result<> rewrite_audit_log_without_repo(const fs::path& log, std::string_view repo_id) {
   constexpr std::size_t kChunk = 1 << 20;
   ClearFiles f;
+  // Streamed in chunks, not read whole: the log may be larger than what we want to hold.
   f.in = ::open(log.c_str(), O_RDONLY | O_CLOEXEC);
   if (f.in < 0) return settings_error(std::strerror(errno));
   f.temp = log.string() + ".clear-XXXXXX";

@@ -17,6 +17,8 @@
 #include "commands/diagnostics/records.h"
 #include "commands/record.h"
 #include "commands/progress_answer.h"
+#include "ostrel/common/atomic_file.h"
+#include "ostrel/common/unique_fd.h"
 #include "ostrel/common/utf8.h"
 
 namespace ostrel::desktop::commands::diagnostics {
@@ -43,42 +45,20 @@ std::optional<std::string> home_folder() {
 std::string errno_text(int err) { return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")"; }
 
 Result<std::string> read_bytes(const fs::path& file) {
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Error{ErrorCode::kInternal, errno_text(errno)};
   std::string data;
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      return Error{ErrorCode::kInternal, errno_text(err)};
-    }
-    if (n == 0) break;
-    data.append(buf, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
+  if (int err = ::ostrel::read_whole_file(file, data); err != 0) return Error{ErrorCode::kInternal, errno_text(err)};
   return data;
 }
 
 // A new file (or one replaced) of mode 0600 holding `data`.
 Result<> write_private(const fs::path& file, std::string_view data) {
-  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return Error{ErrorCode::kInternal, errno_text(errno)};
-  ::fchmod(fd, 0600);
-  std::size_t off = 0;
-  while (off < data.size()) {
-    ssize_t n = ::write(fd, data.data() + off, data.size() - off);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      return Error{ErrorCode::kInternal, errno_text(err)};
-    }
-    off += static_cast<std::size_t>(n);
-  }
-  if (::close(fd) != 0) return Error{ErrorCode::kInternal, errno_text(errno)};
+  // Replaced in place, with the mode forced even on a file that was there: the bundle's own
+  // folder, written once, needs no rename.
+  UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  if (fd.fd < 0) return Error{ErrorCode::kInternal, errno_text(errno)};
+  ::fchmod(fd.fd, 0600);
+  if (int err = ::ostrel::write_all(fd.fd, data); err != 0) return Error{ErrorCode::kInternal, errno_text(err)};
+  if (::close(fd.release()) != 0) return Error{ErrorCode::kInternal, errno_text(errno)};
   return success();
 }
 
