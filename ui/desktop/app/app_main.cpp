@@ -98,7 +98,7 @@ int app_main() {
     return 0;
   }
   updater::UpdaterOperations updates;
-  commands::TaskGroup tasks(commands::kCommandWorkers), streams;
+  ostrel::TaskExecutor tasks(commands::kCommandWorkers), streams(ostrel::TaskExecutor::kUnbounded);
   commands::AppState state;
   state.clients = std::move(*clients);
   state.tasks = &tasks;
@@ -137,8 +137,8 @@ int app_main() {
   (*window)->run();
   // Push streams would run for ever; commands end on their own once the gateway is gone.
   backend.stop_restarts();
-  streams.stop_all();
-  tasks.wait_all();
+  streams.stop_tasks();
+  tasks.wait_idle();
   state.events = nullptr;
   backend.shutdown();
   return 0;

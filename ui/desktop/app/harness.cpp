@@ -99,7 +99,7 @@ int run_harness(std::istream& in, std::ostream& out, const InstallHandlers& inst
     return 1;
   }
   LineWriter writer(out);
-  commands::TaskGroup tasks(commands::kCommandWorkers), streams;
+  ostrel::TaskExecutor tasks(commands::kCommandWorkers), streams(ostrel::TaskExecutor::kUnbounded);
   commands::AppState state;
   state.clients = std::move(*clients);
   state.events = &writer;
@@ -117,8 +117,8 @@ int run_harness(std::istream& in, std::ostream& out, const InstallHandlers& inst
   }
   // Commands finish; push streams would run for ever, so they are ended.
   backend.stop_restarts();
-  tasks.wait_all();
-  streams.stop_all();
+  tasks.wait_idle();
+  streams.stop_tasks();
   backend.shutdown();
   return 0;
 }

@@ -12,11 +12,16 @@
 #include "commands/record.h"
 #include "commands/clients.h"
 #include "commands/remotes.h"
-#include "commands/tasks.h"
 #include "ostrel/common/account_writers.h"
+#include "ostrel/common/executor.h"
 #include "ostrel/common/fifo_mutex.h"
 
 namespace ostrel::desktop::commands {
+
+// The workers of the application's command tasks: enough that a few blocked commands (a clone,
+// callers waiting for a busy client) leave room for the rest, few enough that a burst of commands
+// costs a bounded number of threads.
+inline constexpr std::size_t kCommandWorkers = 64;
 
 // One changed file as the interface receives it.
 struct StatusChangePayload {
@@ -83,8 +88,8 @@ struct AppState {
   std::mutex keys_file;            // the signing keys file's load-change-save
   std::mutex mcp_host_files;       // agent host registrations, each a read-merge-write of a host's file
   EventSink* events = nullptr;
-  TaskGroup* tasks = nullptr;    // command tasks
-  TaskGroup* streams = nullptr;  // push-stream tasks, which end only when stopped or broken
+  TaskExecutor* tasks = nullptr;    // command tasks
+  TaskExecutor* streams = nullptr;  // push-stream tasks, which end only when stopped or broken
 };
 
 }  // namespace ostrel::desktop::commands

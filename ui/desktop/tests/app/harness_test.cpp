@@ -11,7 +11,7 @@
 #include <set>
 
 #include "commands/bridge.h"
-#include "commands/tasks.h"
+#include "commands/state.h"
 #include "ostrel/common/process.h"
 #include "ostrel/common/rpc/channels.h"
 #include "support/support.h"

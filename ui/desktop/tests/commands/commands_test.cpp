@@ -7,7 +7,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
-#include <fstream>
 #include <future>
 #include <thread>
 
@@ -126,7 +125,7 @@ TEST(Dispatcher, TableHoldsEveryNameOnceWithinItsLengths) {
 
 TEST(Dispatcher, NearMissNamesAnswerNotFoundWithTheNameAsSent) {
   AppState app;
-  TaskGroup tasks;
+  ostrel::TaskExecutor tasks{ostrel::TaskExecutor::kUnbounded};
   app.tasks = &tasks;
   Dispatcher d(app);
   std::atomic<int> ran{0};
@@ -147,49 +146,11 @@ TEST(Dispatcher, NearMissNamesAnswerNotFoundWithTheNameAsSent) {
   CommandRequest b{"rpc_stage", Json::object(), c.responder("b")};
   EXPECT_TRUE(d.dispatch(a));
   EXPECT_TRUE(d.dispatch(b));
-  tasks.wait_all();
+  tasks.wait_idle();
   ASSERT_EQ(c.answers.size(), 2u);
   EXPECT_EQ(ran, 2);
   std::set<std::string> tags{c.answers[0].first, c.answers[1].first};
   EXPECT_EQ(tags, (std::set<std::string>{"a", "b"}));
-}
-
-// Threads of this process, as the kernel counts them.
-int thread_count() {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
-  return -1;
-}
-
-// A burst of tasks that all block: no more workers than the bound, the rest wait their turn, and
-// every task runs once the blocked ones go on.
-TEST(TaskGroup, BurstRunsEveryTaskOnBoundedWorkers) {
-  constexpr int kTasks = 2000;
-  constexpr std::size_t kWorkers = 4;
-  const int before = thread_count();
-  std::atomic<int> started{0}, finished{0};
-  std::promise<void> open;
-  std::shared_future<void> gate = open.get_future().share();
-  {
-    TaskGroup tasks(kWorkers);
-    for (int i = 0; i < kTasks; ++i)
-      tasks.spawn([&, gate](std::stop_token) {
-        ++started;
-        gate.wait();
-        ++finished;
-      });
-    EXPECT_LE(thread_count(), before + static_cast<int>(kWorkers));
-    ASSERT_TRUE(test::wait_until([&] { return started == static_cast<int>(kWorkers); }, 10s));
-    open.set_value();
-    tasks.wait_all();
-    EXPECT_EQ(finished, kTasks);
-    EXPECT_LE(thread_count(), before + static_cast<int>(kWorkers));
-  }
-  // The workers are joined with the group; a joined thread leaves the process's task list a
-  // moment after its join returns.
-  EXPECT_TRUE(test::wait_until([&] { return thread_count() <= before; }, 10s)) << thread_count();
 }
 
 TEST(Responder, AnswersOnlyOnce) {

@@ -218,7 +218,7 @@ TEST(ForgeCalls, ASlowForgeDoesNotHoldACallToAnother) {
   b.RegisterService(&forges);
   auto server = b.BuildAndStart();
   commands::AppState app;
-  commands::TaskGroup tasks;
+  ostrel::TaskExecutor tasks{ostrel::TaskExecutor::kUnbounded};
   app.clients = commands::Clients::over(
       grpc::CreateChannel("unix:" + (dir.path / "g.sock").string(), grpc::InsecureChannelCredentials()));
   app.tasks = &tasks;

@@ -96,13 +96,13 @@ struct AppOverGateway {
     app.events = &events;
     commands::install_handlers(dispatcher);
   }
-  ~AppOverGateway() { streams.stop_all(); }
+  ~AppOverGateway() { streams.stop_tasks(); }
 
   ostrel::testing::TempDir dir;
   Server listening;
   Events events;
   commands::AppState app;
-  commands::TaskGroup tasks, streams;
+  ostrel::TaskExecutor tasks{ostrel::TaskExecutor::kUnbounded}, streams{ostrel::TaskExecutor::kUnbounded};
   commands::Dispatcher dispatcher{app};
 };
 

@@ -150,7 +150,7 @@ class RemoteFollowUps : public ::testing::Test {
     install_handlers(dispatcher);
   }
   void TearDown() override {
-    tasks.wait_all();
+    tasks.wait_idle();
     server->Shutdown();
     if (old_run_dir) setenv("OSTREL_RUN_DIR", old_run_dir->c_str(), 1);
     else unsetenv("OSTREL_RUN_DIR");
@@ -199,7 +199,7 @@ class RemoteFollowUps : public ::testing::Test {
   RecordingGateway gateway;
   std::unique_ptr<grpc::Server> server;
   AppState app;
-  TaskGroup tasks;
+  ostrel::TaskExecutor tasks{ostrel::TaskExecutor::kUnbounded};
   Dispatcher dispatcher{app};
 };
 

@@ -152,7 +152,7 @@ class SearchCommands : public ::testing::Test {
   ScriptedServices services;
   std::unique_ptr<grpc::Server> server;
   commands::AppState app;
-  commands::TaskGroup tasks;
+  ostrel::TaskExecutor tasks{ostrel::TaskExecutor::kUnbounded};
   RecordingSink sink;
   commands::Dispatcher dispatcher{app};
   std::optional<std::string> saved_run_dir;

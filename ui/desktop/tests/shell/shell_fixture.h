@@ -124,8 +124,8 @@ class AppInWindow {
   }
   ~AppInWindow() {
     window_.reset();
-    streams_.stop_all();
-    tasks_.wait_all();
+    streams_.stop_tasks();
+    tasks_.wait_idle();
     if (backend_) backend_->shutdown();
   }
 
@@ -154,7 +154,7 @@ class AppInWindow {
  private:
   BundleStack stack_;
   std::unique_ptr<backend::BackendProcess> backend_;
-  commands::TaskGroup tasks_, streams_;
+  ostrel::TaskExecutor tasks_{ostrel::TaskExecutor::kUnbounded}, streams_{ostrel::TaskExecutor::kUnbounded};
   commands::AppState state_;
   commands::Dispatcher dispatcher_{state_};
   std::unique_ptr<shell::Window> window_;
