@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ostrel/common/testing/canary.h"
 #include "ostrel/common/testing/temp_dir.h"
 #include "ostrel/git/runner.h"
 
@@ -43,14 +44,6 @@ std::string must(const fs::path& cwd, std::vector<std::string> args, std::option
   return out;
 }
 
-// A program that only leaves a line in its marker file.
-fs::path canary(const fs::path& dir, const std::string& name) {
-  fs::path script = dir / name;
-  put(script, "#!/bin/sh\necho \"$0 $*\" >> '" + (dir / (name + ".ran")).string() + "'\nexit 1\n");
-  fs::permissions(script, fs::perms::owner_all);
-  return script;
-}
-
 class RepositoryPrograms : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -59,7 +52,7 @@ class RepositoryPrograms : public ::testing::Test {
     put(global, "");
     ::setenv("GIT_CONFIG_GLOBAL", global.c_str(), 1);
     ::setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
-    evil = canary(tmp.path, "evil.sh");
+    evil = ostrel::testing::make_canary(tmp.path, "evil.sh").script;
     repo = tmp.path / "repo";
     fs::create_directories(repo);
     must(repo, {"init", "-q", "-b", "main"});
@@ -236,7 +229,7 @@ TEST_F(RepositoryPrograms, MergePredictionUsesGitsOwnMerge) {
 // The user's own driver of the same name is the one that runs; a value given on the command line
 // stands as given.
 TEST_F(RepositoryPrograms, TheUsersOwnSettingsStillApply) {
-  const fs::path mine = canary(tmp.path, "mine.sh");
+  const fs::path mine = ostrel::testing::make_canary(tmp.path, "mine.sh").script;
   put(global, "[filter \"hostile\"]\n\tclean = " + mine.string() + "\n");
   must(repo, {"config", "filter.hostile.clean", evil.string()});
   git_run(repo, {"status", "--porcelain"}, true);

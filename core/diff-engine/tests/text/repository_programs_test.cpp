@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "ostrel/common/process.h"
+#include "ostrel/common/testing/canary.h"
 #include "ostrel/common/testing/temp_dir.h"
 #include "text/git_patch.h"
 
@@ -28,10 +29,7 @@ void git_in(const fs::path& cwd, std::vector<std::string> args) {
 
 TEST(PatchOfAHostileRepository, ReadsTheWorkingTreeThroughNoRepositoryProgram) {
   ostrel::testing::TempDir dir;
-  const fs::path marker = dir.path / "ran";
-  const fs::path canary = dir.path / "canary.sh";
-  put_file(canary, "#!/bin/sh\necho \"$0 $*\" >> '" + marker.string() + "'\nexit 1\n");
-  fs::permissions(canary, fs::perms::owner_all);
+  const auto [canary, marker] = ostrel::testing::make_canary(dir.path);
   const std::vector<std::vector<std::pair<std::string, std::string>>> cases = {
       {{"filter.hostile.clean", canary.string()}},
       {{"filter.hostile.process", canary.string()}},

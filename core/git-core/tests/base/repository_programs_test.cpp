@@ -7,6 +7,7 @@
 
 #include <fstream>
 
+#include "ostrel/common/testing/canary.h"
 #include "ostrel/proto/gitclient.h"
 #include "repo/registry.h"
 #include "service/repository_service.h"
@@ -55,10 +56,7 @@ void make_hostile(const fs::path& repo, const std::string& canary) {
 TEST(HostileRepository, NoReadRunsAProgramItsConfigurationNames) {
   TempDir dir;
   testing::ServiceFixture f;
-  const fs::path marker = dir.path / "ran";
-  const fs::path canary = dir.path / "canary.sh";
-  testing::write(canary, "#!/bin/sh\necho \"$0 $*\" >> '" + marker.string() + "'\nexit 1\n");
-  fs::permissions(canary, fs::perms::owner_all);
+  const auto [canary, marker] = ostrel::testing::make_canary(dir.path);
 
   const fs::path work = dir.path / "work";
   testing::init_repo(work);
@@ -189,10 +187,7 @@ TEST(HostileRepository, NoReadRunsAProgramItsConfigurationNames) {
 TEST(HostileRepository, NoReadRunsAProgramASubmoduleConfigurationNames) {
   TempDir dir;
   testing::ServiceFixture f;
-  const fs::path marker = dir.path / "ran";
-  const fs::path canary = dir.path / "canary.sh";
-  testing::write(canary, "#!/bin/sh\necho \"$0 $*\" >> '" + marker.string() + "'\nexit 1\n");
-  fs::permissions(canary, fs::perms::owner_all);
+  const auto [canary, marker] = ostrel::testing::make_canary(dir.path);
 
   const fs::path source = dir.path / "source";
   testing::init_repo(source);
