@@ -381,6 +381,18 @@ describe('a 250,000-commit history on the real core', { skip }, () => {
       await expectSelectionPosition(page, depth + 1, `search result at ${viewport.width}`);
       await expectColumnsInPlace(page, `depth ${depth} at ${viewport.width}`);
       await page.screenshot({ path: `${shots}/search-${depth}-${viewport.width}x${viewport.height}.png` });
+      if (viewport.width === 1024) {
+        // No room for the list beside both: the commit panel folds to its rail. Opened again, it
+        // takes the details pane's place, and the list keeps its room.
+        const dock = page.getByTestId('commit-panel-dock');
+        assert.equal(await dock.getAttribute('data-collapsed'), 'true', 'at 1024 the commit panel folds to its rail');
+        await dock.getByRole('button', { name: 'Open' }).click();
+        await page.locator('[data-testid="commit-panel-dock"][data-collapsed="false"]').waitFor();
+        await page.getByTestId('inspector-dock').waitFor({ state: 'detached' });
+        await page.getByTestId('commit-panel').waitFor();
+        await expectColumnsInPlace(page, `depth ${depth} at 1024 with the commit panel open`);
+        await page.screenshot({ path: `${shots}/search-${depth}-1024x700-commit-panel.png` });
+      }
       expectNoPageTwice(from, `a search result at ${viewport.width}`);
       await stack.closePages();
     }

@@ -25,6 +25,7 @@ import {
   effectiveOrientation,
   filterRefsForScope,
   fitVerticalColumns,
+  minimapWidthFor,
   NARROW_LIST_WIDTH,
   horizontalGraphHeight,
   horizontalStripSize,
@@ -569,7 +570,7 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
     };
   }, [horizontal, columns.timeline, visible, repoEpoch, selectedCommitId, compareBaseCommitId, commitDistribution]);
 
-  const minimapWidth = Math.min(180, Math.max(36, timelineWidth || 36));
+  const minimapWidth = minimapWidthFor(timelineWidth);
   // The list's scrollbar, which the rows' right-hand block sits left of.
   const listGutter = listRef.current ? Math.max(0, listRef.current.offsetWidth - listRef.current.clientWidth) : 0;
   const selectedSet = useMemo(() => new Set(selectedCommitIds), [selectedCommitIds]);

@@ -338,6 +338,20 @@ export function fitVerticalColumns(listWidth: number, refsWanted: number, graphW
 /** Below this width a vertical row leaves out its author and date block, so the summary shows. */
 export const NARROW_LIST_WIDTH = 360;
 
+/** The author and date block at a row's end, which a narrow list leaves out. */
+const AUTHOR_DATE_BLOCK = 96;
+/**
+ * The narrowest list whose rows still read: the summary's room less the author and date block
+ * that such a list leaves out, beside a graph of its least width.
+ */
+export const LEAST_LIST_WIDTH = MIN_SUMMARY_ROOM - AUTHOR_DATE_BLOCK + MIN_GRAPH_COLUMN;
+/** The list's scrollbar, left of the minimap. */
+const LIST_GUTTER = 16;
+/** The minimap beside a vertical list: the timeline width within its range. */
+export const minimapWidthFor = (timelineWidth: number) => Math.min(180, Math.max(36, timelineWidth || 36));
+/** The history panel's least width: the least list, its scrollbar and the minimap. */
+export const leastHistoryWidth = (timelineWidth: number) => LEAST_LIST_WIDTH + LIST_GUTTER + minimapWidthFor(timelineWidth);
+
 /** The longest canvas side every engine the page runs in still draws; a longer canvas stays blank. */
 export const MAX_CANVAS_SIDE = 16_384;
 
