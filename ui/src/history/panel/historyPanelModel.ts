@@ -344,7 +344,7 @@ const AUTHOR_DATE_BLOCK = 96;
  * The narrowest list whose rows still read: the summary's room less the author and date block
  * that such a list leaves out, beside a graph of its least width.
  */
-export const LEAST_LIST_WIDTH = MIN_SUMMARY_ROOM - AUTHOR_DATE_BLOCK + MIN_GRAPH_COLUMN;
+const LEAST_LIST_WIDTH = MIN_SUMMARY_ROOM - AUTHOR_DATE_BLOCK + MIN_GRAPH_COLUMN;
 /** The list's scrollbar, left of the minimap. */
 const LIST_GUTTER = 16;
 /** The minimap beside a vertical list: the timeline width within its range. */
