@@ -21,6 +21,36 @@ export const isCommitPanelCollapsed = (autoCollapse: boolean, selectedCommitId: 
 
 const clamp = (value: number, range: { min: number; max: number }) => Math.min(range.max, Math.max(range.min, value));
 
+/** The details pane's floor beside the history, and the least it yields to in a narrow stage. */
+export const INSPECTOR_FLOOR = 300;
+export const INSPECTOR_LEAST = 200;
+/** The handle between the history area and the open right dock. */
+const DOCK_HANDLE = 4;
+
+/**
+ * How a code stage `stageWidth` wide shares its width so the history keeps `historyLeast` beside
+ * the details pane (at its floor) and the open right dock: the dock yields down to its least
+ * width, then folds to its rail, as an auto-collapse folds it. Once the person opens it again, the
+ * details pane steps aside for it instead, until the next selection folds the dock back. The
+ * bottom dock takes no width; with the uncommitted changes selected there is no details pane and
+ * the dock never folds.
+ */
+export function fitStagePanes(
+  stageWidth: number,
+  historyLeast: number,
+  dock: { right: boolean; width: number; open: boolean },
+  inspectorShown: boolean,
+  reopened: boolean,
+): { dockWidth: number; foldDock: boolean; hideInspector: boolean } {
+  const wanted = Math.max(COLLAPSED_PANEL, dock.width);
+  if (!(stageWidth > 0) || !dock.right || !dock.open) return { dockWidth: wanted, foldDock: false, hideInspector: false };
+  const yielded = (details: boolean) => Math.min(wanted, Math.max(RIGHT_DOCK.min, stageWidth - DOCK_HANDLE - historyLeast - (details ? INSPECTOR_FLOOR : 0)));
+  if (!inspectorShown || stageWidth - DOCK_HANDLE - historyLeast - INSPECTOR_FLOOR >= Math.min(wanted, RIGHT_DOCK.min))
+    return { dockWidth: yielded(inspectorShown), foldDock: false, hideInspector: false };
+  if (reopened) return { dockWidth: yielded(false), foldDock: false, hideInspector: true };
+  return { dockWidth: COLLAPSED_PANEL, foldDock: true, hideInspector: false };
+}
+
 /** Dragging the right dock's handle left widens the panel. */
 export const dragRightDock = (startWidth: number, startX: number, x: number) => clamp(startWidth + (startX - x), RIGHT_DOCK);
 /** Dragging the bottom dock's handle up heightens the panel. */

@@ -347,6 +347,42 @@ describe('history panel', () => {
     }
   });
 
+  it('a narrowing list lets its refs column go, label and all, before the summary loses its room', async () => {
+    // List widths of about 500, 360 and 270 px: the panel less its timeline.
+    for (const width of [560, 420, 330]) {
+      const page = await openSheet('', { viewport: { width, height: 600 } });
+      await page.locator(`[data-commit-id="${'00000002'.repeat(5)}"] [data-testid="commit-summary"]`).click();
+      await settled(page);
+      const seen = await page.evaluate(() => {
+        const labels = [...document.querySelectorAll('[data-header-column]')].map((node) => ({
+          column: node.getAttribute('data-header-column'),
+          clipped: node.scrollWidth > node.clientWidth + 1,
+        }));
+        const row = document.querySelector('[data-history-selected="true"]');
+        const summaries = [...document.querySelectorAll('[data-testid="commit-summary"]')];
+        return {
+          labels,
+          refsColumn: row.firstElementChild.getBoundingClientRect().width,
+          // Short summaries, the selected one beside its hash included, read whole.
+          cut: summaries.filter((node) => node.textContent.length <= 20 && node.scrollWidth > node.clientWidth + 1).map((node) => node.textContent),
+        };
+      });
+      await page.screenshot({ path: `${shots}/history-narrow-${width}.png` });
+      assert.deepEqual(
+        seen.labels.filter((label) => label.clipped),
+        [],
+        `${width}: header labels cut short`,
+      );
+      assert.equal(
+        seen.labels.some((label) => label.column === 'refs'),
+        seen.refsColumn > 0,
+        `${width}: a refs label only over a refs column (${seen.refsColumn} px)`,
+      );
+      assert.ok(seen.refsColumn === 0 || seen.refsColumn >= 120, `${width}: a refs column of ${seen.refsColumn} px`);
+      assert.deepEqual(seen.cut, [], `${width}: summaries cut short`);
+    }
+  });
+
   it('reads in the horizontal strip, simple style, and a right-to-left page', async () => {
     const strip = await openSheet('&orientation=horizontal');
     await strip.locator('[data-testid="history-strip"]').waitFor();

@@ -212,7 +212,7 @@ describe('history workspace on the real core', { skip }, () => {
       assert.ok(summaries.length > 5);
       for (const summary of summaries) {
         assert.ok(summary.left >= column.x + column.width - 0.5, 'summary after the graph');
-        // At 1024 px the sidebar and the inspector leave the list about 100 px: the summary keeps a share.
+        // At 1024 px the commit panel folds and the inspector yields, so the list keeps its least width: the summary keeps a share.
         // A short summary shown whole ("initial") may be narrower than that share.
         assert.ok(
           (summary.whole || summary.width >= Math.min(40, listBox.width / 5)) && summary.left + summary.width <= listBox.x + listBox.width + 0.5,

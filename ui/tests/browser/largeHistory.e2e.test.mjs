@@ -35,8 +35,8 @@ const started = (value) => ([stack, relay] = [value, value.relay]);
 const TIDY = { '.gitignore': '*.tmp\n', '.gitattributes': '* text=auto\n' };
 
 /** ui/dist on the relay with the repository as its one tab. */
-async function openApp(viewport) {
-  const layout = JSON.stringify({ state: { toolbarShowHelp: false, historyPanelShowHelp: false }, version: 0 });
+async function openApp(viewport, layoutState = {}) {
+  const layout = JSON.stringify({ state: { toolbarShowHelp: false, historyPanelShowHelp: false, ...layoutState }, version: 0 });
   // An empty tab active: a click on the repository's tab opens it, as a user does.
   const tabs = JSON.stringify({
     tabs: [
@@ -168,11 +168,54 @@ async function expectColumnsInPlace(page, what) {
     );
   assert.deepEqual(cut, [], `${what}: summaries cut short`);
   assert.ok(summary.width >= 60, `${what}: the selected row's summary keeps ${summary.width} px beside its badges`);
+  const { authorShown } = await expectHeaderReadable(page, what);
+  if (!authorShown) return;
   const author = await page.locator('[data-history-selected="true"] [data-testid="commit-summary"]').evaluate((node) => {
     const block = node.closest('[role="row"]').lastElementChild.getBoundingClientRect();
     return { x: block.left, y: block.top, width: block.width, height: block.height };
   });
   await expectHeaderOver(page, 'author', author, what);
+}
+
+/**
+ * The header, read as a person reads it: every label it shows is whole, a column too narrow for
+ * its label is gone with it, and the author and date labels stand over the rows' block when the
+ * rows show one and are gone when they do not.
+ */
+async function expectHeaderReadable(page, what) {
+  const labels = await page
+    .locator('[data-header-column]')
+    .evaluateAll((nodes) =>
+      nodes.map((node) => ({ column: node.getAttribute('data-header-column'), clipped: node.scrollWidth > node.clientWidth + 1, width: node.clientWidth })),
+    );
+  assert.deepEqual(
+    labels.filter((label) => label.clipped),
+    [],
+    `${what}: labels cut short`,
+  );
+  const shown = new Set(labels.map((label) => label.column));
+  const refsBox = await page.locator('[data-history-selected="true"] [data-testid="commit-summary"]').evaluate((node) => {
+    const refs = node.closest('[role="row"]').firstElementChild.getBoundingClientRect();
+    return { x: refs.left, y: refs.top, width: refs.width, height: refs.height };
+  });
+  if (refsBox.width > 0) await expectHeaderOver(page, 'refs', refsBox, what);
+  else assert.ok(!shown.has('refs'), `${what}: a refs label over no refs column`);
+  const authorShown = await page.locator('[data-history-selected="true"] [data-testid="commit-summary"]').evaluate((node) => {
+    const last = node.closest('[role="row"]').lastElementChild;
+    return !last.contains(node);
+  });
+  if (!authorShown) assert.ok(!shown.has('author') && !shown.has('date'), `${what}: author and date labels over no column`);
+  return { shown, authorShown };
+}
+
+/** The selection banner counts in the whole listing: the row's place and git's count of it. */
+async function expectSelectionPosition(page, place, what) {
+  const text = await eventually(
+    () => page.getByTestId('selection-position').innerText(),
+    (shown) => shown.trim() === `${place} / ${COMMITS}`,
+    30_000,
+  );
+  assert.equal(text.trim(), `${place} / ${COMMITS}`, `${what}: the selection banner`);
 }
 
 const inspectorShows = (page, id) =>
@@ -252,6 +295,7 @@ describe('a 250,000-commit history on the real core', { skip }, () => {
     assert.equal(relay.git(repo, ['rev-list', '--max-parents=0', '--all']).trim(), root);
     await expectSelectedOnScreen(page, root, 'End');
     await inspectorShows(page, root);
+    await expectSelectionPosition(page, COMMITS, 'End');
     await page.screenshot({ path: `${shots}/root-1440x900.png` });
     // Row 249,000 is 999 rows above the root: scrolled to, it draws its node as the root's rows do.
     await expectEveryRowDrawsItsNode(page, 'depth 249,999');
@@ -318,12 +362,13 @@ describe('a 250,000-commit history on the real core', { skip }, () => {
     const id = listing.ids[depth];
     const summary = listing.summaries.get(id);
     assert.equal(relay.git(repo, ['merge-base', '--is-ancestor', id, 'HEAD'], { allowFailure: true }).status, 0, 'HEAD reaches it, as the search does');
-    for (const viewport of [
-      { width: 1440, height: 900 },
-      { width: 1024, height: 700 },
+    // At 1024 the commit panel stays open beside the details pane and the sidebar: the list is at its narrowest.
+    for (const [viewport, layoutState] of [
+      [{ width: 1440, height: 900 }, {}],
+      [{ width: 1024, height: 700 }, { autoCollapseCommitPanel: false }],
     ]) {
       const from = relay.calls.length;
-      const page = await openApp(viewport);
+      const page = await openApp(viewport, layoutState);
       await page.keyboard.press('Control+k');
       const palette = page.getByTestId('command-palette');
       await palette.locator('input').fill(summary);
@@ -333,8 +378,21 @@ describe('a 250,000-commit history on the real core', { skip }, () => {
       await expectSelectedOnScreen(page, id, `search result at ${viewport.width}`);
       await inspectorShows(page, id);
       await expectEveryRowDrawsItsNode(page, `depth ${depth} at ${viewport.width}`);
-      if (viewport.width === 1440) await expectColumnsInPlace(page, `depth ${depth}`);
+      await expectSelectionPosition(page, depth + 1, `search result at ${viewport.width}`);
+      await expectColumnsInPlace(page, `depth ${depth} at ${viewport.width}`);
       await page.screenshot({ path: `${shots}/search-${depth}-${viewport.width}x${viewport.height}.png` });
+      if (viewport.width === 1024) {
+        // No room for the list beside both: the commit panel folds to its rail. Opened again, it
+        // takes the details pane's place, and the list keeps its room.
+        const dock = page.getByTestId('commit-panel-dock');
+        assert.equal(await dock.getAttribute('data-collapsed'), 'true', 'at 1024 the commit panel folds to its rail');
+        await dock.getByRole('button', { name: 'Open' }).click();
+        await page.locator('[data-testid="commit-panel-dock"][data-collapsed="false"]').waitFor();
+        await page.getByTestId('inspector-dock').waitFor({ state: 'detached' });
+        await page.getByTestId('commit-panel').waitFor();
+        await expectColumnsInPlace(page, `depth ${depth} at 1024 with the commit panel open`);
+        await page.screenshot({ path: `${shots}/search-${depth}-1024x700-commit-panel.png` });
+      }
       expectNoPageTwice(from, `a search result at ${viewport.width}`);
       await stack.closePages();
     }

@@ -186,8 +186,11 @@ describe('panel: checkout row, distance and geometry', () => {
     // list width, wanted refs and graph -> what the row gets
     [1200, 240, 600, { refs: 240, graph: 600 }],
     [760, 240, 252, { refs: 240, graph: 160 }],
-    [550, 240, 600, { refs: 129, graph: 64 }],
-    [550, 240, 80, { refs: 129, graph: 64 }],
+    [550, 240, 600, { refs: 126, graph: 64 }],
+    [550, 240, 80, { refs: 126, graph: 64 }],
+    // Too little room for a refs column of its least width beside the summary: it goes whole.
+    [500, 240, 600, { refs: 0, graph: 64 }],
+    [364, 240, 600, { refs: 0, graph: 64 }],
     [168, 240, 600, { refs: 0, graph: 64 }],
     [40, 240, 600, { refs: 0, graph: 20 }],
     [0, 240, 600, { refs: 240, graph: 600 }],
@@ -195,18 +198,20 @@ describe('panel: checkout row, distance and geometry', () => {
     const fitted = fitVerticalColumns(width, refs, graph);
     expect(fitted).toEqual(expected);
     if (width > 0) expect(fitted.refs + fitted.graph).toBeLessThanOrEqual(width);
+    // The summary keeps its room whenever the list has it beside a graph of its least width.
+    if (width >= 360 + 64) expect(width - fitted.refs - fitted.graph).toBeGreaterThanOrEqual(360);
   });
 
   it.each([
     // list width, wanted refs and graph, the width the person set -> what the row gets
     [612, 240, 120, 120, { refs: 132, graph: 120 }],
     [612, 240, 300, 120, { refs: 132, graph: 120 }],
-    [550, 240, 80, 80, { refs: 113, graph: 80 }],
-    [400, 240, 200, 200, { refs: 0, graph: 140 }],
+    [550, 240, 80, 80, { refs: 0, graph: 80 }],
+    [400, 240, 200, 200, { refs: 0, graph: 64 }],
   ])('a %i px list gives a set graph width its room before the refs: refs %i, graph %i set to %i become %o', (width, refs, graph, set, expected) => {
     const fitted = fitVerticalColumns(width, refs, graph, set);
     expect(fitted).toEqual(expected);
-    expect(fitted.refs + fitted.graph).toBeLessThanOrEqual(width - Math.min(360, Math.floor(width * 0.65)));
+    expect(fitted.refs + fitted.graph).toBeLessThanOrEqual(Math.max(64, width - 360));
   });
 
   it('hundreds of lanes stay within the 600 px column; stored sizes out of range clamp', () => {

@@ -6,7 +6,7 @@ import { useIntl } from 'react-intl';
 import { BranchContextMenu } from '../../refs';
 import { TagContextMenu } from '../../refs';
 import { useHistory } from '../../session/history/historyStore';
-import { HistoryPanel } from '../../history';
+import { HistoryPanel, leastHistoryWidth } from '../../history';
 import { RepoToolbar } from '../toolbar/RepoToolbar';
 import { WIP_NODE_ID } from '../../session/history/historyEntries';
 import { useLayoutStore } from '../../shared/layout/layoutStore';
@@ -16,7 +16,18 @@ import { conflictOperationLabel } from '../../rewrite';
 import { useRepoTabs } from '../../session/tabs/repoTabs';
 import { CommitStudio } from '../../commit';
 import { Welcome } from './Welcome';
-import { COLLAPSED_PANEL, CONFLICT_PROBE_PATH, dragBottomDock, dragRightDock, isCommitPanelCollapsed, stageView, unresolvedCount } from '../../commit';
+import {
+  COLLAPSED_PANEL,
+  CONFLICT_PROBE_PATH,
+  dragBottomDock,
+  dragRightDock,
+  fitStagePanes,
+  INSPECTOR_FLOOR,
+  INSPECTOR_LEAST,
+  isCommitPanelCollapsed,
+  stageView,
+  unresolvedCount,
+} from '../../commit';
 import { loadCommitPanelSlot } from '../../commit';
 import { loadCommitInspector } from '../../history';
 
@@ -75,11 +86,23 @@ export default function CodeStageContent() {
   const width = useLayoutStore((s) => s.commitPanelWidth);
   const height = useLayoutStore((s) => s.commitPanelHeight);
   const inspectorWidth = useLayoutStore((s) => s.inspectorWidth);
+  const timelineWidth = useLayoutStore((s) => s.timelineWidth);
   const studio = useLayoutStore((s) => s.commitPanelMode === 'studio');
   const [reopened, setReopened] = useState(false);
   const resize = useRef<{ start: number; at: number } | null>(null);
+  const [stage, setStage] = useState<HTMLDivElement | null>(null);
+  const [stageWidth, setStageWidth] = useState(0);
 
   useEffect(() => setReopened(false), [selectedCommitId]);
+  // The workspace appears after the restoring card or the welcome screen: it is measured once it is there.
+  useEffect(() => {
+    if (!stage) return undefined;
+    const measure = () => setStageWidth(stage.clientWidth);
+    measure();
+    const observer = new ResizeObserver(measure);
+    observer.observe(stage);
+    return () => observer.disconnect();
+  }, [stage]);
 
   const view = stageView(tabPath, repoPath, repoId, lastError);
   if (view === 'restoring') {
@@ -110,8 +133,12 @@ export default function CodeStageContent() {
   }
 
   const bottom = dock === 'bottom';
-  const collapsed = isCommitPanelCollapsed(autoCollapse, selectedCommitId, reopened);
-  const size = collapsed ? COLLAPSED_PANEL : bottom ? Math.max(320, height) : Math.max(COLLAPSED_PANEL, width);
+  const inspectorShown = selectedCommitId !== null && selectedCommitId !== WIP_NODE_ID;
+  const historyLeast = leastHistoryWidth(timelineWidth);
+  const autoCollapsed = isCommitPanelCollapsed(autoCollapse, selectedCommitId, reopened);
+  const panes = fitStagePanes(stageWidth, historyLeast, { right: !bottom, width, open: !autoCollapsed }, inspectorShown, reopened);
+  const collapsed = autoCollapsed || panes.foldDock;
+  const size = collapsed ? COLLAPSED_PANEL : bottom ? Math.max(320, height) : panes.dockWidth;
   const onHandleDown = (event: PointerEvent<HTMLDivElement>) => {
     resize.current = { start: size, at: bottom ? event.clientY : event.clientX };
     event.currentTarget.setPointerCapture?.(event.pointerId);
@@ -124,7 +151,7 @@ export default function CodeStageContent() {
     else actions.setCommitPanelWidth(dragRightDock(started.start, started.at, event.clientX));
   };
   return (
-    <div className={`flex h-full min-h-0 ${bottom ? 'flex-col' : 'flex-row'}`} data-testid="code-workspace">
+    <div ref={setStage} className={`flex h-full min-h-0 ${bottom ? 'flex-col' : 'flex-row'}`} data-testid="code-workspace">
       {/* One branch and one tag menu for the whole stage: the sidebar and the history open them. */}
       <BranchContextMenu />
       <TagContextMenu />
@@ -133,16 +160,16 @@ export default function CodeStageContent() {
         <div className="flex h-full min-h-0 flex-col">
           <RepoToolbar />
           <div className="flex min-h-0 flex-1">
-            {/* In a narrow window the inspector gives way first, down to 300 px, so the history
-                keeps room for its banners, popovers and rows beside it. */}
-            <div className="min-w-[min(360px,calc(100%-300px))] flex-1">
+            {/* In a narrow window the inspector gives way first, down to its floor and then to its
+                least width, so the history keeps the room its rows need to read. */}
+            <div className="flex-1" style={{ minWidth: `min(${historyLeast}px, calc(100% - ${INSPECTOR_LEAST}px))` }}>
               <HistoryPanel renderRefContextMenus={false} />
             </div>
-            {selectedCommitId && selectedCommitId !== WIP_NODE_ID ? (
+            {inspectorShown && !panes.hideInspector ? (
               <div
                 data-testid="inspector-dock"
-                className="h-full min-w-[min(300px,50%)] shrink overflow-hidden border-s border-border bg-surface"
-                style={{ width: Math.min(1200, Math.max(300, inspectorWidth)) }}
+                className="h-full shrink overflow-hidden border-s border-border bg-surface"
+                style={{ width: Math.min(1200, Math.max(INSPECTOR_FLOOR, inspectorWidth)), minWidth: `min(${INSPECTOR_LEAST}px, 50%)` }}
               >
                 <Suspense fallback={null}>
                   <CommitInspector />

@@ -170,7 +170,11 @@ function CommitRowView(props: CommitRowProps) {
       }`}
     >
       {/* The graph's column, drawn over the row, is the margin after the badges: one element less per row. */}
-      <div className="flex h-full shrink-0 items-center gap-1 overflow-clip px-1" style={{ width: props.refsWidth, marginRight: props.graphOffset }}>
+      {/* Without a refs column its padding would push the text past the graph's edge by a sliver. */}
+      <div
+        className={`flex h-full shrink-0 items-center gap-1 overflow-clip ${props.refsWidth > 0 ? 'px-1' : ''}`}
+        style={{ width: props.refsWidth, marginRight: props.graphOffset }}
+      >
         {props.refs}
       </div>
       {/* Shown on hover by its colour: an opacity of its own would give every row one more layer to paint. */}

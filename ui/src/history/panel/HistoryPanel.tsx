@@ -25,6 +25,7 @@ import {
   effectiveOrientation,
   filterRefsForScope,
   fitVerticalColumns,
+  minimapWidthFor,
   NARROW_LIST_WIDTH,
   horizontalGraphHeight,
   horizontalStripSize,
@@ -569,7 +570,7 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
     };
   }, [horizontal, columns.timeline, visible, repoEpoch, selectedCommitId, compareBaseCommitId, commitDistribution]);
 
-  const minimapWidth = Math.min(180, Math.max(36, timelineWidth || 36));
+  const minimapWidth = minimapWidthFor(timelineWidth);
   // The list's scrollbar, which the rows' right-hand block sits left of.
   const listGutter = listRef.current ? Math.max(0, listRef.current.offsetWidth - listRef.current.clientWidth) : 0;
   const selectedSet = useMemo(() => new Set(selectedCommitIds), [selectedCommitIds]);
@@ -606,6 +607,8 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
   const selectedIndex = selectedCommitId ? visibleIds.indexOf(selectedCommitId) : -1;
   const compareBaseEntry = compareBaseCommitId ? entries.find((entry) => entry.id === compareBaseCommitId) : undefined;
   const selectedEntry = selectedIndex >= 0 ? visible[selectedIndex] : undefined;
+  // The banner counts rows as the list places them: in the whole listing, not the held window.
+  const listedRows = leadingRows + visible.length + trailingRows;
   const reasons = useMemo(() => {
     if (!selectedEntry || filter.trim() === '') return null;
     const shown = new Set(splitVisibleRefs(columns.refs ? badgesFor(selectedEntry.refs) : [], compactRows).shown.map((badge) => badge.fullRef));
@@ -934,7 +937,7 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
             <LtrData
               className="rounded bg-surface-muted px-1.5 py-0.5 tabular-nums"
               data-testid="selection-position"
-            >{`${selectedIndex + 1} / ${visible.length}`}</LtrData>
+            >{`${leadingRows + selectedIndex + 1} / ${listedRows}`}</LtrData>
             {selectedEntry.id !== WIP_NODE_ID ? (
               <code className="font-mono text-text-muted">
                 <LtrData>{selectedEntry.id.slice(0, 7)}</LtrData>
@@ -1135,7 +1138,8 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
       >
         {/* Each label sits over its column: the rows' refs and graph widths, their marks, the summary
             with its hash and badges, the author and date block, the scrollbar and the minimap. */}
-        {columns.refs ? (
+        {/* A refs column the list has no room for is gone from the rows, and so is its label. */}
+        {refsWidth > 0 ? (
           <span className="shrink-0 overflow-clip px-1" style={{ width: refsWidth }} data-header-column="refs">
             {t(COLUMN_LABELS.refs)}
           </span>

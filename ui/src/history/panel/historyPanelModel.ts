@@ -306,11 +306,11 @@ export function verticalGraphWidths(maxLane: number, storedWidth: number, graphV
 
 /**
  * What a row keeps for its summary, right-hand block (author and date, 96 px) and row marks
- * included, before the columns left of it shrink: about 200 px of summary, a readable line.
+ * included, before the columns left of it shrink: about 240 px of summary, a readable line even
+ * beside a selected row's badges and hash. Below it the graph narrows to its least width, then
+ * the refs column narrows and goes; a list narrower still shows its rows without author and date.
  */
 export const MIN_SUMMARY_ROOM = 360;
-/** The share of a narrower list that the summary keeps, badges and hash of a selected row included. */
-const SUMMARY_SHARE = 0.65;
 /** The narrowest a visible graph column or refs column gets in a narrow list. */
 export const MIN_GRAPH_COLUMN = 64;
 export const MIN_REFS_COLUMN = 120;
@@ -324,19 +324,33 @@ export const MIN_REFS_COLUMN = 120;
  */
 export function fitVerticalColumns(listWidth: number, refsWanted: number, graphWanted: number, graphSet = 0): { refs: number; graph: number } {
   if (!(listWidth > 0)) return { refs: refsWanted, graph: graphWanted };
-  let kept = Math.min(MIN_SUMMARY_ROOM, Math.floor(listWidth * SUMMARY_SHARE));
+  let kept = MIN_SUMMARY_ROOM;
   // A narrow list still shows a graph column of its least width while the summary keeps half.
   if (listWidth - kept < MIN_GRAPH_COLUMN) kept = Math.max(Math.floor(listWidth / 2), listWidth - MIN_GRAPH_COLUMN);
   const room = Math.max(0, listWidth - kept);
   const firm = Math.min(graphWanted, Math.max(0, graphSet), room);
   const graph = Math.min(graphWanted, Math.max(firm, Math.min(graphWanted, MIN_GRAPH_COLUMN, room), room - refsWanted));
   const refs = Math.min(refsWanted, Math.max(0, room - graph));
-  // A sliver of a refs column shows no badge; its room goes to the summary.
-  return { refs: refs < MIN_REFS_COLUMN / 2 ? 0 : refs, graph };
+  // A refs column under its least width shows no whole badge; its room goes to the summary.
+  return { refs: refs < MIN_REFS_COLUMN ? 0 : refs, graph };
 }
 
 /** Below this width a vertical row leaves out its author and date block, so the summary shows. */
 export const NARROW_LIST_WIDTH = 360;
+
+/** The author and date block at a row's end, which a narrow list leaves out. */
+const AUTHOR_DATE_BLOCK = 96;
+/**
+ * The narrowest list whose rows still read: the summary's room less the author and date block
+ * that such a list leaves out, beside a graph of its least width.
+ */
+const LEAST_LIST_WIDTH = MIN_SUMMARY_ROOM - AUTHOR_DATE_BLOCK + MIN_GRAPH_COLUMN;
+/** The list's scrollbar, left of the minimap. */
+const LIST_GUTTER = 16;
+/** The minimap beside a vertical list: the timeline width within its range. */
+export const minimapWidthFor = (timelineWidth: number) => Math.min(180, Math.max(36, timelineWidth || 36));
+/** The history panel's least width: the least list, its scrollbar and the minimap. */
+export const leastHistoryWidth = (timelineWidth: number) => LEAST_LIST_WIDTH + LIST_GUTTER + minimapWidthFor(timelineWidth);
 
 /** The longest canvas side every engine the page runs in still draws; a longer canvas stays blank. */
 export const MAX_CANVAS_SIDE = 16_384;
