@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
+#include <memory>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -29,6 +32,30 @@ TEST(RunInParallel, RunsEachPartOnceAndJoinsThemAll) {
     EXPECT_EQ(threads.size(), parts);
     if (parts > 0) { EXPECT_EQ(first, std::this_thread::get_id()); }
   }
+}
+
+// The side job runs on another thread at the same time as the main one (each waits to see the
+// other start), both results come back, and a result that can only be moved arrives whole.
+TEST(RunBeside, RunsBothJobsAtOnceAndReturnsBothResults) {
+  std::atomic<bool> side_started{false}, main_started{false};
+  auto meet = [](std::atomic<bool>& mine, std::atomic<bool>& other) {
+    mine = true;
+    for (int i = 0; i < 5000 && !other; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return other.load();
+  };
+  const auto caller = std::this_thread::get_id();
+  auto [side, here] = ostrel::run_beside(
+      [&] {
+        bool met = meet(side_started, main_started);
+        return std::pair{met, std::make_unique<std::string>(std::this_thread::get_id() == caller ? "caller" : "own")};
+      },
+      [&] {
+        return std::pair{meet(main_started, side_started), std::this_thread::get_id() == caller};
+      });
+  EXPECT_TRUE(side.first);
+  EXPECT_EQ(*side.second, "own");
+  EXPECT_TRUE(here.first);
+  EXPECT_TRUE(here.second);
 }
 
 }  // namespace

@@ -120,21 +120,23 @@ RepoRadarEntry collect_repo_radar_entry(ServiceContext& ctx, const RadarSources&
   }
   const std::string id(repo_id), path_text = path->string();
   // The status summary here, the ahead/behind counts alongside it.
-  auto counts = std::async(std::launch::async, [&ctx, &id] {
-    AheadBehindResponse ab;
-    auto r = refs::collect_ahead_behind(ctx, id, &ab);
-    return std::pair{std::move(r), std::move(ab)};
-  });
-  std::vector<std::string> failures;
   status::Summary summary;
-  if (auto r = status::collect_status_summary_cached(ctx, id, path_text, &summary); r) {
+  auto [counts, summarised] = run_beside(
+      [&ctx, &id] {
+        AheadBehindResponse ab;
+        auto r = refs::collect_ahead_behind(ctx, id, &ab);
+        return std::pair{std::move(r), std::move(ab)};
+      },
+      [&] { return status::collect_status_summary_cached(ctx, id, path_text, &summary); });
+  std::vector<std::string> failures;
+  if (const auto& r = summarised; r) {
     entry.set_head_ref(summary.head_ref);
     entry.set_change_count(summary.change_count);
     entry.set_dirty(summary.dirty);
   } else {
     failures.push_back(r.error().message);
   }
-  auto [ab_result, ab] = counts.get();
+  auto& [ab_result, ab] = counts;
   if (ab_result) {
     entry.set_ahead(static_cast<uint32_t>(std::max(0, ab.ahead())));
     entry.set_behind(static_cast<uint32_t>(std::max(0, ab.behind())));

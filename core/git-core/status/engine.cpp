@@ -11,6 +11,8 @@
 #include <cstring>
 #include <thread>
 
+#include "ostrel/common/parallel.h"
+
 #include "service/context.h"
 #include "base/git_runner.h"
 #include "status/git_output.h"
@@ -227,9 +229,9 @@ Result<std::vector<CandidateEntry>> collect_candidates(ServiceContext& ctx, Stat
     // git lists the entries whatever the index holds; reading it here (only to learn whether
     // libgit2 can) takes as long as a third of git's whole status on a large index, so it runs
     // on another thread while git works.
-    std::jthread reader([&] { index = open_index(scan.repo); });
-    auto listed = candidates_from_git(ctx, scan, meta);
-    reader.join();
+    auto [read, listed] =
+        run_beside([&] { return open_index(scan.repo); }, [&] { return candidates_from_git(ctx, scan, meta); });
+    index = std::move(read);
     if (!index) scan.git_fallback = true;
     if (!listed) return listed;
     out = std::move(*listed);

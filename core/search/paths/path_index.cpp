@@ -9,6 +9,8 @@
 #include <memory>
 #include <unordered_map>
 #include <thread>
+
+#include "ostrel/common/parallel.h"
 #include <unordered_set>
 
 #include "ostrel/common/utf8.h"
@@ -164,18 +166,19 @@ Result<PathIndex> PathIndex::build(const fs::path& root, const fs::path& git_dir
   // git lists while the folders are walked: neither needs the other until both are done. A
   // folder changed while both run has a stamp newer than the start, which leaves the listing
   // racy (rebuilt at the next search) whichever of the two saw the change.
-  std::optional<Result<std::string>> listed;
-  std::vector<Walked> walked;
-  {
-    std::jthread lister([&] {
-      listed = git_output(root, {"ls-files", "-z", "-c", "-o", "--exclude-standard", "--deduplicate"});
-    });
-    std::string abs = top, rel;
-    std::size_t watches = 0;
-    index.watch_ = FolderWatch::open();
-    walk_folders(abs, rel, walked, index.watch_.get(), watches);
-  }
-  if (!*listed) return listed->error();
+  auto [listed, walked] = run_beside(
+      [&] {
+        return git_output(root, {"ls-files", "-z", "-c", "-o", "--exclude-standard", "--deduplicate"});
+      },
+      [&] {
+        std::vector<Walked> found;
+        std::string abs = top, rel;
+        std::size_t watches = 0;
+        index.watch_ = FolderWatch::open();
+        walk_folders(abs, rel, found, index.watch_.get(), watches);
+        return found;
+      });
+  if (!listed) return listed.error();
 
   // Which walked folders hold a listed path: the rest are dark. A listed path that is a folder
   // is a submodule or a nested repository, listed as one entry; its contents never are.
@@ -183,7 +186,7 @@ Result<PathIndex> PathIndex::build(const fs::path& root, const fs::path& git_dir
   for (const auto& w : walked)
     if (S_ISDIR(w.stamp.mode)) lit.emplace(w.rel, false);
   std::unordered_set<std::string> sealed;
-  for (auto entry : split_nul(**listed)) {
+  for (auto entry : split_nul(*listed)) {
     std::string p(entry);
     if (!p.empty() && p.back() == '/') p.pop_back();
     if (auto it = lit.find(p); it != lit.end()) sealed.insert(p);
@@ -223,11 +226,11 @@ Result<PathIndex> PathIndex::build(const fs::path& root, const fs::path& git_dir
   }
   index.racy_ = any_racy(index.stamps_, started) || any_racy(watched, started);
 
-  auto entries = split_nul(**listed);
+  auto entries = split_nul(*listed);
   index.starts_.reserve(entries.size());
   index.text_starts_.reserve(entries.size());
-  index.text_.reserve((*listed)->size());
-  index.lowered_.reserve((*listed)->size());
+  index.text_.reserve(listed->size());
+  index.lowered_.reserve(listed->size());
   for (auto entry : entries) {
     index.text_starts_.push_back(index.text_.size());
     index.starts_.push_back(index.lowered_.size());

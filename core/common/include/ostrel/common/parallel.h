@@ -5,7 +5,10 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <thread>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace ostrel {
@@ -21,5 +24,19 @@ void run_in_parallel(std::size_t parts, Work work) {
   for (std::size_t k = 1; k < parts; ++k) threads.emplace_back([&work, k] { work(k); });
   work(std::size_t{0});
 }  // the threads join here
+
+// Runs `side` on a thread of its own while `main` runs on the caller's thread, and returns once
+// both have finished: side's result, then main's. For two different jobs of one call that need
+// nothing of each other until both are done.
+template <class Side, class Main>
+auto run_beside(Side side, Main main) -> std::pair<std::invoke_result_t<Side>, std::invoke_result_t<Main>> {
+  std::optional<std::invoke_result_t<Side>> beside;
+  std::optional<std::invoke_result_t<Main>> here;
+  {
+    std::jthread thread([&] { beside.emplace(side()); });
+    here.emplace(main());
+  }  // the thread joins here
+  return {std::move(*beside), std::move(*here)};
+}
 
 }  // namespace ostrel
