@@ -1,7 +1,8 @@
 // A repository with 60,000 references (55,000 under refs/remotes/origin/pr/, 1,500 tags, one
 // packed-refs file) in ui/dist on the real core, with git on the same repository as the oracle:
-// the sidebar lists the local and remote branches and switches to one, the branch picker finds a
-// branch by typing and switches to it.
+// the sidebar lists the local and remote branches, reads further pages as it scrolls, finds and
+// switches to a local branch and to a remote one, the branch picker finds a branch by typing and
+// switches to it; all along the page asks the core for a bounded number of branch entries.
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { basename } from 'node:path';
@@ -41,9 +42,26 @@ const tabsStorage = (repo) =>
     tabSignals: {},
   });
 
+// Counts the branch entries of every branch listing the page is answered, whatever command it used.
+function countBranchEntries() {
+  const bridge = window.__OSTREL_BRIDGE__;
+  const counted = (window.__branchEntries = { entries: 0, calls: 0 });
+  const invoke = bridge.invoke.bind(bridge);
+  bridge.invoke = (name, args) =>
+    invoke(name, args).then((result) => {
+      if (/^rpc_repo_list_branch/.test(name)) {
+        counted.calls += 1;
+        counted.entries += Array.isArray(result) ? result.length : Array.isArray(result?.branches) ? result.branches.length : 0;
+      }
+      return result;
+    });
+}
+const branchEntries = (page) => page.evaluate(() => ({ ...window.__branchEntries }));
+
 async function openApp(repo, viewport) {
   const layout = JSON.stringify({ state: { toolbarShowHelp: false, gitSidebarShowHelp: false }, version: 0 });
   const { page } = await stack.openPage({ storage: { 'repo-tabs-storage': tabsStorage(repo), 'ostrel-layout': layout }, viewport });
+  await page.addInitScript(countBranchEntries);
   await page.goto(`${stack.origin}/`);
   await page.getByTestId('top-bar').waitFor();
   await page.getByRole('tab', { name: `Open repository tab ${basename(repo)}`, exact: true }).click();
@@ -73,9 +91,26 @@ describe('60,000 references on the real core', { skip }, () => {
     );
     assert.match(await originCount.innerText(), new RegExp(`\\b${originBranches.length}\\b`));
     assert.equal(await page.getByText('No branches', { exact: true }).count(), 0);
-    // Only a window of the 58,000 rows is drawn.
+    // Only a window of the 58,000 rows is drawn, and only the pages in view were read.
     assert.ok((await page.locator('[data-row^="refs/remotes/origin/"]').count()) < 500);
     await page.screenshot({ path: `${shots}/sidebar-1440x900.png` });
+    const firstRead = await branchEntries(page);
+    assert.ok(firstRead.entries < 3000, `the opened sidebar read ${firstRead.entries} branch entries`);
+    // Scrolled to the end of what it holds, the remote list reads the next page, and again, until
+    // the rows at its end lie past a branch of its fourth page.
+    const later = `refs/remotes/origin/${largeRepoNames.remote(700)}`;
+    const origin = page.locator('[data-remote="origin"]');
+    const lastDrawn = () =>
+      origin.evaluate((node) => {
+        node.scrollIntoView({ block: 'end' });
+        return [...node.querySelectorAll('[data-row]')].map((row) => row.getAttribute('data-row')).at(-1) ?? '';
+      });
+    const reached = await eventually(lastDrawn, (ref) => ref > later, 60_000);
+    assert.ok(reached > later && reached.startsWith('refs/remotes/origin/feature/'), `the remote list ends at ${reached}`);
+    const scrolledRead = await branchEntries(page);
+    assert.ok(scrolledRead.entries - firstRead.entries < 2000, `scrolling read ${scrolledRead.entries - firstRead.entries} branch entries`);
+    await page.screenshot({ path: `${shots}/sidebar-scrolled-1440x900.png` });
+    await page.getByTestId('git-sidebar').evaluate((node) => node.scrollIntoView({ block: 'start' }));
 
     // The sidebar finds a pull request's reference far down the list and a local branch to switch to.
     const filter = page.getByTestId('sidebar-branch-filter');
@@ -93,6 +128,21 @@ describe('60,000 references on the real core', { skip }, () => {
       60_000,
     );
     assert.equal(headRef(repo), `refs/heads/${local}`);
+    // The checkout is over once the page has read what it moved (a request meanwhile is not taken).
+    await page.getByText(`Switched to ${local}.`).waitFor({ timeout: 60_000 });
+
+    // A remote branch with no local one: its checkout makes the local branch tracking it.
+    const remoteOnly = largeRepoNames.remote(2000);
+    await filter.fill(remoteOnly);
+    await menuOn(page, `refs/remotes/origin/${remoteOnly}`);
+    await choose(page, 'Checkout remote ref');
+    await page.getByRole('dialog').getByRole('button', { name: 'Create and checkout', exact: true }).click();
+    await eventually(
+      () => headRef(repo),
+      (ref) => ref === `refs/heads/${remoteOnly}`,
+      60_000,
+    );
+    assert.equal(git(repo, ['rev-parse', '--abbrev-ref', `${remoteOnly}@{upstream}`]), `origin/${remoteOnly}`);
     await filter.fill('');
 
     // The picker: typing finds the branch among 60,000 references; a click switches to it.
@@ -119,5 +169,9 @@ describe('60,000 references on the real core', { skip }, () => {
       await page.screenshot({ path: `${shots}/switched-${viewport.width}x${viewport.height}.png` });
     }
     assert.equal(shape.refs, 60000);
+    // Every list read what it drew, again after each of the three checkouts: together less than one
+    // reading of the whole listing (58,500 branches), which a load of every branch would take each time.
+    const read = await branchEntries(page);
+    assert.ok(read.entries < 20_000, `the page read ${read.entries} branch entries in ${read.calls} calls`);
   });
 });

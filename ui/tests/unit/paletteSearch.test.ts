@@ -76,16 +76,31 @@ describe('palette search', () => {
     expect(store.getState().error).toBeNull();
   });
 
-  it('"checkout feat" narrows the branch list in any case; the list is fetched once per 15 s', async () => {
-    const call = vi.fn(async () => ['main', 'feature/Login', 'FEAT-2', 'fix']);
+  it('"checkout feat" asks the core for one page of the branches holding the text; each text is asked once per 15 s', async () => {
+    const page = (refs: string[]) => ({
+      branches: refs.map((ref) => ({ full_ref: ref, is_remote: ref.startsWith('refs/remotes/') })),
+      next_cursor: 'x',
+      total: 9,
+    });
+    const call = vi.fn(async (_command: string, args: { query: string }) =>
+      args.query ? page(['refs/heads/feature/Login', 'refs/heads/FEAT-2', 'refs/remotes/origin/HEAD']) : page(['refs/heads/main', 'refs/heads/fix']),
+    );
     const store = createPaletteSearch(call as never, () => now);
     await store.getState().search('r1', 'checkout feat');
-    expect(store.getState().results.map((result) => result.title)).toEqual(['feature/Login', 'FEAT-2']);
-    expect(store.getState().results[0]).toMatchObject({ kind: 'branch', subtitle: 'Branch', detail: 'Checkout this branch', key: 'branch-feature/Login' });
+    expect(store.getState().results.map((result) => result.title)).toEqual(['refs/heads/feature/Login', 'refs/heads/FEAT-2']);
+    expect(store.getState().results[0]).toMatchObject({
+      kind: 'branch',
+      subtitle: 'Branch',
+      detail: 'Checkout this branch',
+      key: 'branch-refs/heads/feature/Login',
+    });
+    await store.getState().search('r1', 'checkout FEAT ');
     await store.getState().search('r1', 'Checkout');
-    expect(store.getState().results).toHaveLength(4);
-    expect(call).toHaveBeenCalledTimes(1);
-    expect(call).toHaveBeenCalledWith('rpc_repo_list_branches', { repoId: 'r1' });
+    expect(store.getState().results).toHaveLength(2);
+    expect(call.mock.calls).toEqual([
+      ['rpc_repo_list_branch_page', { repoId: 'r1', scope: 3, query: 'feat', limit: 50 }],
+      ['rpc_repo_list_branch_page', { repoId: 'r1', scope: 3, query: '', limit: 50 }],
+    ]);
     expect(checkoutResults('checkout   ', ['a'])).toHaveLength(1);
   });
 

@@ -6,6 +6,8 @@ import { mapTagRecord } from '../../src/session/refs/referenceRecords';
 import { createReferenceModule, type ReferenceModuleOptions } from '../../src/session/refs/referenceStores';
 import { createStashModule, staleStashMessage } from '../../src/session/refs/stashStore';
 import { createWorktreeModule, WORKTREE_MESSAGES } from '../../src/session/refs/worktreeStore';
+import { lookupBranch, type Call } from '../../src/session/refs/branchPages';
+import { branchPageCore, type CoreBranch } from './branchPageCore';
 import { installFakeBridge, type FakeBridge } from './fakeBridge';
 
 let bridge: FakeBridge;
@@ -111,21 +113,51 @@ describe('branch actions', () => {
     expect(useRecoveryDialog.getState().isOpen).toBe(false);
   });
 
-  it('splits branch details into local and remote', async () => {
-    const { useBranches } = createReferenceModule(options());
-    bridge.reply('rpc_repo_list_branch_details', () => [
-      { full_ref: 'refs/heads/main', is_active: true, ahead: 2 },
-      { full_ref: 'refs/remotes/origin/main', is_remote: true },
-    ]);
+  it('keeps a bounded set of 3,000 branches: the first page, the checked-out branch past it and what it tracks', async () => {
+    const locals: CoreBranch[] = Array.from({ length: 3000 }, (_, i) => ({ full_ref: `refs/heads/b-${String(i).padStart(4, '0')}` }));
+    locals[2500] = { full_ref: 'refs/heads/b-2500', is_active: true, upstream_ref: 'refs/remotes/origin/b-2500' };
+    const remotes: CoreBranch[] = Array.from({ length: 2000 }, (_, i) => ({ full_ref: `refs/remotes/origin/b-${String(i + 1000).padStart(4, '0')}` }));
+    remotes.push({ full_ref: 'refs/remotes/origin/HEAD' });
+    const core = branchPageCore([...locals, ...remotes]);
+    bridge.reply('rpc_repo_list_branch_page', core.answer);
+    const { useBranches } = createReferenceModule(options({ head: { head: () => 'refs/heads/b-2500' } }));
     await useBranches.getState().load('r');
     const state = useBranches.getState();
-    expect([state.local, state.remote, state.localDetails[0].shortName, state.remoteDetails[0].shortName, state.localDetails[0].relation]).toEqual([
-      ['refs/heads/main'],
-      ['refs/remotes/origin/main'],
-      'main',
-      'origin/main',
-      'unspecified',
-    ]);
+    expect(state.localDetails).toHaveLength(1001);
+    expect(state.localDetails.filter((detail) => detail.isActive).map((detail) => detail.fullRef)).toEqual(['refs/heads/b-2500']);
+    expect(state.remote).toEqual(['refs/remotes/origin/b-2500']);
+    expect([state.localTotal, state.remoteTotal, state.remoteDetails[0].shortName]).toEqual([3000, 2001, 'origin/b-2500']);
+    expect(commands().every((name) => name === 'rpc_repo_list_branch_page')).toBe(true);
+    expect(core.served.entries).toBeLessThan(1100);
+    const before = state.generation;
+    await useBranches.getState().load('r');
+    expect(useBranches.getState().generation).toBeGreaterThan(before);
+  });
+});
+
+describe('branches read by name', () => {
+  const core = branchPageCore([
+    // Names holding "refs/heads/foo" that sort before it fill the first page and a half.
+    ...Array.from({ length: 1500 }, (_, i) => ({ full_ref: `refs/heads/a-${i}/refs/heads/foo` })),
+    ...Array.from({ length: 1500 }, (_, i) => ({ full_ref: `refs/heads/foo-${i}` })),
+    { full_ref: 'refs/heads/foo' },
+    { full_ref: 'refs/heads/zz/refs/heads/foo' },
+    { full_ref: 'refs/remotes/origin/foo', tracked_by: ['refs/heads/foo'] },
+  ]);
+  const call = (async (command: string, args: Record<string, unknown>) => {
+    expect(command).toBe('rpc_repo_list_branch_page');
+    return core.answer(args);
+  }) as Call;
+
+  it.each([
+    ['refs/heads/foo', 'refs/heads/foo'],
+    ['refs/heads/foo-1499', 'refs/heads/foo-1499'],
+    ['refs/remotes/origin/foo', 'refs/remotes/origin/foo'],
+    ['refs/heads/fo', undefined],
+    ['refs/heads/foo-15000', undefined],
+    ['refs/tags/foo', undefined],
+  ])('%s', async (ref, expected) => {
+    expect((await lookupBranch(call, 'r', ref))?.fullRef).toBe(expected);
   });
 });
 

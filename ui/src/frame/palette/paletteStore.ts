@@ -4,6 +4,7 @@
 import { create, type StoreApi, type UseBoundStore } from 'zustand';
 import { callCommand } from '../../bridge/bridge';
 import { errorText } from '../../shared/recovery/handled';
+import { fetchBranchPage, isRemoteHead, SCOPE_ALL } from '../../session/refs/branchPages';
 
 export interface CommandPaletteState {
   isOpen: boolean;
@@ -99,20 +100,19 @@ export function readSearchResults(reply: unknown): PaletteResult[] {
   return results;
 }
 
-function readBranchNames(reply: unknown): string[] {
-  const list = Array.isArray(reply)
-    ? reply
-    : Array.isArray((reply as { branches?: unknown } | null)?.branches)
-      ? (reply as { branches: unknown[] }).branches
-      : [];
-  return list
-    .map((entry) => (typeof entry === 'string' ? entry : typeof entry === 'object' && entry !== null ? (entry as { name?: unknown }).name : undefined))
-    .filter((name): name is string => typeof name === 'string' && name.length > 0);
+// The branches of "checkout <text>": one page of those whose name holds the text, from the core;
+// a repository can hold tens of thousands.
+const CHECKOUT_RESULTS = 50;
+const checkoutText = (query: string) => query.trim().slice('checkout'.length).trim();
+
+async function readCheckoutBranches(call: Call, repoId: string, query: string): Promise<string[]> {
+  const page = await fetchBranchPage(call, repoId, { scope: SCOPE_ALL, query: checkoutText(query), limit: CHECKOUT_RESULTS });
+  return page.branches.filter((detail) => !isRemoteHead(detail)).map((detail) => detail.fullRef);
 }
 
 /** Branch results for "checkout <text>": names containing the text in any case, or all for none. */
 export function checkoutResults(query: string, branchNames: readonly string[]): PaletteResult[] {
-  const wanted = query.trim().slice('checkout'.length).trim().toLowerCase();
+  const wanted = checkoutText(query).toLowerCase();
   return branchNames
     .filter((name) => !wanted || name.toLowerCase().includes(wanted))
     .map((name) => ({ kind: 'branch' as const, title: name, subtitle: 'Branch', detail: 'Checkout this branch', key: `branch-${name}` }));
@@ -160,7 +160,7 @@ export function createPaletteSearch(
       const current = () => request === counter && get().repoId === repoId && get().query === query;
       try {
         const results = isCheckoutQuery(query)
-          ? checkoutResults(query, await branchCache.get(repoId, async () => readBranchNames(await call('rpc_repo_list_branches', { repoId }))))
+          ? checkoutResults(query, await branchCache.get(`${repoId}\0${checkoutText(query).toLowerCase()}`, () => readCheckoutBranches(call, repoId, query)))
           : await resultsCache.get(key, async () => readSearchResults(await call('rpc_search_global', { repoId, query })));
         if (current()) set({ results, loading: false, error: null });
       } catch (failure) {

@@ -7,10 +7,8 @@ import { MoreHorizontal, Plus, X } from 'lucide-react';
 import { sendCommand } from '../../bridge/commands';
 import { branchRelationBadge, branchRelationSummary, branchRelationTitle, branchSectionLayout, partitionBranchesByFocus } from '../../refs';
 import { useBranchContextMenu, useTagContextMenu } from '../../shared/menus/contextMenuStores';
-import { useRemoteContextMenu } from '../../session/refs/objectMenuStores';
-import { displayRemoteUrl } from '../../remote';
 import { openAddRemote, openRemotesAndAccounts } from '../../remote';
-import { findRemoteBinding, remoteBindingLabel, useRemoteAccounts } from '../../security';
+import { useRemoteAccounts } from '../../security';
 import { ActionDialog } from '../../shared/dialogs/ActionDialog';
 import { useHistory } from '../../session/history/historyStore';
 import { useLayoutStore } from '../../shared/layout/layoutStore';
@@ -22,6 +20,8 @@ import { useSubmodules } from '../../repo';
 import { REFRESH_SUBMODULES_EVENT } from '../../repo';
 import { useRepoTabs } from '../../session/tabs/repoTabs';
 import type { BranchDetail, TagRecord } from '../../session/refs/referenceRecords';
+import { SCOPE_LOCAL } from '../../session/refs/branchPages';
+import { useBranchListing } from '../../session/refs/branchListing';
 import { useBranches, useTags } from '../../session/refs/referenceStores';
 import { revealRefInHistory } from '../../refs';
 import {
@@ -29,7 +29,6 @@ import {
   createSectionAutoOpen,
   groupRemoteBranches,
   isSectionOpen,
-  nameWithinRemote,
   nonCommitTargetType,
   relationPill,
   tagMenuTarget,
@@ -40,6 +39,7 @@ import {
 } from '../../session/refs/sidebarModel';
 import { M, toast, type Format } from './gitSidebarMessages';
 import { EmptyNote, ICON_BUTTON, openMenuAtPointer, Pill, ReferenceRows, SidebarRow, SidebarSection, WINDOWING_THRESHOLD } from './sidebarParts';
+import { SidebarRemoteGroup } from './SidebarRemoteGroup';
 import { SidebarStashes } from './SidebarStashes';
 import { SidebarSubmodules } from './SidebarSubmodules';
 import { SidebarWorktrees } from './SidebarWorktrees';
@@ -87,22 +87,30 @@ export function GitSidebar({ bridgeReady, renderSharedContextMenus = true }: Git
   const repoPath = useRepo((state) => state.path);
   const head = useRepo((state) => state.head);
   const remotes = useRepo((state) => state.remotes);
-  // Another repository's branches, or none yet, are never shown as this one's.
+  // Another repository's branches, or none yet, are never shown as this one's. The store holds a
+  // bounded set (the checked-out branch and what it tracks); each section reads its own pages.
+  const sections = useLayoutStore((state) => state.gitSidebarSections) as unknown as Partial<Record<string, boolean>>;
+  const open = (id: SectionId) => isSectionOpen(sections, id);
   const branchesRepo = useBranches((state) => state.repoId);
   const branchesLoading = useBranches((state) => state.loading);
   const branchesShown = !!repoId && branchesRepo === repoId;
   const storedLocal = useBranches((state) => state.localDetails);
   const storedRemote = useBranches((state) => state.remoteDetails);
+  const localTotal = useBranches((state) => state.localTotal);
+  const remoteTotal = useBranches((state) => state.remoteTotal);
   const [branchFilter, setBranchFilter] = useState('');
   // A long listing is searched: the filter shows from more branches than a window of rows on.
-  const searchable = branchesShown && storedLocal.length + storedRemote.length > WINDOWING_THRESHOLD;
+  const searchable = branchesShown && localTotal + remoteTotal > WINDOWING_THRESHOLD;
   const shownFilter = searchable ? branchFilter : '';
+  const localListing = useBranchListing(repoId, { scope: SCOPE_LOCAL, query: shownFilter, enabled: branchesShown && open('local') });
   const localAll = branchesShown ? storedLocal : NO_DETAILS;
-  const localDetails = useMemo(() => branchesHolding(localAll, shownFilter), [localAll, shownFilter]);
   const remoteAll = branchesShown ? storedRemote : NO_DETAILS;
-  const remoteDetails = useMemo(() => branchesHolding(remoteAll, shownFilter), [remoteAll, shownFilter]);
+  const localShown = useMemo(() => branchesHolding(localAll, localListing.query), [localAll, localListing.query]);
+  const remoteShown = useMemo(() => branchesHolding(remoteAll, shownFilter), [remoteAll, shownFilter]);
   const opening = useRepoTabs((state) => state.tabs.some((tab) => tab.id === state.activeTabId && !!tab.path));
-  const branchesPending = repoId ? !branchesShown || (branchesLoading && localAll.length === 0) : opening;
+  const branchesPending = repoId
+    ? !branchesShown || (branchesLoading && localAll.length === 0) || (localListing.loading && localListing.items.length === 0)
+    : opening;
   useEffect(() => setBranchFilter(''), [repoId]);
   const tags = useTags((state) => state.tags);
   const stashes = useStashes((state) => state.stashes);
@@ -112,7 +120,6 @@ export function GitSidebar({ bridgeReady, renderSharedContextMenus = true }: Git
   const bindingsRepo = useRemoteAccounts((state) => state.repoId);
   const allBindings = useRemoteAccounts((state) => state.bindings);
   const bindings = bindingsRepo === repoId ? allBindings : [];
-  const sections = useLayoutStore((state) => state.gitSidebarSections) as unknown as Partial<Record<string, boolean>>;
   const showHelp = useLayoutStore((state) => state.gitSidebarShowHelp);
   const presentation = useLayoutStore((state) => state.workspacePresentationMode);
   const focusMode = useLayoutStore((state) => state.branchFocusMode);
@@ -122,7 +129,6 @@ export function GitSidebar({ bridgeReady, renderSharedContextMenus = true }: Git
   const [addSubmoduleOpen, setAddSubmoduleOpen] = useState(false);
   const autoOpen = useRef(createSectionAutoOpen());
 
-  const open = (id: SectionId) => isSectionOpen(sections, id);
   const setOpen = (id: SectionId, shown: boolean) => layout.setGitSidebarSection(id as never, shown);
   const toggle = (id: SectionId) => setOpen(id, !open(id));
 
@@ -156,13 +162,18 @@ export function GitSidebar({ bridgeReady, renderSharedContextMenus = true }: Git
 
   const isCurrentPath = (path: string) => !!repoPath && normalizeRepoPathKey(path) === normalizeRepoPathKey(repoPath);
   const elsewhere = useMemo(() => branchesInOtherWorktrees(worktrees, isCurrentPath), [worktrees, repoPath]); // eslint-disable-line react-hooks/exhaustive-deps
-  const partition = useMemo(() => partitionBranchesByFocus(localDetails, remoteDetails), [localDetails, remoteDetails]);
-  const localLayout = branchSectionLayout(localDetails, partition.focusedLocal, partition.otherLocal, focusMode, {
+  // The focus split comes from the stored set; the rest of each list is the pages it read.
+  const partition = useMemo(() => partitionBranchesByFocus(localShown, remoteShown), [localShown, remoteShown]);
+  const localItems = localListing.items;
+  const localOthers = useMemo(() => localItems.filter((detail) => !partition.focusedRefs.has(detail.fullRef)), [localItems, partition]);
+  const localLayout = branchSectionLayout(localItems, partition.focusedLocal, localOthers, focusMode, {
     default: f(M.localLabel),
     focus: f(M.focus),
     secondary: f(M.otherBranches),
   });
-  const groups = useMemo(() => groupRemoteBranches(remotes, remoteDetails, partition.focusedRefs, focusMode), [remotes, remoteDetails, partition, focusMode]);
+  const groups = useMemo(() => groupRemoteBranches(remotes, remoteShown, partition.focusedRefs, focusMode), [remotes, remoteShown, partition, focusMode]);
+  const loadingMore = f({ id: 'common.loadingEllipsis', defaultMessage: 'Loading...' });
+  const localMore = localListing.complete ? undefined : { label: loadingMore, ask: localListing.more };
   const remoteLayout = branchSectionLayout(
     groups,
     groups.filter((group) => group.hasFocused),
@@ -359,15 +370,25 @@ export function GitSidebar({ bridgeReady, renderSharedContextMenus = true }: Git
           <p data-testid="branches-loading" role="status" className="px-3 py-1 text-xs text-text-muted">
             {f(M.loadingBranches)}
           </p>
-        ) : localDetails.length === 0 ? (
+        ) : localItems.length === 0 && localListing.complete ? (
           <EmptyNote title={f(M.noBranches)} />
         ) : null}
-        {localDetails.length ? (
+        {localItems.length ? (
           <>
             {localLayout.secondaryLabel || localLayout.primaryLabel !== f(M.localLabel) ? groupLabel(localLayout.primaryLabel) : null}
-            <ReferenceRows items={localLayout.primary} rowHeight={BRANCH_ROW_HEIGHT} render={(detail) => branchRow(detail, detail.shortName)} />
+            <ReferenceRows
+              items={localLayout.primary}
+              rowHeight={BRANCH_ROW_HEIGHT}
+              render={(detail) => branchRow(detail, detail.shortName)}
+              more={localLayout.primary === localItems ? localMore : undefined}
+            />
             {groupLabel(localLayout.secondaryLabel)}
-            <ReferenceRows items={localLayout.secondary} rowHeight={BRANCH_ROW_HEIGHT} render={(detail) => branchRow(detail, detail.shortName)} />
+            <ReferenceRows
+              items={localLayout.secondary}
+              rowHeight={BRANCH_ROW_HEIGHT}
+              render={(detail) => branchRow(detail, detail.shortName)}
+              more={localLayout.secondary === localOthers ? localMore : undefined}
+            />
           </>
         ) : null}
       </SidebarSection>
@@ -405,62 +426,22 @@ export function GitSidebar({ bridgeReady, renderSharedContextMenus = true }: Git
         ].map(({ label, list }, part) => (
           <div key={part} className="flex flex-col gap-0.5">
             {list.length ? groupLabel(label) : null}
-            {list.map((group) => {
-              const binding = findRemoteBinding(bindings, group.name);
-              const firstUrl = group.urls[0] ? displayRemoteUrl(group.urls[0]) : undefined;
-              const openRemoteMenu = (x: number, y: number) => useRemoteContextMenu.getState().open(x, y, { name: group.name, url: group.urls[0] });
-              return (
-                <div key={group.name} data-remote={group.name} className="flex flex-col">
-                  <div
-                    className="flex items-center gap-1.5 px-2 py-1 text-sm font-medium"
-                    title={`${f(M.remoteGroupTitle, { remoteName: group.name })}\n${group.urls.map(displayRemoteUrl).join('\n')}`}
-                    onContextMenu={(event) => {
-                      event.preventDefault();
-                      const button = event.currentTarget.querySelector('[data-remote-actions]')?.getBoundingClientRect();
-                      openRemoteMenu(button ? button.right : event.clientX, button ? button.bottom : event.clientY);
-                    }}
-                  >
-                    <LtrData className="min-w-0 truncate">{group.name}</LtrData>
-                    <Pill title={f(M.remoteCount, { remoteName: group.name, count: group.branches.length })}>{group.branches.length}</Pill>
-                    {binding ? (
-                      <Pill tone="accent" title={remoteBindingLabel(binding)}>
-                        {binding.providerId}
-                      </Pill>
-                    ) : null}
-                    {firstUrl ? (
-                      <LtrData className="min-w-0 flex-1 truncate text-[11px] font-normal text-text-muted" title={firstUrl}>
-                        {firstUrl}
-                      </LtrData>
-                    ) : (
-                      <span className="flex-1" />
-                    )}
-                    <button
-                      type="button"
-                      data-remote-actions
-                      className={ICON_BUTTON}
-                      title={f(M.remoteActions, { remoteName: group.name })}
-                      aria-label={f(M.remoteActions, { remoteName: group.name })}
-                      onClick={(event) => {
-                        const box = event.currentTarget.getBoundingClientRect();
-                        openRemoteMenu(box.right, box.bottom);
-                      }}
-                    >
-                      <MoreHorizontal aria-hidden className="h-3.5 w-3.5" />
-                    </button>
-                  </div>
-                  {group.branches.length === 0 ? <EmptyNote title={f(M.remoteNoBranches)} hint={f(M.remoteNoBranchesHint)} /> : null}
-                  <ReferenceRows
-                    items={group.branches}
-                    rowHeight={BRANCH_ROW_HEIGHT}
-                    render={(detail) => (
-                      <div key={detail.fullRef} className="ps-2">
-                        {branchRow(detail, nameWithinRemote(detail))}
-                      </div>
-                    )}
-                  />
-                </div>
-              );
-            })}
+            {list.map((group) => (
+              <SidebarRemoteGroup
+                key={group.name}
+                repoId={repoId}
+                group={group}
+                filter={shownFilter}
+                enabled={branchesShown && open('remote')}
+                focusMode={focusMode}
+                focusedRefs={partition.focusedRefs}
+                bindings={bindings}
+                rowHeight={BRANCH_ROW_HEIGHT}
+                loadingLabel={loadingMore}
+                f={f}
+                branchRow={branchRow}
+              />
+            ))}
           </div>
         ))}
       </SidebarSection>

@@ -2,7 +2,10 @@
 // list of rows.
 import type { MouseEvent, ReactNode } from 'react';
 import { ChevronDown, ChevronRight } from 'lucide-react';
+import { PageEndRow } from '../../shared/PageEndRow';
 import { WindowedRows } from '../../shared/WindowedRows';
+
+const noop = () => undefined;
 
 /** Opens a row's menu where the pointer is. */
 export const openMenuAtPointer = (event: MouseEvent, run: (x: number, y: number) => void) => run(event.clientX, event.clientY);
@@ -14,13 +17,31 @@ export const WINDOWING_THRESHOLD = 150;
  * A reference list in the sidebar's scroll region, every row of one height. Its sections open and
  * close above it, so it follows where it sits; a short list is drawn whole, rows as they are.
  */
-export function ReferenceRows<T>({ items, rowHeight, render }: { items: readonly T[]; rowHeight: number; render(item: T): ReactNode }) {
+export function ReferenceRows<T>({
+  items,
+  rowHeight,
+  render,
+  more,
+}: {
+  items: readonly T[];
+  rowHeight: number;
+  render(item: T): ReactNode;
+  /** A list read in pages: a last row that stands for the rows not read yet, and asks for them once drawn. */
+  more?: { label: string; ask(): void };
+}) {
+  const count = items.length + (more ? 1 : 0);
   return (
     <WindowedRows
-      count={items.length}
+      count={count}
       heightOf={() => rowHeight}
       keyOf={(index) => index}
-      render={(index) => render(items[index])}
+      render={(index) =>
+        index < items.length ? (
+          render(items[index])
+        ) : (
+          <PageEndRow key="more" label={more?.label ?? ''} ask={more?.ask ?? noop} rows={items.length} height={rowHeight} />
+        )
+      }
       windowFrom={WINDOWING_THRESHOLD + 1}
       fixedHeights
       inFlow="bare"

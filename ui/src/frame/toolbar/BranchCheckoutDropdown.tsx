@@ -7,7 +7,10 @@ import { branchRelationBadge, branchRelationSummary, branchSectionLayout, partit
 import { useCheckoutFlowStore } from '../../refs';
 import { useLayoutStore } from '../../shared/layout/layoutStore';
 import type { BranchDetail } from '../../session/refs/referenceRecords';
+import { isRemoteHead, SCOPE_LOCAL, SCOPE_REMOTE } from '../../session/refs/branchPages';
+import { useBranchListing } from '../../session/refs/branchListing';
 import { useBranches } from '../../session/refs/referenceStores';
+import { PageEndRow } from '../../shared/PageEndRow';
 import { LtrData } from '../../shared/DataText';
 import { WindowedRows } from '../../shared/WindowedRows';
 import { useCommandPalette } from '../palette/paletteStore';
@@ -18,19 +21,25 @@ export function filterBranches(details: readonly BranchDetail[], filter: string)
   return details.filter((detail) => !(detail.isRemote && detail.fullRef.endsWith('/HEAD')) && detail.fullRef.toLowerCase().includes(needle));
 }
 
-/** A row of the list: a section's label or one branch. */
-export type BranchListRow = { kind: 'label'; label: string } | { kind: 'branch'; detail: BranchDetail };
+/** A row of the list: a section's label, one branch, or the end of a section still read in pages. */
+export type BranchListRow = { kind: 'label'; label: string } | { kind: 'branch'; detail: BranchDetail } | { kind: 'more'; section: number };
 
-/** The list's rows in order: each non-empty section's label, then its branches. */
-export function branchListRows(sections: ReadonlyArray<{ label: string | undefined; items: readonly BranchDetail[] }>): BranchListRow[] {
+/**
+ * The list's rows in order: each non-empty section's label, then its branches, then (for a section
+ * with pages left to read) the row that asks for them.
+ */
+export function branchListRows(sections: ReadonlyArray<{ label: string | undefined; items: readonly BranchDetail[]; more?: boolean }>): BranchListRow[] {
   const rows: BranchListRow[] = [];
-  for (const { label, items } of sections) {
-    if (!label || items.length === 0) continue;
+  sections.forEach(({ label, items, more }, section) => {
+    if (!label || (items.length === 0 && !more)) return;
     rows.push({ kind: 'label', label });
     for (const detail of items) rows.push({ kind: 'branch', detail });
-  }
+    if (more) rows.push({ kind: 'more', section });
+  });
   return rows;
 }
+
+const keepRemote = (detail: BranchDetail) => !isRemoteHead(detail);
 
 const ROW_HEIGHT = 38;
 const LABEL_HEIGHT = 22;
@@ -40,9 +49,10 @@ const WINDOW_FROM = 200;
 export function BranchCheckoutDropdown({ repoId, head, onDone }: { repoId: string; head: string | null; onDone(): void }) {
   const intl = useIntl();
   const t = (id: string, defaultMessage: string) => intl.formatMessage({ id, defaultMessage });
+  // The stored set gives the focus split; the two sections read their own pages of the core's listing.
+  const shown = useBranches((s) => s.repoId === repoId);
   const localDetails = useBranches((s) => s.localDetails);
   const remoteDetails = useBranches((s) => s.remoteDetails);
-  const loading = useBranches((s) => s.loading);
   const focusMode = useLayoutStore((s) => s.branchFocusMode);
   const checkoutBusy = useCheckoutFlowStore((s) => s.loading);
   const [filter, setFilter] = useState('');
@@ -62,15 +72,24 @@ export function BranchCheckoutDropdown({ repoId, head, onDone }: { repoId: strin
     return () => window.removeEventListener('keydown', onKeyDown);
   }, [onDone]);
 
-  const local = useMemo(() => filterBranches(localDetails, filter), [localDetails, filter]);
-  const remote = useMemo(() => filterBranches(remoteDetails, filter), [remoteDetails, filter]);
-  const focus = partitionBranchesByFocus(local, remote);
-  const localSections = branchSectionLayout(local, focus.focusedLocal, focus.otherLocal, focusMode, {
+  const localListing = useBranchListing(repoId, { scope: SCOPE_LOCAL, query: filter, enabled: shown });
+  const remoteListing = useBranchListing(repoId, { scope: SCOPE_REMOTE, query: filter, keep: keepRemote, enabled: shown });
+  const query = localListing.query;
+  const focus = useMemo(
+    () => partitionBranchesByFocus(filterBranches(shown ? localDetails : [], query), filterBranches(shown ? remoteDetails : [], query)),
+    [shown, localDetails, remoteDetails, query],
+  );
+  const local = localListing.items;
+  const remote = remoteListing.items;
+  const otherLocal = useMemo(() => local.filter((detail) => !focus.focusedRefs.has(detail.fullRef)), [local, focus]);
+  const otherRemote = useMemo(() => remote.filter((detail) => !focus.focusedRefs.has(detail.fullRef)), [remote, focus]);
+  const loading = !shown || (localListing.loading && local.length === 0) || (remoteListing.loading && remote.length === 0);
+  const localSections = branchSectionLayout(local, focus.focusedLocal, otherLocal, focusMode, {
     default: t('repoToolbar.branchDropdown.section.local', 'Local'),
     focus: t('repoToolbar.branchDropdown.section.focus', 'Focus'),
     secondary: t('repoToolbar.branchDropdown.section.otherBranches', 'Other branches'),
   });
-  const remoteSections = branchSectionLayout(remote, focus.focusedRemote, focus.otherRemote, focusMode, {
+  const remoteSections = branchSectionLayout(remote, focus.focusedRemote, otherRemote, focusMode, {
     default: t('repoToolbar.branchDropdown.section.remote', 'Remote'),
     focus: t('repoToolbar.branchDropdown.section.relatedRemotes', 'Related remotes'),
     secondary: t('repoToolbar.branchDropdown.section.otherRemotes', 'Other remotes'),
@@ -101,19 +120,31 @@ export function BranchCheckoutDropdown({ repoId, head, onDone }: { repoId: strin
       </button>
     );
   };
+  // The section that holds a listing's pages ends with the row that reads the next one.
+  const localMore = !localListing.complete;
+  const remoteMore = !remoteListing.complete;
   const rows = useMemo(
     () =>
       branchListRows([
-        { label: localSections.primaryLabel, items: localSections.primary },
-        { label: localSections.secondaryLabel, items: localSections.secondary },
-        { label: remoteSections.primaryLabel, items: remoteSections.primary },
-        { label: remoteSections.secondaryLabel, items: remoteSections.secondary },
+        { label: localSections.primaryLabel, items: localSections.primary, more: localMore && localSections.primary === local },
+        { label: localSections.secondaryLabel, items: localSections.secondary, more: localMore && localSections.secondary === otherLocal },
+        { label: remoteSections.primaryLabel, items: remoteSections.primary, more: remoteMore && remoteSections.primary === remote },
+        { label: remoteSections.secondaryLabel, items: remoteSections.secondary, more: remoteMore && remoteSections.secondary === otherRemote },
       ]),
-    [localSections, remoteSections],
+    [localSections, remoteSections, local, remote, otherLocal, otherRemote, localMore, remoteMore],
   );
   const drawRow = (index: number) => {
     const item = rows[index];
     if (item.kind === 'branch') return row(item.detail);
+    if (item.kind === 'more')
+      return (
+        <PageEndRow
+          label={t('common.loadingEllipsis', 'Loading...')}
+          ask={item.section < 2 ? localListing.more : remoteListing.more}
+          rows={item.section < 2 ? local.length : remote.length}
+          height={ROW_HEIGHT}
+        />
+      );
     return <p className="px-2 pt-2 text-[10px] font-semibold uppercase text-text-muted">{item.label}</p>;
   };
 
@@ -130,8 +161,8 @@ export function BranchCheckoutDropdown({ repoId, head, onDone }: { repoId: strin
         value={filter}
         onChange={(event) => setFilter(event.target.value)}
       />
-      {loading && localDetails.length === 0 ? <p className="px-3 py-2 text-xs text-text-muted">{t('common.loadingEllipsis', 'Loading...')}</p> : null}
-      {!loading && local.length === 0 && remote.length === 0 ? (
+      {loading ? <p className="px-3 py-2 text-xs text-text-muted">{t('common.loadingEllipsis', 'Loading...')}</p> : null}
+      {!loading && local.length === 0 && remote.length === 0 && localListing.complete && remoteListing.complete ? (
         <p className="px-3 py-2 text-xs text-text-muted">{t('repoToolbar.branchDropdown.empty', 'No branches found')}</p>
       ) : null}
       <WindowedRows
@@ -139,7 +170,7 @@ export function BranchCheckoutDropdown({ repoId, head, onDone }: { repoId: strin
         heightOf={(index) => (rows[index].kind === 'label' ? LABEL_HEIGHT : ROW_HEIGHT)}
         keyOf={(index) => {
           const item = rows[index];
-          return item.kind === 'label' ? `label:${item.label}` : item.detail.fullRef;
+          return item.kind === 'label' ? `label:${item.label}` : item.kind === 'more' ? `more:${item.section}` : item.detail.fullRef;
         }}
         render={drawRow}
         windowFrom={WINDOW_FROM}

@@ -18,7 +18,8 @@ export const ALREADY_CURRENT_NOTICE_MS = 4500;
 export interface CheckoutFlowDependencies {
   repoId(): string | null;
   head(): string | null;
-  localBranches(): LocalBranch[];
+  /** The local branches that may stand for this remote branch (those tracking it, the one of its name). */
+  localBranches(remoteRef: string): LocalBranch[] | Promise<LocalBranch[]>;
   hasLocalChanges(): boolean;
   autoStashEnabled(): boolean;
   hooksEnabled(): boolean;
@@ -98,7 +99,7 @@ export function createCheckoutFlowStore(deps: CheckoutFlowDependencies): UseBoun
         }
         const plan = buildRemoteCheckoutPlan({
           remoteRef: ref,
-          localBranches: deps.localBranches(),
+          localBranches: await deps.localBranches(ref),
           headRef: deps.head(),
           hasLocalChanges: deps.hasLocalChanges(),
           autoStashEnabled: deps.autoStashEnabled(),

@@ -10,7 +10,9 @@ import { useToastStore } from '../../shared/notices/toastStore';
 import { errorText, isActionHandled } from '../../shared/recovery/handled';
 import { useRecoveryDialog } from '../../shared/recovery/recoveryStore';
 import { checkoutFlowRegistry } from '../../session/refs/checkoutRefByName';
-import { useBranches, useTags } from '../../session/refs/referenceStores';
+import { lookupBranch, lookupBranches } from '../../session/refs/branchPages';
+import type { BranchDetail } from '../../session/refs/referenceRecords';
+import { defaultCall, useBranches, useTags } from '../../session/refs/referenceStores';
 import { MenuSurface } from '../../shared/menus/MenuSurface';
 import { useRepo } from '../../session/pageSession';
 import { LtrData } from '../../shared/DataText';
@@ -211,7 +213,22 @@ export function BranchContextMenu() {
 
   const raw = menu.target;
   const target: Target | undefined = raw ? { fullRef: raw.fullRef, name: raw.shortName, isRemote: raw.isRemote, isActive: !!raw.isActive } : undefined;
-  const detail = target && !target.isRemote ? localDetails.find((entry) => entry.fullRef === target.fullRef || entry.shortName === target.name) : undefined;
+  // The page keeps a bounded set of branches: a local branch outside it is read by name.
+  const stored = target && !target.isRemote ? localDetails.find((entry) => entry.fullRef === target.fullRef || entry.shortName === target.name) : undefined;
+  const [lookedUp, setLookedUp] = useState<BranchDetail | undefined>();
+  const targetRef = target && !target.isRemote && !stored ? target.fullRef : undefined;
+  useEffect(() => {
+    setLookedUp(undefined);
+    if (!repoId || !targetRef) return;
+    let live = true;
+    lookupBranch(defaultCall, repoId, targetRef)
+      .then((found) => live && setLookedUp(found))
+      .catch(() => undefined);
+    return () => {
+      live = false;
+    };
+  }, [repoId, targetRef]);
+  const detail = stored ?? (lookedUp && lookedUp.fullRef === target?.fullRef ? lookedUp : undefined);
   const upstream = detail?.upstream ?? (target?.isActive ? (syncUpstream ?? undefined) : undefined);
   const sameAsHead = !!target && (target.isActive || target.fullRef === head);
   const remote = target ? remoteOfBranchRef(target.fullRef) : undefined;
@@ -261,8 +278,19 @@ export function BranchContextMenu() {
     );
   }
 
-  const withDetail = (kind: 'rename' | 'delete' | 'forceDelete' | 'unset' | 'upstream') =>
-    target && open({ kind, target, upstream, ahead: detail?.ahead ?? 0, behind: detail?.behind ?? 0, initialUpstream });
+  const withDetail = (kind: 'rename' | 'delete' | 'forceDelete' | 'unset' | 'upstream', proposed = initialUpstream) =>
+    target && open({ kind, target, upstream, ahead: detail?.ahead ?? 0, behind: detail?.behind ?? 0, initialUpstream: proposed });
+
+  // Without an upstream, the dialog proposes the remote branch of the same name, read by name.
+  async function chooseUpstream() {
+    if (!target || !repoId || initialUpstream) return withDetail('upstream');
+    const named = await lookupBranches(
+      defaultCall,
+      repoId,
+      remotes.map((entry) => `refs/remotes/${entry.name}/${target.name}`),
+    ).catch(() => []);
+    withDetail('upstream', named[0]?.fullRef);
+  }
 
   const d = dialog;
   const n = d?.target.name ?? '';
@@ -345,7 +373,7 @@ export function BranchContextMenu() {
               <button type="button" role="menuitem" className={MENU_ITEM} onClick={() => withDetail('rename')}>
                 {f(M.rename)}
               </button>
-              <button type="button" role="menuitem" className={MENU_ITEM} onClick={() => withDetail('upstream')}>
+              <button type="button" role="menuitem" className={MENU_ITEM} onClick={() => void chooseUpstream()}>
                 {f(upstream ? M.changeUpstream : M.setUpstream)}
               </button>
               {upstream ? (
@@ -597,7 +625,9 @@ export function BranchContextMenu() {
       <BranchUpstreamDialog
         isOpen={d?.kind === 'upstream'}
         branchName={n}
-        remoteBranches={remoteRefs.filter((refName) => !refName.endsWith('/HEAD'))}
+        remoteBranches={[d?.kind === 'upstream' ? d.initialUpstream : undefined, ...remoteRefs].filter(
+          (refName): refName is string => !!refName && !refName.endsWith('/HEAD'),
+        )}
         initialUpstream={d?.kind === 'upstream' ? d.initialUpstream : undefined}
         currentUpstream={d?.kind === 'upstream' ? d.upstream : undefined}
         hasRemotes={remotes.length > 0}

@@ -1,7 +1,7 @@
 // Choosing the remote branch a local branch tracks. Without remote branches it offers to fetch
 // them, or, without remotes, to add one. Whether a saved account serves the chosen remote is shown
 // for information only: setting an upstream needs no login.
-import { useEffect, useState, type FormEvent } from 'react';
+import { useEffect, useMemo, useState, type FormEvent } from 'react';
 import { useIntl, type MessageDescriptor } from 'react-intl';
 import { isBridgeAvailable } from '../../bridge/bridge';
 import { BUTTON_ACCENT, BUTTON_NEUTRAL, DetailRows, ErrorBox, InfoBoxes, RiskLevelRow } from '../../shared/dialogs/DialogSections';
@@ -12,6 +12,9 @@ import { bindingState } from '../../remote';
 import { describeRemoteAccountReadiness, describeVaultReadiness } from '../../security';
 import { useVaultReadiness } from '../../security';
 import { useRepo } from '../../session/pageSession';
+import { isRemoteHead, SCOPE_REMOTE } from '../../session/refs/branchPages';
+import { useBranchListing } from '../../session/refs/branchListing';
+import type { BranchDetail } from '../../session/refs/referenceRecords';
 import { LtrData } from '../../shared/DataText';
 import { remoteOfBranchRef, shownRef } from './refOperations';
 
@@ -54,10 +57,12 @@ const M = {
   savedAccount: { id: 'pushDialog.tile.account.title', defaultMessage: 'Saved account' },
   noAccount: { id: 'pushDialog.binding.none', defaultMessage: 'No saved Ostrel account linked' },
 } satisfies Record<string, MessageDescriptor>;
+const FILTER: MessageDescriptor = { id: 'repoToolbar.branchDropdown.filterPlaceholder', defaultMessage: 'Filter branches...' };
 
 export interface BranchUpstreamDialogProps {
   isOpen: boolean;
   branchName: string;
+  /** Remote branches offered before any page is read (the proposed and current upstreams). */
   remoteBranches: string[];
   initialUpstream?: string;
   currentUpstream?: string;
@@ -68,11 +73,23 @@ export interface BranchUpstreamDialogProps {
   onFetchRemotes(): Promise<void>;
 }
 
+// The choices the select draws at most: a repository can hold tens of thousands of remote
+// branches, so the list holds the matches of the filter text, a page at a time.
+const CHOICES_PAGE = 200;
+const keepRemote = (detail: BranchDetail) => !isRemoteHead(detail);
+
 export function BranchUpstreamDialog(props: BranchUpstreamDialogProps) {
-  const { isOpen, branchName, remoteBranches, initialUpstream, currentUpstream, hasRemotes, onClose, onConfirm } = props;
+  const { isOpen, branchName, initialUpstream, currentUpstream, hasRemotes, onClose, onConfirm } = props;
   const intl = useIntl();
   const f = (descriptor: MessageDescriptor, values?: Record<string, string>) => intl.formatMessage(descriptor, values);
   const repoId = useRepo((state) => state.repoId);
+  const [search, setSearch] = useState('');
+  const listing = useBranchListing(repoId, { scope: SCOPE_REMOTE, query: search, keep: keepRemote, enabled: isOpen, pageSize: CHOICES_PAGE });
+  const remoteBranches = useMemo(() => {
+    const known = listing.query ? [] : props.remoteBranches;
+    return [...new Set([...known, ...listing.items.map((detail) => detail.fullRef)])];
+  }, [props.remoteBranches, listing.items, listing.query]);
+  const anyRemoteBranch = remoteBranches.length > 0 || !!listing.query;
   const [selected, setSelected] = useState<string>('');
   const [error, setError] = useState<string | null>(null);
   const [submitting, setSubmitting] = useState(false);
@@ -84,6 +101,7 @@ export function BranchUpstreamDialog(props: BranchUpstreamDialogProps) {
   useEffect(() => {
     if (!isOpen) return;
     setSelected(initialUpstream && remoteBranches.includes(initialUpstream) ? initialUpstream : (remoteBranches[0] ?? ''));
+    setSearch('');
     setError(null);
     setSubmitting(false);
     setFetching(false);
@@ -94,6 +112,11 @@ export function BranchUpstreamDialog(props: BranchUpstreamDialogProps) {
         .load(repoId)
         .catch(() => {});
   }, [isOpen]); // eslint-disable-line react-hooks/exhaustive-deps
+  // Nothing chosen yet (no branch was known when the dialog opened): the first one listed.
+  useEffect(() => {
+    if (isOpen && !selected && remoteBranches.length)
+      setSelected(initialUpstream && remoteBranches.includes(initialUpstream) ? initialUpstream : remoteBranches[0]);
+  }, [isOpen, selected, remoteBranches, initialUpstream]);
 
   async function submit(event?: FormEvent) {
     event?.preventDefault();
@@ -134,7 +157,7 @@ export function BranchUpstreamDialog(props: BranchUpstreamDialogProps) {
           <button type="button" className={BUTTON_NEUTRAL} disabled={submitting} onClick={onClose}>
             {f(M.cancel)}
           </button>
-          <button type="submit" form="branch-upstream-form" className={BUTTON_ACCENT} disabled={submitting || remoteBranches.length === 0}>
+          <button type="submit" form="branch-upstream-form" className={BUTTON_ACCENT} disabled={submitting || !selected}>
             {submitting ? f(M.submitting) : f(M.submit)}
           </button>
         </>
@@ -149,7 +172,7 @@ export function BranchUpstreamDialog(props: BranchUpstreamDialogProps) {
             { label: f(M.selected), value: shownRef(selected, f(M.none)) },
           ]}
         />
-        {remoteBranches.length ? (
+        {anyRemoteBranch ? (
           <section
             data-testid="upstream-account"
             data-ready={account.ready ? 'true' : 'false'}
@@ -184,10 +207,21 @@ export function BranchUpstreamDialog(props: BranchUpstreamDialogProps) {
             />
           </section>
         ) : null}
-        {remoteBranches.length ? (
+        {anyRemoteBranch ? (
           <label className="flex flex-col gap-1">
             <span className="font-medium">{f(M.remoteBranch)}</span>
+            <input
+              type="search"
+              dir="ltr"
+              data-testid="upstream-filter"
+              className="rounded border border-border bg-surface px-2 py-1 text-sm"
+              placeholder={f(FILTER)}
+              aria-label={f(FILTER)}
+              value={search}
+              onChange={(event) => setSearch(event.target.value)}
+            />
             <select dir="ltr" value={selected} onChange={(event) => setSelected(event.target.value)} className="px-2 py-1.5">
+              {selected && !remoteBranches.includes(selected) ? <option value={selected}>{shownRef(selected)}</option> : null}
               {remoteBranches.map((ref) => (
                 <option key={ref} value={ref}>
                   {shownRef(ref)}

@@ -13,7 +13,9 @@ import { useStashes } from '../../session/refs/stashStore';
 import { LtrData } from '../../shared/DataText';
 import { useStashInspector } from '../../session/refs/objectMenuStores';
 import { STASH_MESSAGES, StashActionDialog, StashBranchDialog, type StashAction } from './stashDialogs';
+import { readStashDetails, type StashDetails, type StashFile } from './stashDetails';
 import { stashIndexOf, stashTitle, stripStashCode, suggestStashBranchName } from './stashText';
+import { WindowedRows } from '../../shared/WindowedRows';
 
 const M = {
   description: { id: 'stashInspector.description', defaultMessage: 'Inspecting the stash snapshot against {baseRef}.' },
@@ -37,37 +39,9 @@ const M = {
   fromBase: { id: 'stashInspector.fromBase', defaultMessage: 'Open diff from stash base' },
 } satisfies Record<string, MessageDescriptor>;
 
-interface StashFile {
-  path: string;
-  status: string;
-  binary: boolean;
-  additions: number;
-  deletions: number;
-}
-
-interface StashDetails {
-  message: string;
-  author: string;
-  timestamp: number;
-  files: StashFile[];
-}
-
-function readDetails(reply: unknown): StashDetails {
-  const raw = (reply ?? {}) as Record<string, unknown>;
-  const files = Array.isArray(raw.files) ? (raw.files as Record<string, unknown>[]) : [];
-  return {
-    message: String(raw.message ?? ''),
-    author: String(raw.author ?? ''),
-    timestamp: typeof raw.timestamp === 'number' ? raw.timestamp : 0,
-    files: files.map((file) => ({
-      path: String(file.path ?? ''),
-      status: String(file.status ?? 'modified'),
-      binary: file.binary === true,
-      additions: typeof file.additions === 'number' ? file.additions : 0,
-      deletions: typeof file.deletions === 'number' ? file.deletions : 0,
-    })),
-  };
-}
+const FILE_ROW_HEIGHT = 44;
+// A huge stash draws only the rows in view.
+const FILES_WINDOW_FROM = 200;
 
 const STATUS_TONE: Record<string, string> = { added: 'text-[var(--color-success)]', deleted: 'text-danger', renamed: 'text-[var(--color-upstream)]' };
 const toast = () => useToastStore.getState();
@@ -94,10 +68,11 @@ export function StashInspector() {
     setLoading(true);
     setDetails(null);
     setError(null);
-    sendCommand('rpc_commit_details', { repoId, commitSha: object, baseCommitSha: `${object}^1` }).then(
-      (reply) => {
+    // Every window of the stash's files, shown as each arrives.
+    readStashDetails(sendCommand, repoId, object, (partial) => live && setDetails(partial)).then(
+      (whole) => {
         if (!live) return;
-        setDetails(readDetails(reply));
+        setDetails(whole);
         setLoading(false);
       },
       (failure) => {
@@ -121,6 +96,23 @@ export function StashInspector() {
       if (!isActionHandled(failure)) toast().error(stripStashCode(errorText(failure)));
     }
   }
+
+  const fileRow = (file: StashFile) => (
+    <button
+      type="button"
+      title={f(M.openDiff, { path: file.path })}
+      className="flex h-full w-full items-center gap-2 rounded-md px-2 py-1 text-start text-sm hover:bg-surface-hover"
+      onClick={() => useActiveDiff.getState().openDiff(file.path, `${object}^1`, object)}
+    >
+      <span className={`w-3 font-mono font-semibold ${STATUS_TONE[file.status] ?? 'text-[var(--color-warning)]'}`}>{file.status.charAt(0).toUpperCase()}</span>
+      <FileIcon name={file.path} />
+      <span className="flex min-w-0 flex-1 flex-col">
+        <LtrData className="truncate">{file.path}</LtrData>
+        <span className="text-[11px] text-text-muted">{file.binary ? f(M.binary) : f(M.fromBase)}</span>
+      </span>
+      <LtrData className="font-mono text-[11px]">{file.binary ? 'BIN' : `+${file.additions} / -${file.deletions}`}</LtrData>
+    </button>
+  );
 
   const author = details?.author || f(M.unknownAuthor);
   const when = details?.timestamp ? intl.formatDate(details.timestamp * 1000, { dateStyle: 'medium', timeStyle: 'short' }) : '';
@@ -166,25 +158,18 @@ export function StashInspector() {
             {loading ? <p className="text-sm text-text-muted">{f(M.loading)}</p> : null}
             {error ? <p className="text-sm text-danger">{error}</p> : null}
             {!loading && !error && details && details.files.length === 0 ? <p className="text-sm text-text-muted">{f(M.empty)}</p> : null}
-            {details?.files.map((file) => (
-              <button
-                key={file.path}
-                type="button"
-                title={f(M.openDiff, { path: file.path })}
-                className="flex items-center gap-2 rounded-md px-2 py-1 text-start text-sm hover:bg-surface-hover"
-                onClick={() => useActiveDiff.getState().openDiff(file.path, `${object}^1`, object)}
-              >
-                <span className={`w-3 font-mono font-semibold ${STATUS_TONE[file.status] ?? 'text-[var(--color-warning)]'}`}>
-                  {file.status.charAt(0).toUpperCase()}
-                </span>
-                <FileIcon name={file.path} />
-                <span className="flex min-w-0 flex-1 flex-col">
-                  <LtrData className="truncate">{file.path}</LtrData>
-                  <span className="text-[11px] text-text-muted">{file.binary ? f(M.binary) : f(M.fromBase)}</span>
-                </span>
-                <LtrData className="font-mono text-[11px]">{file.binary ? 'BIN' : `+${file.additions} / -${file.deletions}`}</LtrData>
-              </button>
-            ))}
+            {details?.files.length ? (
+              <WindowedRows
+                count={details.files.length}
+                heightOf={() => FILE_ROW_HEIGHT}
+                keyOf={(row) => details.files[row].path}
+                render={(row) => fileRow(details.files[row])}
+                windowFrom={FILES_WINDOW_FROM}
+                fixedHeights
+                inFlow="rows"
+                ownScroller={{ className: 'max-h-[24rem] overflow-auto', minHeight: 0 }}
+              />
+            ) : null}
           </div>
         </div>
       </ModalShell>

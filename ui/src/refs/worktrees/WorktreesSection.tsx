@@ -10,7 +10,9 @@ import { BUTTON_ACCENT, BUTTON_NEUTRAL, ErrorBox, RiskLevelRow } from '../../sha
 import { useToastStore } from '../../shared/notices/toastStore';
 import { cleanErrorMessage, isActionHandled } from '../../shared/recovery/handled';
 import { bridgeRequiredMessage, guardBridgeFailure } from '../../shared/recovery/recoveryStore';
-import { useBranches } from '../../session/refs/referenceStores';
+import { isRemoteHead, SCOPE_ALL } from '../../session/refs/branchPages';
+import { useBranchListing } from '../../session/refs/branchListing';
+import type { BranchDetail } from '../../session/refs/referenceRecords';
 import { openWorktreeTab } from '../../session/tabs/openWorktreeTab';
 import { useWorktrees } from '../../session/refs/worktreeStore';
 import { normalizeRepoPathKey } from '../../shared/repoPaths/pathKey';
@@ -18,6 +20,9 @@ import { useRepo } from '../../session/pageSession';
 import { LtrData } from '../../shared/DataText';
 import { useRepoTabs } from '../../session/tabs/repoTabs';
 import { EMPTY_FORM, workspaceLabel, worktreeItems, worktreePlan, type WorktreeForm, type WorktreeItem } from './worktreeModel';
+
+const SUGGESTIONS = 50;
+const keepSuggestion = (detail: BranchDetail) => !isRemoteHead(detail);
 
 const FIELD = 'w-full rounded-lg border border-border bg-surface px-2.5 py-1.5 text-sm';
 const SMALL = 'rounded border border-border px-2 py-0.5 text-xs hover:bg-surface-hover disabled:opacity-50';
@@ -29,8 +34,6 @@ export function WorktreesSection({ bridgeReady }: { bridgeReady: boolean }) {
   const repoId = useRepo((state) => state.repoId);
   const repoPath = useRepo((state) => state.path);
   const store = useWorktrees();
-  const localBranches = useBranches((state) => state.localDetails);
-  const remoteBranches = useBranches((state) => state.remoteDetails);
   const [form, setForm] = useState<WorktreeForm>(EMPTY_FORM);
   const [formOpen, setFormOpen] = useState(false);
   const [creating, setCreating] = useState(false);
@@ -68,7 +71,16 @@ export function WorktreesSection({ bridgeReady }: { bridgeReady: boolean }) {
     ...(labelPath ? [intl.formatMessage({ id: 'ops.worktrees.headerPath', defaultMessage: 'Path: {path}' }, { path: labelPath })] : []),
     ...(repoId ? [intl.formatMessage({ id: 'ops.worktrees.headerRepoId', defaultMessage: 'Repo ID: {repoId}' }, { repoId })] : []),
   ].join(' | ');
-  const branchNames = [...localBranches, ...remoteBranches].map((branch) => branch.shortName);
+  // The suggestions hold the branches whose name holds what is typed, one page of them: a
+  // repository can hold tens of thousands.
+  const suggestions = useBranchListing(repoId, {
+    scope: SCOPE_ALL,
+    query: form.branch,
+    keep: keepSuggestion,
+    enabled: formOpen && bridgeReady,
+    pageSize: SUGGESTIONS,
+  });
+  const branchNames = [...new Set(suggestions.items.map((branch) => branch.shortName))];
 
   const report = (failure: unknown, bridgeLabel: string) => {
     if (isBridgeUnavailableError(failure)) guardBridgeFailure(failure, bridgeLabel);

@@ -6,7 +6,8 @@ import { cleanErrorMessage, errorText } from '../../shared/recovery/handled';
 import { createKeyedLoader, type LoaderFields } from '../../shared/refresh/keyedLoader';
 import { refreshScheduler, type RefreshFlags, type RefreshScheduler } from '../../shared/refresh/scheduler';
 import { noHead, reportReferenceFailure, shownHead, type HeadSource } from './actionFailure';
-import { mapBranchDetail, mapReflogEntry, mapTagRecord, type BranchDetail, type ReflogEntry, type TagRecord } from './referenceRecords';
+import { fetchBranchPage, lookupBranches, MAX_PAGE, SCOPE_LOCAL, SCOPE_REMOTE } from './branchPages';
+import { mapReflogEntry, mapTagRecord, type BranchDetail, type ReflogEntry, type TagRecord } from './referenceRecords';
 
 export type Call = <T>(command: string, args: Record<string, unknown>) => Promise<T>;
 
@@ -22,11 +23,20 @@ export const defaultCall: Call = (command, args) => callCommand(command, args);
 
 const toRef = (prefix: string, name: string) => (name.startsWith(prefix) ? name : `${prefix}${name}`);
 
+// What the page keeps of a repository's branches: a bounded set, never the whole listing. The first
+// page of local branches and the checked-out branch with what it tracks (its upstream, counterpart
+// and the branches tracking it), which the badges, the checkout flow and the focus split read; the
+// lists a person scrolls read their own pages. `generation` grows with every load, so those lists
+// read theirs again when the branches changed.
 interface BranchData {
   local: string[];
   remote: string[];
   localDetails: BranchDetail[];
   remoteDetails: BranchDetail[];
+  /** Every local and every remote branch of the repository, as the core counts them. */
+  localTotal: number;
+  remoteTotal: number;
+  generation: number;
 }
 
 export interface BranchesState extends LoaderFields, BranchData {
@@ -65,7 +75,38 @@ export interface ReferenceModule {
   useReflog: UseBoundStore<StoreApi<ReflogState>>;
 }
 
-const emptyBranches = (): BranchData => ({ local: [], remote: [], localDetails: [], remoteDetails: [] });
+const emptyBranches = (): BranchData => ({ local: [], remote: [], localDetails: [], remoteDetails: [], localTotal: 0, remoteTotal: 0, generation: 0 });
+/** The page's bounded set of branches (see BranchData), read in a few pages and look-ups by name. */
+async function readShownBranches(call: Call, repoId: string, headRef: string | null, generation: number): Promise<BranchData> {
+  const [localPage, remoteCount] = await Promise.all([
+    fetchBranchPage(call, repoId, { scope: SCOPE_LOCAL, limit: MAX_PAGE }),
+    fetchBranchPage(call, repoId, { scope: SCOPE_REMOTE, limit: 1 }),
+  ]);
+  const localDetails = [...localPage.branches];
+  let current = localDetails.find((detail) => detail.isActive);
+  if (!current && headRef?.startsWith('refs/heads/')) {
+    const [found] = await lookupBranches(call, repoId, [headRef]);
+    if (found) localDetails.push((current = found));
+  }
+  const related = current ? [current.upstream ?? '', current.counterpartRef ?? '', ...current.trackedBy] : [];
+  const known = new Set(localDetails.map((detail) => detail.fullRef));
+  const found = await lookupBranches(
+    call,
+    repoId,
+    related.filter((ref) => ref && !known.has(ref)),
+  );
+  const remoteDetails = found.filter((detail) => detail.isRemote);
+  localDetails.push(...found.filter((detail) => !detail.isRemote));
+  return {
+    local: localDetails.map((detail) => detail.fullRef),
+    remote: remoteDetails.map((detail) => detail.fullRef),
+    localDetails,
+    remoteDetails,
+    localTotal: localPage.total,
+    remoteTotal: remoteCount.total,
+    generation,
+  };
+}
 
 export function createReferenceModule(options: ReferenceModuleOptions = {}): ReferenceModule {
   const call = options.call ?? defaultCall;
@@ -203,17 +244,14 @@ export function createReferenceModule(options: ReferenceModuleOptions = {}): Ref
     };
   });
 
+  // Counts the module's branch loads, so a list sees each new one.
+  let loads = 0;
   const loadBranches: (repoId: string | null | undefined) => Promise<void> = createKeyedLoader({
     store: useBranches as unknown as StoreApi<LoaderFields & BranchData>,
     empty: emptyBranches,
     keyOf: (repoId) => repoId,
-    request: (repoId) => call<unknown[]>('rpc_repo_list_branch_details', { repoId, scope: 3 }),
-    map: (reply) => {
-      const details = (Array.isArray(reply) ? reply : []).map(mapBranchDetail);
-      const localDetails = details.filter((detail) => !detail.isRemote);
-      const remoteDetails = details.filter((detail) => detail.isRemote);
-      return { local: localDetails.map((detail) => detail.fullRef), remote: remoteDetails.map((detail) => detail.fullRef), localDetails, remoteDetails };
-    },
+    request: (repoId): Promise<BranchData> => readShownBranches(call, repoId, head.head(), ++loads),
+    map: (reply: BranchData) => reply,
   });
 
   const useTags: UseBoundStore<StoreApi<TagsState>> = create<TagsState>()((set) => {
