@@ -268,7 +268,12 @@ const repoAnswers = {
     { kind: 'commit', title: 'Add readme', subtitle: 'Ada', detail: '0123456789abcdef', key: 'commit:0123456789abcdef' },
     { kind: 'branch', title: 'refs/heads/readme-fix', subtitle: 'Branch', detail: null, key: 'ref:refs/heads/readme-fix' },
   ],
-  rpc_repo_list_branches: ['main', 'feature/login', 'Feat-2', 'fix'],
+  // The core lists the branches whose full name holds the typed text, a page at a time.
+  rpc_repo_list_branch_page: {
+    branches: [{ full_ref: 'refs/heads/feature/login' }, { full_ref: 'refs/heads/Feat-2' }],
+    next_cursor: '',
+    total: 2,
+  },
 };
 
 describe('command palette', () => {
@@ -311,6 +316,11 @@ describe('command palette', () => {
     assert.deepEqual(
       names.map((text) => text.split('\n')[0]),
       ['feature/login', 'Feat-2'],
+    );
+    // The palette asks the core for every branch holding the text (the sidebar reads its own pages).
+    assert.deepEqual(
+      (await callsNamed(page, 'rpc_repo_list_branch_page')).filter((call) => call.args.query === 'feat').map((call) => call.args.scope),
+      [3],
     );
     await page.screenshot({ path: `${shots}/palette-checkout.png` });
   });

@@ -74,7 +74,7 @@ const headRef = (repo) => git(repo, ['symbolic-ref', 'HEAD']);
 describe('60,000 references on the real core', { skip }, () => {
   useStack({ root: dist, shots }, started);
 
-  it('the sidebar and the branch picker list, find and switch branches', async () => {
+  it('the sidebar and the branch picker list, find and switch branches', async (t) => {
     const repo = relay.tempDir('large-refs');
     const shape = makeLargeRepo(repo);
     assert.equal(lines(git(repo, ['for-each-ref', '--format=%(refname)'])).length, 60001);
@@ -96,6 +96,7 @@ describe('60,000 references on the real core', { skip }, () => {
     await page.screenshot({ path: `${shots}/sidebar-1440x900.png` });
     const firstRead = await branchEntries(page);
     assert.ok(firstRead.entries < 3000, `the opened sidebar read ${firstRead.entries} branch entries`);
+    t.diagnostic(`opened: ${firstRead.entries} branch entries in ${firstRead.calls} calls`);
     // Scrolled to the end of what it holds, the remote list reads the next page, and again, until
     // the rows at its end lie past a branch of its fourth page.
     const later = `refs/remotes/origin/${largeRepoNames.remote(700)}`;
@@ -148,16 +149,19 @@ describe('60,000 references on the real core', { skip }, () => {
     // The picker: typing finds the branch among 60,000 references; a click switches to it.
     for (const [index, viewport] of SIZES.entries()) {
       await page.setViewportSize(viewport);
+      const size = `${viewport.width}x${viewport.height}`;
+      if (index > 0) await page.screenshot({ path: `${shots}/sidebar-${size}.png` });
       const target = largeRepoNames.local(400 + index);
       await page.getByTestId('branch-button').click();
       const picker = page.getByRole('dialog', { name: 'Checkout branch' });
       await picker.waitFor();
       await picker.locator(`[data-testid="branch-option"][data-ref="refs/heads/main"]`).waitFor({ timeout: 60_000 });
       assert.ok((await picker.getByTestId('branch-option').count()) < 500, 'the picker draws a window of rows');
+      await page.screenshot({ path: `${shots}/picker-open-${size}.png` });
       await picker.getByRole('textbox').fill(target.slice('feature/'.length));
       const option = picker.locator(`[data-testid="branch-option"][data-ref="refs/heads/${target}"]`);
       await option.waitFor();
-      await page.screenshot({ path: `${shots}/picker-${viewport.width}x${viewport.height}.png` });
+      await page.screenshot({ path: `${shots}/picker-filtered-${size}.png` });
       await option.click();
       await eventually(
         () => headRef(repo),
@@ -166,12 +170,13 @@ describe('60,000 references on the real core', { skip }, () => {
       );
       assert.equal(headRef(repo), `refs/heads/${target}`);
       await eventually(async () => (await page.getByTestId('branch-button').innerText()).includes(target), Boolean, 60_000);
-      await page.screenshot({ path: `${shots}/switched-${viewport.width}x${viewport.height}.png` });
+      await page.screenshot({ path: `${shots}/switched-${size}.png` });
     }
     assert.equal(shape.refs, 60000);
     // Every list read what it drew, again after each of the three checkouts: together less than one
     // reading of the whole listing (58,500 branches), which a load of every branch would take each time.
     const read = await branchEntries(page);
     assert.ok(read.entries < 20_000, `the page read ${read.entries} branch entries in ${read.calls} calls`);
+    t.diagnostic(`in all: ${read.entries} branch entries in ${read.calls} calls`);
   });
 });

@@ -3,9 +3,15 @@
 // before), the total after the query. It counts the branch entries it answered.
 export interface CoreBranch {
   full_ref: string;
+  short_name?: string;
   is_remote?: boolean;
   is_active?: boolean;
+  is_active_upstream?: boolean;
+  relation?: string;
+  ahead?: number;
+  behind?: number;
   upstream_ref?: string;
+  counterpart_ref?: string;
   tracked_by?: string[];
 }
 

@@ -12,6 +12,7 @@ import type { BranchDetail } from '../../../src/session/refs/referenceRecords';
 import { useRepo } from '../../../src/session/pageSession';
 import { useStatus } from '../../../src/session/status/statusStore';
 import type { ChangeRecord } from '../../../src/session/status/changeRecords';
+import { branchPageCore, type CoreBranch } from '../../unit/branchPageCore';
 
 export interface RefsSheetControl {
   calls: Array<{ name: string; args: Record<string, unknown> }>;
@@ -98,7 +99,23 @@ const DETAILS: Record<string, unknown> = {
   },
 };
 
+// A branch as the core's page lists it.
+const onCore = (branch: BranchDetail): CoreBranch => ({
+  full_ref: branch.fullRef,
+  short_name: branch.shortName,
+  is_remote: branch.isRemote,
+  is_active: branch.isActive,
+  is_active_upstream: branch.isActiveUpstream,
+  relation: branch.relation,
+  ahead: branch.ahead,
+  behind: branch.behind,
+  upstream_ref: branch.upstream,
+  counterpart_ref: branch.counterpartRef,
+  tracked_by: branch.trackedBy,
+});
+
 export function installRefsSheetBridge() {
+  const core = branchPageCore([...LOCAL, ...REMOTE].map(onCore));
   const control: RefsSheetControl = {
     calls: [],
     stashes: [
@@ -108,6 +125,7 @@ export function installRefsSheetBridge() {
   };
   window.refsSheet = control;
   const answers: Record<string, (args: Record<string, unknown>) => unknown> = {
+    rpc_repo_list_branch_page: (args) => core.answer(args),
     rpc_repo_list_tags: () => TAGS,
     rpc_repo_list_stashes: () => control.stashes.map((stash) => ({ ...stash })),
     rpc_worktree_list: () => [

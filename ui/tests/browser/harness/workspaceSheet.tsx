@@ -11,6 +11,7 @@ import { RepoToolbar } from '../../../src/frame/toolbar/RepoToolbar';
 import { useRepo } from '../../../src/session/pageSession';
 import { mutateStatusChangesForRepo, useStatus } from '../../../src/session/status/statusStore';
 import type { ChangeRecord } from '../../../src/session/status/changeRecords';
+import { branchPageCore } from '../../unit/branchPageCore';
 
 const BRANCHES = [
   {
@@ -80,13 +81,14 @@ declare global {
 
 export function installWorkspaceSheetBridge() {
   const state: WorkspaceSheetState = { calls: [], conflict: false };
+  const core = branchPageCore(BRANCHES);
   window.workspaceSheet = state;
   window.__OSTREL_BRIDGE__ = {
     invoke(name: string, args: Record<string, unknown>) {
       state.calls.push({ name, args });
       switch (name) {
-        case 'rpc_repo_list_branch_details':
-          return Promise.resolve(BRANCHES);
+        case 'rpc_repo_list_branch_page':
+          return Promise.resolve(core.answer(args));
         case 'rpc_get_ahead_behind':
           return Promise.resolve({ ahead: 2, behind: 3, upstream: 'refs/remotes/origin/main' });
         case 'rpc_git_get_conflict_state':
