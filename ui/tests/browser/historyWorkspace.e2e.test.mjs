@@ -319,7 +319,7 @@ describe('history workspace on the real core', { skip }, () => {
       (text) => text === 'Worktree clean',
     );
 
-    await page.evaluate(() => window.__held.add('rpc_repo_list_branch_details').add('rpc_repo_get_config'));
+    await page.evaluate(() => window.__held.add('rpc_repo_list_branch_page').add('rpc_repo_get_config'));
     await repoTab(page, second).click();
     await eventually(
       () => page.evaluate(() => window.__heldCount()),
