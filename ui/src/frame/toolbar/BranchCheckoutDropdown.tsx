@@ -83,7 +83,8 @@ export function BranchCheckoutDropdown({ repoId, head, onDone }: { repoId: strin
   const remote = remoteListing.items;
   const otherLocal = useMemo(() => local.filter((detail) => !focus.focusedRefs.has(detail.fullRef)), [local, focus]);
   const otherRemote = useMemo(() => remote.filter((detail) => !focus.focusedRefs.has(detail.fullRef)), [remote, focus]);
-  const loading = !shown || (localListing.loading && local.length === 0) || (remoteListing.loading && remote.length === 0);
+  // Once either section holds rows, a section still being read says so in its own last row.
+  const loading = !shown || (local.length === 0 && remote.length === 0 && (localListing.loading || remoteListing.loading));
   const localSections = branchSectionLayout(local, focus.focusedLocal, otherLocal, focusMode, {
     default: t('repoToolbar.branchDropdown.section.local', 'Local'),
     focus: t('repoToolbar.branchDropdown.section.focus', 'Focus'),
