@@ -170,6 +170,8 @@ describe('60,000 references on the real core', { skip }, () => {
       );
       assert.equal(headRef(repo), `refs/heads/${target}`);
       await eventually(async () => (await page.getByTestId('branch-button').innerText()).includes(target), Boolean, 60_000);
+      // The sidebar follows: the branch switched to is the current row (read by name, not from a page).
+      await page.locator(`[data-row="refs/heads/${target}"][aria-current="true"]`).waitFor({ timeout: 60_000 });
       await page.screenshot({ path: `${shots}/switched-${size}.png` });
     }
     assert.equal(shape.refs, 60000);
