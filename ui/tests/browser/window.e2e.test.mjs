@@ -109,7 +109,14 @@ async function measureUpdater(size) {
     const settings = centre(await page.getByRole('button', { name: 'Settings', exact: true }).boundingBox());
     await page.getByRole('button', { name: 'Settings', exact: true }).click();
     const aboutButton = page.getByTestId('side-panel').getByRole('button', { name: 'About', exact: true });
-    const about = centre(await aboutButton.boundingBox());
+    // The label's own place, not the button's middle: the wide button is blank there, as the panel
+    // it replaces may be, so only the label tells that the sections are drawn.
+    const about = await aboutButton.evaluate((button) => {
+      const range = document.createRange();
+      range.selectNodeContents(button);
+      const box = range.getBoundingClientRect();
+      return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+    });
     await aboutButton.click();
     const panel = page.getByTestId('settings-updater');
     await panel.waitFor();
