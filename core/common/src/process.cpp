@@ -10,10 +10,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <mutex>
 #include <sstream>
 
+#include "ostrel/common/atomic_file.h"
 #include "ostrel/common/child_keeper.h"
 #include "ostrel/common/group_stop.h"
 #include "ostrel/common/secret_variables.h"
@@ -52,42 +52,46 @@ void keep_tail(std::string& s, std::size_t limit, bool final, bool& truncated) {
   truncated = true;
 }
 
+}  // namespace
+
 // How much the process and everything it started have done so far: bytes read and written and
 // processor ticks, summed over the tree. Equal readings a while apart mean nothing moved (a
 // transfer waiting on a silent peer); a process that is gone adds nothing.
-unsigned long long tree_activity(pid_t pid, int depth = 0) {
+unsigned long long process_tree_activity(pid_t pid, int depth) {
+  // Read through plain descriptors: a /proc file of a process that ends while it is read fails
+  // with ESRCH, which a stream turns into an exception.
   unsigned long long total = 0;
   const std::string dir = "/proc/" + std::to_string(pid);
+  std::string io;
+  (void)read_whole_file(dir + "/io", io);  // a process that is gone adds nothing
   {
-    std::ifstream io(dir + "/io");
+    std::istringstream in(io);
     std::string name;
     unsigned long long value = 0;
-    while (io >> name >> value)
+    while (in >> name >> value)
       if (name == "rchar:" || name == "wchar:") total += value;
   }
-  {
-    std::ifstream stat(dir + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    // Fields after the command name (which may hold spaces) in ")": utime and stime are the
-    // 12th and 13th of them.
-    if (auto close = text.rfind(')'); close != std::string::npos) {
-      std::istringstream fields(text.substr(close + 1));
-      std::string field;
-      for (int i = 1; i <= 13 && fields >> field; ++i)
-        if (i >= 12) total += std::strtoull(field.c_str(), nullptr, 10);
-    }
+  std::string stat;
+  (void)read_whole_file(dir + "/stat", stat);
+  // Fields after the command name (which may hold spaces) in ")": utime and stime are the 12th
+  // and 13th of them.
+  if (auto close = stat.rfind(')'); close != std::string::npos) {
+    std::istringstream fields(stat.substr(close + 1));
+    std::string field;
+    for (int i = 1; i <= 13 && fields >> field; ++i)
+      if (i >= 12) total += std::strtoull(field.c_str(), nullptr, 10);
   }
   if (depth > 16) return total;
   std::error_code ec;
-  for (const auto& task : std::filesystem::directory_iterator(dir + "/task", ec)) {
-    std::ifstream children(task.path() / "children");
+  for (std::filesystem::directory_iterator task(dir + "/task", ec), end; !ec && task != end; task.increment(ec)) {
+    std::string children;
+    (void)read_whole_file(task->path() / "children", children);
+    std::istringstream in(children);
     pid_t child = 0;
-    while (children >> child) total += tree_activity(child, depth + 1);
+    while (in >> child) total += process_tree_activity(child, depth + 1);
   }
   return total;
 }
-
-}  // namespace
 
 std::map<std::string, std::string> environment_map() {
   std::map<std::string, std::string> env;
@@ -160,7 +164,7 @@ ProcessResult run_process(const ProcessRun& run) {
   };
   unsigned long long activity = 0;
   Clock::time_point last_progress = Clock::now();
-  if (run.stall_limit) activity = tree_activity(pid);
+  if (run.stall_limit) activity = process_tree_activity(pid);
   // Looks at the cancellation and the progress; true once the child was ended for either.
   auto check_watch = [&] {
     if (ended_early) return true;
@@ -170,7 +174,7 @@ ProcessResult run_process(const ProcessRun& run) {
     }
     if (run.stall_limit) {
       auto now = Clock::now();
-      unsigned long long seen = tree_activity(pid);
+      unsigned long long seen = process_tree_activity(pid);
       if (seen != activity) {
         activity = seen;
         last_progress = now;

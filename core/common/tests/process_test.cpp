@@ -2,9 +2,15 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
 
 #include "ostrel/common/process.h"
 #include "ostrel/common/secret_variables.h"
+#include "ostrel/common/spawn.h"
 
 using ostrel::ProcessRun;
 using ostrel::run_process;
@@ -106,3 +112,31 @@ TEST(Process, SecretVariablesReachOnlyOurOwnPrograms) {
   }
   for (std::string_view name : ostrel::kSecretVariables) ::unsetenv(std::string(name).c_str());
 }
+
+namespace {
+
+// Reading the activity of a process tree whose members end while they are read: the kernel then
+// fails reads of their /proc files, and a reading must count what is left instead of failing (a
+// transfer's stall watch reads its git's tree every few hundred milliseconds).
+TEST(Process, TreeActivityOfProcessesThatEndWhileReadIsNoFailure) {
+  ostrel::SpawnRequest req;
+  req.argv = {"/bin/sh", "-c", "while :; do for i in 1 2 3 4 5 6 7 8; do /bin/true & done; wait; done"};
+  auto started = ostrel::spawn_process(req);
+  ASSERT_TRUE(started.ok()) << std::strerror(started.error);
+  const pid_t shell = started.pid;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  std::size_t readings = 0;
+  try {
+    while (std::chrono::steady_clock::now() < until) {
+      (void)ostrel::process_tree_activity(shell);
+      ++readings;
+    }
+  } catch (const std::exception& e) { ADD_FAILURE() << "reading " << readings << " failed: " << e.what(); }
+  ::kill(shell, SIGKILL);
+  int status = 0;
+  ::waitpid(shell, &status, 0);
+  EXPECT_GT(ostrel::process_tree_activity(::getpid()), 0u);
+  EXPECT_EQ(ostrel::process_tree_activity(shell), 0u);  // gone: nothing
+}
+
+}  // namespace

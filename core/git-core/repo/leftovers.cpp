@@ -27,13 +27,15 @@ constexpr std::string_view kKeepFolder = "keep-folder";
 // True when some process has `file` open (a git that still works on the index).
 bool held_open(const fs::path& file) {
   std::error_code ec;
-  for (const auto& proc : fs::directory_iterator("/proc", ec)) {
-    const std::string name = proc.path().filename();
+  // Stepped with error codes: a process that ends while it is looked at fails the step, and that
+  // ends only the look at that process.
+  for (fs::directory_iterator proc("/proc", ec), end; !ec && proc != end; proc.increment(ec)) {
+    const std::string name = proc->path().filename();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
     std::error_code fd_ec;
-    for (const auto& fd : fs::directory_iterator(proc.path() / "fd", fd_ec)) {
+    for (fs::directory_iterator fd(proc->path() / "fd", fd_ec); !fd_ec && fd != end; fd.increment(fd_ec)) {
       std::error_code link_ec;
-      if (fs::read_symlink(fd.path(), link_ec) == file) return true;
+      if (fs::read_symlink(fd->path(), link_ec) == file) return true;
     }
   }
   return false;

@@ -3,6 +3,8 @@
 // is started by spawn_process (spawn.h): it ends with the thread that runs it, which waits here.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
@@ -72,6 +74,11 @@ struct ProcessResult {
 // variable (kServiceTokenVariable among them) unless `keeps_service_token` is set. SIGPIPE is ignored in this process
 // from the first call on (a child that stops reading must not end us); the child gets the default disposition back.
 ProcessResult run_process(const ProcessRun& run);
+
+// How much the process and everything it started have done so far: bytes read and written and
+// processor ticks, summed over the tree (no deeper than 16 levels below `depth`). Equal readings a
+// while apart mean nothing moved; a process that is gone, or goes while it is read, adds nothing.
+unsigned long long process_tree_activity(pid_t pid, int depth = 0);
 
 // This process's environment as a map, for editing before a run.
 std::map<std::string, std::string> environment_map();
