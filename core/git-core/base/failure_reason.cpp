@@ -1,6 +1,7 @@
 #include "base/failure_reason.h"
 
 #include <array>
+#include <cctype>
 #include <initializer_list>
 #include <string>
 
@@ -14,9 +15,9 @@ struct ReasonWords {
   std::initializer_list<std::string_view> phrases;
 };
 
-// The first entry with a phrase in the text wins: a refusal by policy before whatever the refused
-// command said, conflicts before the files they touch, a worktree's taken branch before the bare
-// "already exists".
+// Among phrases of several words, then among single words, the first entry with a phrase in the
+// text wins: a refusal by policy before whatever the refused command said, conflicts before the
+// files they touch, a worktree's taken branch before the bare "already exists".
 const std::array<ReasonWords, 18>& reason_words() {
   static const std::array<ReasonWords, 18> kWords{{
       {ErrorReason::kPolicyBlocked,
@@ -65,14 +66,61 @@ const std::array<ReasonWords, 18>& reason_words() {
   return kWords;
 }
 
+bool is_word_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
+
+// The failure's text without what the caller named: the context a "WORD.CODE: <context> (<git's
+// words>)" failure starts with (the repository's folder), quoted names ('topic', "v1") and the
+// tab-indented file lists git prints. A branch called "unmerged" or a folder called "network" says
+// nothing about why git failed. An apostrophe inside a word ("couldn't") quotes nothing.
+std::string own_words(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t at = 0;
+  if (std::size_t colon = text.find(": "); colon != std::string_view::npos && colon > 0 &&
+                                           text.substr(0, colon).find_first_of(" \n") == std::string_view::npos &&
+                                           text.substr(0, colon).find('.') != std::string_view::npos) {
+    std::size_t open = text.find(" (", colon + 2);
+    if (open != std::string_view::npos && text.ends_with(')')) at = open + 1;
+  }
+  bool line_start = true;
+  while (at < text.size()) {
+    char c = text[at];
+    if (line_start && c == '\t') {
+      std::size_t end = text.find('\n', at);
+      at = end == std::string_view::npos ? text.size() : end;
+      continue;
+    }
+    line_start = c == '\n';
+    if ((c == '\'' || c == '"') && (at == 0 || !is_word_char(text[at - 1]))) {
+      std::size_t close = at + 1;
+      while ((close = text.find(c, close)) != std::string_view::npos && close + 1 < text.size() &&
+             is_word_char(text[close + 1]))
+        ++close;
+      if (close != std::string_view::npos) {
+        out += ' ';
+        at = close + 1;
+        continue;
+      }
+    }
+    out += c;
+    ++at;
+  }
+  return out;
+}
+
 }  // namespace
 
 ErrorReason git_failure_reason(std::string_view text) {
   if (text.empty()) return ErrorReason::kNone;
-  const std::string lowered = ascii_lower(text);
-  for (const auto& [reason, phrases] : reason_words())
-    for (std::string_view phrase : phrases)
-      if (lowered.find(phrase) != std::string::npos) return reason;
+  const std::string lowered = ascii_lower(own_words(text));
+  // Phrases of several words first: no reference name holds a space, so only git's words (and a
+  // rare file name) can give them; a single word may still be a name git leaves unquoted ("The
+  // current branch conflict has no upstream branch").
+  for (bool several : {true, false})
+    for (const auto& [reason, phrases] : reason_words())
+      for (std::string_view phrase : phrases)
+        if ((phrase.find(' ') != std::string_view::npos) == several && lowered.find(phrase) != std::string::npos)
+          return reason;
   return ErrorReason::kNone;
 }
 

@@ -10,7 +10,8 @@
 namespace ostrel::git_core {
 
 // The reason git's (or libgit2's, or the service's own) failure text gives; kNone when it names
-// none. Case does not matter.
+// none. Case does not matter; what the caller named (quoted names, the failure's folder, git's file
+// lists) does not count.
 ErrorReason git_failure_reason(std::string_view text);
 
 // The error with the reason its text gives, unless it already has one.

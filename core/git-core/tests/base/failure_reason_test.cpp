@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "base/failure_reason.h"
+#include "ostrel/git/handles.h"
 #include "ostrel/common/testing/git_http_server.h"
 #include "ostrel/common/testing/ports.h"
 #include "ostrel/common/testing/temp_dir.h"
@@ -180,6 +181,40 @@ TEST(GitFailureReason, ReadsRealGitFailures) {
          return failing_git(root, {"-c", "credential.helper=", "ls-remote", server.url("x.git")});
        },
        ErrorReason::kAuthFailed},
+      // What the caller named (a folder, a branch, a file) says nothing about why git failed, even
+      // where it spells a reason's word; the text comes as the service reports it, folder first.
+      {"branch called unmerged in a folder called network, not fully merged",
+       [](const fs::path& root) {
+         fs::path r = repo_with_file(root / "network conflict");
+         diverge(r, "unmerged");
+         return ostrel::git::git_failure("GIT.BRANCH.DELETE_FAILED", r.string(),
+                                         failing_git(r, {"branch", "-d", "unmerged"}))
+             .message;
+       },
+       ErrorReason::kNotMerged},
+      {"checkout over a local change to a file called conflict",
+       [](const fs::path& root) {
+         fs::path r = repo_with_file(root / "named-file");
+         write(r / "conflict", "one\n");
+         git(r, {"add", "conflict"});
+         git(r, {"commit", "-qm", "add"});
+         git(r, {"checkout", "-q", "-b", "other"});
+         write(r / "conflict", "other\n");
+         git(r, {"commit", "-q", "-am", "other"});
+         git(r, {"checkout", "-q", "main"});
+         write(r / "conflict", "local edit\n");
+         return failing_git(r, {"checkout", "other"});
+       },
+       ErrorReason::kWouldOverwrite},
+      {"push of a branch called conflict without upstream",
+       [](const fs::path& root) {
+         fs::path r = repo_with_file(root / "named-branch");
+         git(root, {"init", "-q", "--bare", (root / "named-branch.git").string()});
+         git(r, {"remote", "add", "origin", (root / "named-branch.git").string()});
+         git(r, {"checkout", "-q", "-b", "conflict"});
+         return failing_git(r, {"push"});
+       },
+       ErrorReason::kNoUpstream},
       {"nothing listens",
        [](const fs::path& root) {
          int port = ostrel::testing::free_loopback_port();
@@ -202,6 +237,10 @@ TEST(GitFailureReason, TheServiceOwnWordsAndOrder) {
       {"blocked by repository policy: conflict markers", ErrorReason::kPolicyBlocked},
       {"GIT.REPO.PUSH_FAILED: /r (! [rejected] main -> main (fetch first))", ErrorReason::kNonFastForward},
       {"something else went wrong", ErrorReason::kNone},
+      {"GIT.TAG.CREATE_FAILED: /home/me/conflicts (fatal: tag 'network' already exists)", ErrorReason::kAlreadyExists},
+      {"A local branch named \"pre-commit\" already exists.", ErrorReason::kAlreadyExists},
+      // An apostrophe within a word quotes nothing.
+      {"fatal: couldn't find remote ref; git can't push: non-fast-forward", ErrorReason::kNonFastForward},
       {"", ErrorReason::kNone},
   };
   for (const auto& c : cases) EXPECT_EQ(git_failure_reason(c.text), c.reason) << c.text;
