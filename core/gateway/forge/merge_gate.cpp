@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "forge/forge_text.h"
+#include "ostrel/common/rpc/status.h"
 #include "ostrel/common/text.h"
 
 namespace ostrel::gateway::forge {
@@ -79,15 +80,15 @@ grpc::Status enforce_merge_policy(PolicyServiceClient* policy, const gitclient::
   });
   if (!st.ok()) return {grpc::StatusCode::FAILED_PRECONDITION, status_full_text(st)};
   if (result.allow()) return grpc::Status::OK;
-  if (result.violations().empty())
-    return {grpc::StatusCode::FAILED_PRECONDITION, "Merge rejected by repository policies"};
   std::string text;
   for (const auto& v : result.violations()) {
     if (!text.empty()) text += "; ";
     text += v.message();
     if (!v.hint().empty()) text += " (" + v.hint() + ")";
   }
-  return {grpc::StatusCode::FAILED_PRECONDITION, text};
+  if (text.empty()) text = "Merge rejected by repository policies";
+  // The policy's own refusal, told apart from a policy service that could not answer.
+  return to_grpc_status(with_reason(failed_precondition(std::move(text)), ErrorReason::kPolicyBlocked));
 }
 
 }  // namespace ostrel::gateway::forge

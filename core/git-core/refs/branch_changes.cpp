@@ -66,7 +66,8 @@ Result<> delete_branch(ServiceContext& ctx, const std::filesystem::path& path, s
   if (git_repository_head(&head, repo->get()) == 0) {
     ReferencePtr owned(head);
     if (n == git_reference_shorthand(head))
-      return Error{ErrorCode::kFailedPrecondition, "Cannot delete the currently checked out branch."};
+      return Error{ErrorCode::kFailedPrecondition, "Cannot delete the currently checked out branch.",
+                   ErrorReason::kBranchInUse};
   }
   git_error_clear();
   std::vector<std::string> args;

@@ -129,7 +129,7 @@ grpc::Status HookServiceImpl::InstallSample(Ctx*, const InstallHookSampleRequest
   RepoRef ref;
   if (auto st = resolve_repo(ctx_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
   auto entry = hooks::install_marketplace_sample(ctx_, ref.path, req->sample_id());
-  if (!entry) return bounded_status(to_grpc_status(entry.error()));
+  if (!entry) return bounded_status(git_status(entry.error()));
   *resp = std::move(*entry);
   return grpc::Status::OK;
 }

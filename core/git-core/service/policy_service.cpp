@@ -32,7 +32,7 @@ grpc::Status PolicyServiceImpl::SetPolicy(Ctx*, const SetPolicyRequest* req, Pol
   policy::StoredPolicy next = policy::proto_policy_to_stored(req->policy());
   if (auto path = repo::repo_path_from_id(ctx_, id)) {
     if (auto free = policy::check_policy_hooks_free(ctx_, *path, next); !free)
-      return bounded_status(to_grpc_status(free.error()));
+      return bounded_status(git_status(free.error()));
   }
   policy::StoredPolicy previous = policy::load_policy_from_disk(ctx_, id);
   if (auto saved = policy::save_policy_to_disk(ctx_, id, next); !saved)

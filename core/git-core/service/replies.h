@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "base/failure_reason.h"
 #include "ostrel/common/error.h"
 #include "ostrel/common/rpc/status.h"
 #include "ostrel/proto/messages.h"
@@ -21,7 +22,7 @@ inline void set_operation_done(gitclient::v1::OperationProgress* reply, const st
 // The reply of every method answering with a SyncResponse (merge, rebase, cherry-pick, revert,
 // reset, fetch, pull, push): the outcome's message, or the error as the call's status.
 inline grpc::Status answer_sync(Result<std::string> result, gitclient::v1::SyncResponse* resp) {
-  if (!result.ok()) return to_grpc_status(result.error());
+  if (!result.ok()) return to_grpc_status(with_git_reason(result.error()));
   resp->set_message(std::move(*result));
   return grpc::Status::OK;
 }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base/failure_reason.h"
+#include "ostrel/common/rpc/status.h"
 #include "service/context.h"
 #include "ostrel/proto/messages.h"
 
@@ -34,6 +36,14 @@ inline constexpr std::size_t kStatusTextLimit = 4096;
 
 // `s` with its message cut at kStatusTextLimit (at a character, marked as cut).
 grpc::Status bounded_status(const grpc::Status& s);
+
+// A domain error as the call's status, carrying the reason its text gives: git says why it failed
+// only in words, and the service is the last place that reads them.
+inline grpc::Status git_status(const Error& error) { return to_grpc_status(with_git_reason(error)); }
+template <class T>
+grpc::Status git_status(const Result<T>& result) {
+  return result.ok() ? grpc::Status::OK : git_status(result.error());
+}
 
 // Nothing when a request's folder path may name a repository folder; else INVALID_ARGUMENT. A NUL
 // would cut the path short (naming another folder), and a relative path would be read against the

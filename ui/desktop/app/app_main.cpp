@@ -39,7 +39,7 @@ std::function<bool(commands::CommandRequest&)> logging_dispatch(commands::Dispat
     request.responder =
         commands::Responder([inner = request.responder, path, name = request.name](commands::Answer answer) mutable {
           commands::Json line{{"cmd", name}};
-          if (const auto* refused = std::get_if<std::string>(&answer)) line["error"] = *refused;
+          if (auto refused = commands::answer_error(answer)) line["error"] = std::move(*refused);
           try {
             ostrel::append_line(path, line.dump(-1, ' ', false, commands::Json::error_handler_t::replace));
           } catch (const std::exception& e) { std::cerr << "call log: " << e.what() << "\n"; }

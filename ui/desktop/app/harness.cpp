@@ -73,7 +73,7 @@ void handle_line(std::string_view line, commands::Dispatcher& dispatcher, LineWr
                                      Json out = Json::object();
                                      out["id"] = id;
                                      if (auto* v = std::get_if<Json>(&answer)) out["result"] = std::move(*v);
-                                     else out["error"] = std::get<std::string>(answer);
+                                     else out["error"] = *commands::answer_error(answer);
                                      (void)writer.write(out);
                                    })};
   if (!dispatcher.dispatch(request)) request.responder.fail(commands::not_found_text(request.name));

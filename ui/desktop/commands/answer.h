@@ -14,7 +14,7 @@ void answer_unary(Responder& responder, AppClient<Service>& client,
                   grpc::Status (Service::Stub::*method)(grpc::ClientContext*, const Req&, Resp*), const Req& request,
                   Convert&& convert) {
   auto r = unary_call(client, method, request);
-  if (auto* f = std::get_if<CallFailure>(&r)) return responder.fail(status_text(*f));
+  if (auto* f = std::get_if<CallFailure>(&r)) return responder.fail(failure_of(*f));
   responder.ok(convert(std::get<Resp>(r)));
 }
 
@@ -24,7 +24,7 @@ void answer_parallel_unary(Responder& responder, ServiceClient<Service>& client,
                            grpc::Status (Service::Stub::*method)(grpc::ClientContext*, const Req&, Resp*),
                            const Req& request, Convert&& convert) {
   auto r = parallel_unary_call(client, method, request);
-  if (auto* f = std::get_if<CallFailure>(&r)) return responder.fail(status_text(*f));
+  if (auto* f = std::get_if<CallFailure>(&r)) return responder.fail(failure_of(*f));
   responder.ok(convert(std::get<Resp>(r)));
 }
 

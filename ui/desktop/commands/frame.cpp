@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "ostrel/common/rpc/status.h"
+
 namespace ostrel::desktop::commands {
 
 std::string arg_error(std::string_view key, std::string_view command, std::string_view reason) {
@@ -94,6 +96,11 @@ std::string status_text(const CallFailure& failure) {
 }
 
 std::string status_text(const grpc::Status& status) { return status_text(CallFailure{status, {}}); }
+
+Failure failure_of(const CallFailure& failure) {
+  return Failure{std::string(status_code_name(failure.status.error_code())), failure.status.error_message(),
+                 std::string(reason_name(status_reason(failure.status)))};
+}
 
 // ---- calls ----
 

@@ -117,6 +117,9 @@ std::string_view status_code_name(grpc::StatusCode code);
 // The message as a quoted literal with escapes.
 std::string quote_message(std::string_view message);
 
+// The failure as the page receives it: code name, message, and the reason the service sent.
+Failure failure_of(const CallFailure& failure);
+
 // Waits until the channel can take a request (a failed connection is tried again at once).
 // False when it reports a failure instead.
 bool wait_channel_ready(grpc::Channel& channel);

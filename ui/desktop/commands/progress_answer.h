@@ -25,7 +25,7 @@ void answer_progress(Responder& responder, AppClient<Service>& client,
                                                            ::gitclient::v1::OperationProgress*),
                      const Req& request) {
   auto r = unary_call(client, method, request);
-  if (auto* f = std::get_if<CallFailure>(&r)) return responder.fail(status_text(*f));
+  if (auto* f = std::get_if<CallFailure>(&r)) return responder.fail(failure_of(*f));
   std::string error = progress_error_text(std::get<::gitclient::v1::OperationProgress>(r));
   if (!error.empty()) return responder.fail(std::move(error));
   responder.ok(nullptr);

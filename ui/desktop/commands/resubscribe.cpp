@@ -17,9 +17,9 @@ void resubscribe_streams(AppState& app, Dispatcher& dispatcher) {
   }
   for (auto& [name, args] : opened) {
     CommandRequest request{name, args, Responder([name = name](Answer answer) {
-                             if (auto* text = std::get_if<std::string>(&answer))
+                             if (auto error = answer_error(answer))
                                spdlog::warn("Subscribing again after the gateway restart failed command={} error={}",
-                                            name, *text);
+                                            name, error->dump());
                            })};
     if (!dispatcher.dispatch(request)) spdlog::warn("No handler to subscribe again command={}", name);
   }

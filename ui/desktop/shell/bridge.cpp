@@ -9,7 +9,8 @@ const std::string& bridge_script() {
   // A request goes out as one text: the arguments' JSON, a line break, the name. JSON.stringify
   // writes no line break, so the first one ends the arguments; one string is the cheapest value
   // for the engine to carry and for the host to read. Answers come back as JSON text, so no value
-  // ever passes through the engine's own conversions. Rejections are plain strings.
+  // ever passes through the engine's own conversions. A command's own refusal rejects with its
+  // text; a failed service call with {code, message, reason}.
   static const std::string kScript = R"JS((() => {
   'use strict';
   if (window !== window.top || window.__OSTREL_BRIDGE__) return;
@@ -116,7 +117,7 @@ std::string answer_text(commands::Answer answer) {
   Json out = Json::object();
   // Moved, not copied: an answer can be a long list.
   if (auto* value = std::get_if<Json>(&answer)) out["value"] = std::move(*value);
-  else out["error"] = std::get<std::string>(answer);
+  else out["error"] = *commands::answer_error(answer);
   return out.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 

@@ -1,6 +1,7 @@
 // The one way from the page into the application: the desktop window injects
-// window.__OSTREL_BRIDGE__ with invoke(name, args) -> promise (rejecting with the error text as a
-// plain string) and listen(event, handler) -> remover.
+// window.__OSTREL_BRIDGE__ with invoke(name, args) -> promise and listen(event, handler) -> remover.
+// A command's own refusal rejects with its text as a plain string; a failed service call with
+// {code, message, reason}, which callCommand hands on as a CommandError.
 import { useCommandLogStore } from './commandLog';
 
 export const BRIDGE_GLOBAL_NAME = '__OSTREL_BRIDGE__';
@@ -54,6 +55,37 @@ export function isBridgeUnavailableError(error: unknown): boolean {
   );
 }
 
+/** A failed service call: the status code's name, the service's message, the core's reason. */
+export class CommandError extends Error {
+  readonly code: string;
+  readonly reason: string | null;
+  constructor(code: string, message: string, reason: string | null) {
+    super(message);
+    this.name = 'CommandError';
+    this.code = code;
+    this.reason = reason;
+  }
+  /** The message alone: callers that show String(error) show what the service said. */
+  override toString(): string {
+    return this.message;
+  }
+}
+
+/** The failure object the application rejects with, as a CommandError; anything else unchanged. */
+export function commandFailure(error: unknown): unknown {
+  if (error instanceof CommandError || typeof error !== 'object' || error === null || error instanceof Error) return error;
+  const { code, message, reason } = error as Record<string, unknown>;
+  if (typeof code !== 'string' || typeof message !== 'string') return error;
+  return new CommandError(code, message, typeof reason === 'string' ? reason : null);
+}
+
+/** The code and reason of a failure, when it is a failed service call. */
+export function failureParts(error: unknown): { code?: string; reason?: string } {
+  const failure = commandFailure(error);
+  if (!(failure instanceof CommandError)) return {};
+  return { code: failure.code, ...(failure.reason ? { reason: failure.reason } : {}) };
+}
+
 export async function callCommand<T = unknown>(command: string, args?: Record<string, unknown>): Promise<T> {
   const log = useCommandLogStore.getState();
   const entryId = log.recordStart(command, args);
@@ -64,7 +96,8 @@ export async function callCommand<T = unknown>(command: string, args?: Record<st
     const result = (await bridge.invoke(command, args ?? {})) as T;
     log.recordFinish(entryId, 'success');
     return result;
-  } catch (error) {
+  } catch (raw) {
+    const error = commandFailure(raw);
     log.recordFinish(entryId, 'error', error);
     if (isBridgeUnavailableError(error)) throw new Error(BRIDGE_UNAVAILABLE_MESSAGE);
     throw error;

@@ -6,6 +6,7 @@ import { UNSTAGED_DISCARDED_MESSAGE, type DiscardInput } from '../session/status
 import type { FailureInput } from '../shared/recovery/types';
 import { formatMessage } from '../shared/messages';
 import type { ChangeRecord } from '../session/status/changeRecords';
+import { logFailure } from '../shared/notices/failures';
 
 export const TREE_REFRESH_EVENT = 'ostrel:refreshTree';
 
@@ -59,7 +60,7 @@ export async function moveChanges(direction: MoveDirection, repoId: string | nul
     return false;
   }
   deps.setStaged(repoId, paths, staged);
-  await deps.refresh().catch(() => undefined);
+  await deps.refresh().catch(logFailure('Refreshing the status after staging failed'));
   deps.setStaged(repoId, paths, staged);
   deps.emitTreeRefresh();
   deps.success(formatMessage(staged ? (many ? M.filesStaged : M.fileStaged) : many ? M.filesUnstaged : M.fileUnstaged));

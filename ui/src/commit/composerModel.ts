@@ -1,5 +1,6 @@
 // The commit composer's message rules: template and AI answers split into subject and
 // description, the sign-off trailer check, and when "Commit" may run.
+import { logFailure } from '../shared/notices/failures';
 
 /** The first paragraph is the subject; the other paragraphs, one blank line apart, the description. */
 export function splitMessage(text: string): { subject: string; description: string } {
@@ -80,7 +81,7 @@ export async function runCommit(request: CommitRequest, deps: CommitDependencies
   if (!request.repoId || !request.subject.trim()) return 'skipped';
   const message = composeMessage(request.subject, request.description);
   try {
-    const signer = request.userEmail ?? (await deps.readUserEmail().catch(() => undefined)) ?? '';
+    const signer = request.userEmail ?? (await deps.readUserEmail().catch(logFailure('Reading the signer for the policy check failed'))) ?? '';
     await deps.enforcePolicy({
       repoId: request.repoId,
       context: 'commit',

@@ -9,6 +9,7 @@ import { useRepo } from '../session/pageSession';
 import { useTabRecovery } from '../session/tabs/tabRecovery';
 import { getRecoveryTimeline, useRecoveryTimeline, useRepoTabs, type RestorePoint } from '../session/tabs/repoTabs';
 import { RestorePointDialog } from './RestorePointDialog';
+import { logFailure } from '../shared/notices/failures';
 
 export default function RestorePointHost() {
   const requestedTabId = useTabRecovery((state) => state.requestedTabId);
@@ -46,10 +47,7 @@ export default function RestorePointHost() {
     if (!ready || point || !repoId || !signal?.checkpointAvailable) return;
     if (loadedFor.current === repoId) return;
     loadedFor.current = repoId;
-    useRepo
-      .getState()
-      .loadRebaseCheckpoint()
-      .catch(() => undefined);
+    useRepo.getState().loadRebaseCheckpoint().catch(logFailure('Reading the restore point failed'));
   }, [ready, point, repoId, signal?.checkpointAvailable]);
 
   if (!requestedTabId || !point) return null;

@@ -28,6 +28,7 @@ import { ReviewContextMenu, useReviewMenu } from './ReviewContextMenu';
 import { useReviewList, type ReviewFilter } from './reviewListStore';
 import type { ReviewMenuTarget } from './reviewMenus';
 import { checkStateLabel, inboxProposals, machineCommits, openableLink, reviewReadiness, stateLabel } from './reviewModel';
+import { showFailure } from '../shared/notices/failures';
 
 const CARD = 'rounded-xl border border-border bg-surface p-3';
 const SMALL = 'rounded border border-border px-2 py-0.5 text-xs hover:bg-surface-hover disabled:opacity-50';
@@ -58,7 +59,7 @@ export function ForgeLink({ url, children }: { url: unknown; children: ReactNode
       className="text-xs text-accent underline"
       onClick={(event) => {
         event.preventDefault();
-        void sendCommand('shell:open_url', { url: href }).catch(() => undefined);
+        void sendCommand('shell:open_url', { url: href }).catch(showFailure('Could not open the link'));
       }}
     >
       {children}
@@ -196,6 +197,7 @@ export function ReviewInbox() {
                     void useAgentProposals
                       .getState()
                       .reject(proposal.previewId, 'rejected_from_review_inbox')
+                      // The store shows a failed rejection itself.
                       .catch(() => undefined)
                   }
                 >
@@ -309,10 +311,12 @@ function PullRequestDetailView({ repoId, openMenuAt }: { repoId: string; openMen
     void useRemoteAccounts
       .getState()
       .load(repoId)
+      // The store keeps its failure as its error, which the accounts view shows.
       .catch(() => undefined);
     void useCredentials
       .getState()
       .load()
+      // The store keeps its failure as its error, which the credentials view shows.
       .catch(() => undefined);
   }, [repoId, selectedPrKey]);
   const headSha = typeof detail?.head_sha === 'string' ? detail.head_sha : '';

@@ -2,6 +2,7 @@
 // notice follows. Kept apart from the dialog so the choice of command and options is testable
 // without a screen.
 import { ERROR_DURATION_MS, useToastStore } from '../shared/notices/toastStore';
+import { logFailure } from '../shared/notices/failures';
 import { isActionHandled } from '../shared/recovery/handled';
 import type { PickOptions, ResetMode, ResetOptions } from '../session/historyOperations';
 import { mainlineFor } from './commitMenuRules';
@@ -67,7 +68,11 @@ export async function runPendingAction(
       const merged = await ops.merge(commitId, action.summary);
       if (!merged) return { notice: null, summaryKind: null };
       // The guarded merge saved a restore point before merging; it is offered when found.
-      const point = await ops.reloadRestorePoint().catch(() => null);
+      // The merge itself succeeded: a restore point that cannot be read is only not offered, and logged.
+      const point = await ops.reloadRestorePoint().catch((error: unknown) => {
+        logFailure('Could not read the restore point the merge left')(error);
+        return null;
+      });
       return { notice: { id: 'commitContext.toast.mergeCompleted', defaultMessage: 'Merge completed.' }, summaryKind: null, restorePoint: point ?? undefined };
     }
     case 'reset-soft':

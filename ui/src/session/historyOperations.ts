@@ -3,13 +3,14 @@
 // failure refresh status first when git reports a conflict (the merge workspace reads it), then
 // open the recovery dialog.
 import type { RepoActionId } from '../shared/recovery/actions';
-import { isOverwriteError } from '../shared/recovery/failureKinds';
+import { isConflictError, isOverwriteError } from '../shared/recovery/failureKinds';
 import { isActionHandled, type HandledError } from '../shared/recovery/handled';
 import type { RefreshFlags } from '../shared/refresh/scheduler';
 import { DISCARD_ALL_ROUNDS, notDiscardedText } from './status/discardWorkingTree';
 import { shortRefName } from './refs/refNames';
 import type { ChangeRecord } from './status/changeRecords';
 import { formatMessage } from '../shared/messages';
+import { logFailure } from '../shared/notices/failures';
 
 export interface CheckoutOptions {
   force?: boolean;
@@ -43,8 +44,6 @@ export const NO_REPO_REDO_MESSAGE = 'Open a repository before redoing a Quarn re
 export function safetyStashName(action: string, target: string): string {
   return `Ostrel safety stash before ${action} ${shortRefName(target)}`;
 }
-
-const isConflictText = (text: string) => /requires resolution|conflict/i.test(text);
 
 /** The failure action a restore point's operation is reported under. */
 export function restorePointAction(operation: unknown): RepoActionId {
@@ -126,9 +125,9 @@ export function createHistoryOperations(session: SessionAccess, parts: HistoryOp
 
   async function failed(repoId: string, action: RepoActionId, target: string | null, error: unknown): Promise<never> {
     const text = session.errorText(error);
-    if (isConflictText(text)) {
+    if (isConflictError(error)) {
       const status = parts.status();
-      if (status.repoId === repoId) await status.refresh().catch(() => {});
+      if (status.repoId === repoId) await status.refresh().catch(logFailure('Refreshing the status after a conflict failed'));
     }
     session.update({ lastError: text });
     throw session.report({ action, error, target });
@@ -139,7 +138,7 @@ export function createHistoryOperations(session: SessionAccess, parts: HistoryOp
    * recovery would send the user to resolve files that are no longer in conflict.
    */
   async function rolledBack(repoId: string, error: unknown): Promise<boolean> {
-    if (!isConflictText(session.errorText(error))) return false;
+    if (!isConflictError(error)) return false;
     try {
       const state = await call<{ active?: boolean } | null>('rpc_git_get_conflict_state', { repoId });
       return state?.active === false;
@@ -341,11 +340,7 @@ export function createHistoryOperations(session: SessionAccess, parts: HistoryOp
       if (shown) parts.removeStatusPaths(repoId, paths);
       return {
         async refreshActiveStatus() {
-          if (shown)
-            await parts
-              .status()
-              .refresh()
-              .catch(() => {});
+          if (shown) await parts.status().refresh().catch(logFailure('Refreshing the status failed'));
         },
       };
     },

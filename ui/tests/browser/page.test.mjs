@@ -135,7 +135,8 @@ describe('dialogs', () => {
     await page.evaluate(() =>
       window.harness.openRecovery({
         action: 'merge',
-        error: 'CONFLICT (content): Merge conflict in a.txt',
+        // As the application rejects a failed merge: the code, git's words and the core's reason.
+        error: { code: 'FailedPrecondition', message: 'CONFLICT (content): Merge conflict in a.txt', reason: 'CONFLICT' },
         conflict: true,
         repoId: 'r1',
         currentRef: 'refs/heads/main',

@@ -165,7 +165,9 @@ export async function startRelay({ env: extraEnv = {} } = {}) {
     const waiter = pending.get(message.id);
     if (!waiter) return;
     pending.delete(message.id);
-    if ('error' in message) waiter.reject(String(message.error));
+    // A failed service call comes as {code, message, reason}, a command's own refusal as text:
+    // both reach the page as the window would hand them on.
+    if ('error' in message) waiter.reject(message.error);
     else waiter.resolve(message.result ?? null);
   });
 
@@ -176,7 +178,7 @@ export async function startRelay({ env: extraEnv = {} } = {}) {
     pending.clear();
   });
 
-  /** One command through the harness; rejects with the application's error text. */
+  /** One command through the harness; rejects with the application's error (text or failure object). */
   function call(name, args = {}) {
     if (!running) return Promise.reject(`ostrel-app-harness is not running: ${stderr.slice(-2000)}`);
     const id = nextId++;
@@ -223,7 +225,7 @@ export async function startRelay({ env: extraEnv = {} } = {}) {
       };
       answer.then(
         (result) => reply({ result }),
-        (error) => reply({ error: String(error) }),
+        (error) => reply({ error: typeof error === 'object' && error !== null && !(error instanceof Error) ? error : String(error) }),
       );
     });
   });

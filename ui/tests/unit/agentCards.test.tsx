@@ -1,4 +1,5 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
+import { CommandError } from '../../src/bridge/bridge';
 import { IntlProvider } from 'react-intl';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { AgentProposalCards } from '../../src/agents/cards/AgentProposalCards';
@@ -203,7 +204,9 @@ describe('merge preflight', () => {
       openConflict: openConflict as never,
     };
     expect(await mergeRef({ ...input, call: async () => ({}) })).toBe(true);
-    expect(await mergeRef({ ...input, call: async () => Promise.reject('CONFLICT (content): Merge conflict in a.txt') })).toBe(false);
+    expect(
+      await mergeRef({ ...input, call: async () => Promise.reject(new CommandError('Internal', 'CONFLICT (content): Merge conflict in a.txt', 'CONFLICT')) }),
+    ).toBe(false);
     expect(await mergeRef({ ...input, call: async () => Promise.reject('fatal: refusing to merge unrelated histories') })).toBe(false);
     expect(order).toEqual(['refresh', 'conflict', 'refresh', 'general']);
     expect(openConflict).toHaveBeenCalledWith(expect.objectContaining({ action: 'merge', targetRef: 'feature', currentRef: 'refs/heads/main', repoId: 'r1' }));

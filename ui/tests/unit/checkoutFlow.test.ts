@@ -1,4 +1,5 @@
 import { beforeEach, describe, expect, it } from 'vitest';
+import { CommandError } from '../../src/bridge/bridge';
 import { createCheckoutFlowStore, type CheckoutFlowDependencies } from '../../src/refs/checkout/checkoutFlowStore';
 import type { LocalBranch } from '../../src/refs/checkout/checkoutPlan';
 import { useRecoveryDialog } from '../../src/shared/recovery/recoveryStore';
@@ -124,7 +125,7 @@ describe('confirming a plan runs exactly that plan', () => {
     world.log = [];
     world.head = 'refs/heads/main';
     world.branches = [main, { fullRef: 'refs/heads/dev', shortName: 'dev', upstream: 'refs/remotes/origin/dev', ahead: 1, behind: 1 }];
-    world.fail = { on: 'rpc_git_merge', error: 'CONFLICT (content): Merge conflict in a.txt' };
+    world.fail = { on: 'rpc_git_merge', error: new CommandError('Internal', 'CONFLICT (content): Merge conflict in a.txt', 'CONFLICT') };
     await store.getState().requestRefCheckout('refs/remotes/origin/dev');
     await store.getState().executeAlternative('merge');
     expect(world.log).toEqual(['checkout refs/heads/dev', expect.stringContaining('rpc_git_merge'), 'refresh status']);

@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { CommandError } from '../../src/bridge/bridge';
 import { buildRemoteCheckoutPlan, findLocalCounterpart } from '../../src/refs/checkout/checkoutPlan';
 import { buildCommitCheckoutPlan } from '../../src/refs/checkout/commitPlan';
 import type { LocalBranch } from '../../src/refs/checkout/checkoutPlan';
@@ -110,7 +111,7 @@ describe('the auto-stash policy box', () => {
 });
 
 describe('running a fast-forward plan', () => {
-  const setup = (mergeFails?: string) => {
+  const setup = (mergeFails?: unknown) => {
     const log: string[] = [];
     const deps = {
       repoId: 'r',
@@ -143,7 +144,7 @@ describe('running a fast-forward plan', () => {
   });
 
   it('shows the diverged notice when git refuses the fast-forward, and passes other failures on', async () => {
-    const refused = setup('fatal: Not possible to fast-forward, aborting.');
+    const refused = setup(new CommandError('Internal', 'fatal: Not possible to fast-forward, aborting.', 'NON_FAST_FORWARD'));
     expect(await runFastForwardPlan(ffPlan(true), refused.deps)).toBe('diverged');
     expect(refused.log.slice(1)).toEqual(['refresh', 'info feature has diverged from origin/feature. Use merge or rebase to reconcile it. 5000']);
     const other = setup('error: Your local changes would be overwritten by merge');

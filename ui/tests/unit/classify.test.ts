@@ -1,148 +1,85 @@
-import { createServer, type Server } from 'node:http';
-import { join } from 'node:path';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { BRIDGE_UNAVAILABLE_MESSAGE } from '../../src/bridge/bridge';
+import { describe, expect, it } from 'vitest';
+import { BRIDGE_UNAVAILABLE_MESSAGE, CommandError } from '../../src/bridge/bridge';
 import type { RepoActionId } from '../../src/shared/recovery/actions';
 import { buildActionRecovery } from '../../src/shared/recovery/buildRecovery';
 import { classifyFailure, shortRef, type RecoveryScenario } from '../../src/shared/recovery/classify';
-import { createGitSandbox, type GitSandbox } from './gitFixture';
+import { isConflictError, isOverwriteError } from '../../src/shared/recovery/failureKinds';
 
-let git: GitSandbox;
-let unauthorized: Server;
-let unauthorizedPort = 0;
-const errors = new Map<string, string>();
+// The failure as the application rejects with it: {code, message, reason}.
+const failure = (code: string, reason: string | null, message = 'git said something') => ({ code, message, reason });
 
-async function capture(): Promise<void> {
-  const base = await git.repo('base');
-
-  errors.set('not a repository', await git.fail(git.root, 'status'));
-
-  const noIdentity = await git.repo('no-identity');
-  git.write(join(noIdentity, 'file.txt'), 'two\n');
-  await git.ok(noIdentity, 'add', 'file.txt');
-  await git.ok(noIdentity, 'config', 'user.useConfigOnly', 'true');
-  errors.set('identity unknown', await git.fail(noIdentity, 'commit', '-m', 'x'));
-
-  errors.set('nothing to commit', await git.fail(base, '-c', 'user.name=T', '-c', 'user.email=t@e.test', 'commit', '-m', 'x'));
-
-  const hooked = await git.repo('hooked');
-  git.write(join(hooked, '.git', 'hooks', 'pre-commit'), '#!/bin/sh\necho "pre-commit: trailing whitespace in file.txt" >&2\nexit 1\n', true);
-  git.write(join(hooked, 'file.txt'), 'two \n');
-  await git.ok(hooked, 'add', 'file.txt');
-  errors.set('failing pre-commit hook', await git.fail(hooked, '-c', 'user.name=T', '-c', 'user.email=t@e.test', 'commit', '-m', 'x'));
-
-  const conflicted = await git.repo('conflicted');
-  await git.ok(conflicted, 'checkout', '-q', '-b', 'feature');
-  git.write(join(conflicted, 'file.txt'), 'feature\n');
-  await git.ok(conflicted, 'commit', '-q', '-am', 'feature');
-  await git.ok(conflicted, 'checkout', '-q', 'main');
-  git.write(join(conflicted, 'file.txt'), 'main\n');
-  await git.ok(conflicted, 'commit', '-q', '-am', 'main');
-  errors.set('merge conflict', await git.fail(conflicted, '-c', 'user.name=T', '-c', 'user.email=t@e.test', 'merge', 'feature'));
-
-  const dirty = await git.repo('dirty');
-  await git.ok(dirty, 'checkout', '-q', '-b', 'other');
-  git.write(join(dirty, 'file.txt'), 'other\n');
-  await git.ok(dirty, 'commit', '-q', '-am', 'other');
-  await git.ok(dirty, 'checkout', '-q', 'main');
-  git.write(join(dirty, 'file.txt'), 'local edit\n');
-  errors.set('checkout overwrite', await git.fail(dirty, 'checkout', 'other'));
-
-  errors.set('unknown revision', await git.fail(base, 'reset', '--hard', 'no-such-revision'));
-
-  const bare = join(git.root, 'remote.git');
-  await git.ok(git.root, 'init', '-q', '--bare', bare);
-  const tracking = await git.repo('tracking');
-  await git.ok(tracking, 'remote', 'add', 'origin', bare);
-  await git.ok(tracking, 'checkout', '-q', '-b', 'topic');
-  errors.set('no upstream', await git.fail(tracking, 'push'));
-
-  const branches = await git.repo('branches');
-  await git.ok(branches, 'checkout', '-q', '-b', 'topic-work');
-  git.write(join(branches, 'file.txt'), 'topic-work\n');
-  await git.ok(branches, 'commit', '-q', '-am', 'topic-work');
-  await git.ok(branches, 'checkout', '-q', 'main');
-  errors.set('branch not fully merged', await git.fail(branches, 'branch', '-d', 'topic-work'));
-  errors.set('branch exists', await git.fail(branches, 'branch', 'topic-work'));
-  await git.ok(branches, 'tag', 'v1');
-  errors.set('tag exists', await git.fail(branches, 'tag', 'v1'));
-  await git.ok(branches, 'worktree', 'add', '-q', join(git.root, 'elsewhere'), 'topic-work');
-  errors.set('branch checked out elsewhere (delete)', await git.fail(branches, 'branch', '-D', 'topic-work'));
-  errors.set('branch checked out elsewhere (worktree)', await git.fail(branches, 'worktree', 'add', join(git.root, 'again'), 'topic-work'));
-
-  errors.set('401', await git.fail(git.root, 'ls-remote', `http://127.0.0.1:${unauthorizedPort}/repo.git`));
-
-  const closed = createServer();
-  await new Promise<void>((resolve) => closed.listen(0, '127.0.0.1', resolve));
-  const closedPort = (closed.address() as { port: number }).port;
-  await new Promise((resolve) => closed.close(resolve));
-  errors.set('closed port', await git.fail(git.root, 'ls-remote', `http://127.0.0.1:${closedPort}/repo.git`));
-}
-
-beforeAll(async () => {
-  git = createGitSandbox();
-  unauthorized = createServer((_request, response) => {
-    response.writeHead(401, { 'WWW-Authenticate': 'Basic realm="ostrel-test"' });
-    response.end('unauthorized');
-  });
-  await new Promise<void>((resolve) => unauthorized.listen(0, '127.0.0.1', resolve));
-  unauthorizedPort = (unauthorized.address() as { port: number }).port;
-  await capture();
-});
-
-afterAll(async () => {
-  await new Promise((resolve) => unauthorized.close(resolve));
-  git.dispose();
-});
-
-describe('classifier on real git errors', () => {
-  it.each<[string, RepoActionId, RecoveryScenario]>([
-    ['not a repository', 'repo-open', 'invalid-repo'],
-    ['not a repository', 'fetch', 'generic'],
-    ['identity unknown', 'commit', 'missing-identity'],
-    ['nothing to commit', 'commit', 'nothing-to-commit'],
-    ['failing pre-commit hook', 'commit', 'hook-failed'],
-    ['merge conflict', 'merge', 'conflict'],
-    ['checkout overwrite', 'checkout', 'overwritten'],
-    ['unknown revision', 'reset', 'missing-target'],
-    ['no upstream', 'push', 'missing-upstream'],
-    ['branch not fully merged', 'branch-delete', 'not-merged'],
-    ['branch exists', 'branch-create', 'already-exists'],
-    ['tag exists', 'tag-create', 'already-exists'],
-    ['branch checked out elsewhere (delete)', 'branch-delete', 'current-branch'],
-    ['branch checked out elsewhere (worktree)', 'worktree-create', 'worktree-busy'],
-    ['401', 'fetch', 'auth'],
-    ['closed port', 'fetch', 'network'],
-  ])('%s during %s is %s', (errorName, action, scenario) => {
-    const text = errors.get(errorName);
-    expect(text, errorName).toBeTruthy();
-    expect(buildActionRecovery({ action, error: `Error: ${text}` }).scenario, text).toBe(scenario);
-  });
-});
-
-describe('classifier rules', () => {
-  it.each<[string, RepoActionId, string, RecoveryScenario]>([
-    ['policy comes first', 'commit', 'blocked by repository policy: conflict', 'policy'],
-    ['hook before conflict', 'commit', 'pre-commit reported a conflict marker', 'hook-failed'],
-    ['already exists on clone', 'repo-clone', "destination path 'x' already exists and is not an empty directory", 'already-exists'],
-    ['already exists on a branch', 'branch-create', 'reference already exists', 'already-exists'],
-    ['already exists on a worktree', 'worktree-create', "'../x' already exists", 'worktree-busy'],
-    ['already exists on a tag delete', 'tag-delete', 'already exists', 'already-exists'],
-    ['stale patch on a path action', 'stage', 'error: patch failed: file.txt:1', 'stale-patch'],
-    ['patch text elsewhere is generic', 'merge', 'error: patch failed: file.txt:1', 'generic'],
-    ['diverged', 'pull', 'hint: Your branch has diverged from origin/main', 'diverged'],
-    ['bridge message in any case', 'push', BRIDGE_UNAVAILABLE_MESSAGE, 'bridge'],
-    ['bridge global name', 'push', 'window.__OSTREL_BRIDGE__ is undefined', 'bridge'],
-    ['missing invoke', 'push', "Cannot read properties of undefined (reading 'invoke')", 'bridge'],
-    ['nothing matches', 'fetch', 'something unexpected', 'generic'],
-  ])('%s', (_name, action, message, scenario) => {
-    expect(classifyFailure(action, message)).toBe(scenario);
+describe('recovery by reason and action', () => {
+  it.each<[string | null, RepoActionId, RecoveryScenario]>([
+    ['POLICY_BLOCKED', 'commit', 'policy'],
+    ['POLICY_BLOCKED', 'push', 'policy'],
+    ['NOT_A_REPOSITORY', 'repo-open', 'invalid-repo'],
+    ['NOT_A_REPOSITORY', 'repo-clone', 'invalid-repo'],
+    ['NOT_A_REPOSITORY', 'fetch', 'generic'],
+    ['ALREADY_EXISTS', 'repo-clone', 'already-exists'],
+    ['ALREADY_EXISTS', 'remote-add', 'already-exists'],
+    ['ALREADY_EXISTS', 'branch-create', 'already-exists'],
+    ['ALREADY_EXISTS', 'tag-create', 'already-exists'],
+    ['ALREADY_EXISTS', 'stash-branch', 'already-exists'],
+    ['ALREADY_EXISTS', 'worktree-create', 'worktree-busy'],
+    ['ALREADY_EXISTS', 'merge', 'generic'],
+    ['MISSING_IDENTITY', 'commit', 'missing-identity'],
+    ['MISSING_IDENTITY', 'merge', 'generic'],
+    ['SIGNING_FAILED', 'commit', 'signing'],
+    ['NOTHING_TO_COMMIT', 'commit', 'nothing-to-commit'],
+    ['HOOK_FAILED', 'commit', 'hook-failed'],
+    ['CONFLICT', 'merge', 'conflict'],
+    ['CONFLICT', 'stash-apply', 'conflict'],
+    ['PATCH_REJECTED', 'stage', 'stale-patch'],
+    ['PATCH_REJECTED', 'merge', 'generic'],
+    ['WOULD_OVERWRITE', 'checkout', 'overwritten'],
+    ['TARGET_NOT_FOUND', 'reset', 'missing-target'],
+    ['NO_UPSTREAM', 'push', 'missing-upstream'],
+    ['AUTH_FAILED', 'fetch', 'auth'],
+    ['NETWORK', 'fetch', 'network'],
+    ['NON_FAST_FORWARD', 'push', 'diverged'],
+    ['NON_FAST_FORWARD', 'pull', 'diverged'],
+    ['BRANCH_IN_USE', 'branch-delete', 'current-branch'],
+    ['BRANCH_IN_USE', 'worktree-create', 'worktree-busy'],
+    ['BRANCH_IN_USE', 'merge', 'generic'],
+    ['NOT_MERGED', 'branch-delete', 'not-merged'],
+    ['WORKTREE_BUSY', 'worktree-delete', 'worktree-busy'],
+    ['WORKTREE_BUSY', 'branch-delete', 'generic'],
+    ['SOMETHING_NEW', 'merge', 'generic'],
+    [null, 'merge', 'generic'],
+  ])('%s during %s is %s', (reason, action, scenario) => {
+    expect(buildActionRecovery({ action, error: failure('Internal', reason) }).scenario).toBe(scenario);
   });
 
-  it('drops a leading "Error:" from the "Git says" row', () => {
-    const spec = buildActionRecovery({ action: 'repo-open', error: 'Error:   fatal: not a git repository (or any parent)' });
+  it('reads the code where no reason came', () => {
+    expect(classifyFailure('branch-create', { code: 'AlreadyExists', message: 'x' })).toBe('already-exists');
+    expect(classifyFailure('fetch', { code: 'Unauthenticated', message: 'x' })).toBe('auth');
+    expect(classifyFailure('fetch', { code: 'Internal', message: 'x' })).toBe('generic');
+  });
+
+  it('never reads the words of the message', () => {
+    const words = 'CONFLICT (content): Merge conflict in a.txt; would be overwritten; non-fast-forward';
+    expect(buildActionRecovery({ action: 'merge', error: words }).scenario).toBe('generic');
+    expect(buildActionRecovery({ action: 'merge', error: failure('Internal', null, words) }).scenario).toBe('generic');
+    expect(isConflictError(words)).toBe(false);
+    expect(isConflictError(failure('Aborted', 'CONFLICT'))).toBe(true);
+    expect(isConflictError(new CommandError('Aborted', 'x', 'CONFLICT'))).toBe(true);
+    expect(isOverwriteError(failure('Internal', 'WOULD_OVERWRITE'))).toBe(true);
+    expect(isOverwriteError(failure('Internal', 'CONFLICT'))).toBe(false);
+  });
+
+  it.each([
+    ['bridge message', BRIDGE_UNAVAILABLE_MESSAGE],
+    ['bridge global name', 'window.__OSTREL_BRIDGE__ is undefined'],
+    ['missing invoke', "Cannot read properties of undefined (reading 'invoke')"],
+  ])('a missing bridge is told apart: %s', (_name, message) => {
+    expect(buildActionRecovery({ action: 'push', error: new Error(message) }).scenario).toBe('bridge');
+  });
+
+  it('shows the message, without a leading "Error:", in the "Git says" row', () => {
+    const spec = buildActionRecovery({ action: 'repo-open', error: failure('Internal', 'NOT_A_REPOSITORY', 'Error:   fatal: not a git repository') });
     expect(spec.scenario).toBe('invalid-repo');
-    expect(spec.details.at(-1)).toEqual({ label: 'Git says', value: 'fatal: not a git repository (or any parent)' });
+    expect(spec.details.at(-1)).toEqual({ label: 'Git says', value: 'fatal: not a git repository' });
+    expect(spec.errorMessage).toBe('fatal: not a git repository');
     expect(buildActionRecovery({ action: 'fetch', error: undefined }).errorMessage).toBe('Unknown error');
   });
 });

@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import { BRIDGE_UNAVAILABLE_MESSAGE, callCommand, isBridgeUnavailableError } from '../../src/bridge/bridge';
+import { BRIDGE_UNAVAILABLE_MESSAGE, CommandError, callCommand, isBridgeUnavailableError } from '../../src/bridge/bridge';
 import { COMMAND_LOG_LIMIT, useCommandLogStore } from '../../src/bridge/commandLog';
 import { summarizeArgs, summarizeError } from '../../src/bridge/summaries';
 import { installFakeBridge } from './fakeBridge';
@@ -117,6 +117,24 @@ describe('command log', () => {
       result: 'error',
       errorSummary: "fatal: unable to access '[redacted]': Failed",
     });
+  });
+
+  it('hands a failed service call on as a CommandError with its code, message and reason', async () => {
+    const bridge = installFakeBridge();
+    const message = "fatal: unable to access 'https://user@example.test/r.git/': Could not resolve host";
+    bridge.reply('rpc_git_fetch', () => {
+      throw { code: 'Internal', message, reason: 'NETWORK' };
+    });
+    const error = await callCommand('rpc_git_fetch', { repoId: 'r1' }).catch((thrown: unknown) => thrown);
+    expect(error).toBeInstanceOf(CommandError);
+    expect(error).toMatchObject({ code: 'Internal', message, reason: 'NETWORK' });
+    // Callers that show String(error) show what the service said, nothing more.
+    expect(String(error)).toBe(message);
+    expect(useCommandLogStore.getState().entries[0].errorSummary).toBe("fatal: unable to access '[redacted]': Could not resolve host");
+    bridge.reply('rpc_git_fetch', () => {
+      throw { code: 'NotFound', message: 'repo', reason: null };
+    });
+    await expect(callCommand('rpc_git_fetch', { repoId: 'r1' })).rejects.toMatchObject({ code: 'NotFound', reason: null });
   });
 
   it('keeps 100 entries: the 101st call drops the oldest, and finishing a dropped entry changes nothing', () => {

@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import type { HistoryEntry } from '../../src/session/history/historyEntries';
 import {
   batchCommits,
@@ -276,6 +276,13 @@ describe('confirmed commit actions', () => {
     await expect(runPendingAction({ kind: 'reset-hard', commitId: 'c', summary: '', parents: [] }, { mainline: 1, safetyStash: true }, ops)).rejects.toThrow(
       'conflict',
     );
+    // A merge that succeeded but whose restore point cannot be read still completes, and says why in the log.
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    const unreadable = { ...recording().ops, reloadRestorePoint: async () => Promise.reject(new Error('index locked')) };
+    const merged = await runPendingAction({ kind: 'merge', commitId: 'c', summary: '', parents: [] }, { mainline: 1, safetyStash: false }, unreadable);
+    expect([merged.notice?.defaultMessage, merged.restorePoint]).toEqual(['Merge completed.', undefined]);
+    expect(warn).toHaveBeenCalledWith('Could not read the restore point the merge left: index locked');
+    warn.mockRestore();
     const refused = { ...recording().ops, merge: async () => false };
     const outcome = await runPendingAction({ kind: 'merge', commitId: 'c', summary: '', parents: [] }, { mainline: 1, safetyStash: false }, refused);
     expect([outcome.notice, outcome.restorePoint]).toEqual([null, undefined]);

@@ -1,10 +1,14 @@
 import { beforeEach, describe, expect, it } from 'vitest';
+import { CommandError } from '../../src/bridge/bridge';
 import type { RepoActionId } from '../../src/shared/recovery/actions';
 import { isActionHandled, markActionHandled } from '../../src/shared/recovery/handled';
 import { useRecoveryDialog } from '../../src/shared/recovery/recoveryStore';
 import { createHistoryOperations, safetyStashName, type HistoryOperations, type RestorePoint } from '../../src/session/historyOperations';
 import { buildCheckoutOverwriteRecovery } from '../../src/session/checkoutOverwriteRecovery';
 import { inertOperationParts, type RecordedParts } from './sessionFakes';
+
+// A failed service call as callCommand hands it on.
+const gitFailure = (message: string, reason: string | null) => new CommandError('Internal', message, reason);
 
 interface Harness {
   ops: HistoryOperations;
@@ -168,7 +172,10 @@ describe('history-changing operations', () => {
     const h = setUp((command) => {
       if (command === 'rpc_start_interactive_rebase')
         return Promise.reject(
-          'status: Internal, message: "EXECUTE_FAILED: /r (error: could not apply b48eee2... second\\nhint: After resolving the conflicts, mark them with\\nhint: run \\"git cherry-pick --continue\\".)"',
+          gitFailure(
+            'EXECUTE_FAILED: /r (error: could not apply b48eee2... second\nhint: After resolving the conflicts, mark them with\nhint: run "git cherry-pick --continue".)',
+            'CONFLICT',
+          ),
         );
       return conflictState instanceof Error ? Promise.reject(conflictState) : conflictState;
     });
@@ -202,11 +209,11 @@ describe('history-changing operations', () => {
   });
 
   it('a conflict refreshes the shown status before the recovery opens', async () => {
-    const h = setUp(() => Promise.reject('error: could not apply abc... CONFLICT (content): Merge conflict in a.txt'));
+    const h = setUp(() => Promise.reject(gitFailure('error: could not apply abc... CONFLICT (content): Merge conflict in a.txt', 'CONFLICT')));
     h.parts.statusState.repoId = 'r1';
     await h.ops.cherryPick('abc').catch(() => {});
     expect(h.parts.log).toContain('status refresh');
-    const other = setUp(() => Promise.reject('error: could not apply abc... CONFLICT'));
+    const other = setUp(() => Promise.reject(gitFailure('error: could not apply abc... CONFLICT', 'CONFLICT')));
     other.parts.statusState.repoId = 'another';
     await other.ops.cherryPick('abc').catch(() => {});
     expect(other.parts.log).not.toContain('status refresh');
@@ -224,7 +231,9 @@ describe('history-changing operations', () => {
   });
 
   it('a checkout that would overwrite local changes opens its own recovery', async () => {
-    const h = setUp(() => Promise.reject('error: Your local changes to the following files would be overwritten by checkout:\n\ta.txt'));
+    const h = setUp(() =>
+      Promise.reject(gitFailure('error: Your local changes to the following files would be overwritten by checkout:\n\ta.txt', 'WOULD_OVERWRITE')),
+    );
     const error = await h.ops.checkout('refs/heads/topic').catch((thrown) => thrown);
     expect(isActionHandled(error)).toBe(true);
     expect(h.parts.log).toContain('overwrite recovery');

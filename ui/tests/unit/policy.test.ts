@@ -3,6 +3,7 @@ import { policyBadges, policyEnforcementWarnings, policyFromReply, isPolicyEnfor
 import { usePolicy } from '../../src/security/policy/policyStore';
 import { useRecoveryDialog } from '../../src/shared/recovery/recoveryStore';
 import { isActionHandled } from '../../src/shared/recovery/handled';
+import { buildActionRecovery } from '../../src/shared/recovery/buildRecovery';
 import { installFakeBridge, type FakeBridge } from './fakeBridge';
 
 function policyBridge(policy: Record<string, unknown> | null) {
@@ -58,8 +59,12 @@ describe('policy store', () => {
   it('refuses, then lets the fixed message pass, and repeats a refusal only for the same input', async () => {
     const bridge = policyBridge({ enforce_dco: true });
     const enforce = usePolicy.getState().enforceCommitPolicy;
-    await expect(enforce({ repoId: 'r', context: 'commit', message: 'Fix' })).rejects.toThrow('Missing Signed-off-by line');
-    await expect(enforce({ repoId: 'r', context: 'commit', message: 'Fix' })).rejects.toThrow('Missing Signed-off-by line');
+    // Fresh or repeated, the refusal is a policy failure the recovery tells apart by its reason.
+    for (let i = 0; i < 2; i++) {
+      const refusal = await enforce({ repoId: 'r', context: 'commit', message: 'Fix' }).catch((e: unknown) => e);
+      expect(refusal).toMatchObject({ code: 'FailedPrecondition', message: 'Missing Signed-off-by line', reason: 'POLICY_BLOCKED' });
+      expect(buildActionRecovery({ action: 'commit', error: refusal }).scenario).toBe('policy');
+    }
     expect(validations(bridge)).toHaveLength(1);
     await expect(enforce({ repoId: 'r', context: 'merge', message: 'Fix' })).rejects.toThrow('Missing Signed-off-by line');
     expect(validations(bridge)).toHaveLength(2);

@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { ACTION_LABELS, type RepoActionId } from '../../src/shared/recovery/actions';
 import { buildActionRecovery, withInitRepositoryAction } from '../../src/shared/recovery/buildRecovery';
-import { classifyFailure, RULES, type RecoveryScenario } from '../../src/shared/recovery/classify';
+import { classifyFailure, FAILURE_REASONS, type RecoveryScenario } from '../../src/shared/recovery/classify';
 import { createConflictWorkspaceRegistry, openConflictRecovery, type ConflictWorkspace } from '../../src/shared/recovery/conflictWorkspace';
 import { isActionHandled } from '../../src/shared/recovery/handled';
 import { guardBridgeFailure } from '../../src/shared/recovery/recoveryStore';
@@ -12,6 +12,9 @@ import { useToastStore } from '../../src/shared/notices/toastStore';
 import { BRIDGE_UNAVAILABLE_MESSAGE } from '../../src/bridge/bridge';
 import { installFakeBridge } from './fakeBridge';
 
+// A failure as the application rejects with it.
+const failure = (message: string, reason: string) => ({ code: 'Internal', message, reason });
+
 const boxTitles = (scenario: RecoveryScenario, action: RepoActionId) =>
   scenarioTexts(scenario, action, 'main').infoBoxes.map((box) => `${box.title} (${box.tone})`);
 
@@ -19,10 +22,14 @@ describe('every scenario the classifier returns has its texts', () => {
   const actions = Object.keys(ACTION_LABELS) as RepoActionId[];
   const cases = new Map<string, [RecoveryScenario, RepoActionId]>();
   for (const action of actions) {
-    // Every phrase of every rule, the bridge's own message, and words no rule knows.
-    const messages = [...RULES.flatMap((rule) => rule.phrases), BRIDGE_UNAVAILABLE_MESSAGE, 'git said no'];
-    for (const message of messages) {
-      const scenario = classifyFailure(action, `error: ${message}`);
+    // Every reason the core names, the bridge's own message, and a failure with no reason.
+    const failures = [
+      ...FAILURE_REASONS.map((reason) => failure('git said no', reason)),
+      { message: BRIDGE_UNAVAILABLE_MESSAGE },
+      { code: 'Internal', message: 'git said no' },
+    ];
+    for (const facts of failures) {
+      const scenario = classifyFailure(action, facts);
       cases.set(`${scenario}/${action}`, [scenario, action]);
     }
     // The credential store names its own scenario for a locked secure store.
@@ -107,13 +114,18 @@ describe('titles, closing labels and boxes by scenario and action', () => {
   });
 
   it('calls a hard reset "reset" in the conflict texts and "hard reset" in its detail row', () => {
-    const spec = buildActionRecovery({ action: 'reset', resetMode: 'hard', error: 'CONFLICT (content): Merge conflict in a', currentRef: 'refs/heads/main' });
+    const spec = buildActionRecovery({
+      action: 'reset',
+      resetMode: 'hard',
+      error: failure('CONFLICT (content): Merge conflict in a', 'CONFLICT'),
+      currentRef: 'refs/heads/main',
+    });
     expect(spec.infoBoxes[0].items[0]).toBe('Git stopped the reset instead of guessing a result.');
     expect(spec.details[0]).toEqual({ label: 'Action', value: 'hard reset' });
   });
 
   it('ends the merge step with "Detached HEAD" on a detached HEAD', () => {
-    const spec = buildActionRecovery({ action: 'merge', error: 'Automatic merge failed; fix conflicts' });
+    const spec = buildActionRecovery({ action: 'merge', error: failure('Automatic merge failed; fix conflicts', 'CONFLICT') });
     expect(spec.infoBoxes[1].items[2]).toBe('Continue only after every conflicted file is resolved; the final merge will land on Detached HEAD.');
   });
 
@@ -139,7 +151,7 @@ describe('titles, closing labels and boxes by scenario and action', () => {
   ])('names the target once: %s', (_name, targetRef, targetSummary, shown) => {
     const spec = buildActionRecovery({
       action: 'merge',
-      error: 'CONFLICT (content): Merge conflict in a.txt',
+      error: failure('CONFLICT (content): Merge conflict in a.txt', 'CONFLICT'),
       currentRef: 'refs/heads/main',
       targetRef,
       targetSummary,
@@ -152,14 +164,14 @@ describe('scenario actions', () => {
   beforeEach(() => useLayoutStore.getState().actions.setActiveMode('code'));
 
   it('opens the identity settings from a missing identity', async () => {
-    const spec = buildActionRecovery({ action: 'commit', error: 'Author identity unknown' });
+    const spec = buildActionRecovery({ action: 'commit', error: failure('Author identity unknown', 'MISSING_IDENTITY') });
     expect(spec.actions?.map((action) => action.id)).toEqual(['open-identity-settings']);
     await spec.actions![0].run();
     expect(useLayoutStore.getState()).toMatchObject({ activeMode: 'settings', activeSettingsTab: 'integrations' });
   });
 
   it('offers signing settings and key management after a signing failure', async () => {
-    const spec = buildActionRecovery({ action: 'commit', error: 'error: gpg failed to sign the data' });
+    const spec = buildActionRecovery({ action: 'commit', error: failure('error: gpg failed to sign the data', 'SIGNING_FAILED') });
     expect(spec.actions?.map((action) => [action.id, action.tone])).toEqual([
       ['open-signing-settings', 'primary'],
       ['open-key-management', 'secondary'],
@@ -170,7 +182,7 @@ describe('scenario actions', () => {
 
   it('adds the initialise offer as the only action', async () => {
     const init = vi.fn(async () => undefined);
-    const spec = withInitRepositoryAction(buildActionRecovery({ action: 'repo-open', error: 'not a git repository' }), init);
+    const spec = withInitRepositoryAction(buildActionRecovery({ action: 'repo-open', error: failure('not a git repository', 'NOT_A_REPOSITORY') }), init);
     expect(spec.actions?.map((action) => action.label)).toEqual(['Initialize repository here']);
     expect(spec.infoBoxes.map((box) => box.title)).toEqual(['What to verify', 'What Ostrel will do']);
     expect(spec.note).toBe(

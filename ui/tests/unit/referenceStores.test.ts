@@ -1,4 +1,5 @@
 import { beforeEach, describe, expect, it } from 'vitest';
+import { CommandError } from '../../src/bridge/bridge';
 import { isActionHandled } from '../../src/shared/recovery/handled';
 import { useRecoveryDialog } from '../../src/shared/recovery/recoveryStore';
 import type { RefreshFlags } from '../../src/shared/refresh/scheduler';
@@ -69,8 +70,8 @@ describe('tag records', () => {
 
 describe('branch actions', () => {
   it.each([
-    { error: "error: the branch 'topic' is not fully merged", offered: true },
-    { error: "error: branch 'topic' not found", offered: false },
+    { error: new CommandError('Internal', "error: the branch 'topic' is not fully merged", 'NOT_MERGED'), offered: true },
+    { error: new CommandError('Internal', "error: branch 'topic' not found", null), offered: false },
   ])('offers a force delete only for "not fully merged": $error', async ({ error, offered }) => {
     const { useBranches } = createReferenceModule(options());
     bridge.reply('rpc_repo_delete_branch', (args) => {
@@ -195,7 +196,7 @@ describe('stash actions by position', () => {
   it('a pop stopping in conflicts refreshes status before the conflict recovery opens', async () => {
     const { useStashes } = createStashModule(options());
     bridge.reply('rpc_repo_stash_pop', () => {
-      throw 'CONFLICT (content): Merge conflict in a.txt';
+      throw new CommandError('Internal', 'CONFLICT (content): Merge conflict in a.txt', 'CONFLICT');
     });
     const seen: boolean[] = [];
     const failure = await useStashes

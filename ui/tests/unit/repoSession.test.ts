@@ -1,4 +1,5 @@
 import { beforeEach, describe, expect, it } from 'vitest';
+import { CommandError } from '../../src/bridge/bridge';
 import { isActionHandled } from '../../src/shared/recovery/handled';
 import { useRecoveryDialog } from '../../src/shared/recovery/recoveryStore';
 import { createRepoSession, PATH_REQUIRED_MESSAGE, type SessionParticipants } from '../../src/session/repoSession';
@@ -107,7 +108,7 @@ describe('repository session', () => {
     let initialised = false;
     const { useRepo, calls } = setUp((command) => {
       if (command === 'rpc_repo_init') return ((initialised = true), { repo_id: 'new', head: 'refs/heads/main' });
-      if (!initialised) throw 'GIT.REPO.OPEN_FAILED: could not find repository at /w/plain';
+      if (!initialised) throw new CommandError('Internal', 'GIT.REPO.OPEN_FAILED: could not find repository at /w/plain', 'NOT_A_REPOSITORY');
       return { repo_id: 'new' };
     });
     const failure = await useRepo

@@ -4,6 +4,7 @@ import { useMaintenance } from '../../src/repo/shape/maintenanceStore';
 import { partialKey, usePartialClone } from '../../src/repo/shape/partialCloneStore';
 import { isActionHandled } from '../../src/shared/recovery/handled';
 import { useRecoveryDialog } from '../../src/shared/recovery/recoveryStore';
+import { useToastStore } from '../../src/shared/notices/toastStore';
 import { installFakeBridge } from './fakeBridge';
 
 describe('maintenance', () => {
@@ -74,6 +75,20 @@ describe('partial clone', () => {
     usePartialClone.setState({ repoId: 'r' });
     await expect(usePartialClone.getState().configure({ remote: '', filter: '  ', fetchNow: false })).rejects.toThrow('Filter is required (e.g., blob:none).');
     expect(bridge.calls).toEqual([]);
+  });
+
+  it('says so when the partial clone is configured but its record could not be saved', async () => {
+    const bridge = installFakeBridge();
+    useToastStore.setState({ toasts: [] });
+    bridge.reply('rpc_partial_configure', () => null);
+    bridge.reply('rpc_partial_save_config', () => {
+      throw { code: 'Internal', message: 'Failed to write partial/r.json: No space left on device', reason: null };
+    });
+    usePartialClone.setState({ repoId: 'r' });
+    await usePartialClone.getState().configure({ remote: 'origin', filter: 'blob:none', fetchNow: false });
+    expect(useToastStore.getState().toasts.map((toast) => [toast.type, toast.message])).toEqual([
+      ['error', 'The partial clone is configured, but its settings could not be saved: Failed to write partial/r.json: No space left on device'],
+    ]);
   });
 
   it('configures, saves the record, and falls back to the stored copy when the application cannot answer', async () => {

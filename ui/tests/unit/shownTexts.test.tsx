@@ -1,4 +1,5 @@
 // Texts the views show that come from stores and pure builders: with a translated catalogue in
+import { CommandError } from '../../src/bridge/bridge';
 // place they read in that language, not in English.
 import { render, screen } from '@testing-library/react';
 import { IntlProvider } from 'react-intl';
@@ -32,7 +33,12 @@ describe('in German', () => {
 
   it("a recovery's title, description, boxes and note, and the action it names, are German", () => {
     setMessageCatalogue(german);
-    const spec = buildActionRecovery({ action: 'merge', error: 'CONFLICT (content): Merge conflict in a.txt', currentRef: 'refs/heads/main', targetRef: null });
+    const spec = buildActionRecovery({
+      action: 'merge',
+      error: new CommandError('Internal', 'CONFLICT (content): Merge conflict in a.txt', 'CONFLICT'),
+      currentRef: 'refs/heads/main',
+      targetRef: null,
+    });
     expect(spec.title).toBe(german['repoActionRecovery.conflict.resolveMergeConflicts']);
     expect(spec.details[0].value).toBe(german['repoActionRecovery.action.merge']);
     expect(spec.infoBoxes[0].items[0]).toBe(

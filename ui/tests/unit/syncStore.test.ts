@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { registerShownRepositoryLinks } from '../../src/shared/featureLinks/shownRepository';
-import { isActionHandled, serviceMessage } from '../../src/shared/recovery/handled';
+import { isActionHandled } from '../../src/shared/recovery/handled';
 import { useRecoveryDialog } from '../../src/shared/recovery/recoveryStore';
 import { mapBranchDetail } from '../../src/session/refs/referenceRecords';
 import { remoteNameOfTarget } from '../../src/remote/sync/syncRecovery';
@@ -58,28 +58,32 @@ describe('ahead and behind', () => {
   });
 });
 
+// A failure as the application rejects with it.
+const gitFailure = (message: string, reason: string | null) => ({ code: 'Internal', message, reason });
+const DIVERGED = gitFailure('the remote branch has diverged from local', 'NON_FAST_FORWARD');
+
 describe('network failures', () => {
   it.each([
     {
       name: 'fetch, unreachable host',
       run: 'fetch',
-      error: 'fatal: unable to access: Could not resolve host: example.invalid',
+      error: gitFailure('fatal: unable to access: Could not resolve host: example.invalid', 'NETWORK'),
       actions: ['retry-fetch', 'open-security-trust'],
     },
     {
       name: 'fetch, refused credentials',
       run: 'fetch',
-      error: 'fatal: Authentication failed for remote',
+      error: gitFailure('fatal: Authentication failed for remote', 'AUTH_FAILED'),
       actions: ['retry-fetch', 'open-security-credentials', 'open-security-trust'],
     },
-    { name: 'fetch, other failure', run: 'fetch', error: 'fatal: bad object', actions: [] },
+    { name: 'fetch, other failure', run: 'fetch', error: gitFailure('fatal: bad object', null), actions: [] },
     {
       name: 'push, connection refused',
       run: 'push',
-      error: 'fatal: unable to access: Failed to connect to 127.0.0.1 port 9',
+      error: gitFailure('fatal: unable to access: Failed to connect to 127.0.0.1 port 9', 'NETWORK'),
       actions: ['retry-push', 'open-security-trust'],
     },
-    { name: 'push diverged with a remote', run: 'push', error: 'the remote branch has diverged from local', actions: ['fetch-and-refresh-push'] },
+    { name: 'push diverged with a remote', run: 'push', error: DIVERGED, actions: ['fetch-and-refresh-push'] },
   ])('$name', async ({ run, error, actions }) => {
     const useSync = setUp();
     bridge.reply(run === 'fetch' ? 'rpc_git_fetch' : 'rpc_git_push', () => {
@@ -95,7 +99,7 @@ describe('network failures', () => {
   it('a diverged push without any target offers no fetch', async () => {
     const useSync = setUp();
     bridge.reply('rpc_git_push', () => {
-      throw 'the remote branch has diverged from local';
+      throw DIVERGED;
     });
     await useSync
       .getState()
@@ -107,7 +111,7 @@ describe('network failures', () => {
   it('the diverged action fetches the named remote, and a retried fetch records the time', async () => {
     const useSync = setUp({ now: () => 1234 });
     bridge.reply('rpc_git_push', () => {
-      throw 'the remote branch has diverged from local';
+      throw DIVERGED;
     });
     bridge.reply('rpc_git_fetch', () => null);
     await useSync
@@ -127,7 +131,7 @@ describe('network failures', () => {
     const useSync = setUp();
     bridge.reply('rpc_git_pull', () => {
       log.push(`recovery open: ${useRecoveryDialog.getState().isOpen}`);
-      throw 'error: Your local changes to the following files would be overwritten by merge';
+      throw gitFailure('error: Your local changes to the following files would be overwritten by merge', 'WOULD_OVERWRITE');
     });
     await useSync
       .getState()
@@ -138,7 +142,7 @@ describe('network failures', () => {
   });
 
   describe('a pull blocked by local changes', () => {
-    const OVERWRITE = 'error: Your local changes to the following files would be overwritten by merge:\n\ta.txt';
+    const OVERWRITE = gitFailure('error: Your local changes to the following files would be overwritten by merge:\n\ta.txt', 'WOULD_OVERWRITE');
 
     function blocked(pullReplies: Array<() => unknown>, extra: Partial<SyncModuleOptions> = {}) {
       const useSync = setUp({
@@ -158,8 +162,8 @@ describe('network failures', () => {
       });
       return useSync;
     }
-    const fail = (text: string) => () => {
-      throw text;
+    const fail = (failure: unknown) => () => {
+      throw failure;
     };
     const action = (id: string) => useRecoveryDialog.getState().spec!.actions!.find((candidate) => candidate.id === id)!;
 
@@ -226,8 +230,7 @@ describe("the page's push recovery", () => {
   const GIT_SAYS =
     "To http://127.0.0.1:9/origin.git\n ! [rejected]        main -> main (fetch first)\nerror: failed to push some refs to 'http://127.0.0.1:9/origin.git'";
   // How the application hands the git service's failure on.
-  const STATUS_FORM =
-    'status: Unknown, message: "To http://127.0.0.1:9/origin.git\\n ! [rejected]        main -> main (fetch first)\\nerror: failed to push some refs to \'http://127.0.0.1:9/origin.git\'", details: [], metadata: {"content-type": "application/grpc"}';
+  const FAILURE = { code: 'Unknown', message: GIT_SAYS, reason: 'NON_FAST_FORWARD' };
 
   it.each([
     { name: 'on a branch', head: 'refs/heads/main', current: 'main' },
@@ -239,7 +242,7 @@ describe("the page's push recovery", () => {
       tabPathOf: () => null,
     });
     bridge.reply('rpc_git_push', () => {
-      throw STATUS_FORM;
+      throw FAILURE;
     });
     try {
       await pageSync
@@ -253,13 +256,6 @@ describe("the page's push recovery", () => {
     expect(spec.details).toContainEqual({ label: 'Current ref', value: current });
     expect(spec.details).toContainEqual({ label: 'Git says', value: GIT_SAYS });
     expect(spec.errorMessage).toBe(GIT_SAYS);
-  });
-
-  it.each([
-    ['a plain text stays as it is', 'fatal: bad object', 'fatal: bad object'],
-    ['escapes are undone', 'status: Internal, message: "a \\"b\\" c\\\\d\\te\\u{1}", details: [1, 2], metadata: {}', 'a "b" c\\d\te\u0001'],
-    ['an empty message', 'status: Unavailable, message: "", details: [], metadata: {}', ''],
-  ])('%s', (_, text, message) => {
-    expect(serviceMessage(text)).toBe(message);
+    expect(spec.scenario).toBe('diverged');
   });
 });

@@ -13,6 +13,7 @@
 #include "forge/github/github_adapter.h"
 #include "forge/gitlab/gitlab_adapter.h"
 #include "forge/merge_gate.h"
+#include "ostrel/common/rpc/status.h"
 #include "forge/pull_request_service.h"
 #include "forge/refresh.h"
 #include "forge/fake_forge.h"
@@ -425,12 +426,17 @@ TEST(MergeGate, FakePolicyAnswersBecomeRefusals) {
   EXPECT_EQ(
       st.error_message(),
       "Signed-off-by is required by the DCO. (Add a Signed-off-by line at the end of the commit message.); second");
+  EXPECT_EQ(status_reason(st), ErrorReason::kPolicyBlocked);
   policy.answer.clear_violations();
-  EXPECT_EQ(enforce_merge_policy(client.get(), req, "r1").error_message(), "Merge rejected by repository policies");
+  st = enforce_merge_policy(client.get(), req, "r1");
+  EXPECT_EQ(st.error_message(), "Merge rejected by repository policies");
+  EXPECT_EQ(status_reason(st), ErrorReason::kPolicyBlocked);
+  // A policy service that cannot answer refuses too, but it is no policy's verdict.
   policy.status = grpc::Status(grpc::StatusCode::NOT_FOUND, "unknown repo \"r1\"");
   st = enforce_merge_policy(client.get(), req, "r1");
   EXPECT_EQ(st.error_code(), grpc::StatusCode::FAILED_PRECONDITION);
   EXPECT_EQ(st.error_message(), R"(status: NotFound, message: "unknown repo \"r1\"", details: [], metadata: {})");
+  EXPECT_EQ(status_reason(st), ErrorReason::kNone);
 
   req.set_allow_unsafe(true);
   size_t before = policy.seen.size();

@@ -12,13 +12,13 @@ using namespace gitclient::v1;
 grpc::Status RepositoryServiceImpl::CloneRepo(Ctx* rpc_ctx, const CloneRequest* req, CloneResponse* resp) {
   const clone::GitCloneFollowUps follow_ups(ctx_);
   auto plan = clone::plan_clone(*req);
-  if (!plan) return to_grpc_status(plan.error());
+  if (!plan) return git_status(plan.error());
   // Refused as OpenRepo refuses it: a relative destination would land under the service's own
   // working folder, and one that begins with "-" would read as an option of git clone.
   if (auto refused = refuse_request_path(req->path())) return *refused;
   // A call the caller gave up on (cancelled, or past its deadline) ends its git children at once.
   auto cloned = clone::run_clone(ctx_, follow_ups, *plan, [rpc_ctx] { return rpc_ctx && rpc_ctx->IsCancelled(); });
-  if (!cloned) return to_grpc_status(cloned.error());
+  if (!cloned) return git_status(cloned.error());
   OpenRepoRequest open;
   open.set_path(plan->path.string());
   OpenRepoResponse opened;

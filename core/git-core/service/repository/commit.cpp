@@ -11,7 +11,7 @@ grpc::Status RepositoryServiceImpl::GitCommit(Ctx*, const gitclient::v1::CommitR
                                               gitclient::v1::CommitResponse* resp) {
   RepoRef ref;
   if (auto st = resolve_repo(ctx_, *req, kFoundRepoTexts, &ref); !st.ok()) return st;
-  return bounded_status(to_grpc_status(commit::run_git_commit(ctx_, ref.path, ref.id, *req, resp)));
+  return bounded_status(git_status(commit::run_git_commit(ctx_, ref.path, ref.id, *req, resp)));
 }
 
 }  // namespace ostrel::git_core::service

@@ -25,10 +25,10 @@ constexpr std::string_view kGlobalWrite = "GIT.CONFIG.WRITE_FAILED: global confi
 grpc::Status repo_config(const std::filesystem::path& path, ConfigPtr* out) {
   Libgit2Error err;
   auto repo = open_repository(path, &err);
-  if (!repo) return bounded_status(to_grpc_status(git_failure("GIT.REPO.OPEN_FAILED", path.string(), err)));
+  if (!repo) return bounded_status(git_status(git_failure("GIT.REPO.OPEN_FAILED", path.string(), err)));
   git_config* cfg = nullptr;
   if (int rc = config::open_git_config(&cfg, repo->get()); rc < 0)
-    return bounded_status(to_grpc_status(git_failure("GIT.CONFIG.READ_FAILED", path.string(), last_libgit2_error(rc))));
+    return bounded_status(git_status(git_failure("GIT.CONFIG.READ_FAILED", path.string(), last_libgit2_error(rc))));
   out->reset(cfg);
   return grpc::Status::OK;
 }
@@ -75,7 +75,7 @@ grpc::Status RepositoryServiceImpl::SetConfig(Ctx*, const SetConfigRequest* req,
   }
   auto write_error = [&](int rc) {
     return global ? global_error(kGlobalWrite, rc)
-                  : to_grpc_status(git_failure("GIT.CONFIG.WRITE_FAILED", ref.path.string(), last_libgit2_error(rc)));
+                  : git_status(git_failure("GIT.CONFIG.WRITE_FAILED", ref.path.string(), last_libgit2_error(rc)));
   };
   if (req->reset_to_inherited()) {
     for (std::string_view key : config::kIdentityKeys)

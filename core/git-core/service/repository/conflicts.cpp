@@ -15,7 +15,7 @@ using namespace gitclient::v1;
 namespace {
 
 grpc::Status answer(Result<std::string> result, SyncResponse* resp) {
-  if (!result) return bounded_status(to_grpc_status(std::move(result).error()));
+  if (!result) return bounded_status(git_status(std::move(result).error()));
   resp->set_message(std::move(*result));
   return grpc::Status::OK;
 }
@@ -27,7 +27,7 @@ grpc::Status RepositoryServiceImpl::GetConflictState(Ctx*, const GetConflictStat
   RepoRef ref;
   if (auto st = resolve_repo(ctx_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
   auto state = conflicts::collect_conflict_state(ctx_, ref.path);
-  if (!state) return bounded_status(to_grpc_status(std::move(state).error()));
+  if (!state) return bounded_status(git_status(std::move(state).error()));
   *resp = std::move(*state);
   return grpc::Status::OK;
 }
@@ -37,7 +37,7 @@ grpc::Status RepositoryServiceImpl::ResolveConflictFile(Ctx*, const ResolveConfl
   RepoRef ref;
   if (auto st = resolve_repo(ctx_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
   auto done = conflicts::resolve_conflict_file(ctx_, ref.path, *req);
-  if (!done) return bounded_status(to_grpc_status(std::move(done).error()));
+  if (!done) return bounded_status(git_status(std::move(done).error()));
   return grpc::Status::OK;
 }
 
@@ -51,7 +51,7 @@ grpc::Status RepositoryServiceImpl::GetConflictPreflight(Ctx*, const GetConflict
   auto repo = open_repository(ref.path, &err);
   if (!repo) return bounded_status(grpc::Status(grpc::StatusCode::FAILED_PRECONDITION, libgit2_error_text(err)));
   auto report = conflicts::preflight_merge_conflicts(ctx_, repo->get(), current, req->target_ref());
-  if (!report) return bounded_status(to_grpc_status(std::move(report).error()));
+  if (!report) return bounded_status(git_status(std::move(report).error()));
   *resp = std::move(*report);
   return grpc::Status::OK;
 }

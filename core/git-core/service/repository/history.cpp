@@ -71,14 +71,14 @@ grpc::Status serve_history(ServiceContext& ctx, const HistoryRequest& req,
   auto started = std::chrono::steady_clock::now();
   Libgit2Error err;
   auto repo = open_repository(ref.path, &err);
-  if (!repo) return to_grpc_status(git_failure("GIT.REPO.OPEN_FAILED", ref.path.string(), err));
+  if (!repo) return git_status(git_failure("GIT.REPO.OPEN_FAILED", ref.path.string(), err));
   if (malformed_history_token(req.page_token())) return {grpc::StatusCode::INVALID_ARGUMENT, "Git log failed"};
   uint32_t page_size = history::history_page_size(req.limit());
   // A page at a place reads its labels from the index; any other page labels its own rows while
   // the index is out of date, and never waits for it to be built.
   if (req.page_token().starts_with(history::kHistoryAtPrefix)) {
     if (int rc = history::BranchSequencer::ensure_current(ctx, repo->get(), ref.id); rc < 0)
-      return to_grpc_status(git_failure("GIT.REPO.HISTORY_FAILED", ref.path.string(), last_libgit2_error(rc)));
+      return git_status(git_failure("GIT.REPO.HISTORY_FAILED", ref.path.string(), last_libgit2_error(rc)));
   } else if (!history::BranchSequencer::current(ctx, repo->get(), ref.id)) {
     history::BranchSequencer::refresh_in_background(ctx, ref.path, ref.id);
   }
@@ -95,7 +95,7 @@ grpc::Status serve_history(ServiceContext& ctx, const HistoryRequest& req,
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
   spdlog::info("collect_history_entries took {}ms", ms.count());
   if (!st) {
-    grpc::Status failed = to_grpc_status(st.error());
+    grpc::Status failed = git_status(st.error());
     if (sent > 0) return failed;
     return {failed_listing_code(repo->get(), req, failed.error_code()), failed.error_message()};
   }
@@ -154,7 +154,7 @@ grpc::Status RepositoryServiceImpl::GetHistoryFingerprint(Ctx*, const GetHistory
   RepoRef ref;
   if (auto st = resolve_repo(ctx_, *req, kFoundRepoTexts, &ref); !st.ok()) return st;
   auto fp = history::history_fingerprint(ctx_, ref.id, ref.path);
-  if (!fp) return {grpc::StatusCode::INTERNAL, fp.error().message};
+  if (!fp) return git_status(fp.error());
   resp->set_fingerprint(*fp);
   return grpc::Status::OK;
 }
@@ -164,7 +164,7 @@ grpc::Status RepositoryServiceImpl::GetCommitDistribution(Ctx*, const GetCommitD
   RepoRef ref;
   if (auto st = resolve_repo(ctx_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
   auto meta = history::load_history_metadata(ctx_, ref.id, ref.path);
-  if (!meta) return {grpc::StatusCode::INTERNAL, meta.error().message};
+  if (!meta) return git_status(meta.error());
   for (const auto& [day, count] : meta->day_buckets) {
     auto* b = resp->add_buckets();
     b->set_timestamp(day);
@@ -193,7 +193,7 @@ grpc::Status RepositoryServiceImpl::GetCommitDetails(Ctx*, const GetCommitDetail
   Libgit2Error err;
   auto details = history::collect_commit_details(ctx_, ref.path, req->commit_sha(), base, &err, window);
   if (!details) {
-    grpc::Status failed = to_grpc_status(git_failure("GIT.COMMIT.DETAILS_FAILED", ref.path.string(), err));
+    grpc::Status failed = git_status(git_failure("GIT.COMMIT.DETAILS_FAILED", ref.path.string(), err));
     // A revision that names nothing, or no commit, is the caller's.
     return {revision_failure_code(err.code, failed.error_code()), failed.error_message()};
   }
@@ -222,10 +222,10 @@ grpc::Status RepositoryServiceImpl::ListReflog(Ctx*, const ListReflogRequest* re
   uint32_t limit = req->limit() == 0 ? 12 : req->limit();
   Libgit2Error err;
   auto repo = open_repository(ref.path, &err);
-  if (!repo) return to_grpc_status(git_failure("GIT.REPO.OPEN_FAILED", ref.path.string(), err));
+  if (!repo) return git_status(git_failure("GIT.REPO.OPEN_FAILED", ref.path.string(), err));
   std::vector<ReflogEntry> entries;
   if (int rc = history::collect_reflog(repo->get(), req->ref_name(), limit, entries); rc < 0)
-    return to_grpc_status(git_failure("GIT.REPO.LIST_REFLOG_FAILED", ref.path.string(), last_libgit2_error(rc)));
+    return git_status(git_failure("GIT.REPO.LIST_REFLOG_FAILED", ref.path.string(), last_libgit2_error(rc)));
   for (auto& e : entries) *resp->add_entries() = std::move(e);
   return grpc::Status::OK;
 }

@@ -25,7 +25,7 @@ grpc::Status RepositoryServiceImpl::SaveRepoHygiene(Ctx*, const SaveRepoHygieneR
   if (auto saved =
           hygiene::save_repo_hygiene_snapshot(ref.path, req->gitignore_content(), req->gitattributes_content());
       !saved)
-    return bounded_status(to_grpc_status(saved.error()));
+    return bounded_status(git_status(saved.error()));
   // Sent even when empty: it tells a listening interface that no guidance remains.
   hooks::send_proposed_actions(ctx_, ref.id, hygiene::collect_repo_guidance_actions(ref.path, {}));
   return grpc::Status::OK;

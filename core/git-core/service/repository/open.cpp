@@ -111,7 +111,7 @@ grpc::Status RepositoryServiceImpl::OpenRepo(Ctx*, const gitclient::v1::OpenRepo
   spdlog::info("Opening repo at: {}", bounded_quote(canonical));
   Libgit2Error err;
   auto repo = open_repository(canonical, &err);
-  if (!repo) return to_grpc_status(bounded_git_failure("GIT.REPO.OPEN_FAILED", canonical, err));
+  if (!repo) return git_status(bounded_git_failure("GIT.REPO.OPEN_FAILED", canonical, err));
   register_opened_repo(ctx_, registration_path(repo->get(), canonical), repo->get(), nullptr, resp);
   return grpc::Status::OK;
 }
@@ -127,7 +127,7 @@ grpc::Status RepositoryServiceImpl::InitRepo(Ctx*, const gitclient::v1::InitRepo
   opts.initial_head = "main";
   git_repository* raw = nullptr;
   int rc = git_repository_init_ext(&raw, path.c_str(), &opts);
-  if (rc != 0) return to_grpc_status(bounded_git_failure("GIT.REPO.INIT_FAILED", path, last_libgit2_error(rc)));
+  if (rc != 0) return git_status(bounded_git_failure("GIT.REPO.INIT_FAILED", path, last_libgit2_error(rc)));
   RepoPtr repo(raw);
   register_opened_repo(ctx_, registration_path(repo.get(), path), repo.get(), "refs/heads/main", resp);
   return grpc::Status::OK;

@@ -51,9 +51,9 @@ grpc::Status RepositoryServiceImpl::RunProposedAction(Ctx*, const RunProposedAct
     return grpc::Status(grpc::StatusCode::FAILED_PRECONDITION,
                         "This proposed action is guidance-only and does not have a runnable command.");
   auto command = hooks::proposed_command(ctx_, ref.path, ref.id, action);
-  if (!command) return bounded_status(to_grpc_status(command.error()));
+  if (!command) return bounded_status(git_status(command.error()));
   auto ran = hooks::spawn_background_command(ref.path, *command);
-  if (!ran) return bounded_status(to_grpc_status(ran.error()));
+  if (!ran) return bounded_status(git_status(ran.error()));
   resp->set_success(true);
   resp->set_message("Executed: " + action.name());
   resp->set_stdout(std::move(ran->out));

@@ -25,13 +25,13 @@ grpc::Status RepositoryServiceImpl::ListBranches(Ctx*, const ListBranchesRequest
   if (auto st = resolve_repo(ctx_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
   Libgit2Error err;
   auto repo = open_repository(ref.path, &err);
-  if (!repo) return bounded_status(to_grpc_status(git_failure("GIT.REPO.OPEN_FAILED", ref.path.string(), err)));
+  if (!repo) return bounded_status(git_status(git_failure("GIT.REPO.OPEN_FAILED", ref.path.string(), err)));
   int scope = static_cast<int>(req->scope());
   if (scope < 0 || scope > 3) scope = 0;
   const std::string code = "GIT.REPO.LIST_BRANCHES_FAILED";
   std::shared_ptr<const refs::BranchListing> listing;
   if (int rc = refs::branch_listing(ctx_, repo->get(), scope, req->query(), listing); rc < 0)
-    return bounded_status(to_grpc_status(git_failure(code, ref.path.string(), last_libgit2_error(rc))));
+    return bounded_status(git_status(git_failure(code, ref.path.string(), last_libgit2_error(rc))));
   if (listing->has_head) {
     AheadBehindResponse ab;
     ab.set_upstream(listing->head_upstream);
@@ -58,21 +58,21 @@ grpc::Status RepositoryServiceImpl::ListBranches(Ctx*, const ListBranchesRequest
 
 grpc::Status RepositoryServiceImpl::GetAheadBehind(Ctx*, const AheadBehindRequest* req, AheadBehindResponse* resp) {
   if (!req->has_repo_id()) return {grpc::StatusCode::INVALID_ARGUMENT, "repo_id"};
-  return bounded_status(to_grpc_status(refs::collect_ahead_behind(ctx_, req->repo_id().value(), resp)));
+  return bounded_status(git_status(refs::collect_ahead_behind(ctx_, req->repo_id().value(), resp)));
 }
 
 grpc::Status RepositoryServiceImpl::CreateBranch(Ctx*, const CreateBranchRequest* req, CreateBranchResponse*) {
   RepoRef ref;
   if (auto st = resolve_repo(ctx_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
   return bounded_status(
-      with_revision_code(to_grpc_status(refs::create_branch(ctx_, ref.path, ref.id, req->name(), req->start_point())),
+      with_revision_code(git_status(refs::create_branch(ctx_, ref.path, ref.id, req->name(), req->start_point())),
                          ref.path, {req->start_point()}));
 }
 
 grpc::Status RepositoryServiceImpl::DeleteBranch(Ctx*, const DeleteBranchRequest* req, DeleteBranchResponse*) {
   RepoRef ref;
   if (auto st = resolve_repo(ctx_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
-  return bounded_status(to_grpc_status(refs::delete_branch(ctx_, ref.path, ref.id, req->name(), req->force())));
+  return bounded_status(git_status(refs::delete_branch(ctx_, ref.path, ref.id, req->name(), req->force())));
 }
 
 grpc::Status RepositoryServiceImpl::RenameBranch(Ctx*, const RenameBranchRequest* req, RenameBranchResponse*) {
@@ -81,7 +81,7 @@ grpc::Status RepositoryServiceImpl::RenameBranch(Ctx*, const RenameBranchRequest
   auto renamed = refs::rename_branch(ctx_, ref.path, ref.id, req->name(), req->new_name());
   // Renaming the checked-out branch changes HEAD's name, which a cached status still gives.
   status::invalidate_status(ctx_, ref.id);
-  return bounded_status(to_grpc_status(std::move(renamed)));
+  return bounded_status(git_status(std::move(renamed)));
 }
 
 grpc::Status RepositoryServiceImpl::SetBranchUpstream(Ctx*, const SetBranchUpstreamRequest* req,
@@ -89,7 +89,7 @@ grpc::Status RepositoryServiceImpl::SetBranchUpstream(Ctx*, const SetBranchUpstr
   RepoRef ref;
   if (auto st = resolve_repo(ctx_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
   return bounded_status(
-      to_grpc_status(refs::set_branch_upstream(ctx_, ref.path, ref.id, req->name(), req->upstream(), req->unset())));
+      git_status(refs::set_branch_upstream(ctx_, ref.path, ref.id, req->name(), req->upstream(), req->unset())));
 }
 
 grpc::Status RepositoryServiceImpl::ListTags(Ctx*, const ListTagsRequest* req, ListTagsResponse* resp) {
@@ -97,11 +97,11 @@ grpc::Status RepositoryServiceImpl::ListTags(Ctx*, const ListTagsRequest* req, L
   if (auto st = resolve_repo(ctx_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
   Libgit2Error err;
   auto repo = open_repository(ref.path, &err);
-  if (!repo) return bounded_status(to_grpc_status(git_failure("GIT.REPO.OPEN_FAILED", ref.path.string(), err)));
+  if (!repo) return bounded_status(git_status(git_failure("GIT.REPO.OPEN_FAILED", ref.path.string(), err)));
   std::vector<refs::TagDetails> tags;
   if (int rc = refs::collect_tag_details(refs::packed_refs_cache(ctx_), repo->get(), tags); rc < 0)
     return bounded_status(
-        to_grpc_status(git_failure("GIT.REPO.LIST_TAGS_FAILED", ref.path.string(), last_libgit2_error(rc))));
+        git_status(git_failure("GIT.REPO.LIST_TAGS_FAILED", ref.path.string(), last_libgit2_error(rc))));
   auto page = refs::page_after(
       tags, req->page_token(), req->limit(), [](const refs::TagDetails& t) -> const std::string& { return t.name; },
       [](const refs::TagDetails& t) {
@@ -128,14 +128,14 @@ grpc::Status RepositoryServiceImpl::ListTags(Ctx*, const ListTagsRequest* req, L
 grpc::Status RepositoryServiceImpl::CreateTag(Ctx*, const CreateTagRequest* req, CreateTagResponse*) {
   RepoRef ref;
   if (auto st = resolve_repo(ctx_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
-  return bounded_status(to_grpc_status(
-      refs::create_tag(ctx_, ref.path, ref.id, req->name(), req->target(), req->message(), req->signed_())));
+  return bounded_status(
+      git_status(refs::create_tag(ctx_, ref.path, ref.id, req->name(), req->target(), req->message(), req->signed_())));
 }
 
 grpc::Status RepositoryServiceImpl::DeleteTag(Ctx*, const DeleteTagRequest* req, DeleteTagResponse*) {
   RepoRef ref;
   if (auto st = resolve_repo(ctx_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
-  return bounded_status(to_grpc_status(refs::delete_tag(ctx_, ref.path, ref.id, req->name())));
+  return bounded_status(git_status(refs::delete_tag(ctx_, ref.path, ref.id, req->name())));
 }
 
 }  // namespace ostrel::git_core::service

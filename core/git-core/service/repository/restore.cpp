@@ -12,21 +12,21 @@ grpc::Status RepositoryServiceImpl::GetLatestRebaseCheckpoint(Ctx*, const Rebase
                                                               GetLatestRebaseCheckpointResponse* resp) {
   RepoRef ref;
   if (auto st = resolve_repo(ctx_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
-  return to_grpc_status(restore::latest_restore_point(ctx_, ref.path, ref.id, resp));
+  return git_status(restore::latest_restore_point(ctx_, ref.path, ref.id, resp));
 }
 
 grpc::Status RepositoryServiceImpl::UndoLatestRebase(Ctx*, const RebaseCheckpointRequest* req,
                                                      RebaseCheckpointResponse* resp) {
   RepoRef ref;
   if (auto st = resolve_repo(ctx_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
-  return to_grpc_status(restore::apply_latest_restore_point(ctx_, ref.path, ref.id, true, resp));
+  return git_status(restore::apply_latest_restore_point(ctx_, ref.path, ref.id, true, resp));
 }
 
 grpc::Status RepositoryServiceImpl::RedoLatestRebase(Ctx*, const RebaseCheckpointRequest* req,
                                                      RebaseCheckpointResponse* resp) {
   RepoRef ref;
   if (auto st = resolve_repo(ctx_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
-  return to_grpc_status(restore::apply_latest_restore_point(ctx_, ref.path, ref.id, false, resp));
+  return git_status(restore::apply_latest_restore_point(ctx_, ref.path, ref.id, false, resp));
 }
 
 }  // namespace ostrel::git_core::service

@@ -61,7 +61,7 @@ grpc::Status RepositoryServiceImpl::PreviewInteractiveRebase(Ctx*, const Preview
   RepoRef ref;
   if (auto st = resolve_repo(ctx_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
   auto preview = rewrite::collect_interactive_rebase_preview(ctx_, ref.path, req->start_commit());
-  if (!preview.ok()) return to_grpc_status(preview.error());
+  if (!preview.ok()) return git_status(preview.error());
   *resp = std::move(*preview);
   return grpc::Status::OK;
 }

@@ -43,7 +43,7 @@ grpc::Status hunk_method(ServiceContext& ctx, const Request& req, staging::HunkO
   op.guard = guard;
   op.path = req.path();
   op.hunk_index = req.hunk_index();
-  return after_change(ctx, repo, to_grpc_status(staging::run_hunk_operation(ctx, repo.path, op)));
+  return after_change(ctx, repo, git_status(staging::run_hunk_operation(ctx, repo.path, op)));
 }
 
 }  // namespace
@@ -51,13 +51,13 @@ grpc::Status hunk_method(ServiceContext& ctx, const Request& req, staging::HunkO
 grpc::Status RepositoryServiceImpl::GitStage(Ctx*, const v1::StageRequest* req, v1::StageResponse*) {
   RepoRef repo;
   if (grpc::Status s = resolve_repo(ctx_, *req, kOpenRepoTexts, &repo); !s.ok()) return s;
-  return after_change(ctx_, repo, to_grpc_status(staging::stage_paths(repo.path, to_vector(req->paths()))));
+  return after_change(ctx_, repo, git_status(staging::stage_paths(repo.path, to_vector(req->paths()))));
 }
 
 grpc::Status RepositoryServiceImpl::GitUnstage(Ctx*, const v1::UnstageRequest* req, v1::UnstageResponse*) {
   RepoRef repo;
   if (grpc::Status s = resolve_repo(ctx_, *req, kOpenRepoTexts, &repo); !s.ok()) return s;
-  return after_change(ctx_, repo, to_grpc_status(staging::unstage_paths(repo.path, to_vector(req->paths()))));
+  return after_change(ctx_, repo, git_status(staging::unstage_paths(repo.path, to_vector(req->paths()))));
 }
 
 grpc::Status RepositoryServiceImpl::GitStageHunk(Ctx*, const v1::StageHunkRequest* req, v1::StageHunkResponse*) {
@@ -98,8 +98,7 @@ grpc::Status RepositoryServiceImpl::RestorePaths(Ctx*, const v1::RestoreRequest*
   std::optional<std::string> source;
   if (!is_blank(req->source())) source = req->source();
   auto r = staging::restore_paths(ctx_, repo.path, to_vector(req->paths()), req->staged(), req->worktree(), source);
-  if (!r)
-    return bounded_status(to_grpc_status(git_failure("GIT.RESTORE.FAILED", repo.path.string(), r.error().message)));
+  if (!r) return bounded_status(git_status(git_failure("GIT.RESTORE.FAILED", repo.path.string(), r.error().message)));
   status::invalidate_status(ctx_, repo.id);
   return grpc::Status::OK;
 }
@@ -112,8 +111,7 @@ grpc::Status RepositoryServiceImpl::DeletePaths(Ctx*, const v1::DeletePathsReque
   // either way.
   status::invalidate_status(ctx_, repo.id);
   if (!r)
-    return bounded_status(
-        to_grpc_status(git_failure("GIT.WORKTREE.DELETE_FAILED", repo.path.string(), r.error().message)));
+    return bounded_status(git_status(git_failure("GIT.WORKTREE.DELETE_FAILED", repo.path.string(), r.error().message)));
   return grpc::Status::OK;
 }
 
@@ -122,7 +120,7 @@ grpc::Status RepositoryServiceImpl::GetStagedDiff(Ctx*, const v1::GetStagedDiffR
   RepoRef repo;
   if (grpc::Status s = resolve_repo(ctx_, *req, kFoundRepoTexts, &repo); !s.ok()) return s;
   std::string diff;
-  if (grpc::Status s = to_grpc_status(staging::get_staged_diff(ctx_, repo.path, &diff)); !s.ok()) return s;
+  if (grpc::Status s = git_status(staging::get_staged_diff(ctx_, repo.path, &diff)); !s.ok()) return s;
   resp->set_diff_summary(std::move(diff));
   return grpc::Status::OK;
 }

@@ -13,7 +13,7 @@ using namespace gitclient::v1;
 namespace {
 
 grpc::Status answer(Result<std::string> result, StashActionResponse* resp) {
-  if (!result) return bounded_status(to_grpc_status(std::move(result).error()));
+  if (!result) return bounded_status(git_status(std::move(result).error()));
   resp->set_success(true);
   resp->set_message(std::move(*result));
   return grpc::Status::OK;
@@ -26,11 +26,11 @@ grpc::Status RepositoryServiceImpl::ListStashes(Ctx*, const ListStashesRequest* 
   if (auto st = resolve_repo(ctx_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
   Libgit2Error err;
   auto repo = open_repository(ref.path, &err);
-  if (!repo) return bounded_status(to_grpc_status(git_failure("GIT.REPO.OPEN_FAILED", ref.path.string(), err)));
+  if (!repo) return bounded_status(git_status(git_failure("GIT.REPO.OPEN_FAILED", ref.path.string(), err)));
   std::vector<stash::StashRecord> stashes;
   if (int rc = stash::collect_stashes(repo->get(), stashes); rc < 0)
     return bounded_status(
-        to_grpc_status(git_failure("GIT.REPO.LIST_STASHES_FAILED", ref.path.string(), last_libgit2_error(rc))));
+        git_status(git_failure("GIT.REPO.LIST_STASHES_FAILED", ref.path.string(), last_libgit2_error(rc))));
   for (auto& s : stashes) {
     auto* e = resp->add_stashes();
     e->set_id(std::move(s.id));

@@ -20,7 +20,7 @@ grpc::Status RepositoryServiceImpl::GetStatusSnapshot(Ctx*, const StatusRequest*
   if (auto st = resolve_repo(ctx_, *req, kFoundRepoTexts, &ref); !st.ok()) return st;
   status::SnapshotOrClean result;
   if (auto st = status::collect_status_snapshot_or_clean(ctx_, ref.id, ref.path.string(), &result); !st.ok()) {
-    return to_grpc_status(st);
+    return git_status(st);
   }
   resp->mutable_repo_id()->set_value(ref.id);
   resp->set_seq(1);
@@ -39,7 +39,7 @@ grpc::Status RepositoryServiceImpl::GetStatusSummary(Ctx*, const StatusRequest* 
   if (auto st = resolve_repo(ctx_, *req, kFoundRepoTexts, &ref); !st.ok()) return st;
   status::Summary summary;
   if (auto st = status::collect_status_summary_cached(ctx_, ref.id, ref.path.string(), &summary); !st.ok()) {
-    return to_grpc_status(st);
+    return git_status(st);
   }
   resp->mutable_repo_id()->set_value(ref.id);
   resp->set_head_ref(summary.head_ref);
@@ -54,14 +54,14 @@ grpc::Status RepositoryServiceImpl::GetStatus(Ctx* rpc_ctx, const StatusRequest*
   if (auto st = resolve_repo(ctx_, *req, kFoundRepoTexts, &ref); !st.ok()) return st;
   status::StreamIo io{[rpc_ctx] { return rpc_ctx->IsCancelled(); },
                       [writer](const StatusUpdate& u) { return writer->Write(u); }};
-  return to_grpc_status(status::run_status_stream(ctx_, ref.id, ref.path.string(), io));
+  return git_status(status::run_status_stream(ctx_, ref.id, ref.path.string(), io));
 }
 
 grpc::Status RepositoryServiceImpl::GetRepoEpoch(Ctx*, const GetRepoEpochRequest* req, GetRepoEpochResponse* resp) {
   RepoRef ref;
   if (auto st = resolve_repo(ctx_, *req, kFoundRepoTexts, &ref); !st.ok()) return st;
   auto meta = history::load_history_metadata(ctx_, ref.id, ref.path);
-  if (!meta) return {grpc::StatusCode::INTERNAL, meta.error().message};
+  if (!meta) return git_status(meta.error());
   resp->set_timestamp(meta->root_epoch);
   return grpc::Status::OK;
 }

@@ -17,7 +17,7 @@ namespace {
 grpc::Status answer(ServiceContext& ctx, Result<> done, const char* code, const RepoRef& ref, const char* message,
                     SyncResponse* resp) {
   status::invalidate_status(ctx, ref.id);
-  if (!done) return bounded_status(to_grpc_status(git_failure(code, ref.path.string(), done.error().message)));
+  if (!done) return bounded_status(git_status(git_failure(code, ref.path.string(), done.error().message)));
   resp->set_message(message);
   return grpc::Status::OK;
 }
@@ -29,7 +29,7 @@ grpc::Status RepositoryServiceImpl::ListSubmodules(Ctx*, const ListSubmodulesReq
   RepoRef ref;
   if (auto st = resolve_repo(ctx_, *req, kTreeRepoTexts, &ref); !st.ok()) return st;
   auto listed = submodule::collect_submodules(ref.path);
-  if (!listed) return bounded_status(grpc::Status(grpc::StatusCode::INTERNAL, listed.error().message));
+  if (!listed) return bounded_status(git_status(listed.error()));
   for (auto& s : *listed) *resp->add_submodules() = std::move(s);
   return grpc::Status::OK;
 }

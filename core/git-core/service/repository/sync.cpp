@@ -51,7 +51,7 @@ grpc::Status RepositoryServiceImpl::Checkout(Ctx*, const CheckoutRequest* req, C
   // After every change the checkout made (its own, the auto-stash's and the pop's), and also when it
   // failed halfway: a snapshot asked right after must see the new HEAD, not a cached answer.
   status::invalidate_status(ctx_, ref.id);
-  if (!result) return to_grpc_status(std::move(result).error());
+  if (!result) return git_status(std::move(result).error());
   resp->set_message(std::move(*result));
   return grpc::Status::OK;
 }

@@ -28,7 +28,7 @@ void refresh_registry(ServiceContext& ctx, const RepoRef& ref) {
 
 grpc::Status git_failed(const char* code, const RepoRef& ref, const Error& e) {
   return bounded_status(
-      grpc::Status(grpc::StatusCode::INTERNAL, std::string(code) + ": " + ref.path.string() + " -> " + e.message));
+      git_status(Error{ErrorCode::kInternal, std::string(code) + ": " + ref.path.string() + " -> " + e.message}));
 }
 
 }  // namespace
@@ -37,7 +37,7 @@ grpc::Status WorktreeServiceImpl::ListWorktrees(Ctx*, const ListWorktreesRequest
   RepoRef ref;
   if (auto st = resolve_repo(ctx_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
   auto entries = worktree::collect_worktrees(ctx_, ref.path);
-  if (!entries) return bounded_status(to_grpc_status(entries.error()));
+  if (!entries) return bounded_status(git_status(entries.error()));
   persist_entries(ctx_, ref.id, *entries);
   for (auto& e : *entries) *resp->add_worktrees() = std::move(e);
   return grpc::Status::OK;

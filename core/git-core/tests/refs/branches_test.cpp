@@ -14,6 +14,7 @@
 #include "repo/head_state.h"
 #include "history/caches.h"
 #include "base/libgit2.h"
+#include "ostrel/common/rpc/status.h"
 #include "repo/registry.h"
 #include "tests/support/fixture.h"
 
@@ -290,6 +291,7 @@ TEST(BranchChanges, ChecksComeAfterTheFrameAndNamesNeverBecomeOptions) {
     std::function<grpc::Status()> call;
     grpc::StatusCode code;
     std::string message;
+    ErrorReason reason = ErrorReason::kNone;
   };
   const std::vector<Case> cases = {
       {[&] { return create(f, "   "); }, grpc::StatusCode::INVALID_ARGUMENT, "Branch name is required."},
@@ -297,7 +299,7 @@ TEST(BranchChanges, ChecksComeAfterTheFrameAndNamesNeverBecomeOptions) {
       {[&] { return remove(f, "--force", true); }, grpc::StatusCode::INVALID_ARGUMENT,
        "Branch name must not begin with \"-\""},
       {[&] { return remove(f, "refs/heads/main", true); }, grpc::StatusCode::FAILED_PRECONDITION,
-       "Cannot delete the currently checked out branch."},
+       "Cannot delete the currently checked out branch.", ErrorReason::kBranchInUse},
       {[&] { return rename(f, "x", " "); }, grpc::StatusCode::INVALID_ARGUMENT, "Both branch names are required."},
       {[&] { return rename(f, "nothing", "refs/heads/nothing"); }, grpc::StatusCode::OK, ""},
   };
@@ -305,6 +307,7 @@ TEST(BranchChanges, ChecksComeAfterTheFrameAndNamesNeverBecomeOptions) {
     auto st = c.call();
     EXPECT_EQ(st.error_code(), c.code) << c.message;
     EXPECT_EQ(st.error_message(), c.message);
+    EXPECT_EQ(reason_name(status_reason(st)), reason_name(c.reason)) << c.message;
   }
   // An unknown repository is reported before a bad name.
   std::string real = f.id;

@@ -49,7 +49,7 @@ void clone_repo(AppState& app, CommandRequest req) {
         }
         return 0;
       });
-  if (failure) return req.responder.fail(status_text(*failure));
+  if (failure) return req.responder.fail(failure_of(*failure));
   Json out = Json::object();
   out["repo_id"] = reply.has_repo_id() ? Json(reply.repo_id().value()) : Json(nullptr);
   out["head"] = nullptr;

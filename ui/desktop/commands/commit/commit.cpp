@@ -7,16 +7,16 @@
 namespace ostrel::desktop::commands::commit {
 namespace v1 = ::gitclient::v1;
 
-std::string commit_failure_text(const CallFailure& failure) {
-  std::string text = status_text(failure);
+Failure commit_failure(const CallFailure& failure) {
+  Failure out = failure_of(failure);
   const auto code = failure.status.error_code();
   // The request went out, and the service (or the way to it) broke before it answered: git may
   // have written the commit all the same.
   const bool sent = failure.status.error_message().rfind("Service was not ready", 0) != 0;
   const bool broken = code == grpc::StatusCode::UNAVAILABLE || code == grpc::StatusCode::CANCELLED ||
                       code == grpc::StatusCode::DEADLINE_EXCEEDED || code == grpc::StatusCode::UNKNOWN;
-  if (sent && broken) return std::string(kCommitMayHaveLanded) + text;
-  return text;
+  if (sent && broken) out.message = std::string(kCommitMayHaveLanded) + out.message;
+  return out;
 }
 
 void git_commit(AppState& app, CommandRequest req) {
@@ -35,7 +35,7 @@ void git_commit(AppState& app, CommandRequest req) {
   request.set_sign(sign->value_or(true));  // unlike the other switches, signing is on unless turned off
   request.set_signoff(signoff->value_or(false));
   auto r = unary_call(*app.clients.repository, &v1::RepositoryService::Stub::GitCommit, request);
-  if (auto* f = std::get_if<CallFailure>(&r)) return req.responder.fail(commit_failure_text(*f));
+  if (auto* f = std::get_if<CallFailure>(&r)) return req.responder.fail(commit_failure(*f));
   req.responder.ok(Json(std::get<v1::CommitResponse>(r).commit_id()));
 }
 

@@ -15,9 +15,9 @@ inline constexpr char kCommitMayHaveLanded[] =
     "The commit may have landed: the git service stopped before it answered. Check the history before committing "
     "again. ";
 
-// The failure text of a commit call: the status text, after kCommitMayHaveLanded when the call
+// The failure of a commit call: its message after kCommitMayHaveLanded when the call
 // broke in transit (unavailable, cancelled, out of time, unknown) rather than before it was sent.
-std::string commit_failure_text(const CallFailure& failure);
+Failure commit_failure(const CallFailure& failure);
 
 // The commands' handlers, listed in the folder's table.
 void git_commit(AppState& app, CommandRequest req);

@@ -39,7 +39,7 @@ void save(AppState& app, CommandRequest req) {
   request.set_secret(input->secret);
   auto r = unary_call(*app.clients.credential, &v1::CredentialService::Stub::SaveCredential, request);
   request.mutable_secret()->assign(request.secret().size(), '\0');
-  if (auto* f = std::get_if<CallFailure>(&r)) return req.responder.fail(status_text(*f));
+  if (auto* f = std::get_if<CallFailure>(&r)) return req.responder.fail(failure_of(*f));
   refresh_after_change(app, "Credential saved but forge adapters could not be refreshed");
   req.responder.ok(to_json(map_credential_entry(std::move(std::get<v1::CredentialMetadata>(r)))));
 }
@@ -50,7 +50,7 @@ void remove(AppState& app, CommandRequest req) {
   v1::DeleteCredentialRequest request;
   request.set_id(*id);
   auto r = unary_call(*app.clients.credential, &v1::CredentialService::Stub::DeleteCredential, request);
-  if (auto* f = std::get_if<CallFailure>(&r)) return req.responder.fail(status_text(*f));
+  if (auto* f = std::get_if<CallFailure>(&r)) return req.responder.fail(failure_of(*f));
   refresh_after_change(app, "Credential deleted but forge adapters could not be refreshed");
   req.responder.ok(to_json(map_credential_entry(std::move(std::get<v1::CredentialMetadata>(r)))));
 }
@@ -70,7 +70,7 @@ void reveal(AppState& app, CommandRequest req) {
   v1::RevealCredentialRequest request;
   request.set_id(*id);
   auto r = unary_call(*app.clients.credential, &v1::CredentialService::Stub::RevealCredential, request);
-  if (auto* f = std::get_if<CallFailure>(&r)) return req.responder.fail(status_text(*f));
+  if (auto* f = std::get_if<CallFailure>(&r)) return req.responder.fail(failure_of(*f));
   auto& reply = std::get<v1::CredentialSecret>(r);
   if (!reply.has_credential()) return req.responder.fail("Missing credential payload");
   Json out = Json::object();

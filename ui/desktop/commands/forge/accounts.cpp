@@ -36,7 +36,7 @@ void set_default(AppState& app, CommandRequest req) {
   if (!wanted.empty()) {
     auto r = unary_call(*app.clients.credential, &v1::CredentialService::Stub::ListCredentials,
                         v1::ListCredentialsRequest());
-    if (auto* f = std::get_if<CallFailure>(&r)) return req.responder.fail(status_text(*f));
+    if (auto* f = std::get_if<CallFailure>(&r)) return req.responder.fail(failure_of(*f));
     const v1::CredentialMetadata* found = nullptr;
     for (const auto& item : std::get<v1::ListCredentialsResponse>(r).items())
       if (item.id() == wanted) {

@@ -44,7 +44,7 @@ void rerun(AppState& app, CommandRequest req) {
   request.mutable_repo_id()->set_value(*repo_id);
   request.set_check_id(*check_id);
   auto r = parallel_unary_call(*app.clients.ci, &v1::CiService::Stub::ReRun, request);
-  if (auto* f = std::get_if<CallFailure>(&r)) return req.responder.fail(status_text(*f));
+  if (auto* f = std::get_if<CallFailure>(&r)) return req.responder.fail(failure_of(*f));
   // A re-run the forge refused is not a success.
   if (auto e = progress_error(std::get<v1::ReRunResponse>(r).progress())) return req.responder.fail(*e);
   req.responder.ok(nullptr);

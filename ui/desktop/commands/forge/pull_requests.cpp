@@ -47,7 +47,7 @@ void fill_ids(const PrRef& ref, std::int32_t forge_hint, const std::optional<std
 // Answers null for a reply whose progress carries no error, the error otherwise.
 template <class Resp>
 void answer_progress(Responder& responder, CallResult<Resp> r) {
-  if (auto* f = std::get_if<CallFailure>(&r)) return responder.fail(status_text(*f));
+  if (auto* f = std::get_if<CallFailure>(&r)) return responder.fail(failure_of(*f));
   const auto& reply = std::get<Resp>(r);
   if (auto e = progress_error(reply.progress())) return responder.fail(*e);
   responder.ok(nullptr);
@@ -87,7 +87,7 @@ void view(AppState& app, CommandRequest req) {
   fill_ids({*repo_id, *pr_id}, *hint, *remote, request.mutable_repo_id(), request.mutable_pr_id());
   request.set_include_diff(false);
   auto r = parallel_unary_call(*app.clients.pull_request, &v1::PullRequestService::Stub::View, request);
-  if (auto* f = std::get_if<CallFailure>(&r)) return req.responder.fail(status_text(*f));
+  if (auto* f = std::get_if<CallFailure>(&r)) return req.responder.fail(failure_of(*f));
   auto& reply = std::get<v1::ViewResponse>(r);
   if (!reply.has_pull_request()) return req.responder.fail("pull request not found");
   auto detail = detail_payload(std::move(*reply.mutable_pull_request()));

@@ -59,7 +59,7 @@ void subscribe_history(AppState& app, CommandRequest req) {
   app.subs.history_key.reset();
   auto r = open_stream(*app.clients.repository, &v1::RepositoryService::Stub::GetHistoryBatches,
                        a->request(kSubscriptionLimit));
-  if (auto* f = std::get_if<CallFailure>(&r)) return req.responder.fail(status_text(*f));
+  if (auto* f = std::get_if<CallFailure>(&r)) return req.responder.fail(failure_of(*f));
   auto stream =
       std::make_shared<OpenStream<v1::HistoryEntryBatch>>(std::move(std::get<OpenStream<v1::HistoryEntryBatch>>(r)));
   app.subs.history_task = app.streams->spawn([&app, stream](std::stop_token stop) {
@@ -76,7 +76,7 @@ void fetch_page(AppState& app, CommandRequest req) {
   OSTREL_READ_ARG(a, read_history_args(req), req);
   auto r =
       open_stream(*app.clients.repository, &v1::RepositoryService::Stub::GetHistoryBatches, a->request(kPageLimit));
-  if (auto* f = std::get_if<CallFailure>(&r)) return req.responder.fail(status_text(*f));
+  if (auto* f = std::get_if<CallFailure>(&r)) return req.responder.fail(failure_of(*f));
   // The client's lock is already released: the stream is read without holding up other calls.
   GrpcSource<v1::HistoryEntryBatch> source(std::move(std::get<OpenStream<v1::HistoryEntryBatch>>(r)),
                                            std::stop_token{});
@@ -91,7 +91,7 @@ void fetch_page(AppState& app, CommandRequest req) {
   }
   list += ']';
   CallFailure end = source.finish();
-  if (!end.status.ok()) return req.responder.fail(status_text(end));  // a partial page is never answered
+  if (!end.status.ok()) return req.responder.fail(failure_of(end));  // a partial page is never answered
   req.responder.ok(JsonText{std::move(list)});
 }
 

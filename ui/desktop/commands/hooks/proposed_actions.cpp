@@ -76,7 +76,7 @@ void subscribe(AppState& app, CommandRequest req) {
   v1::ProposedActionsRequest request;
   request.mutable_repo_id()->set_value(*repo_id);
   auto r = open_stream(*app.clients.repository, &v1::RepositoryService::Stub::StreamProposedActions, request);
-  if (auto* f = std::get_if<CallFailure>(&r)) return req.responder.fail(status_text(*f));
+  if (auto* f = std::get_if<CallFailure>(&r)) return req.responder.fail(failure_of(*f));
   using Open = OpenStream<v1::ProposedActionsNotification>;
   auto stream = std::make_shared<Open>(std::move(std::get<Open>(r)));
   task = app.streams->spawn([&app, stream, request](std::stop_token stop) {

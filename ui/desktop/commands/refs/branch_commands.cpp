@@ -35,7 +35,7 @@ void list_branches_with(AppState& app, CommandRequest& req, Add add) {
   Json out = Json::array();
   do {
     auto reply = unary_call(*app.clients.repository, &v1::RepositoryService::Stub::ListBranches, r);
-    if (auto* f = std::get_if<CallFailure>(&reply)) return req.responder.fail(status_text(*f));
+    if (auto* f = std::get_if<CallFailure>(&reply)) return req.responder.fail(failure_of(*f));
     const auto& page = std::get<v1::ListBranchesResponse>(reply);
     add(page, out);
     r.set_page_token(page.next_page_token());
@@ -122,7 +122,7 @@ void list_tags(AppState& app, CommandRequest req) {
   Json out = Json::array();
   do {
     auto reply = unary_call(*app.clients.repository, &v1::RepositoryService::Stub::ListTags, r);
-    if (auto* f = std::get_if<CallFailure>(&reply)) return req.responder.fail(status_text(*f));
+    if (auto* f = std::get_if<CallFailure>(&reply)) return req.responder.fail(failure_of(*f));
     const auto& page = std::get<v1::ListTagsResponse>(reply);
     if (page.details_size() > 0) {
       for (const auto& t : page.details()) out.push_back(to_json(map_tag_info(t)));

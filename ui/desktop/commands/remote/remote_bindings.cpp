@@ -72,7 +72,7 @@ void set_binding(AppState& app, CommandRequest req) {
   std::string credential_id(trim_unicode_white_space(credential_arg->value_or("")));
   auto r =
       unary_call(*app.clients.credential, &v1::CredentialService::Stub::ListCredentials, v1::ListCredentialsRequest{});
-  if (auto* f = std::get_if<CallFailure>(&r)) return req.responder.fail(status_text(*f));
+  if (auto* f = std::get_if<CallFailure>(&r)) return req.responder.fail(failure_of(*f));
   const auto& items = std::get<v1::ListCredentialsResponse>(r).items();
   std::optional<RepoRemoteAccountBinding> binding;
   if (!credential_id.empty()) {
@@ -114,7 +114,7 @@ void list_bindings(AppState& app, CommandRequest req) {
   }
   auto r =
       unary_call(*app.clients.credential, &v1::CredentialService::Stub::ListCredentials, v1::ListCredentialsRequest{});
-  if (auto* f = std::get_if<CallFailure>(&r)) return req.responder.fail(status_text(*f));
+  if (auto* f = std::get_if<CallFailure>(&r)) return req.responder.fail(failure_of(*f));
   const auto& items = std::get<v1::ListCredentialsResponse>(r).items();
   req.responder.ok(bindings_payload(*bindings, *repo_id, names, items));
 }

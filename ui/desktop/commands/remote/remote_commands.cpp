@@ -34,7 +34,7 @@ void change_remote(AppState& app, CommandRequest& req,
         follow_up();  // the outcome of each follow-up is the repository's change, not the command's
         return grpc::Status::OK;
       });
-  if (failure) return req.responder.fail(status_text(*failure));
+  if (failure) return req.responder.fail(failure_of(*failure));
   req.responder.ok(nullptr);
 }
 

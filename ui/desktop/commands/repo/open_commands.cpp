@@ -44,7 +44,7 @@ void open_or_init(AppState& app, CommandRequest& req,
         }
         return 0;
       });
-  if (failure) return req.responder.fail(status_text(*failure));
+  if (failure) return req.responder.fail(failure_of(*failure));
   req.responder.ok(repo_open_payload(reply));
 }
 

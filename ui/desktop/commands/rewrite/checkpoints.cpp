@@ -23,7 +23,7 @@ void move_checkpoint(AppState& app, CommandRequest req, const char* missing) {
   Args args(req.args, req.name);
   OSTREL_READ_ARG(repo_id, args.text("repoId"), req);
   auto r = unary_call(*app.clients.repository, Method, checkpoint_request(*repo_id));
-  if (auto* f = std::get_if<CallFailure>(&r)) return req.responder.fail(status_text(*f));
+  if (auto* f = std::get_if<CallFailure>(&r)) return req.responder.fail(failure_of(*f));
   const auto& reply = std::get<v1::RebaseCheckpointResponse>(r);
   if (!reply.has_checkpoint()) return req.responder.fail(missing);
   req.responder.ok(to_json(rebase_checkpoint_payload(reply.checkpoint())));

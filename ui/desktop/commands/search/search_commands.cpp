@@ -126,7 +126,7 @@ void search_global(AppState& app, CommandRequest req) {
       },
       [](const auto&) {});
   // A stream that broke off answers its status: a partial hit list would read as the whole one.
-  if (end.failure) return req.responder.fail(status_text(*end.failure));
+  if (end.failure) return req.responder.fail(failure_of(*end.failure));
   req.responder.ok(std::move(hits));
 }
 
@@ -170,7 +170,7 @@ void indexer_get_snapshot(AppState& app, CommandRequest req) {
         emit("indexer:snapshot:complete", nullptr);
       });
   // A stream that failed midway answers its status, not the chunks so far as if they were all.
-  if (end.failure) return req.responder.fail(status_text(*end.failure));
+  if (end.failure) return req.responder.fail(failure_of(*end.failure));
   if (!any_snapshot) return req.responder.fail("No snapshot available");
   req.responder.ok(to_json(merged));
 }

@@ -14,7 +14,7 @@ void answer_stash_action(AppState& app, CommandRequest& req,
                                                                              v1::StashActionResponse*),
                          const Req& request) {
   auto r = unary_call(*app.clients.repository, method, request);
-  if (auto* f = std::get_if<CallFailure>(&r)) return req.responder.fail(status_text(*f));
+  if (auto* f = std::get_if<CallFailure>(&r)) return req.responder.fail(failure_of(*f));
   if (auto failed = stash_reply_failure(std::get<v1::StashActionResponse>(r))) return req.responder.fail(*failed);
   req.responder.ok(nullptr);
 }

@@ -56,7 +56,7 @@ void get_status(AppState& app, CommandRequest req) {
     app.status_cache.entries.insert_or_assign(repo_id, std::move(grouped));
     return 0;
   });
-  if (failure) return req.responder.fail(status_text(*failure));
+  if (failure) return req.responder.fail(failure_of(*failure));
   req.responder.ok(std::move(payload));
 }
 

@@ -19,7 +19,7 @@ void subscribe_status(AppState& app, CommandRequest req) {
   v1::StatusRequest request;
   request.mutable_repo_id()->set_value(*repo_id);
   auto r = open_stream(*app.clients.repository, &v1::RepositoryService::Stub::GetStatus, request);
-  if (auto* f = std::get_if<CallFailure>(&r)) return req.responder.fail(status_text(*f));
+  if (auto* f = std::get_if<CallFailure>(&r)) return req.responder.fail(failure_of(*f));
   auto stream = std::make_shared<OpenStream<v1::StatusUpdate>>(std::move(std::get<OpenStream<v1::StatusUpdate>>(r)));
   app.subs.status_task = app.streams->spawn([&app, stream](std::stop_token stop) {
     GrpcSource<v1::StatusUpdate> source(std::move(*stream), stop);

@@ -19,7 +19,7 @@ void answer_progress(AppState& app, CommandRequest& req,
                                                                        v1::OperationProgress*),
                      const Req& request) {
   auto r = unary_call(*app.clients.worktree, method, request);
-  if (auto* f = std::get_if<CallFailure>(&r)) return req.responder.fail(status_text(*f));
+  if (auto* f = std::get_if<CallFailure>(&r)) return req.responder.fail(failure_of(*f));
   if (auto failed = progress_failure(std::get<v1::OperationProgress>(r))) return req.responder.fail(*failed);
   req.responder.ok(nullptr);
 }

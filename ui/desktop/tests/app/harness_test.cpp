@@ -186,7 +186,7 @@ TEST(Harness, StatusEventsFollowTheWorkingTreeAndNothingOutlivesTheHarness) {
   h.send(R"({"id":1,"cmd":"rpc_get_repo_epoch","args":{"repoId":"no-such-repo"}})");
   Json first = parse(h.read_line(90s));  // the whole stack starts first
   ASSERT_TRUE(first.contains("error")) << first.dump() << h.stderr_text();
-  EXPECT_THAT(first["error"].get<std::string>(), ::testing::StartsWith("status: "));
+  EXPECT_EQ(first["error"]["code"], "NotFound") << first.dump();
   EXPECT_FALSE(s.processes().empty());
 
   auto channel = make_unix_channel(s.run / "gateway.sock");

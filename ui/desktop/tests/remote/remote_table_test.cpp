@@ -157,7 +157,7 @@ class RemoteFollowUps : public ::testing::Test {
   }
 
   // Runs one command and waits for its answer: the result, or the error text.
-  std::variant<Json, std::string> run(const std::string& name, Json args) {
+  Answer run(const std::string& name, Json args) {
     std::mutex mu;
     std::condition_variable cv;
     std::optional<Answer> answer;
@@ -170,8 +170,8 @@ class RemoteFollowUps : public ::testing::Test {
     std::unique_lock l(mu);
     EXPECT_TRUE(cv.wait_for(l, 10s, [&] { return answer.has_value(); }));
     if (!answer) return std::string("no answer");
-    if (auto* j = std::get_if<Json>(&*answer)) return *j;
-    return std::get<std::string>(*answer);
+    if (auto* t = std::get_if<JsonText>(&*answer)) return Json::parse(t->text);
+    return std::move(*answer);
   }
 
   // The last list the gateway got for the id, as name -> urls pairs.
@@ -233,7 +233,7 @@ TEST_F(RemoteFollowUps, TableBindingsAndGatewayMoveTogether) {
     Json args = step.args;
     args["repoId"] = "r1";
     auto answer = run(step.cmd, args);
-    ASSERT_TRUE(std::holds_alternative<Json>(answer)) << std::get<std::string>(answer);
+    ASSERT_TRUE(std::holds_alternative<Json>(answer)) << commands::answer_error(answer).value_or(nullptr).dump();
     EXPECT_TRUE(std::get<Json>(answer).is_null());
     EXPECT_EQ(table("r1"), step.expected) << step.cmd;
     EXPECT_EQ(last_synced("r1"), std::optional<RemoteList>(step.expected)) << step.cmd;
@@ -249,8 +249,9 @@ TEST_F(RemoteFollowUps, TableBindingsAndGatewayMoveTogether) {
 TEST_F(RemoteFollowUps, RefusedOrUnseenChangesLeaveTableAndGatewayAlone) {
   remember_repo_remotes(app.remotes, "r1", list({{"origin", {"u1"}}}));
   auto refused = run("rpc_repo_add_remote", Json{{"repoId", "r1"}, {"name", "refuse"}, {"url", "x"}});
-  ASSERT_TRUE(std::holds_alternative<std::string>(refused));
-  EXPECT_THAT(std::get<std::string>(refused), ::testing::StartsWith("status: Internal, message: \"GIT.REPO.REFUSED\""));
+  ASSERT_TRUE(std::holds_alternative<commands::Failure>(refused));
+  EXPECT_EQ(std::get<commands::Failure>(refused).code, "Internal");
+  EXPECT_THAT(std::get<commands::Failure>(refused).message, ::testing::StartsWith("GIT.REPO.REFUSED"));
   EXPECT_EQ(table("r1"), list({{"origin", {"u1"}}}));
   EXPECT_EQ(sync_count(), 0u);
 
@@ -313,7 +314,7 @@ TEST_F(RemoteFollowUps, BindingSetChecksTheCredentialAndKeepsTheFileWhole) {
       EXPECT_EQ(std::get<std::string>(answer), c.error);
       ASSERT_EQ(load_repo_remote_account_bindings().bindings.size(), 1u);  // untouched
     } else {
-      ASSERT_TRUE(std::holds_alternative<Json>(answer)) << std::get<std::string>(answer);
+      ASSERT_TRUE(std::holds_alternative<Json>(answer)) << commands::answer_error(answer).value_or(nullptr).dump();
       EXPECT_EQ(
           std::get<Json>(answer),
           Json::parse(R"([{"remote_name":"origin","provider_id":"github","host":"github.com","credential_id":"tok",)"

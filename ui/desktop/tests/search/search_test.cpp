@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "commands/clients.h"
+#include "commands/frame.h"
 #include "commands/dispatcher.h"
 #include "commands/search/search_commands.h"
 #include "commands/search/table.h"
@@ -158,11 +159,14 @@ class SearchCommands : public ::testing::Test {
   std::optional<std::string> saved_run_dir;
 };
 
+// A failed service call as "status: {code}, message: {quoted}", a command's refusal as its text.
 std::string error_of(const commands::Answer& a) {
+  if (const auto* f = std::get_if<commands::Failure>(&a))
+    return "status: " + f->code + ", message: " + commands::quote_message(f->message);
   return std::holds_alternative<std::string>(a) ? std::get<std::string>(a) : "<ok: " + std::get<Json>(a).dump() + ">";
 }
 Json result_of(const commands::Answer& a) {
-  return std::holds_alternative<Json>(a) ? std::get<Json>(a) : Json("<error: " + std::get<std::string>(a) + ">");
+  return std::holds_alternative<Json>(a) ? std::get<Json>(a) : Json("<error: " + error_of(a) + ">");
 }
 
 TEST_F(SearchCommands, SearchMapsEveryKindOfHitInStreamOrderAndSendsTheTextsUnchanged) {

@@ -497,7 +497,7 @@ TEST(ChangesPatchPrograms, NoGitOnThePathAndAGitThatExitsAtOnce) {
 // one that never went out, or that the service refused, says only what happened.
 TEST(CommitFailure, SaysTheCommitMayHaveLandedOnlyWhenTheCallBrokeInTransit) {
   using commands::CallFailure;
-  using commands::commit::commit_failure_text;
+  using commands::commit::commit_failure;
   using commands::commit::kCommitMayHaveLanded;
   struct Case {
     grpc::StatusCode code;
@@ -514,9 +514,10 @@ TEST(CommitFailure, SaysTheCommitMayHaveLandedOnlyWhenTheCallBrokeInTransit) {
   };
   for (const auto& c : cases) {
     CallFailure f{grpc::Status(c.code, c.message), {}};
-    std::string text = commit_failure_text(f);
-    EXPECT_EQ(text.rfind(kCommitMayHaveLanded, 0) == 0, c.may_have_landed) << c.message;
-    EXPECT_NE(text.find(commands::status_text(f)), std::string::npos) << c.message;
+    commands::Failure failure = commit_failure(f);
+    EXPECT_EQ(failure.message.rfind(kCommitMayHaveLanded, 0) == 0, c.may_have_landed) << c.message;
+    EXPECT_TRUE(failure.message.ends_with(c.message)) << c.message;
+    EXPECT_EQ(failure.code, commands::status_code_name(c.code));
   }
 }
 

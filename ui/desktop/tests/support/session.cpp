@@ -5,6 +5,7 @@
 #include <fstream>
 #include <map>
 
+#include "commands/frame.h"
 #include "ostrel/common/process.h"
 
 namespace ostrel::desktop::test {
@@ -33,7 +34,7 @@ Session::~Session() {
 
 Reply Session::call(const std::string& cmd, const Json& args) {
   auto line = call_line(cmd, args);
-  if (!line) return Reply{nullptr, "no answer"};
+  if (!line) return Reply{nullptr, "no answer", {}, {}, {}};
   return reply_of(*line);
 }
 
@@ -72,8 +73,25 @@ std::optional<std::string> Session::call_line(const std::string& cmd, const Json
 
 Reply Session::reply_of(const std::string& line) {
   Json j = Json::parse(line);
-  if (j.contains("error")) return Reply{nullptr, j["error"].get<std::string>()};
-  return Reply{std::move(j["result"]), std::nullopt};
+  return reply_of_line(j);
+}
+
+Reply reply_of_line(const Json& j) {
+  if (!j.contains("error")) return Reply{j["result"], std::nullopt, {}, {}, {}};
+  const Json& e = j["error"];
+  if (e.is_string()) return Reply{nullptr, e.get<std::string>(), {}, {}, {}};
+  // A failed service call: kept in one text, as "status: {code}, message: {quoted}", so a test
+  // tells it from a command's own refusal at a glance.
+  Reply r{nullptr,
+          "status: " + e.at("code").get<std::string>() +
+              ", message: " + commands::quote_message(e.at("message").get<std::string>()),
+          {},
+          {},
+          {}};
+  r.code = e.at("code").get<std::string>();
+  r.message = e.at("message").get<std::string>();
+  if (e.at("reason").is_string()) r.reason = e.at("reason").get<std::string>();
+  return r;
 }
 
 long Session::send(const std::string& cmd, const Json& args) {
@@ -89,7 +107,7 @@ long Session::send(const std::string& cmd, const Json& args) {
 
 Reply Session::answer(long id, std::chrono::milliseconds timeout) {
   auto reply = [&](Json& j) {
-    Reply r = j.contains("error") ? Reply{nullptr, j["error"].get<std::string>()} : Reply{j["result"], std::nullopt};
+    Reply r = reply_of_line(j);
     sent_.erase(id);
     return r;
   };
@@ -109,7 +127,7 @@ Reply Session::answer(long id, std::chrono::milliseconds timeout) {
     if (it->first == id) return reply(it->second);
   }
   ADD_FAILURE() << "call " << id << ": no answer; " << harness_->stderr_text();
-  return Reply{nullptr, "no answer"};
+  return Reply{nullptr, "no answer", {}, {}, {}};
 }
 
 std::vector<Reply> Session::call_together(const std::vector<std::pair<std::string, Json>>& calls) {
@@ -123,7 +141,7 @@ std::vector<Reply> Session::call_together(const std::vector<std::pair<std::strin
     line["args"] = args;
     harness_->send(line.dump());
   }
-  std::vector<Reply> out(calls.size(), Reply{nullptr, "no answer"});
+  std::vector<Reply> out(calls.size(), Reply{nullptr, "no answer", {}, {}, {}});
   std::size_t left = calls.size();
   while (left > 0) {
     auto text = harness_->read_line(std::chrono::seconds(60));
@@ -138,8 +156,7 @@ std::vector<Reply> Session::call_together(const std::vector<std::pair<std::strin
       ADD_FAILURE() << "answer to another call: " << j.dump();
       continue;
     }
-    out[it->second] =
-        j.contains("error") ? Reply{nullptr, j["error"].get<std::string>()} : Reply{j["result"], std::nullopt};
+    out[it->second] = reply_of_line(j);
     --left;
   }
   if (left > 0) ADD_FAILURE() << "calls left without an answer; " << harness_->stderr_text();

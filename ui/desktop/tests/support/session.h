@@ -15,12 +15,18 @@
 
 namespace ostrel::desktop::test {
 
-// A command's answer: the result, or the error text.
+// A command's answer: the result, or the error text. A failed service call also keeps its parts.
 struct Reply {
   commands::Json result;
   std::optional<std::string> error;
+  std::string code;     // the status code's name
+  std::string message;  // the service's message
+  std::string reason;   // the reason the core named, or empty
   bool ok() const { return !error.has_value(); }
 };
+
+// The reply in one answer line of the harness.
+Reply reply_of_line(const commands::Json& line);
 
 class Session {
  public:

@@ -295,6 +295,7 @@ export function AgentControlPanel() {
   useEffect(() => {
     const state = useAgentControl.getState();
     if (state.sessions.length === 0 && state.auditEvents.length === 0 && state.serverStatus !== 'running' && state.serverStatus !== 'not_configured') {
+      // A failed read shows in the store's server status; it never rejects.
       void state.loadRuntime().catch(() => undefined);
     }
     const timer = setInterval(
@@ -302,6 +303,7 @@ export function AgentControlPanel() {
         void useAgentControl
           .getState()
           .loadRuntime()
+          // A failed read shows in the store's server status; it never rejects.
           .catch(() => undefined),
       POLL_MS,
     );
@@ -316,6 +318,7 @@ export function AgentControlPanel() {
       await useAgentControl
         .getState()
         .loadRuntime()
+        // A failed read shows in the store's server status; it never rejects.
         .catch(() => undefined);
     } finally {
       setChecking(false);

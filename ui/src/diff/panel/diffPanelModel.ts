@@ -1,6 +1,6 @@
 // What the diff panel shows and sends: the kind of diff, change groups inside a hunk, the error
 // card, and the guard that refuses to act on a hunk that no longer matches the file.
-import { isBridgeUnavailableError } from '../../bridge/bridge';
+import { CommandError, isBridgeUnavailableError } from '../../bridge/bridge';
 import { INDEX_REVISION } from '../../session/diff/diffRequests';
 import { hunkHeader, textHunksToLines, textHunksToPatch } from '../lines/diffLines';
 import type { DisplayLine, SemanticHunk, TextHunk } from '../lines/diffLines';
@@ -141,7 +141,9 @@ export function lineActionArgs(kind: LineActionKind, repoId: string, path: strin
 }
 
 /** The error that opens the stale-patch recovery when the page itself notices the file changed. */
-export const stalePatchError = (path: string) => new Error(`The diff of ${path} changed since it was shown; the selected patch does not apply any more.`);
+// The page finds this itself before anything is sent, so it names the reason the core would.
+export const stalePatchError = (path: string) =>
+  new CommandError('FailedPrecondition', `The diff of ${path} changed since it was shown; the selected patch does not apply any more.`, 'PATCH_REJECTED');
 
 export interface LineActionRequest {
   kind: LineActionKind;

@@ -12,6 +12,7 @@ import { formatMessage } from '../../shared/messages';
 import { buildRemoteCheckoutPlan, isBranchRef, shortRefName, type CheckoutPlan, type LocalBranch } from './checkoutPlan';
 import { buildCommitCheckoutPlan } from './commitPlan';
 import { DIVERGED_NOTICE_MS, MISSING_LOCAL_BRANCH, runFastForwardPlan } from './fastForward';
+import { logFailure } from '../../shared/notices/failures';
 
 export const ALREADY_CURRENT_NOTICE_MS = 4500;
 
@@ -223,8 +224,7 @@ export function createCheckoutFlowStore(deps: CheckoutFlowDependencies): UseBoun
             );
           }
         } catch (error) {
-          const text = String(error instanceof Error ? error.message : error);
-          if (/requires resolution/.test(text) || /conflict/i.test(text)) await deps.refreshStatus(repoId).catch(() => undefined);
+          if (isConflictError(error)) await deps.refreshStatus(repoId).catch(logFailure('Refreshing the status after a conflict failed'));
           report(error, { action: id, currentRef: plan.localBranchRef ?? deps.head(), targetRef: plan.remoteRef, repoId });
         } finally {
           set(closed);

@@ -2,15 +2,13 @@
 // branch after the plan was built, or the user's merge.ff=false, must not turn the promised
 // fast-forward into a merge commit. When git refuses, the branch stays where it is.
 import { formatMessage } from '../../shared/messages';
-import { failureText } from '../../diff';
+import { failureParts } from '../../bridge/bridge';
 import type { CheckoutPlan } from './checkoutPlan';
 
 export const MISSING_LOCAL_BRANCH = 'Missing local branch target.';
 export const DIVERGED_NOTICE_MS = 5000;
 
-const FAST_FORWARD_REFUSAL = /not possible to fast-forward|cannot fast-forward|not a fast-forward|non-fast-forward|fast-forward only|diverged/i;
-
-export const isFastForwardRefusal = (error: unknown) => FAST_FORWARD_REFUSAL.test(failureText(error));
+export const isFastForwardRefusal = (error: unknown) => failureParts(error).reason === 'NON_FAST_FORWARD';
 
 export interface FastForwardDependencies {
   repoId: string;

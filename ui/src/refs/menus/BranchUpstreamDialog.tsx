@@ -110,6 +110,7 @@ export function BranchUpstreamDialog(props: BranchUpstreamDialogProps) {
       useRemoteAccounts
         .getState()
         .load(repoId)
+        // The store keeps a failed load as its error, which its view shows.
         .catch(() => {});
   }, [isOpen]); // eslint-disable-line react-hooks/exhaustive-deps
   // Nothing chosen yet (no branch was known when the dialog opened): the first one listed.

@@ -11,6 +11,7 @@ import {
   type CredentialEntry,
   type ForgeAccount,
 } from '../../session/credentials/forgeAccounts';
+import { logFailure } from '../../shared/notices/failures';
 
 export interface ForgeAccountProvider {
   id: string;
@@ -187,7 +188,7 @@ export async function disconnectAccount(account: ForgeAccount, plan: DisconnectP
   try {
     await steps.remove(account.credential.id);
   } catch (error) {
-    if (plan.wasDefault) await steps.setDefault(account.host, account.credential.id).catch(() => {});
+    if (plan.wasDefault) await steps.setDefault(account.host, account.credential.id).catch(logFailure('Restoring the default forge account failed'));
     throw error;
   }
 }

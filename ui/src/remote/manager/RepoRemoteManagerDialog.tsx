@@ -162,10 +162,12 @@ export function RepoRemoteManagerDialog({ isOpen, onClose, startWithAdd = false 
     useCredentials
       .getState()
       .load()
+      // The store keeps a failed load as its error, which its view shows.
       .catch(() => {});
     useRemoteAccounts
       .getState()
       .load(repoId)
+      // The store keeps a failed load as its error, which its view shows.
       .catch(() => {});
   }, [isOpen, repoId, startWithAdd]);
 

@@ -180,10 +180,12 @@ export function RemoteContextMenu() {
     useCredentials
       .getState()
       .load()
+      // The store keeps a failed load as its error, which its view shows.
       .catch(() => {});
     useRemoteAccounts
       .getState()
       .load(repoId)
+      // The store keeps a failed load as its error, which its view shows.
       .catch(() => {});
   }, [isOpen, repoId]);
 

@@ -90,6 +90,7 @@ function OpenPushDialog({
       void useRemoteAccounts
         .getState()
         .load(repoId)
+        // The store keeps a failed load as its error, which its view shows.
         .catch(() => {});
     requestAnimationFrame(() => remoteSelect.current?.focus());
   }, [repoId]);

@@ -17,6 +17,7 @@ import { isOverwriteError } from '../../shared/recovery/failureKinds';
 import { useStashes } from '../../session/refs/stashStore';
 import { openPullRecovery } from './pullRecovery';
 import { divergedPushAction, fetchRetryAction, pushRetryAction, remoteNameOfTarget, securityShortcuts } from './syncRecovery';
+import { logFailure } from '../../shared/notices/failures';
 
 export interface PushOptions {
   remote?: string;
@@ -229,13 +230,13 @@ export function createSyncModule(options: SyncModuleOptions = {}): { useSync: Us
           await frame(
             repoId,
             () => call('rpc_git_pull', { repoId, enableHooks: hooksEnabled(), rebase }),
-            rebase ? () => void reloadRestorePoint(repoId).catch(() => {}) : undefined,
+            rebase ? () => void reloadRestorePoint(repoId).catch(logFailure('Reloading the restore point failed')) : undefined,
           );
         } catch (error) {
           const guarded = guardBridgeFailure(error, rebase ? 'Pull with rebase' : 'Pull');
           if (guarded) throw guarded;
           const shownStatus = status();
-          if (shownStatus.repoId === repoId) await shownStatus.refresh().catch(() => {});
+          if (shownStatus.repoId === repoId) await shownStatus.refresh().catch(logFailure('Refreshing the status after a failed pull failed'));
           const upstream = get().upstream ?? undefined;
           if (isOverwriteError(error)) {
             throw openPullRecovery({

@@ -146,6 +146,7 @@ export function VaultSection({ bridgeReady }: { bridgeReady: boolean }) {
       useCredentials
         .getState()
         .load()
+        // The store keeps a failed load as its error, which its view shows.
         .catch(() => {});
   }, [bridgeReady]);
 
@@ -353,6 +354,7 @@ export function VaultSection({ bridgeReady }: { bridgeReady: boolean }) {
                       void useCredentials
                         .getState()
                         .reveal(item.id)
+                        // A failed reveal opens its recovery dialog in the store.
                         .catch(() => {})
                     }
                   >

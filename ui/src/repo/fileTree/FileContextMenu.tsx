@@ -19,6 +19,7 @@ import { REFRESH_TREE_EVENT } from '../submodules/submoduleRecovery';
 import { defaultCall, isTrackedPath, reportFileFailure, stageTarget } from './fileActions';
 import { entriesUnder, fileTargetFlags } from './fileTarget';
 import { ignoreLineForPath, parentFolder } from './ignoreLine';
+import { logFailure } from '../../shared/notices/failures';
 
 const M = {
   label: { id: 'fileContext.label', defaultMessage: '{path} file actions' },
@@ -300,10 +301,7 @@ export function FileContextMenu() {
           refreshTree();
           if (useActiveDiff.getState().activeDiff?.path === d.path) useActiveDiff.getState().closeDiff();
           optimisticallyRemoveStatusPathsForRepo(repoId, [d.path], { preserveStaged: true });
-          await useStatus
-            .getState()
-            .refresh()
-            .catch(() => {});
+          await useStatus.getState().refresh().catch(logFailure('Refreshing the status after the file change failed'));
           toast().success(f(d.untracked ? M.untrackedDiscarded : M.discarded));
         }}
       />
@@ -340,10 +338,7 @@ export function FileContextMenu() {
           refreshTree();
           const shown = useActiveDiff.getState().activeDiff?.path;
           if (shown && (shown === d.path || (d.isDir && shown.startsWith(`${d.path.replace(/\/+$/, '')}/`)))) useActiveDiff.getState().closeDiff();
-          await useStatus
-            .getState()
-            .refresh()
-            .catch(() => {});
+          await useStatus.getState().refresh().catch(logFailure('Refreshing the status after the file change failed'));
           toast().success(f(d.isDir ? M.folderDeleted : M.fileDeleted));
         }}
       />

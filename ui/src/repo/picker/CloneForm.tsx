@@ -68,6 +68,7 @@ export function CloneForm({ onCloned, onCancel, onBusyChange, submitLabel, showC
       useCredentials
         .getState()
         .load()
+        // The store keeps a failed load as its error, which its view shows.
         .catch(() => undefined);
   }, [bridge]);
   useEffect(() => {

@@ -13,6 +13,7 @@ import { useSparse } from './sparseStore';
 import { useRepo } from '../../session/pageSession';
 import { LtrData } from '../../shared/DataText';
 import { applyDrop, coneIncludes, splitPatternText } from './sparseDrop';
+import { showFailure } from '../../shared/notices/failures';
 
 const FIELD_BASE = 'rounded-lg border border-border bg-surface px-2.5 py-1.5 text-sm';
 const FIELD = `w-full ${FIELD_BASE}`;
@@ -173,12 +174,7 @@ export function SparseSection({ bridgeReady }: { bridgeReady: boolean }) {
                 <button
                   type="button"
                   aria-label={`Delete ${profile.name}`}
-                  onClick={() =>
-                    void useSparse
-                      .getState()
-                      .deleteProfile(profile.name)
-                      .catch(() => undefined)
-                  }
+                  onClick={() => void useSparse.getState().deleteProfile(profile.name).catch(showFailure('Could not delete the sparse profile'))}
                 >
                   <X size={13} aria-hidden="true" />
                 </button>
@@ -436,6 +432,7 @@ export function MaintenanceSection({ bridgeReady }: { bridgeReady: boolean }) {
             void useMaintenance
               .getState()
               .run('gc')
+              // A failed run opens its recovery dialog in the store.
               .catch(() => undefined)
           }
         >

@@ -12,6 +12,7 @@ import {
   type MaintenanceTask,
   type MaintenanceTasks,
 } from './maintenanceTasks';
+import { logFailure } from '../../shared/notices/failures';
 
 export const STATUS_POLL_MS = 2000;
 
@@ -121,7 +122,7 @@ export const useMaintenance = create<MaintenanceState>()((set, get) => ({
       set({ lastRunAt: null, lastTasks: [], progress: undefined, statusMessage: null });
       return Promise.resolve();
     }
-    return loadMaintenanceStatus(repoId).catch(() => undefined);
+    return loadMaintenanceStatus(repoId).catch(logFailure('Reading the maintenance status failed'));
   },
 }));
 

@@ -6,6 +6,7 @@ import { sendCommand } from '../../bridge/commands';
 import { createKeyedLoader, type LoaderFields } from '../../shared/refresh/keyedLoader';
 import { readStored, writeStored } from '../../shared/storage';
 import { openShapeRecovery } from './shapeRecovery';
+import { showFailure } from '../../shared/notices/failures';
 
 export interface PartialSettings {
   remote: string;
@@ -69,7 +70,7 @@ export const usePartialClone = create<PartialCloneState>()((set, get) => ({
     await sendCommand('rpc_partial_save_config', {
       repoId,
       config: { remote: settings.remote, filter: settings.filter, fetch_now: settings.fetchNow },
-    }).catch(() => undefined);
+    }).catch(showFailure('The partial clone is configured, but its settings could not be saved'));
     writeCopy(repoId, settings);
   },
 

@@ -16,6 +16,7 @@ import { useStatus } from '../../session/status/statusStore';
 import { addSubmoduleRefusal, isDuplicateSubmodulePath, normalizeSubmodulePath, submoduleName, transportPreview } from './addSubmoduleModel';
 import { announceSubmoduleChange, openSubmoduleRecovery } from './submoduleRecovery';
 import { useSubmodules } from './submoduleStore';
+import { logFailure } from '../../shared/notices/failures';
 
 const M = {
   title: { id: 'submodule.add.title', defaultMessage: 'Add Submodule' },
@@ -97,10 +98,7 @@ export function AddSubmoduleDialog({ isOpen, items, onClose }: { isOpen: boolean
     setError(null);
     try {
       await useSubmodules.getState().add({ url, path });
-      await useStatus
-        .getState()
-        .refresh()
-        .catch(() => {});
+      await useStatus.getState().refresh().catch(logFailure('Refreshing the status after adding the submodule failed'));
       announceSubmoduleChange();
       useToastStore.getState().success(f(M.added, { name }));
       reset();

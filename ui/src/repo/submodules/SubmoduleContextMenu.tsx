@@ -18,6 +18,7 @@ import { announceSubmoduleChange, openSubmoduleRecovery } from './submoduleRecov
 import { useRepoTabs } from '../../session/tabs/repoTabs';
 import { useSubmoduleContextMenu } from '../../session/refs/objectMenuStores';
 import { MENU_ITEM, MENU_ITEM_DANGER, MENU_QUICK, MENU_SEPARATOR, usePlacedMenu } from '../../shared/menus/usePlacedMenu';
+import { logFailure } from '../../shared/notices/failures';
 
 const M = {
   label: { id: 'submoduleContext.label', defaultMessage: 'Submodule actions for {name}' },
@@ -146,10 +147,7 @@ export function SubmoduleContextMenu({ bridgeReady }: { bridgeReady: boolean }) 
   }
 
   async function afterChange(notice: MessageDescriptor) {
-    await useStatus
-      .getState()
-      .refresh()
-      .catch(() => {});
+    await useStatus.getState().refresh().catch(logFailure('Refreshing the status after the submodule change failed'));
     announceSubmoduleChange();
     toast().success(f(notice));
   }

@@ -3,6 +3,7 @@
 // before they act.
 import { create } from 'zustand';
 import { sendCommand } from '../../bridge/commands';
+import { CommandError } from '../../bridge/bridge';
 import type { StoreApi } from 'zustand';
 import { createKeyedLoader, type LoaderFields } from '../../shared/refresh/keyedLoader';
 import { markActionHandled } from '../../shared/recovery/handled';
@@ -74,6 +75,12 @@ function validationFromReply(raw: unknown): Validation {
 
 export function refusalMessage(validation: Validation): string {
   return validation.violations[0]?.message || POLICY_BLOCKED_FALLBACK;
+}
+
+// The page's own refusal, in the shape the core gives its policy refusals, so the recovery tells it
+// apart the same way.
+function policyRefusal(validation: Validation): CommandError {
+  return new CommandError('FailedPrecondition', refusalMessage(validation), 'POLICY_BLOCKED');
 }
 
 function saveFailureRecovery(error: unknown, policy: Policy) {
@@ -184,10 +191,10 @@ export const usePolicy = create<PolicyState>()((set, get) => {
       // fixed the input (a sign-off added), it is validated anew.
       const asked = JSON.stringify([repoId, context, wireInput(checked)]);
       const stored = get().validation;
-      if (stored && !stored.allow && get().validatedFor === asked) throw new Error(refusalMessage(stored));
+      if (stored && !stored.allow && get().validatedFor === asked) throw policyRefusal(stored);
       const validation = await get().validateCommit(checked);
       if (get().repoId === repoId) set({ validatedFor: asked });
-      if (!validation.allow) throw new Error(refusalMessage(validation));
+      if (!validation.allow) throw policyRefusal(validation);
     },
 
     clearValidation() {

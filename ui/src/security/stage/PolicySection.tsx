@@ -68,6 +68,7 @@ export function PolicySection({ bridgeReady }: { bridgeReady: boolean }) {
       usePolicy
         .getState()
         .load(repoId)
+        // The store keeps a failed load as its error, which its view shows.
         .catch(() => {});
   }, [repoId, bridgeReady]);
   useEffect(() => {
@@ -202,6 +203,7 @@ export function PolicySection({ bridgeReady }: { bridgeReady: boolean }) {
               void usePolicy
                 .getState()
                 .validateCommit({ branch: simulator.branch, message: '', signer: simulator.signer, isSigned: simulator.signed, hasSignoff: simulator.dco })
+                // The store keeps a failed check as its error, which the simulator shows.
                 .catch(() => {})
             }
           >

@@ -125,6 +125,7 @@ export function TrustSection({ bridgeReady }: { bridgeReady: boolean }) {
       useSecurity
         .getState()
         .load()
+        // The store keeps a failed load as its error, which its view shows.
         .catch(() => {});
   }, [bridgeReady]);
   useEffect(() => setForm(copyTrust(trust)), [trust]);

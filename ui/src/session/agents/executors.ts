@@ -10,6 +10,7 @@ import { isConflictError } from '../../shared/recovery/failureKinds';
 import { errorText } from '../../shared/recovery/handled';
 import { useRecoveryDialog } from '../../shared/recovery/recoveryStore';
 import type { Proposal, ProposalBody } from './proposals';
+import { logFailure } from '../../shared/notices/failures';
 
 export interface RestorePoint {
   operation: string;
@@ -61,7 +62,7 @@ async function merge(ops: AgentRepositoryOperations, repoId: string, body: Propo
   try {
     await sendCommand('rpc_git_merge', { repoId, source, enableHooks: useLayoutStore.getState().hooksEnabled });
   } catch (error) {
-    await ops.refreshStatus().catch(() => undefined);
+    await ops.refreshStatus().catch(logFailure('Refreshing the status after an agent operation failed'));
     const input = { action: 'merge' as const, error, currentRef: shownRepositoryLinks().shownRepository().head, targetRef: source, targetSummary: source };
     if (isConflictError(error)) openConflictRecovery({ ...input, repoId });
     else useRecoveryDialog.getState().open(buildActionRecovery(input));
@@ -102,7 +103,7 @@ async function patch(ops: AgentRepositoryOperations, proposalPath: string, body:
       patchContent: body.patchContent,
       applyToIndex: body.applyToIndex === true,
     }) as Promise<{ applied_files?: unknown; staged_to_index?: unknown } | null>);
-    await ops.refreshStatus().catch(() => undefined);
+    await ops.refreshStatus().catch(logFailure('Refreshing the status after an agent operation failed'));
     const files = Array.isArray(reply?.applied_files) ? reply.applied_files.length : 0;
     const staged = body.applyToIndex === true ? ' (staged to index)' : '';
     const message = files > 0 ? `Applied patch to ${files} ${files === 1 ? 'file' : 'files'}${staged}.` : `Patch applied${staged}.`;

@@ -196,6 +196,7 @@ export function createCommitDetailsModule(options: CommitDetailsOptions = {}): {
         const state = get();
         if (showsCommit(repoId, commitId, base) && state.commitInfo) return;
         if (showsCommit(repoId, commitId, base) && state.changesLoading && detailRequests.has(key)) {
+          // The request in flight reports its own failure to the call that started it; this one only waits.
           await detailRequests.get(key)!.catch(() => {});
           return;
         }
@@ -237,6 +238,7 @@ export function createCommitDetailsModule(options: CommitDetailsOptions = {}): {
             return value;
           });
           const settled = request.finally(() => detailRequests.delete(key));
+          // Only keeps the clean-up chain from an unhandled rejection: the request's awaiters handle its failure.
           settled.catch(() => {});
           detailRequests.set(key, request);
         }
@@ -311,6 +313,7 @@ export function createCommitDetailsModule(options: CommitDetailsOptions = {}): {
             return listing;
           });
           const settled = request.finally(() => treeRequests.delete(key));
+          // Only keeps the clean-up chain from an unhandled rejection: the request's awaiters handle its failure.
           settled.catch(() => {});
           treeRequests.set(key, request);
         }

@@ -20,6 +20,7 @@ import {
   type StatusConflict,
   type ViewMode,
 } from './conflictModel';
+import { logFailure } from '../../shared/notices/failures';
 
 export { hasConflictMarkers } from './conflictModel';
 
@@ -281,7 +282,7 @@ export const useMergeWorkspace = create<MergeWorkspaceState>()((set, get) => {
       } catch (error) {
         throw failed(error);
       }
-      if (repoId) await links?.reloadRestorePoint(repoId)?.catch(() => undefined);
+      if (repoId) await links?.reloadRestorePoint(repoId)?.catch(logFailure('Reloading the restore point failed'));
       get().reset();
     },
 

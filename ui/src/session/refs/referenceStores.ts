@@ -184,8 +184,8 @@ export function createReferenceModule(options: ReferenceModuleOptions = {}): Ref
           { repoId, name, force },
           flags,
           (spec) => {
+            if (spec.scenario !== 'not-merged' || !repoId) return [];
             const message = cleanErrorMessage(spec.errorMessage);
-            if (!message.toLowerCase().includes('not fully merged') || !repoId) return [];
             return [
               {
                 id: 'force-delete-branch',

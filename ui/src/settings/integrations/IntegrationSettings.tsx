@@ -128,14 +128,17 @@ export function IntegrationSettings() {
     useCredentials
       .getState()
       .load()
+      // The store keeps a failed load as its error, which its view shows.
       .catch(() => {});
     identityStore
       .getState()
       .loadGlobal()
+      // The store keeps a failed load as its error, which its view shows.
       .catch(() => {});
     useSecurity
       .getState()
       .load()
+      // The store keeps a failed load as its error, which its view shows.
       .catch(() => {});
     sendCommand('rpc_forge_accounts_list_preferences')
       .then((reply) => setPreferences(preferencesFromReply(reply)))
@@ -148,11 +151,13 @@ export function IntegrationSettings() {
     identityStore
       .getState()
       .loadRepo(repoId)
+      // The store keeps a failed load as its error, which its view shows.
       .catch(() => {});
     if (repoId)
       useRemoteAccounts
         .getState()
         .load(repoId)
+        // The store keeps a failed load as its error, which its view shows.
         .catch(() => {});
     else useRemoteAccounts.getState().clear();
   }, [repoId, identityStore]);

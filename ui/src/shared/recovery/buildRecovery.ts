@@ -1,5 +1,6 @@
-// Builds the recovery specification of a failed repository action from its error text.
+// Builds the recovery specification of a failed repository action from its failure.
 import { actionLabel } from './actions';
+import { failureParts } from '../../bridge/bridge';
 import { classifyFailure, shortRef } from './classify';
 import { cleanErrorMessage } from './handled';
 import { formatMessage } from '../messages';
@@ -19,7 +20,7 @@ const FOLDER_ACTIONS: ReadonlySet<FailureInput['action']> = new Set(['repo-open'
 
 export function buildActionRecovery(input: FailureInput): RecoverySpec {
   const message = cleanErrorMessage(input.error);
-  const scenario = classifyFailure(input.action, message);
+  const scenario = classifyFailure(input.action, { ...failureParts(input.error), message });
   const current = shortRef(input.currentRef) ?? formatMessage({ id: 'commitContext.detachedHead', defaultMessage: 'Detached HEAD' });
   const details: DetailRow[] = [{ label: formatMessage({ id: 'commitPanel.dialog.action', defaultMessage: 'Action' }), value: actionDetail(input) }];
   if (!FOLDER_ACTIONS.has(input.action))

@@ -23,23 +23,8 @@ export function errorText(error: unknown): string {
   return String(error);
 }
 
-// The application passes a service's failure on in its status form:
-// `status: Code, message: "…", details: […], metadata: {…}`. Only the quoted message is the
-// service's (or git's) own text.
-const STATUS_FORM = /^status: [A-Za-z]+, message: "((?:[^"\\]|\\.)*)", details: \[[^\]]*\], metadata: \{.*\}$/s;
-const ESCAPES: Record<string, string> = { n: '\n', r: '\r', t: '\t', '"': '"', '\\': '\\' };
-
-/** The message inside a status-form text, unescaped; any other text as it is. */
-export function serviceMessage(text: string): string {
-  const match = STATUS_FORM.exec(text.trim());
-  if (!match) return text;
-  return match[1].replace(/\\(u\{[0-9a-f]+\}|.)/gi, (_, escape: string) =>
-    escape.length > 1 ? String.fromCodePoint(parseInt(escape.slice(2, -1), 16)) : (ESCAPES[escape] ?? escape),
-  );
-}
-
 export function cleanErrorMessage(error: unknown): string {
-  return serviceMessage(errorText(error))
+  return errorText(error)
     .replace(/^error:\s*/i, '')
     .trim();
 }

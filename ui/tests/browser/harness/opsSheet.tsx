@@ -183,9 +183,12 @@ export function installOpsSheetBridge() {
     }),
     // A rejected push as the application hands the git service's failure on.
     rpc_git_push: () =>
-      Promise.reject(
-        'status: Unknown, message: "To https://github.com/acme/repo.git\\n ! [rejected]        main -> main (fetch first)\\nerror: failed to push some refs to \'https://github.com/acme/repo.git\'\\nhint: Updates were rejected because the remote contains work that you do not\\nhint: have locally.", details: [], metadata: {"content-type": "application/grpc"}',
-      ),
+      Promise.reject({
+        code: 'Unknown',
+        message:
+          "To https://github.com/acme/repo.git\n ! [rejected]        main -> main (fetch first)\nerror: failed to push some refs to 'https://github.com/acme/repo.git'\nhint: Updates were rejected because the remote contains work that you do not\nhint: have locally.",
+        reason: 'NON_FAST_FORWARD',
+      }),
   };
   window.__OSTREL_BRIDGE__ = {
     invoke(name: string, args: Record<string, unknown>) {

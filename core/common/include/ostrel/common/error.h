@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 
@@ -29,10 +30,47 @@ enum class ErrorCode {
   kUnauthenticated = 16,
 };
 
+// Why an operation failed, where the person's way out depends on it and the code alone does not
+// tell: the recovery dialogs choose by code and reason, never by the message's words. Named once
+// here; the wire carries reason_name().
+enum class ErrorReason {
+  kNone,
+  kPolicyBlocked,    // a repository policy refused the change
+  kNotARepository,   // the folder holds no repository
+  kAlreadyExists,    // a branch, tag, remote, worktree or destination of that name is there
+  kMissingIdentity,  // git knows no author or committer
+  kSigningFailed,    // the commit could not be signed
+  kNothingToCommit,  // the index holds no change
+  kHookFailed,       // a commit hook refused
+  kConflict,         // the operation stopped on conflicts, or an unresolved index blocks it
+  kPatchRejected,    // a patch no longer applies to the file
+  kWouldOverwrite,   // local changes would be overwritten
+  kTargetNotFound,   // the revision or reference named is not there
+  kNoUpstream,       // the branch has no upstream or push destination
+  kAuthFailed,       // the remote refused the credentials
+  kNetwork,          // the remote could not be reached
+  kNonFastForward,   // the remote has commits the local branch lacks
+  kBranchInUse,      // the branch is checked out (here or in a worktree)
+  kNotMerged,        // the branch is not fully merged
+  kWorktreeBusy,     // the worktree is locked, dirty, the main one, or its branch is taken
+};
+
+// "POLICY_BLOCKED", "CONFLICT", ...; empty for kNone.
+std::string_view reason_name(ErrorReason reason);
+// The reason of a name reason_name() gives; kNone for any other text.
+ErrorReason reason_from_name(std::string_view name);
+
 struct Error {
   ErrorCode code = ErrorCode::kInternal;
   std::string message;
+  ErrorReason reason = ErrorReason::kNone;
 };
+
+// The same error with its reason.
+inline Error with_reason(Error error, ErrorReason reason) {
+  error.reason = reason;
+  return error;
+}
 
 inline Error invalid_argument(std::string message) { return {ErrorCode::kInvalidArgument, std::move(message)}; }
 inline Error not_found(std::string message) { return {ErrorCode::kNotFound, std::move(message)}; }
