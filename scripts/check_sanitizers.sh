@@ -28,12 +28,12 @@ fi
 symbolizer=/usr/lib/llvm-16/bin/llvm-symbolizer
 
 configure() {
-  local dir="$1" flags="$2"
+  local dir="$1" flags="$2" time_scale="$3"
   # clang's warnings differ from g++'s, which the plain build holds the code to. Without the shared
   # precompiled headers: clang instantiates a header's templates when it builds it, so the
   # generated service code would fix gRPC's default serialization before ours is declared.
   CC=clang-16 CXX=clang++-16 cmake -S "$root" -B "$root/$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DOSTREL_WERROR=OFF -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON \
+    -DOSTREL_WERROR=OFF -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON -DOSTREL_TEST_TIME_SCALE="$time_scale" \
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
     -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags" >/dev/null
 }
@@ -41,7 +41,8 @@ configure() {
 status=0
 
 if [[ "$which" == asan || "$which" == all ]]; then
-  configure build-asan "-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+  # Checked code runs some times slower: the 60k-reference listings take minutes under it.
+  configure build-asan "-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer" 4
   nice -n 5 cmake --build "$root/build-asan" -j "$jobs"
   # Every C++ entry; the page's entries and the format and include checks run no C++ of ours
   # under test.
@@ -54,7 +55,7 @@ if [[ "$which" == asan || "$which" == all ]]; then
 fi
 
 if [[ "$which" == tsan || "$which" == all ]]; then
-  configure build-tsan "-fsanitize=thread -fno-omit-frame-pointer"
+  configure build-tsan "-fsanitize=thread -fno-omit-frame-pointer" 8
   # Whatever starts threads: the executor (common), the gateway's forwarding and proposals, the status
   # engine and its stream, the radar, the indexer's watchers, the search service, the diff service.
   tsan_tests='^(common_tests|gateway_(forwarding|proposals)_tests|git_core_(status|radar)_tests|indexer_.*_tests|search_.*_tests|diff_engine_service_tests)$'
