@@ -43,8 +43,9 @@ std::set<std::string> keychain_accounts() {
        std::nullopt});
   std::set<std::string> accounts;
   if (listed.exit_code != 0) ADD_FAILURE() << "secret-tool: " << listed.err;
+  // It prints each item's label and secret on standard output, its attributes on standard error.
   const std::string key = "attribute.account = ";
-  std::istringstream lines(listed.out);
+  std::istringstream lines(listed.out + "\n" + listed.err);
   for (std::string line; std::getline(lines, line);)
     if (line.rfind(key, 0) == 0) accounts.insert(line.substr(key.size()));
   return accounts;
