@@ -548,7 +548,10 @@ TEST(ForgeAdapters, OversizedAndDeeplyNestedRepliesFailWithoutTheirMemory) {
     auto l = (*adapter)->list_pull_requests(c.repo, "", 0, 1);
     ASSERT_FALSE(l.ok()) << c.repo;
     EXPECT_EQ(l.error().message, c.text);
-    EXPECT_LT(status_kb("VmHWM") - before, 48 * 1024) << c.repo << ": peak while reading";
+    // The sanitizer's allocator adds its shadow and holds back what was freed on the way; the
+    // reply itself (96 MiB) still does not fit under the bound.
+    const long peak_kb = kForgeUnderSanitizedAllocator ? 80 * 1024 : 48 * 1024;
+    EXPECT_LT(status_kb("VmHWM") - before, peak_kb) << c.repo << ": peak while reading";
     if (!kForgeUnderSanitizedAllocator) {
       EXPECT_LT(status_kb("VmRSS") - before, 24 * 1024) << c.repo << ": kept after";
     }
