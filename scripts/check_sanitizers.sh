@@ -44,11 +44,13 @@ if [[ "$which" == asan || "$which" == all ]]; then
   # Checked code runs some times slower: the 60k-reference listings take minutes under it.
   configure build-asan "-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer" 4
   nice -n 5 cmake --build "$root/build-asan" -j "$jobs"
-  # Every C++ entry; the page's entries and the format and include checks run no C++ of ours
+  # Debian's libraries are built without frame pointers: only the slow unwinder carries a leak's
+  # stack through them to the caller, which the suppressions then can name. Every C++ entry; the
+  # page's entries and the format and include checks run no C++ of ours
   # under test.
   (cd "$root/build-asan" &&
     ASAN_SYMBOLIZER_PATH="$symbolizer" \
-    ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1" \
+    ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1:fast_unwind_on_malloc=0" \
     LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0" \
     UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     ctest --output-on-failure -j "$jobs" -E '^(ui_|format_check$|include_floors)' "$@") || status=1
