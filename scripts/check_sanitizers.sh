@@ -41,8 +41,10 @@ configure() {
 status=0
 
 if [[ "$which" == asan || "$which" == all ]]; then
-  # Checked code runs some times slower: the 60k-reference listings take minutes under it.
-  configure build-asan "-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer" 4
+  # Checked code runs some times slower: the 60k-reference listings take minutes under it, and the
+  # structural diff of a megabyte of JSON, which allocates at every node, is slowed most of all by
+  # the full unwinding of each allocation's stack (below).
+  configure build-asan "-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer" 8
   nice -n 5 cmake --build "$root/build-asan" -j "$jobs"
   # Debian's libraries are built without frame pointers: only the slow unwinder carries a leak's
   # stack through them to the caller, which the suppressions then can name. Every C++ entry; the
