@@ -7,6 +7,13 @@
 include_guard(GLOBAL)
 
 set(OSTREL_TEST_FLOOR_SECONDS 180)
+# A sanitizer build runs every entry several times slower; its script scales every limit by this.
+set(OSTREL_TEST_TIME_SCALE 1 CACHE STRING "Factor on every test entry's time limit")
+# The same factor for the tests' own limits (ostrel/common/testing/time_scale.h), linked into
+# every test program.
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/test_time_scale.cpp
+     CONTENT "extern const int ostrel_test_time_scale = ${OSTREL_TEST_TIME_SCALE};\n")
+add_library(ostrel_test_time_scale STATIC ${CMAKE_BINARY_DIR}/test_time_scale.cpp)
 set(OSTREL_TEST_MARGIN 8)
 set(OSTREL_TEST_TWO_CORE_SECONDS
   ui_e2e_frame 94
@@ -45,6 +52,7 @@ function(ostrel_size_test_timeouts)
         set(limit ${sized})
       endif()
     endif()
+    math(EXPR limit "${limit} * ${OSTREL_TEST_TIME_SCALE}")
     set_tests_properties(${test} PROPERTIES TIMEOUT ${limit})
   endforeach()
 endfunction()

@@ -28,12 +28,12 @@ fi
 symbolizer=/usr/lib/llvm-16/bin/llvm-symbolizer
 
 configure() {
-  local dir="$1" flags="$2"
+  local dir="$1" flags="$2" time_scale="$3"
   # clang's warnings differ from g++'s, which the plain build holds the code to. Without the shared
   # precompiled headers: clang instantiates a header's templates when it builds it, so the
   # generated service code would fix gRPC's default serialization before ours is declared.
   CC=clang-16 CXX=clang++-16 cmake -S "$root" -B "$root/$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DOSTREL_WERROR=OFF -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON \
+    -DOSTREL_WERROR=OFF -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON -DOSTREL_TEST_TIME_SCALE="$time_scale" \
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
     -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags" >/dev/null
 }
@@ -41,20 +41,25 @@ configure() {
 status=0
 
 if [[ "$which" == asan || "$which" == all ]]; then
-  configure build-asan "-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+  # Checked code runs some times slower: the 60k-reference listings take minutes under it, and the
+  # structural diff of a megabyte of JSON, which allocates at every node, is slowed most of all by
+  # the full unwinding of each allocation's stack (below).
+  configure build-asan "-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer" 8
   nice -n 5 cmake --build "$root/build-asan" -j "$jobs"
-  # Every C++ entry; the page's entries and the format and include checks run no C++ of ours
+  # Debian's libraries are built without frame pointers: only the slow unwinder carries a leak's
+  # stack through them to the caller, which the suppressions then can name. Every C++ entry; the
+  # page's entries and the format and include checks run no C++ of ours
   # under test.
   (cd "$root/build-asan" &&
     ASAN_SYMBOLIZER_PATH="$symbolizer" \
-    ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1" \
+    ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1:fast_unwind_on_malloc=0" \
     LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0" \
     UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     ctest --output-on-failure -j "$jobs" -E '^(ui_|format_check$|include_floors)' "$@") || status=1
 fi
 
 if [[ "$which" == tsan || "$which" == all ]]; then
-  configure build-tsan "-fsanitize=thread -fno-omit-frame-pointer"
+  configure build-tsan "-fsanitize=thread -fno-omit-frame-pointer" 8
   # Whatever starts threads: the executor (common), the gateway's forwarding and proposals, the status
   # engine and its stream, the radar, the indexer's watchers, the search service, the diff service.
   tsan_tests='^(common_tests|gateway_(forwarding|proposals)_tests|git_core_(status|radar)_tests|indexer_.*_tests|search_.*_tests|diff_engine_service_tests)$'

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -136,7 +137,27 @@ TEST(Spawn, ChildEndsWithTheThreadThatStartedIt) {
   wait_status(pid);
 }
 
+// This process's children, ended ones not yet reaped included. Read from /proc rather than asked
+// of waitpid: a sanitizer runtime keeps a child of its own (its symbolizer) that is none of ours.
+std::set<pid_t> our_children() {
+  std::set<pid_t> out;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(in, line) || line.rfind(')') == std::string::npos) continue;
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string state;
+    pid_t ppid = -1;
+    fields >> state >> ppid;
+    if (ppid == ::getpid()) out.insert(std::stoi(name));
+  }
+  return out;
+}
+
 TEST(Spawn, DetachedChildIsNeverOurs) {
+  const std::set<pid_t> before = our_children();
   auto dir = std::filesystem::temp_directory_path() / ("ostrel-spawn-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   auto file = dir / "stat";
@@ -155,8 +176,8 @@ TEST(Spawn, DetachedChildIsNeverOurs) {
   pid_t ppid, pgrp, session;
   fields >> state >> ppid >> pgrp >> session;
   EXPECT_NE(ppid, ::getpid());
-  EXPECT_NE(session, ::getsid(0));                 // a session of its own, not ours
-  EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);  // and we have no child left to reap
+  EXPECT_NE(session, ::getsid(0));    // a session of its own, not ours
+  EXPECT_EQ(our_children(), before);  // and we have no child left to reap
   std::filesystem::remove_all(dir);
 }
 

@@ -3,7 +3,6 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +13,7 @@
 #include <stdexcept>
 
 #include "ostrel/common/process.h"
+#include "ostrel/common/spawn.h"
 
 namespace ostrel::cred::testing {
 namespace {
@@ -29,21 +29,16 @@ std::vector<std::string> merged_env(const std::vector<std::string>& extra) {
   return environment_entries(env);
 }
 
-std::vector<char*> c_strings(std::vector<std::string>& v) {
-  std::vector<char*> out;
-  for (auto& s : v) out.push_back(s.data());
-  out.push_back(nullptr);
-  return out;
-}
-
 pid_t spawn(std::vector<std::string> argv, const std::vector<std::string>& extra_env) {
-  auto env = merged_env(extra_env);
-  auto cargv = c_strings(argv);
-  auto cenv = c_strings(env);
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, cargv[0], nullptr, nullptr, cargv.data(), cenv.data()) != 0)
-    throw std::runtime_error("cannot start " + argv[0]);
-  return pid;
+  // Ends with the test program, even one killed for its time limit.
+  SpawnRequest req;
+  req.argv = argv;
+  req.env = merged_env(extra_env);
+  req.stdout_fd = STDOUT_FILENO;
+  req.stderr_fd = STDERR_FILENO;
+  SpawnResult started = spawn_process(req);
+  if (!started.ok()) throw std::runtime_error("cannot start " + argv[0]);
+  return started.pid;
 }
 
 // Every test process talks to its own servers with one fixed token (read once per process).

@@ -3,7 +3,6 @@
 #include <grpcpp/generic/generic_stub.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 
@@ -14,6 +13,7 @@
 
 #include "ostrel/common/process.h"
 #include "ostrel/common/rpc/channels.h"
+#include "ostrel/common/spawn.h"
 #include "ostrel/common/testing/ports.h"
 #include "ostrel/common/testing/temp_dir.h"
 
@@ -54,12 +54,12 @@ struct RunningEngine {
     auto env = environment_map();
     env["OSTREL_DIFF_ENGINE_ADDR"] = "127.0.0.1:" + std::to_string(port);
     env["OSTREL_RUN_DIR"] = run_dir;
-    const auto entries = environment_entries(env);
-    std::vector<char*> envp;
-    for (const auto& e : entries) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(OSTREL_DIFF_ENGINE_BINARY), nullptr};
-    if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv, envp.data()) != 0) pid = -1;
+    SpawnRequest req;  // ends with the test program, even one killed for its time limit
+    req.argv = {OSTREL_DIFF_ENGINE_BINARY};
+    req.env = environment_entries(env);
+    req.stdout_fd = STDOUT_FILENO;
+    req.stderr_fd = STDERR_FILENO;
+    pid = spawn_process(req).pid;
   }
   ~RunningEngine() {
     if (pid > 0) {

@@ -21,6 +21,7 @@ ForwardTable::ForwardTable(InnerClients clients) : clients_(std::move(clients)) 
                                    h.settled.get(), &left_unstarted_});
     }
   }
+  published_.store(true, std::memory_order_release);
 }
 
 ForwardTable::~ForwardTable() { runner_.stop(); }
@@ -32,6 +33,7 @@ std::size_t ForwardTable::busy_lines() const {
 }
 
 const ForwardRoute* ForwardTable::find(const std::string& path) const {
+  if (!published_.load(std::memory_order_acquire)) return nullptr;
   auto it = routes_.find(path);
   return it == routes_.end() ? nullptr : &it->second;
 }

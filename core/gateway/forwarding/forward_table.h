@@ -60,6 +60,9 @@ class ForwardTable {
   std::vector<std::unique_ptr<OrderedLines>> lines_;
   std::unordered_map<std::string, ForwardRoute> routes_;
   std::atomic<std::size_t> left_unstarted_{0};
+  // Set once the table is whole. Calls reach it on gRPC's threads, some older than the table, by
+  // hand-offs inside gRPC; reading this first orders every later look at a route by our own code.
+  std::atomic<bool> published_{false};
 };
 
 }  // namespace ostrel::gateway::forwarding

@@ -10,6 +10,7 @@
 
 #include "diff/semantic_engine.h"
 #include "ostrel/common/process.h"
+#include "ostrel/common/testing/time_scale.h"
 
 namespace structural_diff {
 namespace {
@@ -129,7 +130,8 @@ TEST(Pipeline, FailuresAreReportedOnStandardError) {
   // Exactly the limit is diffed.
   std::string edited = big;
   edited[1] = '2';
-  const auto hunks = compute_diff("big.json", edited, big, Deadline::after(std::chrono::minutes(2)));
+  const auto hunks =
+      compute_diff("big.json", edited, big, Deadline::after(ostrel::testing::scaled(std::chrono::minutes(2))));
   ASSERT_TRUE(hunks);
   EXPECT_EQ(hunks->size(), 1u);
 }
@@ -157,7 +159,9 @@ TEST(PipelineHostile, MinifiedFileAnswers) {
     l += "function f" + n + "(a,b){return a*" + n + "+b;}";
     r += "function f" + n + "(a,b){return a*" + (i % 400 == 7 ? "9" + n : n) + "+b;}";
   }
-  const auto hunks = compute_diff("app.min.js", l, r);
+  // The product's own deadline, grown only where the build itself runs slower.
+  const auto hunks =
+      compute_diff("app.min.js", l, r, Deadline::after(ostrel::testing::scaled(kStructuralDiffDeadline)));
   ASSERT_TRUE(hunks);
   ASSERT_EQ(hunks->size(), 1u);
   ASSERT_EQ((*hunks)[0].lines.size(), 1u);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "service/credential_server.h"
@@ -13,6 +14,7 @@
 #include "store/secret_schema.h"
 #include "tests/support.h"
 #include "ostrel/common/atomic_file.h"
+#include "ostrel/common/process.h"
 #include "ostrel/common/rpc/token.h"
 #include "ostrel/common/testing/git_http_server.h"
 #include "ostrel/common/testing/ports.h"
@@ -31,23 +33,21 @@ using store::StorageError;
 using testing::InProcessService;
 using testing::TempDir;
 
-// Accounts of every item in the keychain under our service name.
+// Accounts of every item in the keychain under our service name, as the keyring's own command-line
+// client lists them (it also keeps this process clear of the search's own small leaks).
 std::set<std::string> keychain_accounts() {
-  GError* err = nullptr;
-  GList* items = secret_password_search_sync(credential_secret_schema(), SECRET_SEARCH_ALL, nullptr, &err, "service",
-                                             kKeychainService, nullptr);
+  auto listed = run_process(
+      {{"secret-tool", "search", "--all", "xdg:schema", credential_secret_schema()->name, "service", kKeychainService},
+       {},
+       std::nullopt,
+       std::nullopt});
   std::set<std::string> accounts;
-  if (err) {
-    ADD_FAILURE() << err->message;
-    g_error_free(err);
-    return accounts;
-  }
-  for (GList* l = items; l; l = l->next) {
-    GHashTable* attrs = secret_retrievable_get_attributes(SECRET_RETRIEVABLE(l->data));
-    if (auto* account = static_cast<const char*>(g_hash_table_lookup(attrs, "account"))) accounts.insert(account);
-    g_hash_table_unref(attrs);
-  }
-  g_list_free_full(items, g_object_unref);
+  if (listed.exit_code != 0) ADD_FAILURE() << "secret-tool: " << listed.err;
+  // It prints each item's label and secret on standard output, its attributes on standard error.
+  const std::string key = "attribute.account = ";
+  std::istringstream lines(listed.out + "\n" + listed.err);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind(key, 0) == 0) accounts.insert(line.substr(key.size()));
   return accounts;
 }
 

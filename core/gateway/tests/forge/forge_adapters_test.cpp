@@ -501,6 +501,20 @@ long status_kb(const std::string& field) {
   return -1;
 }
 
+// Whether AddressSanitizer's allocator serves this program: it holds freed memory back for a while
+// to catch late uses, so what a process keeps after a large reply says nothing of our code then.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kForgeUnderSanitizedAllocator = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kForgeUnderSanitizedAllocator = true;
+#else
+constexpr bool kForgeUnderSanitizedAllocator = false;
+#endif
+#else
+constexpr bool kForgeUnderSanitizedAllocator = false;
+#endif
+
 // A hostile or broken forge: a reply far beyond any page of a list, and one nested millions deep.
 // Each fails its step with a text that says why, and neither leaves the gateway holding (or ever
 // having held) more than a few megabytes for it.
@@ -534,8 +548,13 @@ TEST(ForgeAdapters, OversizedAndDeeplyNestedRepliesFailWithoutTheirMemory) {
     auto l = (*adapter)->list_pull_requests(c.repo, "", 0, 1);
     ASSERT_FALSE(l.ok()) << c.repo;
     EXPECT_EQ(l.error().message, c.text);
-    EXPECT_LT(status_kb("VmHWM") - before, 48 * 1024) << c.repo << ": peak while reading";
-    EXPECT_LT(status_kb("VmRSS") - before, 24 * 1024) << c.repo << ": kept after";
+    // The sanitizer's allocator adds its shadow and holds back what was freed on the way; the
+    // reply itself (96 MiB) still does not fit under the bound.
+    const long peak_kb = kForgeUnderSanitizedAllocator ? 80 * 1024 : 48 * 1024;
+    EXPECT_LT(status_kb("VmHWM") - before, peak_kb) << c.repo << ": peak while reading";
+    if (!kForgeUnderSanitizedAllocator) {
+      EXPECT_LT(status_kb("VmRSS") - before, 24 * 1024) << c.repo << ": kept after";
+    }
   }
 }
 

@@ -21,7 +21,9 @@
 #include "ostrel/common/executor.h"
 #include "ostrel/common/rpc/channels.h"
 #include "ostrel/common/rpc/servers.h"
+#include "ostrel/common/spawn.h"
 #include "ostrel/common/testing/wait.h"
+#include "ostrel/common/unique_fd.h"
 #include "ostrel/proto/traits.h"
 
 extern char** environ;
@@ -60,28 +62,23 @@ Process::Process(const std::vector<std::string>& argv, const std::map<std::strin
     if (v) merged[k] = *v;
     else merged.erase(k);
   }
-  std::vector<std::string> envs;
-  for (const auto& [k, v] : merged) envs.push_back(k + "=" + v);
-  std::vector<char*> cenv, cargv;
-  for (auto& s : envs) cenv.push_back(s.data());
-  cenv.push_back(nullptr);
-  std::vector<std::string> args = argv;
-  for (auto& s : args) cargv.push_back(s.data());
-  cargv.push_back(nullptr);
-  int out_fd = -1;
-  if (!output.empty()) out_fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  pid_ = ::fork();
-  if (pid_ == 0) {
-    ::setpgid(0, 0);
-    if (out_fd >= 0) {
-      ::dup2(out_fd, 1);
-      ::dup2(out_fd, 2);
-    }
-    ::execve(cargv[0], cargv.data(), cenv.data());
-    ::_exit(127);
+  // Its own group, so the end reaches what it starts; and it ends with the test program, even one
+  // killed for its time limit.
+  SpawnRequest req;
+  req.argv = argv;
+  for (const auto& [k, v] : merged) req.env.push_back(k + "=" + v);
+  req.own_group = true;
+  req.stdout_fd = STDOUT_FILENO;
+  req.stderr_fd = STDERR_FILENO;
+  UniqueFd out_fd;
+  if (!output.empty()) {
+    out_fd = UniqueFd(::open(output.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
+    if (out_fd.fd < 0) throw std::runtime_error("cannot open " + output.string());
+    req.stdout_fd = req.stderr_fd = out_fd.fd;
   }
-  if (out_fd >= 0) ::close(out_fd);
-  if (pid_ < 0) throw std::runtime_error("fork failed");
+  SpawnResult started = spawn_process(req);
+  if (!started.ok()) throw std::runtime_error("cannot start " + argv[0]);
+  pid_ = started.pid;
 }
 
 Process::~Process() {

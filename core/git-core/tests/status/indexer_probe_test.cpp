@@ -100,8 +100,10 @@ TEST_F(ProbeTest, GathersEntriesOfTheRequestedRepository) {
 }
 
 TEST_F(ProbeTest, AFailureQuietsThatAddressForTheCooldown) {
+  // With the probe's own limit: a refusal that a busy machine delays past a caller's shorter limit
+  // would read as that caller's cut-off, which leaves the cooldown alone.
   ::setenv("OSTREL_INDEXER_ADDR", "http://127.0.0.1:1", 1);  // nothing listens there
-  EXPECT_FALSE(fetch_indexer_entries(ctx, "r", std::nullopt));
+  EXPECT_FALSE(fetch_indexer_entries(ctx, "r", std::nullopt, kProbeOwnLimit));
   EXPECT_TRUE(should_skip_indexer_probe(ctx, "http://127.0.0.1:1"));
   EXPECT_FALSE(should_skip_indexer_probe(ctx, "http://127.0.0.1:2")) << "the cooldown is per address";
 

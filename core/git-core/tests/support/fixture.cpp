@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +13,8 @@
 #include "repo/registry.h"
 #include "ostrel/common/atomic_file.h"
 #include "ostrel/common/process.h"
+#include "ostrel/common/spawn.h"
+#include "ostrel/common/unique_fd.h"
 #include "ostrel/common/text.h"
 
 extern char** environ;
@@ -185,24 +186,21 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::vect
     std::erase_if(env_lines, [&](const std::string& l) { return l.compare(0, key.size() + 1, key + "=") == 0; });
     env_lines.push_back(kv);
   }
-  std::vector<char*> envp;
-  for (auto& l : env_lines) envp.push_back(l.data());
-  envp.push_back(nullptr);
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  // Ends with the test program, even one killed for its time limit.
+  SpawnRequest req;
+  req.argv = argv;
+  req.env = std::move(env_lines);
+  req.stdout_fd = STDOUT_FILENO;
+  req.stderr_fd = STDERR_FILENO;
+  UniqueFd log_fd;
   if (!log.empty()) {
-    posix_spawn_file_actions_addopen(&fa, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    posix_spawn_file_actions_adddup2(&fa, 1, 2);
+    log_fd = UniqueFd(::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
+    if (log_fd.fd < 0) throw std::runtime_error("cannot open " + log.string());
+    req.stdout_fd = req.stderr_fd = log_fd.fd;
   }
-  pid_t p = -1;
-  int rc = posix_spawnp(&p, args[0], &fa, nullptr, args.data(), envp.data());
-  posix_spawn_file_actions_destroy(&fa);
-  if (rc != 0) throw std::runtime_error("cannot start " + argv[0]);
-  pid = p;
+  SpawnResult started = spawn_process(req);
+  if (!started.ok()) throw std::runtime_error("cannot start " + argv[0]);
+  pid = started.pid;
 }
 
 int ChildProcess::wait_exit(int ms) {

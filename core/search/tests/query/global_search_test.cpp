@@ -5,9 +5,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
@@ -17,8 +17,10 @@
 #include "ostrel/common/process.h"
 #include "ostrel/common/rpc/channels.h"
 #include "ostrel/common/rpc/servers.h"
+#include "ostrel/common/spawn.h"
 #include "ostrel/common/testing/ports.h"
 #include "ostrel/common/testing/temp_dir.h"
+#include "ostrel/common/testing/wait.h"
 #include "query/lower.h"
 
 namespace ostrel::search::query {
@@ -453,6 +455,19 @@ TEST(GlobalSearch, RefusesIdsAndRequestsWithThePartsStatuses) {
       << got.error().message;
 }
 
+// The service on a loopback port, started as a test program starts it: it ends with its starter,
+// so a test program killed for its time limit leaves no service behind.
+pid_t start_search_service(int port) {
+  auto env = environment_map();
+  env["OSTREL_SEARCH_ADDR"] = "http://127.0.0.1:" + std::to_string(port);
+  env["OSTREL_SERVICE_TOKEN"] = "test-token";
+  SpawnRequest req;
+  req.argv = {OSTREL_SEARCH_BINARY};
+  req.env = environment_entries(env);
+  req.stderr_fd = STDERR_FILENO;
+  return spawn_process(req).pid;
+}
+
 TEST(SearchBinary, ServesOverGrpcWithTheTokenAndRefusesBadAddresses) {
   Registered r;
   make_fixture(r);
@@ -463,17 +478,8 @@ TEST(SearchBinary, ServesOverGrpcWithTheTokenAndRefusesBadAddresses) {
   EXPECT_NE(bad.err.find("invalid OSTREL_SEARCH_ADDR"), std::string::npos) << bad.err;
 
   int port = ostrel::testing::free_loopback_port();
-  auto env = environment_map();
-  env["OSTREL_SEARCH_ADDR"] = "http://127.0.0.1:" + std::to_string(port);
-  env["OSTREL_SERVICE_TOKEN"] = "test-token";
-  auto entries = environment_entries(env);
-  std::vector<char*> envp;
-  for (auto& e : entries) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string bin = OSTREL_SEARCH_BINARY;
-  char* argv[] = {bin.data(), nullptr};
-  pid_t pid = -1;
-  ASSERT_EQ(::posix_spawn(&pid, bin.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+  pid_t pid = start_search_service(port);
+  ASSERT_GT(pid, 0);
   struct Kill {
     pid_t pid;
     ~Kill() {
@@ -514,6 +520,39 @@ TEST(SearchBinary, ServesOverGrpcWithTheTokenAndRefusesBadAddresses) {
   auto rd = unauth->GlobalSearch(&ctx2, req);
   while (rd->Read(&res)) {}
   EXPECT_EQ(rd->Finish().error_code(), grpc::StatusCode::UNAUTHENTICATED);
+}
+
+TEST(SearchBinary, EndsWhenTheProgramThatStartedItIsKilled) {
+  Registered r;  // its own run directory
+  int port = ostrel::testing::free_loopback_port();
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  // A stand-in for a test program that ctest kills: it starts the service, then waits to be killed.
+  pid_t starter = ::fork();
+  ASSERT_GE(starter, 0);
+  if (starter == 0) {
+    pid_t child = start_search_service(port);
+    (void)!::write(pipe_fds[1], &child, sizeof child);
+    for (;;) ::pause();
+  }
+  ::close(pipe_fds[1]);
+  pid_t service = -1;
+  ASSERT_EQ(::read(pipe_fds[0], &service, sizeof service), static_cast<ssize_t>(sizeof service));
+  ::close(pipe_fds[0]);
+  ASSERT_GT(service, 0);
+  ASSERT_TRUE(ostrel::testing::wait_for_loopback_port(port));
+  ::kill(starter, SIGKILL);
+  ::waitpid(starter, nullptr, 0);
+  // Gone, or a zombie waiting for whoever inherited it.
+  auto ended = [&] {
+    std::ifstream stat("/proc/" + std::to_string(service) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return true;
+    return line.substr(line.rfind(')') + 2, 1) == "Z";
+  };
+  bool gone = ostrel::testing::wait_until(ended, std::chrono::seconds(30));
+  if (!gone) ::kill(service, SIGKILL);
+  EXPECT_TRUE(gone) << "the service outlived the program that started it";
 }
 
 }  // namespace
