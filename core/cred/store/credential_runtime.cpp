@@ -94,16 +94,26 @@ Result<std::filesystem::path> CredentialRuntime::mark_pending(const std::string&
 }
 
 void CredentialRuntime::clear_pending(const std::filesystem::path& marker) const {
-  std::error_code ignored;
-  std::filesystem::remove(marker, ignored);
+  // A marker left behind only repeats its settling at the next start, so this is a warning.
+  std::error_code ec;
+  if (!std::filesystem::remove(marker, ec) && ec)
+    spdlog::warn("Could not remove a pending credential marker path={} error={}", marker.string(), ec.message());
 }
 
 void CredentialRuntime::settle_pending(const std::function<bool(const std::string&)>& listed) const {
   const std::filesystem::path folder = run_dir_ / "credentials" / "pending";
   std::error_code ec;
-  if (!std::filesystem::is_directory(folder, ec)) return;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-    const auto id = read_file(entry.path());
+  auto cannot_list = [&] {
+    spdlog::warn("Could not list interrupted credential changes path={} error={}", folder.string(), ec.message());
+  };
+  if (!std::filesystem::is_directory(folder, ec)) {
+    if (ec && ec != std::errc::no_such_file_or_directory) cannot_list();
+    return;
+  }
+  // The error_code form throughout: a failing read of the folder must not end start-up.
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::filesystem::path entry = it->path();
+    const auto id = read_file(entry);
     if (id && !id->empty() && !listed(*id)) {
       // Already gone (the crash came before the keychain write) or unreachable: say so, and
       // keep the marker when the item may still be there.
@@ -112,8 +122,9 @@ void CredentialRuntime::settle_pending(const std::function<bool(const std::strin
         continue;
       }
     }
-    clear_pending(entry.path());
+    clear_pending(entry);
   }
+  if (ec) cannot_list();
 }
 
 StorageStatus CredentialRuntime::probe_secure_storage_status() const {
