@@ -30,10 +30,9 @@ int main() {
   if (!target) return fail("invalid credential service address", target.error().message);
   const std::string addr = *target;
 
-  std::filesystem::path run_dir;
-  try {
-    run_dir = store::resolve_run_dir();
-  } catch (const std::exception& e) { return fail(e.what()); }
+  auto resolved = store::resolve_run_dir();
+  if (!resolved) return fail(resolved.error().message);
+  const std::filesystem::path run_dir = *resolved;
 
   auto runtime =
       std::make_shared<const store::CredentialRuntime>(run_dir, std::make_shared<store::NativeSecretStore>());

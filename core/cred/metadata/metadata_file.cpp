@@ -1,65 +1,92 @@
 #include "metadata/metadata_file.h"
 
+#include <spdlog/spdlog.h>
+
+#include <cerrno>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <stdexcept>
+#include <system_error>
 
 #include "ostrel/common/atomic_file.h"
+#include "ostrel/common/json_reader.h"
 
 namespace ostrel::cred::metadata {
 namespace {
 
 using nlohmann::json;
 
-struct BadRecord : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
+// A field that cannot be read: its problem, e.g. "\"kind\" must be an integer, found a string".
+Error bad_field(std::string_view key, std::string_view expected, const json& v) {
+  return invalid_argument(ostrel::json::type_problem(key, expected, ostrel::json::kind_of(v)));
+}
+Error out_of_range(std::string_view key) { return invalid_argument("\"" + std::string(key) + "\" is out of range"); }
 
-std::string text_field(const json& v) {
-  if (!v.is_string()) throw BadRecord("expected a string");
+Result<std::string> text_field(std::string_view key, const json& v) {
+  if (!v.is_string()) return bad_field(key, "a string", v);
   return v.get<std::string>();
 }
 
-std::int32_t kind_field(const json& v) {
+Result<std::int32_t> kind_field(std::string_view key, const json& v) {
   if (v.is_number_unsigned()) {
     auto n = v.get<std::uint64_t>();
-    if (n > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) throw BadRecord("kind out of range");
+    if (n > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) return out_of_range(key);
     return static_cast<std::int32_t>(n);
   }
   if (v.is_number_integer()) {
     auto n = v.get<std::int64_t>();
     if (n < std::numeric_limits<std::int32_t>::min() || n > std::numeric_limits<std::int32_t>::max())
-      throw BadRecord("kind out of range");
+      return out_of_range(key);
     return static_cast<std::int32_t>(n);
   }
-  throw BadRecord("expected an integer");
+  return bad_field(key, "an integer", v);
 }
 
-std::uint64_t time_field(const json& v) {
+Result<std::uint64_t> time_field(std::string_view key, const json& v) {
   if (v.is_number_unsigned()) return v.get<std::uint64_t>();
   if (v.is_number_integer()) {
-    auto n = v.get<std::int64_t>();
-    if (n < 0) throw BadRecord("time out of range");
-    return static_cast<std::uint64_t>(n);
+    if (v.get<std::int64_t>() < 0) return out_of_range(key);
+    return static_cast<std::uint64_t>(v.get<std::int64_t>());
   }
-  throw BadRecord("expected an unsigned integer");
+  return bad_field(key, "an unsigned integer", v);
 }
 
-CredentialMetaRecord record_from_json(const json& obj) {
-  if (!obj.is_object()) throw BadRecord("expected an object");
+template <class T>
+Result<> read_into(T& field, Result<T> read) {
+  if (!read) return std::move(read).error();
+  field = std::move(*read);
+  return success();
+}
+
+Result<> read_field(CredentialMetaRecord& r, const std::string& key, const json& value) {
+  if (key == "id") return read_into(r.id, text_field(key, value));
+  if (key == "label") return read_into(r.label, text_field(key, value));
+  if (key == "username") return read_into(r.username, text_field(key, value));
+  if (key == "kind") return read_into(r.kind, kind_field(key, value));
+  if (key == "created_at") return read_into(r.created_at, time_field(key, value));
+  if (key == "updated_at") return read_into(r.updated_at, time_field(key, value));
+  if (key == "service") return read_into(r.service, text_field(key, value));
+  if (key == "host") return read_into(r.host, text_field(key, value));
+  return success();
+}
+
+Result<CredentialMetaRecord> record_from_json(const json& obj) {
+  if (!obj.is_object())
+    return invalid_argument("must be an object, found " +
+                            std::string(ostrel::json::describe(ostrel::json::kind_of(obj))));
   CredentialMetaRecord r;
   for (const auto& [key, value] : obj.items()) {
-    if (key == "id") r.id = text_field(value);
-    else if (key == "label") r.label = text_field(value);
-    else if (key == "username") r.username = text_field(value);
-    else if (key == "kind") r.kind = kind_field(value);
-    else if (key == "created_at") r.created_at = time_field(value);
-    else if (key == "updated_at") r.updated_at = time_field(value);
-    else if (key == "service") r.service = text_field(value);
-    else if (key == "host") r.host = text_field(value);
+    if (auto read = read_field(r, key, value); !read) return std::move(read).error();
   }
   return r;
+}
+
+// The parser's own text without its exception tag: "parse error at line 1, column 4: ...".
+std::string parser_text(const nlohmann::json::exception& e) {
+  std::string_view what = e.what();
+  if (auto tag_end = what.find("] "); what.starts_with("[json.exception.") && tag_end != std::string_view::npos)
+    what.remove_prefix(tag_end + 2);
+  return std::string(what);
 }
 
 }  // namespace
@@ -85,17 +112,20 @@ std::string serialize_metadata(const std::vector<CredentialMetaRecord>& records)
   return out.dump(2);
 }
 
-std::optional<std::vector<CredentialMetaRecord>> parse_metadata(std::string_view text) {
+Result<std::vector<CredentialMetaRecord>> parse_metadata(std::string_view text) {
   // The DOM parser keeps the last of repeated keys; the callback sees every key of a record
   // object (depth 2) and refuses a repeat. Values of skipped keys are not examined.
   int depth = 0;
+  std::size_t record = 0;
   std::vector<std::set<std::string>> seen;
+  std::string repeated;
   auto callback = [&](int /*d*/, json::parse_event_t event, json& parsed) {
     switch (event) {
       case json::parse_event_t::object_start:
       case json::parse_event_t::array_start:
         ++depth;
         if (event == json::parse_event_t::object_start) seen.emplace_back();
+        if (event == json::parse_event_t::object_start && depth == 2) ++record;
         break;
       case json::parse_event_t::object_end:
         --depth;
@@ -103,33 +133,57 @@ std::optional<std::vector<CredentialMetaRecord>> parse_metadata(std::string_view
         break;
       case json::parse_event_t::array_end: --depth; break;
       case json::parse_event_t::key:
-        if (depth == 2 && !seen.back().insert(parsed.get<std::string>()).second) throw BadRecord("duplicate key");
+        if (depth == 2 && !seen.back().insert(parsed.get<std::string>()).second && repeated.empty())
+          repeated = "record " + std::to_string(record) + ": duplicate key \"" + parsed.get<std::string>() + "\"";
         break;
       case json::parse_event_t::value: break;
     }
     return true;
   };
+  json root;
+  // The parser reports malformed text only by throwing; this is the one place it is caught.
   try {
-    json root = json::parse(text.begin(), text.end(), callback);
-    if (!root.is_array()) return std::nullopt;
-    std::vector<CredentialMetaRecord> records;
-    records.reserve(root.size());
-    for (const auto& element : root) records.push_back(record_from_json(element));
-    return records;
-  } catch (const std::exception&) { return std::nullopt; }
+    root = json::parse(text.begin(), text.end(), callback);
+  } catch (const nlohmann::json::exception& e) { return invalid_argument(parser_text(e)); }
+  if (!repeated.empty()) return invalid_argument(repeated);
+  if (!root.is_array())
+    return invalid_argument("the file must be an array, found " +
+                            std::string(ostrel::json::describe(ostrel::json::kind_of(root))));
+  std::vector<CredentialMetaRecord> records;
+  records.reserve(root.size());
+  for (const auto& element : root) {
+    auto r = record_from_json(element);
+    if (!r) return invalid_argument("record " + std::to_string(records.size() + 1) + ": " + r.error().message);
+    records.push_back(std::move(*r));
+  }
+  return records;
 }
 
 std::vector<CredentialMetaRecord> load_metadata(const std::filesystem::path& run_dir) {
-  auto text = read_file(metadata_path(run_dir));
-  if (!text) return {};
-  auto records = parse_metadata(*text);
-  return records ? std::move(*records) : std::vector<CredentialMetaRecord>{};
+  const auto path = metadata_path(run_dir);
+  std::string text;
+  if (int err = read_whole_file(path, text); err != 0) {
+    if (err != ENOENT)
+      spdlog::warn("Credential metadata unreadable; listing none path={} error={}", path.string(),
+                   std::error_code(err, std::generic_category()).message());
+    return {};
+  }
+  auto records = parse_metadata(text);
+  if (!records) {
+    spdlog::warn("Credential metadata unreadable; listing none path={} error={}", path.string(),
+                 records.error().message);
+    return {};
+  }
+  return std::move(*records);
 }
 
-void persist_metadata(const std::filesystem::path& run_dir, const std::vector<CredentialMetaRecord>& records) {
+Result<> persist_metadata(const std::filesystem::path& run_dir, const std::vector<CredentialMetaRecord>& records) {
   std::string body = serialize_metadata(records);
   // Descriptions sit next to secrets in meaning: owner-only, and never seen half written.
-  write_file_atomic(metadata_path(run_dir), body, 0600);
+  try {
+    write_file_atomic(metadata_path(run_dir), body, 0600);
+  } catch (const std::exception& e) { return internal_error(e.what()); }
+  return success();
 }
 
 }  // namespace ostrel::cred::metadata

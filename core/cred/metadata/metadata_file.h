@@ -3,10 +3,11 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "ostrel/common/error.h"
 
 namespace ostrel::cred::metadata {
 
@@ -30,14 +31,16 @@ std::filesystem::path metadata_path(const std::filesystem::path& run_dir);
 std::string serialize_metadata(const std::vector<CredentialMetaRecord>& records);
 
 // Lenient about keys (missing ones read as empty or 0, unknown ones are skipped), strict about
-// values: a repeated key, a wrong type, an out-of-range number or a non-array root gives nullopt.
-std::optional<std::vector<CredentialMetaRecord>> parse_metadata(std::string_view text);
+// values: a repeated key, a wrong type, an out-of-range number or a non-array root is an
+// INVALID_ARGUMENT error saying what was wrong and in which record.
+Result<std::vector<CredentialMetaRecord>> parse_metadata(std::string_view text);
 
-// The records of the file; an unreadable or unparsable file reads as no records.
+// The records of the file; an unreadable or unparsable file reads as no records, with a warning
+// in the log that says why (a missing file is no warning).
 std::vector<CredentialMetaRecord> load_metadata(const std::filesystem::path& run_dir);
 
-// Rewrites the file whole (atomically, mode 0600), creating its folders. Throws std::exception
-// whose what() is the file system's or the writer's text.
-void persist_metadata(const std::filesystem::path& run_dir, const std::vector<CredentialMetaRecord>& records);
+// Rewrites the file whole (atomically, mode 0600), creating its folders. The error's text is the
+// file system's or the writer's.
+Result<> persist_metadata(const std::filesystem::path& run_dir, const std::vector<CredentialMetaRecord>& records);
 
 }  // namespace ostrel::cred::metadata

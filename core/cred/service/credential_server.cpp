@@ -17,6 +17,13 @@ bool known_kind(std::int32_t kind) { return kind >= 0 && kind <= 4; }
 
 grpc::Status not_found() { return grpc::Status(grpc::StatusCode::NOT_FOUND, "credential not found"); }
 
+// The page and git's credential helper see these texts; the code stays INTERNAL whatever the
+// cause, as callers expect.
+grpc::Status internal(std::string_view context, const Error& e) {
+  return grpc::Status(grpc::StatusCode::INTERNAL, std::string(context) + e.message);
+}
+grpc::Status persist_failed(const Error& e) { return internal("Failed to persist metadata: ", e); }
+
 std::vector<metadata::CredentialMetaRecord>::iterator find_record(std::vector<metadata::CredentialMetaRecord>& records,
                                                                   const std::string& id) {
   return std::find_if(records.begin(), records.end(), [&](const auto& r) { return r.id == id; });
@@ -87,22 +94,15 @@ grpc::Status CredentialServer::SaveCredential(grpc::ServerContext*, const v1::Sa
 
   // The keychain is written before the lock is taken, so a slow keychain never holds up listing.
   // The pending marker lets start-up remove a secret whose metadata a crash kept from being written.
-  std::filesystem::path marker;
-  try {
-    marker = runtime_->mark_pending(cred.id());
-  } catch (const std::exception& e) {
-    return grpc::Status(grpc::StatusCode::INTERNAL, std::string("Failed to persist metadata: ") + e.what());
-  }
+  auto marker = runtime_->mark_pending(cred.id());
+  if (!marker) return persist_failed(marker.error());
   struct ClearMarker {
     const store::CredentialRuntime& runtime;
     const std::filesystem::path& marker;
     ~ClearMarker() { runtime.clear_pending(marker); }
-  } clear_marker{*runtime_, marker};
-  try {
-    runtime_->store_secret(cred.id(), secret);
-  } catch (const store::StorageError& e) {
-    return grpc::Status(grpc::StatusCode::INTERNAL, std::string("Failed to store secret: ") + e.what());
-  }
+  } clear_marker{*runtime_, *marker};
+  if (auto stored = runtime_->store_secret(cred.id(), secret); !stored)
+    return internal("Failed to store secret: ", stored.error());
 
   std::lock_guard lock(mu_);
   if (auto it = find_record(records_, cred.id()); it != records_.end()) {
@@ -116,11 +116,8 @@ grpc::Status CredentialServer::SaveCredential(grpc::ServerContext*, const v1::Sa
     records_.push_back({cred.id(), cred.label(), cred.username(), cred.kind(), cred.created_at_unix(), now,
                         cred.service(), cred.host()});
   }
-  try {
-    metadata::persist_metadata(runtime_->run_dir(), records_);
-  } catch (const std::exception& e) {
-    return grpc::Status(grpc::StatusCode::INTERNAL, std::string("Failed to persist metadata: ") + e.what());
-  }
+  if (auto persisted = metadata::persist_metadata(runtime_->run_dir(), records_); !persisted)
+    return persist_failed(persisted.error());
   *out = cred;
   return grpc::Status::OK;
 }
@@ -133,22 +130,18 @@ grpc::Status CredentialServer::DeleteCredential(grpc::ServerContext*, const v1::
   metadata::CredentialMetaRecord removed = *it;
   // The metadata goes first (nothing listed without its secret); the marker lets start-up finish
   // the keychain delete should a crash come between the two.
-  std::filesystem::path marker;
-  try {
-    marker = runtime_->mark_pending(removed.id);
-    records_.erase(it);
-    metadata::persist_metadata(runtime_->run_dir(), records_);
-  } catch (const std::exception& e) {
-    if (!marker.empty()) runtime_->clear_pending(marker);
-    return grpc::Status(grpc::StatusCode::INTERNAL, std::string("Failed to persist metadata: ") + e.what());
+  auto marker = runtime_->mark_pending(removed.id);
+  if (!marker) return persist_failed(marker.error());
+  records_.erase(it);
+  if (auto persisted = metadata::persist_metadata(runtime_->run_dir(), records_); !persisted) {
+    runtime_->clear_pending(*marker);
+    return persist_failed(persisted.error());
   }
-  try {
-    runtime_->store().delete_secret(removed.id);
-  } catch (const store::StorageError& e) {
-    spdlog::warn("Failed to delete keyring entry, removing fallback file id={} error={}", removed.id, e.what());
-  }
+  if (auto deleted = runtime_->store().delete_secret(removed.id); !deleted)
+    spdlog::warn("Failed to delete keyring entry, removing fallback file id={} error={}", removed.id,
+                 deleted.error().message);
   runtime_->remove_fallback_file(removed.id);
-  runtime_->clear_pending(marker);
+  runtime_->clear_pending(*marker);
   *out = record_to_proto(removed);
   return grpc::Status::OK;
 }
@@ -162,11 +155,9 @@ grpc::Status CredentialServer::RevealCredential(grpc::ServerContext*, const v1::
     if (it == records_.end()) return not_found();
     record = *it;
   }
-  try {
-    out->set_secret(runtime_->read_secret(record.id));
-  } catch (const store::StorageError& e) {
-    return grpc::Status(grpc::StatusCode::INTERNAL, std::string("Failed to read secret: ") + e.what());
-  }
+  auto secret = runtime_->read_secret(record.id);
+  if (!secret) return internal("Failed to read secret: ", secret.error());
+  out->set_secret(std::move(*secret));
   *out->mutable_credential() = record_to_proto(record);
   return grpc::Status::OK;
 }

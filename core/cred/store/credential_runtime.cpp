@@ -28,10 +28,13 @@ std::string probe_account() {
 
 }  // namespace
 
-std::filesystem::path resolve_run_dir() {
+Result<std::filesystem::path> resolve_run_dir() {
   try {
     return ostrel_run_dir();
-  } catch (const std::exception&) { throw std::runtime_error("Unable to determine run directory"); }
+  } catch (const std::exception& e) {
+    spdlog::error("Run directory unavailable error={}", e.what());
+    return failed_precondition("Unable to determine run directory");
+  }
 }
 
 std::uint64_t now_millis() {
@@ -52,96 +55,97 @@ void CredentialRuntime::remove_fallback_file(const std::string& id) const {
   }
 }
 
-void CredentialRuntime::store_secret(const std::string& id, const std::string& secret) const {
-  try {
-    store_->set_secret(id, secret);
-  } catch (const StorageError& e) {
-    spdlog::warn("Keyring backend unavailable; refusing plaintext fallback id={} error={}", id, e.what());
-    throw StorageError(kStoreUnavailableText);
+Result<> CredentialRuntime::store_secret(const std::string& id, const std::string& secret) const {
+  if (auto stored = store_->set_secret(id, secret); !stored) {
+    spdlog::warn("Keyring backend unavailable; refusing plaintext fallback id={} error={}", id, stored.error().message);
+    return Error{ErrorCode::kUnavailable, kStoreUnavailableText};
   }
   remove_fallback_file(id);
+  return success();
 }
 
-std::string CredentialRuntime::read_secret(const std::string& id) const {
-  try {
-    return store_->get_secret(id);
-  } catch (const StorageError& e) {
-    auto path = fallback_secret_path(id);
-    std::error_code ec;
-    if (!path || !std::filesystem::exists(*path, ec) || ec)
-      throw StorageError(std::string("Native secure credential storage is unavailable: ") + e.what());
-    spdlog::warn("Legacy plaintext fallback detected; refusing to read it id={} path={}", id, path->string());
-    throw StorageError("Legacy plaintext fallback detected at " + bounded_quote(path->string()) +
-                       ". Re-save this credential once secure OS storage is available.");
-  }
+Result<std::string> CredentialRuntime::read_secret(const std::string& id) const {
+  auto secret = store_->get_secret(id);
+  if (secret) return secret;
+  auto path = fallback_secret_path(id);
+  std::error_code ec;
+  if (!path || !std::filesystem::exists(*path, ec) || ec)
+    return Error{secret.error().code,
+                 std::string("Native secure credential storage is unavailable: ") + secret.error().message};
+  spdlog::warn("Legacy plaintext fallback detected; refusing to read it id={} path={}", id, path->string());
+  return failed_precondition("Legacy plaintext fallback detected at " + bounded_quote(path->string()) +
+                             ". Re-save this credential once secure OS storage is available.");
 }
 
-void CredentialRuntime::remove_probe_secret(const std::string& id) const {
-  try {
-    store_->delete_secret(id);
-  } catch (const StorageError& e) {
-    throw StorageError(std::string("Native secure credential storage cleanup failed: ") + e.what());
-  }
+Result<> CredentialRuntime::remove_probe_secret(const std::string& id) const {
+  if (auto removed = store_->delete_secret(id); !removed)
+    return Error{removed.error().code,
+                 std::string("Native secure credential storage cleanup failed: ") + removed.error().message};
   remove_fallback_file(id);
+  return success();
 }
 
-std::filesystem::path CredentialRuntime::mark_pending(const std::string& id) const {
+Result<std::filesystem::path> CredentialRuntime::mark_pending(const std::string& id) const {
   const std::filesystem::path marker = run_dir_ / "credentials" / "pending" / new_uuid_v4();
-  write_file_atomic(marker, id, 0600);
+  try {
+    write_file_atomic(marker, id, 0600);
+  } catch (const std::exception& e) { return internal_error(e.what()); }
   return marker;
 }
 
 void CredentialRuntime::clear_pending(const std::filesystem::path& marker) const {
-  std::error_code ignored;
-  std::filesystem::remove(marker, ignored);
+  // A marker left behind only repeats its settling at the next start, so this is a warning.
+  std::error_code ec;
+  if (!std::filesystem::remove(marker, ec) && ec)
+    spdlog::warn("Could not remove a pending credential marker path={} error={}", marker.string(), ec.message());
 }
 
 void CredentialRuntime::settle_pending(const std::function<bool(const std::string&)>& listed) const {
   const std::filesystem::path folder = run_dir_ / "credentials" / "pending";
   std::error_code ec;
-  if (!std::filesystem::is_directory(folder, ec)) return;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-    const auto id = read_file(entry.path());
+  auto cannot_list = [&] {
+    spdlog::warn("Could not list interrupted credential changes path={} error={}", folder.string(), ec.message());
+  };
+  if (!std::filesystem::is_directory(folder, ec)) {
+    if (ec && ec != std::errc::no_such_file_or_directory) cannot_list();
+    return;
+  }
+  // The error_code form throughout: a failing read of the folder must not end start-up.
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::filesystem::path entry = it->path();
+    const auto id = read_file(entry);
     if (id && !id->empty() && !listed(*id)) {
-      try {
-        store_->delete_secret(*id);
-      } catch (const StorageError& e) {
-        // Already gone (the crash came before the keychain write) or unreachable: say so, and
-        // keep the marker when the item may still be there.
-        if (std::string_view(e.what()) != kNotFoundText) {
-          spdlog::warn("Could not settle an interrupted credential change id={} error={}", *id, e.what());
-          continue;
-        }
+      // Already gone (the crash came before the keychain write) or unreachable: say so, and
+      // keep the marker when the item may still be there.
+      if (auto removed = store_->delete_secret(*id); !removed && removed.error().code != ErrorCode::kNotFound) {
+        spdlog::warn("Could not settle an interrupted credential change id={} error={}", *id, removed.error().message);
+        continue;
       }
     }
-    clear_pending(entry.path());
+    clear_pending(entry);
   }
+  if (ec) cannot_list();
 }
 
 StorageStatus CredentialRuntime::probe_secure_storage_status() const {
   const std::string account = probe_account();
   const std::string value = "probe-" + std::to_string(now_millis());
-  std::string error;
-  try {
-    store_secret(account, value);
-    std::string read_back;
-    try {
-      read_back = read_secret(account);
-    } catch (const StorageError&) {
-      try {
-        remove_probe_secret(account);
-      } catch (const StorageError&) {
-        // The read failure is the one worth reporting.
-      }
-      throw;
-    }
-    remove_probe_secret(account);
-    if (read_back != value)
-      throw StorageError("Secure storage probe returned a different secret than the one that was written.");
-    return {true, kStorageAvailableText, ""};
-  } catch (const StorageError& e) { error = e.what(); }
-  spdlog::warn("Secure credential storage probe failed error={}", error);
-  return {false, kStoreUnavailableText, error};
+  auto failed = [](const Error& e) -> StorageStatus {
+    spdlog::warn("Secure credential storage probe failed error={}", e.message);
+    return {false, kStoreUnavailableText, e.message};
+  };
+  if (auto stored = store_secret(account, value); !stored) return failed(stored.error());
+  auto read_back = read_secret(account);
+  if (!read_back) {
+    // The read failure is the one worth reporting.
+    if (auto removed = remove_probe_secret(account); !removed)
+      spdlog::warn("Secure credential storage probe left its item error={}", removed.error().message);
+    return failed(read_back.error());
+  }
+  if (auto removed = remove_probe_secret(account); !removed) return failed(removed.error());
+  if (*read_back != value)
+    return failed(internal_error("Secure storage probe returned a different secret than the one that was written."));
+  return {true, kStorageAvailableText, ""};
 }
 
 }  // namespace ostrel::cred::store

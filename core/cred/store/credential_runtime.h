@@ -23,8 +23,8 @@ struct StorageStatus {
   std::string detail;
 };
 
-// The run directory of the service. Throws std::runtime_error("Unable to determine run directory").
-std::filesystem::path resolve_run_dir();
+// The run directory of the service, or the error "Unable to determine run directory".
+Result<std::filesystem::path> resolve_run_dir();
 
 // Shared, read-only after start-up.
 class CredentialRuntime {
@@ -40,21 +40,21 @@ class CredentialRuntime {
   std::optional<std::filesystem::path> fallback_secret_path(const std::string& id) const;
   void remove_fallback_file(const std::string& id) const;
 
-  // These throw StorageError with the texts callers see.
-  void store_secret(const std::string& id, const std::string& secret) const;
-  std::string read_secret(const std::string& id) const;
-  void remove_probe_secret(const std::string& id) const;
+  // Errors carry the texts callers see.
+  Result<> store_secret(const std::string& id, const std::string& secret) const;
+  Result<std::string> read_secret(const std::string& id) const;
+  Result<> remove_probe_secret(const std::string& id) const;
 
   // A keychain write and the metadata write cannot be one step. Before the keychain item of `id`
   // changes, a marker naming it is written ("credentials/pending/<uuid>"); once the metadata
-  // is written too, the marker goes. Throws std::system_error.
-  std::filesystem::path mark_pending(const std::string& id) const;
+  // is written too, the marker goes. The error is the file system's text.
+  Result<std::filesystem::path> mark_pending(const std::string& id) const;
   void clear_pending(const std::filesystem::path& marker) const;
   // At start-up, after a crash between the two writes: the keychain item of every marked id that
   // the metadata does not list is deleted (no secret stays unreachable), then the markers go.
   void settle_pending(const std::function<bool(const std::string&)>& listed) const;
 
-  // Writes, reads back and deletes a throw-away secret. Never throws.
+  // Writes, reads back and deletes a throw-away secret. Never fails.
   StorageStatus probe_secure_storage_status() const;
 
  private:

@@ -37,23 +37,25 @@ using ValuePtr = std::unique_ptr<SecretValue, SecretValueUnref>;
 
 // The bus or the daemon being absent, or the collection locked, means storage cannot be
 // reached at all; anything else is a failure of the operation itself.
-StorageError to_storage_error(const GError* e) {
+Error to_storage_error(const GError* e) {
   std::string detail = e->message && *e->message ? e->message : "error code " + std::to_string(e->code);
   bool access =
       e->domain == G_DBUS_ERROR || e->domain == G_IO_ERROR ||
       (e->domain == SECRET_ERROR && (e->code == SECRET_ERROR_IS_LOCKED || e->code == SECRET_ERROR_NO_SUCH_OBJECT));
-  return StorageError((access ? "Couldn't access platform secure storage: " : "Platform secure storage failure: ") +
-                      detail);
+  if (access) return {ErrorCode::kUnavailable, "Couldn't access platform secure storage: " + detail};
+  return internal_error("Platform secure storage failure: " + detail);
 }
 
-void require_account(const std::string& id) {
-  if (id.empty()) throw StorageError("Attribute user is invalid: cannot be empty");
-}
+Error missing_item() { return not_found(kNotFoundText); }
+
+// An empty account would match every item of the service.
+bool valid_account(const std::string& id) { return !id.empty(); }
+Error invalid_account() { return invalid_argument("Attribute user is invalid: cannot be empty"); }
 
 }  // namespace
 
-void NativeSecretStore::set_secret(const std::string& id, const std::string& secret) {
-  require_account(id);
+Result<> NativeSecretStore::set_secret(const std::string& id, const std::string& secret) {
+  if (!valid_account(id)) return invalid_account();
   GError* raw = nullptr;
   std::string label = std::string(kKeychainService) + ": " + id;
   // Stores into the default collection, replacing an item with the same attributes.
@@ -63,33 +65,35 @@ void NativeSecretStore::set_secret(const std::string& id, const std::string& sec
       secret_password_store_binary_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value.get(), nullptr, &raw,
                                         "service", kKeychainService, "account", id.c_str(), nullptr);
   ErrorPtr err(raw);
-  if (err) throw to_storage_error(err.get());
-  if (!ok) throw StorageError("Platform secure storage failure: the item was not stored");
+  if (err) return to_storage_error(err.get());
+  if (!ok) return internal_error("Platform secure storage failure: the item was not stored");
+  return success();
 }
 
-std::string NativeSecretStore::get_secret(const std::string& id) {
-  require_account(id);
+Result<std::string> NativeSecretStore::get_secret(const std::string& id) {
+  if (!valid_account(id)) return invalid_account();
   GError* raw = nullptr;
   ValuePtr value(secret_password_lookup_binary_sync(schema(), nullptr, &raw, "service", kKeychainService, "account",
                                                     id.c_str(), nullptr));
   ErrorPtr err(raw);
-  if (err) throw to_storage_error(err.get());
-  if (!value) throw StorageError(kNotFoundText);
+  if (err) return to_storage_error(err.get());
+  if (!value) return missing_item();
   gsize length = 0;
   const gchar* data = secret_value_get(value.get(), &length);
   std::string text(data ? data : "", data ? length : 0);
-  if (!is_valid_utf8(text)) throw StorageError("Password cannot be UTF-8 encoded");
+  if (!is_valid_utf8(text)) return internal_error("Password cannot be UTF-8 encoded");
   return text;
 }
 
-void NativeSecretStore::delete_secret(const std::string& id) {
-  require_account(id);
+Result<> NativeSecretStore::delete_secret(const std::string& id) {
+  if (!valid_account(id)) return invalid_account();
   GError* raw = nullptr;
   gboolean removed =
       secret_password_clear_sync(schema(), nullptr, &raw, "service", kKeychainService, "account", id.c_str(), nullptr);
   ErrorPtr err(raw);
-  if (err) throw to_storage_error(err.get());
-  if (!removed) throw StorageError(kNotFoundText);
+  if (err) return to_storage_error(err.get());
+  if (!removed) return missing_item();
+  return success();
 }
 
 }  // namespace ostrel::cred::store

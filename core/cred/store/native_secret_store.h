@@ -11,9 +11,9 @@ inline constexpr char kKeychainService[] = "OstrelCredentials";
 // collection. Stateless; safe to call from several threads.
 class NativeSecretStore final : public SecretStore {
  public:
-  void set_secret(const std::string& id, const std::string& secret) override;
-  std::string get_secret(const std::string& id) override;
-  void delete_secret(const std::string& id) override;
+  Result<> set_secret(const std::string& id, const std::string& secret) override;
+  Result<std::string> get_secret(const std::string& id) override;
+  Result<> delete_secret(const std::string& id) override;
 };
 
 }  // namespace ostrel::cred::store

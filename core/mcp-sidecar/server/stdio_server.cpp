@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "ostrel/common/atomic_file.h"
+#include "ostrel/common/error.h"
 #include "ostrel/common/text.h"
 #include "ostrel/common/utf8.h"
 #include "server/dispatch.h"
@@ -17,9 +18,8 @@ namespace ostrel::mcp_sidecar::server {
 
 namespace {
 
-struct IoError {
-  std::string text;
-};
+// An I/O problem that stops the server; its message is the text the server ends with.
+Error io_error(std::string text) { return {ErrorCode::kUnavailable, std::move(text)}; }
 
 // Standard input through one 8 KiB buffer.
 class InputReader {
@@ -30,12 +30,16 @@ class InputReader {
 
   // A line without its terminator; a line longer than `limit` is consumed, only its first
   // kOversizedHeadBytes kept.
-  Line read_line(std::string& line, std::size_t limit) {
+  Result<Line> read_line(std::string& line, std::size_t limit) {
     line.clear();
     bool too_long = false;
     bool any = false;
     for (;;) {
-      if (pos_ == len_ && !fill()) return any ? (too_long ? Line::kTooLong : Line::kLine) : Line::kEnd;
+      if (pos_ == len_) {
+        auto more = fill();
+        if (!more) return std::move(more).error();
+        if (!*more) return any ? (too_long ? Line::kTooLong : Line::kLine) : Line::kEnd;
+      }
       any = true;
       const char* start = buf_ + pos_;
       const void* nl = std::memchr(start, '\n', len_ - pos_);
@@ -58,9 +62,12 @@ class InputReader {
   }
 
   // Exactly n bytes, the first `keep` of them into `out`; false when the input ends first.
-  bool read_exact(std::size_t n, std::string& out, std::size_t keep) {
+  Result<bool> read_exact(std::size_t n, std::string& out, std::size_t keep) {
     while (n > 0) {
-      if (pos_ == len_ && !fill()) return false;
+      if (pos_ == len_) {
+        auto more = fill();
+        if (!more || !*more) return more;
+      }
       const std::size_t take = std::min(n, len_ - pos_);
       if (out.size() < keep) out.append(buf_ + pos_, std::min(take, keep - out.size()));
       pos_ += take;
@@ -70,11 +77,12 @@ class InputReader {
   }
 
  private:
-  bool fill() {
+  // Whether bytes came (false at the end of the input).
+  Result<bool> fill() {
     for (;;) {
       const ssize_t n = ::read(fd_, buf_, sizeof buf_);
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) throw IoError{std::strerror(errno)};
+      if (n < 0) return io_error(std::strerror(errno));
       pos_ = 0;
       len_ = static_cast<std::size_t>(n);
       return n > 0;
@@ -89,17 +97,18 @@ class InputReader {
 
 // The answer and its line feed in one system call where the pipe takes them, without appending
 // the feed to a string that may hold tens of megabytes (and copying it to grow).
-void write_line(int fd, std::string_view bytes) {
+Result<> write_line(int fd, std::string_view bytes) {
   static const char kFeed = '\n';
   while (!bytes.empty()) {
     iovec parts[2] = {{const_cast<char*>(bytes.data()), bytes.size()}, {const_cast<char*>(&kFeed), 1}};
     const ssize_t n = ::writev(fd, parts, 2);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw IoError{std::strerror(errno)};
-    if (static_cast<std::size_t>(n) > bytes.size()) return;
+    if (n < 0) return io_error(std::strerror(errno));
+    if (static_cast<std::size_t>(n) > bytes.size()) return success();
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
-  if (int err = ostrel::write_all(fd, std::string_view(&kFeed, 1))) throw IoError{std::strerror(err)};
+  if (int err = ostrel::write_all(fd, std::string_view(&kFeed, 1))) return io_error(std::strerror(err));
+  return success();
 }
 
 void strip_terminators(std::string& line) {
@@ -108,69 +117,85 @@ void strip_terminators(std::string& line) {
 
 constexpr std::string_view kHeader = "Content-Length:";
 
-std::uint64_t content_length(std::string_view line) {
+Result<std::uint64_t> content_length(std::string_view line) {
   std::string_view value = trim_unicode_white_space(line.substr(kHeader.size()));
-  if (value.empty()) throw IoError{"invalid content length: cannot parse integer from empty string"};
+  if (value.empty()) return io_error("invalid content length: cannot parse integer from empty string");
   if (value.front() == '+') value.remove_prefix(1);
-  if (value.empty()) throw IoError{"invalid content length: invalid digit found in string"};
+  if (value.empty()) return io_error("invalid content length: invalid digit found in string");
   std::uint64_t n = 0;
   for (char c : value) {
-    if (c < '0' || c > '9') throw IoError{"invalid content length: invalid digit found in string"};
+    if (c < '0' || c > '9') return io_error("invalid content length: invalid digit found in string");
     const unsigned digit = static_cast<unsigned>(c - '0');
-    if (n > (UINT64_MAX - digit) / 10) throw IoError{"invalid content length: number too large to fit in target type"};
+    if (n > (UINT64_MAX - digit) / 10)
+      return io_error("invalid content length: number too large to fit in target type");
     n = n * 10 + digit;
   }
   return n;
 }
 
+// A framed message's answer (none for a notification), or `ended` when the input ended inside
+// its header block.
+struct Message {
+  bool ended = false;
+  std::optional<std::string> answer;
+};
+
+// Reads the rest of a "Content-Length:" block: its other header lines, the blank line and the body.
+Result<Message> read_framed(const Settings& settings, InputReader& input, std::string& line, std::string& body) {
+  auto length = content_length(line);
+  if (!length) return std::move(length).error();
+  for (;;) {
+    auto header = input.read_line(line, kMaxMessageBytes);
+    if (!header) return std::move(header).error();
+    if (*header == InputReader::Line::kEnd)
+      return Message{true, std::nullopt};  // an unfinished header block is dropped
+    if (*header == InputReader::Line::kTooLong) continue;
+    strip_terminators(line);
+    if (line.empty()) break;
+    if (line.starts_with(kHeader)) {
+      length = content_length(line);
+      if (!length) return std::move(length).error();
+    }
+  }
+  body.clear();
+  const bool too_large = *length > kMaxMessageBytes;
+  auto whole = input.read_exact(*length, body, too_large ? kOversizedHeadBytes : *length);
+  if (!whole) return std::move(whole).error();
+  if (!*whole) return io_error("failed to fill whole buffer");
+  return Message{false, too_large ? request_too_large_answer(body) : handle_frame(settings, body)};
+}
+
 }  // namespace
 
 std::optional<std::string> run_stdio(const Settings& settings, int in_fd, int out_fd) {
-  try {
-    InputReader input(in_fd);
-    std::string line;
-    std::string body;
-    for (;;) {
-      auto kind = input.read_line(line, kMaxMessageBytes);
-      if (kind == InputReader::Line::kEnd) return std::nullopt;
-      std::optional<std::string> answer;
-      if (kind == InputReader::Line::kTooLong) {
-        answer = request_too_large_answer(line);
-      } else if (!is_valid_utf8(line)) {
-        answer = handle_frame(settings, line);  // the JSON parser words the bad byte as a parse error
+  InputReader input(in_fd);
+  std::string line;
+  std::string body;
+  for (;;) {
+    auto kind = input.read_line(line, kMaxMessageBytes);
+    if (!kind) return kind.error().message;
+    if (*kind == InputReader::Line::kEnd) return std::nullopt;
+    std::optional<std::string> answer;
+    if (*kind == InputReader::Line::kTooLong) {
+      answer = request_too_large_answer(line);
+    } else if (!is_valid_utf8(line)) {
+      answer = handle_frame(settings, line);  // the JSON parser words the bad byte as a parse error
+    } else {
+      if (is_blank(line)) continue;
+      strip_terminators(line);
+      if (line.size() >= kHeader.size() && line.starts_with(kHeader)) {
+        auto message = read_framed(settings, input, line, body);
+        if (!message) return message.error().message;
+        if (message->ended) return std::nullopt;
+        answer = std::move(message->answer);
       } else {
-        if (is_blank(line)) continue;
-        strip_terminators(line);
-        if (line.size() >= kHeader.size() && line.starts_with(kHeader)) {
-          std::uint64_t length = content_length(line);
-          bool ended = false;
-          for (;;) {
-            auto header = input.read_line(line, kMaxMessageBytes);
-            if (header == InputReader::Line::kEnd) {
-              ended = true;
-              break;
-            }
-            if (header == InputReader::Line::kTooLong) continue;
-            strip_terminators(line);
-            if (line.empty()) break;
-            if (line.starts_with(kHeader)) length = content_length(line);
-          }
-          if (ended) return std::nullopt;  // an unfinished header block is dropped
-          body.clear();
-          if (length > kMaxMessageBytes) {
-            if (!input.read_exact(length, body, kOversizedHeadBytes)) throw IoError{"failed to fill whole buffer"};
-            answer = request_too_large_answer(body);
-          } else {
-            if (!input.read_exact(length, body, length)) throw IoError{"failed to fill whole buffer"};
-            answer = handle_frame(settings, body);
-          }
-        } else {
-          answer = handle_frame(settings, line);
-        }
+        answer = handle_frame(settings, line);
       }
-      if (answer) write_line(out_fd, *answer);
     }
-  } catch (const IoError& error) { return error.text; }
+    if (answer) {
+      if (auto written = write_line(out_fd, *answer); !written) return written.error().message;
+    }
+  }
 }
 
 }  // namespace ostrel::mcp_sidecar::server

@@ -529,7 +529,7 @@ SearchResult mark_syntax(const Syntax* lhs, const Syntax* rhs, ChangeMap& map, s
       end = v;
       break;
     }
-    if ((++expansions & 4095) == 0) check_deadline(deadline);
+    if ((++expansions & 4095) == 0 && deadline_passed(deadline)) return SearchResult::DeadlinePassed;
     search.set_neighbours(v);
     for (uint8_t i = 0; i < v->neighbour_count; ++i) {
       const Neighbour& nb = v->neighbours[i];

@@ -4,16 +4,11 @@
 // or passes its deadline gives no result, and the caller shows the text diff instead.
 #include <chrono>
 #include <semaphore>
-#include <stdexcept>
 
 namespace structural_diff {
 
 inline constexpr int kMaxConcurrentStructuralDiffs = 2;
 inline constexpr std::chrono::milliseconds kStructuralDiffDeadline{5000};
-
-struct DeadlineExceeded : std::runtime_error {
-  DeadlineExceeded() : std::runtime_error("structural diff deadline exceeded") {}
-};
 
 class Deadline {
  public:
@@ -22,17 +17,13 @@ class Deadline {
   static Deadline after(Clock::duration d) { return Deadline(Clock::now() + d); }
   Clock::time_point at() const { return at_; }
   bool passed() const { return Clock::now() >= at_; }
-  void check() const {
-    if (passed()) throw DeadlineExceeded();
-  }
 
  private:
   Clock::time_point at_;
 };
 
-inline void check_deadline(const Deadline* d) {
-  if (d) d->check();
-}
+// The long loops ask this now and then and stop with no result once it says yes.
+inline bool deadline_passed(const Deadline* d) { return d && d->passed(); }
 
 // One running structural diff's slot; released on destruction.
 class StructuralDiffSlot {

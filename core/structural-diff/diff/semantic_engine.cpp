@@ -85,12 +85,9 @@ std::optional<std::vector<SemanticHunk>> run(std::string_view path, std::string_
     return std::nullopt;
   }
   const SyntaxPair& nodes = std::get<SyntaxPair>(syntax);
-  try {
-    return diff_syntax(nodes.lhs, nodes.rhs, lhs, rhs, slider_preference(*language), kGraphLimit, &deadline);
-  } catch (const DeadlineExceeded&) {
-    spdlog::info("Structural diff of {} passed its deadline; using the text diff", path);
-    return std::nullopt;
-  }
+  auto hunks = diff_syntax(nodes.lhs, nodes.rhs, lhs, rhs, slider_preference(*language), kGraphLimit, &deadline);
+  if (!hunks && deadline.passed()) spdlog::info("Structural diff of {} passed its deadline; using the text diff", path);
+  return hunks;
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ std::optional<std::vector<SeqOp>> seq_diff(const std::vector<uint32_t>& left, co
 
   for (int32_t p = 0;; ++p) {
     if (points.size() > max_records) return std::nullopt;
-    if ((p & 15) == 0) check_deadline(deadline);
+    if ((p & 15) == 0 && deadline_passed(deadline)) return std::nullopt;
     for (int32_t k = -p; k <= delta - 1; ++k) fp[k + offset] = snake(k, fp[k - 1 + offset] + 1, fp[k + 1 + offset]);
     for (int32_t k = delta + p; k >= delta + 1; --k)
       fp[k + offset] = snake(k, fp[k - 1 + offset] + 1, fp[k + 1 + offset]);

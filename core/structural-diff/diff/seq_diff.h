@@ -15,8 +15,8 @@ struct SeqOp {
   uint32_t right;  // index into the right sequence (RightOnly, Both)
 };
 
-// Work bound of one call (path records); past it the call gives no result. Keeps a
-// many-changes input from taking unbounded time and memory.
+// Work bound of one call (path records); past it, or past the deadline, the call gives no
+// result. Keeps a many-changes input from taking unbounded time and memory.
 inline constexpr std::size_t kSeqDiffMaxRecords = 4'000'000;
 
 std::optional<std::vector<SeqOp>> seq_diff(const std::vector<uint32_t>& left, const std::vector<uint32_t>& right,

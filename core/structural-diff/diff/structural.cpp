@@ -136,7 +136,7 @@ std::optional<std::vector<SemanticHunk>> diff_syntax(const std::vector<Syntax*>&
   const std::vector<MatchedPos> rhs_pos = change_positions(rhs, map, deadline);
   const OppositeMap lhs_opp = opposite_positions(lhs_pos);
   const OppositeMap rhs_opp = opposite_positions(rhs_pos);
-  check_deadline(deadline);
+  if (deadline_passed(deadline)) return std::nullopt;
   const std::vector<Hunk> hunks = matched_pos_to_hunks(lhs_pos, rhs_pos);
 
   const std::vector<std::string_view> lhs_lines = ostrel::split_at_newlines(lhs_text);

@@ -43,8 +43,6 @@ class TreeCursor {
   TSTreeCursor cursor_;
 };
 
-struct DepthExceeded {};
-
 enum class CaptureClass { None, Comment, Keyword, String, Type };
 
 bool has_prefix(std::string_view name, std::string_view prefix) { return name.starts_with(prefix); }
@@ -110,10 +108,13 @@ class Converter {
       : src_(src), arena_(arena), lines_(src), cursor_(root) {}
 
   std::size_t errors = 0;
+  // Set once a node lies deeper than kMaxParseDepth; every convert() then unwinds with nothing.
+  bool depth_exceeded = false;
   std::unordered_map<const void*, NestedRegion> nested;
 
   std::optional<Syntax*> convert(TSNode node, const Context& ctx, bool use_nested, uint32_t depth) {
-    if (depth > kMaxParseDepth) throw DepthExceeded{};
+    if (depth > kMaxParseDepth) depth_exceeded = true;
+    if (depth_exceeded) return std::nullopt;
     if (use_nested) {
       const auto it = nested.find(node.id);
       if (it != nested.end()) {
@@ -171,7 +172,7 @@ class Converter {
     const uint32_t node_end = ts_node_end_byte(node);
     auto convert_range = [&](std::size_t from, std::size_t to) {
       std::vector<Syntax*> out;
-      for (std::size_t c = from; c < to; ++c) {
+      for (std::size_t c = from; c < to && !depth_exceeded; ++c) {
         if (auto s = convert(kids[c], ctx, use_nested, depth + 1)) out.push_back(*s);
       }
       return out;
@@ -179,6 +180,7 @@ class Converter {
 
     if (!delims) {
       std::vector<Syntax*> children = convert_range(0, n);
+      if (depth_exceeded) return std::nullopt;
       return new_list(arena_, "", {lines_.empty_span_at(node_start)}, std::move(children), "",
                       {lines_.empty_span_at(node_end)});
     }
@@ -187,6 +189,7 @@ class Converter {
     std::vector<Syntax*> before = convert_range(0, open_i);
     std::vector<Syntax*> inner = convert_range(open_i + 1, close_j);
     std::vector<Syntax*> after = convert_range(close_j + 1, n);
+    if (depth_exceeded) return std::nullopt;
     const TSNode open = kids[open_i];
     const TSNode close = kids[close_j];
     Syntax* delimited = new_list(
@@ -394,13 +397,10 @@ std::variant<ToSyntaxResult, ParseFailure> to_syntax(const TSTree& tree, std::st
     walk.children(root, top);
   }
   if (top.empty()) top.push_back(root);
-  try {
-    for (const TSNode& node : top) {
-      if (auto s = converter.convert(node, ctx, true, 0)) result.nodes.push_back(*s);
-    }
-  } catch (const DepthExceeded&) {
-    return too_deep;  // nested regions add their depth to the outer one
+  for (const TSNode& node : top) {
+    if (auto s = converter.convert(node, ctx, true, 0)) result.nodes.push_back(*s);
   }
+  if (converter.depth_exceeded) return too_deep;  // nested regions add their depth to the outer one
   result.error_count = converter.errors;
   return result;
 }

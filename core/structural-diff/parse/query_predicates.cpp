@@ -1,5 +1,7 @@
 #include "parse/query_predicates.h"
 
+#include <spdlog/spdlog.h>
+
 namespace structural_diff {
 
 namespace {
@@ -68,8 +70,11 @@ QueryPredicates::QueryPredicates(const TSQuery* query) {
               if (p.kind == Predicate::Match) {
                 try {
                   p.regex = std::make_shared<std::regex>(p.text, std::regex::ECMAScript);
-                } catch (const std::regex_error&) {
-                  p.regex = nullptr;  // an unsupported pattern never matches
+                } catch (const std::regex_error& e) {
+                  // The pattern syntax differs from the query language's; such a predicate never matches.
+                  spdlog::warn("Query predicate pattern not supported; it never matches pattern={} error={}", p.text,
+                               e.what());
+                  p.regex = nullptr;
                 }
               }
             }

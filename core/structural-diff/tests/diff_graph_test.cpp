@@ -124,7 +124,9 @@ TEST(RouteSearch, PassedDeadlineStopsALargeSearch) {
   auto t = toy_pair(l, r);
   const Deadline passed = Deadline::after(std::chrono::seconds(-1));
   ChangeMap map;
-  EXPECT_THROW(mark_syntax(t->lhs.front(), t->rhs.front(), map, kDefaultGraphLimit, &passed), DeadlineExceeded);
+  EXPECT_EQ(mark_syntax(t->lhs.front(), t->rhs.front(), map, kDefaultGraphLimit, &passed),
+            SearchResult::DeadlinePassed);
+  EXPECT_EQ(map.size(), 0u) << "a stopped search writes no changes";
 }
 
 }  // namespace

@@ -192,11 +192,12 @@ TEST(Limits, AtMostTheFixedNumberOfStructuralDiffsHoldASlot) {
   release.join();
 }
 
-TEST(Limits, PassedDeadlineThrows) {
+TEST(Limits, PassedDeadlineStopsWithNoResult) {
   const Deadline passed = Deadline::after(std::chrono::seconds(-1));
-  EXPECT_THROW(check_deadline(&passed), DeadlineExceeded);
-  EXPECT_THROW(seq_diff({1, 2}, {3, 4}, &passed), DeadlineExceeded);
-  EXPECT_NO_THROW(check_deadline(nullptr));
+  EXPECT_TRUE(deadline_passed(&passed));
+  EXPECT_FALSE(seq_diff({1, 2}, {3, 4}, &passed));
+  EXPECT_FALSE(deadline_passed(nullptr));
+  EXPECT_TRUE(seq_diff({1, 2}, {3, 4}, nullptr));
 }
 
 }  // namespace

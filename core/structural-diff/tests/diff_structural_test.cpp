@@ -128,7 +128,7 @@ TEST(StructuralDiffHostile, ManyChangesStopAtTheGraphLimitOrTheDeadline) {
   // A small graph limit gives up; a passed deadline stops the search.
   EXPECT_FALSE(toy_diff(l, r, NestedSliderPreference::Inner, 100000));
   const Deadline passed = Deadline::after(std::chrono::seconds(-1));
-  EXPECT_THROW(toy_diff(l, r, NestedSliderPreference::Inner, kGraphLimit, &passed), DeadlineExceeded);
+  EXPECT_FALSE(toy_diff(l, r, NestedSliderPreference::Inner, kGraphLimit, &passed));
 }
 
 }  // namespace

@@ -257,6 +257,22 @@ TEST(ToSyntaxWithLimit, DeepNestingFallsBackInsteadOfOverflowing) {
     ASSERT_TRUE(std::holds_alternative<ParseFailure>(r));
     EXPECT_EQ(std::get<ParseFailure>(r).kind, ParseFailure::ExceededDepthLimit);
   }
+  // Each tree within the limit, a script nested inside deep markup beyond it: the depths add up.
+  {
+    std::string html;
+    for (int i = 0; i < 1000; ++i) html += "<div>";
+    html += "<script>x = " + std::string(1500, '(') + "1" + std::string(1500, ')') + ";</script>";
+    for (int i = 0; i < 1000; ++i) html += "</div>";
+    const auto config = from_language(Language::Html);
+    ASSERT_TRUE(config);
+    auto trees = to_tree_with_limit(ParseOptions{}, *config, html, html);
+    ASSERT_TRUE(std::holds_alternative<TreePair>(trees));
+    auto& t = std::get<TreePair>(trees);
+    SyntaxArena arena;
+    auto r = to_syntax_with_limit(html, html, *t.lhs, *t.rhs, arena, *config, ParseOptions{});
+    ASSERT_TRUE(std::holds_alternative<ParseFailure>(r));
+    EXPECT_EQ(std::get<ParseFailure>(r).kind, ParseFailure::ExceededDepthLimit);
+  }
   // Moderate nesting still converts.
   const std::string moderate = std::string(300, '[') + std::string(300, ']');
   SyntaxArena arena;

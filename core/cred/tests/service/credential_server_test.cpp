@@ -29,7 +29,6 @@ using store::credential_secret_schema;
 using store::kKeychainService;
 using store::kNotFoundText;
 using store::NativeSecretStore;
-using store::StorageError;
 using testing::InProcessService;
 using testing::TempDir;
 
@@ -109,17 +108,14 @@ v1::CredentialMetadata meta(const std::string& label, const std::string& id = ""
 TEST(SecretServiceStore, StoresReplacesReadsAndDeletes) {
   NativeSecretStore store;
   const std::string id = "store-test-account";
-  store.set_secret(id, "first value");
-  store.set_secret(id, " second \xE2\x9C\x93 ");
-  EXPECT_EQ(store.get_secret(id), " second \xE2\x9C\x93 ");
+  ASSERT_TRUE(store.set_secret(id, "first value"));
+  ASSERT_TRUE(store.set_secret(id, " second \xE2\x9C\x93 "));
+  EXPECT_EQ(*store.get_secret(id), " second \xE2\x9C\x93 ");
   EXPECT_EQ(keychain_accounts().count(id), 1u);
-  store.delete_secret(id);
-  for (auto op : {0, 1}) {
-    try {
-      if (op == 0) store.get_secret(id);
-      else store.delete_secret(id);
-      ADD_FAILURE() << "missing item answered";
-    } catch (const StorageError& e) { EXPECT_STREQ(e.what(), kNotFoundText); }
+  ASSERT_TRUE(store.delete_secret(id));
+  for (const Error& e : {store.get_secret(id).error(), store.delete_secret(id).error()}) {
+    EXPECT_EQ(e.code, ErrorCode::kNotFound);
+    EXPECT_EQ(e.message, kNotFoundText);
   }
 }
 
@@ -186,7 +182,7 @@ TEST(CredentialService, SaveListRevealDeleteKeepFileAndKeychainInStep) {
   EXPECT_EQ(st.error_message(), "credential not found");
 
   // A keychain item removed behind the service's back: reveal fails, delete still succeeds.
-  NativeSecretStore().delete_secret("my-id");
+  ASSERT_TRUE(NativeSecretStore().delete_secret("my-id"));
   st = c.reveal("my-id", &revealed);
   EXPECT_EQ(st.error_code(), grpc::StatusCode::INTERNAL);
   EXPECT_EQ(st.error_message(),
@@ -272,10 +268,9 @@ TEST(CredentialService, StartUpSettlesWritesACrashInterrupted) {
   {
     InProcessService svc(run.path, keychain);
     listed_id = Client(svc.address()).save_ok(meta("Listed"), "listed-secret").id();
-    svc.runtime->mark_pending(listed_id);
-    svc.runtime->mark_pending("orphan-after-crash");
-    svc.runtime->mark_pending("never-written");
-    keychain->set_secret("orphan-after-crash", "lost-secret");
+    for (const std::string& id : {listed_id, std::string("orphan-after-crash"), std::string("never-written")})
+      ASSERT_TRUE(svc.runtime->mark_pending(id));
+    ASSERT_TRUE(keychain->set_secret("orphan-after-crash", "lost-secret"));
   }
   ASSERT_EQ(keychain_accounts().count("orphan-after-crash"), 1u);
   InProcessService restarted(run.path, keychain);
@@ -294,8 +289,8 @@ TEST(CredentialService, StartUpSettlesWritesACrashInterrupted) {
 
 TEST(CredentialService, ListsEqualTimesInFileOrder) {
   TempDir run;
-  persist_metadata(run.path,
-                   {{"a", "A", "", 1, 1, 5, "", ""}, {"b", "B", "", 1, 1, 9, "", ""}, {"c", "C", "", 9, 1, 5, "", ""}});
+  ASSERT_TRUE(persist_metadata(
+      run.path, {{"a", "A", "", 1, 1, 5, "", ""}, {"b", "B", "", 1, 1, 9, "", ""}, {"c", "C", "", 9, 1, 5, "", ""}}));
   InProcessService svc(run.path, std::make_shared<NativeSecretStore>());
   auto listed = Client(svc.address()).list();
   ASSERT_EQ(listed.size(), 3u);
@@ -342,7 +337,7 @@ TEST(CredentialService, EveryCallNeedsTheServiceToken) {
   EXPECT_EQ(st.error_code(), grpc::StatusCode::UNAUTHENTICATED);
   EXPECT_EQ(st.error_message(), "missing or invalid service token");
   EXPECT_TRUE(out.secret().empty());
-  NativeSecretStore().delete_secret("tokened");
+  ASSERT_TRUE(NativeSecretStore().delete_secret("tokened"));
 }
 
 TEST(CredentialService, StorageProbeWorksAndLeavesNothingBehind) {

@@ -25,18 +25,20 @@ struct FakeStore final : SecretStore {
   bool refuse_writes = false;
   bool refuse_deletes = false;
   std::string changed_read;  // when set, reads answer this instead
-  void set_secret(const std::string& id, const std::string& secret) override {
-    if (refuse_writes) throw StorageError("Couldn't access platform secure storage: locked");
+  Result<> set_secret(const std::string& id, const std::string& secret) override {
+    if (refuse_writes) return Error{ErrorCode::kUnavailable, "Couldn't access platform secure storage: locked"};
     items[id] = secret;
+    return success();
   }
-  std::string get_secret(const std::string& id) override {
+  Result<std::string> get_secret(const std::string& id) override {
     auto it = items.find(id);
-    if (it == items.end()) throw StorageError(kNotFoundText);
+    if (it == items.end()) return not_found(kNotFoundText);
     return changed_read.empty() ? it->second : changed_read;
   }
-  void delete_secret(const std::string& id) override {
-    if (refuse_deletes) throw StorageError("Platform secure storage failure: busy");
-    if (!items.erase(id)) throw StorageError(kNotFoundText);
+  Result<> delete_secret(const std::string& id) override {
+    if (refuse_deletes) return internal_error("Platform secure storage failure: busy");
+    if (!items.erase(id)) return not_found(kNotFoundText);
+    return success();
   }
 };
 
@@ -45,11 +47,9 @@ void touch(const std::filesystem::path& p) {
   std::ofstream(p) << "legacy plaintext";
 }
 
-std::string error_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const StorageError& e) { return e.what(); }
-  return "<no error>";
+template <class T>
+std::string error_of(const Result<T>& r) {
+  return r ? "<no error>" : r.error().message;
 }
 
 TEST(Runtime, LegacyFilesAreDetectedAndDeletedButNeverRead) {
@@ -58,23 +58,22 @@ TEST(Runtime, LegacyFilesAreDetectedAndDeletedButNeverRead) {
   CredentialRuntime rt(tmp.path, store);
   auto legacy = tmp.path / "credentials" / "secrets" / "abc.secret";
 
-  EXPECT_EQ(error_of([&] { rt.read_secret("abc"); }),
+  EXPECT_EQ(error_of(rt.read_secret("abc")),
             "Native secure credential storage is unavailable: No matching entry found in secure storage");
   touch(legacy);
-  EXPECT_EQ(error_of([&] { rt.read_secret("abc"); }),
-            "Legacy plaintext fallback detected at " + legacy.string() +
-                ". Re-save this credential once secure OS storage is available.");
+  EXPECT_EQ(error_of(rt.read_secret("abc")), "Legacy plaintext fallback detected at " + legacy.string() +
+                                                 ". Re-save this credential once secure OS storage is available.");
   EXPECT_TRUE(std::filesystem::exists(legacy));
 
   store->refuse_writes = true;
-  EXPECT_EQ(error_of([&] { rt.store_secret("abc", "s3cret"); }), kStoreUnavailableText);
+  EXPECT_EQ(error_of(rt.store_secret("abc", "s3cret")), kStoreUnavailableText);
   EXPECT_TRUE(std::filesystem::exists(legacy));
   EXPECT_FALSE(std::filesystem::exists(tmp.path / "credentials" / "secrets" / "abc"));
 
   store->refuse_writes = false;
-  rt.store_secret("abc", "s3cret");
+  ASSERT_TRUE(rt.store_secret("abc", "s3cret"));
   EXPECT_FALSE(std::filesystem::exists(legacy));
-  EXPECT_EQ(rt.read_secret("abc"), "s3cret");
+  EXPECT_EQ(*rt.read_secret("abc"), "s3cret");
 }
 
 TEST(Runtime, IdsWithASlashHaveNoLegacyFile) {
@@ -83,9 +82,9 @@ TEST(Runtime, IdsWithASlashHaveNoLegacyFile) {
   EXPECT_FALSE(rt.fallback_secret_path("../../etc/passwd"));
   auto outside = tmp.path / "credentials" / "x.secret";
   touch(outside);
-  EXPECT_EQ(error_of([&] { rt.read_secret("../x"); }),
+  EXPECT_EQ(error_of(rt.read_secret("../x")),
             "Native secure credential storage is unavailable: No matching entry found in secure storage");
-  rt.store_secret("../x", "v");
+  ASSERT_TRUE(rt.store_secret("../x", "v"));
   EXPECT_TRUE(std::filesystem::exists(outside));
 }
 
@@ -122,7 +121,7 @@ TEST(Runtime, ProbeReportsEachWayOfFailing) {
 TEST(Runtime, RunDirectoryFollowsTheSharedRule) {
   TempDir tmp;
   testing::ScopedEnv run("OSTREL_RUN_DIR", (tmp.path / "r").c_str());
-  EXPECT_EQ(resolve_run_dir(), tmp.path / "r");
+  EXPECT_EQ(*resolve_run_dir(), tmp.path / "r");
   EXPECT_TRUE(std::filesystem::is_directory(tmp.path / "r"));
 }
 
@@ -174,9 +173,9 @@ TEST(ServiceBookkeeping, PersistFailuresAndDeletesAroundLegacyFiles) {
 TEST(NoSecretService, StorageStatusAndSavesReportTheKeychainAsUnavailable) {
   ASSERT_EQ(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr) << "run through ctest, which removes the bus";
   NativeSecretStore native;
-  std::string err = error_of([&] { native.get_secret("x"); });
+  std::string err = error_of(native.get_secret("x"));
   EXPECT_EQ(err.rfind("Couldn't access platform secure storage: ", 0), 0u) << err;
-  EXPECT_EQ(error_of([&] { native.set_secret("", "v"); }), "Attribute user is invalid: cannot be empty");
+  EXPECT_EQ(error_of(native.set_secret("", "v")), "Attribute user is invalid: cannot be empty");
 
   TempDir tmp;
   InProcessService svc(tmp.path, std::make_shared<NativeSecretStore>());
