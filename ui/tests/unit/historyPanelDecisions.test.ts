@@ -5,6 +5,7 @@ import { panelKeyAction, takesKey, type PanelKey, type PanelKeyState } from '../
 import { revealStep, type RevealState } from '../../src/history/panel/revealModel';
 import { latestTarget, matchedRefsMessage, selectionHelp, selectionPosition } from '../../src/history/panel/selectionBannerModel';
 import { NAVIGATION_PAGE_ROWS } from '../../src/history/panel/historyPanelModel';
+import { listingPositionOfRow, listPlacement } from '../../src/history/panel/listPlacement';
 
 const entry = (id: string, extra: Partial<HistoryEntry> = {}): HistoryEntry => ({
   id,
@@ -140,8 +141,18 @@ describe('reveal requests', () => {
     ['a ref by its full name', request({ refName: 'refs/heads/main' }), state(), { kind: 'jump', id: 'c1', behavior: 'smooth' }],
     ['a ref beyond the current scope widens it', request({ refName: 'refs/heads/other', allowScopeExpand: true }), state(), { kind: 'widen' }],
     // Widening once: a request whose ref still is not there after that is not found.
-    ['a ref the wider scope lacks', request({ refName: 'refs/heads/other', allowScopeExpand: true }), state({ widened: true }), { kind: 'notFound', label: 'other' }],
-    ['all branches already shown', request({ refName: 'refs/heads/other', allowScopeExpand: true }), state({ scopeAll: true }), { kind: 'notFound', label: 'other' }],
+    [
+      'a ref the wider scope lacks',
+      request({ refName: 'refs/heads/other', allowScopeExpand: true }),
+      state({ widened: true }),
+      { kind: 'notFound', label: 'other' },
+    ],
+    [
+      'all branches already shown',
+      request({ refName: 'refs/heads/other', allowScopeExpand: true }),
+      state({ scopeAll: true }),
+      { kind: 'notFound', label: 'other' },
+    ],
     ['a commit below the loaded pages', request({ commitId: 'deadbeefcafe' }), state({ hasMore: true }), { kind: 'load', commitId: 'deadbeefcafe' }],
     ['a commit above a window read deep in the listing', request({ commitId: 'c1' }), state({ entries: window }), { kind: 'load', commitId: 'c1' }],
     ['a commit read at its place once', request({ commitId: 'deadbeefcafe' }), state({ hasMore: true, jumped: true, loadingMore: true }), { kind: 'wait' }],
@@ -151,5 +162,31 @@ describe('reveal requests', () => {
     ['neither commit nor ref', request(), state(), { kind: 'notFound', label: 'the requested commit' }],
   ])('%s', (_name, asked, at, expected) => {
     expect(revealStep(asked, at)).toEqual(expected);
+  });
+});
+
+describe('list placement', () => {
+  const wip = entry('wip', { isWip: true });
+  // A window read deep in a 250,000-commit listing, under the uncommitted-changes row.
+  const deep = [wip, entry('c1000', { position: 1000 }), entry('c1001', { position: 1001 })];
+  const top = [entry('c0', { position: 0 }), entry('c1', { position: 1 })];
+
+  it.each([
+    ['a window deep in the listing', deep, deep, false, 250_000, { leadingRows: 1000, trailingRows: 248_998, wipRows: 1, listedRows: 250_000 + 1 }],
+    ['the first page', top, top, false, 2, { leadingRows: 0, trailingRows: 0, wipRows: 0, listedRows: 2 }],
+    ['a listing of unknown size', top, top, false, null, { leadingRows: 0, trailingRows: 0, wipRows: 0, listedRows: 2 }],
+    // Filtered, the list is only its matches: nothing placed around them.
+    ['a filtered window', deep, deep.slice(1, 2), true, 250_000, { leadingRows: 0, trailingRows: 0, wipRows: 0, listedRows: 1 }],
+  ])('%s', (_name, entries, visible, filtering, size, expected) => {
+    expect(listPlacement(entries, visible, filtering, size)).toEqual(expected);
+  });
+
+  it('maps rows of the extent to listing positions around the uncommitted row', () => {
+    const placement = listPlacement(deep, deep, false, 250_000);
+    expect(listingPositionOfRow(0, placement)).toBe(0);
+    expect(listingPositionOfRow(999, placement)).toBe(999);
+    // Below the window the extent holds the uncommitted row too, one more than the listing.
+    expect(listingPositionOfRow(1003, placement)).toBe(1002);
+    expect(listingPositionOfRow(250_000, placement)).toBe(249_999);
   });
 });

@@ -43,11 +43,13 @@ export function ColumnHeader({ columns, horizontal, narrowList, refsWidth, graph
         </span>
       ) : null}
       <span className="flex min-w-0 flex-1 items-center gap-2 overflow-clip ps-5">
-        {HISTORY_COLUMNS.filter((column) => columns[column] && (column === 'hash' || column === 'safety' || (horizontal && column === 'graph'))).map((column) => (
-          <span key={column} className="shrink-0" data-header-column={column}>
-            {t(COLUMN_LABELS[column])}
-          </span>
-        ))}
+        {HISTORY_COLUMNS.filter((column) => columns[column] && (column === 'hash' || column === 'safety' || (horizontal && column === 'graph'))).map(
+          (column) => (
+            <span key={column} className="shrink-0" data-header-column={column}>
+              {t(COLUMN_LABELS[column])}
+            </span>
+          ),
+        )}
         <span className="ms-auto min-w-0 truncate normal-case tracking-normal">
           {t({ id: 'historyPanel.columns.rightClickHint', defaultMessage: 'Right-click for columns' })}
         </span>

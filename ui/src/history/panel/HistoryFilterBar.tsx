@@ -34,7 +34,10 @@ export function HistoryFilterBar({ filter, setFilter, filterInput, onKeyDown, ac
             {t({ id: 'historyPanel.filter.filteredCount', defaultMessage: 'Filtered {visible} / {total}' }, { visible: shown, total })}
           </span>
           <span className="rounded bg-surface-muted px-1.5 py-0.5">
-            {t({ id: 'historyPanel.filter.match', defaultMessage: 'Match {current} / {total}' }, { current: selectedIndex >= 0 ? selectedIndex + 1 : 1, total: shown })}
+            {t(
+              { id: 'historyPanel.filter.match', defaultMessage: 'Match {current} / {total}' },
+              { current: selectedIndex >= 0 ? selectedIndex + 1 : 1, total: shown },
+            )}
           </span>
           {shown > 1 ? (
             <>

@@ -3,7 +3,7 @@
 // entries, lays out the graph and sizes the columns; the parts it composes draw and act.
 import { useContext, useEffect, useMemo, useRef, useState, useCallback } from 'react';
 import { useHistory } from '../../session/history/historyStore';
-import { windowStart, WIP_NODE_ID } from '../../session/history/historyEntries';
+import { WIP_NODE_ID } from '../../session/history/historyEntries';
 import type { CommitGraphHandle } from '../graph/CommitGraph';
 import { createGraphLayoutStream } from '../graph/graphLayout';
 import { useLayoutStore } from '../../shared/layout/layoutStore';
@@ -46,6 +46,7 @@ import { HistoryListArea } from './HistoryListArea';
 import { HistoryStrip, StripControls, useHistoryStrip } from './HistoryStrip';
 import { HistoryToolbar } from './HistoryToolbar';
 import { LayoutControls } from './LayoutControls';
+import { listingPositionOfRow, listPlacement } from './listPlacement';
 import { minimapView } from './minimapModel';
 import { SelectionBanner } from './SelectionBanner';
 import { useElementSize, useHistoryPopovers, useLayoutShortcuts } from './historyPanelHooks';
@@ -159,18 +160,12 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
   });
   const pointer = useRowPointer(visibleIds, pointerDrag);
 
-  // The list's scroll extent stands for the whole listing, the held window at its place in it;
-  // a filtered list is only what it holds.
-  const placedList = !filterActive;
-  const leadingRows = placedList ? windowStart(entries) : 0;
-  const heldReal = visible.length - (visible[0]?.isWip ? 1 : 0);
-  const trailingRows = placedList && listingSize !== null ? Math.max(0, listingSize - leadingRows - heldReal) : 0;
+  const placement = listPlacement(entries, visible, filterActive, listingSize);
+  const { leadingRows, trailingRows, wipRows, listedRows } = placement;
   const visibleCountRef = useRef(visible.length);
   visibleCountRef.current = visible.length;
-  const wipRows = visible.length - heldReal;
   const onBeyondWindow = useCallback(
-    // Above the window no uncommitted row stands; below it, the rows count it.
-    (row: number) => void useHistory.getState().loadAt(row < leadingRows ? row : row - wipRows),
+    (row: number) => void useHistory.getState().loadAt(listingPositionOfRow(row, { leadingRows, wipRows })),
     [leadingRows, wipRows],
   );
   // `top` is the list's scroll position over the held rows, which the graph draws.
@@ -210,8 +205,6 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
   const distance = compareDistance(visibleIds, selectedCommitId, compareBaseCommitId);
   const selectedIndex = selectedCommitId ? visibleIds.indexOf(selectedCommitId) : -1;
   const selectedEntry = selectedIndex >= 0 ? visible[selectedIndex] : undefined;
-  // The banner counts rows as the list places them: in the whole listing, not the held window.
-  const listedRows = leadingRows + visible.length + trailingRows;
   const { splitBadges } = badges;
   const reasons = useMemo(() => {
     if (!selectedEntry || filter.trim() === '') return null;

@@ -104,7 +104,18 @@ export interface HistoryStripProps {
   onNodeContextMenu: (id: string, at: { x: number; y: number }) => void;
 }
 
-export function HistoryStrip({ strip, layout, height, visible, timeRange, listWidth, checkoutNodeId, interactive, onSelect, onNodeContextMenu }: HistoryStripProps) {
+export function HistoryStrip({
+  strip,
+  layout,
+  height,
+  visible,
+  timeRange,
+  listWidth,
+  checkoutNodeId,
+  interactive,
+  onSelect,
+  onNodeContextMenu,
+}: HistoryStripProps) {
   const t = useIntl().formatMessage;
   const selectedCommitId = useHistory((s) => s.selectedCommitId);
   const selectedCommitIds = useHistory((s) => s.selectedCommitIds);

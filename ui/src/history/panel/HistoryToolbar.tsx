@@ -46,7 +46,10 @@ export function HistoryToolbar({ stack, popovers, focusedStack, shown, textShown
         <p className="text-text-muted">
           {scopeAll
             ? t({ id: 'historyPanel.scope.viewingAll.detail', defaultMessage: 'History is showing commits from every reachable branch and remote ref.' })
-            : t({ id: 'historyPanel.scope.viewingCurrent.detail', defaultMessage: 'History is focused on {ref}.' }, { ref: head ? shortRefName(head) : 'HEAD' })}
+            : t(
+                { id: 'historyPanel.scope.viewingCurrent.detail', defaultMessage: 'History is focused on {ref}.' },
+                { ref: head ? shortRefName(head) : 'HEAD' },
+              )}
         </p>
       </div>
       <button

@@ -50,8 +50,12 @@ export function SelectionBanner({ bannerRef, entry, selectedIndex, leadingRows, 
           <span className="text-text-muted">{t({ id: 'historyPanel.selection.matchedIn', defaultMessage: 'Matched in' })}</span>
           {reasons.summary ? <span className={reasonClass}>{t({ id: 'historyPanel.summary', defaultMessage: 'Summary' })}</span> : null}
           {reasons.author ? <span className={reasonClass}>{t(COLUMN_LABELS.author)}</span> : null}
-          {reasons.visibleRefs > 0 ? <span className={reasonClass}>{t(matchedRefsMessage('visible', reasons.visibleRefs), { count: reasons.visibleRefs })}</span> : null}
-          {reasons.hiddenRefs > 0 ? <span className={reasonClass}>{t(matchedRefsMessage('hidden', reasons.hiddenRefs), { count: reasons.hiddenRefs })}</span> : null}
+          {reasons.visibleRefs > 0 ? (
+            <span className={reasonClass}>{t(matchedRefsMessage('visible', reasons.visibleRefs), { count: reasons.visibleRefs })}</span>
+          ) : null}
+          {reasons.hiddenRefs > 0 ? (
+            <span className={reasonClass}>{t(matchedRefsMessage('hidden', reasons.hiddenRefs), { count: reasons.hiddenRefs })}</span>
+          ) : null}
         </span>
       ) : null}
       <span className="ms-auto flex shrink-0 gap-1">

@@ -8,7 +8,12 @@ import { applyFilter, jumpTo, type FilterMemory } from './historyPanelModel';
 import type { HistoryRowListHandle } from './HistoryRowList';
 import { revealStep } from './revealModel';
 
-export function useHistoryJumps(filter: string, setFilter: (filter: string) => void, visibleIds: readonly string[], rowList: RefObject<HistoryRowListHandle | null>) {
+export function useHistoryJumps(
+  filter: string,
+  setFilter: (filter: string) => void,
+  visibleIds: readonly string[],
+  rowList: RefObject<HistoryRowListHandle | null>,
+) {
   const t = useIntl().formatMessage;
   const notify = useToastStore((state) => state.show);
   const entries = useHistory((s) => s.entries);
@@ -71,7 +76,11 @@ export function useHistoryJumps(filter: string, setFilter: (filter: string) => v
       });
     } else if (step.kind === 'notFound') {
       history.acknowledgeRevealRequest(nonce);
-      notify(t({ id: 'historyPanel.toast.couldNotLocate', defaultMessage: 'Could not locate {ref} in the current history view.' }, { ref: step.label }), 'info', 4000);
+      notify(
+        t({ id: 'historyPanel.toast.couldNotLocate', defaultMessage: 'Could not locate {ref} in the current history view.' }, { ref: step.label }),
+        'info',
+        4000,
+      );
     }
   }, [revealRequest, entries, jump, notify, t]);
 

@@ -21,7 +21,11 @@ export function usePanelActions({ stack, stackFocused, setStackFocused, setStack
   const notify = useToastStore((state) => state.show);
   const info = (message: string) => notify(message, 'info', 4500);
   const wipRefused = () =>
-    notify(t({ id: 'commitContext.toast.cannotUseWipCompareBase', defaultMessage: 'Cannot use uncommitted changes as a compare base.' }), 'error', ERROR_DURATION_MS);
+    notify(
+      t({ id: 'commitContext.toast.cannotUseWipCompareBase', defaultMessage: 'Cannot use uncommitted changes as a compare base.' }),
+      'error',
+      ERROR_DURATION_MS,
+    );
 
   const toggleCompareBase = () => {
     const history = useHistory.getState();
@@ -83,7 +87,10 @@ export function usePanelActions({ stack, stackFocused, setStackFocused, setStack
     history.setCompareBase(baseEntry.id);
     jump(tip.id);
     setStackOpen(false);
-    notify(t({ id: 'historyPanel.toast.stackCompareReady', defaultMessage: 'Stack compare ready. Inspecting the current branch tip against its base.' }), 'success');
+    notify(
+      t({ id: 'historyPanel.toast.stackCompareReady', defaultMessage: 'Stack compare ready. Inspecting the current branch tip against its base.' }),
+      'success',
+    );
   };
 
   const toggleStackFocus = () => {

@@ -33,7 +33,15 @@ export function usePanelKeys(input: PanelKeysInput) {
   const onPanelKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
     const history = useHistory.getState();
     const action = panelKeyAction(
-      { key: event.key, code: event.code, altKey: event.altKey, ctrlKey: event.ctrlKey, metaKey: event.metaKey, shiftKey: event.shiftKey, editing: isEditable(event.target) },
+      {
+        key: event.key,
+        code: event.code,
+        altKey: event.altKey,
+        ctrlKey: event.ctrlKey,
+        metaKey: event.metaKey,
+        shiftKey: event.shiftKey,
+        editing: isEditable(event.target),
+      },
       {
         selectedIndex: selectedIndex(),
         count: visibleIds.length,

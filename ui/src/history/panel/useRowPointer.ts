@@ -49,7 +49,10 @@ export function useRowPointer(visibleIds: readonly string[], pointerDrag: Return
     useCommitContextMenu.getState().openMenu(at.x, at.y, entry);
   }, []);
   // Graph nodes report page positions; the menu opens at the viewport's.
-  const openNodeMenu = useCallback((id: string, at: { x: number; y: number }) => openCommitMenu(id, { x: at.x - window.scrollX, y: at.y - window.scrollY }), [openCommitMenu]);
+  const openNodeMenu = useCallback(
+    (id: string, at: { x: number; y: number }) => openCommitMenu(id, { x: at.x - window.scrollX, y: at.y - window.scrollY }),
+    [openCommitMenu],
+  );
   const onRowContextMenu = useCallback(
     (event: React.MouseEvent, id: string) => {
       event.preventDefault();
