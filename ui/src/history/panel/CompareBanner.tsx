@@ -15,7 +15,8 @@ export interface CompareBannerProps {
 export function CompareBanner({ visibleIds, distance, onGoTo, onSwap }: CompareBannerProps) {
   const t = useIntl().formatMessage;
   const compareBaseCommitId = useHistory((s) => s.compareBaseCommitId);
-  const entry = useHistory((s) => (s.compareBaseCommitId ? s.entries.find((candidate) => candidate.id === s.compareBaseCommitId) : undefined));
+  const entries = useHistory((s) => s.entries);
+  const entry = compareBaseCommitId ? entries.find((candidate) => candidate.id === compareBaseCommitId) : undefined;
   const selectedCommitId = useHistory((s) => s.selectedCommitId);
   if (!compareBaseCommitId || !entry) return null;
   const shown = visibleIds.includes(entry.id);

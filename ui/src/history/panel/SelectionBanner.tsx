@@ -27,7 +27,8 @@ const reasonClass = 'rounded bg-warning/20 px-1';
 export function SelectionBanner({ bannerRef, entry, selectedIndex, leadingRows, listedRows, distance, reasons, visibleIds, onSelect }: SelectionBannerProps) {
   const t = useIntl().formatMessage;
   const compareBaseCommitId = useHistory((s) => s.compareBaseCommitId);
-  const atListingStart = useHistory((s) => windowStart(s.entries) === 0);
+  const entries = useHistory((s) => s.entries);
+  const atListingStart = windowStart(entries) === 0;
   const latest = () => {
     const target = latestTarget(windowStart(useHistory.getState().entries), visibleIds);
     if (target && 'edge' in target) void useHistory.getState().jumpTo(target);
