@@ -1,14 +1,19 @@
 // The list of commit rows with the vertical graph column over its left side, and the first-load and
 // no-match states in its place. Rows and graph share one geometry, so the list keeps it in
 // right-to-left pages too; texts in the rows take their own direction.
-import type { ComponentProps, RefObject } from 'react';
+import { useMemo, type ComponentProps, type RefObject } from 'react';
 import { useIntl } from 'react-intl';
+import { useHistory } from '../../session/history/historyStore';
+import { useLayoutStore } from '../../shared/layout/layoutStore';
 import { CommitGraph, type CommitGraphHandle } from '../graph/CommitGraph';
 import type { GraphLayout } from '../graph/graphLayout';
 import { HistoryListStates } from './HistoryListStates';
 import { HistoryRowList, type HistoryRowListHandle, type HistoryRowListProps } from './HistoryRowList';
 
-export interface HistoryListAreaProps extends Omit<HistoryRowListProps, 'ref' | 'label'> {
+/** What the rows take from the stores: the selection, the compare base, a drag and the date format. */
+type StoreRowProps = 'selectedCommitId' | 'selectedSet' | 'multiSelection' | 'compareBaseCommitId' | 'dropTargetCommitId' | 'dragging' | 'relativeDates';
+
+export interface HistoryListAreaProps extends Omit<HistoryRowListProps, 'ref' | 'label' | StoreRowProps> {
   rowList: RefObject<HistoryRowListHandle | null>;
   /** The vertical graph column, or null where the graph is not beside the rows. */
   graph: {
@@ -17,7 +22,6 @@ export interface HistoryListAreaProps extends Omit<HistoryRowListProps, 'ref' | 
     width: number;
     fullWidth: number;
     height: number;
-    selectedNodeIds: string[];
     interactive: boolean;
     onSelect: (id: string) => void;
     onNodeContextMenu: (id: string, at: { x: number; y: number }) => void;
@@ -28,9 +32,27 @@ export interface HistoryListAreaProps extends Omit<HistoryRowListProps, 'ref' | 
 
 export function HistoryListArea({ rowList, graph, states, ...rows }: HistoryListAreaProps) {
   const t = useIntl().formatMessage;
+  const selectedCommitId = useHistory((s) => s.selectedCommitId);
+  const selectedCommitIds = useHistory((s) => s.selectedCommitIds);
+  const compareBaseCommitId = useHistory((s) => s.compareBaseCommitId);
+  const draggingRef = useHistory((s) => s.draggingRef);
+  const dropTargetCommitId = useHistory((s) => s.dropTargetCommitId);
+  const relativeDates = useLayoutStore((s) => s.dateFormat) === 'relative';
+  const selectedSet = useMemo(() => new Set(selectedCommitIds), [selectedCommitIds]);
   return (
     <div className="relative min-h-0 min-w-0 flex-1 overflow-hidden" dir="ltr">
-      <HistoryRowList ref={rowList} label={t({ id: 'historyPanel.repositoryHistory', defaultMessage: 'Repository history' })} {...rows} />
+      <HistoryRowList
+        ref={rowList}
+        label={t({ id: 'historyPanel.repositoryHistory', defaultMessage: 'Repository history' })}
+        selectedCommitId={selectedCommitId}
+        selectedSet={selectedSet}
+        multiSelection={selectedCommitIds.length > 1}
+        compareBaseCommitId={compareBaseCommitId}
+        dropTargetCommitId={dropTargetCommitId}
+        dragging={draggingRef !== null}
+        relativeDates={relativeDates}
+        {...rows}
+      />
       {graph ? (
         <div
           data-testid="history-graph-column"
@@ -51,7 +73,7 @@ export function HistoryListArea({ rowList, graph, states, ...rows }: HistoryList
                 onNodePointerDown={graph.onNodePointerDown}
                 interactive={graph.interactive}
                 currentCheckoutNodeId={rows.checkoutNodeId}
-                selectedNodeIds={graph.selectedNodeIds}
+                selectedNodeIds={selectedCommitIds}
               />
             </div>
           </div>

@@ -71,17 +71,13 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
   const historyGraphWidth = useLayoutStore((s) => s.historyGraphWidth);
   const safetyOpen = useLayoutStore((s) => s.historySafetyTimelineOpen);
   const columns = useLayoutStore((s) => s.historyVisibleColumns);
-  const dateFormat = useLayoutStore((s) => s.dateFormat);
   const remoteAvatarsEnabled = useLayoutStore((s) => s.remoteAvatarsEnabled);
   const timelineWidth = useLayoutStore((s) => s.timelineWidth);
   const entries = useHistory((s) => s.entries);
   const loading = useHistory((s) => s.loading);
   const error = useHistory((s) => s.error);
   const selectedCommitId = useHistory((s) => s.selectedCommitId);
-  const selectedCommitIds = useHistory((s) => s.selectedCommitIds);
   const compareBaseCommitId = useHistory((s) => s.compareBaseCommitId);
-  const draggingRef = useHistory((s) => s.draggingRef);
-  const dropTargetCommitId = useHistory((s) => s.dropTargetCommitId);
   const repoEpoch = useHistory((s) => s.repoEpoch);
   const commitDistribution = useHistory((s) => s.commitDistribution);
   const listingSize = useHistory((s) => s.listingSize);
@@ -200,7 +196,6 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
   const minimapWidth = minimapWidthFor(timelineWidth);
   // The list's scrollbar, which the rows' right-hand block sits left of.
   const listGutter = listRef.current ? Math.max(0, listRef.current.offsetWidth - listRef.current.clientWidth) : 0;
-  const selectedSet = useMemo(() => new Set(selectedCommitIds), [selectedCommitIds]);
 
   const distance = compareDistance(visibleIds, selectedCommitId, compareBaseCommitId);
   const selectedIndex = selectedCommitId ? visibleIds.indexOf(selectedCommitId) : -1;
@@ -351,19 +346,12 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
           rowHeight={rowHeight}
           orientation={orientation}
           filter={filter}
-          selectedCommitId={selectedCommitId}
-          selectedSet={selectedSet}
-          multiSelection={selectedCommitIds.length > 1}
-          compareBaseCommitId={compareBaseCommitId}
           checkoutNodeId={checkoutNodeId}
-          dropTargetCommitId={dropTargetCommitId}
-          dragging={draggingRef !== null}
           showHash={columns.hash}
           showAuthor={columns.author && !narrowList}
           showDate={columns.date && !narrowList}
           showSafety={columns.safety}
           narrowText={rowTextIsNarrow(listSize.width, refsWidth, graphOffset, !horizontal && !narrowList && (columns.author || columns.date))}
-          relativeDates={dateFormat === 'relative'}
           refsWidth={refsWidth}
           graphOffset={graphOffset}
           refsOf={badges.refsOf}
@@ -382,7 +370,6 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
                   width: graphColumn,
                   fullWidth: vertical.full,
                   height: listSize.height,
-                  selectedNodeIds: selectedCommitIds,
                   interactive: !menuOpen,
                   onSelect: (id) => {
                     if (!pointerDrag.consumeClick()) select(id);
