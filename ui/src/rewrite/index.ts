@@ -19,6 +19,7 @@ export {
   dragSourceLabel,
   dragSourceType,
   focusStackEntries,
+  type FocusedStack,
   parallelWorktrees,
   POINTER_DRAG_THRESHOLD_PX,
   rescueBranchName,
