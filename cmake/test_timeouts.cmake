@@ -16,28 +16,42 @@ file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/test_time_scale.cpp
 add_library(ostrel_test_time_scale STATIC ${CMAKE_BINARY_DIR}/test_time_scale.cpp)
 set(OSTREL_TEST_MARGIN 8)
 set(OSTREL_TEST_TWO_CORE_SECONDS
-  ui_e2e_frame 94
-  ui_e2e_operations 78
-  ui_e2e_refs 72
-  ui_e2e_commitPanel 71
-  ui_e2e_historyPanelViews 54
-  ui_e2e_codeStage 44
-  ui_browser_ops 44
-  ui_browser_frame 43
-  ui_e2e_window 42
-  ui_lint 40
-  ui_browser_page 38
-  ui_e2e_security 38
-  ui_e2e_conflictLens 34
-  ui_e2e_history 34
-  ui_browser_settings 33
-  ui_e2e_rtlLayout 30
-  git_core_status_tests 29
-  ui_browser_history 29
-  ui_browser_refs 29
-  ui_e2e_historyStrip 27
-  ui_browser_localisation 25
-  format_check 23)
+  ui_e2e_history 140
+  ui_e2e_frame 103
+  ui_e2e_operations 101
+  ui_e2e_refs 100
+  ui_e2e_largeHistory 94
+  ui_e2e_commitPanel 92
+  ui_e2e_codeStage 66
+  ui_e2e_security 62
+  ui_e2e_historyPanelViews 60
+  ui_e2e_conflictLens 55
+  ui_browser_frame 48
+  ui_e2e_rtlLayout 47
+  git_core_sync_tests 47
+  ui_browser_ops 46
+  ui_e2e_window 44
+  ui_browser_settings 43
+  git_core_status_tests 39
+  ui_e2e_largeRefs 38
+  ui_browser_history 38
+  format_check 38
+  ui_e2e_historyStrip 35
+  ui_browser_page 35
+  ui_e2e_settings 31
+  ui_browser_refs 31
+  ui_unit_tests_02 29
+  gateway_tests 29
+  ui_lint 28
+  app_shell_tests 27
+  ui_e2e_toolbar 26
+  ui_unit_tests_05 26
+  git_core_history_tests 26
+  ui_e2e_repoState 25
+  git_core_rewrite_tests 24
+  ui_unit_tests_04 24
+  ui_browser_localisation 24
+  structural_diff_diff_pipeline_tests 24)
 
 # Sets the time limit of each named test entry; call it in the directory that added the entries.
 function(ostrel_size_test_timeouts)
