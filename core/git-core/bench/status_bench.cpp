@@ -57,14 +57,20 @@ std::string import_stream(int files, int folders) {
 
 struct Service : ostrel::git_core::bench::ServedRepository {
   using ServedRepository::ServedRepository;
+  // Every window of the snapshot; the number of changes.
   int snapshot() {
-    v1::StatusRequest req;
-    req.mutable_repo_id()->set_value(id);
-    v1::StatusUpdate resp;
-    grpc::ClientContext rpc_ctx;
-    auto st = client->stub().GetStatusSnapshot(&rpc_ctx, req, &resp);
-    if (!st.ok()) throw std::runtime_error(st.error_message());
-    return resp.changes_size();
+    int taken = 0;
+    for (;;) {
+      v1::StatusRequest req;
+      req.mutable_repo_id()->set_value(id);
+      req.set_changes_offset(static_cast<std::uint32_t>(taken));
+      v1::StatusUpdate resp;
+      grpc::ClientContext rpc_ctx;
+      auto st = client->stub().GetStatusSnapshot(&rpc_ctx, req, &resp);
+      if (!st.ok()) throw std::runtime_error(st.error_message());
+      taken += resp.changes_size();
+      if (resp.changes_size() == 0 || static_cast<std::uint32_t>(taken) >= resp.changes_total()) return taken;
+    }
   }
   unsigned summary() {
     v1::StatusRequest req;

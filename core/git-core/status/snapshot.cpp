@@ -1,5 +1,6 @@
 #include "status/snapshot.h"
 
+#include <algorithm>
 #include <mutex>
 #include <unordered_set>
 
@@ -312,6 +313,59 @@ std::tuple<gitclient::v1::StatusUpdate, std::string, bool> build_status_update_f
   u.mutable_changes()->Reserve(static_cast<int>(snapshot.changes.size()));
   for (const auto& c : snapshot.changes) *u.add_changes() = c;
   return {std::move(u), snapshot.fingerprint, true};
+}
+
+namespace {
+
+// What one more change adds to an encoded reply: its field tag, its length and itself.
+std::size_t status_change_cost(const gitclient::v1::FileChange& c) { return c.ByteSizeLong() + 6; }
+
+}  // namespace
+
+void fill_status_window(const std::vector<gitclient::v1::FileChange>& changes, const ChangeWindow& window,
+                        gitclient::v1::StatusUpdate* out) {
+  out->set_changes_total(static_cast<uint32_t>(changes.size()));
+  out->set_changes_offset(static_cast<uint32_t>(std::min(window.offset, changes.size())));
+  std::size_t bytes = 0;
+  auto* list = out->mutable_changes();
+  for (std::size_t i = window.offset; i < changes.size(); ++i) {
+    if (window.limit != 0 && static_cast<std::size_t>(list->size()) >= window.limit) break;
+    const std::size_t cost = status_change_cost(changes[i]);
+    if (!list->empty() && bytes + cost > window.max_bytes) break;
+    bytes += cost;
+    *list->Add() = changes[i];
+  }
+}
+
+std::vector<gitclient::v1::StatusUpdate> split_status_update(gitclient::v1::StatusUpdate whole, std::size_t max_bytes) {
+  const auto total = static_cast<uint32_t>(whole.changes_size());
+  whole.set_changes_total(total);
+  whole.set_changes_offset(0);
+  std::vector<gitclient::v1::StatusUpdate> parts;
+  std::size_t bytes = 0;
+  for (const auto& c : whole.changes()) bytes += status_change_cost(c);
+  if (bytes <= max_bytes) {
+    parts.push_back(std::move(whole));
+    return parts;
+  }
+  gitclient::v1::StatusUpdate head = whole;
+  head.clear_changes();
+  auto* all = whole.mutable_changes();
+  int i = 0;
+  while (i < all->size()) {
+    gitclient::v1::StatusUpdate part = head;
+    part.set_changes_offset(static_cast<uint32_t>(i));
+    std::size_t taken = 0;
+    while (i < all->size()) {
+      const std::size_t cost = status_change_cost(all->Get(i));
+      if (part.changes_size() > 0 && taken + cost > max_bytes) break;
+      taken += cost;
+      *part.add_changes() = std::move(*all->Mutable(i));
+      ++i;
+    }
+    parts.push_back(std::move(part));
+  }
+  return parts;
 }
 
 }  // namespace ostrel::git_core::status

@@ -95,6 +95,26 @@ std::vector<gitclient::v1::FileChange> collect_changes_reusing_cached_paths(Serv
 std::tuple<gitclient::v1::StatusUpdate, std::string, bool> build_status_update_from_snapshot(const std::string& repo_id,
                                                                                              uint64_t seq,
                                                                                              const Snapshot& snapshot);
+// The share of a reply the changes may take: the whole stays under the transport's 4 MiB.
+inline constexpr std::size_t kStatusChangeBytes = 3u << 20;
+
+// A window of a status's changes: those from `offset` on, at most `limit` of them (0: no limit)
+// and no more than `max_bytes` in their encoded form, though always one when any is left.
+struct ChangeWindow {
+  std::size_t offset = 0;
+  std::size_t limit = 0;
+  std::size_t max_bytes = kStatusChangeBytes;
+};
+
+// Fills `out`'s changes with the window's part of `changes`, and its total and offset.
+void fill_status_window(const std::vector<gitclient::v1::FileChange>& changes, const ChangeWindow& window,
+                        gitclient::v1::StatusUpdate* out);
+
+// `whole` as consecutive updates of its seq, each of whose changes stay within `max_bytes`; one
+// update when they fit.
+std::vector<gitclient::v1::StatusUpdate> split_status_update(gitclient::v1::StatusUpdate whole,
+                                                             std::size_t max_bytes = kStatusChangeBytes);
+
 // (update, clean status text).
 std::pair<gitclient::v1::StatusUpdate, std::string> build_clean_status_update(const std::string& repo_id, uint64_t seq,
                                                                               const Summary& summary);

@@ -176,7 +176,9 @@ Result<> run_status_stream(ServiceContext& ctx, const std::string& repo_id, cons
     if (last_sent && *last_sent == text) continue;
     last_sent = text;
     ++seq;
-    if (!io.send(update)) return success();
+    for (const auto& part : split_status_update(std::move(update))) {
+      if (!io.send(part)) return success();
+    }
   }
 }
 

@@ -95,8 +95,25 @@ void run_status_stream(AppState& app, MessageSource<v1::StatusUpdate>& stream) {
   std::uint64_t last = 0;
   bool first = true;
   v1::StatusUpdate update;
+  // A status too large for one message comes as consecutive parts of one seq: each is gathered
+  // here, and the page sees the whole.
+  std::optional<v1::StatusUpdate> gathering;
   while (stream.next(update)) {
-    if (!take_status_seq(update.seq(), last)) continue;
+    if (update.changes_offset() > 0) {
+      bool continues = gathering && gathering->seq() == update.seq() &&
+                       update.changes_offset() == static_cast<std::uint32_t>(gathering->changes_size());
+      if (!continues) {
+        gathering.reset();
+        continue;
+      }
+      for (auto& c : *update.mutable_changes()) *gathering->add_changes() = std::move(c);
+    } else {
+      if (!take_status_seq(update.seq(), last)) continue;
+      gathering = std::move(update);
+    }
+    if (static_cast<std::uint32_t>(gathering->changes_size()) < gathering->changes_total()) continue;
+    update = std::move(*gathering);
+    gathering.reset();
     last = update.seq();
     std::string repo_id = update.has_repo_id() ? update.repo_id().value() : std::string();
     std::vector<StatusChangePayload> changes;

@@ -26,8 +26,13 @@ grpc::Status RepositoryServiceImpl::GetStatusSnapshot(Ctx*, const StatusRequest*
   resp->set_seq(1);
   if (result.snapshot) {
     resp->set_head_ref(result.snapshot->head_ref);
-    resp->mutable_changes()->Reserve(static_cast<int>(result.snapshot->changes.size()));
-    for (const auto& c : result.snapshot->changes) *resp->add_changes() = c;
+    // A status of many changes crosses in windows; each names its snapshot, so a caller gathering
+    // them sees when the status changed in between.
+    status::ChangeWindow window;
+    window.offset = req->changes_offset();
+    window.limit = req->changes_limit();
+    status::fill_status_window(result.snapshot->changes, window, resp);
+    resp->set_changes_fingerprint(result.snapshot->fingerprint);
   } else {
     resp->set_head_ref(result.clean->head_ref);
   }

@@ -14,6 +14,26 @@ namespace ostrel::git_core::service {
 
 using namespace gitclient::v1;
 
+namespace {
+
+// A folder of many entries crosses in windows: the reply stays under the 4 MiB a stock client
+// accepts, though it always holds one entry when any is left.
+constexpr std::size_t kTreeReplyBytes = 3u << 20;
+
+void fill_tree_list_window(std::vector<TreeEntry> entries, const TreeListRequest& req, TreeListResponse* resp) {
+  resp->set_entries_total(static_cast<std::uint32_t>(entries.size()));
+  std::size_t bytes = 0;
+  for (std::size_t i = req.entries_offset(); i < entries.size(); ++i) {
+    if (req.entries_limit() != 0 && static_cast<std::size_t>(resp->entries_size()) >= req.entries_limit()) break;
+    const std::size_t cost = entries[i].ByteSizeLong() + 6;  // with its field tag and length
+    if (resp->entries_size() > 0 && bytes + cost > kTreeReplyBytes) break;
+    bytes += cost;
+    *resp->add_entries() = std::move(entries[i]);
+  }
+}
+
+}  // namespace
+
 grpc::Status RepositoryServiceImpl::GetTreeList(Ctx*, const TreeListRequest* req, TreeListResponse* resp) {
   if (!req->has_repo_id()) return {grpc::StatusCode::INVALID_ARGUMENT, "repo_id"};
   spdlog::info("get_tree_list called for repo_id: {}, sha: {}, path: '{}'", bounded_quote(req->repo_id().value()),
@@ -48,14 +68,14 @@ grpc::Status RepositoryServiceImpl::GetTreeList(Ctx*, const TreeListRequest* req
     revision = hex;
     key = ref.id + ":" + revision + ":" + req->path();
     if (auto hit = status::status_caches(ctx_).trees.get(key)) {
-      for (auto& e : *hit) *resp->add_entries() = std::move(e);
+      fill_tree_list_window(std::move(*hit), *req, resp);
       return grpc::Status::OK;
     }
   }
   auto listed = tree::collect_tree_list(ref.path, revision, req->path());
   if (!listed) return {grpc::StatusCode::INTERNAL, bounded_quote(listed.error().message, 1024)};
   if (!key.empty()) status::status_caches(ctx_).trees.put(key, *listed);
-  for (auto& e : *listed) *resp->add_entries() = std::move(e);
+  fill_tree_list_window(std::move(*listed), *req, resp);
   return grpc::Status::OK;
 }
 

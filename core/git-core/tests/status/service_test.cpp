@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <set>
@@ -18,6 +19,7 @@
 #include "status/store.h"
 #include "ostrel/common/rpc/channels.h"
 #include "ostrel/common/rpc/servers.h"
+#include "ostrel/proto/wire.h"
 #include "tests/support/fixture.h"
 
 namespace ostrel::git_core::status {
@@ -571,6 +573,183 @@ TEST(TreeList, WorkingStateAndCommits) {
   listing(srv, "unknown", "WIP", "", &st);
   EXPECT_EQ(st.error_code(), grpc::StatusCode::NOT_FOUND);
   EXPECT_EQ(st.error_message(), "repo");
+}
+
+// A repository of `files` committed files in 1,000 folders, every one of them then modified.
+fs::path make_all_modified(const fs::path& repo, int files) {
+  init_repo(repo);
+  auto name = [](int i) { return "folder-" + std::to_string(i % 1000) + "/file-" + std::to_string(i) + ".txt"; };
+  std::string stream;
+  for (int i = 0; i < files; ++i) {
+    std::string data = "line " + std::to_string(i) + "\n";
+    stream += "blob\nmark :" + std::to_string(i + 1) + "\ndata " + std::to_string(data.size()) + "\n" + data + "\n";
+  }
+  stream += "commit refs/heads/main\ncommitter T <t@example.com> 1700000000 +0000\ndata 4\nbig\n";
+  for (int i = 0; i < files; ++i) stream += "M 100644 :" + std::to_string(i + 1) + " " + name(i) + "\n";
+  stream += "\n";
+  git(repo, {"fast-import", "--quiet"}, stream);
+  git(repo, {"reset", "-q", "--hard", "main"});
+  for (int i = 0; i < files; ++i) std::ofstream(repo / name(i), std::ios::app) << "modified\n";
+  return repo;
+}
+
+// Paths of `git status --porcelain -z` (no renames are involved).
+std::vector<std::string> porcelain_paths(const fs::path& repo) {
+  std::string out = git(repo, {"status", "--porcelain", "-z", "--untracked-files=all"});
+  std::vector<std::string> paths;
+  for (std::size_t pos = 0; pos < out.size();) {
+    std::size_t end = out.find('\0', pos);
+    paths.push_back(out.substr(pos + 3, end - pos - 3));
+    pos = end + 1;
+  }
+  return paths;
+}
+
+TEST(StatusWindows, HundredThousandChangesCrossInWindowsAsGitListsThem) {
+  TempDir dir;
+  fs::path repo = make_all_modified(dir.path / "big", 100000);
+  auto expected = porcelain_paths(repo);
+  ASSERT_EQ(expected.size(), 100000u);
+  Server srv;
+  std::string id = srv.open_id(repo);
+
+  // The snapshot, window after window, each under the bound every program holds.
+  std::vector<std::string> gathered;
+  std::string fingerprint;
+  int windows = 0;
+  while (windows == 0 || gathered.size() < 100000u) {
+    v1::StatusRequest req;
+    req.mutable_repo_id()->set_value(id);
+    req.set_changes_offset(static_cast<std::uint32_t>(gathered.size()));
+    v1::StatusUpdate part;
+    auto st = srv.unary(&v1::RepositoryService::Stub::GetStatusSnapshot, req, &part);
+    ASSERT_TRUE(st.ok()) << st.error_message();
+    ++windows;
+    EXPECT_LE(part.ByteSizeLong(), wire::kMaxMessageBytes);
+    ASSERT_EQ(part.changes_total(), 100000u);
+    ASSERT_EQ(part.changes_offset(), gathered.size());
+    ASSERT_GT(part.changes_size(), 0);
+    if (fingerprint.empty()) fingerprint = part.changes_fingerprint();
+    EXPECT_EQ(part.changes_fingerprint(), fingerprint);
+    for (const auto& c : part.changes()) gathered.push_back(c.path().raw());
+  }
+  EXPECT_GT(windows, 1);
+  EXPECT_EQ(std::set<std::string>(gathered.begin(), gathered.end()),
+            std::set<std::string>(expected.begin(), expected.end()));
+
+  // A window asked for by its size.
+  v1::StatusRequest small;
+  small.mutable_repo_id()->set_value(id);
+  small.set_changes_offset(99998);
+  small.set_changes_limit(5);
+  v1::StatusUpdate tail;
+  ASSERT_TRUE(srv.unary(&v1::RepositoryService::Stub::GetStatusSnapshot, small, &tail).ok());
+  ASSERT_EQ(tail.changes_size(), 2);
+  EXPECT_EQ(tail.changes(0).path().raw(), gathered[99998]);
+
+  v1::StatusSummary summary = srv.summary(id);
+  EXPECT_EQ(summary.change_count(), 100000u);
+
+  // The stream's first status comes as parts of one seq that together hold every change.
+  StreamReader stream(srv, id);
+  std::vector<std::string> streamed;
+  std::uint64_t seq = 0;
+  while (streamed.size() < 100000u) {
+    auto u = stream.next(60s);
+    ASSERT_TRUE(u) << "after " << streamed.size() << " changes: " << stream.final.error_message();
+    EXPECT_LE(u->ByteSizeLong(), wire::kMaxMessageBytes);
+    if (streamed.empty()) seq = u->seq();
+    EXPECT_EQ(u->seq(), seq);
+    ASSERT_EQ(u->changes_offset(), streamed.size());
+    ASSERT_EQ(u->changes_total(), 100000u);
+    for (const auto& c : u->changes()) streamed.push_back(c.path().raw());
+  }
+  EXPECT_EQ(streamed, gathered);
+}
+
+TEST(StatusWindows, SmallStatusIsOneWholeReply) {
+  Server srv;
+  TempDir dir;
+  init_repo(dir.path);
+  commit_file(dir.path, "a.txt", "a\n");
+  std::string id = srv.open_id(dir.path);
+  EXPECT_EQ(srv.snapshot(id).changes_total(), 0u);
+  write(dir.path / "a.txt", "a2\n");
+  write(dir.path / "b.txt", "b\n");
+  v1::StatusUpdate whole;
+  for (int i = 0; i < 100 && whole.changes_size() != 2; ++i) {
+    std::this_thread::sleep_for(50ms);
+    whole = srv.snapshot(id);
+  }
+  ASSERT_EQ(whole.changes_size(), 2);
+  EXPECT_EQ(whole.changes_total(), 2u);
+  EXPECT_EQ(whole.changes_offset(), 0u);
+  StreamReader stream(srv, id);
+  auto first = stream.next(5s);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->changes_size(), 2);
+  EXPECT_EQ(first->changes_total(), 2u);
+}
+
+TEST(TreeList, FolderOfHundredThousandEntriesCrossesInWindows) {
+  TempDir dir;
+  fs::path repo = dir.path / "wide";
+  init_repo(repo);
+  constexpr int kFiles = 100000;
+  // mktree takes a wide folder at once, where fast-import's costs grow with the square of it.
+  std::string blob = git(repo, {"hash-object", "-w", "--stdin"}, "x\n");
+  blob.pop_back();
+  std::string rows;
+  for (int i = 0; i < kFiles; ++i) rows += "100644 blob " + blob + "\tentry-" + std::to_string(i) + ".txt\n";
+  std::string wide = git(repo, {"mktree"}, rows);
+  wide.pop_back();
+  std::string top = git(repo, {"mktree"}, "040000 tree " + wide + "\twide\n");
+  top.pop_back();
+  std::string commit = git(repo, {"commit-tree", top, "-m", "wide"});
+  commit.pop_back();
+  git(repo, {"update-ref", "refs/heads/main", commit});
+  std::string names = git(repo, {"ls-tree", "--name-only", "HEAD", "wide/"});
+  std::vector<std::string> expected;
+  for (std::size_t pos = 0; pos < names.size();) {
+    std::size_t end = names.find('\n', pos);
+    expected.push_back(names.substr(pos, end - pos).substr(5));  // past "wide/"
+    pos = end + 1;
+  }
+  ASSERT_EQ(expected.size(), static_cast<std::size_t>(kFiles));
+  Server srv;
+  std::string id = srv.open_id(repo);
+  // A cold listing and the kept one answer alike.
+  for (int round = 0; round < 2; ++round) {
+    std::vector<std::string> gathered;
+    int windows = 0;
+    while (windows == 0 || gathered.size() < expected.size()) {
+      v1::TreeListRequest req;
+      req.mutable_repo_id()->set_value(id);
+      req.set_commit_sha("main");
+      req.set_path("wide");
+      req.set_entries_offset(static_cast<std::uint32_t>(gathered.size()));
+      v1::TreeListResponse part;
+      auto st = srv.unary(&v1::RepositoryService::Stub::GetTreeList, req, &part);
+      ASSERT_TRUE(st.ok()) << st.error_message();
+      ++windows;
+      EXPECT_LE(part.ByteSizeLong(), wire::kMaxMessageBytes);
+      ASSERT_EQ(part.entries_total(), expected.size());
+      ASSERT_GT(part.entries_size(), 0);
+      for (const auto& e : part.entries()) gathered.push_back(e.name());
+    }
+    EXPECT_GT(windows, 1) << round;
+    EXPECT_EQ(gathered, expected) << round;
+  }
+  v1::TreeListRequest limited;
+  limited.mutable_repo_id()->set_value(id);
+  limited.set_commit_sha("main");
+  limited.set_path("wide");
+  limited.set_entries_offset(10);
+  limited.set_entries_limit(3);
+  v1::TreeListResponse three;
+  ASSERT_TRUE(srv.unary(&v1::RepositoryService::Stub::GetTreeList, limited, &three).ok());
+  ASSERT_EQ(three.entries_size(), 3);
+  EXPECT_EQ(three.entries(0).name(), expected[10]);
 }
 
 TEST(TreeList, SubmoduleEntryIsUnknownAndLinkedWorktreeListsUntracked) {

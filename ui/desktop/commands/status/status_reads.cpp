@@ -31,18 +31,43 @@ void get_status(AppState& app, CommandRequest req) {
   // write it in reply order; nothing else waits for it.
   client.call(CallOrder{false, "status snapshot\n" + repo_id}, [&](v1::RepositoryService::Stub& stub) {
     bool ready = wait_channel_ready(*client.channel());
-    grpc::ClientContext ctx;
+    // A status of many changes comes in windows; they fit together only when each was taken from
+    // the same status, so a change in between starts the gathering again.
+    constexpr int kGatherAttempts = 8;
     v1::StatusUpdate reply;
-    wire::clear_receive_failure();
-    grpc::Status st = stub.GetStatusSnapshot(&ctx, *request, &reply);
-    if (auto decode = wire::take_receive_failure()) st = *decode;
-    if (!st.ok()) {
-      failure = call_failure(std::move(st), ready, ctx);
-      return 0;
-    }
     std::vector<StatusChangePayload> changes;
-    changes.reserve(reply.changes_size());
-    for (const auto& c : reply.changes()) changes.push_back(map_status_change_payload(c));
+    for (int attempt = 0;; ++attempt) {
+      changes.clear();
+      v1::StatusRequest window = *request;
+      bool whole = true;
+      for (;;) {
+        grpc::ClientContext ctx;
+        v1::StatusUpdate part;
+        wire::clear_receive_failure();
+        grpc::Status st = stub.GetStatusSnapshot(&ctx, window, &part);
+        if (auto decode = wire::take_receive_failure()) st = *decode;
+        if (!st.ok()) {
+          failure = call_failure(std::move(st), ready, ctx);
+          return 0;
+        }
+        if (changes.empty() && window.changes_offset() == 0) {
+          reply = part;
+          changes.reserve(part.changes_total());
+        } else if (part.changes_fingerprint() != reply.changes_fingerprint() ||
+                   part.changes_total() != reply.changes_total() || part.changes_size() == 0) {
+          whole = false;
+          break;
+        }
+        for (const auto& c : part.changes()) changes.push_back(map_status_change_payload(c));
+        if (changes.size() >= part.changes_total()) break;
+        window.set_changes_offset(static_cast<std::uint32_t>(changes.size()));
+      }
+      if (whole) break;
+      if (attempt + 1 == kGatherAttempts) {
+        failure = CallFailure{grpc::Status(grpc::StatusCode::UNAVAILABLE, "status kept changing while it was read")};
+        return 0;
+      }
+    }
     payload = Json::object();
     payload["repoId"] = nullable_repo_id(reply.has_repo_id(), reply.repo_id());
     payload["seq"] = reply.seq();

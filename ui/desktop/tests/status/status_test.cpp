@@ -106,6 +106,76 @@ TEST_F(StatusReads, SnapshotAndSummaryAgreeWithGitAfterEachEdit) {
   }
 }
 
+// 100,000 committed files, every one then modified: a status far larger than one message.
+TEST_F(StatusReads, HundredThousandChangesReachThePageWhole) {
+  Session& s = *session;
+  fs::path repo = s.fresh_dir("all-modified");
+  s.git(repo, {"init", "-q", "-b", "main"});
+  constexpr int kFiles = 100000;
+  auto name = [](int i) { return "folder-" + std::to_string(i % 1000) + "/file-" + std::to_string(i) + ".txt"; };
+  std::string stream;
+  for (int i = 0; i < kFiles; ++i) {
+    std::string data = "line " + std::to_string(i) + "\n";
+    stream += "blob\nmark :" + std::to_string(i + 1) + "\ndata " + std::to_string(data.size()) + "\n" + data + "\n";
+  }
+  stream += "commit refs/heads/main\ncommitter T <t@example.com> 1700000000 +0000\ndata 4\nbig\n";
+  for (int i = 0; i < kFiles; ++i) stream += "M 100644 :" + std::to_string(i + 1) + " " + name(i) + "\n";
+  stream += "\n";
+  s.git(repo, {"fast-import", "--quiet"}, stream);
+  s.git(repo, {"reset", "-q", "--hard", "main"});
+  for (int i = 0; i < kFiles; ++i) std::ofstream(repo / name(i), std::ios::app) << "modified\n";
+  auto expected = git_entries(s, repo);
+  ASSERT_EQ(expected.size(), static_cast<std::size_t>(kFiles));
+  std::string id = s.open(repo);
+
+  Reply status = s.call("rpc_repo_get_status", Json{{"repoId", id}});
+  ASSERT_TRUE(status.ok()) << *status.error;
+  EXPECT_EQ(status.result["changes"].size(), expected.size());
+  EXPECT_EQ(answered_entries(status.result), expected);
+  EXPECT_EQ(status.result["replace"], true);
+  Reply summary = s.call("rpc_repo_get_status_summary", Json{{"repoId", id}});
+  ASSERT_TRUE(summary.ok()) << *summary.error;
+  EXPECT_EQ(summary.result["changeCount"], kFiles);
+
+  // The stream's first event is the whole list too.
+  ASSERT_TRUE(s.call("subscribe_status", Json{{"repoId", id}}).ok());
+  Json ev = s.next_event("status:update", std::chrono::seconds(120));
+  ASSERT_TRUE(ev.is_object());
+  EXPECT_EQ(ev["repoId"], id);
+  EXPECT_EQ(answered_entries(ev), expected);
+}
+
+TEST_F(StatusReads, FolderOfHundredThousandEntriesIsListedWhole) {
+  Session& s = *session;
+  fs::path repo = s.fresh_dir("wide-folder");
+  s.git(repo, {"init", "-q", "-b", "main"});
+  // mktree takes a wide folder at once, where fast-import's costs grow with the square of it.
+  auto line = [&](const std::vector<std::string>& args, const std::string& input) {
+    std::string out = s.git(repo, args, input);
+    return out.substr(0, out.find('\n'));
+  };
+  std::string blob = line({"hash-object", "-w", "--stdin"}, "x\n");
+  std::string rows;
+  for (int i = 0; i < 100000; ++i) rows += "100644 blob " + blob + "\tentry-" + std::to_string(i) + ".txt\n";
+  std::string wide = line({"mktree"}, rows);
+  std::string top = line({"mktree"}, "040000 tree " + wide + "\twide\n");
+  s.git(repo, {"update-ref", "refs/heads/main", line({"commit-tree", top, "-m", "wide"}, "")});
+  std::string listed = s.git(repo, {"ls-tree", "--name-only", "main", "wide/"});
+  std::vector<std::string> expected;
+  for (std::size_t pos = 0; pos < listed.size();) {
+    std::size_t end = listed.find('\n', pos);
+    expected.push_back(listed.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  ASSERT_EQ(expected.size(), 100000u);
+  std::string id = s.open(repo);
+  Reply tree = s.call("rpc_get_tree_list", Json{{"repoId", id}, {"commitSha", "main"}, {"path", "wide"}});
+  ASSERT_TRUE(tree.ok()) << *tree.error;
+  std::vector<std::string> paths;
+  for (const auto& e : tree.result) paths.push_back(e["path"].get<std::string>());
+  EXPECT_EQ(paths, expected);
+}
+
 TEST_F(StatusReads, EpochIsTheFirstCommitTimeAndTheFingerprintFollowsHistory) {
   Session& s = *session;
   fs::path repo = s.make_repo("epoch", {{"a.txt", "a\n"}});
