@@ -64,7 +64,8 @@ void get_status(AppState& app, CommandRequest req) {
       }
       if (whole) break;
       if (attempt + 1 == kGatherAttempts) {
-        failure = CallFailure{grpc::Status(grpc::StatusCode::UNAVAILABLE, "status kept changing while it was read")};
+        failure =
+            CallFailure{grpc::Status(grpc::StatusCode::UNAVAILABLE, "status kept changing while it was read"), {}};
         return 0;
       }
     }

@@ -38,8 +38,8 @@ void tree_list(AppState& app, CommandRequest req) {
       window.set_entries_offset(static_cast<std::uint32_t>(out.size()));
     }
   }
-  req.responder.fail(
-      failure_of(CallFailure{grpc::Status(grpc::StatusCode::UNAVAILABLE, "folder kept changing while it was read")}));
+  req.responder.fail(failure_of(
+      CallFailure{grpc::Status(grpc::StatusCode::UNAVAILABLE, "folder kept changing while it was read"), {}}));
 }
 
 }  // namespace ostrel::desktop::commands::tree
