@@ -16,6 +16,15 @@ stop_page_jobs() {
   return 0
 }
 trap stop_page_jobs EXIT
+# Waits for one page job; its failure ends the build with its status.
+await_page_job() {
+  local pid="$1" what="$2" status=0
+  wait "$pid" || status=$?
+  if ((status)); then
+    echo "build: the page's $what failed ($status)" >&2
+    exit "$status"
+  fi
+}
 if [[ -f "$ui/package-lock.json" ]]; then
   if [[ ! -d "$ui/node_modules" || "$ui/package-lock.json" -nt "$ui/node_modules/.package-lock.json" ]]; then
     (cd "$ui" && npm ci --ignore-scripts --no-audit --no-fund)
@@ -29,21 +38,13 @@ fi
 
 cmake -S "$root" -B "$root/build" -G Ninja -DOSTREL_EXCLUDE="${OSTREL_EXCLUDE:-}" -DOSTREL_FEEDBACK_URL="${OSTREL_FEEDBACK_URL:-}" >/dev/null
 if [[ -n "$bundle" ]]; then
-  status=0
-  wait "$bundle" || status=$?
+  pid="$bundle"
   bundle=""
-  if ((status)); then
-    echo "build: the page's bundle failed ($status)" >&2
-    exit "$status"
-  fi
+  await_page_job "$pid" "bundle"
 fi
 cmake --build "$root/build" -j "$(nproc)"
 if [[ -n "$typecheck" ]]; then
-  status=0
-  wait "$typecheck" || status=$?
+  pid="$typecheck"
   typecheck=""
-  if ((status)); then
-    echo "build: the page's type check failed ($status)" >&2
-    exit "$status"
-  fi
+  await_page_job "$pid" "type check"
 fi
