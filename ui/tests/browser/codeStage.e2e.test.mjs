@@ -148,7 +148,7 @@ describe('code stage on the real core', { skip }, () => {
   it('the hygiene dialog comes up by itself on the first open of a repository without remotes only', async () => {
     const repo = makeRepo(relay, 'hygiene-once');
     const page = await openApp();
-    await openThroughPicker(page, repo);
+    await openThroughPicker(page, repo, relay);
     await page.getByTestId('hygiene-dialog').waitFor({ timeout: 30_000 });
     await closeDialogs(page);
     await page.getByTestId('hygiene-dialog').waitFor({ state: 'detached' });
@@ -158,7 +158,7 @@ describe('code stage on the real core', { skip }, () => {
     await again.reload();
     await again.getByTestId('top-bar').waitFor();
     await closeDialogs(again);
-    await openThroughPicker(again, repo);
+    await openThroughPicker(again, repo, relay);
     await again.locator('[data-testid="change-row"], [data-testid="history-panel"] [role="row"]').first().waitFor({ timeout: 60_000 });
     await settled(again);
     assert.equal(await again.getByTestId('hygiene-dialog').count(), 0, 'not a second time');
@@ -186,7 +186,7 @@ describe('code stage on the real core', { skip }, () => {
       ]) {
         const tag = `${viewport.width}x${viewport.height}-${colorScheme}-${locale}`;
         page = page ? await reopenBuiltPage(stack, page, { viewport, colorScheme, locale }) : await openApp({ viewport, colorScheme, locale });
-        await openThroughPicker(page, repo);
+        await openThroughPicker(page, repo, relay);
         await page.getByTestId('hygiene-dialog').waitFor({ timeout: 30_000 });
         await closeDialogs(page);
         await page.locator('[data-testid="change-row"]').first().waitFor({ timeout: 60_000 });

@@ -51,7 +51,7 @@ function twinMerged(repo, name) {
 const openApp = (options) => openBuiltPage(stack, options);
 
 async function openThroughPickerPastHygiene(page, repo) {
-  await openThroughPicker(page, repo);
+  await openThroughPicker(page, repo, relay);
   // The hygiene dialog of a first open, when it comes.
   await page
     .getByTestId('hygiene-dialog')

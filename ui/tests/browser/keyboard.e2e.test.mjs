@@ -8,7 +8,7 @@ import { fileURLToPath } from 'node:url';
 import { after, before, describe, it as nodeIt } from 'node:test';
 import { TEST_LIMIT_MS, catalogueText, eventually, launchBrowser, openPage } from './browser.mjs';
 import { HARNESS_MISSING, harnessProgram, installRelayBridge, relayPolicy, startRelay } from './relay.mjs';
-import { commitAll, commitFile, writeFiles } from './relayPage.mjs';
+import { commitAll, commitFile, waitOrSay, writeFiles } from './relayPage.mjs';
 import { startPageServer } from './server.mjs';
 
 const dist = fileURLToPath(new URL('../../dist', import.meta.url));
@@ -82,8 +82,8 @@ describe('keyboard and palette on the real core', { skip }, () => {
     await page.getByTestId('repo-picker-trigger').click();
     await page.getByTestId('picker-path').fill(fixture.repo);
     await page.getByTestId('picker-submit').click();
-    await page.getByTestId('repo-toolbar').waitFor({ timeout: 60_000 });
-    await page.locator('[data-testid="section-unstaged"]').getByText('notes.md').waitFor({ timeout: 60_000 });
+    await waitOrSay(page, page.getByTestId('repo-toolbar'), { what: 'the repository toolbar', relay });
+    await waitOrSay(page, page.locator('[data-testid="section-unstaged"]').getByText('notes.md'), { what: 'the unstaged notes.md', relay });
   });
   after(async () => {
     await session?.context.close();

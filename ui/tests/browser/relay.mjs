@@ -142,6 +142,10 @@ export async function startRelay({ env: extraEnv = {} } = {}) {
   const sockets = new Set();
   const calls = [];
   const answered = [];
+  // What a failing wait reports: the page's calls still unanswered and the last refusals.
+  const waiting = new Map(); // relay call number -> { name, since }
+  const refusals = [];
+  let callNumber = 0;
   const shellCalls = [];
   const shellAnswers = new Map();
   const events = [];
@@ -216,11 +220,18 @@ export async function startRelay({ env: extraEnv = {} } = {}) {
       const { id, name } = request;
       const args = request.args && typeof request.args === 'object' ? request.args : {};
       calls.push({ name, args });
+      const number = ++callNumber;
+      waiting.set(number, { name, since: Date.now() });
       const run = String(name).startsWith(SHELL_PREFIX) ? answerShellOperation(name, args) : call(String(name), args);
       const gate = holds.get(name);
       const answer = gate ? Promise.allSettled([run, gate]).then(() => run) : run;
       const reply = (message) => {
         answered.push(name);
+        waiting.delete(number);
+        if ('error' in message) {
+          refusals.push({ name, error: message.error });
+          if (refusals.length > 20) refusals.shift();
+        }
         if (socket.readyState === socket.OPEN) socket.send(JSON.stringify({ id, ...message }));
       };
       answer.then(
@@ -241,6 +252,17 @@ export async function startRelay({ env: extraEnv = {} } = {}) {
     events,
     call,
     stderr: () => stderr,
+    /** The calls the page still waits on, the last refusals and the harness's last words, as text. */
+    describe() {
+      const now = Date.now();
+      const open = [...waiting.values()].map(({ name, since }) => `${name} (${Math.round((now - since) / 1000)} s)`);
+      const refused = refusals.map(({ name, error }) => `${name}: ${typeof error === 'string' ? error : JSON.stringify(error)}`);
+      return [
+        `calls unanswered: ${open.length ? open.join(', ') : 'none'}`,
+        `last refusals: ${refused.length ? refused.join(' | ') : 'none'}`,
+        `harness output (end): ${stderr.slice(-1500) || 'none'}`,
+      ].join('\n');
+    },
     answerShell: (name, answer) => shellAnswers.set(name, answer),
     hold(name) {
       let release;

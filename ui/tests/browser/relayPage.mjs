@@ -267,12 +267,39 @@ export async function closeDialogs(page) {
   }
 }
 
+/** What the page shows a person that may explain a wait that ran out: its dialogs, alerts and notices. */
+export async function pageSays(page) {
+  return page
+    .evaluate(() => {
+      const shown = [...document.querySelectorAll('[role="dialog"], [role="alertdialog"], [role="alert"], [role="status"]')]
+        .filter((element) => element.getClientRects().length > 0)
+        .map((element) => `${element.getAttribute('role')}: ${element.innerText.replace(/\s+/g, ' ').trim().slice(0, 300)}`)
+        .filter((line) => !line.endsWith(': '));
+      return shown.length ? shown.join('\n') : 'no dialog, alert or notice';
+    })
+    .catch((error) => `the page could not be read (${error})`);
+}
+
+/**
+ * Waits for `locator` to be visible; when it does not come, fails with what the page shows and,
+ * given the relay, the calls it still waits on and the refusals it got, not only with the timeout.
+ */
+export async function waitOrSay(page, locator, { what, timeout = 60_000, relay = null }) {
+  try {
+    await locator.waitFor({ timeout });
+  } catch (error) {
+    const seen = [`${what} did not appear within ${timeout} ms (${String(error.message).split('\n')[0]})`, `page: ${await pageSays(page)}`];
+    if (relay) seen.push(relay.describe());
+    throw new Error(seen.join('\n'));
+  }
+}
+
 /** Opens a repository the way a person does, through the repository picker. */
-export async function openThroughPicker(page, repo) {
+export async function openThroughPicker(page, repo, relay = null) {
   await page.getByTestId('repo-picker-trigger').click();
   await page.getByTestId('picker-path').fill(repo);
   await page.getByTestId('picker-submit').click();
-  await page.getByTestId('code-workspace').waitFor({ timeout: 60_000 });
+  await waitOrSay(page, page.getByTestId('code-workspace'), { what: `the workspace of ${repo}`, relay });
 }
 
 /**

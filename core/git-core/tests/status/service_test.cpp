@@ -36,6 +36,8 @@ struct Server {
   std::unique_ptr<service::RepositoryServiceImpl> service;
   std::unique_ptr<grpc::Server> server;
   std::unique_ptr<RepositoryServiceClient> client;
+  // Each call's deadline; a test of a huge repository raises it, as its speed is the bench's to judge.
+  std::chrono::seconds call_limit = 30s;
   Server() {
     ::setenv("OSTREL_SERVICE_TOKEN", "status-test-token", 1);
     ::setenv("OSTREL_INDEXER_ADDR", "http://127.0.0.1:1", 1);  // nothing listens there
@@ -50,7 +52,7 @@ struct Server {
   template <class Req, class Resp, class Call>
   grpc::Status unary(Call call, const Req& req, Resp* resp) {
     grpc::ClientContext rpc_ctx;
-    rpc_ctx.set_deadline(std::chrono::system_clock::now() + 30s);
+    rpc_ctx.set_deadline(std::chrono::system_clock::now() + call_limit);
     return (client->stub().*call)(&rpc_ctx, req, resp);
   }
   v1::OpenRepoResponse open(const fs::path& path, grpc::Status* st = nullptr) {
@@ -611,6 +613,9 @@ TEST(StatusWindows, HundredThousandChangesCrossInWindowsAsGitListsThem) {
   auto expected = porcelain_paths(repo);
   ASSERT_EQ(expected.size(), 100000u);
   Server srv;
+  // The first window waits for the cold status of every change, which on a busy machine takes more
+  // than a small repository's call limit.
+  srv.call_limit = 600s;
   std::string id = srv.open_id(repo);
 
   // The snapshot, window after window, each under the bound every program holds.
@@ -655,7 +660,7 @@ TEST(StatusWindows, HundredThousandChangesCrossInWindowsAsGitListsThem) {
   std::vector<std::string> streamed;
   std::uint64_t seq = 0;
   while (streamed.size() < 100000u) {
-    auto u = stream.next(60s);
+    auto u = stream.next(300s);
     ASSERT_TRUE(u) << "after " << streamed.size() << " changes: " << stream.final.error_message();
     EXPECT_LE(u->ByteSizeLong(), wire::kMaxMessageBytes);
     if (streamed.empty()) seq = u->seq();
