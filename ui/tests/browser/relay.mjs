@@ -144,7 +144,7 @@ export async function startRelay({ env: extraEnv = {} } = {}) {
   const answered = [];
   // What a failing wait reports: the page's calls still unanswered and the last refusals.
   const waiting = new Map(); // relay call number -> { name, since }
-  const refusals = [];
+  const refusals = new Map(); // "name: error" -> times, the latest last
   let callNumber = 0;
   const shellCalls = [];
   const shellAnswers = new Map();
@@ -229,8 +229,11 @@ export async function startRelay({ env: extraEnv = {} } = {}) {
         answered.push(name);
         waiting.delete(number);
         if ('error' in message) {
-          refusals.push({ name, error: message.error });
-          if (refusals.length > 20) refusals.shift();
+          const text = `${name}: ${typeof message.error === 'string' ? message.error : JSON.stringify(message.error)}`;
+          const times = (refusals.get(text) ?? 0) + 1;
+          refusals.delete(text);
+          refusals.set(text, times);
+          if (refusals.size > 20) refusals.delete(refusals.keys().next().value);
         }
         if (socket.readyState === socket.OPEN) socket.send(JSON.stringify({ id, ...message }));
       };
@@ -256,7 +259,7 @@ export async function startRelay({ env: extraEnv = {} } = {}) {
     describe() {
       const now = Date.now();
       const open = [...waiting.values()].map(({ name, since }) => `${name} (${Math.round((now - since) / 1000)} s)`);
-      const refused = refusals.map(({ name, error }) => `${name}: ${typeof error === 'string' ? error : JSON.stringify(error)}`);
+      const refused = [...refusals].map(([text, times]) => (times > 1 ? `${text} (${times} times)` : text));
       return [
         `calls unanswered: ${open.length ? open.join(', ') : 'none'}`,
         `last refusals: ${refused.length ? refused.join(' | ') : 'none'}`,
