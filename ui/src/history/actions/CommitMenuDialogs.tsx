@@ -15,6 +15,7 @@ import { RestorePointDialog } from '../../restore';
 import { isActionHandled } from '../../shared/recovery/handled';
 import { getRecoveryTimeline, useRecoveryTimeline, type RestorePoint } from '../../session/tabs/repoTabs';
 import { CreateTagDialog } from './CreateTagDialog';
+import { readLatestRestorePoint } from '../restorePointRead';
 
 /** Which of the menu's dialogs is open, and on what. */
 export function useCommitMenuDialogs() {
@@ -182,10 +183,7 @@ export function CommitMenuDialogs({ dialogs }: { dialogs: ReturnType<typeof useC
           onSummary={(next) => {
             setSummary(next);
             // The summary offers the restore point this action left, when the application made one.
-            void useRepo
-              .getState()
-              .loadRebaseCheckpoint()
-              .catch(() => null);
+            readLatestRestorePoint();
           }}
         />
       ) : null}

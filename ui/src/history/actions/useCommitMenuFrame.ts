@@ -1,8 +1,8 @@
 // Where the commit menu sits, whether Shift shows its advanced variants, and what closes it: a
-// press outside or Escape. Opening it reads the latest restore point.
+// press outside or Escape. Opening it reads the latest restore point (a failed read is said).
 import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { placeMenu } from '../../rewrite';
-import { useRepo } from '../../session/pageSession';
+import { readLatestRestorePoint } from '../restorePointRead';
 
 export const MENU_WIDTH = 288;
 
@@ -27,10 +27,7 @@ export function useCommitMenuFrame(isOpen: boolean, position: { x: number; y: nu
     const onKeyUp = (event: KeyboardEvent) => {
       if (event.key === 'Shift') setAdvanced(false);
     };
-    void useRepo
-      .getState()
-      .loadRebaseCheckpoint()
-      .catch(() => null);
+    readLatestRestorePoint();
     window.addEventListener('mousedown', onPress);
     window.addEventListener('keydown', onKey);
     window.addEventListener('keyup', onKeyUp);

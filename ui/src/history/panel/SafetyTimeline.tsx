@@ -12,6 +12,7 @@ import { useBranches, useReflog } from '../../session/refs/referenceStores';
 import { useRepo } from '../../session/pageSession';
 import { getRecoveryTimeline, useRecoveryTimeline, type RestorePoint } from '../../session/tabs/repoTabs';
 import { buildSafetyEvents, rescueBranchName, type SafetyEvent } from '../../rewrite';
+import { readLatestRestorePoint } from '../restorePointRead';
 
 type Filter = 'all' | 'care' | 'restore' | 'reflog';
 const SEVERITY_TONE = { warning: 'border-danger/40 text-danger', attention: 'border-warning/40 text-warning', info: 'border-border text-text-muted' } as const;
@@ -31,10 +32,7 @@ export function SafetyTimeline({ onClose }: { onClose(): void }) {
   useEffect(() => {
     if (!repoId) return;
     void useReflog.getState().load(repoId, { refName: 'HEAD', limit: 12 });
-    void useRepo
-      .getState()
-      .loadRebaseCheckpoint()
-      .catch(() => null);
+    readLatestRestorePoint();
   }, [repoId]);
 
   const events = useMemo(() => {
