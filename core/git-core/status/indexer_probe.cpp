@@ -18,8 +18,6 @@ namespace ostrel::git_core::status {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // "http://host:port" or "https://host:port" with an optional trailing "/", or the indexer's private
 // socket ("unix:/abs/path"); nothing else is an endpoint this client can dial.
 bool is_endpoint_uri(std::string_view addr) {
@@ -85,11 +83,11 @@ std::string indexer_address() {
 bool should_skip_indexer_probe(ServiceContext& ctx, const std::string& address) {
   auto& st = status_caches(ctx).indexer_probe;
   std::lock_guard lock(st.mu);
-  return st.indexer_addr && *st.indexer_addr == address && st.until && Clock::now() < *st.until;
+  return st.indexer_addr && *st.indexer_addr == address && st.until && ctx.clock->steady_now() < *st.until;
 }
 
 void note_indexer_probe_failure(ServiceContext& ctx, const std::string& address) {
-  auto until = Clock::now() + kProbeCooldown;
+  auto until = ctx.clock->steady_now() + kProbeCooldown;
   spdlog::debug("indexer probe failed; applying cooldown indexer_addr={} until=+{}s", address,
                 std::chrono::duration_cast<std::chrono::seconds>(kProbeCooldown).count());
   auto& st = status_caches(ctx).indexer_probe;
