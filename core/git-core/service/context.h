@@ -34,7 +34,10 @@ class BranchListings;
 struct ServiceContext : GitContext {
   ServiceContext() = default;
   // Stops the background work (and waits for it) before the tables it uses go away.
-  ~ServiceContext() { background.stop(); }
+  ~ServiceContext() {
+    background.stop();
+    probes.stop();
+  }
   ServiceContext(const ServiceContext&) = delete;
   ServiceContext& operator=(const ServiceContext&) = delete;
 
@@ -58,6 +61,9 @@ struct ServiceContext : GitContext {
   // Background work (the commit-to-branch index warm-up after opening a repository). A member of
   // the derived struct, so it stops before the child keeper of GitContext goes.
   TaskExecutor background{1};
+  // The indexer probes of status computations, each a few milliseconds long and waited for by the
+  // computation that started it; apart from `background`, so none waits behind a long warm-up.
+  TaskExecutor probes{4};
 };
 
 // Sets up the context of the running service: the shared run directory, the credential-helper
