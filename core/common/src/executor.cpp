@@ -12,11 +12,7 @@ bool TaskExecutor::post(Task task) {
   std::lock_guard lock(mutex_);
   if (stopping_) return false;
   queue_.push_back(Job{std::move(task), std::make_shared<TaskHandle::State>()});
-  if (idle_workers_ < queue_.size() && workers_.size() < max_threads_) {
-    workers_.emplace_back([this] { work(); });
-  } else {
-    wake_.notify_one();  // an idle worker takes it, or the next one to finish a task
-  }
+  start_worker_for_queued();
   return true;
 }
 
@@ -28,12 +24,25 @@ TaskHandle TaskExecutor::spawn(Task task) {
     return handle;
   }
   queue_.push_back(Job{std::move(task), handle.state_});
-  if (idle_workers_ < queue_.size() && workers_.size() < max_threads_) {
-    workers_.emplace_back([this] { work(); });
-  } else {
-    wake_.notify_one();
-  }
+  start_worker_for_queued();
   return handle;
+}
+
+void TaskExecutor::start_worker_for_queued() {
+  if (idle_workers_ >= queue_.size() || workers_.size() >= max_threads_) {
+    wake_.notify_one();  // an idle worker takes it, or the next one to finish a task
+    return;
+  }
+  try {
+    workers_.emplace_back([this] { work(); });
+  } catch (...) {
+    // A task left queued with no worker at all would never run, and whoever waits for it would
+    // wait for ever; with workers, the next one free takes it.
+    if (workers_.empty()) {
+      queue_.pop_back();
+      throw;
+    }
+  }
 }
 
 void TaskExecutor::work() {

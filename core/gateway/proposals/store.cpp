@@ -168,11 +168,11 @@ std::string error_text(const StoreError& error) {
                     error);
 }
 
-Instant system_now() {
-  return std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now());
-}
+HandshakeStore::HandshakeStore(const TimeSource& clock) : clock_(&clock), table_(std::make_shared<Table>()) {}
 
-HandshakeStore::HandshakeStore(Clock clock) : clock_(std::move(clock)), table_(std::make_shared<Table>()) {}
+Instant HandshakeStore::current_time() const {
+  return std::chrono::time_point_cast<std::chrono::nanoseconds>(clock_->wall_now());
+}
 
 void HandshakeStore::drop_settled(Instant now) {
   for (auto it = table_->proposals.begin(); it != table_->proposals.end();) {
@@ -188,7 +188,7 @@ void HandshakeStore::drop_settled(Instant now) {
 StoreResult<AgentOperationProposal> HandshakeStore::insert_pending_typed(ProposalHeader header,
                                                                          OperationDetails operation,
                                                                          std::chrono::seconds lifetime) {
-  const Instant now = clock_();
+  const Instant now = current_time();
   AgentOperationProposal proposal;
   const Instant wanted = header.requested_at + lifetime;
   proposal.expires_at = wanted <= now ? now + lifetime : std::min(wanted, now + lifetime);
@@ -210,7 +210,7 @@ StoreResult<AgentOperationProposal> HandshakeStore::insert_pending_typed(Proposa
 std::vector<AgentOperationProposal> HandshakeStore::list_pending() {
   std::vector<AgentOperationProposal> pending;
   std::lock_guard lock(table_->mutex);
-  drop_settled(clock_());
+  drop_settled(current_time());
   for (const auto& [id, proposal] : table_->proposals) {
     if (proposal.status == ProposalStatus::Pending) pending.push_back(proposal);
   }
@@ -221,7 +221,7 @@ std::vector<AgentOperationProposal> HandshakeStore::list_pending() {
 
 StoreResult<AgentOperationProposal> HandshakeStore::status(const std::string& preview_id) {
   std::lock_guard lock(table_->mutex);
-  drop_settled(clock_());
+  drop_settled(current_time());
   auto it = table_->proposals.find(preview_id);
   if (it == table_->proposals.end()) return NotFound{};
   return it->second;
@@ -235,7 +235,7 @@ std::size_t HandshakeStore::size() {
 StoreResult<AgentOperationProposal> HandshakeStore::transition(const std::string& preview_id, std::string_view verb,
                                                                const Change& change) {
   std::lock_guard lock(table_->mutex);
-  const Instant now = clock_();
+  const Instant now = current_time();
   drop_settled(now);
   auto it = table_->proposals.find(preview_id);
   if (it == table_->proposals.end()) return NotFound{};

@@ -15,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "ostrel/common/time_source.h"
 #include "proposals/timestamp.h"
 
 namespace ostrel::gateway::proposals {
@@ -91,9 +92,6 @@ std::string error_text(const StoreError& error);
 template <class T>
 using StoreResult = std::variant<T, StoreError>;
 
-using Clock = std::function<Instant()>;
-Instant system_now();
-
 inline constexpr std::chrono::seconds kProposalLifetime{300};
 // Final and expired proposals stay readable this long after they settled, then go.
 inline constexpr std::chrono::seconds kSettledRetention{600};
@@ -102,7 +100,8 @@ inline constexpr std::size_t kMaxProposals = 1000;
 // A cheap handle to one shared table; copies share it.
 class HandshakeStore {
  public:
-  explicit HandshakeStore(Clock clock = system_now);
+  // Expiry and retention are judged by `clock`, which outlives every copy of the store.
+  explicit HandshakeStore(const TimeSource& clock = real_time());
 
   // Stores a new pending proposal. An id already held is refused (AlreadyExists), as is a full
   // table (StoreFull). The expiry is requestedAt + lifetime, but never before now + lifetime
@@ -127,7 +126,9 @@ class HandshakeStore {
                                                  const Change& change);
   void drop_settled(Instant now);  // table locked
 
-  Clock clock_;
+  Instant current_time() const;  // by clock_
+
+  const TimeSource* clock_;
   std::shared_ptr<Table> table_;
 };
 

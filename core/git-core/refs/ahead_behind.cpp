@@ -18,7 +18,7 @@ std::optional<gitclient::v1::AheadBehindResponse> get_cached_ahead_behind(Servic
                                                                           std::string_view repo_id) {
   auto entry = history::history_caches(ctx).ahead_behind.get(std::string(repo_id));
   if (!entry) return std::nullopt;
-  if (std::chrono::steady_clock::now() - entry->stored_at > std::chrono::milliseconds(250)) return std::nullopt;
+  if (ctx.clock->steady_now() - entry->stored_at > std::chrono::milliseconds(250)) return std::nullopt;
   gitclient::v1::AheadBehindResponse r;
   r.set_upstream(entry->upstream);
   r.set_ahead(entry->ahead);
@@ -29,7 +29,7 @@ std::optional<gitclient::v1::AheadBehindResponse> get_cached_ahead_behind(Servic
 void cache_ahead_behind(ServiceContext& ctx, std::string_view repo_id,
                         const gitclient::v1::AheadBehindResponse& value) {
   history::history_caches(ctx).ahead_behind.put(
-      std::string(repo_id), {value.upstream(), value.ahead(), value.behind(), std::chrono::steady_clock::now()});
+      std::string(repo_id), {value.upstream(), value.ahead(), value.behind(), ctx.clock->steady_now()});
 }
 
 gitclient::v1::AheadBehindResponse collect_ahead_behind_blocking(const ServiceContext& ctx,

@@ -2,8 +2,6 @@
 
 #include <spdlog/spdlog.h>
 
-#include <future>
-
 #include "base/git_runner.h"
 #include "base/libgit2.h"
 #include "history/caches.h"
@@ -14,6 +12,7 @@
 #include "restore/work_tree_move.h"
 #include "status/engine.h"
 #include "status/invalidate.h"
+#include "ostrel/common/parallel.h"
 
 namespace ostrel::git_core::restore {
 
@@ -69,14 +68,12 @@ Result<> install_index_and_branch(const ServiceContext& ctx, const std::filesyst
 }
 
 // The saved index, checked entry by entry on a handle of its own: on a large index that costs about
-// what parsing it does, and it runs while git's status walk of the undo is under way.
-std::future<std::optional<std::string>> check_saved_index(const ServiceContext& ctx, const std::filesystem::path& path,
-                                                          std::string_view repo_id) {
-  return std::async(std::launch::async, [&ctx, path, id = std::string(repo_id)]() -> std::optional<std::string> {
-    auto repo = open_repository(path);
-    if (!repo) return std::nullopt;
-    return usable_index_copy(ctx, repo->get(), id);
-  });
+// what parsing it does, so it runs beside git's status walk of the undo.
+std::optional<std::string> check_saved_index(const ServiceContext& ctx, const std::filesystem::path& path,
+                                             std::string_view repo_id) {
+  auto repo = open_repository(path);
+  if (!repo) return std::nullopt;
+  return usable_index_copy(ctx, repo->get(), repo_id);
 }
 
 Result<gitclient::v1::RebaseCheckpoint> undo_mixed_reset(ServiceContext& ctx, const std::filesystem::path& path,
@@ -216,16 +213,18 @@ Result<gitclient::v1::RebaseCheckpoint> apply_reset_restore_point(ServiceContext
         undo ? "The current branch no longer matches the saved reset result. Undo is no longer safe."
              : "The current branch no longer matches the saved pre-reset state. Redo is no longer safe.");
   const bool undo_mixed = undo && *record.reset_mode == ResetModeRecord::kMixed;
-  std::future<std::optional<std::string>> saved_index;
-  if (undo_mixed) saved_index = check_saved_index(ctx, path, repo_id);
-  auto fp = restore_point_status_fingerprint(ctx, repo->get());
+  auto current_fingerprint = [&] { return restore_point_status_fingerprint(ctx, repo->get()); };
+  using Checks = std::pair<std::optional<std::string>, Result<std::string>>;
+  auto [saved_index, fp] = undo_mixed
+                               ? run_beside([&] { return check_saved_index(ctx, path, repo_id); }, current_fingerprint)
+                               : Checks{std::nullopt, current_fingerprint()};
   if (!fp.ok()) return fp.error();
   if (*fp != expected_fp)
     return failed_precondition(
         undo ? "The current index/worktree no longer matches the saved reset result. Undo is no longer safe."
              : "The current index/worktree no longer matches the saved pre-reset state. Redo is no longer safe.");
   if (undo_mixed) {
-    auto payload = undo_mixed_reset(ctx, path, repo_id, repo->get(), record, code, saved_index.get());
+    auto payload = undo_mixed_reset(ctx, path, repo_id, repo->get(), record, code, std::move(saved_index));
     if (!payload.ok()) return payload.error();
     return payload;
   }

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "base/git_context.h"
+#include "ostrel/common/time_source.h"
 #include "ostrel/common/executor.h"
 
 namespace ostrel::git_core {
@@ -33,7 +34,10 @@ class BranchListings;
 struct ServiceContext : GitContext {
   ServiceContext() = default;
   // Stops the background work (and waits for it) before the tables it uses go away.
-  ~ServiceContext() { background.stop(); }
+  ~ServiceContext() {
+    background.stop();
+    probes.stop();
+  }
   ServiceContext(const ServiceContext&) = delete;
   ServiceContext& operator=(const ServiceContext&) = delete;
 
@@ -51,9 +55,15 @@ struct ServiceContext : GitContext {
   std::shared_ptr<refs::PackedRefsCache> packed_refs;
   // The sorted branch listings that pages are cut from (made on first use, refs/branch_pages.h).
   std::shared_ptr<refs::BranchListings> branch_listings;
+  // The time the caches' freshness windows and the probe cooldown are judged by (tests set their
+  // own; it must outlive the context).
+  const TimeSource* clock = &real_time();
   // Background work (the commit-to-branch index warm-up after opening a repository). A member of
   // the derived struct, so it stops before the child keeper of GitContext goes.
   TaskExecutor background{1};
+  // The indexer probes of status computations, each a few milliseconds long and waited for by the
+  // computation that started it; apart from `background`, so none waits behind a long warm-up.
+  TaskExecutor probes{4};
 };
 
 // Sets up the context of the running service: the shared run directory, the credential-helper

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <future>
+#include <memory>
 #include <system_error>
 #include <unordered_set>
 
@@ -17,8 +19,6 @@
 namespace ostrel::git_core::status {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // "http://host:port" or "https://host:port" with an optional trailing "/", or the indexer's private
 // socket ("unix:/abs/path"); nothing else is an endpoint this client can dial.
@@ -85,11 +85,11 @@ std::string indexer_address() {
 bool should_skip_indexer_probe(ServiceContext& ctx, const std::string& address) {
   auto& st = status_caches(ctx).indexer_probe;
   std::lock_guard lock(st.mu);
-  return st.indexer_addr && *st.indexer_addr == address && st.until && Clock::now() < *st.until;
+  return st.indexer_addr && *st.indexer_addr == address && st.until && ctx.clock->steady_now() < *st.until;
 }
 
 void note_indexer_probe_failure(ServiceContext& ctx, const std::string& address) {
-  auto until = Clock::now() + kProbeCooldown;
+  auto until = ctx.clock->steady_now() + kProbeCooldown;
   spdlog::debug("indexer probe failed; applying cooldown indexer_addr={} until=+{}s", address,
                 std::chrono::duration_cast<std::chrono::seconds>(kProbeCooldown).count());
   auto& st = status_caches(ctx).indexer_probe;
@@ -157,19 +157,30 @@ std::optional<std::vector<SnapshotEntry>> fetch_indexer_entries(ServiceContext& 
 
 PendingIndexerProbe start_indexer_probe(ServiceContext& ctx, const std::string& repo_id, const std::string& repo_path) {
   if (should_skip_indexer_probe(ctx, indexer_address())) return {};
+  auto answer = std::make_shared<std::promise<std::optional<std::vector<SnapshotEntry>>>>();
+  PendingIndexerProbe pending{answer->get_future()};
   try {
-    return {std::async(std::launch::async,
-                       [&ctx, repo_id, repo_path] { return fetch_indexer_entries(ctx, repo_id, repo_path); })};
+    bool queued = ctx.probes.post([&ctx, answer, repo_id, repo_path](std::stop_token) {
+      try {
+        answer->set_value(fetch_indexer_entries(ctx, repo_id, repo_path));
+      } catch (...) { answer->set_exception(std::current_exception()); }
+    });
+    if (!queued) return {};  // the service is stopping
   } catch (const std::system_error& e) {
     // No thread to spare: the hints are only hints, the snapshot goes without them.
     spdlog::warn("indexer probe not started: {}", e.what());
     return {};
   }
+  return pending;
 }
 
 std::optional<std::vector<SnapshotEntry>> finish_indexer_probe(PendingIndexerProbe& probe) {
   if (!probe.result.valid()) return std::nullopt;
-  return probe.result.get();
+  try {
+    return probe.result.get();
+  } catch (const std::future_error&) {
+    return std::nullopt;  // dropped unrun by a stopping service
+  }
 }
 
 void drop_settled_indexer_entries(const std::string& repo_path, std::vector<SnapshotEntry>& entries) {

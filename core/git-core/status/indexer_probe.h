@@ -48,7 +48,7 @@ struct PendingIndexerProbe {
   std::future<std::optional<std::vector<SnapshotEntry>>> result;  // none: no probe was started
 };
 
-// Starts the probe on a thread of its own; none while the cooldown for the address runs.
+// Starts the probe on the service's probe executor; none while the cooldown for the address runs.
 PendingIndexerProbe start_indexer_probe(ServiceContext& ctx, const std::string& repo_id, const std::string& repo_path);
 
 // What a started probe gave; nothing when none was started.

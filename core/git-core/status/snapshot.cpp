@@ -118,7 +118,7 @@ std::shared_ptr<const Snapshot> finalize_status_snapshot(ServiceContext& ctx, co
 Result<> collect_status_snapshot_or_clean(ServiceContext& ctx, const std::string& repo_id, const std::string& path,
                                           SnapshotOrClean* out) {
   StatusCaches& c = status_caches(ctx);
-  const auto asked = Clock::now();
+  const auto asked = ctx.clock->steady_now();
   auto shortcut = [&] {
     if (auto s = c.snapshots.get(repo_id); s && is_fresh(s->cached_at, asked)) {
       out->snapshot = s->snapshot;
@@ -155,7 +155,7 @@ Result<> collect_status_snapshot_or_clean(ServiceContext& ctx, const std::string
 Result<> collect_status_summary_cached(ServiceContext& ctx, const std::string& repo_id, const std::string& path,
                                        Summary* out) {
   StatusCaches& c = status_caches(ctx);
-  const auto asked = Clock::now();
+  const auto asked = ctx.clock->steady_now();
   auto shortcut = [&] {
     if (auto s = c.snapshots.get(repo_id); s && is_fresh(s->cached_at, asked)) {
       auto n = static_cast<uint32_t>(s->snapshot->changes.size());

@@ -51,7 +51,7 @@ struct StreamTick {
 };
 
 // Whether a result whose listing began at `cached_at` may answer a request that came at `asked`.
-bool is_fresh(Clock::time_point cached_at, Clock::time_point asked = Clock::now());
+bool is_fresh(Clock::time_point cached_at, Clock::time_point asked);
 
 // GetStatusSnapshot's body after the request checks.
 Result<> collect_status_snapshot_or_clean(ServiceContext& ctx, const std::string& repo_id, const std::string& path,

@@ -17,7 +17,7 @@ StatusCaches& status_caches(ServiceContext& ctx) {
 ListingStart begin_listing(ServiceContext& ctx) {
   ListingStart start;
   start.invalidations = status_caches(ctx).invalidations.load();
-  start.at = Clock::now();
+  start.at = ctx.clock->steady_now();
   return start;
 }
 

@@ -119,7 +119,7 @@ struct IndexerProbeState {
 // fresh from the moment its listing began, not from when it was stored (on a large tree that is
 // a second or more later); and a result over which an invalidation passed is never stored.
 struct ListingStart {
-  Clock::time_point at = Clock::now();
+  Clock::time_point at{};  // by the service context's clock
   uint64_t invalidations = 0;
 };
 

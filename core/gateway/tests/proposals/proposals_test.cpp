@@ -12,6 +12,7 @@
 #include "proposals/store.h"
 #include "ostrel/common/atomic_file.h"
 #include "ostrel/common/testing/ports.h"
+#include "ostrel/common/testing/test_time.h"
 #include "support/harness.h"
 
 namespace ostrel::gateway::proposals {
@@ -25,11 +26,11 @@ constexpr char kToken[] = "0123456789abcdef";
 Instant at(const std::string& text) { return std::get<Instant>(parse_instant(text)); }
 
 struct FakeClock {
-  std::shared_ptr<Instant> now = std::make_shared<Instant>(at("2025-03-01T10:00:00Z"));
-  Clock clock() const {
-    return [now = now] { return *now; };
-  }
-  void advance(std::chrono::nanoseconds by) const { *now += by; }
+  ostrel::testing::TestTime time;
+  FakeClock() { time.set_wall(at("2025-03-01T10:00:00Z")); }
+  const TimeSource& clock() const { return time; }
+  Instant now() const { return std::chrono::time_point_cast<std::chrono::nanoseconds>(time.wall_now()); }
+  void advance(std::chrono::nanoseconds by) { time.advance(by); }
 };
 
 ProposalHeader header(const std::string& id, Instant requested) { return {id, "agent", "/repo", "why", requested}; }
@@ -49,7 +50,7 @@ std::string refused(StoreResult<AgentOperationProposal> result) {
 TEST(ProposalStore, ExpiryIsOneLifetimeFromTheRequestButNeverInThePastOrBeyondNow) {
   FakeClock clock;
   HandshakeStore store(clock.clock());
-  const Instant now = *clock.now;
+  const Instant now = clock.now();
   struct Case {
     const char* id;
     std::chrono::seconds requested_offset;
@@ -68,7 +69,7 @@ TEST(ProposalStore, ExpiryIsOneLifetimeFromTheRequestButNeverInThePastOrBeyondNo
 TEST(ProposalStore, DecisionsFollowTheStateTable) {
   FakeClock clock;
   HandshakeStore store(clock.clock());
-  const Instant now = *clock.now;
+  const Instant now = clock.now();
   stored(store.insert_pending_typed(header("p", now), MergeOperation{"a", "b"}));
   EXPECT_EQ(refused(store.complete("p", true, json{{"x", 1}})), "409 cannot complete a proposal in status Pending");
   EXPECT_EQ(stored(store.status("p")).status, ProposalStatus::Pending);
@@ -85,7 +86,7 @@ TEST(ProposalStore, DecisionsFollowTheStateTable) {
   EXPECT_EQ(*failed.result, (json{{"error", "conflict"}}));
   EXPECT_EQ(refused(store.approve("missing", std::nullopt)), "404 previewId not found");
 
-  stored(store.insert_pending_typed(header("q", *clock.now), ResetOperation{"HEAD~1"}));
+  stored(store.insert_pending_typed(header("q", clock.now()), ResetOperation{"HEAD~1"}));
   clock.advance(300s);  // exactly at expiresAt
   EXPECT_EQ(refused(store.approve("q", std::nullopt)), "409 cannot approve a proposal in status Expired");
   EXPECT_EQ(stored(store.status("q")).status, ProposalStatus::Expired);
@@ -94,9 +95,9 @@ TEST(ProposalStore, DecisionsFollowTheStateTable) {
 TEST(ProposalStore, KnownIdsAreRefusedSettledProposalsGoAfterTenMinutesAndTheTableIsBounded) {
   FakeClock clock;
   HandshakeStore store(clock.clock());
-  stored(store.insert_pending_typed(header("p", *clock.now), MergeOperation{"a", "b"}));
+  stored(store.insert_pending_typed(header("p", clock.now()), MergeOperation{"a", "b"}));
   stored(store.approve("p", json{{"k", "v"}}));
-  EXPECT_EQ(refused(store.insert_pending_typed(header("p", *clock.now), PatchOperation{"diff"})),
+  EXPECT_EQ(refused(store.insert_pending_typed(header("p", clock.now()), PatchOperation{"diff"})),
             "409 previewId already exists");
   auto kept = stored(store.status("p"));
   EXPECT_EQ(kept.status, ProposalStatus::Approved);
@@ -109,13 +110,13 @@ TEST(ProposalStore, KnownIdsAreRefusedSettledProposalsGoAfterTenMinutesAndTheTab
   EXPECT_EQ(refused(store.status("p")), "404 previewId not found");
 
   for (std::size_t i = 0; i < kMaxProposals; ++i) {
-    stored(store.insert_pending_typed(header("id" + std::to_string(i), *clock.now), DiscardOperation{}));
+    stored(store.insert_pending_typed(header("id" + std::to_string(i), clock.now()), DiscardOperation{}));
   }
-  EXPECT_EQ(refused(store.insert_pending_typed(header("one more", *clock.now), DiscardOperation{})),
+  EXPECT_EQ(refused(store.insert_pending_typed(header("one more", clock.now()), DiscardOperation{})),
             "503 too many proposals");
   // Expired proposals make room again ten minutes after they expired.
   clock.advance(300s + kSettledRetention);
-  stored(store.insert_pending_typed(header("one more", *clock.now), DiscardOperation{}));
+  stored(store.insert_pending_typed(header("one more", clock.now()), DiscardOperation{}));
   EXPECT_EQ(store.size(), 1u);
 }
 

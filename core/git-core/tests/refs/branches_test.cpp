@@ -15,6 +15,7 @@
 #include "history/caches.h"
 #include "base/libgit2.h"
 #include "ostrel/common/rpc/status.h"
+#include "ostrel/common/testing/test_time.h"
 #include "repo/registry.h"
 #include "tests/support/fixture.h"
 
@@ -105,7 +106,9 @@ TEST(AheadBehind, MatchesRevListAndFollowsUpstreamChanges) {
 }
 
 TEST(AheadBehind, UnknownRepositoryAndCacheInvalidation) {
+  ostrel::testing::TestTime now;
   Fixture f;
+  f.ctx.clock = &now;
   grpc::ServerContext rpc_ctx;
   AheadBehindRequest req;
   AheadBehindResponse resp;
@@ -117,13 +120,16 @@ TEST(AheadBehind, UnknownRepositoryAndCacheInvalidation) {
   EXPECT_EQ(st.error_code(), grpc::StatusCode::NOT_FOUND);
   EXPECT_EQ(st.error_message(), "repo");
 
-  // A fresh cache entry answers before the identifier is looked up.
+  // A fresh cache entry answers before the identifier is looked up, for a quarter second.
   AheadBehindResponse stored;
   stored.set_upstream("refs/remotes/x/y");
   stored.set_ahead(7);
   cache_ahead_behind(f.ctx, "nope", stored);
+  now.advance(std::chrono::milliseconds(250));
   ASSERT_TRUE(f.svc.GetAheadBehind(&rpc_ctx, &req, &resp).ok());
   EXPECT_EQ(resp.ahead(), 7);
+  now.advance(std::chrono::milliseconds(1));
+  EXPECT_EQ(f.svc.GetAheadBehind(&rpc_ctx, &req, &resp).error_code(), grpc::StatusCode::NOT_FOUND);
 
   req.mutable_repo_id()->set_value(f.id);
   ASSERT_TRUE(f.svc.GetAheadBehind(&rpc_ctx, &req, &resp).ok());

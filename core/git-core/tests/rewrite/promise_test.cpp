@@ -513,6 +513,17 @@ TEST(RewritePromise, UndoOfAMixedResetRefusesBeforeChangingAnything) {
        "This reset checkpoint no longer holds the staged changes it replaced and cannot be undone safely."},
       {"another git holds the index lock", [&](Service& x) { write(x.repo / lock, ""); },
        [&](Service& x) { fs::remove(x.repo / lock); }, nullptr},
+      // The kept index is checked beside the tree's check; the tree's refusal still answers.
+      {"the tree moved on and the kept index is gone",
+       [](Service& x) {
+         fs::rename(x.run.path / "rebase" / (x.id + ".index"), x.run.path / "away");
+         write(x.repo / "f3.txt", "edited after the reset\n");
+       },
+       [](Service& x) {
+         fs::rename(x.run.path / "away", x.run.path / "rebase" / (x.id + ".index"));
+         git(x.repo, {"checkout", "-q", "--", "f3.txt"});
+       },
+       "The current index/worktree no longer matches the saved reset result. Undo is no longer safe."},
   };
   Service s(staged_over_five);
   const std::string state0 = index_and_status(s.repo);

@@ -10,6 +10,7 @@
 #include "status/store.h"
 #include "ostrel/common/rpc/channels.h"
 #include "ostrel/common/rpc/servers.h"
+#include "ostrel/common/testing/test_time.h"
 #include "tests/support/fixture.h"
 
 namespace ostrel::git_core::status {
@@ -47,6 +48,7 @@ v1::IndexerSnapshotResponse snapshot_of(const std::string& repo, std::vector<std
 
 struct ProbeTest : ::testing::Test {
   testing::TempDir run;
+  ostrel::testing::TestTime now;  // the clock of a test that sets it on ctx
   ServiceContext ctx;
   FakeIndexer fake;
   std::unique_ptr<grpc::Server> server;
@@ -100,6 +102,7 @@ TEST_F(ProbeTest, GathersEntriesOfTheRequestedRepository) {
 }
 
 TEST_F(ProbeTest, AFailureQuietsThatAddressForTheCooldown) {
+  ctx.clock = &now;
   // With the probe's own limit: a refusal that a busy machine delays past a caller's shorter limit
   // would read as that caller's cut-off, which leaves the cooldown alone.
   ::setenv("OSTREL_INDEXER_ADDR", "http://127.0.0.1:1", 1);  // nothing listens there
@@ -120,6 +123,56 @@ TEST_F(ProbeTest, AFailureQuietsThatAddressForTheCooldown) {
   note_indexer_probe_success(ctx, indexer_address());
   EXPECT_TRUE(fetch_indexer_entries(ctx, "r", std::nullopt, 2s));
   EXPECT_EQ(fake.calls.load(), 1);
+
+  // The cooldown ends by itself once its time has passed.
+  note_indexer_probe_failure(ctx, indexer_address());
+  now.advance(kProbeCooldown - 1ms);
+  EXPECT_TRUE(should_skip_indexer_probe(ctx, indexer_address()));
+  EXPECT_FALSE(start_indexer_probe(ctx, "r", run.path.string()).result.valid()) << "no probe in the cooldown";
+  now.advance(1ms);
+  EXPECT_FALSE(should_skip_indexer_probe(ctx, indexer_address()));
+  EXPECT_TRUE(fetch_indexer_entries(ctx, "r", std::nullopt, 2s));
+  EXPECT_EQ(fake.calls.load(), 2);
+}
+
+// A probe started beside a computation gives what the indexer answered, and nothing at all from
+// an indexer that keeps its stream open past the caller's limit, from one that is not there, or
+// from a service that is stopping.
+TEST_F(ProbeTest, AStartedProbeGivesTheAnswerOrNothing) {
+  fake.messages = {snapshot_of("r1", {{"a.txt", 2}})};
+  start();
+  // On a busy machine a probe may spend the caller's limit connecting; that one gives nothing
+  // and is asked again, for at most ten seconds.
+  std::optional<std::vector<SnapshotEntry>> got;
+  for (auto deadline = Clock::now() + 10s; !got && Clock::now() < deadline;) {
+    auto probe = start_indexer_probe(ctx, "r1", run.path.string());
+    ASSERT_TRUE(probe.result.valid());
+    got = finish_indexer_probe(probe);
+  }
+  ASSERT_TRUE(got);
+  ASSERT_EQ(got->size(), 1u);
+  EXPECT_EQ((*got)[0].path, "a.txt");
+
+  fake.keep_open = true;
+  const int calls = fake.calls.load();
+  for (auto deadline = Clock::now() + 10s; fake.calls.load() == calls && Clock::now() < deadline;) {
+    auto slow = start_indexer_probe(ctx, "r1", run.path.string());
+    ASSERT_TRUE(slow.result.valid());
+    EXPECT_FALSE(finish_indexer_probe(slow));
+  }
+  EXPECT_GT(fake.calls.load(), calls) << "the indexer was reached and kept its stream open";
+  EXPECT_FALSE(should_skip_indexer_probe(ctx, indexer_address()));
+
+  ::setenv("OSTREL_INDEXER_ADDR", "http://127.0.0.1:1", 1);  // nothing listens there
+  auto refused = start_indexer_probe(ctx, "r1", run.path.string());
+  EXPECT_FALSE(finish_indexer_probe(refused));
+
+  ::setenv("OSTREL_INDEXER_ADDR", "not a uri", 1);
+  note_indexer_probe_success(ctx, indexer_address());
+  ctx.probes.stop();
+  auto stopping = start_indexer_probe(ctx, "r1", run.path.string());
+  EXPECT_FALSE(stopping.result.valid());
+  EXPECT_FALSE(finish_indexer_probe(stopping));
 }
 
 TEST_F(ProbeTest, AnIndexerThatKeepsItsStreamOpenIsCutOffWithoutCooldown) {

@@ -16,7 +16,9 @@
 #include "service/context.h"
 #include "base/libgit2.h"
 #include "status/invalidate.h"
+#include "status/snapshot.h"
 #include "status/store.h"
+#include "ostrel/common/testing/test_time.h"
 #include "ostrel/common/rpc/channels.h"
 #include "ostrel/common/rpc/servers.h"
 #include "ostrel/proto/wire.h"
@@ -165,7 +167,9 @@ TEST(StatusSnapshot, RequestChecks) {
 }
 
 TEST(StatusSnapshot, CleanDirtyAndInvalidation) {
+  ostrel::testing::TestTime now;
   Server srv;
+  srv.ctx.clock = &now;
   TempDir dir;
   init_repo(dir.path);
   commit_file(dir.path, "a.txt", "1\n2\n");
@@ -196,13 +200,16 @@ TEST(StatusSnapshot, CleanDirtyAndInvalidation) {
 
   // Within the freshness window the cached answer stands; an invalidation ends it at once.
   write(dir.path / "b.txt", "new\n");
+  now.advance(kFreshFor);
+  EXPECT_EQ(srv.snapshot(id).changes_size(), 2);
+  EXPECT_EQ(srv.summary(id).change_count(), 2u);
   invalidate_status(srv.ctx, id);
   EXPECT_EQ(srv.snapshot(id).changes_size(), 3);
   EXPECT_EQ(srv.summary(id).change_count(), 3u);
 
   // Past the window, an edit that changes file metadata is seen without any invalidation.
-  std::this_thread::sleep_for(200ms);
   fs::remove(dir.path / "b.txt");
+  now.advance(kFreshFor + 1ms);
   auto after = srv.snapshot(id);
   EXPECT_EQ(after.changes_size(), 2);
 }
@@ -326,7 +333,9 @@ TEST(StatusSnapshot, ConflictedMergeIsNeverClean) {
 }
 
 TEST(StatusSummary, DetachedHeadAndOpenFailure) {
+  ostrel::testing::TestTime now;
   Server srv;
+  srv.ctx.clock = &now;
   TempDir dir;
   init_repo(dir.path / "r");
   commit_file(dir.path / "r", "a.txt", "a\n");
@@ -336,7 +345,7 @@ TEST(StatusSummary, DetachedHeadAndOpenFailure) {
   EXPECT_EQ(s.head_ref(), "HEAD");
   EXPECT_FALSE(s.dirty());
 
-  std::this_thread::sleep_for(200ms);
+  now.advance(kFreshFor + 1ms);
   fs::remove_all(dir.path / "r");
   grpc::Status st;
   srv.snapshot(id, &st);

@@ -11,6 +11,7 @@
 #include "status/engine.h"
 #include "status/snapshot.h"
 #include "status/store.h"
+#include "ostrel/common/testing/test_time.h"
 #include "tests/support/fixture.h"
 
 namespace ostrel::git_core::status {
@@ -22,6 +23,7 @@ using namespace std::chrono_literals;
 
 struct SnapshotTest : ::testing::Test {
   TempDir run, dir;
+  ostrel::testing::TestTime now;  // the clock of a test that sets it on ctx
   ServiceContext ctx;
   void SetUp() override {
     ::setenv("OSTREL_INDEXER_ADDR", "http://127.0.0.1:1", 1);
@@ -54,6 +56,7 @@ struct SnapshotTest : ::testing::Test {
 };
 
 TEST_F(SnapshotTest, ReusedPathsAgreeWithAFullComputation) {
+  ctx.clock = &now;
   write(dir.path / "a.txt", "1\n2\n3\n");
   write(dir.path / "c.txt", "1\n");
   git(dir.path, {"add", "c.txt"});
@@ -64,7 +67,7 @@ TEST_F(SnapshotTest, ReusedPathsAgreeWithAFullComputation) {
   EXPECT_EQ(serialized(first->changes), from_scratch());
 
   // One path changes, one appears, one goes back to clean: the rest is copied from the cache.
-  std::this_thread::sleep_for(200ms);
+  now.advance(kFreshFor + 1ms);
   write(dir.path / "a.txt", "1\n2\n3\n4\n5\n");
   write(dir.path / "b.txt", "x\n");
   fs::remove(dir.path / "new.txt");
@@ -74,12 +77,11 @@ TEST_F(SnapshotTest, ReusedPathsAgreeWithAFullComputation) {
   EXPECT_EQ(serialized(second->changes), from_scratch());
 
   // Nothing changed: the cached snapshot itself answers, with a refreshed cache time.
-  std::this_thread::sleep_for(200ms);
-  const auto asked = Clock::now();
+  now.advance(kFreshFor + 1ms);
+  const auto asked = now.steady_now();
   auto third = snapshot();
   EXPECT_EQ(third.get(), second.get());
-  // Refreshed by this request, however long a busy machine took to answer it.
-  EXPECT_GE(status_caches(ctx).snapshots.get("id")->cached_at, asked);
+  EXPECT_EQ(status_caches(ctx).snapshots.get("id")->cached_at, asked);
 }
 
 // One path with two entries: after `git rm --cached` git lists a staged deletion and an untracked

@@ -47,7 +47,8 @@ class TaskExecutor {
   TaskExecutor& operator=(const TaskExecutor&) = delete;
 
   // Queues a task; false (and the task is dropped) once stopping has begun. A long task should
-  // return soon after its stop token fires.
+  // return soon after its stop token fires. Throws std::system_error, with the task not queued,
+  // when it needs the first worker and no thread can be started.
   bool post(Task task);
   // As post, with a handle to watch or abort this one task; once stopping has begun the task is
   // dropped and its handle reads finished.
@@ -67,6 +68,7 @@ class TaskExecutor {
     std::shared_ptr<TaskHandle::State> state;
   };
   void work();
+  void start_worker_for_queued();  // mutex_ held, a task just queued
 
   std::mutex stop_mutex_;  // serialises stop() callers
   std::mutex mutex_;
