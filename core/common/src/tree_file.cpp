@@ -104,6 +104,27 @@ Result<std::string> read_open_file(int fd, std::size_t size, const std::string& 
   return data;
 }
 
+// Checks `relative` and splits off its last part; `shown` names it in errors.
+Result<std::pair<fs::path, std::string>> split_entry(const fs::path& relative, const std::string& shown) {
+  if (!inside_path(relative)) return not_found(shown + " is not a path inside the working tree");
+  std::string name = relative.filename().string();
+  if (name.empty() || name == "." || name == "..") return not_found(shown + " is not a path inside the working tree");
+  return std::make_pair(relative.parent_path(), std::move(name));
+}
+
+Result<UniqueFd> open_root(const fs::path& root) {
+  UniqueFd dir(::open(root.c_str(), O_RDONLY | O_CLOEXEC | O_DIRECTORY));
+  if (dir.fd < 0) return not_found(root.string() + ": " + std::strerror(errno));
+  return dir;
+}
+
+// `parent` (a folder inside the tree) opened from the tree's top folder without any link.
+Result<UniqueFd> open_parent(int root_fd, const fs::path& parent, const std::string& shown) {
+  UniqueFd folder(open_relative(root_fd, parent, O_RDONLY | O_DIRECTORY, true));
+  if (folder.fd < 0) return open_failure(shown, errno, kBeyondLink);
+  return folder;
+}
+
 // The folder that holds `relative`'s last part, reached without any link, and that part's name.
 struct EntryPlace {
   UniqueFd folder;
@@ -112,22 +133,55 @@ struct EntryPlace {
 
 Result<EntryPlace> reach_entry(const fs::path& root, const fs::path& relative) {
   const std::string shown = relative.generic_string();
-  if (!inside_path(relative)) return not_found(shown + " is not a path inside the working tree");
+  auto split = split_entry(relative, shown);
+  if (!split) return split.error();
+  auto dir = open_root(root);
+  if (!dir) return dir.error();
   EntryPlace place;
-  place.name = relative.filename().string();
-  if (place.name.empty() || place.name == "." || place.name == "..")
-    return not_found(shown + " is not a path inside the working tree");
-  const fs::path parent = relative.parent_path();
-  if (parent.empty()) {
-    place.folder = UniqueFd(::open(root.c_str(), O_RDONLY | O_CLOEXEC | O_DIRECTORY));
-    if (place.folder.fd < 0) return not_found(root.string() + ": " + std::strerror(errno));
+  place.name = std::move(split->second);
+  if (split->first.empty()) {
+    place.folder = std::move(*dir);
     return place;
   }
-  UniqueFd dir(::open(root.c_str(), O_RDONLY | O_CLOEXEC | O_DIRECTORY));
-  if (dir.fd < 0) return not_found(root.string() + ": " + std::strerror(errno));
-  place.folder = UniqueFd(open_relative(dir.fd, parent, O_RDONLY | O_DIRECTORY, true));
-  if (place.folder.fd < 0) return open_failure(shown, errno, kBeyondLink);
+  auto folder = open_parent(dir->fd, split->first, shown);
+  if (!folder) return folder.error();
+  place.folder = std::move(*folder);
   return place;
+}
+
+// The entry `name` of the open folder `folder`, as `read_tree_entry` gives it.
+Result<TreeEntry> read_entry_in(int folder, const std::string& name, const std::string& shown, std::size_t max_bytes) {
+  struct stat st {};
+  if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return open_failure(shown, errno, kBeyondLink);
+  TreeEntry entry;
+  if (S_ISLNK(st.st_mode)) {
+    entry.symlink = true;
+    entry.bytes.resize(std::min<std::size_t>(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 256), max_bytes) +
+                       1);
+    const ssize_t n = ::readlinkat(folder, name.c_str(), entry.bytes.data(), entry.bytes.size());
+    if (n < 0) return open_failure(shown, errno, kBeyondLink);
+    if (static_cast<std::size_t>(n) > max_bytes)
+      return Error{ErrorCode::kResourceExhausted, shown + " is larger than " + std::to_string(max_bytes) + " bytes"};
+    entry.bytes.resize(static_cast<std::size_t>(n));
+    return entry;
+  }
+  const Error not_regular{ErrorCode::kFailedPrecondition, shown + " is not a regular file"};
+  if (!S_ISREG(st.st_mode)) return not_regular;
+  // O_NOFOLLOW: swapped for a link since the look above, it is refused rather than followed.
+  UniqueFd file(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (file.fd < 0) return open_failure(shown, errno, kBeyondLink);
+  if (::fstat(file.fd, &st) != 0) return internal_error(shown + ": " + std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) return not_regular;
+  auto bytes = read_open_file(file.fd, static_cast<std::size_t>(st.st_size), shown, max_bytes);
+  if (!bytes) return bytes.error();
+  entry.bytes = std::move(*bytes);
+  return entry;
+}
+
+std::optional<struct stat> stat_entry_in(int folder, const std::string& name) {
+  struct stat st {};
+  if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+  return st;
 }
 
 }  // namespace
@@ -155,44 +209,49 @@ Result<std::string> read_tree_file(const fs::path& root, const fs::path& relativ
 }
 
 Result<TreeEntry> read_tree_entry(const fs::path& root, const fs::path& relative, std::size_t max_bytes) {
-  const std::string shown = relative.generic_string();
   auto place = reach_entry(root, relative);
   if (!place) return place.error();
-  struct stat st {};
-  if (::fstatat(place->folder.fd, place->name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-    return open_failure(shown, errno, kBeyondLink);
-  TreeEntry entry;
-  if (S_ISLNK(st.st_mode)) {
-    entry.symlink = true;
-    entry.bytes.resize(std::min<std::size_t>(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 256), max_bytes) +
-                       1);
-    const ssize_t n = ::readlinkat(place->folder.fd, place->name.c_str(), entry.bytes.data(), entry.bytes.size());
-    if (n < 0) return open_failure(shown, errno, kBeyondLink);
-    if (static_cast<std::size_t>(n) > max_bytes)
-      return Error{ErrorCode::kResourceExhausted, shown + " is larger than " + std::to_string(max_bytes) + " bytes"};
-    entry.bytes.resize(static_cast<std::size_t>(n));
-    return entry;
-  }
-  const Error not_regular{ErrorCode::kFailedPrecondition, shown + " is not a regular file"};
-  if (!S_ISREG(st.st_mode)) return not_regular;
-  // O_NOFOLLOW: swapped for a link since the look above, it is refused rather than followed.
-  UniqueFd file(
-      ::openat(place->folder.fd, place->name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-  if (file.fd < 0) return open_failure(shown, errno, kBeyondLink);
-  if (::fstat(file.fd, &st) != 0) return internal_error(shown + ": " + std::strerror(errno));
-  if (!S_ISREG(st.st_mode)) return not_regular;
-  auto bytes = read_open_file(file.fd, static_cast<std::size_t>(st.st_size), shown, max_bytes);
-  if (!bytes) return bytes.error();
-  entry.bytes = std::move(*bytes);
-  return entry;
+  return read_entry_in(place->folder.fd, place->name, relative.generic_string(), max_bytes);
 }
 
 std::optional<struct stat> stat_tree_entry(const fs::path& root, const fs::path& relative) {
   auto place = reach_entry(root, relative);
   if (!place) return std::nullopt;
-  struct stat st {};
-  if (::fstatat(place->folder.fd, place->name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
-  return st;
+  return stat_entry_in(place->folder.fd, place->name);
+}
+
+TreeEntryReader::TreeEntryReader(fs::path root) : root_(std::move(root)) {}
+
+Result<std::pair<int, std::string>> TreeEntryReader::reach(const fs::path& relative) {
+  const std::string shown = relative.generic_string();
+  auto split = split_entry(relative, shown);
+  if (!split) return split.error();
+  if (root_fd_.fd < 0) {
+    auto dir = open_root(root_);
+    if (!dir) return dir.error();
+    root_fd_ = std::move(*dir);
+  }
+  if (split->first.empty()) return std::make_pair(root_fd_.fd, std::move(split->second));
+  if (folder_fd_.fd < 0 || folder_.native() != split->first.native()) {
+    folder_fd_.reset();
+    auto folder = open_parent(root_fd_.fd, split->first, shown);
+    if (!folder) return folder.error();
+    folder_fd_ = std::move(*folder);
+    folder_ = split->first;
+  }
+  return std::make_pair(folder_fd_.fd, std::move(split->second));
+}
+
+Result<TreeEntry> TreeEntryReader::read(const fs::path& relative, std::size_t max_bytes) {
+  auto place = reach(relative);
+  if (!place) return place.error();
+  return read_entry_in(place->first, place->second, relative.generic_string(), max_bytes);
+}
+
+std::optional<struct stat> TreeEntryReader::stat(const fs::path& relative) {
+  auto place = reach(relative);
+  if (!place) return std::nullopt;
+  return stat_entry_in(place->first, place->second);
 }
 
 }  // namespace ostrel

@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <optional>
+#include <vector>
 
 #include "ostrel/common/testing/temp_dir.h"
 
@@ -72,27 +73,50 @@ TEST(TreeFile, EntriesReadAsGitRecordsThem) {
     bool symlink = false;
     const char* bytes = "";
   };
-  for (const Case& c :
-       {Case{"docs/OWNERS", std::nullopt, false, "* @team\n"},
-        Case{"relative", std::nullopt, true, "../outside/secret"}, Case{"out", std::nullopt, true, ""},
-        Case{"out/secret", ErrorCode::kNotFound}, Case{"near/OWNERS", ErrorCode::kNotFound},
-        Case{"docs/../out/secret", ErrorCode::kNotFound}, Case{"../outside/secret", ErrorCode::kNotFound},
-        Case{"missing", ErrorCode::kNotFound}, Case{"docs/missing/x", ErrorCode::kNotFound},
-        Case{"docs", ErrorCode::kFailedPrecondition}, Case{"fifo", ErrorCode::kFailedPrecondition}}) {
-    auto r = read_tree_entry(repo, c.relative);
-    auto st = stat_tree_entry(repo, c.relative);
-    if (!c.code) {
-      ASSERT_TRUE(r.ok()) << c.relative << ": " << r.error().message;
-      EXPECT_EQ(r->symlink, c.symlink) << c.relative;
-      if (std::string(c.relative) != "out") { EXPECT_EQ(r->bytes, c.bytes) << c.relative; }
-      ASSERT_TRUE(st.has_value()) << c.relative;
-      EXPECT_EQ(S_ISLNK(st->st_mode), c.symlink) << c.relative;
-    } else {
-      ASSERT_FALSE(r.ok()) << c.relative;
-      EXPECT_EQ(r.error().code, *c.code) << c.relative << ": " << r.error().message;
-      EXPECT_EQ(st.has_value(), *c.code == ErrorCode::kFailedPrecondition) << c.relative;
+  const std::vector<Case> cases{
+      Case{"docs/OWNERS", std::nullopt, false, "* @team\n"},
+      Case{"relative", std::nullopt, true, "../outside/secret"},
+      Case{"out", std::nullopt, true, ""},
+      Case{"out/secret", ErrorCode::kNotFound},
+      Case{"near/OWNERS", ErrorCode::kNotFound},
+      Case{"docs/../out/secret", ErrorCode::kNotFound},
+      Case{"../outside/secret", ErrorCode::kNotFound},
+      Case{"missing", ErrorCode::kNotFound},
+      Case{"docs/missing/x", ErrorCode::kNotFound},
+      Case{"docs", ErrorCode::kFailedPrecondition},
+      Case{"fifo", ErrorCode::kFailedPrecondition},
+      Case{"docs/OWNERS", std::nullopt, false, "* @team\n"},
+  };
+  // One reader over all cases, so the folder it keeps open from one entry meets the next; it must
+  // answer as the one-off forms do.
+  TreeEntryReader reader(repo);
+  for (bool kept : {false, true}) {
+    for (const Case& c : cases) {
+      auto r = kept ? reader.read(c.relative) : read_tree_entry(repo, c.relative);
+      auto st = kept ? reader.stat(c.relative) : stat_tree_entry(repo, c.relative);
+      SCOPED_TRACE(std::string(c.relative) + (kept ? " (reader)" : ""));
+      if (!c.code) {
+        ASSERT_TRUE(r.ok()) << r.error().message;
+        EXPECT_EQ(r->symlink, c.symlink);
+        if (std::string(c.relative) != "out") { EXPECT_EQ(r->bytes, c.bytes); }
+        ASSERT_TRUE(st.has_value());
+        EXPECT_EQ(S_ISLNK(st->st_mode), c.symlink);
+      } else {
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error().code, *c.code) << r.error().message;
+        EXPECT_EQ(st.has_value(), *c.code == ErrorCode::kFailedPrecondition);
+      }
     }
   }
+  // A folder the reader holds open that is swapped for a link to the outside afterwards: what
+  // lies beyond the link is not read through the path, and the reader stays inside the tree.
+  fs::create_directories(repo / "swap");
+  std::ofstream(repo / "swap" / "f") << "inside\n";
+  ASSERT_TRUE(reader.read("swap/f").ok());
+  fs::rename(repo / "swap", repo / "swapped");
+  fs::create_symlink(tmp.path / "outside", repo / "swap");
+  auto beyond = reader.read("swap/secret");
+  EXPECT_FALSE(beyond.ok() && beyond->bytes.find("canary") != std::string::npos);
   // The opened form follows links as far as they stay inside.
   EXPECT_TRUE(open_tree_file(repo, "near/OWNERS").ok());
   EXPECT_FALSE(open_tree_file(repo, "out/secret").ok());

@@ -1,10 +1,12 @@
-// Status over gRPC against `git status --porcelain=v2` on one generated repository, in one run:
+// Status over gRPC against `git status --porcelain=v2` (and the cold snapshot's line statistics
+// against `git diff --numstat`) on one generated repository, in one run:
 // GetStatusSnapshot cold (a service with empty caches) and warm (unchanged tree, past the
 // freshness window, once the background record is taken), and GetStatusSummary, after touching some files.
 //   git_core_status_bench [files=100000] [folders=5000] [touched=100] [runs=5] [existing repository | submodule]
 // With an existing repository (already touched as wanted) nothing is generated, so profiles and
 // repeated runs skip the minutes of generation. "submodule" generates the repository with one
-// checked-out submodule of 100 files (e.g. 5000 250 5 5 submodule).
+// checked-out submodule of 100 files (e.g. 5000 250 5 5 submodule). Every file changed:
+// 100000 1000 100000 3.
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
@@ -125,7 +127,7 @@ int main(int argc, char** argv) {
   fs::path repo = existing ? fs::path(argv[5]) : dir.path / "repo";
   if (!existing) generate(repo, files, folders, touched, submodule);
 
-  std::vector<double> git_ms, cold_ms, warm_ms, summary_ms;
+  std::vector<double> git_ms, numstat_ms, cold_ms, warm_ms, summary_ms;
   std::size_t git_lines = 0;
   int changes = 0;
   unsigned count = 0;
@@ -134,6 +136,9 @@ int main(int argc, char** argv) {
     auto out = run({"env", "GIT_OPTIONAL_LOCKS=0", "git", "status", "--porcelain=v2"}, repo);
     git_ms.push_back(ms_since(t));
     git_lines = static_cast<std::size_t>(std::count(out.out.begin(), out.out.end(), '\n'));
+    t = Clock::now();
+    run({"env", "GIT_OPTIONAL_LOCKS=0", "git", "diff", "--numstat"}, repo);
+    numstat_ms.push_back(ms_since(t));
 
     Service cold(repo);
     t = Clock::now();
@@ -153,6 +158,7 @@ int main(int argc, char** argv) {
   }
   double g = median(git_ms);
   std::printf("git status --porcelain=v2   %8.1f ms  (%zu entries)\n", g, git_lines);
+  std::printf("git diff --numstat          %8.1f ms\n", median(numstat_ms));
   std::printf("GetStatusSnapshot cold      %8.1f ms  (%d changes)  %.2fx git\n", median(cold_ms), changes,
               median(cold_ms) / g);
   std::printf("GetStatusSnapshot warm      %8.1f ms  %.2fx git\n", median(warm_ms), median(warm_ms) / g);

@@ -368,7 +368,8 @@ std::optional<WorktreeMeta> worktree_probe_metadata(MetaCache& meta, const std::
   if (auto it = meta.worktree_metadata.find(path); it != meta.worktree_metadata.end()) return it->second;
   std::optional<WorktreeMeta> m;
   // The entry itself, as git sees it: a symbolic link's own size and time, never its target's.
-  if (auto st = stat_tree_entry(root, path)) {
+  if (!meta.tree || meta.tree->root() != root) meta.tree = std::make_unique<TreeEntryReader>(root);
+  if (auto st = meta.tree->stat(path)) {
     WorktreeMeta w;
     w.size = static_cast<uint64_t>(st->st_size);
     if (st->st_mtim.tv_sec >= 0) {

@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
 #include <unordered_set>
 
@@ -13,7 +15,9 @@
 #include "status/engine.h"
 #include "status/store.h"
 #include "status/content_text.h"
+#include "ostrel/common/parallel.h"
 #include "ostrel/common/tree_file.h"
+#include "status/attribute_sources.h"
 
 namespace ostrel::git_core::status {
 
@@ -111,47 +115,98 @@ BlobPtr lookup_blob(git_repository* repo, const std::optional<git_oid>& id) {
   return BlobPtr(raw);
 }
 
-// Statistics of one modified file from its two contents, without walking the working tree: the
-// staged side diffs the HEAD blob against the index blob, the unstaged side the index blob
-// against the file as git would store it (clean filters applied). False when the contents are
-// not a blob and a regular file (a submodule, a symbolic link): the batched diff handles those.
-bool direct_modified_stats(StatusContext& scan, MetaCache& meta, const std::string& path, bool staged, LineStats* out) {
+// One modified side counted from its two contents: the staged side diffs the HEAD blob against the
+// index blob, the unstaged side the index blob against the file as git would store it.
+struct ModifiedSide {
+  const std::string* path = nullptr;
+  bool staged = false;
+  std::optional<git_oid> old_id, new_id;  // new_id for the staged side only
+  // No attribute can reach the path (nor, on the unstaged side, a filter): neither is looked up.
+  bool plain = false;
+  std::string key;
+  std::optional<std::string> signature;
+  std::optional<LineStats> stats;  // none when the batched diff must count it
+};
+
+// Statistics of one modified side, without walking the working tree (the clean filters applied to
+// the file). None when the contents are not a blob and a regular file (a submodule, a symbolic
+// link): the batched diff handles those.
+std::optional<LineStats> count_modified_side(git_repository* repo, TreeEntryReader* tree, const ModifiedSide& side) {
   BlobCounter counter;
   git_diff_options opts = GIT_DIFF_OPTIONS_INIT;
-  if (staged) {
-    BlobPtr old_blob = lookup_blob(scan.repo, head_oid_for(scan, meta, path));
-    BlobPtr new_blob = lookup_blob(scan.repo, index_oid_for(scan, meta, path));
-    if (!old_blob || !new_blob) return false;
-    if (git_diff_blobs(old_blob.get(), path.c_str(), new_blob.get(), path.c_str(), &opts, nullptr, nullptr, nullptr,
-                       count_line, &counter) != 0) {
+  // Without a path libgit2 looks up no diff driver: the content alone decides, as it does for a
+  // path no attribute reaches.
+  const char* as_path = side.plain ? nullptr : side.path->c_str();
+  BlobPtr old_blob = lookup_blob(repo, side.old_id);
+  if (!old_blob) return std::nullopt;
+  if (side.staged) {
+    BlobPtr new_blob = lookup_blob(repo, side.new_id);
+    if (!new_blob) return std::nullopt;
+    if (git_diff_blobs(old_blob.get(), as_path, new_blob.get(), as_path, &opts, nullptr, nullptr, nullptr, count_line,
+                       &counter) != 0) {
       git_error_clear();
-      return false;
+      return std::nullopt;
     }
-  } else {
-    if (!scan.workdir) return false;
-    BlobPtr old_blob = lookup_blob(scan.repo, index_oid_for(scan, meta, path));
-    if (!old_blob) return false;
-    // Read beneath the tree, as git stores it: a link or a path beyond one has no text here.
-    auto st = stat_tree_entry(*scan.workdir, path);
-    if (!st || !S_ISREG(st->st_mode)) return false;
-    auto plain = read_worktree_bytes(scan, meta, path);
-    if (!plain) return false;
-    auto filtered = filter_to_odb(scan.repo, old_blob.get(), path, *plain);
-    if (!filtered) return false;
-    const char* data = filtered->data();
-    const std::size_t len = filtered->size();
-    if (git_diff_blob_to_buffer(old_blob.get(), path.c_str(), data, len, path.c_str(), &opts, nullptr, nullptr, nullptr,
-                                count_line, &counter) != 0) {
-      git_error_clear();
-      return false;
-    }
+    return counter.stats;
   }
-  *out = counter.stats;
-  return true;
+  if (!tree) return std::nullopt;
+  // Read beneath the tree, as git stores it: a link or a path beyond one has no text here.
+  auto entry = tree->read(*side.path, kWorktreeReadLimit);
+  if (!entry || entry->symlink) return std::nullopt;
+  std::optional<std::string> filtered;
+  if (!side.plain) {
+    filtered = filter_to_odb(repo, old_blob.get(), *side.path, entry->bytes);
+    if (!filtered) return std::nullopt;
+  }
+  const std::string& bytes = filtered ? *filtered : entry->bytes;
+  if (git_diff_blob_to_buffer(old_blob.get(), as_path, bytes.data(), bytes.size(), as_path, &opts, nullptr, nullptr,
+                              nullptr, count_line, &counter) != 0) {
+    git_error_clear();
+    return std::nullopt;
+  }
+  return counter.stats;
 }
 
-void collect_path_for_side(StatusCaches& caches, StatusContext& scan, MetaCache& meta, const std::string& path,
-                           ChangeKind kind, bool staged, StatsMap& stats, SidePending& pending) {
+// Sides per worker at the least: fewer are not worth a thread and a repository of its own.
+constexpr std::size_t kSidesPerWorker = 256;
+// Sides a worker takes at once: consecutive paths, mostly of one folder.
+constexpr std::size_t kSidesPerTake = 32;
+
+// Counts every side over a few workers, each with its own repository handle and tree reader
+// (libgit2 objects are not shared between threads); the caller's thread uses the scan's.
+void count_modified_sides(StatusContext& scan, std::vector<ModifiedSide>& sides) {
+  const std::size_t workers =
+      std::min({usable_cores(), std::size_t{8}, std::max<std::size_t>(1, sides.size() / kSidesPerWorker)});
+  const std::string repo_path =
+      git_repository_workdir(scan.repo) ? git_repository_workdir(scan.repo) : git_repository_path(scan.repo);
+  std::atomic<std::size_t> next{0};
+  run_in_parallel(workers, [&](std::size_t part) {
+    RepoPtr own;
+    git_repository* repo = scan.repo;
+    if (part != 0) {
+      auto opened = open_repository(repo_path);
+      // A worker that cannot open the repository leaves its share to the others.
+      if (!opened) return;
+      own = std::move(*opened);
+      repo = own.get();
+    }
+    std::optional<TreeEntryReader> tree;
+    if (scan.workdir) tree.emplace(*scan.workdir);
+    for (;;) {
+      const std::size_t from = next.fetch_add(kSidesPerTake);
+      if (from >= sides.size()) return;
+      for (std::size_t i = from; i < std::min(sides.size(), from + kSidesPerTake); ++i) {
+        sides[i].stats = count_modified_side(repo, tree ? &*tree : nullptr, sides[i]);
+      }
+    }
+  });
+}
+
+// Fills the map from the cache or counts the side right away, or leaves it to `modified` (a side
+// counted from its contents, on the workers) or to the batched diff.
+void collect_path_for_side(StatusCaches& caches, StatusContext& scan, MetaCache& meta, AttributeSources& attributes,
+                           const std::string& path, ChangeKind kind, bool staged, StatsMap& stats, SidePending& pending,
+                           std::vector<ModifiedSide>& modified) {
   const std::string& prefix = staged ? scan.staged_prefix : scan.unstaged_prefix;
   std::string key = prefix + path;
   auto sig = stats_signature(scan, meta, path, kind, staged);
@@ -180,11 +235,23 @@ void collect_path_for_side(StatusCaches& caches, StatusContext& scan, MetaCache&
     }
   } else if (kind == ChangeKind::Modified) {
     if (cached()) return;
-    LineStats direct;
-    if (!scan.git_fallback && direct_modified_stats(scan, meta, path, staged, &direct)) {
-      stats[path] = direct;
-      if (sig) caches.diff_stats.put(key, {*sig, direct.additions, direct.deletions});
-      return;
+    if (!scan.git_fallback && (staged || scan.workdir)) {
+      ModifiedSide side;
+      side.path = &path;
+      side.staged = staged;
+      if (staged) {
+        side.old_id = head_oid_for(scan, meta, path);
+        side.new_id = index_oid_for(scan, meta, path);
+      } else {
+        side.old_id = index_oid_for(scan, meta, path);
+      }
+      if (side.old_id && (!staged || side.new_id)) {
+        side.plain = staged ? attributes.no_attributes(path) : attributes.no_filters(path);
+        side.key = std::move(key);
+        side.signature = std::move(sig);
+        modified.push_back(std::move(side));
+        return;
+      }
     }
     if (sig) pending.keys[path] = {key, *sig};
   }
@@ -258,11 +325,30 @@ void collect_line_stats(ServiceContext& ctx, StatusContext& scan, MetaCache& met
                         const std::vector<EffectiveEntry>& entries, StatsMap& staged, StatsMap& unstaged) {
   StatusCaches& caches = status_caches(ctx);
   SidePending staged_pending, unstaged_pending;
+  AttributeSources attributes(scan.repo, scan.git_fallback ? nullptr : scan.index());
+  std::vector<ModifiedSide> modified;
   for (const auto& e : entries) {
-    if (e.index_kind) collect_path_for_side(caches, scan, meta, e.path, *e.index_kind, true, staged, staged_pending);
-    if (e.worktree_kind) {
-      collect_path_for_side(caches, scan, meta, e.path, *e.worktree_kind, false, unstaged, unstaged_pending);
+    if (e.index_kind) {
+      collect_path_for_side(caches, scan, meta, attributes, e.path, *e.index_kind, true, staged, staged_pending,
+                            modified);
     }
+    if (e.worktree_kind) {
+      collect_path_for_side(caches, scan, meta, attributes, e.path, *e.worktree_kind, false, unstaged, unstaged_pending,
+                            modified);
+    }
+  }
+  count_modified_sides(scan, modified);
+  for (auto& side : modified) {
+    const std::string& path = *side.path;
+    if (side.stats) {
+      (side.staged ? staged : unstaged)[path] = *side.stats;
+      if (side.signature)
+        caches.diff_stats.put(side.key, {*side.signature, side.stats->additions, side.stats->deletions});
+      continue;
+    }
+    SidePending& pending = side.staged ? staged_pending : unstaged_pending;
+    if (side.signature) pending.keys[path] = {side.key, *side.signature};
+    pending.queue(path);
   }
   run_batches(ctx, caches, scan, staged_pending, true, staged);
   run_batches(ctx, caches, scan, unstaged_pending, false, unstaged);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/libgit2.h"
+#include "ostrel/common/tree_file.h"
 
 namespace ostrel::git_core::status {
 
@@ -58,6 +59,9 @@ struct MetaCache {
   std::unordered_map<std::string, std::string> head_bytes;
   std::unordered_map<std::string, std::string> index_bytes;
   std::unordered_map<std::string, std::optional<std::string>> worktree_bytes;
+  // Where the working-tree metadata comes from: kept open over the pass (entries come sorted, so
+  // most share the folder of the one before).
+  std::unique_ptr<TreeEntryReader> tree;
 };
 
 // Built once per computation; the HEAD tree and the index load on first use.

@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
-#include <sched.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -78,12 +77,7 @@ int open_folder(const std::string& path) {
 }
 
 // Threads for the walks: the cores this process may run on (not every core of the machine).
-unsigned thread_count() {
-  cpu_set_t set;
-  unsigned n = ::sched_getaffinity(0, sizeof set, &set) == 0 ? static_cast<unsigned>(CPU_COUNT(&set))
-                                                             : std::thread::hardware_concurrency();
-  return std::clamp(n, 2u, 8u);
-}
+unsigned thread_count() { return static_cast<unsigned>(std::clamp<std::size_t>(usable_cores(), 2, 8)); }
 
 // Parallel walk of the working tree: every folder and every entry in it, except `.git`.
 class TreeWalk {

@@ -306,6 +306,82 @@ const std::vector<Case>& cases() {
          write(r / "in/a.txt", "a\nchanged\n");
          write(r / "in/new.txt", "n\n");
        }},
+      // Attributes and line-ending settings change what a modified file counts: each place they
+      // may come from must be seen (here `-diff` makes the file binary, `text` converts endings).
+      {"attributes_in_info_attributes",
+       [](const fs::path& r) {
+         commit_file(r, "a.txt", "1\n2\n");
+         commit_file(r, "s.txt", "1\n2\n");
+         commit_file(r, "other.md", "1\n");
+         write(r / ".git/info/attributes", "*.txt -diff\n");
+         write(r / "s.txt", "1\n2\n3\n");
+         git(r, {"add", "s.txt"});
+         write(r / "a.txt", "1\nTWO\n");
+         write(r / "other.md", "1\n2\n");
+       }},
+      {"attributes_in_an_untracked_folder_file",
+       [](const fs::path& r) {
+         commit_file(r, "sub/deep/a.txt", "1\n2\n");
+         commit_file(r, "sub/b.txt", "1\n");
+         write(r / "sub/.gitattributes", "*.txt -diff\n");
+         write(r / "sub/deep/a.txt", "1\nTWO\n");
+         write(r / "sub/b.txt", "1\n2\n");
+       }},
+      {"attributes_only_in_the_index",
+       [](const fs::path& r) {
+         commit_file(r, "sub/.gitattributes", "*.txt -diff\n");
+         commit_file(r, "sub/a.txt", "1\n2\n");
+         commit_file(r, "top.txt", "1\n");
+         fs::remove(r / "sub/.gitattributes");
+         write(r / "sub/a.txt", "1\nTWO\n");
+         write(r / "top.txt", "1\n2\n");
+       }},
+      {"attributes_file_from_config",
+       [](const fs::path& r) {
+         commit_file(r, "a.txt", "1\n2\n");
+         write(r.parent_path() / "user-attributes", "*.txt -diff\n");
+         git(r, {"config", "core.attributesFile", (r.parent_path() / "user-attributes").string()});
+         write(r / "a.txt", "1\nTWO\n");
+       }},
+      {"text_attribute_converts_line_endings",
+       [](const fs::path& r) {
+         commit_file(r, "a.txt", "a\nb\n");
+         write(r / ".git/info/attributes", "*.txt text\n");
+         write(r / "a.txt", "a\r\nb\r\nc\r\n");
+       }},
+      {"autocrlf_input_converts_line_endings",
+       [](const fs::path& r) {
+         commit_file(r, "a.txt", "a\nb\n");
+         git(r, {"config", "core.autocrlf", "input"});
+         write(r / "a.txt", "a\r\nb\r\nc\r\n");
+       }},
+      // Enough modified files, staged and not, for the counting to spread over several workers;
+      // one folder's attributes make its files binary.
+      {"many_modified_files",
+       [](const fs::path& r) {
+         auto name = [](int i) { return "d" + std::to_string(i % 30) + "/f" + std::to_string(i) + ".txt"; };
+         for (int i = 0; i < 900; ++i) {
+           std::string text;
+           for (int line = 0; line < i % 7 + 1; ++line) text += "line " + std::to_string(line) + "\n";
+           write(r / name(i), text);
+         }
+         write(r / "d7/.gitattributes", "*.txt -diff\n");
+         git(r, {"add", "-A"});
+         git(r, {"commit", "-q", "-m", "many"});
+         auto text = [](int i) {
+           std::string t;
+           for (int line = 0; line < i % 5 + 1; ++line)
+             t += (line % 2 ? "changed " : "line ") + std::to_string(line) + "\n";
+           return t;
+         };
+         std::vector<std::string> add{"add"};
+         for (int i = 0; i < 900; i += 3) {
+           write(r / name(i), text(i) + "extra\n");
+           add.push_back(name(i));
+         }
+         git(r, add);
+         for (int i = 0; i < 900; ++i) write(r / name(i), text(i) + (i % 3 ? "extra\n" : "more\nand more\n"));
+       }},
       {"split_index_falls_back_to_git",
        [](const fs::path& r) {
          commit_file(r, "a.txt", "1\n");

@@ -4,6 +4,9 @@
 // program's executor (executor.h).
 #pragma once
 
+#include <sched.h>
+
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <thread>
@@ -12,6 +15,14 @@
 #include <vector>
 
 namespace ostrel {
+
+// The cores this process may run on (its affinity, not every core of the machine); at least 1.
+inline std::size_t usable_cores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<std::size_t>(std::max(1, CPU_COUNT(&set)));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
 
 // Runs work(k) for every k in [0, parts), each part at once on a thread of its own but part 0,
 // which runs on the caller's thread; returns when every part has finished. No part runs when

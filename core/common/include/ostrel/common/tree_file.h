@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "ostrel/common/error.h"
 #include "ostrel/common/unique_fd.h"
@@ -45,5 +46,25 @@ Result<TreeEntry> read_tree_entry(const std::filesystem::path& root, const std::
 // The entry's own metadata (lstat), reached as `read_tree_entry` reaches it; nothing when it
 // is missing or lies beyond a symbolic link.
 std::optional<struct stat> stat_tree_entry(const std::filesystem::path& root, const std::filesystem::path& relative);
+
+// Many entries of one working tree, read and looked at as `read_tree_entry` and `stat_tree_entry`
+// do, with the same answers: the top folder stays open, and so does the folder of the last entry
+// reached, so a run of paths in one folder costs one folder open instead of one per entry. For one
+// thread; keep it no longer than one pass over the tree.
+class TreeEntryReader {
+ public:
+  explicit TreeEntryReader(std::filesystem::path root);
+  Result<TreeEntry> read(const std::filesystem::path& relative, std::size_t max_bytes = kTreeFileMaxBytes);
+  std::optional<struct stat> stat(const std::filesystem::path& relative);
+  const std::filesystem::path& root() const { return root_; }
+
+ private:
+  // The open folder that holds `relative`'s last part (owned by this reader), and that part's name.
+  Result<std::pair<int, std::string>> reach(const std::filesystem::path& relative);
+  std::filesystem::path root_;
+  UniqueFd root_fd_;
+  std::filesystem::path folder_;  // relative to the root; what folder_fd_ holds
+  UniqueFd folder_fd_;
+};
 
 }  // namespace ostrel

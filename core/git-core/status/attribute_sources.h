@@ -1,0 +1,36 @@
+// What could give a path of one repository a content filter or a diff driver, read once per
+// computation instead of once per path. libgit2 asks, for every path it filters or diffs,
+// core.autocrlf and core.eol and the attribute files: the system's, core.attributesFile or the
+// user's own, info/attributes, and the .gitattributes of each folder on the path, in the working
+// tree or else in the index. A path none of them reaches needs neither lookup.
+#pragma once
+
+#include <git2.h>
+
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+namespace ostrel::git_core::status {
+
+class AttributeSources {
+ public:
+  // `index` may be null (nothing can then be ruled out).
+  AttributeSources(git_repository* repo, git_index* index);
+
+  // No attribute can reach `path`: it diffs by its content alone, with no driver.
+  bool no_attributes(const std::string& path);
+  // Nor any filter: its working-tree bytes are what a commit would store.
+  bool no_filters(const std::string& path) { return !line_endings_configured_ && no_attributes(path); }
+
+ private:
+  bool folder_free(const std::string& folder);
+
+  git_index* index_;
+  std::optional<std::string> workdir_;
+  bool repository_wide_ = true;  // a source for every path exists, or could not be ruled out
+  bool line_endings_configured_ = true;
+  std::unordered_map<std::string, bool> folders_;  // folder ("" for the top) -> holds no attribute file
+};
+
+}  // namespace ostrel::git_core::status
