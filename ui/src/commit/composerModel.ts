@@ -195,3 +195,28 @@ export async function generateMessage(input: GenerateInput, deps: GenerateDepend
     };
   }
 }
+
+/** The provider the composer writes with: the one picked here while it is still known, else the default. */
+export const composerProvider = (stored: string | null | undefined, defaultProvider: string | null | undefined, known: (id: string) => boolean): string =>
+  (stored && known(stored) ? stored : defaultProvider) ?? 'openai';
+
+/** Generate waits for a repository, something staged, a provider that is set up and no request in flight. */
+export const generateBlocked = ({
+  aiBusy,
+  repoId,
+  stagedCount,
+  setupMessage,
+}: {
+  aiBusy: boolean;
+  repoId: string | null;
+  stagedCount: number;
+  setupMessage?: string;
+}) => aiBusy || !repoId || stagedCount === 0 || !!setupMessage;
+
+/** The dock composer grows while a message is being written; in the studio it fills its pane. */
+export const composerHeight = (variant: 'dock' | 'studio', expanded: boolean): string | undefined =>
+  variant === 'studio' ? undefined : expanded ? 'clamp(22rem, 60vh, 36rem)' : 'clamp(20rem, 50vh, 30rem)';
+
+/** A commit says who made it: both name and email, once the configuration is known. */
+export const identityComplete = (config: { user_name?: string; user_email?: string } | null) =>
+  !config || (!!config.user_name?.trim() && !!config.user_email?.trim());

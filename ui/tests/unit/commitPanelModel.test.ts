@@ -1,6 +1,16 @@
 import { describe, expect, it } from 'vitest';
 import { dropAction, payloadFromTransfer, pointerDragStarted, readChangeDragPayload } from '../../src/commit/changeDrag';
-import { branchOfHead, commitButtonState, composeMessage, hasSignoffLine, runCommit, splitMessage } from '../../src/commit/composerModel';
+import {
+  branchOfHead,
+  commitButtonState,
+  composeMessage,
+  composerProvider,
+  generateBlocked,
+  hasSignoffLine,
+  identityComplete,
+  runCommit,
+  splitMessage,
+} from '../../src/commit/composerModel';
 
 const changes = [
   { path: '-n', staged: false },
@@ -77,6 +87,34 @@ describe('commit composer rules', () => {
     ],
   ])('%j', (input, expected) => {
     expect(commitButtonState(input)).toEqual(expected);
+  });
+
+  it.each([
+    ['anthropic', 'google', 'anthropic'],
+    ['retired-provider', 'google', 'google'],
+    [null, 'google', 'google'],
+    ['', undefined, 'openai'],
+  ])('picked %j with default %j writes with %s', (stored, fallback, expected) => {
+    expect(composerProvider(stored, fallback, (id) => ['openai', 'anthropic', 'google'].includes(id))).toBe(expected);
+  });
+
+  it.each([
+    [{ aiBusy: false, repoId: 'r', stagedCount: 1 }, false],
+    [{ aiBusy: true, repoId: 'r', stagedCount: 1 }, true],
+    [{ aiBusy: false, repoId: null, stagedCount: 1 }, true],
+    [{ aiBusy: false, repoId: 'r', stagedCount: 0 }, true],
+    [{ aiBusy: false, repoId: 'r', stagedCount: 1, setupMessage: 'Add an API key' }, true],
+  ])('Generate with %j is blocked: %s', (input, blocked) => {
+    expect(generateBlocked(input)).toBe(blocked);
+  });
+
+  it.each([
+    [null, true],
+    [{ user_name: 'Ann', user_email: 'a@x' }, true],
+    [{ user_name: ' ', user_email: 'a@x' }, false],
+    [{ user_name: 'Ann' }, false],
+  ])('identity %j is complete: %s', (config, complete) => {
+    expect(identityComplete(config)).toBe(complete);
   });
 
   it('names the branch of an attached head only', () => {

@@ -9,6 +9,16 @@ import {
   runLineAction,
   showsSemantic,
 } from '../../src/diff/panel/diffPanelModel';
+import {
+  actionKey,
+  actionKinds,
+  FIRST_ACTION,
+  LINE_ACTION_DONE,
+  lineActionBusy,
+  offersLineActions,
+  panelRows,
+  recoveryActionOf,
+} from '../../src/diff/panel/diffRows';
 import type { TextHunk } from '../../src/diff/lines/diffLines';
 
 const hunk: TextHunk = {
@@ -125,5 +135,57 @@ describe('line actions against a re-read diff', () => {
     const outcome = await runLineAction({ kind: 'stage-hunk', repoId: 'r', path: 'a', hunkIndex: 1, shown: hunk }, deps);
     expect(outcome).toEqual({ sent: false, fresh: { hunks: fresh } });
     expect(calls).toEqual([]);
+  });
+});
+
+describe('diff panel rows and buttons', () => {
+  const base = {
+    repoId: 'r',
+    path: 'a.txt',
+    hunkCount: 1,
+    semanticDisplay: false,
+    actions: actionsFor('working'),
+    targetKind: 'working' as const,
+    untracked: false,
+  };
+
+  it.each([
+    ['a tracked working-tree file', {}, true],
+    ['an untracked file on the working side', { untracked: true }, false],
+    ['an untracked path on the staged side', { untracked: true, targetKind: 'staged' as const, actions: actionsFor('staged') }, true],
+    ['a revision diff', { targetKind: 'revision' as const, actions: actionsFor('revision') }, false],
+    ['the semantic view', { semanticDisplay: true }, false],
+    ['a diff without hunks', { hunkCount: 0 }, false],
+    ['no repository', { repoId: null }, false],
+  ])('offers hunk and change buttons for %s: %s', (_name, change, offered) => {
+    expect(offersLineActions({ ...base, ...change })).toBe(offered);
+  });
+
+  it.each([
+    ['working', 'stage-hunk', 'stage-change'],
+    ['staged', 'unstage-hunk', 'unstage-change'],
+  ] as const)('a %s diff runs %s and %s', (kind, hunkKind, changeKind) => {
+    expect(actionKinds(actionsFor(kind))).toEqual({ hunk: hunkKind, change: changeKind });
+  });
+
+  it.each([
+    ['stage-change', 'stage', 'Change staged.'],
+    ['unstage-hunk', 'unstage', 'Hunk unstaged.'],
+    ['discard-change', 'discard', 'Change discarded.'],
+  ] as const)('%s recovers as %s and reports "%s"', (kind, recovery, done) => {
+    expect(recoveryActionOf(kind)).toBe(recovery);
+    expect(LINE_ACTION_DONE[kind].defaultMessage).toBe(done);
+    expect(lineActionBusy(kind).defaultMessage).toBe(kind.startsWith('discard') ? 'Discarding...' : 'Applying...');
+  });
+
+  it('draws a hunk row, then a change row before each change run, marking its lines', () => {
+    const rows = panelRows([hunk], true, null).map((row) =>
+      row.kind === 'line' ? `${row.inChange ? '|' : ' '}${row.line.text}` : row.kind === 'hunk' ? `hunk ${row.hunkIndex}` : `change ${row.changeIndex}`,
+    );
+    expect(rows).toEqual(['hunk 0', ' keep', 'change 0', '|old', '|new', ' keep too', 'change 1', '|gone']);
+    expect(panelRows([hunk], false, null).every((row) => row.kind === 'line')).toBe(true);
+    // The first hunk's button holds the Tab stop until another is focused.
+    expect(FIRST_ACTION).toBe(actionKey('hunk', 0));
+    expect(actionKey('discard-change', 2, 0)).toBe('discard-change:2:0');
   });
 });

@@ -12,6 +12,7 @@ import {
   stateLabel,
   type ReadinessInput,
 } from '../../src/review/reviewModel';
+import { decisionTexts, mergeRisk, reviewActionOf, shownSummary, toggled } from '../../src/review/reviewDetailModel';
 import { installFakeBridge, type FakeBridge } from './fakeBridge';
 
 const base = (patch: Partial<ReadinessInput> = {}): ReadinessInput => ({
@@ -251,5 +252,48 @@ describe('review menus', () => {
     ],
   ])('%s', (_case, target, expected) => {
     expect(shown(target)).toEqual(expected);
+  });
+});
+
+describe('pull request detail decisions', () => {
+  const listed = [
+    { id: 7, forge_hint: 1, remote: 'origin', title: 'Listed on origin', author: 'ann' },
+    { id: 7, forge_hint: 1, remote: 'fork', title: 'Listed on the fork' },
+  ];
+
+  it.each([
+    ['the listed one of the selected remote, overlaid by the detail', '1:fork:7', { title: 'From detail' }, { ...listed[1], title: 'From detail' }],
+    ['the listed one as it is without a detail summary', '1:origin:7', undefined, listed[0]],
+    ['only the id when nothing listed matches', '2:origin:7', undefined, { id: 7 }],
+  ])('shows %s', (_name, key, fromDetail, expected) => {
+    expect(shownSummary(listed, key, 7, fromDetail)).toEqual(expected);
+  });
+
+  it.each([
+    ['comment', 'low', 'Submit comment', 2],
+    ['approve', 'low', 'Submit approval', 2],
+    ['request', 'medium', 'Submit request', 3],
+  ] as const)('a %s decision is %s risk, confirmed by "%s"', (kind, risk, confirm, action) => {
+    const texts = decisionTexts(kind, 42);
+    expect(texts).toMatchObject({ risk, confirm });
+    expect(texts.description).toContain('#42');
+    if (kind !== 'comment') expect(reviewActionOf(kind)).toBe(action);
+  });
+
+  it.each([
+    [true, 0, 0, 'high'],
+    [false, 1, 0, 'medium'],
+    [false, 0, 2, 'medium'],
+    [false, 0, 0, 'low'],
+  ] as const)('merging with bypass %s, %i violations and %i warnings is %s risk', (unsafe, violations, warnings, risk) => {
+    expect(mergeRisk(unsafe, violations, warnings)).toBe(risk);
+  });
+
+  it('opens and closes one file at a time, leaving the set it was given alone', () => {
+    const none = new Set<string>();
+    const one = toggled(none, 'a.ts');
+    expect([...toggled(one, 'b.ts')]).toEqual(['a.ts', 'b.ts']);
+    expect([...toggled(one, 'a.ts')]).toEqual([]);
+    expect(none.size).toBe(0);
   });
 });
