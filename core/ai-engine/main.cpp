@@ -57,10 +57,8 @@ int main() {
   service::AiService service(state);
 
   spdlog::info("ai-engine listening addr={}", *listen);
-  std::unique_ptr<grpc::Server> server;
-  try {
-    server = ostrel::start_backend_server(*listen, {&service});
-  } catch (const std::exception& e) { return fail(e.what()); }
-  server->Wait();
+  auto server = ostrel::start_backend_server(*listen, {&service});
+  if (!server) return fail(server.error().message);
+  (*server)->Wait();
   return 0;
 }

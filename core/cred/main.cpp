@@ -38,11 +38,9 @@ int main() {
       std::make_shared<const store::CredentialRuntime>(run_dir, std::make_shared<store::NativeSecretStore>());
   service::CredentialServer service(runtime, metadata::load_metadata(run_dir));
 
-  std::unique_ptr<grpc::Server> server;
-  try {
-    server = ostrel::start_backend_server(addr, {&service});
-  } catch (const std::exception& e) { return fail("credential service failed", e.what()); }
+  auto server = ostrel::start_backend_server(addr, {&service});
+  if (!server) return fail("credential service failed", server.error().message);
   spdlog::info("Credential service listening addr={}", addr);
-  server->Wait();
+  (*server)->Wait();
   return fail("credential service failed", "the server stopped");
 }

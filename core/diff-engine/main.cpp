@@ -26,13 +26,12 @@ int main() {
   const std::string address = *target;
 
   ostrel::diff_engine::service::DiffEngine engine;
-  std::unique_ptr<grpc::Server> server;
-  try {
-    server = ostrel::start_backend_server(address, {&engine});
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s\n", e.what());
+  auto started = ostrel::start_backend_server(address, {&engine});
+  if (!started) {
+    std::fprintf(stderr, "%s\n", started.error().message.c_str());
     return EXIT_FAILURE;
   }
+  std::unique_ptr<grpc::Server> server = std::move(*started);
   spdlog::info("diff-engine listening addr={}", address);
   ostrel::diff_engine::service::HeapTrimmer trimmer([&engine] { return engine.finished_requests(); },
                                                     std::chrono::seconds(1));

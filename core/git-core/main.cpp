@@ -67,8 +67,13 @@ int serve() {
     service::MaintenanceServiceImpl maintenance(ctx);
     service::HookServiceImpl hooks(ctx);
     service::PolicyServiceImpl policy(ctx);
-    auto server =
+    auto started =
         ostrel::start_backend_server(addr, {&repository, &hooks, &worktrees, &sparse, &partial, &maintenance, &policy});
+    if (!started) {
+      std::cerr << "Error: " << started.error().message << "\n";
+      return 1;
+    }
+    std::unique_ptr<grpc::Server> server = std::move(*started);
     // SIGTERM or SIGINT ends the service in order: the server stops taking calls, then the
     // context stops and joins its background work as it goes out of scope.
     std::jthread on_signal([&server] {

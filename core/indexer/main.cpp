@@ -74,14 +74,12 @@ int main() {
   std::jthread loop_thread([&](std::stop_token st) { state::run_event_loop(shared, root, *events, st); });
 
   spdlog::info("indexer gRPC listening addr={}", *parsed);
-  std::unique_ptr<grpc::Server> server;
-  try {
-    server = ostrel::start_backend_server(*parsed, {&api});
-  } catch (const std::exception& e) {
+  auto server = ostrel::start_backend_server(*parsed, {&api});
+  if (!server) {
     events->close();
-    return fail(e.what());
+    return fail(server.error().message);
   }
-  server->Wait();
+  (*server)->Wait();
   api.stop();
   events->close();
   return EXIT_FAILURE;

@@ -28,14 +28,12 @@ int main() {
   spdlog::info("search service starting addr={}", *parsed);
 
   ostrel::search::query::SearchSvc service;
-  std::unique_ptr<grpc::Server> server;
-  try {
-    server = ostrel::start_backend_server(*parsed, {&service});
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "Error: %s\n", e.what());
+  auto server = ostrel::start_backend_server(*parsed, {&service});
+  if (!server) {
+    std::fprintf(stderr, "Error: %s\n", server.error().message.c_str());
     return EXIT_FAILURE;
   }
-  server->Wait();
+  (*server)->Wait();
   spdlog::warn("search service shutting down");
   return EXIT_SUCCESS;
 }

@@ -10,6 +10,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -18,6 +19,7 @@
 #include "ostrel/common/rpc/channels.h"
 #include "ostrel/common/rpc/servers.h"
 #include "ostrel/common/rpc/token.h"
+#include "ostrel/common/testing/backend_server.h"
 #include "ostrel/common/testing/generic_call.h"
 #include "ostrel/proto/traits.h"
 
@@ -82,7 +84,7 @@ struct RpcTest : ::testing::Test {
 TEST_F(RpcTest, LoopbackRoundTripCarriesTheToken) {
   TestSystem svc;
   int port = 0;
-  auto server = ostrel::start_backend_server("127.0.0.1:0", {&svc}, &port);
+  auto server = ostrel::testing::serve_backend("127.0.0.1:0", {&svc}, &port);
   ASSERT_GT(port, 0);
 
   ostrel::SystemServiceClient client(ostrel::make_backend_channel("http://127.0.0.1:" + std::to_string(port)));
@@ -100,7 +102,7 @@ TEST_F(RpcTest, LoopbackRoundTripCarriesTheToken) {
 TEST_F(RpcTest, CallsWithoutTheRightTokenAreRefused) {
   TestSystem svc;
   int port = 0;
-  auto server = ostrel::start_backend_server("127.0.0.1:0", {&svc}, &port);
+  auto server = ostrel::testing::serve_backend("127.0.0.1:0", {&svc}, &port);
   std::string addr = "127.0.0.1:" + std::to_string(port);
 
   for (const char* token : {static_cast<const char*>(nullptr), "wrong", "test-token-12"}) {
@@ -118,8 +120,13 @@ TEST_F(RpcTest, CallsWithoutTheRightTokenAreRefused) {
 
 TEST_F(RpcTest, NonLoopbackListenAddressIsRefused) {
   TestSystem svc;
-  for (const char* addr : {"0.0.0.0:0", "10.1.2.3:5000", "[::]:0", "example.com:80"})
-    EXPECT_THROW(ostrel::start_backend_server(addr, {&svc}), std::invalid_argument) << addr;
+  for (const char* addr : {"0.0.0.0:0", "10.1.2.3:5000", "[::]:0", "example.com:80"}) {
+    const auto server = ostrel::start_backend_server(addr, {&svc});
+    ASSERT_FALSE(server) << addr;
+    EXPECT_EQ(server.error().code, ostrel::ErrorCode::kInvalidArgument);
+    EXPECT_EQ(server.error().message,
+              "refusing to listen on " + std::string(addr) + ": only loopback addresses are allowed");
+  }
   for (const char* addr : {"127.0.0.1:1", "127.9.9.9:1", "[::1]:1", "localhost:1", "http://127.0.0.1:60051"})
     EXPECT_TRUE(ostrel::is_loopback_address(addr)) << addr;
 }
@@ -127,7 +134,7 @@ TEST_F(RpcTest, NonLoopbackListenAddressIsRefused) {
 TEST_F(RpcTest, UnreadableRequestFailsWithDecodeText) {
   TestSystem svc;
   int port = 0;
-  auto server = ostrel::start_backend_server("127.0.0.1:0", {&svc}, &port);
+  auto server = ostrel::testing::serve_backend("127.0.0.1:0", {&svc}, &port);
   auto ch = ostrel::make_backend_channel("127.0.0.1:" + std::to_string(port));
   // TelemetryRequest.enabled sent length-delimited instead of as a varint.
   grpc::Status st = raw_call(ch, "/gitclient.v1.SystemService/SetTelemetry", std::string("\x0a\x00", 2), nullptr);
@@ -208,14 +215,13 @@ TEST_F(RpcTest, UnixSocketNeedsNoToken) {
 }
 
 // A backend's private socket: its folder made 0700, the token still required, a socket left by an
-// ended run replaced, a live one (another instance on the same run directory) and a path over the
-// socket limit refused with their reason.
+// ended run replaced.
 TEST_F(RpcTest, PrivateSocketBackend) {
   char dir[] = "/tmp/ors-XXXXXX";
   ASSERT_TRUE(::mkdtemp(dir));
   const std::string sock = std::string(dir) + "/services/s.sock";
   TestSystem svc;
-  auto server = ostrel::start_backend_server("unix:" + sock, {&svc});
+  auto server = ostrel::testing::serve_backend("unix:" + sock, {&svc});
   struct stat st {};
   ASSERT_EQ(::stat((std::string(dir) + "/services").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -232,12 +238,6 @@ TEST_F(RpcTest, PrivateSocketBackend) {
   grpc::ClientContext ctx;
   EXPECT_EQ(bare->Version(&ctx, v1::Empty(), &info).error_code(), grpc::StatusCode::UNAUTHENTICATED);
 
-  try {
-    ostrel::start_backend_server("unix:" + sock, {&svc});
-    ADD_FAILURE() << "a second server took the live socket";
-  } catch (const std::runtime_error& e) {
-    EXPECT_EQ(std::string(e.what()), "cannot listen on " + sock + ": address in use");
-  }
   server->Shutdown();
   server.reset();
   // The socket file of the ended server stays behind; the next start replaces it.
@@ -248,21 +248,59 @@ TEST_F(RpcTest, PrivateSocketBackend) {
   ::unlink(sock.c_str());
   ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
   ::close(fd);
-  auto again = ostrel::start_backend_server("unix:" + sock, {&svc});
+  auto again = ostrel::testing::serve_backend("unix:" + sock, {&svc});
   called = client.call([&](auto& stub) {
     grpc::ClientContext c;
     return stub.Version(&c, v1::Empty(), &info);
   });
   EXPECT_TRUE(called.ok()) << called.error_message();
   again->Shutdown();
+  std::filesystem::remove_all(dir);
+}
 
+// What stands in the way of a private socket is refused with its reason, and what stands there
+// is left as it was: a live listener (another instance on the same run directory) keeps serving,
+// a file that is no socket stays.
+TEST_F(RpcTest, PrivateSocketInTheWayIsRefused) {
+  char dir[] = "/tmp/ors-XXXXXX";
+  ASSERT_TRUE(::mkdtemp(dir));
+  TestSystem svc;
+  const std::string live = std::string(dir) + "/live.sock";
+  auto first = ostrel::testing::serve_backend("unix:" + live, {&svc});
+  const std::string file = std::string(dir) + "/file.sock";
+  std::FILE* f = std::fopen(file.c_str(), "w");
+  ASSERT_TRUE(f);
+  std::fputs("keep", f);
+  std::fclose(f);
   const std::string long_path = std::string(dir) + "/" + std::string(110, 'd') + "/s.sock";
-  try {
-    ostrel::start_backend_server("unix:" + long_path, {&svc});
-    ADD_FAILURE() << "a socket path over the limit was accepted";
-  } catch (const std::runtime_error& e) {
-    EXPECT_EQ(std::string(e.what()), "cannot listen on " + long_path + ": socket path longer than 107 bytes");
+
+  struct Case {
+    std::string path;
+    std::string why;
+  } cases[] = {
+      {long_path, "socket path longer than 107 bytes"},
+      {live, "address in use"},
+      {file, "not a socket"},
+  };
+  for (const Case& c : cases) {
+    const auto server = ostrel::start_backend_server("unix:" + c.path, {&svc});
+    ASSERT_FALSE(server) << c.path;
+    EXPECT_EQ(server.error().code, ostrel::ErrorCode::kUnavailable);
+    EXPECT_EQ(server.error().message, "cannot listen on " + c.path + ": " + c.why);
   }
+
+  ostrel::SystemServiceClient client(ostrel::make_backend_channel("unix:" + live));
+  v1::VersionInfo info;
+  grpc::Status called = client.call([&](auto& stub) {
+    grpc::ClientContext ctx;
+    return stub.Version(&ctx, v1::Empty(), &info);
+  });
+  EXPECT_TRUE(called.ok()) << called.error_message();
+  struct stat st {};
+  ASSERT_EQ(::lstat(file.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_size, 4);
+  first->Shutdown();
   std::filesystem::remove_all(dir);
 }
 

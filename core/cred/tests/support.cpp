@@ -14,6 +14,7 @@
 
 #include "ostrel/common/process.h"
 #include "ostrel/common/spawn.h"
+#include "ostrel/common/testing/backend_server.h"
 
 namespace ostrel::cred::testing {
 namespace {
@@ -96,7 +97,7 @@ int Child::wait() {
 InProcessService::InProcessService(const std::filesystem::path& run_dir, std::shared_ptr<SecretStore> store)
     : runtime(std::make_shared<const CredentialRuntime>(run_dir, std::move(store))),
       service(std::make_unique<CredentialServer>(runtime, load_metadata(run_dir))),
-      server(start_backend_server("127.0.0.1:0", {service.get()}, &port)) {}
+      server(ostrel::testing::serve_backend("127.0.0.1:0", {service.get()}, &port)) {}
 
 InProcessService::~InProcessService() { server->Shutdown(); }
 

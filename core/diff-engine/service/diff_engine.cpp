@@ -116,10 +116,16 @@ grpc::Status DiffEngine::GetSemanticDiff(grpc::ServerContext*, const v1::Semanti
     }
   } catch (const std::exception& e) { return {grpc::StatusCode::INTERNAL, e.what()}; }
 
-  std::optional<std::vector<structural_diff::SemanticHunk>> hunks;
+  // An allocation failure is the one exception left to a diff; its invariant failures are values.
+  std::optional<structural_diff::DiffOutcome> outcome;
   try {
-    hunks = structural_diff::compute_diff(path, sources.first, sources.second);
+    outcome.emplace(structural_diff::compute_diff(path, sources.first, sources.second));
   } catch (const std::exception& e) { return {grpc::StatusCode::INTERNAL, e.what()}; }
+  if (!*outcome) {
+    spdlog::error("Semantic diff failed repo={} path={} error={}", repo_id, path, outcome->error().message);
+    return to_grpc_status(outcome->error());
+  }
+  const std::optional<std::vector<structural_diff::SemanticHunk>>& hunks = **outcome;
   if (!hunks) {
     reply->set_fallback_to_text(true);
     return grpc::Status::OK;

@@ -17,6 +17,7 @@
 #include "repo/registry.h"
 #include "service/repository_service.h"
 #include "tests/support/fixture.h"
+#include "ostrel/common/testing/backend_server.h"
 #include "ostrel/common/testing/bench_timing.h"
 
 namespace fs = std::filesystem;
@@ -81,7 +82,7 @@ int main(int argc, char** argv) {
   service::WorktreeServiceImpl worktree_svc(ctx);
   service::SparseServiceImpl sparse_svc(ctx);
   int port = 0;
-  auto server = ostrel::start_backend_server("127.0.0.1:0", {&worktree_svc, &sparse_svc}, &port);
+  auto server = ostrel::testing::serve_backend("127.0.0.1:0", {&worktree_svc, &sparse_svc}, &port);
   auto channel = ostrel::make_backend_channel("127.0.0.1:" + std::to_string(port));
   ostrel::WorktreeServiceClient worktree_client(channel);
   ostrel::SparseServiceClient sparse_client(channel);

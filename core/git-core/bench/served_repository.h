@@ -14,6 +14,7 @@
 #include "ostrel/common/rpc/servers.h"
 #include "service/repository_service.h"
 #include "tests/support/fixture.h"
+#include "ostrel/common/testing/backend_server.h"
 
 namespace ostrel::git_core::bench {
 
@@ -29,7 +30,7 @@ struct ServedRepository {
     init_context(ctx, run.path);
     svc = std::make_unique<service::RepositoryServiceImpl>(ctx);
     int port = 0;
-    server = ostrel::start_backend_server("127.0.0.1:0", {svc.get()}, &port);
+    server = ostrel::testing::serve_backend("127.0.0.1:0", {svc.get()}, &port);
     client = std::make_unique<ostrel::RepositoryServiceClient>(
         ostrel::make_backend_channel("127.0.0.1:" + std::to_string(port)));
     gitclient::v1::OpenRepoRequest req;

@@ -164,10 +164,14 @@ int main(int argc, char** argv) {
                                                       structural_diff::Deadline::after(std::chrono::minutes(5)));
     structural.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     if (!result) {
+      std::fprintf(stderr, "structural diff failed: %s\n", result.error().message.c_str());
+      return 1;
+    }
+    if (!*result) {
       std::fprintf(stderr, "structural diff gave no result\n");
       return 1;
     }
-    hunks = result->size();
+    hunks = (*result)->size();
     git.push_back(git_diff_ms(a, b));
   }
   std::remove(a.c_str());

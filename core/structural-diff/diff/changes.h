@@ -39,7 +39,8 @@ class ChangeMap {
 };
 
 // Records node as Unchanged(opposite) and pairs children by position (one direction only).
-void insert_deep_unchanged(const Syntax* node, const Syntax* opposite, ChangeMap& map);
+// Fails when a pair is a list and an atom.
+Result<> insert_deep_unchanged(const Syntax* node, const Syntax* opposite, ChangeMap& map);
 void insert_deep_novel(const Syntax* node, ChangeMap& map);
 
 }  // namespace structural_diff

@@ -361,8 +361,9 @@ class Search {
     return v;
   }
 
-  void set_neighbours(Vertex* v) {
-    if (v->expanded) return;
+  // False when a vertex that is not the end has no next step.
+  bool set_neighbours(Vertex* v) {
+    if (v->expanded) return true;
     v->expanded = true;
     Neighbour buf[5];
     int count = 0;
@@ -426,10 +427,11 @@ class Search {
             {l, r->children.empty() ? nullptr : r->children.front(), v->lhs_parent_id, r->info.unique_id, parents});
       }
     }
-    if (count == 0) throw FatalError("Must always find some next steps if node is not the end");
+    if (count == 0) return false;
     v->neighbours = region.make_array<Neighbour>(count);
     std::copy(buf, buf + count, v->neighbours);
     v->neighbour_count = static_cast<uint8_t>(count);
+    return true;
   }
 };
 
@@ -468,14 +470,14 @@ std::string pad(std::string s, std::size_t width) {
   return s;
 }
 
-void populate_change_map(const std::vector<std::pair<Edge, const Vertex*>>& route, ChangeMap& map) {
+Result<> populate_change_map(const std::vector<std::pair<Edge, const Vertex*>>& route, ChangeMap& map) {
   for (const auto& [edge, v] : route) {
     const Syntax* l = v->lhs;
     const Syntax* r = v->rhs;
     switch (edge.kind) {
       case Edge::UnchangedNode:
-        insert_deep_unchanged(l, r, map);
-        insert_deep_unchanged(r, l, map);
+        if (auto done = insert_deep_unchanged(l, r, map); !done) return done;
+        if (auto done = insert_deep_unchanged(r, l, map); !done) return done;
         break;
       case Edge::EnterUnchangedDelimiter:
         map.insert(l, NodeChange::unchanged(r));
@@ -500,12 +502,13 @@ void populate_change_map(const std::vector<std::pair<Edge, const Vertex*>>& rout
       case Edge::EnterNovelDelimiterRHS: map.insert(r, NodeChange::novel()); break;
     }
   }
+  return ostrel::success();
 }
 
 }  // namespace
 
-SearchResult mark_syntax(const Syntax* lhs, const Syntax* rhs, ChangeMap& map, std::size_t graph_limit,
-                         const Deadline* deadline) {
+Result<SearchResult> mark_syntax(const Syntax* lhs, const Syntax* rhs, ChangeMap& map, std::size_t graph_limit,
+                                 const Deadline* deadline) {
   auto log = spdlog::default_logger()->clone("structural_diff::diff::dijkstra");
   const auto [lhs_nodes, lhs_top] = count_section(lhs);
   const auto [rhs_nodes, rhs_top] = count_section(rhs);
@@ -530,7 +533,7 @@ SearchResult mark_syntax(const Syntax* lhs, const Syntax* rhs, ChangeMap& map, s
       break;
     }
     if ((++expansions & 4095) == 0 && deadline_passed(deadline)) return SearchResult::DeadlinePassed;
-    search.set_neighbours(v);
+    if (!search.set_neighbours(v)) return invariant_failed("Must always find some next steps if node is not the end");
     for (uint8_t i = 0; i < v->neighbour_count; ++i) {
       const Neighbour& nb = v->neighbours[i];
       const uint32_t next_cost = cost + nb.edge.cost();
@@ -547,7 +550,7 @@ SearchResult mark_syntax(const Syntax* lhs, const Syntax* rhs, ChangeMap& map, s
       return SearchResult::ExceededGraphLimit;
     }
   }
-  if (!end) throw FatalError("Ran out of graph nodes before reaching end");
+  if (!end) return invariant_failed("Ran out of graph nodes before reaching end");
 
   log->info("Saw {} vertices (a Vertex is {} bytes), arena consumed {}, with {} vertices left on heap.",
             search.seen_.size(), sizeof(Vertex), human_size(search.region.bytes()), queue.size());
@@ -564,18 +567,18 @@ SearchResult mark_syntax(const Syntax* lhs, const Syntax* rhs, ChangeMap& map, s
   for (std::size_t i = 0; i + 1 < chain.size(); ++i) {
     const Vertex* v = chain[i];
     const Vertex* w = chain[i + 1];
-    if (same_key(*v, *w)) throw FatalError("internal error: a route step stays on the same vertex");
+    if (same_key(*v, *w)) return invariant_failed("internal error: a route step stays on the same vertex");
     const Neighbour* best = nullptr;
     for (uint8_t k = 0; k < v->neighbour_count; ++k) {
       const Neighbour& nb = v->neighbours[k];
       if (same_key(*nb.to, *w) && (!best || nb.edge.cost() < best->edge.cost())) best = &nb;
     }
     if (!best)
-      throw FatalError("Expected a route between the two vertices " + dbg_vertex(*v) + " and " + dbg_vertex(*w));
+      return invariant_failed("Expected a route between the two vertices " + dbg_vertex(*v) + " and " + dbg_vertex(*w));
     route.emplace_back(best->edge, v);
     total += best->edge.cost();
   }
-  if (route.empty()) throw FatalError("Expected non-empty route");
+  if (route.empty()) return invariant_failed("Expected non-empty route");
 
   if (log->should_log(spdlog::level::debug)) {
     log->debug("Found a path of {} with cost {}.", route.size(), total);
@@ -590,7 +593,7 @@ SearchResult mark_syntax(const Syntax* lhs, const Syntax* rhs, ChangeMap& map, s
     log->debug("Initial {} items on path: {}]", n, steps);
   }
 
-  populate_change_map(route, map);
+  if (auto done = populate_change_map(route, map); !done) return std::move(done).error();
   return SearchResult::Ok;
 }
 

@@ -34,8 +34,9 @@ inline constexpr std::size_t kDefaultGraphLimit = 3'000'000;
 enum class SearchResult : uint8_t { Ok, ExceededGraphLimit, DeadlinePassed };
 
 // Finds the cheapest route for the section starting at lhs / rhs (either may be null) and
-// writes every node's change. On ExceededGraphLimit and DeadlinePassed the map is left untouched.
-SearchResult mark_syntax(const Syntax* lhs, const Syntax* rhs, ChangeMap& map, std::size_t graph_limit,
-                         const Deadline* deadline = nullptr);
+// writes every node's change. On ExceededGraphLimit and DeadlinePassed the map is left untouched;
+// an error is a broken invariant of the search.
+Result<SearchResult> mark_syntax(const Syntax* lhs, const Syntax* rhs, ChangeMap& map, std::size_t graph_limit,
+                                 const Deadline* deadline = nullptr);
 
 }  // namespace structural_diff

@@ -71,10 +71,10 @@ TokenKind replaced_highlight(const NodeChange& change) {
   return TokenKind::of_atom(AtomKind::string(StringFlavour::StringLiteral));
 }
 
-void push_replaced(const NodeChange& change, const std::vector<LineSpan>& retained, std::vector<MatchedPos>& out,
-                   const Deadline* deadline) {
+Result<> push_replaced(const NodeChange& change, const std::vector<LineSpan>& retained, std::vector<MatchedPos>& out,
+                       const Deadline* deadline) {
   if (!change.self || !change.opposite || change.self->is_list || change.opposite->is_list)
-    throw FatalError("internal error: entered unreachable code");
+    return invariant_failed("internal error: entered unreachable code");
   const TokenKind highlight = replaced_highlight(change);
   const std::string_view self_text = change.self->content;
   const std::string_view opp_text = change.opposite->content;
@@ -97,7 +97,7 @@ void push_replaced(const NodeChange& change, const std::vector<LineSpan>& retain
   }
   if (!word_level) {
     push_novel(retained, MatchKind::Novel, highlight, out);
-    return;
+    return ostrel::success();
   }
 
   const LineIndex self_index(self_text), opp_index(opp_text);
@@ -124,22 +124,27 @@ void push_replaced(const NodeChange& change, const std::vector<LineSpan>& retain
       case SliceItem::RightOnly: opp_off += it.right.size(); break;
     }
   }
+  return ostrel::success();
 }
 
-void walk_positions(const std::vector<Syntax*>& nodes, const ChangeMap& map, std::vector<MatchedPos>& out,
-                    bool& any_unchanged, const Deadline* deadline) {
+Result<> walk_positions(const std::vector<Syntax*>& nodes, const ChangeMap& map, std::vector<MatchedPos>& out,
+                        bool& any_unchanged, const Deadline* deadline) {
   for (const Syntax* n : nodes) {
     const auto change = map.get(n);
-    if (!change) throw FatalError("Should have changes set in all nodes: " + dbg_node(*n));
+    if (!change) return invariant_failed("Should have changes set in all nodes: " + dbg_node(*n));
     if (change->kind == NodeChange::Unchanged) any_unchanged = true;
     if (n->is_atom()) {
-      matched_pos_new(*change, TokenKind::of_atom(n->kind), n->position, false, out, deadline);
+      if (auto r = matched_pos_new(*change, TokenKind::of_atom(n->kind), n->position, false, out, deadline); !r)
+        return r;
     } else {
-      matched_pos_new(*change, TokenKind::delimiter(), n->open_position, false, out, deadline);
-      walk_positions(n->children, map, out, any_unchanged, deadline);
-      matched_pos_new(*change, TokenKind::delimiter(), n->close_position, true, out, deadline);
+      if (auto r = matched_pos_new(*change, TokenKind::delimiter(), n->open_position, false, out, deadline); !r)
+        return r;
+      if (auto r = walk_positions(n->children, map, out, any_unchanged, deadline); !r) return r;
+      if (auto r = matched_pos_new(*change, TokenKind::delimiter(), n->close_position, true, out, deadline); !r)
+        return r;
     }
   }
+  return ostrel::success();
 }
 
 const char* tag_name(MatchKind::Tag t) {
@@ -159,8 +164,8 @@ std::string dbg_matched_pos(const MatchedPos& mp) {
   return std::string("MatchedPos { kind: ") + tag_name(mp.kind.tag) + ", pos: " + dbg_pos({mp.pos}) + " }";
 }
 
-void matched_pos_new(const NodeChange& change, TokenKind highlight, const std::vector<LineSpan>& spans, bool is_close,
-                     std::vector<MatchedPos>& out, const Deadline* deadline) {
+Result<> matched_pos_new(const NodeChange& change, TokenKind highlight, const std::vector<LineSpan>& spans,
+                         bool is_close, std::vector<MatchedPos>& out, const Deadline* deadline) {
   const std::vector<LineSpan> retained = retained_spans(spans);
   switch (change.kind) {
     case NodeChange::Unchanged: {
@@ -173,15 +178,16 @@ void matched_pos_new(const NodeChange& change, TokenKind highlight, const std::v
     }
     case NodeChange::Novel: push_novel(retained, MatchKind::Novel, highlight, out); break;
     case NodeChange::ReplacedComment:
-    case NodeChange::ReplacedString: push_replaced(change, retained, out, deadline); break;
+    case NodeChange::ReplacedString: return push_replaced(change, retained, out, deadline);
   }
+  return ostrel::success();
 }
 
-std::vector<MatchedPos> change_positions(const std::vector<Syntax*>& nodes, const ChangeMap& map,
-                                         const Deadline* deadline) {
+Result<std::vector<MatchedPos>> change_positions(const std::vector<Syntax*>& nodes, const ChangeMap& map,
+                                                 const Deadline* deadline) {
   std::vector<MatchedPos> out;
   bool any_unchanged = false;
-  walk_positions(nodes, map, out, any_unchanged, deadline);
+  if (auto r = walk_positions(nodes, map, out, any_unchanged, deadline); !r) return std::move(r).error();
   if (!any_unchanged) {
     const LineSpan zero{0, 0, 0};
     MatchedPos first{MatchKind{MatchKind::UnchangedToken, TokenKind::of_atom(AtomKind::normal()), {zero}, {zero}},

@@ -27,12 +27,13 @@ struct MatchedPos {
 
 std::string dbg_matched_pos(const MatchedPos& mp);
 
-// Appends the entries of one token to out.
-void matched_pos_new(const NodeChange& change, TokenKind highlight, const std::vector<LineSpan>& spans, bool is_close,
-                     std::vector<MatchedPos>& out, const Deadline* deadline = nullptr);
+// Appends the entries of one token to out; fails for a replacement that is not two atoms.
+Result<> matched_pos_new(const NodeChange& change, TokenKind highlight, const std::vector<LineSpan>& spans,
+                         bool is_close, std::vector<MatchedPos>& out, const Deadline* deadline = nullptr);
 
-std::vector<MatchedPos> change_positions(const std::vector<Syntax*>& nodes, const ChangeMap& map,
-                                         const Deadline* deadline = nullptr);
+// Fails when a node has no change recorded.
+Result<std::vector<MatchedPos>> change_positions(const std::vector<Syntax*>& nodes, const ChangeMap& map,
+                                                 const Deadline* deadline = nullptr);
 
 std::vector<std::string_view> split_words_and_numbers(std::string_view text);
 bool is_all_whitespace(std::string_view text);

@@ -44,9 +44,9 @@ NestedSliderPreference slider_preference(Language language) {
 
 void semantic_error(const std::string& line) { std::fprintf(stderr, "Semantic Error: %s\n", line.c_str()); }
 
-std::optional<std::vector<SemanticHunk>> run(std::string_view path, std::string_view old_text,
-                                             std::string_view new_text, const Deadline& deadline) {
-  if (old_text == new_text) return std::nullopt;
+DiffOutcome run(std::string_view path, std::string_view old_text, std::string_view new_text, const Deadline& deadline) {
+  using Made = std::optional<std::vector<SemanticHunk>>;
+  if (old_text == new_text) return Made();
   spdlog::info("Computing semantic diff for {}. Options: parse_error_limit={}, graph_limit={}, byte_limit={}", path,
                kParseErrorLimit, kGraphLimit, kByteLimit);
   const std::string lhs = normalize_line_endings(old_text);
@@ -55,20 +55,20 @@ std::optional<std::vector<SemanticHunk>> run(std::string_view path, std::string_
   const std::optional<Language> language = guess(path, rhs);
   if (!language) {
     semantic_error("Language detection failed for " + std::string(path));
-    return std::nullopt;
+    return Made();
   }
   std::optional<TreeSitterConfig> config = from_language(*language);
   spdlog::info("Detected language for {}: {}", path, language_name(*language));
   if (!config) {
     spdlog::info("No grammar for {} in this build; using the text diff", language_name(*language));
-    return std::nullopt;
+    return Made();
   }
 
   // A diff that cannot start before its deadline is not started at all.
   StructuralDiffSlot slot = StructuralDiffSlot::acquire(deadline);
   if (!slot.held()) {
     spdlog::info("No structural diff slot free before the deadline for {}", path);
-    return std::nullopt;
+    return Made();
   }
 
   SyntaxArena arena;
@@ -76,29 +76,30 @@ std::optional<std::vector<SemanticHunk>> run(std::string_view path, std::string_
   auto trees = to_tree_with_limit(options, *config, lhs, rhs);
   if (auto* failure = std::get_if<ParseFailure>(&trees)) {
     semantic_error("to_tree_with_limit failed: " + failure->debug());
-    return std::nullopt;
+    return Made();
   }
   const TreePair& pair = std::get<TreePair>(trees);
   auto syntax = to_syntax_with_limit(lhs, rhs, *pair.lhs, *pair.rhs, arena, *config, options);
   if (auto* failure = std::get_if<ParseFailure>(&syntax)) {
     spdlog::info("Structural diff of {} not made: {}", path, failure->debug());
-    return std::nullopt;
+    return Made();
   }
+  if (auto* error = std::get_if<ostrel::Error>(&syntax)) return std::move(*error);
   const SyntaxPair& nodes = std::get<SyntaxPair>(syntax);
   auto hunks = diff_syntax(nodes.lhs, nodes.rhs, lhs, rhs, slider_preference(*language), kGraphLimit, &deadline);
-  if (!hunks && deadline.passed()) spdlog::info("Structural diff of {} passed its deadline; using the text diff", path);
+  if (hunks && !*hunks && deadline.passed())
+    spdlog::info("Structural diff of {} passed its deadline; using the text diff", path);
   return hunks;
 }
 
 }  // namespace
 
-std::optional<std::vector<SemanticHunk>> compute_diff(std::string_view path, std::string_view old_text,
-                                                      std::string_view new_text, const Deadline& deadline) {
+DiffOutcome compute_diff(std::string_view path, std::string_view old_text, std::string_view new_text,
+                         const Deadline& deadline) {
   return run(path, old_text, new_text, deadline);
 }
 
-std::optional<std::vector<SemanticHunk>> compute_diff(std::string_view path, std::string_view old_text,
-                                                      std::string_view new_text) {
+DiffOutcome compute_diff(std::string_view path, std::string_view old_text, std::string_view new_text) {
   return run(path, old_text, new_text, Deadline::after(kStructuralDiffDeadline));
 }
 

@@ -42,15 +42,17 @@ std::pair<uint32_t, uint32_t> distance(const Syntax* a, const Syntax* b) {
   return {lines, cols};
 }
 
-NodeChange required(const Syntax* node, const ChangeMap& map, const char* message) {
+constexpr const char* kChangesSet = "Node changes should be set";
+
+Result<NodeChange> required(const Syntax* node, const ChangeMap& map, const char* message) {
   const auto c = map.get(node);
-  if (!c) throw FatalError(message);
+  if (!c) return invariant_failed(message);
   return *c;
 }
 
 using Region = std::pair<std::size_t, std::size_t>;
 
-std::vector<Region> regions_after_unchanged(const std::vector<Syntax*>& nodes, const ChangeMap& map) {
+Result<std::vector<Region>> regions_after_unchanged(const std::vector<Syntax*>& nodes, const ChangeMap& map) {
   std::vector<Region> out;
   // The novel run after the latest unchanged node, while one is open.
   bool open = false;
@@ -61,7 +63,9 @@ std::vector<Region> regions_after_unchanged(const std::vector<Syntax*>& nodes, c
     run.clear();
   };
   for (std::size_t i = 0; i < nodes.size(); ++i) {
-    switch (required(nodes[i], map, "Node changes should be set").kind) {
+    const auto change = required(nodes[i], map, kChangesSet);
+    if (!change) return change.error();
+    switch (change->kind) {
       case NodeChange::Unchanged:
         close();
         open = true;
@@ -76,11 +80,13 @@ std::vector<Region> regions_after_unchanged(const std::vector<Syntax*>& nodes, c
   return out;
 }
 
-std::vector<Region> regions_before_unchanged(const std::vector<Syntax*>& nodes, const ChangeMap& map) {
+Result<std::vector<Region>> regions_before_unchanged(const std::vector<Syntax*>& nodes, const ChangeMap& map) {
   std::vector<Region> out;
   std::optional<std::vector<std::size_t>> open;
   for (std::size_t i = 0; i < nodes.size(); ++i) {
-    switch (required(nodes[i], map, "Node changes should be set").kind) {
+    const auto change = required(nodes[i], map, kChangesSet);
+    if (!change) return change.error();
+    switch (change->kind) {
       case NodeChange::Novel:
         if (!open) open.emplace();
         open->push_back(i);
@@ -102,40 +108,53 @@ bool all_novel_deep(const std::vector<Syntax*>& nodes, std::size_t f, std::size_
   return true;
 }
 
-// The opposite node when `node` is Unchanged to a node of equal content.
-const Syntax* matched_opposite(const Syntax* node, const ChangeMap& map) {
-  const NodeChange c = required(node, map, "Node changes should be set");
-  if (c.kind != NodeChange::Unchanged || c.opposite->info.content_id != node->info.content_id) return nullptr;
-  return c.opposite;
+// The opposite node when `node` is Unchanged to a node of equal content, else null.
+Result<const Syntax*> matched_opposite(const Syntax* node, const ChangeMap& map) {
+  const auto c = required(node, map, kChangesSet);
+  if (!c) return c.error();
+  if (c->kind != NodeChange::Unchanged || c->opposite->info.content_id != node->info.content_id)
+    return static_cast<const Syntax*>(nullptr);
+  return c->opposite;
 }
 
-void fix_all_sliders_one_step(const std::vector<Syntax*>& nodes, ChangeMap& map) {
-  for (const Syntax* n : nodes)
-    if (n->is_list) fix_all_sliders_one_step(n->children, map);
+// Marks `novel` novel and pairs `node` with `opposite` in both directions.
+Result<> move_unchanged(const Syntax* novel, const Syntax* node, const Syntax* opposite, ChangeMap& map) {
+  insert_deep_novel(novel, map);
+  if (auto r = insert_deep_unchanged(node, opposite, map); !r) return r;
+  return insert_deep_unchanged(opposite, node, map);
+}
 
-  for (const auto& [f, l] : regions_after_unchanged(nodes, map)) {
+Result<> fix_all_sliders_one_step(const std::vector<Syntax*>& nodes, ChangeMap& map) {
+  for (const Syntax* n : nodes)
+    if (n->is_list)
+      if (auto r = fix_all_sliders_one_step(n->children, map); !r) return r;
+
+  const auto after = regions_after_unchanged(nodes, map);
+  if (!after) return after.error();
+  for (const auto& [f, l] : *after) {
     if (f == 0 || f == l) continue;
     if (nodes[f - 1]->info.content_id != nodes[l]->info.content_id) continue;
     if (distance(nodes[f - 1], nodes[f]) > distance(nodes[l - 1], nodes[l])) continue;
-    const Syntax* o = matched_opposite(nodes[f - 1], map);
-    if (!o) continue;
+    const auto o = matched_opposite(nodes[f - 1], map);
+    if (!o) return o.error();
+    if (!*o) continue;
     if (!all_novel_deep(nodes, f, l, map)) continue;
-    insert_deep_novel(nodes[f - 1], map);
-    insert_deep_unchanged(nodes[l], o, map);
-    insert_deep_unchanged(o, nodes[l], map);
+    if (auto r = move_unchanged(nodes[f - 1], nodes[l], *o, map); !r) return r;
   }
 
-  for (const auto& [f, l] : regions_before_unchanged(nodes, map)) {
+  const auto before = regions_before_unchanged(nodes, map);
+  if (!before) return before.error();
+  for (const auto& [f, l] : *before) {
     if (l + 1 == nodes.size() || f == l) continue;
     if (nodes[l + 1]->info.content_id != nodes[f]->info.content_id) continue;
     if (!(distance(nodes[l], nodes[l + 1]) < distance(nodes[f], nodes[f + 1]))) continue;
-    const Syntax* o = matched_opposite(nodes[l + 1], map);
-    if (!o) continue;
+    const auto o = matched_opposite(nodes[l + 1], map);
+    if (!o) return o.error();
+    if (!*o) continue;
     if (!all_novel_deep(nodes, f, l, map)) continue;
-    insert_deep_unchanged(nodes[f], o, map);
-    insert_deep_unchanged(o, nodes[f], map);
-    insert_deep_novel(nodes[l + 1], map);
+    if (auto r = move_unchanged(nodes[l + 1], nodes[f], *o, map); !r) return r;
   }
+  return ostrel::success();
 }
 
 constexpr const char* kChangesBeforeSliders = "Changes should be set before slider correction";
@@ -145,14 +164,17 @@ bool is_unchanged(const Syntax* n, const ChangeMap& map) {
   return c && c->kind == NodeChange::Unchanged;
 }
 
-void unchanged_descendants(const std::vector<Syntax*>& nodes, std::vector<const Syntax*>& found, const ChangeMap& map) {
-  if (found.size() > 1) return;
+Result<> unchanged_descendants(const std::vector<Syntax*>& nodes, std::vector<const Syntax*>& found,
+                               const ChangeMap& map) {
+  if (found.size() > 1) return ostrel::success();
   for (const Syntax* n : nodes) {
     const auto c = map.get(n);
-    if (!c) throw FatalError(kChangesBeforeSliders);
+    if (!c) return invariant_failed(kChangesBeforeSliders);
     if (c->kind == NodeChange::Unchanged) found.push_back(n);
-    else if (n->is_list) unchanged_descendants(n->children, found, map);
+    else if (n->is_list)
+      if (auto r = unchanged_descendants(n->children, found, map); !r) return r;
   }
+  return ostrel::success();
 }
 
 void unchanged_descendants_for_outer_slider(const std::vector<Syntax*>& nodes, std::vector<const Syntax*>& found,
@@ -176,26 +198,30 @@ bool list_with_same_delimiters(const Syntax* a, const Syntax* b) {
   return b->is_list && a->open_content == b->open_content && a->close_content == b->close_content;
 }
 
-void fix_nested_slider_prefer_inner(const Syntax* node, ChangeMap& map) {
-  if (node->is_atom()) return;
+Result<> fix_nested_slider_prefer_inner(const Syntax* node, ChangeMap& map) {
+  if (node->is_atom()) return ostrel::success();
   const auto change = map.get(node);
-  if (!change) throw FatalError(kChangesBeforeSliders);
+  if (!change) return invariant_failed(kChangesBeforeSliders);
   if (change->kind == NodeChange::Novel) {
     std::vector<const Syntax*> found;
-    unchanged_descendants(node->children, found, map);
+    if (auto r = unchanged_descendants(node->children, found, map); !r) return r;
     if (found.size() == 1 && list_with_same_delimiters(node, found[0])) {
       const Syntax* r = found[0];
-      map.insert(node, required(r, map, "Node changes should be set"));
+      const auto inner = required(r, map, kChangesSet);
+      if (!inner) return inner.error();
+      map.insert(node, *inner);
       map.insert(r, NodeChange::novel());
     }
   }
-  for (const Syntax* c : node->children) fix_nested_slider_prefer_inner(c, map);
+  for (const Syntax* c : node->children)
+    if (auto r = fix_nested_slider_prefer_inner(c, map); !r) return r;
+  return ostrel::success();
 }
 
-void fix_nested_slider_prefer_outer(const Syntax* node, ChangeMap& map) {
-  if (node->is_atom()) return;
+Result<> fix_nested_slider_prefer_outer(const Syntax* node, ChangeMap& map) {
+  if (node->is_atom()) return ostrel::success();
   const auto change = map.get(node);
-  if (!change) throw FatalError(kChangesBeforeSliders);
+  if (!change) return invariant_failed(kChangesBeforeSliders);
   if (change->kind == NodeChange::Unchanged) {
     std::vector<const Syntax*> found;
     unchanged_descendants_for_outer_slider(node->children, found, map);
@@ -208,18 +234,22 @@ void fix_nested_slider_prefer_outer(const Syntax* node, ChangeMap& map) {
       }
     }
   }
-  for (const Syntax* c : node->children) fix_nested_slider_prefer_outer(c, map);
+  for (const Syntax* c : node->children)
+    if (auto r = fix_nested_slider_prefer_outer(c, map); !r) return r;
+  return ostrel::success();
 }
 
 }  // namespace
 
-void fix_all_sliders(NestedSliderPreference preference, const std::vector<Syntax*>& nodes, ChangeMap& map) {
-  fix_all_sliders_one_step(nodes, map);
-  fix_all_sliders_one_step(nodes, map);
+Result<> fix_all_sliders(NestedSliderPreference preference, const std::vector<Syntax*>& nodes, ChangeMap& map) {
+  if (auto r = fix_all_sliders_one_step(nodes, map); !r) return r;
+  if (auto r = fix_all_sliders_one_step(nodes, map); !r) return r;
   for (const Syntax* n : nodes) {
-    if (preference == NestedSliderPreference::Outer) fix_nested_slider_prefer_outer(n, map);
-    else fix_nested_slider_prefer_inner(n, map);
+    auto r = preference == NestedSliderPreference::Outer ? fix_nested_slider_prefer_outer(n, map)
+                                                         : fix_nested_slider_prefer_inner(n, map);
+    if (!r) return r;
   }
+  return ostrel::success();
 }
 
 }  // namespace structural_diff

@@ -10,7 +10,8 @@ namespace structural_diff {
 // Which pair of nested, equal delimiters shows as novel: the outer one (Lisps, JSON, …) or the inner one.
 enum class NestedSliderPreference : uint8_t { Inner, Outer };
 
-void fix_all_sliders(NestedSliderPreference preference, const std::vector<Syntax*>& nodes, ChangeMap& map);
+// Fails when a node has no change recorded.
+Result<> fix_all_sliders(NestedSliderPreference preference, const std::vector<Syntax*>& nodes, ChangeMap& map);
 
 std::optional<LineSpan> first_line_span(const Syntax* node);
 std::optional<LineSpan> last_line_span(const Syntax* node);

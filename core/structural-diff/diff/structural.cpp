@@ -113,41 +113,50 @@ SemanticHunk render_hunk(const Hunk& hunk, const std::vector<std::string_view>& 
   return out;
 }
 
-std::optional<std::vector<SemanticHunk>> diff_syntax(const std::vector<Syntax*>& lhs, const std::vector<Syntax*>& rhs,
-                                                     std::string_view lhs_text, std::string_view rhs_text,
-                                                     NestedSliderPreference preference, std::size_t graph_limit,
-                                                     const Deadline* deadline) {
+Result<std::optional<std::vector<SemanticHunk>>> diff_syntax(const std::vector<Syntax*>& lhs,
+                                                             const std::vector<Syntax*>& rhs, std::string_view lhs_text,
+                                                             std::string_view rhs_text,
+                                                             NestedSliderPreference preference, std::size_t graph_limit,
+                                                             const Deadline* deadline) {
+  using Made = std::optional<std::vector<SemanticHunk>>;
   ChangeMap map;
-  for (const Section& section : mark_unchanged(lhs, rhs, map, deadline)) {
+  auto sections = mark_unchanged(lhs, rhs, map, deadline);
+  if (!sections) return std::move(sections).error();
+  for (const Section& section : *sections) {
     init_next_prev(section.lhs);
     init_next_prev(section.rhs);
     const Syntax* l = section.lhs.empty() ? nullptr : section.lhs.front();
     const Syntax* r = section.rhs.empty() ? nullptr : section.rhs.front();
-    if (mark_syntax(l, r, map, graph_limit, deadline) != SearchResult::Ok) return std::nullopt;
+    const auto searched = mark_syntax(l, r, map, graph_limit, deadline);
+    if (!searched) return searched.error();
+    if (*searched != SearchResult::Ok) return Made();
   }
-  fix_all_sliders(preference, lhs, map);
-  fix_all_sliders(preference, rhs, map);
+  if (auto done = fix_all_sliders(preference, lhs, map); !done) return std::move(done).error();
+  if (auto done = fix_all_sliders(preference, rhs, map); !done) return std::move(done).error();
 
   TokenMap lhs_tokens, rhs_tokens;
   for (const Syntax* n : lhs) precompute_tokens_by_line(n, map, lhs_tokens);
   for (const Syntax* n : rhs) precompute_tokens_by_line(n, map, rhs_tokens);
 
-  const std::vector<MatchedPos> lhs_pos = change_positions(lhs, map, deadline);
-  const std::vector<MatchedPos> rhs_pos = change_positions(rhs, map, deadline);
-  const OppositeMap lhs_opp = opposite_positions(lhs_pos);
-  const OppositeMap rhs_opp = opposite_positions(rhs_pos);
-  if (deadline_passed(deadline)) return std::nullopt;
-  const std::vector<Hunk> hunks = matched_pos_to_hunks(lhs_pos, rhs_pos);
+  const auto lhs_pos = change_positions(lhs, map, deadline);
+  if (!lhs_pos) return lhs_pos.error();
+  const auto rhs_pos = change_positions(rhs, map, deadline);
+  if (!rhs_pos) return rhs_pos.error();
+  const OppositeMap lhs_opp = opposite_positions(*lhs_pos);
+  const OppositeMap rhs_opp = opposite_positions(*rhs_pos);
+  if (deadline_passed(deadline)) return Made();
+  const auto hunks = matched_pos_to_hunks(*lhs_pos, *rhs_pos);
+  if (!hunks) return hunks.error();
 
   const std::vector<std::string_view> lhs_lines = ostrel::split_at_newlines(lhs_text);
   const std::vector<std::string_view> rhs_lines = ostrel::split_at_newlines(rhs_text);
-  const std::vector<Hunk> merged = merge_adjacent(hunks, lhs_opp, rhs_opp, static_cast<uint32_t>(lhs_lines.size()),
+  const std::vector<Hunk> merged = merge_adjacent(*hunks, lhs_opp, rhs_opp, static_cast<uint32_t>(lhs_lines.size()),
                                                   static_cast<uint32_t>(rhs_lines.size()), kContextLines);
 
   std::vector<SemanticHunk> out;
   out.reserve(merged.size());
   for (const Hunk& h : merged) out.push_back(render_hunk(h, lhs_lines, rhs_lines, lhs_tokens, rhs_tokens));
-  return out;
+  return Made(std::move(out));
 }
 
 }  // namespace structural_diff

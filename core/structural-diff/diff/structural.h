@@ -50,11 +50,13 @@ void precompute_tokens_by_line(const Syntax* node, const ChangeMap& map, TokenMa
 SemanticHunk render_hunk(const Hunk& hunk, const std::vector<std::string_view>& lhs_lines,
                          const std::vector<std::string_view>& rhs_lines, TokenMap& lhs_tokens, TokenMap& rhs_tokens);
 
-// Steps after parsing: no result when a section exceeds the graph limit or the deadline passes.
-std::optional<std::vector<SemanticHunk>> diff_syntax(const std::vector<Syntax*>& lhs, const std::vector<Syntax*>& rhs,
-                                                     std::string_view lhs_text, std::string_view rhs_text,
-                                                     NestedSliderPreference preference,
-                                                     std::size_t graph_limit = kGraphLimit,
-                                                     const Deadline* deadline = nullptr);
+// Steps after parsing: no hunks when a section exceeds the graph limit or the deadline passes;
+// an error when one of the steps' invariants breaks.
+Result<std::optional<std::vector<SemanticHunk>>> diff_syntax(const std::vector<Syntax*>& lhs,
+                                                             const std::vector<Syntax*>& rhs, std::string_view lhs_text,
+                                                             std::string_view rhs_text,
+                                                             NestedSliderPreference preference,
+                                                             std::size_t graph_limit = kGraphLimit,
+                                                             const Deadline* deadline = nullptr);
 
 }  // namespace structural_diff

@@ -26,9 +26,9 @@ uint32_t tiny_threshold() { return tiny_threshold_from(std::getenv("KLM_TINY_THR
 
 namespace {
 
-void mark_pair_deep(const Syntax* l, const Syntax* r, ChangeMap& map) {
-  insert_deep_unchanged(l, r, map);
-  insert_deep_unchanged(r, l, map);
+Result<> mark_pair_deep(const Syntax* l, const Syntax* r, ChangeMap& map) {
+  if (auto done = insert_deep_unchanged(l, r, map); !done) return done;
+  return insert_deep_unchanged(r, l, map);
 }
 
 bool same_delimiters(const Syntax* l, const Syntax* r) {
@@ -59,19 +59,17 @@ void flush_pending(std::vector<Syntax*>& pl, std::vector<Syntax*>& pr, uint32_t 
 
 }  // namespace
 
-std::tuple<bool, std::vector<Syntax*>, std::vector<Syntax*>> shrink_unchanged_at_ends(std::vector<Syntax*> lhs,
-                                                                                      std::vector<Syntax*> rhs,
-                                                                                      ChangeMap& map) {
+Result<Shrunk> shrink_unchanged_at_ends(std::vector<Syntax*> lhs, std::vector<Syntax*> rhs, ChangeMap& map) {
   bool changed = false;
   std::size_t lo_l = 0, lo_r = 0, hi_l = lhs.size(), hi_r = rhs.size();
   while (lo_l < hi_l && lo_r < hi_r && lhs[lo_l]->info.content_id == rhs[lo_r]->info.content_id) {
-    mark_pair_deep(lhs[lo_l], rhs[lo_r], map);
+    if (auto done = mark_pair_deep(lhs[lo_l], rhs[lo_r], map); !done) return std::move(done).error();
     ++lo_l;
     ++lo_r;
     changed = true;
   }
   while (lo_l < hi_l && lo_r < hi_r && lhs[hi_l - 1]->info.content_id == rhs[hi_r - 1]->info.content_id) {
-    mark_pair_deep(lhs[hi_l - 1], rhs[hi_r - 1], map);
+    if (auto done = mark_pair_deep(lhs[hi_l - 1], rhs[hi_r - 1], map); !done) return std::move(done).error();
     --hi_l;
     --hi_r;
     changed = true;
@@ -84,14 +82,16 @@ std::tuple<bool, std::vector<Syntax*>, std::vector<Syntax*>> shrink_unchanged_at
   if (rest_l.size() == 1 && rest_r.size() == 1 && same_delimiters(rest_l[0], rest_r[0])) {
     Syntax* l = rest_l[0];
     Syntax* r = rest_r[0];
-    auto [inner_changed, inner_l, inner_r] = shrink_unchanged_at_ends(l->children, r->children, map);
+    auto inner = shrink_unchanged_at_ends(l->children, r->children, map);
+    if (!inner) return inner;
+    auto& [inner_changed, inner_l, inner_r] = *inner;
     if (inner_changed) {
       map.insert(l, NodeChange::unchanged(r));
       map.insert(r, NodeChange::unchanged(l));
-      return {true, std::move(inner_l), std::move(inner_r)};
+      return Shrunk{true, std::move(inner_l), std::move(inner_r)};
     }
   }
-  return {changed, std::move(rest_l), std::move(rest_r)};
+  return Shrunk{changed, std::move(rest_l), std::move(rest_r)};
 }
 
 bool is_mostly_unchanged_list(const Syntax* lhs, const Syntax* rhs) {
@@ -151,9 +151,12 @@ std::vector<SplitEntry> split_unchanged_singleton_list(const std::vector<Syntax*
   return {SplitEntry{ChangeState::MaybeChanged, lhs, rhs}};
 }
 
-std::vector<Section> mark_unchanged(const std::vector<Syntax*>& lhs_nodes, const std::vector<Syntax*>& rhs_nodes,
-                                    ChangeMap& map, const Deadline* deadline) {
-  auto [ignored, lhs, rhs] = shrink_unchanged_at_ends(lhs_nodes, rhs_nodes, map);
+Result<std::vector<Section>> mark_unchanged(const std::vector<Syntax*>& lhs_nodes,
+                                            const std::vector<Syntax*>& rhs_nodes, ChangeMap& map,
+                                            const Deadline* deadline) {
+  auto shrunk = shrink_unchanged_at_ends(lhs_nodes, rhs_nodes, map);
+  if (!shrunk) return std::move(shrunk).error();
+  auto& [ignored, lhs, rhs] = *shrunk;
   (void)ignored;
 
   // Mostly unchanged lists at the two ends become sections of their own.
@@ -178,7 +181,9 @@ std::vector<Section> mark_unchanged(const std::vector<Syntax*>& lhs_nodes, const
 
   std::vector<Section> result;
   for (Section& section : sections) {
-    auto [changed, l, r] = shrink_unchanged_at_ends(std::move(section.lhs), std::move(section.rhs), map);
+    auto inner = shrink_unchanged_at_ends(std::move(section.lhs), std::move(section.rhs), map);
+    if (!inner) return std::move(inner).error();
+    auto& [changed, l, r] = *inner;
     (void)changed;
     const uint32_t threshold = tiny_threshold();
     for (SplitEntry& e : split_unchanged_toplevel(l, r, threshold, deadline)) {
@@ -186,10 +191,10 @@ std::vector<Section> mark_unchanged(const std::vector<Syntax*>& lhs_nodes, const
         case ChangeState::UnchangedDelimiters:
         case ChangeState::UnchangedTree:
           if (e.lhs.size() != e.rhs.size())
-            throw FatalError("internal error: unchanged section sides differ in length");
+            return invariant_failed("internal error: unchanged section sides differ in length");
           for (std::size_t i = 0; i < e.lhs.size(); ++i) {
             if (e.state == ChangeState::UnchangedTree) {
-              mark_pair_deep(e.lhs[i], e.rhs[i], map);
+              if (auto done = mark_pair_deep(e.lhs[i], e.rhs[i], map); !done) return std::move(done).error();
             } else {
               map.insert(e.lhs[i], NodeChange::unchanged(e.rhs[i]));
               map.insert(e.rhs[i], NodeChange::unchanged(e.lhs[i]));

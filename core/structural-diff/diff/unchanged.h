@@ -28,12 +28,12 @@ inline constexpr uint32_t kDefaultTinyThreshold = 10;
 uint32_t tiny_threshold_from(const char* value);
 uint32_t tiny_threshold();
 
-std::vector<Section> mark_unchanged(const std::vector<Syntax*>& lhs, const std::vector<Syntax*>& rhs, ChangeMap& map,
-                                    const Deadline* deadline = nullptr);
+Result<std::vector<Section>> mark_unchanged(const std::vector<Syntax*>& lhs, const std::vector<Syntax*>& rhs,
+                                            ChangeMap& map, const Deadline* deadline = nullptr);
 
-std::tuple<bool, std::vector<Syntax*>, std::vector<Syntax*>> shrink_unchanged_at_ends(std::vector<Syntax*> lhs,
-                                                                                      std::vector<Syntax*> rhs,
-                                                                                      ChangeMap& map);
+// Whether anything was marked, and the nodes left between the unchanged ends.
+using Shrunk = std::tuple<bool, std::vector<Syntax*>, std::vector<Syntax*>>;
+Result<Shrunk> shrink_unchanged_at_ends(std::vector<Syntax*> lhs, std::vector<Syntax*> rhs, ChangeMap& map);
 
 bool is_mostly_unchanged_list(const Syntax* lhs, const Syntax* rhs);
 

@@ -92,7 +92,8 @@ LinePair mirrored(const LinePair& p) { return {p.second, p.first}; }
 
 }  // namespace
 
-std::vector<Hunk> matched_pos_to_hunks(const std::vector<MatchedPos>& lhs_in, const std::vector<MatchedPos>& rhs_in) {
+Result<std::vector<Hunk>> matched_pos_to_hunks(const std::vector<MatchedPos>& lhs_in,
+                                               const std::vector<MatchedPos>& rhs_in) {
   const OppositeMap lhs_map = opposite_positions(lhs_in);
   const OppositeMap rhs_map = opposite_positions(rhs_in);
   const std::vector<MatchedPos> lhs = sorted_by_pos(lhs_in);
@@ -141,7 +142,7 @@ std::vector<Hunk> matched_pos_to_hunks(const std::vector<MatchedPos>& lhs_in, co
       flush();
       break;
     }
-    throw FatalError(
+    return invariant_failed(
         "internal error: entered unreachable code: Should be impossible: every LHS Unchanged MatchedPos should have a "
         "corresponding RHS Unchanged MatchedPos\n" +
         (l ? dbg_matched_pos(*l) : std::string("None")) + "\n" + (r ? dbg_matched_pos(*r) : std::string("None")));

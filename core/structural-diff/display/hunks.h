@@ -30,7 +30,8 @@ std::pair<std::set<uint32_t>, std::set<uint32_t>> lines_with_novel(const std::ve
                                                                    const std::vector<MatchedPos>& rhs);
 OptLine next_opposite(uint32_t line, const OppositeMap& map, OptLine prev_opposite);
 
-std::vector<Hunk> matched_pos_to_hunks(const std::vector<MatchedPos>& lhs, const std::vector<MatchedPos>& rhs);
+// Fails when an unchanged entry of one side has no unchanged partner on the other.
+Result<std::vector<Hunk>> matched_pos_to_hunks(const std::vector<MatchedPos>& lhs, const std::vector<MatchedPos>& rhs);
 
 std::vector<Hunk> merge_adjacent(const std::vector<Hunk>& hunks, const OppositeMap& lhs_map, const OppositeMap& rhs_map,
                                  uint32_t lhs_count, uint32_t rhs_count, uint32_t context);

@@ -40,7 +40,7 @@ bool grammar_available(Language language);
 std::string_view grammar_entry_point(Language language);
 
 // Builds a new configuration (nothing is cached). No value when this build has no grammar
-// for the language. A query that does not compile is a build fault: throws FatalError.
+// for the language. A query that does not compile is a build fault: it stops the program.
 std::optional<TreeSitterConfig> from_language(Language language);
 
 }  // namespace structural_diff

@@ -3,7 +3,7 @@
 
 #include "parse/config.h"
 #include "parse/grammar_registry.h"
-#include "syntax/error.h"
+#include "parse/runtime_fault.h"
 
 namespace structural_diff {
 
@@ -136,8 +136,8 @@ QueryPtr compile_query(Language language, const TSLanguage* grammar, std::string
   const char* source = text.empty() ? "" : text.data();
   TSQuery* q = ts_query_new(grammar, source, static_cast<uint32_t>(text.size()), &error_offset, &error);
   if (q == nullptr) {
-    throw FatalError("Query for " + std::string(language_name(language)) + " does not compile (error " +
-                     std::to_string(static_cast<int>(error)) + " at offset " + std::to_string(error_offset) + ")");
+    stop_on_runtime_fault("Query for " + std::string(language_name(language)) + " does not compile (error " +
+                          std::to_string(static_cast<int>(error)) + " at offset " + std::to_string(error_offset) + ")");
   }
   return QueryPtr(q);
 }

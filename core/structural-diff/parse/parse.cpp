@@ -7,6 +7,7 @@
 #include "parse/delimiters.h"
 #include "parse/line_index.h"
 #include "parse/query_predicates.h"
+#include "parse/runtime_fault.h"
 #include "syntax/error.h"
 #include "syntax/text.h"
 
@@ -212,13 +213,16 @@ class Converter {
 
 ParserPtr new_parser(const TSLanguage* language) {
   ParserPtr parser(ts_parser_new());
-  if (!ts_parser_set_language(parser.get(), language)) { throw FatalError("Incompatible tree-sitter version"); }
+  // Refused only for a grammar built against another runtime version: a build fault.
+  if (!ts_parser_set_language(parser.get(), language)) stop_on_runtime_fault("Incompatible tree-sitter version");
   return parser;
 }
 
 TreePtr parse_text(TSParser* parser, std::string_view src) {
   TSTree* tree = ts_parser_parse_string(parser, nullptr, src.data(), static_cast<uint32_t>(src.size()));
-  if (tree == nullptr) throw FatalError("tree-sitter returned no tree");
+  // No tree comes only from a parser without a grammar or one halted by a callback; new_parser
+  // always sets the grammar and this parse has no callback.
+  if (tree == nullptr) stop_on_runtime_fault("tree-sitter returned no tree");
   return TreePtr(tree);
 }
 
@@ -366,7 +370,8 @@ std::variant<ToSyntaxResult, ParseFailure> to_syntax(const TSTree& tree, std::st
     ts_query_cursor_exec(cursor.get(), sub.query.get(), root);
     TSQueryMatch match;
     while (ts_query_cursor_next_match(cursor.get(), &match)) {
-      if (match.capture_count == 0) throw FatalError("Nested-language query matched without a capture");
+      // Every nested-language query is one of ours with a single capture in its only pattern.
+      if (match.capture_count == 0) stop_on_runtime_fault("Nested-language query matched without a capture");
       const TSNode node = match.captures[0].node;
       const uint32_t start = ts_node_start_byte(node);
       const uint32_t end = ts_node_end_byte(node);
@@ -378,9 +383,10 @@ std::variant<ToSyntaxResult, ParseFailure> to_syntax(const TSTree& tree, std::st
       }
       ParserPtr parser = new_parser(sub_config->language);
       const TSRange range{ts_node_start_point(node), ts_node_end_point(node), start, end};
-      if (!ts_parser_set_included_ranges(parser.get(), &range, 1)) {
-        throw FatalError("Invalid included range for a nested language");
-      }
+      // Ranges are refused only when out of order or ending before they start; one node's own
+      // range is neither.
+      if (!ts_parser_set_included_ranges(parser.get(), &range, 1))
+        stop_on_runtime_fault("Invalid included range for a nested language");
       NestedRegion region{sub_config, parse_text(parser.get(), src), {}};
       if (deeper_than(ts_tree_root_node(region.tree.get()), kMaxParseDepth)) return too_deep;
       region.highlights = tree_highlights(*region.tree, src, *region.config);
@@ -405,10 +411,9 @@ std::variant<ToSyntaxResult, ParseFailure> to_syntax(const TSTree& tree, std::st
   return result;
 }
 
-std::variant<SyntaxPair, ParseFailure> to_syntax_with_limit(std::string_view lhs_src, std::string_view rhs_src,
-                                                            const TSTree& lhs_tree, const TSTree& rhs_tree,
-                                                            SyntaxArena& arena, const TreeSitterConfig& config,
-                                                            const ParseOptions& options) {
+std::variant<SyntaxPair, ParseFailure, ostrel::Error> to_syntax_with_limit(
+    std::string_view lhs_src, std::string_view rhs_src, const TSTree& lhs_tree, const TSTree& rhs_tree,
+    SyntaxArena& arena, const TreeSitterConfig& config, const ParseOptions& options) {
   auto lhs = to_syntax(lhs_tree, lhs_src, arena, config);
   if (auto* f = std::get_if<ParseFailure>(&lhs)) return *f;
   auto rhs = to_syntax(rhs_tree, rhs_src, arena, config);
@@ -416,7 +421,7 @@ std::variant<SyntaxPair, ParseFailure> to_syntax_with_limit(std::string_view lhs
   auto& l = std::get<ToSyntaxResult>(lhs);
   auto& r = std::get<ToSyntaxResult>(rhs);
 
-  init_all_info(l.nodes, r.nodes);
+  if (auto numbered = init_all_info(l.nodes, r.nodes); !numbered) return std::move(numbered).error();
 
   const uint64_t errors = l.error_count + r.error_count;
   if (errors > options.parse_error_limit) { return ParseFailure{ParseFailure::ExceededParseErrorLimit, errors}; }

@@ -74,18 +74,18 @@ struct HighlightedNodeIds {
 std::variant<TreePair, ParseFailure> to_tree_with_limit(const ParseOptions& options, const TreeSitterConfig& config,
                                                         std::string_view lhs_src, std::string_view rhs_src);
 
-// Always yields a tree; a grammar the runtime refuses throws FatalError
+// Always yields a tree; a grammar the runtime refuses stops the program
 // ("Incompatible tree-sitter version").
 TreePtr to_tree(std::string_view src, const TreeSitterConfig& config);
 
 // The same, abandoned at `deadline`: no tree then.
 TreePtr to_tree(std::string_view src, const TreeSitterConfig& config, std::chrono::steady_clock::time_point deadline);
 
-// Converts both trees, numbers them (init_all_info) and checks the error limit.
-std::variant<SyntaxPair, ParseFailure> to_syntax_with_limit(std::string_view lhs_src, std::string_view rhs_src,
-                                                            const TSTree& lhs_tree, const TSTree& rhs_tree,
-                                                            SyntaxArena& arena, const TreeSitterConfig& config,
-                                                            const ParseOptions& options);
+// Converts both trees, numbers them (init_all_info) and checks the error limit. The error is
+// numbering's internal failure.
+std::variant<SyntaxPair, ParseFailure, ostrel::Error> to_syntax_with_limit(
+    std::string_view lhs_src, std::string_view rhs_src, const TSTree& lhs_tree, const TSTree& rhs_tree,
+    SyntaxArena& arena, const TreeSitterConfig& config, const ParseOptions& options);
 
 // Top-level nodes and error count of one tree, or ExceededDepthLimit.
 std::variant<ToSyntaxResult, ParseFailure> to_syntax(const TSTree& tree, std::string_view src, SyntaxArena& arena,

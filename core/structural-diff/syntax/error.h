@@ -1,14 +1,16 @@
 #pragma once
-// Internal invariant failures of the structural diff. They stop the computation of one
-// diff; ordinary input never reaches them. Callers treat them like any other failure of
-// the task that ran the diff.
-#include <stdexcept>
+// Failures of the structural diff's own invariants. They stop the computation of one diff
+// and travel back as a value (an internal ostrel::Error carrying the text) to the caller,
+// who answers with it; nothing is thrown.
 #include <string>
+#include <utility>
+
+#include "ostrel/common/error.h"
 
 namespace structural_diff {
 
-struct FatalError : std::logic_error {
-  explicit FatalError(const std::string& what) : std::logic_error(what) {}
-};
+using ostrel::Result;
+
+inline ostrel::Error invariant_failed(std::string what) { return ostrel::internal_error(std::move(what)); }
 
 }  // namespace structural_diff

@@ -66,12 +66,14 @@ void set_num_after(const std::vector<Syntax*>& nodes, std::size_t base) {
   }
 }
 
-void set_unique_ids(const std::vector<Syntax*>& nodes, uint32_t& next_id) {
+// False once the ids run out; the nodes past that stay unnumbered.
+bool set_unique_ids(const std::vector<Syntax*>& nodes, uint32_t& next_id) {
   for (Syntax* n : nodes) {
-    if (next_id == kUnnumbered) throw FatalError("Should not have more than u32::MAX nodes");
+    if (next_id == kUnnumbered) return false;
     n->info.unique_id = next_id++;
-    if (n->is_list) set_unique_ids(n->children, next_id);
+    if (n->is_list && !set_unique_ids(n->children, next_id)) return false;
   }
+  return true;
 }
 
 void append_u32(std::string& key, uint32_t v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); }
@@ -128,19 +130,22 @@ void count_content_ids(const std::vector<Syntax*>& nodes, std::unordered_map<uin
   }
 }
 
-void set_unique_flags(const std::vector<Syntax*>& nodes, const std::unordered_map<uint32_t, uint32_t>& counts) {
+// False when a node's content id has no count.
+bool set_unique_flags(const std::vector<Syntax*>& nodes, const std::unordered_map<uint32_t, uint32_t>& counts) {
   for (Syntax* n : nodes) {
     auto it = counts.find(n->info.content_id);
-    if (it == counts.end()) throw FatalError("Count should be present");
+    if (it == counts.end()) return false;
     n->info.content_is_unique = it->second == 1;
-    if (n->is_list) set_unique_flags(n->children, counts);
+    if (n->is_list && !set_unique_flags(n->children, counts)) return false;
   }
+  return true;
 }
 
-void mark_uniqueness(const std::vector<Syntax*>& roots) {
+Result<> mark_uniqueness(const std::vector<Syntax*>& roots) {
   std::unordered_map<uint32_t, uint32_t> counts;
   count_content_ids(roots, counts);
-  set_unique_flags(roots, counts);
+  if (!set_unique_flags(roots, counts)) return invariant_failed("Count should be present");
+  return ostrel::success();
 }
 
 void init_links_deep(const std::vector<Syntax*>& nodes, Syntax* parent) {
@@ -155,29 +160,31 @@ void init_links_deep(const std::vector<Syntax*>& nodes, Syntax* parent) {
   }
 }
 
-void init_side(const std::vector<Syntax*>& roots, uint32_t& next_id) {
+Result<> init_side(const std::vector<Syntax*>& roots, uint32_t& next_id) {
   set_parents(roots, nullptr);
   set_ancestors(roots, 0);
   set_num_after(roots, 0);
-  set_unique_ids(roots, next_id);
+  if (!set_unique_ids(roots, next_id)) return invariant_failed("Should not have more than u32::MAX nodes");
+  return ostrel::success();
 }
 
 }  // namespace
 
-void init_all_info(const std::vector<Syntax*>& lhs_roots, const std::vector<Syntax*>& rhs_roots) {
+Result<> init_all_info(const std::vector<Syntax*>& lhs_roots, const std::vector<Syntax*>& rhs_roots) {
   uint32_t next_id = 1;
-  init_side(lhs_roots, next_id);
-  init_side(rhs_roots, next_id);
+  if (auto r = init_side(lhs_roots, next_id); !r) return r;
+  if (auto r = init_side(rhs_roots, next_id); !r) return r;
 
   ContentIds ids;
   set_content_ids(lhs_roots, ids);
   set_content_ids(rhs_roots, ids);
 
-  mark_uniqueness(lhs_roots);
-  mark_uniqueness(rhs_roots);
+  if (auto r = mark_uniqueness(lhs_roots); !r) return r;
+  if (auto r = mark_uniqueness(rhs_roots); !r) return r;
 
   init_links_deep(lhs_roots, nullptr);
   init_links_deep(rhs_roots, nullptr);
+  return ostrel::success();
 }
 
 void init_next_prev(const std::vector<Syntax*>& roots) { init_links_deep(roots, nullptr); }

@@ -115,8 +115,8 @@ Syntax* new_atom(SyntaxArena& arena, std::vector<LineSpan> position, std::string
 Syntax* new_list(SyntaxArena& arena, std::string_view open_content, std::vector<LineSpan> open_position,
                  std::vector<Syntax*> children, std::string_view close_content, std::vector<LineSpan> close_position);
 
-// Fills every NodeInfo field of both trees. Throws FatalError past u32::MAX nodes.
-void init_all_info(const std::vector<Syntax*>& lhs_roots, const std::vector<Syntax*>& rhs_roots);
+// Fills every NodeInfo field of both trees; fails past u32::MAX nodes.
+Result<> init_all_info(const std::vector<Syntax*>& lhs_roots, const std::vector<Syntax*>& rhs_roots);
 
 // Re-links siblings and prev of one node sequence treated as a top level.
 void init_next_prev(const std::vector<Syntax*>& roots);

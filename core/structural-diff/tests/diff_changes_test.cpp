@@ -12,13 +12,16 @@ using test::toy_pair;
 TEST(ChangeMap, DeepUnchangedPairsChildrenUpToTheShorterList) {
   auto t = toy_pair("(a b c)", "(a b)");
   ChangeMap map;
-  insert_deep_unchanged(t->lhs[0], t->rhs[0], map);
+  ASSERT_TRUE(insert_deep_unchanged(t->lhs[0], t->rhs[0], map));
   EXPECT_EQ(map.get(find(t->lhs, "b"))->opposite, find(t->rhs, "b"));
   EXPECT_FALSE(map.get(find(t->lhs, "c")));
   EXPECT_FALSE(map.get(find(t->rhs, "a")));  // one direction only
 
   auto u = toy_pair("(a)", "a");
-  EXPECT_THROW(insert_deep_unchanged(u->lhs[0], u->rhs[0], map), FatalError);
+  const auto mixed = insert_deep_unchanged(u->lhs[0], u->rhs[0], map);
+  ASSERT_FALSE(mixed);
+  EXPECT_EQ(mixed.error().message,
+            "internal error: entered unreachable code: Unchanged nodes should be both lists, or both atoms");
 
   insert_deep_novel(t->lhs[0], map);
   EXPECT_EQ(test::change_name(map, find(t->lhs, "c")), "Novel");
@@ -28,7 +31,9 @@ TEST(MatchedPositions, SideWithoutUnchangedNodeStartsWithAnAnchorAtTheOrigin) {
   auto t = toy_pair("", "x (y)");
   ChangeMap map;
   for (Syntax* n : t->rhs) insert_deep_novel(n, map);
-  const auto pos = change_positions(t->rhs, map);
+  const auto positions = change_positions(t->rhs, map);
+  ASSERT_TRUE(positions);
+  const std::vector<MatchedPos>& pos = *positions;
   ASSERT_EQ(pos.size(), 5u);
   EXPECT_EQ(pos[0].kind.tag, MatchKind::UnchangedToken);
   EXPECT_EQ(pos[0].pos, (LineSpan{0, 0, 0}));
@@ -38,7 +43,10 @@ TEST(MatchedPositions, SideWithoutUnchangedNodeStartsWithAnAnchorAtTheOrigin) {
   EXPECT_EQ(pos[4].pos, (LineSpan{0, 4, 5}));  // the close delimiter
 
   ChangeMap empty;
-  EXPECT_THROW(change_positions(t->rhs, empty), FatalError);
+  const auto unset = change_positions(t->rhs, empty);
+  ASSERT_FALSE(unset);
+  EXPECT_EQ(unset.error().code, ostrel::ErrorCode::kInternal);
+  EXPECT_TRUE(unset.error().message.starts_with("Should have changes set in all nodes: ")) << unset.error().message;
 }
 
 TEST(MatchedPositions, EmptyOuterSpansOfAMultiLineTokenAreDropped) {
@@ -46,14 +54,14 @@ TEST(MatchedPositions, EmptyOuterSpansOfAMultiLineTokenAreDropped) {
   const std::vector<LineSpan> spans = {{0, 3, 3}, {1, 0, 0}, {2, 0, 0}};
   Syntax* l = new_atom(arena, spans, "\"\n\n\"", AtomKind::string(StringFlavour::StringLiteral));
   Syntax* r = new_atom(arena, spans, "\"\n\n\"", AtomKind::string(StringFlavour::StringLiteral));
-  init_all_info({l}, {r});
+  ASSERT_TRUE(init_all_info({l}, {r}));
   std::vector<MatchedPos> out;
-  matched_pos_new(NodeChange::unchanged(r), TokenKind::of_atom(l->kind), l->position, false, out);
+  ASSERT_TRUE(matched_pos_new(NodeChange::unchanged(r), TokenKind::of_atom(l->kind), l->position, false, out));
   ASSERT_EQ(out.size(), 1u);
   EXPECT_EQ(out[0].pos, (LineSpan{1, 0, 0}));
   EXPECT_EQ(out[0].kind.opposite_pos, spans);
   out.clear();
-  matched_pos_new(NodeChange::novel(), TokenKind::of_atom(l->kind), l->position, false, out);
+  ASSERT_TRUE(matched_pos_new(NodeChange::novel(), TokenKind::of_atom(l->kind), l->position, false, out));
   EXPECT_TRUE(out.empty());
 }
 
@@ -80,10 +88,11 @@ TEST(MatchedPositions, ReplacedCommentsGetWordLevelEntriesOnlyWithEnoughCommonWo
   // Two shared words: the whole comment is novel.
   Syntax* l2 = comment(20, 0, "a b x");
   Syntax* r2 = comment(30, 0, "a b y");
-  init_all_info({l, l2}, {r, r2});
+  ASSERT_TRUE(init_all_info({l, l2}, {r, r2}));
 
   std::vector<MatchedPos> out;
-  matched_pos_new(NodeChange::replaced_comment(l, r), TokenKind::of_atom(AtomKind::comment()), l->position, false, out);
+  ASSERT_TRUE(matched_pos_new(NodeChange::replaced_comment(l, r), TokenKind::of_atom(AtomKind::comment()), l->position,
+                              false, out));
   const auto& words = out;
   auto find_pos = [&](LineSpan p) {
     for (const auto& m : words)
@@ -105,15 +114,16 @@ TEST(MatchedPositions, ReplacedCommentsGetWordLevelEntriesOnlyWithEnoughCommonWo
   EXPECT_EQ(space->kind.tag, MatchKind::UnchangedPartOfNovelItem);
 
   out.clear();
-  matched_pos_new(NodeChange::replaced_comment(l2, r2), TokenKind::of_atom(AtomKind::comment()), l2->position, false,
-                  out);
+  ASSERT_TRUE(matched_pos_new(NodeChange::replaced_comment(l2, r2), TokenKind::of_atom(AtomKind::comment()),
+                              l2->position, false, out));
   ASSERT_EQ(out.size(), 1u);
   EXPECT_EQ(out[0].kind.tag, MatchKind::Novel);
 
   out.clear();
-  EXPECT_THROW(
-      matched_pos_new(NodeChange::replaced_string(l, nullptr), TokenKind::delimiter(), l->position, false, out),
-      FatalError);
+  const auto unpaired =
+      matched_pos_new(NodeChange::replaced_string(l, nullptr), TokenKind::delimiter(), l->position, false, out);
+  ASSERT_FALSE(unpaired);
+  EXPECT_EQ(unpaired.error().message, "internal error: entered unreachable code");
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <utility>
+
 #include "diff/graph.h"
 #include "diff_test_util.h"
 
@@ -9,6 +12,17 @@ namespace {
 using test::change_name;
 using test::find;
 using test::toy_pair;
+
+// mark_syntax's outcome; a broken invariant fails the test and gives none.
+template <class... Args>
+std::optional<SearchResult> searched(Args&&... args) {
+  auto outcome = mark_syntax(std::forward<Args>(args)...);
+  if (!outcome) {
+    ADD_FAILURE() << outcome.error().message;
+    return std::nullopt;
+  }
+  return *outcome;
+}
 
 TEST(Edges, CostsFollowTheTable) {
   auto unchanged = [](uint32_t dd, bool punct) {
@@ -86,7 +100,7 @@ TEST(RouteSearch, ChoosesTheCheapestRoute) {
     SCOPED_TRACE(c.name);
     auto t = toy_pair(c.lhs, c.rhs);
     ChangeMap map;
-    ASSERT_EQ(mark_syntax(t->lhs.front(), t->rhs.front(), map, kDefaultGraphLimit), SearchResult::Ok);
+    ASSERT_EQ(searched(t->lhs.front(), t->rhs.front(), map, kDefaultGraphLimit), SearchResult::Ok);
     for (const auto& [text, change] : c.lhs_changes) EXPECT_EQ(change_name(map, find(t->lhs, text)), change) << text;
     for (const auto& [text, change] : c.rhs_changes) EXPECT_EQ(change_name(map, find(t->rhs, text)), change) << text;
   }
@@ -95,7 +109,7 @@ TEST(RouteSearch, ChoosesTheCheapestRoute) {
 TEST(RouteSearch, ReplacedEntriesPointAtBothAtoms) {
   auto t = toy_pair("/* the quick brown fox */", "/* the quick brown cat */");
   ChangeMap map;
-  ASSERT_EQ(mark_syntax(t->lhs[0], t->rhs[0], map, kDefaultGraphLimit), SearchResult::Ok);
+  ASSERT_EQ(searched(t->lhs[0], t->rhs[0], map, kDefaultGraphLimit), SearchResult::Ok);
   const auto c = map.get(t->rhs[0]);
   EXPECT_EQ(c->self, t->rhs[0]);
   EXPECT_EQ(c->opposite, t->lhs[0]);
@@ -104,14 +118,14 @@ TEST(RouteSearch, ReplacedEntriesPointAtBothAtoms) {
 TEST(RouteSearch, EmptySideMakesEveryNodeOfTheOtherNovel) {
   auto t = toy_pair("", "a (b [c]) d");
   ChangeMap map;
-  ASSERT_EQ(mark_syntax(nullptr, t->rhs.front(), map, kDefaultGraphLimit), SearchResult::Ok);
+  ASSERT_EQ(searched(nullptr, t->rhs.front(), map, kDefaultGraphLimit), SearchResult::Ok);
   for (const char* text : {"a", "(", "b", "[", "c", "d"}) EXPECT_EQ(change_name(map, find(t->rhs, text)), "Novel");
 }
 
 TEST(RouteSearch, GraphLimitFailsWithoutTouchingTheMap) {
   auto t = toy_pair("a b c d e f", "g h i j k l");
   ChangeMap map;
-  EXPECT_EQ(mark_syntax(t->lhs.front(), t->rhs.front(), map, 3), SearchResult::ExceededGraphLimit);
+  EXPECT_EQ(searched(t->lhs.front(), t->rhs.front(), map, 3), SearchResult::ExceededGraphLimit);
   EXPECT_EQ(map.size(), 0u);
 }
 
@@ -124,8 +138,7 @@ TEST(RouteSearch, PassedDeadlineStopsALargeSearch) {
   auto t = toy_pair(l, r);
   const Deadline passed = Deadline::after(std::chrono::seconds(-1));
   ChangeMap map;
-  EXPECT_EQ(mark_syntax(t->lhs.front(), t->rhs.front(), map, kDefaultGraphLimit, &passed),
-            SearchResult::DeadlinePassed);
+  EXPECT_EQ(searched(t->lhs.front(), t->rhs.front(), map, kDefaultGraphLimit, &passed), SearchResult::DeadlinePassed);
   EXPECT_EQ(map.size(), 0u) << "a stopped search writes no changes";
 }
 

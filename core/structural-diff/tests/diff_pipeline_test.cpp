@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "diff/semantic_engine.h"
@@ -31,6 +33,17 @@ std::string run_on_file(std::vector<std::string> argv, const std::string& conten
   ostrel::ProcessResult result = ostrel::run_process(run);
   std::remove(file.c_str());
   return result.exit_code == 0 ? result.out : std::string();
+}
+
+// compute_diff's hunks, or none when it fell back; an internal failure fails the test.
+template <class... Args>
+std::optional<std::vector<SemanticHunk>> diff_of(Args&&... args) {
+  DiffOutcome outcome = compute_diff(std::forward<Args>(args)...);
+  if (!outcome) {
+    ADD_FAILURE() << "internal failure: " << outcome.error().message;
+    return std::nullopt;
+  }
+  return std::move(outcome).value();
 }
 
 std::string changed_rows(const std::vector<SemanticHunk>& hunks) {
@@ -65,7 +78,7 @@ TEST(Pipeline, ClangFormatReformattingChangesNoToken) {
       {"clang-format", "--style={BasedOnStyle: LLVM, SortIncludes: false, ReflowComments: false}"}, kCSource, ".c");
   if (formatted.empty()) GTEST_SKIP() << "clang-format is not available";
   ASSERT_NE(formatted, kCSource);
-  const auto hunks = compute_diff("src/sum.c", kCSource, formatted);
+  const auto hunks = diff_of("src/sum.c", kCSource, formatted);
   ASSERT_TRUE(hunks);
   EXPECT_EQ(changed_rows(*hunks), "");
   EXPECT_TRUE(hunks->empty());
@@ -76,14 +89,14 @@ TEST(Pipeline, JsonToolReformattingChangesNoToken) {
       R"({"name":"ostrel","tags":["a","b",{"deep":[1,2,[3,4]]}],"on":true,"none":null,"n":-12})";
   const std::string pretty = run_on_file({"python3", "-m", "json.tool"}, compact, ".json");
   if (pretty.empty()) GTEST_SKIP() << "python3 is not available";
-  const auto hunks = compute_diff("data/config.json", compact, pretty);
+  const auto hunks = diff_of("data/config.json", compact, pretty);
   ASSERT_TRUE(hunks);
   EXPECT_TRUE(hunks->empty()) << changed_rows(*hunks);
 }
 
 TEST(Pipeline, RemovedArgumentIsAChangedRowInC) {
-  const auto hunks = compute_diff("a.c", "int main(void) {\n  f(a, b);\n  return 0;\n}\n",
-                                  "int main(void) {\n  f(a);\n  return 0;\n}\n");
+  const auto hunks =
+      diff_of("a.c", "int main(void) {\n  f(a, b);\n  return 0;\n}\n", "int main(void) {\n  f(a);\n  return 0;\n}\n");
   ASSERT_TRUE(hunks);
   ASSERT_EQ(hunks->size(), 1u);
   EXPECT_EQ((*hunks)[0].header, "@@ -2,1 +2,1 @@");
@@ -95,8 +108,8 @@ TEST(Pipeline, RemovedArgumentIsAChangedRowInC) {
 }
 
 TEST(Pipeline, PythonChangedCallArgument) {
-  const auto hunks = compute_diff("tool.py", "def f(x):\n    return g(x, 1)\n\nprint(f(2))\n",
-                                  "def f(x):\n    return g(x, 2)\n\nprint(f(2))\n");
+  const auto hunks = diff_of("tool.py", "def f(x):\n    return g(x, 1)\n\nprint(f(2))\n",
+                             "def f(x):\n    return g(x, 2)\n\nprint(f(2))\n");
   ASSERT_TRUE(hunks);
   EXPECT_EQ(changed_rows(*hunks), "3     return g(x, 2)\n");
   EXPECT_EQ(highlighted((*hunks)[0].lines.at(0).tokens), "2");
@@ -104,15 +117,15 @@ TEST(Pipeline, PythonChangedCallArgument) {
 }
 
 TEST(Pipeline, IdenticalTextsGiveNoResultLineEndingsAloneGiveNoHunks) {
-  EXPECT_FALSE(compute_diff("a.c", "int x;\n", "int x;\n"));
-  const auto hunks = compute_diff("a.c", "int x;\r\nint y;\r\n", "int x;\nint y;\n");
+  EXPECT_FALSE(diff_of("a.c", "int x;\n", "int x;\n"));
+  const auto hunks = diff_of("a.c", "int x;\r\nint y;\r\n", "int x;\nint y;\n");
   ASSERT_TRUE(hunks);
   EXPECT_TRUE(hunks->empty());
 }
 
 TEST(Pipeline, FailuresAreReportedOnStandardError) {
   testing::internal::CaptureStderr();
-  EXPECT_FALSE(compute_diff("notes.unknownext", "a\n", "b\n"));
+  EXPECT_FALSE(diff_of("notes.unknownext", "a\n", "b\n"));
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Semantic Error: Language detection failed for notes.unknownext\n");
 
   std::string big = "[";
@@ -124,14 +137,14 @@ TEST(Pipeline, FailuresAreReportedOnStandardError) {
   std::string bigger = big;
   bigger.insert(1, " ");
   testing::internal::CaptureStderr();
-  EXPECT_FALSE(compute_diff("big.json", "[]\n", bigger));
+  EXPECT_FALSE(diff_of("big.json", "[]\n", bigger));
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "Semantic Error: to_tree_with_limit failed: ExceededByteLimit(1000001)\n");
   // Exactly the limit is diffed.
   std::string edited = big;
   edited[1] = '2';
   const auto hunks =
-      compute_diff("big.json", edited, big, Deadline::after(ostrel::testing::scaled(std::chrono::minutes(2))));
+      diff_of("big.json", edited, big, Deadline::after(ostrel::testing::scaled(std::chrono::minutes(2))));
   ASSERT_TRUE(hunks);
   EXPECT_EQ(hunks->size(), 1u);
 }
@@ -144,7 +157,7 @@ TEST(PipelineHostile, DeepNestingAnswersOrFallsBack) {
     r += "2";
     l += std::string(depth, ']') + "\n";
     r += std::string(depth, ']') + "\n";
-    const auto hunks = compute_diff("deep.json", l, r);
+    const auto hunks = diff_of("deep.json", l, r);
     if (depth == 500) {
       ASSERT_TRUE(hunks);
       EXPECT_EQ(hunks->size(), 1u);
@@ -160,8 +173,7 @@ TEST(PipelineHostile, MinifiedFileAnswers) {
     r += "function f" + n + "(a,b){return a*" + (i % 400 == 7 ? "9" + n : n) + "+b;}";
   }
   // The product's own deadline, grown only where the build itself runs slower.
-  const auto hunks =
-      compute_diff("app.min.js", l, r, Deadline::after(ostrel::testing::scaled(kStructuralDiffDeadline)));
+  const auto hunks = diff_of("app.min.js", l, r, Deadline::after(ostrel::testing::scaled(kStructuralDiffDeadline)));
   ASSERT_TRUE(hunks);
   ASSERT_EQ(hunks->size(), 1u);
   ASSERT_EQ((*hunks)[0].lines.size(), 1u);
@@ -172,7 +184,7 @@ TEST(PipelineHostile, TwoLongDifferingStringsAnswer) {
   std::string a(300000, 'a'), b(300000, 'b');
   for (std::size_t i = 0; i < a.size(); i += 7) a[i] = ' ';
   for (std::size_t i = 0; i < b.size(); i += 5) b[i] = ' ';
-  const auto hunks = compute_diff("s.py", "s = \"" + a + "\"\n", "s = \"" + b + "\"\n");
+  const auto hunks = diff_of("s.py", "s = \"" + a + "\"\n", "s = \"" + b + "\"\n");
   ASSERT_TRUE(hunks);
   EXPECT_EQ(hunks->size(), 1u);
 }
@@ -186,20 +198,20 @@ TEST(PipelineHostile, ManyChangesAcrossAMegabyteAnswerOrFallBack) {
   }
   // A third of all lines changed: the search passes its graph limit (or the deadline) and the
   // caller gets the text diff.
-  EXPECT_FALSE(compute_diff("big.c", l, r));
+  EXPECT_FALSE(diff_of("big.c", l, r));
 }
 
 TEST(Pipeline, NoFreeSlotBeforeTheDeadlineFallsBack) {
   std::vector<StructuralDiffSlot> busy;
   for (int i = 0; i < kMaxConcurrentStructuralDiffs; ++i)
     busy.push_back(StructuralDiffSlot::acquire(Deadline::after(std::chrono::seconds(1))));
-  EXPECT_FALSE(compute_diff("a.c", "int x;\n", "int y;\n", Deadline::after(std::chrono::milliseconds(50))));
+  EXPECT_FALSE(diff_of("a.c", "int x;\n", "int y;\n", Deadline::after(std::chrono::milliseconds(50))));
   busy.clear();
-  EXPECT_TRUE(compute_diff("a.c", "int x;\n", "int y;\n", Deadline::after(std::chrono::seconds(30))));
+  EXPECT_TRUE(diff_of("a.c", "int x;\n", "int y;\n", Deadline::after(std::chrono::seconds(30))));
 }
 
 TEST(Pipeline, PassedDeadlineFallsBack) {
-  EXPECT_FALSE(compute_diff("a.c", "int x;\n", "int y;\n", Deadline::after(std::chrono::seconds(-1))));
+  EXPECT_FALSE(diff_of("a.c", "int x;\n", "int y;\n", Deadline::after(std::chrono::seconds(-1))));
 }
 
 }  // namespace

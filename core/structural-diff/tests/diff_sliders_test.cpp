@@ -11,8 +11,8 @@ using test::find;
 using test::toy_pair;
 
 void match(const Syntax* l, const Syntax* r, ChangeMap& map) {
-  insert_deep_unchanged(l, r, map);
-  insert_deep_unchanged(r, l, map);
+  ASSERT_TRUE(insert_deep_unchanged(l, r, map));
+  ASSERT_TRUE(insert_deep_unchanged(r, l, map));
 }
 
 TEST(Sliders, NovelRunMovesToTheCopyThatShortensTheGap) {
@@ -25,7 +25,7 @@ TEST(Sliders, NovelRunMovesToTheCopyThatShortensTheGap) {
   map.insert(x1, NodeChange::novel());
   map.insert(a, NodeChange::novel());
   match(x2, t->rhs[0], map);
-  fix_all_sliders(NestedSliderPreference::Inner, t->lhs, map);
+  ASSERT_TRUE(fix_all_sliders(NestedSliderPreference::Inner, t->lhs, map));
   EXPECT_EQ(map.get(x1)->opposite, t->rhs[0]);
   EXPECT_EQ(map.get(t->rhs[0])->opposite, x1);
   EXPECT_EQ(change_name(map, a), "Novel");
@@ -41,7 +41,7 @@ TEST(Sliders, NovelRunMovesBackWhenThatDoesNotLengthenTheGap) {
   match(x1, t->rhs[0], map);
   map.insert(find(t->lhs, "a"), NodeChange::novel());
   map.insert(x2, NodeChange::novel());
-  fix_all_sliders(NestedSliderPreference::Inner, t->lhs, map);
+  ASSERT_TRUE(fix_all_sliders(NestedSliderPreference::Inner, t->lhs, map));
   // Gap x1->a (one column) is not above a->x2 (one line), so the match moves to the last x.
   EXPECT_EQ(map.get(x2)->opposite, t->rhs[0]);
   EXPECT_EQ(change_name(map, x1), "Novel");
@@ -54,12 +54,15 @@ TEST(Sliders, SingleNovelNodeIsNeverSlid) {
   ChangeMap map;
   map.insert(x1, NodeChange::novel());
   match(x2, t->rhs[0], map);
-  fix_all_sliders(NestedSliderPreference::Inner, t->lhs, map);
+  ASSERT_TRUE(fix_all_sliders(NestedSliderPreference::Inner, t->lhs, map));
   EXPECT_EQ(change_name(map, x1), "Novel");
   EXPECT_EQ(map.get(x2)->opposite, t->rhs[0]);
 
   ChangeMap missing;
-  EXPECT_THROW(fix_all_sliders(NestedSliderPreference::Inner, t->lhs, missing), FatalError);
+  const auto unset = fix_all_sliders(NestedSliderPreference::Inner, t->lhs, missing);
+  ASSERT_FALSE(unset);
+  EXPECT_EQ(unset.error().code, ostrel::ErrorCode::kInternal);
+  EXPECT_EQ(unset.error().message, "Node changes should be set");
 }
 
 TEST(Sliders, NestedEqualDelimitersPreferInnerOrOuterByLanguageGroup) {
@@ -84,7 +87,7 @@ TEST(Sliders, NestedEqualDelimitersPreferInnerOrOuterByLanguageGroup) {
     map.insert(outer, c.outer_novel_before ? NodeChange::novel() : NodeChange::unchanged(t->rhs[0]));
     map.insert(inner, c.outer_novel_before ? NodeChange::unchanged(t->rhs[0]) : NodeChange::novel());
     match(find(t->lhs, "a"), find(t->rhs, "a"), map);
-    fix_all_sliders(c.pref, t->lhs, map);
+    ASSERT_TRUE(fix_all_sliders(c.pref, t->lhs, map));
     EXPECT_EQ(change_name(map, outer), c.outer_after);
     EXPECT_EQ(change_name(map, inner), c.inner_after);
     const Syntax* matched = c.outer_after == std::string("Unchanged") ? outer : inner;
@@ -99,7 +102,7 @@ TEST(Sliders, ListWithTwoUnchangedDescendantsIsLeftAlone) {
   map.insert(outer, NodeChange::novel());
   match(find(t->lhs, "[", 1), t->rhs[0], map);
   match(find(t->lhs, "[", 2), t->rhs[1], map);
-  fix_all_sliders(NestedSliderPreference::Inner, t->lhs, map);
+  ASSERT_TRUE(fix_all_sliders(NestedSliderPreference::Inner, t->lhs, map));
   EXPECT_EQ(change_name(map, outer), "Novel");
 }
 

@@ -121,7 +121,8 @@ std::unique_ptr<ToyTrees> toy_pair(std::string_view lhs, std::string_view rhs) {
   t->rhs_text = rhs;
   t->lhs = toy_parse(t->arena, t->lhs_text);
   t->rhs = toy_parse(t->arena, t->rhs_text);
-  init_all_info(t->lhs, t->rhs);
+  if (auto numbered = init_all_info(t->lhs, t->rhs); !numbered)
+    throw std::runtime_error("toy: " + numbered.error().message);
   return t;
 }
 
@@ -160,7 +161,9 @@ std::optional<std::vector<SemanticHunk>> toy_diff(std::string_view lhs, std::str
                                                   NestedSliderPreference pref, std::size_t graph_limit,
                                                   const Deadline* deadline) {
   auto t = toy_pair(lhs, rhs);
-  return diff_syntax(t->lhs, t->rhs, t->lhs_text, t->rhs_text, pref, graph_limit, deadline);
+  auto made = diff_syntax(t->lhs, t->rhs, t->lhs_text, t->rhs_text, pref, graph_limit, deadline);
+  if (!made) throw std::runtime_error("toy: " + made.error().message);
+  return std::move(made).value();
 }
 
 std::string change_name(const ChangeMap& map, const Syntax* node) {

@@ -12,7 +12,9 @@ using test::find;
 using test::toy_pair;
 
 // Each section as "lhs atoms | rhs atoms" (lists shown by their delimiters).
-std::string describe(const std::vector<Section>& sections) {
+std::string describe(const Result<std::vector<Section>>& marked) {
+  if (!marked) return "error: " + marked.error().message;
+  const std::vector<Section>& sections = *marked;
   std::string out;
   auto side = [](const std::vector<Syntax*>& nodes) {
     std::string s;
@@ -33,7 +35,7 @@ class PrePass : public ::testing::Test {
 TEST_F(PrePass, IdenticalInputsNeedNoSearch) {
   auto t = toy_pair("int f() { return (1 + 2); }", "int f() {\n  return (1 + 2);\n}");
   ChangeMap map;
-  EXPECT_TRUE(mark_unchanged(t->lhs, t->rhs, map).empty());
+  EXPECT_EQ(describe(mark_unchanged(t->lhs, t->rhs, map)), "");
   EXPECT_EQ(test::change_name(map, find(t->lhs, "+")), "Unchanged");
   EXPECT_EQ(map.get(find(t->rhs, "2"))->opposite, find(t->lhs, "2"));
 }

@@ -32,10 +32,20 @@ std::vector<LinePair> same(std::initializer_list<uint32_t> lines) {
   return out;
 }
 
+// The hunks of entries that pair up; a failure fails the test.
+std::vector<Hunk> hunks_of(const std::vector<MatchedPos>& l, const std::vector<MatchedPos>& r) {
+  auto hunks = matched_pos_to_hunks(l, r);
+  if (!hunks) {
+    ADD_FAILURE() << hunks.error().message;
+    return {};
+  }
+  return std::move(hunks).value();
+}
+
 TEST(Hunks, ChangesUpToFourLinesApartShareAHunk) {
   {
     auto [l, r] = lines_with_left_novel(20, {3, 7});
-    const auto hunks = matched_pos_to_hunks(l, r);
+    const auto hunks = hunks_of(l, r);
     ASSERT_EQ(hunks.size(), 1u);
     EXPECT_EQ(hunks[0].lines, same({3, 7}));
     EXPECT_EQ(hunks[0].novel_lhs, (std::set<uint32_t>{3, 7}));
@@ -43,7 +53,7 @@ TEST(Hunks, ChangesUpToFourLinesApartShareAHunk) {
   }
   {
     auto [l, r] = lines_with_left_novel(20, {3, 8});
-    EXPECT_EQ(matched_pos_to_hunks(l, r).size(), 2u);
+    EXPECT_EQ(hunks_of(l, r).size(), 2u);
   }
 }
 
@@ -51,7 +61,7 @@ TEST(Hunks, NovelLineWithoutUnchangedTokensHasNoOppositeLine) {
   // Right line 1 is new and holds nothing unchanged; right line 2 matches left line 1.
   std::vector<MatchedPos> l = {unchanged(0, 0, 0), unchanged(1, 0, 2)};
   std::vector<MatchedPos> r = {unchanged(0, 0, 0), novel(1, 0), unchanged(2, 0, 1)};
-  const auto hunks = matched_pos_to_hunks(l, r);
+  const auto hunks = hunks_of(l, r);
   ASSERT_EQ(hunks.size(), 1u);
   EXPECT_EQ(hunks[0].lines, (std::vector<LinePair>{{std::nullopt, 1}}));
 }
@@ -59,14 +69,20 @@ TEST(Hunks, NovelLineWithoutUnchangedTokensHasNoOppositeLine) {
 TEST(Hunks, NovelLineThatAlsoHoldsUnchangedTokensPairsWithTheirLine) {
   std::vector<MatchedPos> l = {unchanged(0, 0, 0), unchanged(1, 0, 1)};
   std::vector<MatchedPos> r = {unchanged(0, 0, 0), unchanged(1, 0, 1), novel(1, 3)};
-  const auto hunks = matched_pos_to_hunks(l, r);
+  const auto hunks = hunks_of(l, r);
   ASSERT_EQ(hunks.size(), 1u);
   EXPECT_EQ(hunks[0].lines, (std::vector<LinePair>{{1, 1}}));
 }
 
 TEST(Hunks, UnmatchedUnchangedEntryIsAnInternalError) {
   std::vector<MatchedPos> l = {unchanged(0, 0, 0)};
-  EXPECT_THROW(matched_pos_to_hunks(l, {}), FatalError);
+  const auto hunks = matched_pos_to_hunks(l, {});
+  ASSERT_FALSE(hunks);
+  EXPECT_EQ(hunks.error().code, ostrel::ErrorCode::kInternal);
+  EXPECT_EQ(hunks.error().message,
+            "internal error: entered unreachable code: Should be impossible: every LHS Unchanged MatchedPos should "
+            "have a corresponding RHS Unchanged MatchedPos\n"
+            "MatchedPos { kind: UnchangedToken, pos: 0:0-1 }\nNone");
 }
 
 TEST(Hunks, HunksMergeWhenTheirContextLinesOverlap) {

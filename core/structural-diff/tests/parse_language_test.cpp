@@ -24,7 +24,7 @@ TEST(LanguageTable, EveryLanguageHasAWorkingConfigurationOrIsADocumentedGap) {
   for (uint32_t n = 0; n < kLanguageCount; ++n) {
     const Language language = *language_from_number(n);
     SCOPED_TRACE(std::string(language_name(language)));
-    const auto config = from_language(language);  // throws if a query does not compile
+    const auto config = from_language(language);  // stops the program if a query does not compile
     EXPECT_EQ(config.has_value(), grammar_available(language));
     if (!config) {
       EXPECT_TRUE(kGaps.contains(language));

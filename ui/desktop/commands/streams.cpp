@@ -130,7 +130,7 @@ void run_status_stream(AppState& app, MessageSource<v1::StatusUpdate>& stream) {
   }
   CallFailure end = stream.finish();
   if (end.status.ok() || stream.aborted()) return;
-  if (auto r = app.events->emit("status:error", Json(status_text(end))); !r)
+  if (auto r = app.events->emit("status:error", failure_json(failure_of(end))); !r)
     report("failed to emit status:error", r.error().message);
 }
 
@@ -231,7 +231,7 @@ void run_history_stream(AppState& app, MessageSource<v1::HistoryEntry>& stream) 
         report("failed to emit final history:update_batch", r.error().message);
     return;
   }
-  if (auto r = app.events->emit("history:error", Json(status_text(end))); !r)
+  if (auto r = app.events->emit("history:error", failure_json(failure_of(end))); !r)
     report("failed to emit history:error", r.error().message);
 }
 
@@ -259,7 +259,7 @@ bool run_proposed_actions_stream(AppState& app, MessageSource<v1::ProposedAction
   while (stream.next(note)) (void)app.events->emit("proposed_actions:update", proposed_actions_payload(note));
   CallFailure end = stream.finish();
   if (end.status.ok() || stream.aborted()) return false;
-  if (auto r = app.events->emit("proposed_actions:error", Json(status_text(end))); !r)
+  if (auto r = app.events->emit("proposed_actions:error", failure_json(failure_of(end))); !r)
     report("failed to emit proposed_actions:error", r.error().message);
   return end.status.error_code() == grpc::StatusCode::UNAVAILABLE;
 }

@@ -116,7 +116,7 @@ describe('history stream', () => {
     const module = setUp();
     await module.useHistory.getState().subscribe('r');
     await streamed(module, [[record('a')]]);
-    bridge.emit('history:error', 'GIT.HISTORY.FAILED: gone');
+    bridge.emit('history:error', { code: 'Internal', message: 'GIT.HISTORY.FAILED: gone', reason: null });
     expect(module.useHistory.getState()).toMatchObject({ error: 'GIT.HISTORY.FAILED: gone', loading: false });
     expect(ids(module)).toEqual(['a']);
   });

@@ -70,7 +70,7 @@ describe('proposed actions store', () => {
     bridge.emit('proposed_actions:update', { repoId: 'a', actions: [install] });
     bridge.emit('proposed_actions:update', { repoId: 'b', actions: [] });
     expect(useProposedActions.getState().actions).toEqual([install]);
-    bridge.emit('proposed_actions:error', 'stream closed');
+    bridge.emit('proposed_actions:error', { code: 'Cancelled', message: 'stream closed', reason: null });
     expect(useProposedActions.getState()).toMatchObject({ actions: [], error: 'stream closed', loading: false });
   });
 

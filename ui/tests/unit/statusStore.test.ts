@@ -129,7 +129,7 @@ describe('status messages', () => {
 
   it('shows a stream error and keeps the list', () => {
     bridge.emit('status:update', message('r', 2, [{ path: 'a' }]));
-    bridge.emit('status:error', 'GIT.STATUS.FAILED: broken');
+    bridge.emit('status:error', { code: 'Internal', message: 'GIT.STATUS.FAILED: broken', reason: null });
     expect(module.useStatus.getState().error).toBe('GIT.STATUS.FAILED: broken');
     expect(shown(module)).toEqual(['a:u']);
   });
@@ -206,7 +206,7 @@ describe('refresh and subscriptions', () => {
   it('re-reads status when the same repository is subscribed again after an error', async () => {
     const module = setUp();
     await open(module, 'r');
-    bridge.emit('status:error', 'stream failed');
+    bridge.emit('status:error', { code: 'Unavailable', message: 'stream failed', reason: null });
     snapshot.r = [{ path: 'fixed' }];
     const reads = bridge.calls.filter((call) => call.name === 'rpc_repo_get_status').length;
     await module.useStatus.getState().subscribe('r');

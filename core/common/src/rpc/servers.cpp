@@ -11,10 +11,12 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <stdexcept>
+#include <system_error>
+#include <utility>
 
 #include "ostrel/common/endpoints.h"
 #include "ostrel/common/run_dir.h"
+#include "ostrel/common/unique_fd.h"
 #include "ostrel/common/rpc/channels.h"
 #include "ostrel/common/rpc/token.h"
 #include "ostrel/proto/wire.h"
@@ -51,38 +53,47 @@ void apply_server_defaults(grpc::ServerBuilder& builder) {
 
 namespace {
 
+Error cannot_listen(const std::string& address, const std::string& why) {
+  return {ErrorCode::kUnavailable, "cannot listen on " + address + ": " + why};
+}
+
 // Makes the socket's place ready: its folder private, no live listener there (a second instance on
 // the same run directory fails instead of taking the first one's socket), a stale socket of an
 // ended run removed.
-void prepare_private_socket(const std::filesystem::path& path) {
+Result<> prepare_private_socket(const std::filesystem::path& path) {
   if (path.string().size() >= sizeof(sockaddr_un{}.sun_path))
-    throw std::runtime_error("cannot listen on " + path.string() + ": socket path longer than 107 bytes");
+    return cannot_listen(path.string(), "socket path longer than 107 bytes");
   // The folder is what keeps other users out: private wherever it is.
-  make_private_folder(path.parent_path());
-  if (::chmod(path.parent_path().c_str(), 0700) != 0)
-    throw std::runtime_error("cannot listen on " + path.string() + ": " + std::strerror(errno));
+  try {
+    make_private_folder(path.parent_path());
+  } catch (const std::system_error& e) { return Error{ErrorCode::kUnavailable, e.what()}; }
+  if (::chmod(path.parent_path().c_str(), 0700) != 0) return cannot_listen(path.string(), std::strerror(errno));
   struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return;
-  if (!S_ISSOCK(st.st_mode)) throw std::runtime_error("cannot listen on " + path.string() + ": not a socket");
+  if (::lstat(path.c_str(), &st) != 0) return success();
+  if (!S_ISSOCK(st.st_mode)) return cannot_listen(path.string(), "not a socket");
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
   std::strcpy(addr.sun_path, path.c_str());
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) throw std::runtime_error("cannot listen on " + path.string() + ": " + std::strerror(errno));
-  const bool live = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-  ::close(fd);
-  if (live) throw std::runtime_error("cannot listen on " + path.string() + ": address in use");
+  UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (fd.fd < 0) return cannot_listen(path.string(), std::strerror(errno));
+  const bool live = ::connect(fd.fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  fd.reset();
+  if (live) return cannot_listen(path.string(), "address in use");
   ::unlink(path.c_str());
+  return success();
 }
 
 }  // namespace
 
-std::unique_ptr<grpc::Server> start_backend_server(const std::string& address,
-                                                   const std::vector<grpc::Service*>& services, int* bound_port) {
+Result<std::unique_ptr<grpc::Server>> start_backend_server(const std::string& address,
+                                                           const std::vector<grpc::Service*>& services,
+                                                           int* bound_port) {
   const bool private_socket = address.starts_with(kUnixAddressPrefix);
   if (!private_socket && !is_loopback_address(address))
-    throw std::invalid_argument("refusing to listen on " + address + ": only loopback addresses are allowed");
-  if (private_socket) prepare_private_socket(address.substr(kUnixAddressPrefix.size()));
+    return invalid_argument("refusing to listen on " + address + ": only loopback addresses are allowed");
+  if (private_socket)
+    if (auto ready = prepare_private_socket(address.substr(kUnixAddressPrefix.size())); !ready)
+      return std::move(ready).error();
   grpc::ServerBuilder builder;
   apply_server_defaults(builder);
   int port = 0;
@@ -90,8 +101,7 @@ std::unique_ptr<grpc::Server> start_backend_server(const std::string& address,
                            private_socket ? private_socket_server_credentials() : backend_server_credentials(), &port);
   for (auto* s : services) builder.RegisterService(s);
   auto server = builder.BuildAndStart();
-  if (!server || port == 0)
-    throw std::runtime_error("cannot listen on " + address + ": address in use or not permitted");
+  if (!server || port == 0) return cannot_listen(address, "address in use or not permitted");
   if (bound_port) *bound_port = port;
   return server;
 }

@@ -10,6 +10,7 @@
 
 #include "ostrel/common/process.h"
 #include "service/diff_engine.h"
+#include "ostrel/common/testing/backend_server.h"
 #include "ostrel/git/handles.h"
 #include "sources/file_versions.h"
 #include "ostrel/common/rpc/channels.h"
@@ -72,7 +73,7 @@ class DiffServiceTest : public ::testing::Test {
     temp_root();
     engine_ = new DiffEngine();
     int port = 0;
-    server_ = start_backend_server("127.0.0.1:0", {engine_}, &port).release();
+    server_ = ostrel::testing::serve_backend("127.0.0.1:0", {engine_}, &port).release();
     address_ = "127.0.0.1:" + std::to_string(port);
   }
   static void TearDownTestSuite() {

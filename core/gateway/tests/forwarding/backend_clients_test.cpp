@@ -10,6 +10,7 @@
 #include "ostrel/common/endpoints.h"
 #include "ostrel/common/run_dir.h"
 #include "ostrel/common/rpc/servers.h"
+#include "ostrel/common/testing/backend_server.h"
 #include "ostrel/common/testing/ports.h"
 #include "support/harness.h"
 
@@ -70,7 +71,7 @@ TEST(Clients, BackendThatStartsLateIsConnected) {
   gitclient::v1::SystemService::Service unimplemented;
   auto late = std::async(std::launch::async, [&] {
     std::this_thread::sleep_for(400ms);
-    return start_backend_server("127.0.0.1:" + std::to_string(port), {&unimplemented});
+    return ostrel::testing::serve_backend("127.0.0.1:" + std::to_string(port), {&unimplemented});
   });
   auto channel = connect_with_retry("http://127.0.0.1:" + std::to_string(port), RetryTiming{10, 2000ms, 50ms, 200ms});
   ASSERT_TRUE(channel.ok()) << channel.error().message;

@@ -48,12 +48,11 @@ int main(int, char** argv) {
   }
   std::string addr = ostrel::grpc_target(ostrel::listen_address_from_env(**it));
   Repo repo;
-  try {
-    auto server = ostrel::start_backend_server(addr, {&repo});
-    server->Wait();
-  } catch (const std::exception& e) {
-    std::cerr << "fake backend " << name << ": " << e.what() << "\n";
+  auto server = ostrel::start_backend_server(addr, {&repo});
+  if (!server) {
+    std::cerr << "fake backend " << name << ": " << server.error().message << "\n";
     return 1;
   }
+  (*server)->Wait();
   return 0;
 }

@@ -26,6 +26,7 @@
 #include "repo/registry.h"
 #include "service/hook_service.h"
 #include "tests/support/fixture.h"
+#include "ostrel/common/testing/backend_server.h"
 
 namespace fs = std::filesystem;
 using namespace gitclient::v1;
@@ -793,7 +794,7 @@ TEST(HooksProposals, StreamsReplaceAndLeaveWithTheirClient) {
   // Over gRPC: a client that goes away takes its stream out of the registry.
   ::setenv("OSTREL_SERVICE_TOKEN", "stream-test-token", 1);
   int port = 0;
-  auto server = ostrel::start_backend_server("127.0.0.1:0", {&f.repo_svc}, &port);
+  auto server = ostrel::testing::serve_backend("127.0.0.1:0", {&f.repo_svc}, &port);
   {
     ostrel::RepositoryServiceClient client(ostrel::make_backend_channel("127.0.0.1:" + std::to_string(port)));
     grpc::ClientContext rpc_ctx;

@@ -15,6 +15,7 @@
 #include "tests/support/fixture.h"
 #include "ostrel/common/atomic_file.h"
 #include "ostrel/common/rpc/token.h"
+#include "ostrel/common/testing/backend_server.h"
 #include "ostrel/common/testing/ports.h"
 
 namespace ostrel::git_core::modes {
@@ -234,7 +235,7 @@ class GitCredentialFill : public ::testing::Test {
     // programs leave the token in use.
     std::filesystem::create_directories(tmp.path / "run" / "security");
     write_file_atomic(tmp.path / "run" / "security" / "service_token", service_token(), 0600);
-    server = start_backend_server("127.0.0.1:0", {&service}, &port);
+    server = ostrel::testing::serve_backend("127.0.0.1:0", {&service}, &port);
   }
   void TearDown() override {
     if (server) server->Shutdown();

@@ -10,6 +10,7 @@
 #include "ostrel/common/rpc/servers.h"
 #include "service/repository_service.h"
 #include "tests/support/fixture.h"
+#include "ostrel/common/testing/backend_server.h"
 
 namespace ostrel::git_core::refs {
 namespace {
@@ -45,7 +46,7 @@ struct Server {
     init_context(ctx, run.path);
     service = std::make_unique<service::RepositoryServiceImpl>(ctx);
     int port = 0;
-    server = start_backend_server("127.0.0.1:0", {service.get()}, &port);
+    server = ostrel::testing::serve_backend("127.0.0.1:0", {service.get()}, &port);
     client = std::make_unique<RepositoryServiceClient>(make_backend_channel("127.0.0.1:" + std::to_string(port)));
   }
   ~Server() { server->Shutdown(std::chrono::system_clock::now() + 5s); }

@@ -13,6 +13,7 @@
 
 #include "ostrel/common/rpc/servers.h"
 #include "status/indexer_feed.h"
+#include "ostrel/common/testing/backend_server.h"
 
 namespace ostrel::git_core::status {
 namespace {
@@ -77,7 +78,7 @@ TEST(IndexerFeed, ASecondRepositoryTakesTheIndexerOverWithoutATugOfWar) {
   ::setenv("OSTREL_SERVICE_TOKEN", "feed-test-token", 1);
   SwitchingIndexer indexer;
   int port = 0;
-  auto server = start_backend_server("127.0.0.1:0", {&indexer}, &port);
+  auto server = ostrel::testing::serve_backend("127.0.0.1:0", {&indexer}, &port);
   const std::string address = "http://127.0.0.1:" + std::to_string(port);
   {
     IndexerFeed first(address, "one", "/repos/one");
@@ -148,7 +149,7 @@ TEST(IndexerFeed, NamesChangedPathsOnlyWhileItKnowsThemAll) {
   ::setenv("OSTREL_SERVICE_TOKEN", "feed-test-token", 1);
   BatchIndexer indexer;
   int port = 0;
-  auto server = start_backend_server("127.0.0.1:0", {&indexer}, &port);
+  auto server = ostrel::testing::serve_backend("127.0.0.1:0", {&indexer}, &port);
   {
     IndexerFeed feed("http://127.0.0.1:" + std::to_string(port), "id", "/repos/id");
     auto wait_past = [&](uint64_t seen) {

@@ -12,6 +12,7 @@
 #include "ostrel/common/rpc/servers.h"
 #include "ostrel/common/testing/test_time.h"
 #include "tests/support/fixture.h"
+#include "ostrel/common/testing/backend_server.h"
 
 namespace ostrel::git_core::status {
 namespace {
@@ -58,7 +59,7 @@ struct ProbeTest : ::testing::Test {
   }
   void start() {
     int port = 0;
-    server = start_backend_server("127.0.0.1:0", {&fake}, &port);
+    server = ostrel::testing::serve_backend("127.0.0.1:0", {&fake}, &port);
     ::setenv("OSTREL_INDEXER_ADDR", ("http://127.0.0.1:" + std::to_string(port)).c_str(), 1);
   }
   void TearDown() override {

@@ -21,6 +21,7 @@
 #include "ostrel/common/testing/test_time.h"
 #include "ostrel/common/rpc/channels.h"
 #include "ostrel/common/rpc/servers.h"
+#include "ostrel/common/testing/backend_server.h"
 #include "ostrel/proto/wire.h"
 #include "tests/support/fixture.h"
 
@@ -46,7 +47,7 @@ struct Server {
     init_context(ctx, run.path);
     service = std::make_unique<service::RepositoryServiceImpl>(ctx);
     int port = 0;
-    server = start_backend_server("127.0.0.1:0", {service.get()}, &port);
+    server = ostrel::testing::serve_backend("127.0.0.1:0", {service.get()}, &port);
     client = std::make_unique<RepositoryServiceClient>(make_backend_channel("127.0.0.1:" + std::to_string(port)));
   }
   ~Server() { server->Shutdown(std::chrono::system_clock::now() + 5s); }

@@ -22,6 +22,7 @@
 #include "ostrel/common/rpc/servers.h"
 #include "status/stream.h"
 #include "tests/support/fixture.h"
+#include "ostrel/common/testing/backend_server.h"
 
 namespace ostrel::git_core::status {
 namespace {
@@ -121,7 +122,7 @@ struct StreamFollowingTheIndexer : ::testing::Test {
     git(dir.path, {"add", "."});
     git(dir.path, {"commit", "-qm", "files"});
     int port = 0;
-    server = start_backend_server("127.0.0.1:0", {&indexer}, &port);
+    server = ostrel::testing::serve_backend("127.0.0.1:0", {&indexer}, &port);
     ::setenv("OSTREL_INDEXER_ADDR", ("http://127.0.0.1:" + std::to_string(port)).c_str(), 1);
   }
   void TearDown() override {

@@ -18,6 +18,7 @@
 #include "ostrel/common/rpc/servers.h"
 #include "ostrel/common/rpc/token.h"
 #include "tests/support/fake_credential_service.h"
+#include "ostrel/common/testing/backend_server.h"
 
 namespace ostrel::git_core::testing {
 
@@ -44,7 +45,7 @@ class CredentialLogin {
  public:
   // `helper_bin` is the built git service, which answers git as its credential helper.
   CredentialLogin(ServiceContext& ctx, const std::filesystem::path& run_dir, const std::string& helper_bin)
-      : server_(start_backend_server("127.0.0.1:0", {&service_}, &port_)),
+      : server_(ostrel::testing::serve_backend("127.0.0.1:0", {&service_}, &port_)),
         cred_addr_("OSTREL_CRED_ADDR", "127.0.0.1:" + std::to_string(port_)),
         run_dir_("OSTREL_RUN_DIR", run_dir.string()),
         no_prompt_("GIT_TERMINAL_PROMPT", "0") {

@@ -30,7 +30,7 @@ void commit_details(AppState& app, CommandRequest req) {
   request.set_files_offset(files_offset->value_or(0));
   request.set_files_limit(files_limit->value_or(0));
   auto first = unary_call(*app.clients.repository, &v1::RepositoryService::Stub::GetCommitDetails, request);
-  if (auto* f = std::get_if<CallFailure>(&first)) return req.responder.fail(status_text(*f));
+  if (auto* f = std::get_if<CallFailure>(&first)) return req.responder.fail(failure_of(*f));
   auto reply = std::get<v1::CommitDetailsResponse>(std::move(first));
   // The service sends a long message in parts; the page gets it whole.
   std::string message = reply.message();
@@ -40,7 +40,7 @@ void commit_details(AppState& app, CommandRequest req) {
     rest.set_message_offset(message.size());
     rest.set_files_limit(1);
     auto part = unary_call(*app.clients.repository, &v1::RepositoryService::Stub::GetCommitDetails, rest);
-    if (auto* f = std::get_if<CallFailure>(&part)) return req.responder.fail(status_text(*f));
+    if (auto* f = std::get_if<CallFailure>(&part)) return req.responder.fail(failure_of(*f));
     const auto& next = std::get<v1::CommitDetailsResponse>(part);
     if (next.message().empty()) break;
     message += next.message();

@@ -46,7 +46,7 @@ std::optional<Open> reopen_after_restart(AppState& app, const v1::ProposedAction
     const auto& failure = std::get<CallFailure>(r);
     if (failure.status.error_code() != grpc::StatusCode::UNAVAILABLE &&
         failure.status.error_message().rfind("Service was not ready", 0) != 0) {
-      (void)app.events->emit("proposed_actions:error", Json(status_text(failure)));
+      (void)app.events->emit("proposed_actions:error", failure_json(failure_of(failure)));
       return std::nullopt;
     }
   }

@@ -15,6 +15,7 @@
 #include "commands/handlers.h"
 #include "commands/frame.h"
 #include "commands/streams.h"
+#include "ostrel/common/rpc/status.h"
 #include "ostrel/common/testing/temp_dir.h"
 #include "support/support.h"
 
@@ -569,17 +570,29 @@ TEST(StatusStream, NewTaskStartsWholeAndFailedEmitForgetsTheSet) {
   EXPECT_EQ(second_fails.inner.events[1].second["changes"].size(), 2u);
 }
 
-TEST(StatusStream, StreamFailureEmitsTheStatusText) {
-  AppState app;
-  RecordingSink sink;
-  app.events = &sink;
-  ScriptedSource<v1::StatusUpdate> src;
-  src.end = grpc::Status(grpc::StatusCode::UNAVAILABLE, "backend \"git\" down");
-  run_status_stream(app, src);
-  ASSERT_EQ(sink.events.size(), 1u);
-  EXPECT_EQ(sink.events[0].first, "status:error");
-  EXPECT_EQ(sink.events[0].second.get<std::string>(),
-            R"(status: Unavailable, message: "backend \"git\" down", details: [], metadata: {})");
+// The page decides by code and reason, as for a failed command.
+TEST(StatusStream, StreamFailureEmitsTheFailureWithItsCodeAndReason) {
+  struct Case {
+    grpc::Status end;
+    Json expected;
+  } cases[] = {
+      {grpc::Status(grpc::StatusCode::UNAVAILABLE, "backend \"git\" down"),
+       Json{{"code", "Unavailable"}, {"message", "backend \"git\" down"}, {"reason", Json()}}},
+      {ostrel::to_grpc_status(ostrel::with_reason(ostrel::failed_precondition("not a repository: /w"),
+                                                  ostrel::ErrorReason::kNotARepository)),
+       Json{{"code", "FailedPrecondition"}, {"message", "not a repository: /w"}, {"reason", "NOT_A_REPOSITORY"}}},
+  };
+  for (const Case& c : cases) {
+    AppState app;
+    RecordingSink sink;
+    app.events = &sink;
+    ScriptedSource<v1::StatusUpdate> src;
+    src.end = c.end;
+    run_status_stream(app, src);
+    ASSERT_EQ(sink.events.size(), 1u);
+    EXPECT_EQ(sink.events[0].first, "status:error");
+    EXPECT_EQ(sink.events[0].second, c.expected);
+  }
 }
 
 // ---- history and proposed actions ------------------------------------------------------------
@@ -700,6 +713,7 @@ TEST(ProposedActions, PayloadKeysInAscendingOrder) {
   ASSERT_EQ(sink.events.size(), 2u);
   EXPECT_EQ(sink.events[0].first, "proposed_actions:update");
   EXPECT_EQ(sink.events[1].first, "proposed_actions:error");
+  EXPECT_EQ(sink.events[1].second, (Json{{"code", "Cancelled"}, {"message", "x"}, {"reason", Json()}}));
 }
 
 }  // namespace

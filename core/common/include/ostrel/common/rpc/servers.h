@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "ostrel/common/error.h"
+
 namespace ostrel {
 
 // Loopback TCP listener whose calls must carry the service token.
@@ -32,11 +34,11 @@ void apply_server_defaults(grpc::ServerBuilder& builder);
 
 // Starts a backend server on a private socket ("unix:/abs/path": its folder is made 0700, a stale
 // socket replaced, a live one or a path over 107 bytes refused) or on a loopback TCP address
-// ("127.0.0.1:0" picks a free port, reported in *bound_port). Throws std::invalid_argument
+// ("127.0.0.1:0" picks a free port, reported in *bound_port). Fails with invalid argument
 // "refusing to listen on <address>: only loopback addresses are allowed" for a TCP address that is
-// not loopback and std::runtime_error when the address cannot be bound.
-std::unique_ptr<grpc::Server> start_backend_server(const std::string& address,
-                                                   const std::vector<grpc::Service*>& services,
-                                                   int* bound_port = nullptr);
+// not loopback, and with unavailable "cannot listen on <address>: <why>" when it cannot be bound.
+Result<std::unique_ptr<grpc::Server>> start_backend_server(const std::string& address,
+                                                           const std::vector<grpc::Service*>& services,
+                                                           int* bound_port = nullptr);
 
 }  // namespace ostrel
