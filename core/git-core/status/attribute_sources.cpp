@@ -62,8 +62,8 @@ AttributeSources::AttributeSources(git_repository* repo, git_index* index) : ind
   int autocrlf = 0;
   int rc = git_config_get_bool(&autocrlf, cfg.get(), "core.autocrlf");
   git_error_clear();
-  line_endings_configured_ = (rc == 0 && autocrlf) || (rc != 0 && rc != GIT_ENOTFOUND) ||
-                             config_present(cfg.get(), "core.eol");
+  line_endings_configured_ =
+      (rc == 0 && autocrlf) || (rc != 0 && rc != GIT_ENOTFOUND) || config_present(cfg.get(), "core.eol");
   if (config_present(cfg.get(), "core.attributesfile")) return;
   if (search_path_holds(GIT_CONFIG_LEVEL_XDG, "attributes")) return;
   if (search_path_holds(GIT_CONFIG_LEVEL_SYSTEM, "gitattributes")) return;
