@@ -35,10 +35,13 @@ std::string run_on_file(std::vector<std::string> argv, const std::string& conten
   return result.exit_code == 0 ? result.out : std::string();
 }
 
-// compute_diff's hunks, or none when it fell back; an internal failure fails the test.
-template <class... Args>
-std::optional<std::vector<SemanticHunk>> diff_of(Args&&... args) {
-  DiffOutcome outcome = compute_diff(std::forward<Args>(args)...);
+// compute_diff's hunks, or none when it fell back; an internal failure fails the test. The
+// product's deadline is scaled as every test limit is: a checked build first loads a language's
+// grammar and queries many times slower, and a test asks what the diff says, not how fast.
+std::optional<std::vector<SemanticHunk>> diff_of(
+    std::string_view path, std::string_view old_text, std::string_view new_text,
+    const Deadline& deadline = Deadline::after(ostrel::testing::scaled(kStructuralDiffDeadline))) {
+  DiffOutcome outcome = compute_diff(path, old_text, new_text, deadline);
   if (!outcome) {
     ADD_FAILURE() << "internal failure: " << outcome.error().message;
     return std::nullopt;

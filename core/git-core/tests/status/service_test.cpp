@@ -12,6 +12,7 @@
 #include <set>
 #include <thread>
 
+#include "ostrel/common/testing/time_scale.h"
 #include "service/repository_service.h"
 #include "service/context.h"
 #include "base/libgit2.h"
@@ -625,7 +626,7 @@ TEST(StatusWindows, HundredThousandChangesCrossInWindowsAsGitListsThem) {
   Server srv;
   // The first window waits for the cold status of every change, which on a busy machine takes more
   // than a small repository's call limit.
-  srv.call_limit = 600s;
+  srv.call_limit = ostrel::testing::scaled(600s);
   std::string id = srv.open_id(repo);
 
   // The snapshot, window after window, each under the bound every program holds.

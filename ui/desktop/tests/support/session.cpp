@@ -7,6 +7,7 @@
 
 #include "commands/frame.h"
 #include "ostrel/common/process.h"
+#include "ostrel/common/testing/time_scale.h"
 
 namespace ostrel::desktop::test {
 using commands::Json;
@@ -48,8 +49,9 @@ std::optional<std::string> Session::call_line(const std::string& cmd, const Json
   // An answer with a result begins with its id (the key sorts first, and a text answer is
   // written that way): it is known without reading the rest of the line.
   const std::string own = "{\"id\":" + std::to_string(id) + ",";
-  // The first call waits for the whole stack to start.
-  auto timeout = id == 1 ? std::chrono::seconds(90) : std::chrono::seconds(60);
+  // The first call waits for the whole stack to start. Scaled as every test limit is: a checked
+  // build answers a status of 100,000 changes many times slower.
+  auto timeout = ostrel::testing::scaled(id == 1 ? std::chrono::seconds(90) : std::chrono::seconds(60));
   while (auto text = harness_->read_line(timeout)) {
     if (text->starts_with(own)) return text;
     Json j = Json::parse(*text);
