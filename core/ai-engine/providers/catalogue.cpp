@@ -41,11 +41,12 @@ std::string default_model_for_provider(std::string_view provider) {
 }
 
 std::string openai_compatible_endpoint(std::string_view configured, std::string_view default_url) {
+  // One named result: GCC 12 warns (array-bounds) on moving it out early, depending on what else
+  // its unit inlines.
   std::string e = normalise(configured);
-  if (e.empty()) return std::string(default_url);
-  if (contains(e, "/chat/completions")) return e;
-  if (ends_with(e, "/v1")) return e + "/chat/completions";
-  return e + "/v1/chat/completions";
+  if (e.empty()) e = default_url;
+  else if (!contains(e, "/chat/completions")) e += ends_with(e, "/v1") ? "/chat/completions" : "/v1/chat/completions";
+  return e;
 }
 
 std::string anthropic_endpoint(std::string_view configured) {

@@ -10,6 +10,7 @@
 #include "engine/unicode_case.h"
 #include "ostrel/common/encoding.h"
 #include "ostrel/common/json_reader.h"
+#include "ostrel/common/listen_address.h"
 #include "ostrel/common/text.h"
 #include "providers/catalogue.h"
 #include "providers/endpoint_policy.h"
@@ -236,6 +237,14 @@ std::string auth_base_url() {
   return base;
 }
 
+Result<std::uint16_t> callback_port() {
+  const char* v = std::getenv(kCallbackPortVariable);
+  if (!v || is_blank(v)) return kCallbackPort;
+  auto port = parse_port(v);
+  if (!port) return failed_precondition(std::string(kCallbackPortVariable) + " is not a port number: \"" + v + "\"");
+  return *port;
+}
+
 Result<v1::StartAiBrowserAuthResponse> start_browser_auth(engine::EngineState& engine,
                                                           const v1::StartAiBrowserAuthRequest& request,
                                                           const SignInOptions& options) {
@@ -258,10 +267,12 @@ Result<v1::StartAiBrowserAuthResponse> start_browser_auth(engine::EngineState& e
   const std::string base = auth_base_url();
   if (auto ok = providers::check_url_before_sending(base); !ok)
     return internal_error("Failed to build OpenAI auth URL: " + ok.error().message);
-  auto listener = CallbackListener::bind(options.callback_port);
+  auto port = callback_port();
+  if (!port) return port.error();
+  auto listener = CallbackListener::bind(*port);
   if (!listener) {
     if (listener.error().code != ErrorCode::kFailedPrecondition) return listener.error();
-    return failed_precondition("Failed to reserve localhost:" + std::to_string(options.callback_port) +
+    return failed_precondition("Failed to reserve localhost:" + std::to_string(*port) +
                                " for ChatGPT sign-in callback: " + listener.error().message +
                                ". Close other Codex/Ostrel sign-in flows or free that port and try again.");
   }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,14 +21,20 @@ namespace v1 = ::gitclient::v1;
 inline constexpr char kDefaultAuthBase[] = "https://auth.openai.com";
 inline constexpr char kAuthBaseVariable[] = "OSTREL_OPENAI_AUTH_BASE_URL";
 inline constexpr char kClientIdVariable[] = "OSTREL_OPENAI_CHATGPT_CLIENT_ID";
+// Tests only: the provider expects its redirect on the default port, so the product never moves
+// it; suites running side by side each give their own (0: the system picks one).
+inline constexpr char kCallbackPortVariable[] = "OSTREL_OPENAI_CALLBACK_PORT";
 inline constexpr std::chrono::seconds kCallbackTime{240};
 
 std::string openai_client_id();
 // The sign-in service's base address: the variable when set and not blank, else the default.
 std::string auth_base_url();
 
+// The callback port: the variable when set and not blank, else kCallbackPort; a value that is no
+// port number is FAILED_PRECONDITION naming the variable.
+Result<std::uint16_t> callback_port();
+
 struct SignInOptions {
-  std::uint16_t callback_port = 1455;
   std::chrono::milliseconds callback_time = kCallbackTime;
 };
 

@@ -17,6 +17,17 @@ bool ListenAddress::is_loopback() const {
   return inet_pton(AF_INET, host.c_str(), &a) == 1 && (ntohl(a.s_addr) >> 24) == 127;
 }
 
+std::optional<std::uint16_t> parse_port(std::string_view digits) {
+  if (digits.empty() || digits.size() > 5) return std::nullopt;
+  unsigned value = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (value > 65535) return std::nullopt;
+  return static_cast<std::uint16_t>(value);
+}
+
 Result<ListenAddress> parse_listen_address(std::string_view text) {
   const Error invalid = invalid_argument(kInvalidSocketAddressText);
   if (constexpr std::string_view scheme = "http://"; text.starts_with(scheme)) {
@@ -38,20 +49,15 @@ Result<ListenAddress> parse_listen_address(std::string_view text) {
     host = std::string(text.substr(0, colon));
     port = text.substr(colon + 1);
   }
-  if (port.empty() || port.size() > 5) return invalid;
-  unsigned value = 0;
-  for (char c : port) {
-    if (c < '0' || c > '9') return invalid;
-    value = value * 10 + static_cast<unsigned>(c - '0');
-  }
-  if (value > 65535) return invalid;
+  auto value = parse_port(port);
+  if (!value) return invalid;
   unsigned char raw[16];
   const int family = addr.v6 ? AF_INET6 : AF_INET;
   if (inet_pton(family, host.c_str(), raw) != 1) return invalid;
   char canonical[INET6_ADDRSTRLEN];
   inet_ntop(family, raw, canonical, sizeof canonical);
   addr.host = canonical;
-  addr.port = static_cast<std::uint16_t>(value);
+  addr.port = *value;
   return addr;
 }
 

@@ -3,6 +3,7 @@
 // gateway this start-up launched stops when the window is asked to close.
 #include <pthread.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "commands/handlers.h"
 #include "commands/resubscribe.h"
 #include "shell/context.h"
+#include "shell/page_assets.h"
 #include "shell/window.h"
 #include "updater/operations.h"
 
@@ -83,6 +85,16 @@ shell::AppContext build_context_on_large_stack() {
 }
 
 int app_main() {
+  // Read before anything starts: a mistyped feed port must not leave a gateway behind.
+  std::uint16_t feed_port = updater::kLoopbackFeedPort;
+  if (OSTREL_DEVELOPMENT_BUILD) {
+    auto port = updater::loopback_feed_port(std::getenv(updater::kLoopbackFeedPortVariable));
+    if (!port) {
+      std::cerr << "Failed to start Ostrel: " << port.error().message << "\n";
+      return 1;
+    }
+    feed_port = *port;
+  }
   const auto settings = backend::LaunchSettings::from_process();
   auto launched = backend::launch_gateway(settings);
   if (auto* e = std::get_if<backend::LaunchError>(&launched)) {
@@ -97,7 +109,7 @@ int app_main() {
     std::cerr << "Failed to start Ostrel: " << clients.error().message << "\n";
     return 0;
   }
-  updater::UpdaterOperations updates;
+  updater::UpdaterOperations updates(updater::default_updater_settings(feed_port));
   ostrel::TaskExecutor tasks(commands::kCommandWorkers), streams(ostrel::TaskExecutor::kUnbounded);
   commands::AppState state;
   state.clients = std::move(*clients);
@@ -108,6 +120,10 @@ int app_main() {
   backend.on_restarted([&state, &dispatcher] { commands::resubscribe_streams(state, dispatcher); });
 
   shell::AppContext context = build_context_on_large_stack();
+  // The generated policy names the default feed origin; the page may reach the one in use.
+  context.page_policy =
+      shell::replace_connect_source(context.page_policy, updater::loopback_feed_origin(updater::kLoopbackFeedPort),
+                                    updater::loopback_feed_origin(feed_port));
   if (!shell::init_display()) {
     backend.shutdown();
     std::cerr << "error while running Ostrel: no display to open the window on\n";

@@ -24,6 +24,7 @@ AppContext build_app_context(assets::AssetTable table) {
   if (!context.dev_server_url.empty() && !context.dev_server_url.starts_with("http://"))
     throw std::runtime_error("development address is not an http URL: " + context.dev_server_url);
   context.assets = table;
+  context.page_policy = std::string(table.policy);
   return context;
 }
 

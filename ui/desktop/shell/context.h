@@ -27,6 +27,9 @@ struct AppContext {
   // Set in builds that serve the page from the development server (with developer tools).
   std::string dev_server_url;
   assets::AssetTable assets;
+  // The policy the page goes out with, before the script hashes: the generated one, with the
+  // loopback update origin the running development build actually uses.
+  std::string page_policy;
 };
 
 // Builds the context; throws std::runtime_error when a fixed value does not parse (the version

@@ -21,8 +21,33 @@ Result<std::string> brotli_decode(std::span<const unsigned char> body, std::size
   return out;
 }
 
-PageAssets::PageAssets(assets::AssetTable table)
-    : table_(table), slots_(std::make_unique<Slot[]>(table.entries.size())) {}
+PageAssets::PageAssets(assets::AssetTable table, std::optional<std::string> policy)
+    : table_(table),
+      policy_(policy ? std::move(*policy) : std::string(table.policy)),
+      slots_(std::make_unique<Slot[]>(table.entries.size())) {}
+
+std::string replace_connect_source(std::string_view policy, std::string_view from, std::string_view to) {
+  constexpr std::string_view kDirective = "connect-src ";
+  std::string out(policy);
+  std::size_t at = 0;
+  while (at < out.size() && !std::string_view(out).substr(at).starts_with(kDirective)) {
+    at = out.find("; ", at);
+    if (at == std::string::npos) return out;
+    at += 2;
+  }
+  if (at >= out.size()) return out;
+  // The sources are the words up to the directive's end.
+  std::size_t end = std::min(out.find(';', at), out.size());
+  for (std::size_t word = at + kDirective.size(); word < end;) {
+    std::size_t stop = std::min(out.find(' ', word), end);
+    if (std::string_view(out).substr(word, stop - word) == from) {
+      out.replace(word, stop - word, to);
+      return out;
+    }
+    word = stop + 1;
+  }
+  return out;
+}
 
 const assets::AssetEntry* PageAssets::find(std::string_view key) const {
   auto it = std::lower_bound(table_.entries.begin(), table_.entries.end(), key,
@@ -52,7 +77,7 @@ std::string PageAssets::policy_for(std::string_view html_key) const {
   for (auto hash : table_.script_hashes) extra.append(" ").append(hash);
   for (const auto& page : table_.page_hashes)
     if (page.key == html_key) extra.append(" ").append(page.hash);
-  std::string policy(table_.policy);
+  std::string policy(policy_);
   auto at = policy.find("script-src");
   if (at == std::string::npos) return policy;
   auto end = policy.find(';', at);

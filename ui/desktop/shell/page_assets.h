@@ -23,7 +23,8 @@ struct ServedAsset {
 
 class PageAssets {
  public:
-  explicit PageAssets(assets::AssetTable table);
+  // `policy` (before the hashes) replaces the table's own when given.
+  explicit PageAssets(assets::AssetTable table, std::optional<std::string> policy = std::nullopt);
 
   // `path` is everything after the origin, as requested (a query or percent-encoding means no
   // key matches). The file system is never consulted.
@@ -45,8 +46,13 @@ class PageAssets {
   Result<std::shared_ptr<const std::string>> decoded(std::size_t index) const;
 
   assets::AssetTable table_;
+  std::string policy_;
   std::unique_ptr<Slot[]> slots_;
 };
+
+// `policy` with the connect-src source `from` replaced by `to`; unchanged when connect-src does
+// not list `from` (a release build's policy has no loopback source to move).
+std::string replace_connect_source(std::string_view policy, std::string_view from, std::string_view to);
 
 // Decodes one Brotli body whose decoded size is known.
 Result<std::string> brotli_decode(std::span<const unsigned char> body, std::size_t decoded_size);

@@ -52,7 +52,7 @@ struct Window::Impl : ShellControls, commands::EventSink, std::enable_shared_fro
   };
   std::optional<Press> last_press;
 
-  explicit Impl(WindowOptions o) : options(std::move(o)), assets(options.context.assets) {}
+  explicit Impl(WindowOptions o) : options(std::move(o)), assets(options.context.assets, options.context.page_policy) {}
 
   std::string page_origin() const { return options.context.page_origin; }
   bool is_app(std::string_view uri) const {

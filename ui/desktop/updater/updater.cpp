@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "app/version.h"
+#include "ostrel/common/listen_address.h"
 #include "ostrel/common/logging.h"
 #include "updater/install.h"
 #include "updater/signature.h"
@@ -16,7 +17,7 @@ namespace ostrel::desktop::updater {
 namespace {
 
 constexpr char kReleaseEndpoint[] = "https://updates.ostrel.app/v1/desktop";
-constexpr char kLoopbackEndpoint[] = "http://127.0.0.1:14550/v1/desktop";
+constexpr char kFeedPath[] = "/v1/desktop";
 
 FetchOptions fetch_options(const UpdaterSettings& settings, const RequestOptions& options) {
   return FetchOptions{options.headers, options.timeout, settings.allow_plain_http};
@@ -24,11 +25,22 @@ FetchOptions fetch_options(const UpdaterSettings& settings, const RequestOptions
 
 }  // namespace
 
-UpdaterSettings default_updater_settings() {
+Result<std::uint16_t> loopback_feed_port(const char* value) {
+  if (!value || !*value) return kLoopbackFeedPort;
+  auto port = parse_port(value);
+  if (!port || *port == 0)
+    return invalid_argument(std::string(kLoopbackFeedPortVariable) + " must be a port from 1 to 65535, not \"" + value +
+                            "\"");
+  return *port;
+}
+
+std::string loopback_feed_origin(std::uint16_t port) { return "http://127.0.0.1:" + std::to_string(port); }
+
+UpdaterSettings default_updater_settings(std::uint16_t loopback_port) {
   UpdaterSettings s;
   s.endpoints.push_back(kReleaseEndpoint);
   if (OSTREL_DEVELOPMENT_BUILD) {
-    s.endpoints.push_back(kLoopbackEndpoint);
+    s.endpoints.push_back(loopback_feed_origin(loopback_port) + kFeedPath);
     s.allow_plain_http = true;
   }
   s.public_key = kUpdateSigningKey;

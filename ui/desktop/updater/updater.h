@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -28,10 +29,22 @@ struct UpdaterSettings {
   std::filesystem::path installed_copy;  // the folder of the running program
 };
 
+// Development and test builds only: the loopback feed listens on 127.0.0.1 at this port unless
+// the variable names another, so that test runs side by side each serve a feed of their own.
+inline constexpr std::uint16_t kLoopbackFeedPort = 14550;
+inline constexpr char kLoopbackFeedPortVariable[] = "OSTREL_DEV_UPDATE_PORT";
+
+// The feed's port from the variable's value: unset or empty is the default; anything but a port
+// from 1 to 65535 is refused, so a mistyped setting never falls back to the shared port.
+Result<std::uint16_t> loopback_feed_port(const char* value);
+
+// "http://127.0.0.1:<port>": the origin the page's policy allows for the feed.
+std::string loopback_feed_origin(std::uint16_t port);
+
 // The shipped settings: the HTTPS update server first; development and test builds add the
-// loopback endpoint on port 14550 and allow plain HTTP for it. A release build has neither, so
-// no local process can offer it versions or notes.
-UpdaterSettings default_updater_settings();
+// loopback endpoint on `loopback_port` and allow plain HTTP for it. A release build has neither,
+// so no local process can offer it versions or notes.
+UpdaterSettings default_updater_settings(std::uint16_t loopback_port = kLoopbackFeedPort);
 
 // "https://host/v1/desktop" -> "https://host/v1/desktop/linux/x86_64/0.1.0".
 std::string endpoint_url(const std::string& endpoint, const UpdaterSettings& settings);

@@ -151,9 +151,10 @@ export async function startOtherInstance() {
  * `ostrel-app` on the display, with its own HOME and run directory, and its window once shown.
  * `geometry()` is {x, y, width, height}; `state()` the window manager's _NET_WM_STATE atoms;
  * `shot(path)` a capture of the screen. The development build's call log tells what the page was
- * answered: `calls()` lists {cmd, error?} in order, `refused()` the refusals as text.
+ * answered: `calls()` lists {cmd, error?} in order, `refused()` the refusals as text. `env` adds
+ * to the application's environment last.
  */
-export async function startApp(display) {
+export async function startApp(display, { env: extraEnv = {} } = {}) {
   const dir = realpathSync(mkdtempSync(join(tmpdir(), 'oa-')));
   mkdirSync(join(dir, 'home'));
   const callLog = join(dir, 'calls.jsonl');
@@ -170,6 +171,7 @@ export async function startApp(display) {
   };
   for (const name of Object.keys(env)) if (/^OSTREL_.*_ADDR$/.test(name)) delete env[name];
   for (const name of ['XDG_DATA_HOME', 'XDG_CONFIG_HOME', 'OSTREL_SERVICE_TOKEN', 'OSTREL_DISABLE_MCP_HANDSHAKE', 'GIT_DIR', 'GIT_WORK_TREE']) delete env[name];
+  Object.assign(env, extraEnv);
   const child = spawn(appProgram(), [], { env, stdio: ['ignore', 'ignore', 'pipe'] });
   let stderr = '';
   child.stderr.setEncoding('utf8');

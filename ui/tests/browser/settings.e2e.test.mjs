@@ -11,7 +11,7 @@ import { dirname, join } from 'node:path';
 import { after, before, describe, it as nodeIt } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { TEST_LIMIT_MS } from './browser.mjs';
-import { HARNESS_MISSING, harnessProgram } from './relay.mjs';
+import { HARNESS_MISSING, freePort, harnessProgram } from './relay.mjs';
 import { CONVERGENCE_MS, eventually, makeRepo, useStack } from './relayPage.mjs';
 import { startKeyring } from './secretService.mjs';
 
@@ -59,9 +59,10 @@ async function startLocalProvider() {
 const base64url = (data) => Buffer.from(data).toString('base64url');
 
 // A loopback authorisation server: the authorize page checks the client, the redirect, the S256
-// challenge and the state, then sends the browser to the callback; the token endpoint checks the
-// verifier and answers the code grant and the key exchange.
-async function startAuthServer() {
+// challenge and the state, then sends the browser to the callback on `callbackPort` (the engine's,
+// moved off the product's fixed one so that suites side by side never meet); the token endpoint
+// checks the verifier and answers the code grant and the key exchange.
+async function startAuthServer(callbackPort) {
   const idToken = `${base64url('{"alg":"none"}')}.${base64url(JSON.stringify({ email: 'me@example.com', 'https://api.openai.com/auth': { organization_id: 'org-1' } }))}.`;
   const grants = [];
   let challenge = '';
@@ -71,7 +72,7 @@ async function startAuthServer() {
       const q = url.searchParams;
       const ok =
         q.get('client_id') === CLIENT_ID &&
-        q.get('redirect_uri') === 'http://localhost:1455/auth/callback' &&
+        q.get('redirect_uri') === `http://localhost:${callbackPort}/auth/callback` &&
         q.get('code_challenge_method') === 'S256' &&
         q.get('code_challenge')?.length === 43 &&
         q.get('state')?.startsWith('ostrel-');
@@ -112,6 +113,7 @@ async function startAuthServer() {
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   return {
     origin: `http://127.0.0.1:${server.address().port}`,
+    callbackPort,
     grants,
     close: () =>
       new Promise((resolve) => {
@@ -200,12 +202,13 @@ describe('settings on the real core', { skip }, () => {
   before(async () => {
     keyring = await startKeyring();
     localProvider = await startLocalProvider();
-    authServer = await startAuthServer();
+    authServer = await startAuthServer(await freePort());
   });
   const env = () => ({
     DBUS_SESSION_BUS_ADDRESS: keyring.address,
     OSTREL_OPENAI_AUTH_BASE_URL: authServer.origin,
     OSTREL_OPENAI_CHATGPT_CLIENT_ID: CLIENT_ID,
+    OSTREL_OPENAI_CALLBACK_PORT: String(authServer.callbackPort),
   });
   useStack({ root: dist, env }, started);
   after(async () => {
@@ -484,6 +487,7 @@ describe('settings on the real core', { skip }, () => {
     const authorize = await fetch(authUrl, { redirect: 'manual' });
     assert.equal(authorize.status, 302);
     const callback = new URL(authorize.headers.get('location'));
+    assert.equal(callback.port, String(authServer.callbackPort));
     callback.hostname = '127.0.0.1';
     const done = await fetch(callback);
     assert.match(await done.text(), /OpenAI sign-in complete/);

@@ -16,6 +16,7 @@ import { fileURLToPath } from 'node:url';
 import { TEST_LIMIT_MS, launchBrowser, openPage } from './browser.mjs';
 import { appProgram, desktopMissing, startApp, startDisplay, startOtherInstance } from './desktop.mjs';
 import { installScriptedBridge } from './frameBridge.mjs';
+import { freePort } from './relay.mjs';
 import { startPageServer } from './server.mjs';
 
 const skip = desktopMissing() ?? false;
@@ -153,8 +154,8 @@ function folderPrint(folder) {
   ];
 }
 
-/** The development build's loopback update endpoint (its fixed port), recording every request. */
-async function startUpdateServer(routes) {
+/** A loopback update feed on `port`, recording every request. */
+async function startUpdateServer(routes, port) {
   const requests = [];
   const server = createServer((request, response) => {
     requests.push(request.url);
@@ -167,9 +168,23 @@ async function startUpdateServer(routes) {
   });
   await new Promise((resolve, reject) => {
     server.once('error', reject);
-    server.listen(14550, '127.0.0.1', resolve);
+    server.listen(port, '127.0.0.1', resolve);
   });
   return { requests, close: () => new Promise((resolve) => server.close(resolve)) };
+}
+
+/**
+ * Holds the development build's default feed port as another program on this machine might (an
+ * earlier run, a second suite). When something holds it already, that holder stands in and only
+ * what reaches this one is recorded.
+ */
+async function holdDefaultFeedPort() {
+  try {
+    return await startUpdateServer({}, 14550);
+  } catch (error) {
+    if (error.code !== 'EADDRINUSE') throw error;
+    return { requests: [], close: async () => {} };
+  }
 }
 
 describe('the frame in the real window', { skip }, () => {
@@ -298,21 +313,27 @@ describe('the frame in the real window', { skip }, () => {
       assert.equal(key.status, 0, key.stderr);
       const signed = spawnSync('minisign', ['-S', '-s', join(fixture, 'test.key'), '-m', archive, '-x', `${archive}.minisig`], { encoding: 'utf8' });
       assert.equal(signed.status, 0, signed.stderr);
+      // A feed of this run's own: the application is pointed at it, never at the shared default port.
+      const feedPort = await freePort();
       const manifest = JSON.stringify({
         version: '9.9.9',
         date: '2026-12-01T00:00:00Z',
         notes: 'Fixes <b>nothing</b>',
-        url: 'http://127.0.0.1:14550/files/ostrel-9.9.9.tar',
+        url: `http://127.0.0.1:${feedPort}/files/ostrel-9.9.9.tar`,
         signature: readFileSync(`${archive}.minisig`, 'utf8'),
       });
-      const server = await startUpdateServer({
-        '/v1/desktop/linux/*': { type: 'application/json', body: Buffer.from(manifest) },
-        '/files/ostrel-9.9.9.tar': { type: 'application/x-tar', body: readFileSync(archive) },
-      });
+      const server = await startUpdateServer(
+        {
+          '/v1/desktop/linux/*': { type: 'application/json', body: Buffer.from(manifest) },
+          '/files/ostrel-9.9.9.tar': { type: 'application/x-tar', body: readFileSync(archive) },
+        },
+        feedPort,
+      );
+      const defaultFeed = await holdDefaultFeedPort();
       const installed = dirname(appProgram());
       const before = folderPrint(installed);
       try {
-        app = await startApp(display);
+        app = await startApp(display, { env: { OSTREL_DEV_UPDATE_PORT: String(feedPort) } });
         const size = app.geometry();
         const at = await measureUpdater({ width: size.width, height: size.height });
         await app.until(() => new Set(app.pixels(0, 20, size.width, 1)).size > 3, 60_000, 'the page to draw');
@@ -360,11 +381,13 @@ describe('the frame in the real window', { skip }, () => {
         await sleep(2000);
         app.shot(`${shots}/updater-refused.png`);
         assert.deepEqual(folderPrint(installed), before, 'the installed copy is unchanged');
+        assert.deepEqual(defaultFeed.requests, [], 'nothing asked the default feed port');
       } catch (error) {
         app?.shot(`${shots}/updater-failure.png`);
         throw new Error(`${error.message}; requests: ${server.requests.join(', ')}`, { cause: error });
       } finally {
         await server.close();
+        await defaultFeed.close();
       }
     },
   );

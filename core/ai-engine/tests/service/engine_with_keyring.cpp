@@ -10,6 +10,7 @@
 #include "ostrel/common/rpc/channels.h"
 #include "ostrel/common/testing/ports.h"
 #include "ostrel/common/testing/temp_dir.h"
+#include "ostrel/common/unique_fd.h"
 #include "support/fake_provider.h"
 #include "signin/pkce.h"
 #include "support/processes.h"
@@ -331,13 +332,13 @@ TEST_F(EngineWithKeyring, LogoutOfAProviderDeletesItsKeyAndKeepsItsSettings) {
 // token endpoint checks the verifier and answers both grants.
 class FakeAuthServer {
  public:
-  explicit FakeAuthServer(std::string id_token) : id_token_(std::move(id_token)) {
+  FakeAuthServer(std::string id_token, std::string redirect_uri)
+      : id_token_(std::move(id_token)), redirect_uri_(std::move(redirect_uri)) {
     server_.Get("/oauth/authorize", [this](const httplib::Request& req, httplib::Response& res) {
-      bool ok = req.get_param_value("client_id") == "test-client" &&
-                req.get_param_value("redirect_uri") == "http://localhost:1455/auth/callback" &&
-                req.get_param_value("code_challenge_method") == "S256" &&
-                req.get_param_value("code_challenge").size() == 43 &&
-                req.get_param_value("state").rfind("ostrel-", 0) == 0;
+      bool ok =
+          req.get_param_value("client_id") == "test-client" && req.get_param_value("redirect_uri") == redirect_uri_ &&
+          req.get_param_value("code_challenge_method") == "S256" &&
+          req.get_param_value("code_challenge").size() == 43 && req.get_param_value("state").rfind("ostrel-", 0) == 0;
       if (!ok) {
         res.status = 400;
         return;
@@ -381,6 +382,7 @@ class FakeAuthServer {
 
  private:
   std::string id_token_;
+  std::string redirect_uri_;
   httplib::Server server_;
   int port_ = 0;
   std::thread thread_;
@@ -393,18 +395,29 @@ std::string unsigned_jwt(const nlohmann::json& claims) {
   return ostrel::base64url_encode(R"({"alg":"none"})") + "." + ostrel::base64url_encode(claims.dump()) + ".";
 }
 
+// Each sign-in listens on a callback port of its own, so that suites side by side never meet on
+// the product's fixed one.
 class BrowserSignIn : public EngineWithKeyring {
  protected:
-  v1::StartAiBrowserAuthResponse start() {
+  grpc::Status try_start(v1::StartAiBrowserAuthResponse* reply) {
     v1::StartAiBrowserAuthRequest req;
     req.set_provider(" OpenAI ");
     req.set_auth_mode("chatgpt_codex");
-    v1::StartAiBrowserAuthResponse reply;
     grpc::ClientContext ctx;
-    auto st = client_->stub().StartBrowserAuth(&ctx, req, &reply);
+    return client_->stub().StartBrowserAuth(&ctx, req, reply);
+  }
+  v1::StartAiBrowserAuthResponse start() {
+    v1::StartAiBrowserAuthResponse reply;
+    auto st = try_start(&reply);
     EXPECT_TRUE(st.ok()) << st.error_message();
     return reply;
   }
+  // The engine with the fake sign-in service and this test's callback port.
+  void start_signin_engine(const FakeAuthServer& auth, const std::string& client_id = "test-client") {
+    start_engine({"OSTREL_OPENAI_AUTH_BASE_URL=" + auth.origin(), "OSTREL_OPENAI_CHATGPT_CLIENT_ID=" + client_id,
+                  "OSTREL_OPENAI_CALLBACK_PORT=" + std::to_string(callback_port_)});
+  }
+  std::string redirect_uri() const { return "http://localhost:" + std::to_string(callback_port_) + "/auth/callback"; }
   // Plays the browser: opens the authorize address and follows its redirect to the callback.
   std::string browse(const std::string& auth_url) {
     auto path_start = auth_url.find('/', auth_url.find("://") + 3);
@@ -412,7 +425,7 @@ class BrowserSignIn : public EngineWithKeyring {
     auto first = auth.Get(auth_url.substr(path_start));
     if (!first || first->status != 302) return "authorize refused";
     std::string location = first->get_header_value("Location");
-    httplib::Client callback("127.0.0.1", 1455);
+    httplib::Client callback("127.0.0.1", callback_port_);
     auto page = callback.Get(location.substr(location.find("/auth/callback")));
     return page ? page->body : "no callback listener";
   }
@@ -428,15 +441,19 @@ class BrowserSignIn : public EngineWithKeyring {
     }
     return status;
   }
+  int callback_port_ = free_loopback_port();
 };
 
 TEST_F(BrowserSignIn, FullFlowStoresTheExchangedKeyAndTheSession) {
   FakeAuthServer auth(
-      unsigned_jwt({{"email", " me@example.com "}, {"https://api.openai.com/auth", {{"organization_id", "org-1"}}}}));
-  start_engine({"OSTREL_OPENAI_AUTH_BASE_URL=" + auth.origin(), "OSTREL_OPENAI_CHATGPT_CLIENT_ID= test-client "});
+      unsigned_jwt({{"email", " me@example.com "}, {"https://api.openai.com/auth", {{"organization_id", "org-1"}}}}),
+      redirect_uri());
+  start_signin_engine(auth, " test-client ");
   auto started = start();
   EXPECT_EQ(started.message(), "OpenAI browser sign-in started.");
-  EXPECT_NE(started.auth_url().find("redirect_uri=http%3A%2F%2Flocalhost%3A1455%2Fauth%2Fcallback"), std::string::npos);
+  EXPECT_NE(started.auth_url().find("redirect_uri=http%3A%2F%2Flocalhost%3A" + std::to_string(callback_port_) +
+                                    "%2Fauth%2Fcallback"),
+            std::string::npos);
   EXPECT_NE(started.auth_url().find("scope=openid+profile+email"), std::string::npos);
   auto again = start();
   EXPECT_EQ(again.auth_url(), started.auth_url());
@@ -473,8 +490,8 @@ class BrowserSignInWithoutStorage : public BrowserSignIn {
 };
 
 TEST_F(BrowserSignInWithoutStorage, TheKeyIsKeptForTheSessionOnly) {
-  FakeAuthServer auth(unsigned_jwt({{"email", "me@example.com"}, {"organization_id", "org-1"}}));
-  start_engine({"OSTREL_OPENAI_AUTH_BASE_URL=" + auth.origin(), "OSTREL_OPENAI_CHATGPT_CLIENT_ID=test-client"});
+  FakeAuthServer auth(unsigned_jwt({{"email", "me@example.com"}, {"organization_id", "org-1"}}), redirect_uri());
+  start_signin_engine(auth);
   browse(start().auth_url());
   auto status = status_after_pending();
   EXPECT_EQ(status.auth_state(), "ready_session_only") << status.message();
@@ -483,8 +500,8 @@ TEST_F(BrowserSignInWithoutStorage, TheKeyIsKeptForTheSessionOnly) {
 }
 
 TEST_F(BrowserSignIn, WithoutAnOrganizationTheSignInIsDegraded) {
-  FakeAuthServer auth(unsigned_jwt({{"sub", "user-1"}}));
-  start_engine({"OSTREL_OPENAI_AUTH_BASE_URL=" + auth.origin(), "OSTREL_OPENAI_CHATGPT_CLIENT_ID=test-client"});
+  FakeAuthServer auth(unsigned_jwt({{"sub", "user-1"}}), redirect_uri());
+  start_signin_engine(auth);
   browse(start().auth_url());
   auto status = status_after_pending();
   EXPECT_EQ(status.auth_state(), "degraded");
@@ -495,8 +512,8 @@ TEST_F(BrowserSignIn, WithoutAnOrganizationTheSignInIsDegraded) {
 }
 
 TEST_F(BrowserSignIn, LogoutWhilePendingEndsTheSignInAndFreesThePort) {
-  FakeAuthServer auth(unsigned_jwt({{"sub", "user-1"}}));
-  start_engine({"OSTREL_OPENAI_AUTH_BASE_URL=" + auth.origin(), "OSTREL_OPENAI_CHATGPT_CLIENT_ID=test-client"});
+  FakeAuthServer auth(unsigned_jwt({{"sub", "user-1"}}), redirect_uri());
+  start_signin_engine(auth);
   auto started = start();
   v1::LogoutAiAuthRequest logout;
   logout.set_provider("openai");
@@ -505,7 +522,7 @@ TEST_F(BrowserSignIn, LogoutWhilePendingEndsTheSignInAndFreesThePort) {
   ASSERT_TRUE(client_->stub().LogoutAuth(&ctx, logout, &out).ok());
   bool freed = false;
   for (int i = 0; i < 100 && !freed; ++i) {
-    freed = !ostrel::testing::loopback_port_open(1455);
+    freed = !ostrel::testing::loopback_port_open(callback_port_);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   EXPECT_TRUE(freed);
@@ -513,6 +530,63 @@ TEST_F(BrowserSignIn, LogoutWhilePendingEndsTheSignInAndFreesThePort) {
   EXPECT_EQ(status.auth_state(), "signed_out");
   auto restarted = start();
   EXPECT_NE(restarted.auth_url(), started.auth_url());
+}
+
+// The callback port beside another listener, a bad setting, and the default that the provider's
+// registered redirect names. The default port may be free or held by someone else on this machine;
+// either way the engine tries that port alone.
+TEST_F(BrowserSignIn, TheCallbackPortComesFromTheSettingOrElseIsTheRegisteredOne) {
+  FakeAuthServer auth(unsigned_jwt({{"sub", "user-1"}}), redirect_uri());
+  UniqueFd holder(::socket(AF_INET, SOCK_STREAM, 0));
+  const int held = ostrel::testing::listen_on_loopback(holder.fd);
+  const std::string reserve_failure =
+      "Failed to reserve localhost:" + std::to_string(held) + " for ChatGPT sign-in callback: ";
+  struct Case {
+    std::string value;
+    std::string message_start;  // of the FAILED_PRECONDITION; empty: the sign-in starts
+  };
+  for (const Case& c : {
+           Case{std::to_string(held), reserve_failure},
+           Case{"14x", "OSTREL_OPENAI_CALLBACK_PORT is not a port number: \"14x\""},
+           Case{"70000", "OSTREL_OPENAI_CALLBACK_PORT is not a port number: \"70000\""},
+           Case{"0", ""},
+       }) {
+    SCOPED_TRACE(c.value);
+    start_engine({"OSTREL_OPENAI_AUTH_BASE_URL=" + auth.origin(), "OSTREL_OPENAI_CHATGPT_CLIENT_ID=test-client",
+                  "OSTREL_OPENAI_CALLBACK_PORT=" + c.value});
+    v1::StartAiBrowserAuthResponse reply;
+    auto st = try_start(&reply);
+    if (c.message_start.empty()) {
+      // 0: the system picks the port, and the redirect names the one it picked.
+      ASSERT_TRUE(st.ok()) << st.error_message();
+      EXPECT_EQ(reply.auth_url().find("localhost%3A0%2F"), std::string::npos) << reply.auth_url();
+      EXPECT_NE(reply.auth_url().find("redirect_uri=http%3A%2F%2Flocalhost%3A"), std::string::npos);
+    } else {
+      EXPECT_EQ(st.error_code(), grpc::StatusCode::FAILED_PRECONDITION);
+      EXPECT_EQ(st.error_message().rfind(c.message_start, 0), 0u) << st.error_message();
+      if (c.message_start == reserve_failure) {
+        EXPECT_TRUE(
+            st.error_message().ends_with(". Close other Codex/Ostrel sign-in flows or free that port and try again."))
+            << st.error_message();
+      }
+    }
+    engine_->stop();
+  }
+
+  start_engine({"OSTREL_OPENAI_AUTH_BASE_URL=" + auth.origin(), "OSTREL_OPENAI_CHATGPT_CLIENT_ID=test-client",
+                "OSTREL_OPENAI_CALLBACK_PORT=  "});
+  v1::StartAiBrowserAuthResponse reply;
+  auto st = try_start(&reply);
+  if (st.ok()) {
+    EXPECT_NE(reply.auth_url().find("redirect_uri=http%3A%2F%2Flocalhost%3A1455%2Fauth%2Fcallback&"), std::string::npos)
+        << reply.auth_url();
+  } else {
+    EXPECT_EQ(st.error_code(), grpc::StatusCode::FAILED_PRECONDITION);
+    EXPECT_EQ(st.error_message().rfind("Failed to reserve localhost:1455 for ChatGPT sign-in callback: ", 0), 0u)
+        << st.error_message();
+  }
+  // Gone with the engine, so that the port is free again at once.
+  engine_->stop();
 }
 
 }  // namespace

@@ -142,6 +142,41 @@ TEST_F(AssetsTable, PolicyKeepsItsDirectivesAndSourcesInOrder) {
   EXPECT_TRUE(served->policy->starts_with(std::string(table.policy.substr(0, table.policy.find("script-src")))));
 }
 
+// Moving one connect-src source touches that directive alone and whole words only; the page then
+// goes out with the moved policy and its hashes.
+TEST_F(AssetsTable, AConnectSourceMovesInConnectSrcOnly) {
+  const std::string policy =
+      "default-src 'self'; connect-src 'self' https://gitlab.com http://127.0.0.1:14550; "
+      "img-src 'self' https://gitlab.com http://127.0.0.1:14550; script-src 'self'";
+  struct Case {
+    std::string from, to, want;
+  };
+  for (const Case& c : {
+           Case{"http://127.0.0.1:14550", "http://127.0.0.1:40001",
+                "default-src 'self'; connect-src 'self' https://gitlab.com http://127.0.0.1:40001; "
+                "img-src 'self' https://gitlab.com http://127.0.0.1:14550; script-src 'self'"},
+           Case{"https://gitlab.com", "https://example.org",
+                "default-src 'self'; connect-src 'self' https://example.org http://127.0.0.1:14550; "
+                "img-src 'self' https://gitlab.com http://127.0.0.1:14550; script-src 'self'"},
+           Case{"http://127.0.0.1:1455", "http://127.0.0.1:1", policy},  // a prefix is no source
+           Case{"'unsafe-inline'", "x", policy},
+       }) {
+    SCOPED_TRACE(c.from);
+    EXPECT_EQ(shell::replace_connect_source(policy, c.from, c.to), c.want);
+  }
+  EXPECT_EQ(shell::replace_connect_source("img-src 'self'", "'self'", "x"), "img-src 'self'");
+
+  shell::PageAssets moved{
+      table, shell::replace_connect_source(table.policy, "http://127.0.0.1:14550", "http://127.0.0.1:40001")};
+  auto served = moved.serve("/index.html");
+  ASSERT_TRUE(served && served->policy);
+  EXPECT_EQ(served->policy->find("http://127.0.0.1:14550"), std::string::npos) << *served->policy;
+  EXPECT_NE(served->policy->find("connect-src 'self' https://api.github.com"), std::string::npos);
+  EXPECT_EQ(served->policy->find(" http://127.0.0.1:40001;") != std::string::npos, bool(OSTREL_DEVELOPMENT_BUILD))
+      << *served->policy;
+  EXPECT_TRUE(served->policy->ends_with(std::string(table.page_hashes[0].hash)));
+}
+
 TEST_F(AssetsTable, UnknownQueryAndEncodedPathsGetThePageWithItsOwnTypeAndHashes) {
   std::string index = read_file(dist() / "index.html");
   std::string script = dist_keys().front();  // an asset under /assets/

@@ -3,6 +3,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "shell_fixture.h"
@@ -63,6 +64,25 @@ TEST_P(ShellLifecycle, NothingOfTheBackendOutlivesTheApp) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, ShellLifecycle, ::testing::Values("close", "kill"));
+
+// A mistyped update feed port stops a development build before anything starts, rather than
+// falling back to the default port another run may be serving.
+TEST(ShellStart, AMistypedFeedPortStartsNothing) {
+  if (!OSTREL_DEVELOPMENT_BUILD) GTEST_SKIP() << "a release build reads no feed port";
+  BundleStack stack({{"ostrel-gateway", env_or_empty("OSTREL_REAL_GATEWAY_BIN")},
+                     {"ostrel-git-core", env_or_empty("OSTREL_GIT_CORE_BIN")},
+                     {"ostrel-diff-engine", env_or_empty("OSTREL_DIFF_ENGINE_BIN")},
+                     {"ostrel-cred", env_or_empty("OSTREL_CRED_BIN")}});
+  Env env = stack.env;
+  env["XDG_DATA_HOME"] = (stack.dir / "data").string();
+  env["OSTREL_DEV_UPDATE_PORT"] = "1455O";
+  HarnessProcess app(env_or_empty("OSTREL_APP_BIN"), env);
+  int status = app.wait(30s);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_EQ(app.stderr_text(),
+            "Failed to start Ostrel: OSTREL_DEV_UPDATE_PORT must be a port from 1 to 65535, not \"1455O\"\n");
+  EXPECT_TRUE(stack.processes().empty());
+}
 
 }  // namespace
 }  // namespace ostrel::desktop::test

@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 #include <openssl/sha.h>
 
+#include "ostrel/common/testing/ports.h"
 #include "shell/page_assets.h"
 #include "shell_fixture.h"
 
@@ -71,7 +72,9 @@ class ShellPolicy : public ::testing::Test {
     char tmpl[] = "/tmp/osp-XXXXXX";
     ASSERT_TRUE(::mkdtemp(tmpl));
     dir_ = tmpl;
-    auto window = shell::Window::open(page_options(dir_ / "webview", fixture_.table()));
+    auto options = page_options(dir_ / "webview", fixture_.table());
+    options.context.page_policy = page_policy(options.context.page_policy);
+    auto window = shell::Window::open(std::move(options));
     ASSERT_TRUE(window) << window.error().message;
     window_ = std::move(*window);
     ASSERT_TRUE(window_->wait_loaded(30s));
@@ -79,6 +82,18 @@ class ShellPolicy : public ::testing::Test {
   void TearDown() override {
     window_.reset();
     std::filesystem::remove_all(dir_);
+  }
+  // The policy the window is given, from the generated one.
+  virtual std::string page_policy(std::string generated) { return generated; }
+  // The violations a fetch of `url` raises (no-cors: nothing need answer it).
+  Json fetch_violations(const std::string& url) {
+    return page_value(*window_,
+                      "window.violations.length = 0;"
+                      "await fetch('" +
+                          url +
+                          "', {mode: 'no-cors'}).catch(() => null);"
+                          "await new Promise((r) => setTimeout(r, 50));"
+                          "return window.violations;");
   }
   FixtureTable fixture_;
   std::filesystem::path dir_;
@@ -119,6 +134,22 @@ TEST_F(ShellPolicy, BlobImagesLoadAndUnlistedHostsAreBlocked) {
                             "await new Promise((r) => setTimeout(r, 50));"
                             "return [r, window.violations];");
   EXPECT_EQ(fetched, Json::parse(R"(["refused", ["connect-src"]])"));
+}
+
+// The application moves the loopback feed's origin in the policy to the port it uses: the page
+// may reach that one, and no longer the default. A release build lists no loopback origin at all.
+class ShellPolicyMovedFeed : public ShellPolicy {
+ protected:
+  std::string page_policy(std::string generated) override {
+    return shell::replace_connect_source(generated, "http://127.0.0.1:14550", moved_);
+  }
+  std::string moved_ = "http://127.0.0.1:" + std::to_string(ostrel::testing::free_loopback_port());
+};
+
+TEST_F(ShellPolicyMovedFeed, ThePageReachesTheMovedFeedOriginOnly) {
+  const Json refused = Json::parse(R"(["connect-src"])");
+  EXPECT_EQ(fetch_violations(moved_ + "/v1/desktop"), OSTREL_DEVELOPMENT_BUILD ? Json::array() : refused);
+  EXPECT_EQ(fetch_violations("http://127.0.0.1:14550/v1/desktop"), refused);
 }
 
 }  // namespace

@@ -309,10 +309,37 @@ TEST(UpdaterEndpoints, AddTheTargetArchitectureAndVersion) {
   std::string url = endpoint_url(s.endpoints.front(), s);
   EXPECT_TRUE(url.ends_with("/linux/" + s.arch + "/0.1.0")) << url;
   EXPECT_NE(url.find("/v1/"), std::string::npos);
-  // The loopback endpoint comes second, and only in builds that allow plain HTTP.
+  // The loopback endpoint comes second, and only in builds that allow plain HTTP; it follows the
+  // port it is given.
   for (std::size_t i = 0; i < s.endpoints.size(); ++i)
     EXPECT_EQ(s.endpoints[i] == "http://127.0.0.1:14550/v1/desktop", i == 1 && s.allow_plain_http) << s.endpoints[i];
   EXPECT_EQ(s.endpoints.size(), s.allow_plain_http ? 2u : 1u);
+  UpdaterSettings moved = default_updater_settings(40123);
+  EXPECT_EQ(moved.allow_plain_http, s.allow_plain_http);
+  std::vector<std::string> want = {s.endpoints.front()};
+  if (s.allow_plain_http) want.push_back("http://127.0.0.1:40123/v1/desktop");
+  EXPECT_EQ(moved.endpoints, want);
+}
+
+TEST(UpdaterEndpoints, TheFeedPortSettingIsAPortOrRefused) {
+  struct Case {
+    const char* value;
+    std::optional<std::uint16_t> port;  // none: refused
+  };
+  for (const Case& c : {Case{nullptr, 14550}, Case{"", 14550}, Case{"40123", 40123}, Case{"65535", 65535}, Case{"1", 1},
+                        Case{"0", std::nullopt}, Case{"65536", std::nullopt}, Case{"x1", std::nullopt},
+                        Case{" 4000", std::nullopt}, Case{"-1", std::nullopt}, Case{"123456", std::nullopt}}) {
+    SCOPED_TRACE(c.value ? c.value : "(unset)");
+    auto port = loopback_feed_port(c.value);
+    if (c.port) {
+      ASSERT_TRUE(port) << port.error().message;
+      EXPECT_EQ(*port, *c.port);
+    } else {
+      ASSERT_FALSE(port);
+      EXPECT_EQ(port.error().message,
+                std::string("OSTREL_DEV_UPDATE_PORT must be a port from 1 to 65535, not \"") + c.value + "\"");
+    }
+  }
 }
 
 }  // namespace

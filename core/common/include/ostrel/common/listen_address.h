@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,5 +29,8 @@ struct ListenAddress {
 // "/" (the gateway's URL form of the same variables). The port has one to five digits and is at
 // most 65535. Anything else, host names included, is INVALID_ARGUMENT kInvalidSocketAddressText.
 Result<ListenAddress> parse_listen_address(std::string_view text);
+
+// A port number alone: one to five digits, at most 65535 (0 included: "any free port").
+std::optional<std::uint16_t> parse_port(std::string_view digits);
 
 }  // namespace ostrel
