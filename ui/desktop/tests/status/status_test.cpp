@@ -128,7 +128,9 @@ TEST_F(StatusReads, HundredThousandChangesReachThePageWhole) {
   ASSERT_EQ(expected.size(), static_cast<std::size_t>(kFiles));
   std::string id = s.open(repo);
 
-  Reply status = s.call("rpc_repo_get_status", Json{{"repoId", id}});
+  // The cold status of every change, gathered window by window, takes minutes on a machine
+  // running many suites; its speed is the bench's to judge.
+  Reply status = s.call_within("rpc_repo_get_status", Json{{"repoId", id}}, std::chrono::seconds(300));
   ASSERT_TRUE(status.ok()) << *status.error;
   EXPECT_EQ(status.result["changes"].size(), expected.size());
   EXPECT_EQ(answered_entries(status.result), expected);

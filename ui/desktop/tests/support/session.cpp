@@ -39,7 +39,14 @@ Reply Session::call(const std::string& cmd, const Json& args) {
   return reply_of(*line);
 }
 
-std::optional<std::string> Session::call_line(const std::string& cmd, const Json& args) {
+Reply Session::call_within(const std::string& cmd, const Json& args, std::chrono::seconds wait) {
+  auto line = call_line(cmd, args, wait);
+  if (!line) return Reply{nullptr, "no answer", {}, {}, {}};
+  return reply_of(*line);
+}
+
+std::optional<std::string> Session::call_line(const std::string& cmd, const Json& args,
+                                              std::optional<std::chrono::seconds> wait) {
   long id = next_id_++;
   Json line = Json::object();
   line["id"] = id;
@@ -51,7 +58,7 @@ std::optional<std::string> Session::call_line(const std::string& cmd, const Json
   const std::string own = "{\"id\":" + std::to_string(id) + ",";
   // The first call waits for the whole stack to start. Scaled as every test limit is: a checked
   // build answers a status of 100,000 changes many times slower.
-  auto timeout = ostrel::testing::scaled(id == 1 ? std::chrono::seconds(90) : std::chrono::seconds(60));
+  auto timeout = ostrel::testing::scaled(wait.value_or(id == 1 ? std::chrono::seconds(90) : std::chrono::seconds(60)));
   while (auto text = harness_->read_line(timeout)) {
     if (text->starts_with(own)) return text;
     Json j = Json::parse(*text);

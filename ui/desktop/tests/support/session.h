@@ -2,11 +2,13 @@
 // call by call, and git on the same repositories as the oracle.
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,9 +38,12 @@ class Session {
 
   // Sends one command and waits for its answer; events that arrive meanwhile are kept.
   Reply call(const std::string& cmd, const commands::Json& args);
+  // As call(), with a longer wait for the answer: a read of a huge repository on a busy machine.
+  Reply call_within(const std::string& cmd, const commands::Json& args, std::chrono::seconds wait);
   // As call(), but the answer's line as the harness wrote it, unread (none when no answer came);
   // reply_of() reads it.
-  std::optional<std::string> call_line(const std::string& cmd, const commands::Json& args);
+  std::optional<std::string> call_line(const std::string& cmd, const commands::Json& args,
+                                       std::optional<std::chrono::seconds> wait = std::nullopt);
   static Reply reply_of(const std::string& line);
   // Sends one command without waiting; its answer is taken later with answer().
   long send(const std::string& cmd, const commands::Json& args);
