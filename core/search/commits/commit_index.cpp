@@ -1,11 +1,8 @@
 #include "commits/commit_index.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <thread>
 
 #include "ostrel/common/parallel.h"
 #include "ostrel/common/utf8.h"
@@ -122,9 +119,7 @@ bool read_stretch(const std::string& gitdir, const std::vector<git_oid>& ids, st
 // How many `git cat-file` read the history side by side: inflating the commits is nearly all of
 // the work, and libgit2 cannot spread it over threads (its pack windows share one lock).
 std::size_t readers_for(std::size_t commits) {
-  cpu_set_t set;
-  std::size_t cores = ::sched_getaffinity(0, sizeof set, &set) == 0 ? static_cast<std::size_t>(CPU_COUNT(&set)) : 1;
-  return std::clamp<std::size_t>(commits / 4096, 1, std::clamp<std::size_t>(cores, 1, 4));
+  return std::clamp<std::size_t>(commits / 4096, 1, std::min<std::size_t>(usable_cores(), 4));
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <thread>
 
 #include "ostrel/common/parallel.h"
 
@@ -59,8 +58,7 @@ bool all_unchanged(const std::vector<Stamp>& stamps) {
   // A large working tree has thousands of folders, one lstat each, before every warm answer:
   // spread over a few threads they take a fraction of the time, and the answer stays the same.
   constexpr std::size_t kPerThread = 1024;
-  const std::size_t threads =
-      std::min<std::size_t>({4, std::max(1u, std::thread::hardware_concurrency()), stamps.size() / kPerThread});
+  const std::size_t threads = std::min<std::size_t>({4, usable_cores(), stamps.size() / kPerThread});
   if (threads <= 1) return std::all_of(stamps.begin(), stamps.end(), unchanged);
   std::atomic<bool> changed{false};
   auto check = [&](std::size_t from, std::size_t to) {
