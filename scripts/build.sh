@@ -42,7 +42,8 @@ if [[ -n "$bundle" ]]; then
   bundle=""
   await_page_job "$pid" "bundle"
 fi
-cmake --build "$root/build" -j "$(nproc)"
+# CMAKE_BUILD_PARALLEL_LEVEL, when set, bounds the jobs (several trees built on one machine).
+cmake --build "$root/build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 if [[ -n "$typecheck" ]]; then
   pid="$typecheck"
   typecheck=""
