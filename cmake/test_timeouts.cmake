@@ -1,9 +1,11 @@
-# Time limits of the test entries, from each entry's own duration in a full run on two cores (a
-# fresh build tree, `ctest -j2`, other entries running beside it): eight times that duration and
-# never under three minutes. A hung entry then ends within minutes of its usual end, while a
-# healthy one on a loaded machine stays far from its limit. Entries that take under 23 s there
-# are not listed and get the three minutes. When an entry's duration changes much, update its
-# figure here from such a run's output.
+# Time limits and start order of the test entries, from each entry's own duration in the test
+# command's run on two cores (a fresh clone, `ctest -j4`, the other cores busy with four more such
+# runs): five times that duration and never under three minutes. A hung entry then ends within
+# minutes of its usual end, while a healthy one on a loaded machine stays far from its limit. The
+# same figure is the entry's cost, so a fresh tree (which has no timings yet) starts the longest
+# entries first and no long one is left to run alone at the end. Entries that take under 23 s
+# there are not listed: they get the three minutes and start last. When an entry's duration
+# changes much, update its figure here from such a run's output.
 include_guard(GLOBAL)
 
 set(OSTREL_TEST_FLOOR_SECONDS 180)
@@ -14,46 +16,63 @@ set(OSTREL_TEST_TIME_SCALE 1 CACHE STRING "Factor on every test entry's time lim
 file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/test_time_scale.cpp
      CONTENT "extern const int ostrel_test_time_scale = ${OSTREL_TEST_TIME_SCALE};\n")
 add_library(ostrel_test_time_scale STATIC ${CMAKE_BINARY_DIR}/test_time_scale.cpp)
-set(OSTREL_TEST_MARGIN 8)
+set(OSTREL_TEST_MARGIN 5)
 set(OSTREL_TEST_TWO_CORE_SECONDS
-  ui_e2e_history 140
-  ui_e2e_frame 103
-  ui_e2e_operations 101
-  ui_e2e_refs 100
-  ui_e2e_largeHistory 94
-  ui_e2e_commitPanel 92
-  ui_e2e_codeStage 66
-  ui_e2e_security 62
-  ui_e2e_historyPanelViews 60
-  ui_e2e_conflictLens 55
-  ui_browser_frame 48
-  ui_e2e_rtlLayout 47
-  git_core_sync_tests 47
-  ui_browser_ops 46
-  ui_e2e_window 44
-  ui_browser_settings 43
-  git_core_status_tests 39
-  ui_e2e_largeRefs 38
-  ui_browser_history 38
-  format_check 38
-  ui_e2e_historyStrip 35
-  ui_browser_page 35
-  ui_e2e_settings 31
-  ui_browser_refs 31
-  ui_unit_tests_02 29
-  gateway_tests 29
-  ui_lint 28
-  app_shell_tests 27
-  ui_e2e_toolbar 26
-  ui_unit_tests_05 26
-  git_core_history_tests 26
-  ui_e2e_repoState 25
-  git_core_rewrite_tests 24
-  ui_unit_tests_04 24
-  ui_browser_localisation 24
-  structural_diff_diff_pipeline_tests 24)
+  git_core_status_tests 283
+  ui_e2e_largeHistory 205
+  ui_e2e_refs 192
+  ui_e2e_operations 171
+  ui_e2e_history 167
+  ui_e2e_frame 143
+  ui_e2e_security 126
+  ui_lint 115
+  ui_unit_tests_01 109
+  ui_e2e_commitPanel 109
+  ui_e2e_rtlLayout 104
+  ui_browser_frame 101
+  git_core_sync_tests 90
+  ui_browser_history 89
+  ui_browser_ops 87
+  ui_e2e_historyPanelViews 86
+  ui_e2e_window 84
+  app_status_tests 79
+  ui_browser_page 78
+  ui_browser_refs 75
+  ui_e2e_conflictLens 73
+  ui_e2e_toolbar 72
+  ui_e2e_settings 72
+  ui_e2e_codeStage 71
+  format_check 68
+  ui_browser_settings 64
+  ui_unit_tests_02 60
+  ui_e2e_repoState 56
+  ui_e2e_historyStrip 56
+  ui_e2e_largeRefs 54
+  ui_e2e_refsRemotes 51
+  ui_unit_tests_04 49
+  ui_browser_localisation 47
+  ui_browser_workspace 46
+  ui_browser_security 44
+  ui_unit_tests_05 43
+  git_core_history_tests 42
+  ui_e2e_pseudoLocale 39
+  gateway_tests 36
+  structural_diff_diff_pipeline_tests 35
+  ui_e2e_securityStores 33
+  git_core_rewrite_tests 33
+  ui_e2e_review 32
+  ui_e2e_historyWorkspace 32
+  ui_unit_tests_03 31
+  ui_e2e_repoShape 31
+  ui_e2e_keyboard 31
+  ui_browser_plurals 31
+  app_shell_tests 30
+  ui_e2e_featureStores 29
+  ui_browser_rtlRestorePoint 29
+  common_tests 26
+  ui_browser_commit 25)
 
-# Sets the time limit of each named test entry; call it in the directory that added the entries.
+# Sets the time limit and the cost of each named test entry; call it in the directory that added the entries.
 function(ostrel_size_test_timeouts)
   foreach(test ${ARGN})
     set(limit ${OSTREL_TEST_FLOOR_SECONDS})
@@ -65,6 +84,7 @@ function(ostrel_size_test_timeouts)
       if(sized GREATER limit)
         set(limit ${sized})
       endif()
+      set_tests_properties(${test} PROPERTIES COST ${seconds})
     endif()
     math(EXPR limit "${limit} * ${OSTREL_TEST_TIME_SCALE}")
     set_tests_properties(${test} PROPERTIES TIMEOUT ${limit})
