@@ -13,6 +13,7 @@ import {
   MISSING_FIELDS_MESSAGE,
   MISSING_FILTER_MESSAGE,
   planClone,
+  planLine,
   preflightAvailability,
   quickStartActive,
   samePickerPath,
@@ -310,5 +311,18 @@ describe('size preflight', () => {
       pinned_certs: [{ host: 'github.com', port: 443, sha256: 'A'.repeat(64) }],
     });
     expect(await result).toMatchObject({ status: 'success', result: { sizeLabel: 'Unknown', recommendation: 'normal' } });
+  });
+});
+
+describe('clone weight plan line', () => {
+  it.each([
+    ['defaults', {}, 'full'],
+    ['partial with another filter', { partial: true, partialFilter: 'tree:0' }, 'partial'],
+    ['large mode', { partial: true, partialFilter: 'blob:none' }, 'partial'],
+    ['large mode with depth 1', { partial: true, partialFilter: ' blob:none ', shallow: true, depth: ' 1 ' }, 'shallow'],
+    ['depth 1 without large mode', { shallow: true, depth: '1' }, 'full'],
+    ['large mode with depth 2', { partial: true, partialFilter: 'blob:none', shallow: true, depth: '2' }, 'partial'],
+  ])('%s', (_name, patch, expected) => {
+    expect(planLine({ ...CLONE_DEFAULTS, ...patch })).toBe(expected);
   });
 });

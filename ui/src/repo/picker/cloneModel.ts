@@ -268,3 +268,11 @@ export function samePickerPath(left: string | null | undefined, right: string | 
   };
   return normal(left) !== '' && normal(left) === normal(right);
 }
+
+export type PlanLine = 'shallow' | 'partial' | 'full';
+
+/** Which one-line plan the weight card shows: quick start first, then any partial clone. */
+export function planLine(fields: CloneFields): PlanLine {
+  if (quickStartActive(fields)) return 'shallow';
+  return fields.partial ? 'partial' : 'full';
+}
