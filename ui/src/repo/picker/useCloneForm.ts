@@ -21,6 +21,7 @@ import {
   suggestFolderName,
   type CloneFields,
   type ClonePreset,
+  type CloneSource,
 } from './cloneModel';
 import { runSizePreflight, type PreflightState } from './sizePreflightRun';
 
@@ -28,6 +29,31 @@ import { runSizePreflight, type PreflightState } from './sizePreflightRun';
 export function chosenFolder(reply: unknown): string | undefined {
   const value = Array.isArray(reply) ? reply[0] : reply;
   return typeof value === 'string' && value.length > 0 ? value : undefined;
+}
+
+/** The saved accounts for the remote's host and whether the clone can use them; loads the accounts. */
+function useCloneAccess(url: string, source: CloneSource, bridge: boolean) {
+  const credentialItems = useCredentials((state) => state.items);
+  const credentialsLoading = useCredentials((state) => state.loading);
+  const { readiness: vault, refresh: recheckVault } = useVaultReadiness(bridge);
+  useEffect(() => {
+    if (bridge)
+      useCredentials
+        .getState()
+        .load()
+        // The store keeps a failed load as its error, which its view shows.
+        .catch(() => undefined);
+  }, [bridge]);
+  const accounts = useMemo(
+    () =>
+      matchingAccounts(
+        credentialItems.map((item) => credentialToForgeAccount(item)).filter((account) => account !== undefined),
+        source.normalizedHost,
+      ),
+    [credentialItems, source.normalizedHost],
+  );
+  const readiness = cloneReadiness({ url, source, bridge, vault, vaultSummary: describeVaultReadiness(bridge, vault), credentialsLoading, accounts });
+  return { accounts, readiness, recheckVault };
 }
 
 export function useCloneForm(onCloned: (path: string) => unknown, onBusyChange: ((busy: boolean) => void) | undefined) {
@@ -39,43 +65,16 @@ export function useCloneForm(onCloned: (path: string) => unknown, onBusyChange: 
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const [preflight, setPreflight] = useState<PreflightState>({ status: 'idle' });
-  const credentialItems = useCredentials((state) => state.items);
-  const credentialsLoading = useCredentials((state) => state.loading);
-  const { readiness: vault, refresh: recheckVault } = useVaultReadiness(bridge);
   const busyReport = useRef(onBusyChange);
   busyReport.current = onBusyChange;
 
-  useEffect(() => {
-    if (bridge)
-      useCredentials
-        .getState()
-        .load()
-        // The store keeps a failed load as its error, which its view shows.
-        .catch(() => undefined);
-  }, [bridge]);
   useEffect(() => {
     busyReport.current?.(busy);
   }, [busy]);
 
   const source = useMemo(() => cloneSource(fields.url), [fields.url]);
-  const accounts = useMemo(
-    () =>
-      matchingAccounts(
-        credentialItems.map((item) => credentialToForgeAccount(item)).filter((account) => account !== undefined),
-        source.normalizedHost,
-      ),
-    [credentialItems, source.normalizedHost],
-  );
+  const { accounts, readiness, recheckVault } = useCloneAccess(fields.url, source, bridge);
   const firstAccount = accounts[0];
-  const readiness = cloneReadiness({
-    url: fields.url,
-    source,
-    bridge,
-    vault,
-    vaultSummary: describeVaultReadiness(bridge, vault),
-    credentialsLoading,
-    accounts,
-  });
   const availability = preflightAvailability(fields.url, source, firstAccount);
 
   // A new URL or another account makes an earlier estimate meaningless.
