@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { buildConflictActionDialog, conflictOperationLabel, conflictProgress, explanationAfterWord } from '../../src/rewrite/conflicts/conflictDecisions';
+import { selectionText, wholeSideLabel } from '../../src/rewrite/conflicts/lensModel';
 
 describe('conflict decisions', () => {
   it.each([
@@ -66,5 +67,27 @@ describe('conflict decisions', () => {
   it('drops the coloured word from its sentence', () => {
     expect(explanationAfterWord('Current is main.', 'Current')).toBe('is main.');
     expect(explanationAfterWord('Base is the common ancestor.', 'Base')).toBe('is the common ancestor.');
+  });
+});
+
+describe('three-way lens texts', () => {
+  it.each([
+    ['ours', true, true, 'Staging current...'],
+    ['theirs', true, false, 'Staging incoming...'],
+    ['ours', false, true, 'Current selected'],
+    ['theirs', false, true, 'Incoming selected'],
+    ['ours', false, false, 'Use current version'],
+    ['theirs', false, false, 'Use incoming version'],
+  ] as const)('a whole %s side, staging %s, chosen %s, reads %s', (side, staging, chosen, text) => {
+    expect(wholeSideLabel(side, staging, chosen).defaultMessage).toBe(text);
+  });
+
+  it.each([
+    ['ours', 'Current (HEAD) is selected for this file.'],
+    ['theirs', 'Incoming (MERGE_HEAD) is selected for this file.'],
+    ['manual', 'Manual merge result is selected for this file.'],
+    [null, 'Choose Current, Incoming, Manual, or AI to stage the resolution.'],
+  ] as const)('resolution %s reads %s', (resolution, text) => {
+    expect(selectionText(resolution).defaultMessage).toBe(text);
   });
 });

@@ -9,6 +9,7 @@ import {
   shownAttention,
   snapshotText,
   fleetMetrics,
+  fleetSummary,
 } from '../../src/agents/fleet/fleetModel';
 import type { TabSignal } from '../../src/session/tabs/tabSignals';
 
@@ -59,6 +60,21 @@ describe('fleet classification', () => {
     ]);
     expect(fleet[0].active).toBe(true);
     expect(attentionStack(fleet).map((entry) => entry.name)).toEqual(['beta', 'aardvark', 'alpha', 'App', 'zeta']);
+  });
+
+  it('counts the summary: a tab without a repository is no open tab, and a never-scanned one needs attention from no one', () => {
+    const fleet = buildFleet(
+      [
+        { id: 't1', path: '/srv/one', name: 'one', repoId: 'r1' },
+        { id: 't2', path: '/srv/two', name: 'two' },
+        { id: 't3', path: '/srv/three', name: 'three', repoId: 'r3' },
+      ],
+      't1',
+      { t1: signal({ dirty: true, changeCount: 2 }), t3: signal() },
+      [{ id: '/srv/four', path: '/srv/four', name: 'four', lastOpened: 1 }],
+    );
+    expect(fleetSummary(fleet)).toEqual({ tracked: 4, attention: 1, tabs: 2, scan: 2 });
+    expect(fleetSummary([])).toEqual({ tracked: 0, attention: 0, tabs: 0, scan: 0 });
   });
 });
 

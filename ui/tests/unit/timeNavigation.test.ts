@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { HistoryEntry } from '../../src/session/history/historyEntries';
 import {
+  minimapKeyCommand,
   AXIS_KEY_FRACTIONS,
   axisTicks,
   axisX,
@@ -108,5 +109,24 @@ describe('horizontal axis', () => {
 
   it('a press becomes a drag only past 2 px', () => {
     expect([isDrag(2), isDrag(-3), isDrag(0)]).toEqual([false, true, false]);
+  });
+});
+
+describe('minimap keys', () => {
+  it.each([
+    ['+', { kind: 'action', action: 'zoomIn' }],
+    ['=', { kind: 'action', action: 'zoomIn' }],
+    ['_', { kind: 'action', action: 'zoomOut' }],
+    ['Home', { kind: 'action', action: 'now' }],
+    ['End', { kind: 'action', action: 'all' }],
+    ['F', { kind: 'action', action: 'fit' }],
+    ['c', { kind: 'action', action: 'commit' }],
+    ['B', { kind: 'action', action: 'base' }],
+    ['ArrowUp', { kind: 'pan', by: 0.12 }],
+    ['PageDown', { kind: 'pan', by: -0.45 }],
+    ['Enter', null],
+    ['toString', null],
+  ])('%s', (key, command) => {
+    expect(minimapKeyCommand(key)).toEqual(command);
   });
 });

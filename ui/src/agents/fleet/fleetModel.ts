@@ -326,3 +326,13 @@ export function applyRadarReply(
   }
   return { errors, refreshed };
 }
+
+/** The summary tiles' counts: everything tracked, what needs attention, the open tabs, and what was never scanned. */
+export function fleetSummary(fleet: readonly FleetEntry[]): { tracked: number; attention: number; tabs: number; scan: number } {
+  return {
+    tracked: fleet.length,
+    attention: fleet.filter((entry) => entry.state !== 'clean' && entry.state !== 'unknown').length,
+    tabs: fleet.filter((entry) => entry.source === 'tab' && entry.repoId).length,
+    scan: fleet.filter((entry) => entry.state === 'unknown').length,
+  };
+}

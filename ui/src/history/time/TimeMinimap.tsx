@@ -3,12 +3,14 @@
 // from the time under the pointer.
 import { useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
 import { useIntl } from 'react-intl';
+import { MinimapButtons, MinimapControlsPanel, TONE_COLOUR } from './MinimapControls';
 import {
   clusterMarkers,
-  durationLabel,
   fit,
   focusOn,
   fullWindow,
+  minimapKeyCommand,
+  type MinimapAction,
   minimapTicks,
   minimapTime,
   minimapY,
@@ -32,8 +34,6 @@ export interface TimeMinimapProps {
   onJump(time: number): void;
   width: number;
 }
-
-const TONE_COLOUR = { restore: 'bg-emerald-500', recovery: 'bg-amber-500', merge: 'bg-violet-500' } as const;
 
 /** The controls panel's place beside the strip: 32 px below its top, and this far from the window's edges. */
 const CONTROLS_TOP = 32;
@@ -91,7 +91,7 @@ export function TimeMinimap(props: TimeMinimapProps) {
   );
   const clusters = clusterMarkers(props.riskMarkers, view, height);
   const zoomBy = (factor: number) => setView(zoom(view, factor, range, props.visibleEnd, height));
-  const actions: Record<string, () => void> = {
+  const actions: Record<MinimapAction, () => void> = {
     zoomIn: () => zoomBy(1 / ZOOM_STEP),
     zoomOut: () => zoomBy(ZOOM_STEP),
     now: () => setView({ span: view.span, top: range.end }),
@@ -101,66 +101,14 @@ export function TimeMinimap(props: TimeMinimapProps) {
     base: () => props.compareBaseTimestamp !== undefined && setView(focusOn(view, props.compareBaseTimestamp, range)),
   };
   const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
-    const key = event.key;
-    const step: Record<string, number> = { ArrowUp: 0.12, ArrowDown: -0.12, PageUp: 0.45, PageDown: -0.45 };
-    let handled = true;
-    if (key === '+' || key === '=') actions.zoomIn();
-    else if (key === '-' || key === '_') actions.zoomOut();
-    else if (key in step) setView(pan(view, step[key], range));
-    else if (key === 'Home') actions.now();
-    else if (key === 'End') actions.all();
-    else if (key === 'f' || key === 'F') actions.fit();
-    else if (key === 'c' || key === 'C') actions.commit();
-    else if (key === 'b' || key === 'B') actions.base();
-    else handled = false;
-    if (handled) {
-      event.preventDefault();
-      event.stopPropagation();
-    }
+    const command = minimapKeyCommand(event.key);
+    if (!command) return;
+    if (command.kind === 'pan') setView(pan(view, command.by, range));
+    else actions[command.action]();
+    event.preventDefault();
+    event.stopPropagation();
   };
-  const line = (time: number | undefined, className: string, testId: string) => {
-    if (time === undefined) return null;
-    const at = y(time);
-    if (at < 0 || at > height) return null;
-    return <div data-testid={testId} className={`absolute inset-x-0 ${className}`} style={{ top: at }} />;
-  };
-  const button = (key: string, label: string, title: string) => (
-    <button
-      key={key}
-      type="button"
-      title={title}
-      aria-label={title}
-      onClick={actions[key]}
-      className="rounded bg-surface/90 px-0.5 text-[9px] leading-3 text-text-muted hover:text-text"
-    >
-      {label}
-    </button>
-  );
   const windowTop = y(props.visibleEnd);
-  const gestures: Array<[string, string]> = [
-    [t({ id: 'graph.timeMinimap.jump', defaultMessage: 'Jump' }), t({ id: 'graph.timeMinimap.shortcut.jump', defaultMessage: 'Dbl Click' })],
-    [t({ id: 'graph.timeMinimap.zoom', defaultMessage: 'Zoom' }), t({ id: 'graph.timeMinimap.shortcut.zoom', defaultMessage: 'Scroll' })],
-    [t({ id: 'graph.timeMinimap.zoomIn', defaultMessage: 'Zoom in' }), '+ / ='],
-    [t({ id: 'graph.timeMinimap.zoomOut', defaultMessage: 'Zoom out' }), '-'],
-    [t({ id: 'graph.timeMinimap.pan', defaultMessage: 'Pan' }), t({ id: 'graph.timeMinimap.shortcut.pan', defaultMessage: 'Drag / Arrows' })],
-    [t({ id: 'graph.timeMinimap.jumpPane', defaultMessage: 'Jump pane' }), 'PgUp / PgDn'],
-    [
-      t({ id: 'graph.timeMinimap.focusSelectedTitle', defaultMessage: 'Focus selected commit' }),
-      t({ id: 'graph.timeMinimap.shortcut.commit', defaultMessage: 'Commit / C' }),
-    ],
-    [
-      t({ id: 'graph.timeMinimap.focusCompareBaseTitle', defaultMessage: 'Focus compare base' }),
-      t({ id: 'graph.timeMinimap.shortcut.base', defaultMessage: 'Base / B' }),
-    ],
-    [t({ id: 'graph.timeMinimap.focusView', defaultMessage: 'Focus view' }), t({ id: 'graph.timeMinimap.shortcut.fit', defaultMessage: 'Fit / F' })],
-    [t({ id: 'graph.timeMinimap.latest', defaultMessage: 'Latest' }), t({ id: 'graph.timeMinimap.shortcut.latest', defaultMessage: 'Now / Home' })],
-    [t({ id: 'graph.timeMinimap.fullRange', defaultMessage: 'Full range' }), t({ id: 'graph.timeMinimap.shortcut.all', defaultMessage: 'All / End' })],
-  ];
-  const riskLegend: Array<[keyof typeof TONE_COLOUR, string]> = [
-    ['merge', t({ id: 'graph.timeMinimap.riskMerge', defaultMessage: 'Merge' })],
-    ['restore', t({ id: 'graph.timeMinimap.riskRestore', defaultMessage: 'Restore' })],
-    ['recovery', t({ id: 'graph.timeMinimap.riskRecovery', defaultMessage: 'Rescue' })],
-  ];
   return (
     <div
       className="relative h-full shrink-0 border-l border-border bg-surface-muted/40 text-[9px]"
@@ -175,75 +123,14 @@ export function TimeMinimap(props: TimeMinimapProps) {
     >
       {controlsShown ? (
         // Beside the strip, over the list: the strip itself is too narrow to hold it.
-        <div
-          ref={controls}
-          className="absolute end-full z-30 me-1 max-h-[calc(100vh-1rem)] w-36 overflow-y-auto rounded-md border border-border bg-surface p-1.5 text-[10px] leading-tight text-text shadow-lg"
-          style={{ top: controlsTop }}
-          data-testid="minimap-controls"
-          role="note"
-        >
-          <p className="mb-1 font-semibold">{t({ id: 'graph.timeMinimap.controlsTitle', defaultMessage: 'Minimap Controls' })}</p>
-          <dl className="grid grid-cols-[1fr_auto] gap-x-1.5 gap-y-0.5">
-            {gestures.map(([label, keys]) => (
-              <div key={label} className="contents">
-                <dt className="min-w-0 text-text-muted">{label}</dt>
-                <dd className="text-end font-mono">{keys}</dd>
-              </div>
-            ))}
-          </dl>
-          {hasMarkers ? (
-            <div className="mt-1.5 border-t border-border pt-1" data-testid="minimap-risk-legend">
-              <p className="mb-0.5 font-semibold">{t({ id: 'graph.timeMinimap.riskLegend', defaultMessage: 'Risk markers' })}</p>
-              {riskLegend.map(([tone, label]) => (
-                <p key={tone} className="flex items-center gap-1" data-legend-tone={tone}>
-                  <span className={`inline-block h-1.5 w-1.5 shrink-0 rounded-full ${TONE_COLOUR[tone]}`} />
-                  {label}
-                </p>
-              ))}
-            </div>
-          ) : null}
-        </div>
+        <MinimapControlsPanel panelRef={controls} top={controlsTop} hasMarkers={hasMarkers} />
       ) : null}
-      <div className="absolute inset-x-0 top-0 z-10 flex flex-wrap justify-end gap-0.5 p-0.5">
-        <span
-          className="mr-auto rounded bg-surface/90 px-0.5"
-          title={t({ id: 'graph.timeMinimap.currentWindowTitle', defaultMessage: 'Current minimap window size' })}
-          data-testid="minimap-span"
-        >
-          {durationLabel(view.span)}
-        </span>
-        {props.selectedTimestamp !== undefined
-          ? button(
-              'commit',
-              t({ id: 'graph.timeMinimap.commit', defaultMessage: 'Commit' }),
-              t({ id: 'graph.timeMinimap.focusSelectedTitle', defaultMessage: 'Focus selected commit' }),
-            )
-          : null}
-        {props.compareBaseTimestamp !== undefined
-          ? button(
-              'base',
-              t({ id: 'graph.timeMinimap.base', defaultMessage: 'Base' }),
-              t({ id: 'graph.timeMinimap.focusCompareBaseTitle', defaultMessage: 'Focus compare base' }),
-            )
-          : null}
-        {button('zoomIn', '+', t({ id: 'graph.timeMinimap.zoomInTitle', defaultMessage: 'Zoom in minimap' }))}
-        {button('zoomOut', '-', t({ id: 'graph.timeMinimap.zoomOutTitle', defaultMessage: 'Zoom out minimap' }))}
-        {button(
-          'now',
-          t({ id: 'graph.timeMinimap.now', defaultMessage: 'Now' }),
-          t({ id: 'graph.timeMinimap.showLatestTitle', defaultMessage: 'Show latest history' }),
-        )}
-        {button(
-          'fit',
-          t({ id: 'graph.timeMinimap.fit', defaultMessage: 'Fit' }),
-          t({ id: 'graph.timeMinimap.visibleWindowTitle', defaultMessage: 'Focus visible history window' }),
-        )}
-        {button(
-          'all',
-          t({ id: 'graph.timeMinimap.all', defaultMessage: 'All' }),
-          t({ id: 'graph.timeMinimap.showFullRangeTitle', defaultMessage: 'Show full history range' }),
-        )}
-      </div>
+      <MinimapButtons
+        span={view.span}
+        hasSelection={props.selectedTimestamp !== undefined}
+        hasBase={props.compareBaseTimestamp !== undefined}
+        actions={actions}
+      />
       <div
         ref={strip}
         role="slider"
@@ -313,9 +200,29 @@ export function TimeMinimap(props: TimeMinimapProps) {
           className="absolute inset-x-0 border-y border-accent/50 bg-accent/10"
           style={{ top: windowTop, height: Math.max(2, y(props.visibleStart) - windowTop) }}
         />
-        {line(props.selectedTimestamp, 'h-0.5 bg-text', 'minimap-selection')}
-        {line(props.compareBaseTimestamp, 'border-t border-dashed border-info', 'minimap-base')}
+        <MinimapLine at={props.selectedTimestamp} y={y} height={height} className="h-0.5 bg-text" testId="minimap-selection" />
+        <MinimapLine at={props.compareBaseTimestamp} y={y} height={height} className="border-t border-dashed border-info" testId="minimap-base" />
       </div>
     </div>
   );
+}
+
+/** A line across the strip at a time, when that time is inside the shown window. */
+function MinimapLine({
+  at,
+  y,
+  height,
+  className,
+  testId,
+}: {
+  at: number | undefined;
+  y: (time: number) => number;
+  height: number;
+  className: string;
+  testId: string;
+}) {
+  if (at === undefined) return null;
+  const top = y(at);
+  if (top < 0 || top > height) return null;
+  return <div data-testid={testId} className={`absolute inset-x-0 ${className}`} style={{ top }} />;
 }

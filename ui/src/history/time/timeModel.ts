@@ -187,3 +187,31 @@ export const AXIS_KEY_FRACTIONS: Record<AxisKey, number> = { ArrowRight: 0.2, Ar
 
 /** A press becomes a drag once it moved more than 2 px; the click that ends a drag does nothing. */
 export const isDrag = (dx: number) => Math.abs(dx) > DRAG_THRESHOLD_PX;
+
+export type MinimapAction = 'zoomIn' | 'zoomOut' | 'now' | 'all' | 'fit' | 'commit' | 'base';
+export type MinimapKeyCommand = { kind: 'action'; action: MinimapAction } | { kind: 'pan'; by: number };
+
+const MINIMAP_KEY_ACTIONS: Record<string, MinimapAction> = {
+  '+': 'zoomIn',
+  '=': 'zoomIn',
+  '-': 'zoomOut',
+  _: 'zoomOut',
+  Home: 'now',
+  End: 'all',
+  f: 'fit',
+  F: 'fit',
+  c: 'commit',
+  C: 'commit',
+  b: 'base',
+  B: 'base',
+};
+
+// Arrows pan a little, page keys most of a window; up goes back in time.
+const MINIMAP_KEY_PANS: Record<string, number> = { ArrowUp: 0.12, ArrowDown: -0.12, PageUp: 0.45, PageDown: -0.45 };
+
+/** What a key pressed on the minimap does; null leaves the key to the page. */
+export function minimapKeyCommand(key: string): MinimapKeyCommand | null {
+  if (Object.hasOwn(MINIMAP_KEY_ACTIONS, key)) return { kind: 'action', action: MINIMAP_KEY_ACTIONS[key] };
+  if (Object.hasOwn(MINIMAP_KEY_PANS, key)) return { kind: 'pan', by: MINIMAP_KEY_PANS[key] };
+  return null;
+}
