@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { applyDrop, coneIncludes, PATH_PAYLOAD_TYPE, type DropData } from '../../src/repo/shape/sparseDrop';
-import { looksLikeIdentifier, workspaceLabel, worktreeItems, worktreePlan, EMPTY_FORM } from '../../src/refs/worktrees/worktreeModel';
+import { busyReason, looksLikeIdentifier, withFormFlag, workspaceLabel, worktreeItems, worktreePlan, EMPTY_FORM } from '../../src/refs/worktrees/worktreeModel';
 
 const drop = (data: Record<string, string>, files?: DropData['files']): DropData => ({ getData: (type) => data[type] ?? '', files });
 
@@ -88,5 +88,27 @@ describe('worktrees', () => {
   ])('plan %j is %s with risk %s', (patch, kind, risk) => {
     const plan = worktreePlan({ ...EMPTY_FORM, ...patch });
     expect([plan.kind, plan.risk]).toEqual([kind, risk]);
+  });
+
+  // Create Branch and Detach HEAD never stay ticked together; Force leaves both alone.
+  it.each([
+    [{ createBranch: true, detach: false }, 'detach', true, { createBranch: false, detach: true }],
+    [{ createBranch: false, detach: true }, 'createBranch', true, { createBranch: true, detach: false }],
+    [{ createBranch: true, detach: false }, 'createBranch', false, { createBranch: false, detach: false }],
+    [{ createBranch: false, detach: true }, 'detach', false, { createBranch: false, detach: false }],
+    [{ createBranch: false, detach: true }, 'force', true, { createBranch: false, detach: true }],
+  ] as const)('from %j, setting %s to %s gives %j', (start, flag, checked, expected) => {
+    const next = withFormFlag({ ...EMPTY_FORM, ...start, path: 'p' }, flag, checked);
+    expect({ createBranch: next.createBranch, detach: next.detach }).toEqual(expected);
+    expect(next.path).toBe('p');
+    expect(next.force).toBe(flag === 'force' ? checked : EMPTY_FORM.force);
+  });
+
+  it.each([
+    [true, true, 'path'],
+    [false, true, 'other'],
+    [false, false, undefined],
+  ] as const)('a running path action %s with busy %s waits for %s', (pathRunning, busy, reason) => {
+    expect(busyReason(pathRunning, busy)).toBe(reason);
   });
 });

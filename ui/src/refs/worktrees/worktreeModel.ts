@@ -97,3 +97,18 @@ export function worktreePlan(form: WorktreeForm): WorktreePlan {
     ],
   };
 }
+
+/** Create Branch and Detach HEAD exclude each other: ticking one clears the other. */
+export function withFormFlag(form: WorktreeForm, flag: 'createBranch' | 'detach' | 'force', checked: boolean): WorktreeForm {
+  if (flag === 'createBranch') return { ...form, createBranch: checked, detach: checked ? false : form.detach };
+  if (flag === 'detach') return { ...form, detach: checked, createBranch: checked ? false : form.createBranch };
+  return { ...form, force: checked };
+}
+
+/** The branch field asks for a new name only when the worktree will create one. */
+export const namesNewBranch = (form: WorktreeForm) => form.createBranch && !form.detach;
+
+export type BusyReason = 'path' | 'other' | undefined;
+
+/** Why the other actions wait: a running open or reveal says so, any other action less precisely. */
+export const busyReason = (pathActionRunning: boolean, busy: boolean): BusyReason => (pathActionRunning ? 'path' : busy ? 'other' : undefined);
