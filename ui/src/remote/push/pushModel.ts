@@ -61,3 +61,17 @@ export function bindingState(openRepoId: string | null, store: { repoId: string 
   if (store.error) return 'error';
   return 'ready';
 }
+
+export const RISK_CLASS: Record<PushRisk, string> = {
+  high: 'bg-danger/15 text-danger',
+  medium: 'bg-[var(--color-risk-medium-bg)] text-[var(--color-risk-medium)]',
+  low: 'bg-[var(--color-risk-low-bg)] text-[var(--color-risk-low)]',
+};
+
+export type TransportTone = 'loading' | 'success' | 'error';
+
+export const TRANSPORT_CLASS: Record<TransportTone, string> = {
+  error: 'text-danger',
+  success: 'text-success',
+  loading: 'text-text-muted',
+};
