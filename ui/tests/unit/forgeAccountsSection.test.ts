@@ -7,10 +7,13 @@ import {
   defaultsAfterSave,
   disconnectAccount,
   FORGE_ACCOUNT_PROVIDERS,
+  formBlock,
+  formHostOf,
   isOpenableUrl,
   isRepositoryScoped,
   planDisconnect,
   resolveTokenPage,
+  typedAccountLabel,
 } from '../../src/remote/forge/forgeAccountsModel';
 
 const provider = (id: string) => FORGE_ACCOUNT_PROVIDERS.find((entry) => entry.id === id)!;
@@ -154,5 +157,33 @@ describe('token pages', () => {
     ['not a url', false],
   ])('%s may open: %s', (url, openable) => {
     expect(isOpenableUrl(url)).toBe(openable);
+  });
+});
+
+describe('the open form', () => {
+  it.each([
+    ['github', '', 'github.com'],
+    ['github', '  GHE.Example.com:8443 ', 'ghe.example.com:8443'],
+    ['gitlab', 'https://gitlab.example.com/', 'gitlab.example.com'],
+  ])('%s with host %j acts on %s', (id, typed, host) => {
+    expect(formHostOf(provider(id), { host: typed })).toBe(host);
+  });
+
+  it.each([
+    [{ accountLabel: ' Work ', username: 'me' }, 'Work'],
+    [{ accountLabel: '  ', username: ' me ' }, 'me'],
+    [{ accountLabel: '', username: '' }, undefined],
+  ])('labels %j as %s', (values, label) => {
+    expect(typedAccountLabel(values)).toBe(label);
+  });
+
+  // A blocked vault is the reason shown even when the token is also missing.
+  it.each([
+    [true, true, 'vault'],
+    [true, false, 'vault'],
+    [false, true, 'token'],
+    [false, false, undefined],
+  ] as const)('vault blocked %s, token empty %s: blocked by %s', (vault, empty, block) => {
+    expect(formBlock(vault, empty)).toBe(block);
   });
 });

@@ -192,3 +192,31 @@ export async function disconnectAccount(account: ForgeAccount, plan: DisconnectP
     throw error;
   }
 }
+
+/** What the add or edit form holds; the token is never part of it. */
+export interface ForgeFormValues {
+  host: string;
+  accountLabel: string;
+  username: string;
+  credentialId?: string;
+  originalHost: string;
+}
+
+export const freshForm = (provider: ForgeAccountProvider): ForgeFormValues => ({
+  host: provider.defaultHost,
+  accountLabel: '',
+  username: '',
+  originalHost: '',
+});
+
+/** The host the form acts on: what was typed, normalised, else the provider's own host. */
+export const formHostOf = (provider: ForgeAccountProvider, values: Pick<ForgeFormValues, 'host'>) => normalizeHostAndPort(values.host) || provider.defaultHost;
+
+/** The name the vault record will carry; undefined asks for the provider's fallback wording. */
+export const typedAccountLabel = (values: Pick<ForgeFormValues, 'accountLabel' | 'username'>) =>
+  values.accountLabel.trim() || values.username.trim() || undefined;
+
+export type FormBlock = 'vault' | 'token' | undefined;
+
+/** Why Test and Save cannot run: a blocked vault comes before a missing token. */
+export const formBlock = (vaultBlocked: boolean, tokenEmpty: boolean): FormBlock => (vaultBlocked ? 'vault' : tokenEmpty ? 'token' : undefined);
