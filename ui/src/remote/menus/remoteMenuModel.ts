@@ -31,3 +31,21 @@ export function displayRemoteUrl(url: string): string {
   const match = /^([a-z][a-z0-9+.-]*:\/\/)([^/?#]*@)(.*)$/i.exec(url);
   return match ? `${match[1]}${match[3]}` : url;
 }
+
+export type UrlInput = { url: string } | { error: 'empty' | 'dash' };
+
+/** A typed remote URL, trimmed; one starting with a dash would read as a Git option, so it is refused. */
+export function remoteUrlInput(value: string | undefined, required: boolean): UrlInput {
+  const url = (value ?? '').trim();
+  if (!url && required) return { error: 'empty' };
+  if (url.startsWith('-')) return { error: 'dash' };
+  return { url };
+}
+
+export type BindingTone = 'loading' | 'success' | 'error';
+
+export const BINDING_TONE_CLASS: Record<BindingTone, string> = {
+  success: 'text-[var(--color-success)]',
+  error: 'text-danger',
+  loading: 'text-text-muted',
+};
