@@ -6,7 +6,8 @@ import { useBranches, useTags } from '../../session/refs/referenceStores';
 import { useSync } from '../../remote';
 import { shownRef } from './refOperations';
 import { BRANCH_TEXT as M } from './branchMenuText';
-import { failLoudly, toast, type BranchMenu } from './useBranchMenu';
+import { failLoudly, toast } from './menuFeedback';
+import type { BranchMenu } from './useBranchMenu';
 
 export function BranchCreateDialogs({ menu }: { menu: BranchMenu }) {
   const { f, repoId, dialog: d, close } = menu;

@@ -7,7 +7,8 @@ import { BranchUpstreamDialog } from './BranchUpstreamDialog';
 import { shownRef } from './refOperations';
 import { BRANCH_TEXT as M } from './branchMenuText';
 import { aheadBehindText, upstreamChoices } from './branchMenuModel';
-import { failLoudly, toast, type BranchMenu } from './useBranchMenu';
+import { failLoudly, toast } from './menuFeedback';
+import type { BranchMenu } from './useBranchMenu';
 
 function BranchDeleteDialogs({ menu, upstreamDetails }: { menu: BranchMenu; upstreamDetails: { label: string; value: string }[] }) {
   const { f, repoId, dialog: d, close } = menu;

@@ -9,7 +9,8 @@ import { MergePreflightCard } from '../../rewrite';
 import { mergeFromMenu, pushRemoteFor, shownRef } from './refOperations';
 import { BRANCH_TEXT as M } from './branchMenuText';
 import { pushWording } from './branchMenuModel';
-import { failLoudly, toast, type BranchMenu } from './useBranchMenu';
+import { failLoudly, toast } from './menuFeedback';
+import type { BranchMenu } from './useBranchMenu';
 
 export function BranchIntegrateDialogs({ menu }: { menu: BranchMenu }) {
   const { f, repoId, head, remotes, dialog: d, close } = menu;

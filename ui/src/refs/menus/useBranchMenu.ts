@@ -1,8 +1,7 @@
 // The branch menu's wiring: the stores it reads, the branch it was opened for, the dialog slot
 // that keeps that branch, and the handlers of the items that act without a dialog.
 import { useCallback, useEffect, useState } from 'react';
-import { useIntl, type MessageDescriptor } from 'react-intl';
-import { useToastStore } from '../../shared/notices/toastStore';
+import type { MessageDescriptor } from 'react-intl';
 import { errorText, isActionHandled } from '../../shared/recovery/handled';
 import { checkoutFlowRegistry } from '../../session/refs/checkoutRefByName';
 import { lookupBranch, lookupBranches } from '../../session/refs/branchPages';
@@ -15,30 +14,8 @@ import { usePlacedMenu } from '../../shared/menus/usePlacedMenu';
 import { useShiftHeld } from '../../shared/menus/useShiftHeld';
 import { remoteOfBranchRef } from './refOperations';
 import { BRANCH_TEXT as M } from './branchMenuText';
-import {
-  isSameAsHead,
-  menuTarget,
-  proposedUpstream,
-  storedDetail,
-  upstreamOf,
-  type DetailKind,
-  type Dialog,
-  type Format,
-  type Target,
-} from './branchMenuModel';
-
-export const toast = () => useToastStore.getState();
-
-/** Reports a failure the recovery flow has not taken over, then lets the dialog see it too. */
-export const failLoudly = (error: unknown): never => {
-  if (!isActionHandled(error)) toast().error(errorText(error));
-  throw error;
-};
-
-export function useFormat(): Format {
-  const intl = useIntl();
-  return (descriptor, values) => intl.formatMessage(descriptor, values);
-}
+import { toast, useFormat } from './menuFeedback';
+import { isSameAsHead, menuTarget, proposedUpstream, storedDetail, upstreamOf, type DetailKind, type Dialog, type Target } from './branchMenuModel';
 
 // The page keeps a bounded set of branches: a local branch outside it is read by name.
 function useBranchDetail(repoId: string | null, target: Target | undefined): BranchDetail | undefined {

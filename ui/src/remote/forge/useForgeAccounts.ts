@@ -41,6 +41,22 @@ const revealSecret = async (account: ForgeAccount) => {
   return typeof reply?.secret === 'string' ? reply.secret : '';
 };
 
+// A token page that cannot open is copied instead, or at least named, so the user can reach it.
+async function openTokenPage(url: string, f: (descriptor: MessageDescriptor, values?: Record<string, string>) => string) {
+  const toast = useToastStore.getState();
+  try {
+    await openExternalPage(url);
+  } catch (failure) {
+    const error = errorText(failure);
+    try {
+      await writeClipboard(url);
+      toast.error(f(M.openCopied, { error }));
+    } catch {
+      toast.error(f(M.openManual, { error, url }));
+    }
+  }
+}
+
 export function useForgeAccounts(preferences: AccountPreference[], onPreferences: (list: AccountPreference[]) => void) {
   const intl = useIntl();
   const f = (descriptor: MessageDescriptor, values?: Record<string, string | number>) => intl.formatMessage(descriptor, values);
@@ -173,20 +189,6 @@ export function useForgeAccounts(preferences: AccountPreference[], onPreferences
     }
   }
 
-  async function openTokenPage(url: string) {
-    try {
-      await openExternalPage(url);
-    } catch (failure) {
-      const error = errorText(failure);
-      try {
-        await writeClipboard(url);
-        toast.error(f(M.openCopied, { error }));
-      } catch {
-        toast.error(f(M.openManual, { error, url }));
-      }
-    }
-  }
-
   return {
     f,
     credentials,
@@ -201,7 +203,7 @@ export function useForgeAccounts(preferences: AccountPreference[], onPreferences
     disconnecting,
     setDisconnecting,
     toast,
-    actions: { setForm, openForm, closeForm, setDefault, save, test, edit, copyToken, openTokenPage },
+    actions: { setForm, openForm, closeForm, setDefault, save, test, edit, copyToken, openTokenPage: (url: string) => openTokenPage(url, f) },
   };
 }
 
