@@ -30,7 +30,9 @@ describe('forge accounts', () => {
       ['ssh://git@code.example.org:22', 'code.example.org', 'code.example.org'],
       ['http://127.0.0.1:41517/origin.git', '127.0.0.1', '127.0.0.1:41517'],
       ['http://[::1]:8080/x', '[::1]', '[::1]:8080'],
-      ['git@host.example:org/repo.git', 'host.example:org', 'host.example'],
+      ['git@host.example:org/repo.git', 'host.example', 'host.example'],
+      ['git@GitLab.Example.com:team/app.git', 'gitlab.example.com', 'gitlab.example.com'],
+      ['host.example:8443', 'host.example', 'host.example:8443'],
       ['a@b@Host.Example', 'host.example', 'host.example'],
       ['   ', '', ''],
     ];

@@ -49,6 +49,9 @@ export function normalizeForgeHost(text: string): string {
   if (slash >= 0) host = host.slice(0, slash);
   const at = host.lastIndexOf('@');
   if (at >= 0) host = host.slice(at + 1);
+  // Without a scheme, git reads `host:path` as an scp-like address: what follows the colon is the
+  // path, not a port.
+  if (scheme < 0 && !host.startsWith('[')) host = host.split(':', 1)[0];
   host = host.replace(/:\d*$/, '');
   return host.trim().toLowerCase();
 }
