@@ -279,6 +279,23 @@ system_clock::time_point newest_listing_source(const std::filesystem::path& repo
   return newest;
 }
 
+// The first moment a kept listing may be trusted by its files' stat data: two seconds after HEAD
+// and the configuration were written, two whole seconds after the reference files were (their
+// stamp counts in seconds).
+system_clock::time_point listing_trusted_from(const std::filesystem::path& repo) {
+  system_clock::time_point limit;
+  for (const char* f : {"HEAD", "config"}) limit = std::max(limit, modified_at(repo / ".git" / f) + kTrustAfter);
+  auto whole_seconds = [&](const std::filesystem::path& file) {
+    return system_clock::time_point(std::chrono::floor<std::chrono::seconds>(modified_at(file).time_since_epoch()) +
+                                    kTrustAfter);
+  };
+  if (std::filesystem::exists(repo / ".git/packed-refs"))
+    limit = std::max(limit, whole_seconds(repo / ".git/packed-refs"));
+  for (const auto& e : std::filesystem::recursive_directory_iterator(repo / ".git/refs"))
+    if (e.is_regular_file()) limit = std::max(limit, whole_seconds(e.path()));
+  return limit;
+}
+
 // Pages of a branch listing are cut from one read of the references while they stay as they were;
 // whatever git changes (a branch written, deleted or packed, an upstream configured, HEAD moved)
 // is in the next page asked for.
@@ -286,8 +303,7 @@ TEST(ListBranches, PagesComeFromOneReadUntilGitChangesWhatTheyList) {
   ostrel::testing::TestTime now;
   LargeRefs f(3000, 0);
   f.ctx.clock = &now;
-  // Two seconds after the newest write, the kept listing may be trusted by the files' stat data.
-  auto settle = [&] { now.set_wall(newest_listing_source(f.repo) + kTrustAfter); };
+  auto settle = [&] { now.set_wall(listing_trusted_from(f.repo)); };
   auto want_names = [&] {
     return names_only(
         nonempty_lines(git(f.repo, {"for-each-ref", "--format=%(refname) x", "refs/heads/", "refs/remotes/"})));
@@ -305,8 +321,8 @@ TEST(ListBranches, PagesComeFromOneReadUntilGitChangesWhatTheyList) {
     return BranchInfo();
   };
   BranchListings& kept = branch_listings(f.ctx);
-  // A nanosecond short of it, every page asked for reads the references again.
-  now.set_wall(newest_listing_source(f.repo) + kTrustAfter - 1ns);
+  // A nanosecond short of the trust limit, every page asked for reads the references again.
+  now.set_wall(listing_trusted_from(f.repo) - 1ns);
   auto pages = f.branch_pages(3, 100);
   EXPECT_GT(pages.size(), 30u);
   EXPECT_EQ(listed(pages), want_names());
