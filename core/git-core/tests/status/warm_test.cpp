@@ -198,9 +198,11 @@ INSTANTIATE_TEST_SUITE_P(Edits, WarmEditTest, ::testing::ValuesIn(kEdits),
                          });
 
 TEST_F(WarmTest, ATreeChangedDuringTheTimestampMarginKeepsNoRecord) {
-  past_the_margin(now, dir.path);
-  // The clock stands where it was: the edit lies within the margin before the computation starts.
   write(dir.path / "a.txt", "changed\n");
+  // The computation starts at the edit's own time: well within the margin after it.
+  struct stat st {};
+  ASSERT_EQ(::stat((dir.path / "a.txt").c_str(), &st), 0);
+  now.set_wall(wall_at(int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec));
   EXPECT_EQ(warm(), cold());
   EXPECT_FALSE(kept());
 }
