@@ -27,7 +27,7 @@ int main() {
   }
   spdlog::info("search service starting addr={}", *parsed);
 
-  ostrel::search::query::SearchSvc service;
+  ostrel::search::query::SearchSvc service(ostrel::real_time());
   auto server = ostrel::start_backend_server(*parsed, {&service});
   if (!server) {
     std::fprintf(stderr, "Error: %s\n", server.error().message.c_str());

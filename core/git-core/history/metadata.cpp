@@ -27,8 +27,8 @@ std::optional<int64_t> first_field_i64(std::string_view line) {
 
 // The source of the fingerprint when the file system can vouch for it: none when the repository
 // does not open, keeps its references in a reftable, or changed too recently to trust the stamp.
-std::optional<RefsSource> settled_refs_source(const std::filesystem::path& repo_path) {
-  const auto taken = std::chrono::system_clock::now();
+std::optional<RefsSource> settled_refs_source(const std::filesystem::path& repo_path, const TimeSource& clock) {
+  const auto taken = clock.wall_now();
   auto repo = open_repository(repo_path);
   if (!repo) return std::nullopt;
   git_repository* r = repo->get();
@@ -84,7 +84,7 @@ Result<std::string> history_fingerprint(ServiceContext& ctx, std::string_view re
   HistoryCaches& caches = history_caches(ctx);
   std::string key(repo_id);
   // Read before git runs: a reference moved meanwhile leaves a source the next call no longer finds.
-  std::optional<RefsSource> source = settled_refs_source(repo);
+  std::optional<RefsSource> source = settled_refs_source(repo, *ctx.clock);
   if (source)
     if (auto cached = caches.fingerprints.get(key); cached && cached->source == *source) return cached->fingerprint;
   auto fingerprint = build_history_fingerprint(ctx, repo);

@@ -54,8 +54,8 @@ int build_listing(ServiceContext& ctx, git_repository* repo, int scope, std::str
 
 }  // namespace
 
-BranchListingState branch_listing_state(git_repository* repo) {
-  const auto taken = std::chrono::system_clock::now();
+BranchListingState branch_listing_state(git_repository* repo, const TimeSource& clock) {
+  const auto taken = clock.wall_now();
   BranchListingState state;
   history::RefsStamp files = history::ref_files_stamp(repo);
   history::RefsStamp own = history::worktree_ref_files_stamp(repo);
@@ -126,7 +126,7 @@ int branch_listing(ServiceContext& ctx, git_repository* repo, int scope, std::st
   key += '\0';
   key.append(query);
   // The state is read before the references, so a change during the read is seen next time.
-  BranchListingState state = branch_listing_state(repo);
+  BranchListingState state = branch_listing_state(repo, *ctx.clock);
   BranchListings& kept = branch_listings(ctx);
   if (auto found = kept.find(key, state)) {
     out = std::move(found);

@@ -37,7 +37,8 @@ struct BranchListingState {
   bool settled = false;  // nothing of it changed within the last two seconds before it was read
   bool operator==(const BranchListingState& o) const { return entries == o.entries; }
 };
-BranchListingState branch_listing_state(git_repository* repo);
+// Read at `clock`'s calendar time, which the stamps' age is judged by.
+BranchListingState branch_listing_state(git_repository* repo, const TimeSource& clock);
 
 // The kept listings: a few (the scopes and queries of an open picker), newest first.
 class BranchListings {

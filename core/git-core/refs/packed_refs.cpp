@@ -118,12 +118,12 @@ std::shared_ptr<const PackedRefs> PackedRefsCache::snapshot(const std::filesyste
     std::lock_guard lock(mu_);
     auto it = entries_.find(key);
     if (it != entries_.end() && it->second.settled && it->second.stamp == stamp) {
-      it->second.used = ++clock_;
+      it->second.used = ++use_count_;
       *error = 0;
       return it->second.table;
     }
   }
-  const auto read_at = std::chrono::system_clock::now();
+  const auto read_at = clock_->wall_now();
   auto table = std::make_shared<PackedRefs>();
   if (stamp.exists) {
     std::string text;
@@ -147,7 +147,7 @@ std::shared_ptr<const PackedRefs> PackedRefsCache::snapshot(const std::filesyste
                                    [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
     entries_.erase(oldest);
   }
-  entries_[key] = Entry{stamp, settled, ++clock_, table};
+  entries_[key] = Entry{stamp, settled, ++use_count_, table};
   *error = 0;
   return table;
 }

@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "ostrel/common/time_source.h"
+
 namespace ostrel::git_core::refs {
 
 struct PackedRef {
@@ -60,6 +62,9 @@ class PackedRefsCache {
  public:
   static constexpr std::size_t kMaxRepositories = 16;
 
+  // `clock` tells how old a file's stamp is when it is read; it must outlive the cache.
+  explicit PackedRefsCache(const TimeSource& clock) : clock_(&clock) {}
+
   // The current table of `<common_dir>/packed-refs` (empty when there is none), or nullptr with
   // the errno of a read that failed.
   std::shared_ptr<const PackedRefs> snapshot(const std::filesystem::path& common_dir, int* error);
@@ -73,9 +78,10 @@ class PackedRefsCache {
     uint64_t used = 0;
     std::shared_ptr<const PackedRefs> table;
   };
+  const TimeSource* clock_;
   mutable std::mutex mu_;
   std::unordered_map<std::string, Entry> entries_;
-  uint64_t clock_ = 0;
+  uint64_t use_count_ = 0;
   uint64_t reads_ = 0;
 };
 

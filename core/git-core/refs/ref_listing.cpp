@@ -46,7 +46,7 @@ PackedRefsCache& packed_refs_cache(ServiceContext& ctx) {
   // The atomic exchange keeps one instance when two requests race to make it.
   auto current = std::atomic_load(&ctx.packed_refs);
   if (current) return *current;
-  auto fresh = std::make_shared<PackedRefsCache>();
+  auto fresh = std::make_shared<PackedRefsCache>(*ctx.clock);
   std::shared_ptr<PackedRefsCache> expected;
   if (std::atomic_compare_exchange_strong(&ctx.packed_refs, &expected, fresh)) return *fresh;
   return *expected;

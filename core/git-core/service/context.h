@@ -55,8 +55,9 @@ struct ServiceContext : GitContext {
   std::shared_ptr<refs::PackedRefsCache> packed_refs;
   // The sorted branch listings that pages are cut from (made on first use, refs/branch_pages.h).
   std::shared_ptr<refs::BranchListings> branch_listings;
-  // The time the caches' freshness windows and the probe cooldown are judged by (tests set their
-  // own; it must outlive the context).
+  // The time the caches' freshness windows, the probe cooldown and the checks of file stamps too
+  // recent to trust are judged by (tests set their own before the first call; it must outlive the
+  // context).
   const TimeSource* clock = &real_time();
   // Background work (the commit-to-branch index warm-up after opening a repository). A member of
   // the derived struct, so it stops before the child keeper of GitContext goes.

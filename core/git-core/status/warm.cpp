@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <mutex>
 #include <thread>
 
@@ -26,14 +26,6 @@ namespace {
 
 // More than this many paths and the record costs more than it saves.
 constexpr std::size_t kMaxPaths = 2'000'000;
-
-int64_t ns_of(const timespec& t) { return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; }
-
-int64_t now_ns() {
-  timespec t;
-  ::clock_gettime(CLOCK_REALTIME, &t);
-  return ns_of(t);
-}
 
 StatKey key_of(int rc, const struct stat& st) {
   StatKey k;
@@ -317,9 +309,11 @@ RepoState read_repo_state(git_repository* repo) {
   return s;
 }
 
-std::optional<WitnessStart> begin_witness(git_repository* repo) {
+std::optional<WitnessStart> begin_witness(git_repository* repo, const TimeSource& clock) {
   if (git_repository_is_bare(repo)) return std::nullopt;
-  return WitnessStart{repo_root_text(repo), now_ns(), read_repo_state(repo)};
+  const int64_t start_ns =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(clock.wall_now().time_since_epoch()).count();
+  return WitnessStart{repo_root_text(repo), start_ns, read_repo_state(repo)};
 }
 
 std::shared_ptr<const TreeWitness> record_witness(const WitnessStart& start, std::stop_token stop) {
@@ -424,7 +418,7 @@ Result<ProbeSeed> collect_probe_seed_warm(ServiceContext& ctx, const std::string
     }
   }
   warm.erase(repo_id);
-  auto start = begin_witness(repo);
+  auto start = begin_witness(repo, *ctx.clock);
   auto seed = collect_probe_seed(ctx, repo, root);
   if (!seed || !start || seed->context->git_fallback) return seed;
   auto kept = std::make_shared<WarmSeed>();

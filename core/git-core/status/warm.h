@@ -62,8 +62,8 @@ struct WitnessStart {
   RepoState before;
 };
 
-// Notes the start of a computation; nothing for a bare repository.
-std::optional<WitnessStart> begin_witness(git_repository* repo);
+// Notes the start of a computation, at `clock`'s calendar time; nothing for a bare repository.
+std::optional<WitnessStart> begin_witness(git_repository* repo, const TimeSource& clock);
 
 // Walks the tree and the repository's files (over several threads) once the computation has
 // answered. Nothing when something changed since `start` or too recently to be told apart from it

@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
   git_libgit2_opts(GIT_OPT_SET_CACHE_MAX_SIZE, static_cast<ssize_t>(16) << 20);  // as the service sets it
   long rss_start = rss_kb();
 
-  ostrel::search::query::WarmIndexes warm;
+  ostrel::search::query::WarmIndexes warm(ostrel::real_time());
   auto search = [&](const std::string& q, std::size_t* count) {
     gitclient::v1::SearchRequest req;
     req.mutable_repo_id()->set_value("b");
@@ -148,7 +148,7 @@ int main(int argc, char** argv) {
     // The two builds of a first search, apart.
     auto t = Clock::now();
     auto gitdir = repo / ".git";
-    auto listed = ostrel::search::paths::PathIndex::build(repo, gitdir, gitdir);
+    auto listed = ostrel::search::paths::PathIndex::build(repo, gitdir, gitdir, ostrel::real_time());
     double list_ms = ms_since(t);
     auto opened = ostrel::git::open_repository(repo);
     git_oid head;

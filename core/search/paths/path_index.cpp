@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -135,9 +136,11 @@ void append_lowered(std::string& arena, std::string_view path) {
 
 }  // namespace
 
-Result<PathIndex> PathIndex::build(const fs::path& root, const fs::path& git_dir, const fs::path& common_dir) {
+Result<PathIndex> PathIndex::build(const fs::path& root, const fs::path& git_dir, const fs::path& common_dir,
+                                   const TimeSource& clock) {
   PathIndex index;
-  const std::int64_t started = now_ns();
+  const std::int64_t started =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(clock.wall_now().time_since_epoch()).count();
   std::string top = root.string();
   while (top.size() > 1 && top.back() == '/') top.pop_back();
 

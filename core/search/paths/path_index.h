@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ostrel/common/error.h"
+#include "ostrel/common/time_source.h"
 #include "paths/folder_watch.h"
 #include "paths/stamps.h"
 
@@ -26,9 +27,9 @@ class PathIndex {
  public:
   // Lists the working tree at `root` (the repository's top folder), whose git directory is
   // `git_dir` and common directory `common_dir`. Fails with git's own message when git cannot
-  // list it.
+  // list it. `clock` tells how old the stamps are when the build starts.
   static Result<PathIndex> build(const std::filesystem::path& root, const std::filesystem::path& git_dir,
-                                 const std::filesystem::path& common_dir);
+                                 const std::filesystem::path& common_dir, const TimeSource& clock);
 
   // True when nothing the listing depends on has changed since it was made: the folders of the
   // working tree outside ignored ones (a file added or removed), the ignore files, the index,

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 
 #include "ostrel/common/parallel.h"
 
@@ -28,11 +27,6 @@ Stamp take_stamp(std::string path) {
   s.mtime_ns = ns(st.st_mtim);
   s.ctime_ns = ns(st.st_ctim);
   return s;
-}
-
-std::int64_t now_ns() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
 }
 
 bool any_racy(const std::vector<Stamp>& stamps, std::int64_t built_at_ns) {

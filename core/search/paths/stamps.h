@@ -24,9 +24,6 @@ struct Stamp {
 // The entry as it is now; links are not followed.
 Stamp take_stamp(std::string path);
 
-// Nanoseconds since the epoch on the system clock.
-std::int64_t now_ns();
-
 // A folder changed twice within one tick of the file system's clock keeps its modification
 // time; entries modified within this window of the build are not trusted to show a later change.
 inline constexpr std::int64_t kRacyWindowNs = 2'000'000'000;

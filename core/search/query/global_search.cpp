@@ -103,8 +103,8 @@ Result<std::vector<v1::SearchResult>> global_search(const v1::SearchRequest& req
     if (const char* workdir = git_repository_workdir(repo->get())) {
       if (!entry->paths || !entry->paths->current()) {
         entry->paths.reset();
-        auto built =
-            paths::PathIndex::build(workdir, git_repository_path(repo->get()), git_repository_commondir(repo->get()));
+        auto built = paths::PathIndex::build(workdir, git_repository_path(repo->get()),
+                                             git_repository_commondir(repo->get()), warm.clock());
         if (!built) return map_git_err("SEARCH.PATHS", path->string(), built.error().message);
         entry->paths = std::make_shared<const paths::PathIndex>(std::move(*built));
         warm.count_path_build();

@@ -25,6 +25,8 @@ Result<std::vector<gitclient::v1::SearchResult>> global_search(const gitclient::
 
 class SearchSvc final : public gitclient::v1::SearchService::Service {
  public:
+  // `clock` must outlive the service.
+  explicit SearchSvc(const TimeSource& clock) : warm_(clock) {}
   grpc::Status GlobalSearch(grpc::ServerContext* context, const gitclient::v1::SearchRequest* request,
                             grpc::ServerWriter<gitclient::v1::SearchResult>* writer) override;
 

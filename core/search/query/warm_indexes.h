@@ -14,6 +14,7 @@
 #include <string>
 
 #include "commits/commit_index.h"
+#include "ostrel/common/time_source.h"
 #include "paths/path_index.h"
 
 namespace ostrel::search::query {
@@ -33,7 +34,10 @@ struct WarmEntry {
 
 class WarmIndexes {
  public:
-  explicit WarmIndexes(WarmBudget budget = {}) : budget_(budget) {}
+  // `clock` judges how old the stamps of a listing are; it must outlive the indexes.
+  explicit WarmIndexes(const TimeSource& clock, WarmBudget budget = {}) : clock_(&clock), budget_(budget) {}
+
+  const TimeSource& clock() const { return *clock_; }
 
   // The entry of the repository at `key`, made most recently used (created when missing).
   std::shared_ptr<WarmEntry> entry(const std::string& key);
@@ -51,6 +55,7 @@ class WarmIndexes {
   std::size_t bytes();
 
  private:
+  const TimeSource* clock_;
   WarmBudget budget_;
   std::mutex mu_;
   std::list<std::shared_ptr<WarmEntry>> entries_;  // most recently used first

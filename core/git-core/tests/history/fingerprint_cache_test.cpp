@@ -1,7 +1,9 @@
 // The kept history fingerprint: answered from the cache only while the reference files and HEAD
 // stay as they were, recomputed after any change git makes, with git's own answer as the oracle.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "history/metadata.h"
+#include "ostrel/common/testing/test_time.h"
 #include "repo/registry.h"
 #include "service/context.h"
 #include "service/repository_service.h"
@@ -25,15 +28,29 @@ using testing::git;
 
 const auto kFingerprintEnv = testing::GitEnvironment().add();
 
-// Every reference file a minute into the past, so their stamp is old enough to be trusted.
-void age_refs(const fs::path& git_dir) {
-  const auto past = fs::file_time_type::clock::now() - std::chrono::minutes(1);
-  for (const fs::path& root : {git_dir / "refs", git_dir / "packed-refs"}) {
-    if (!fs::exists(root)) continue;
-    fs::last_write_time(root, past);
-    if (fs::is_directory(root))
-      for (const auto& e : fs::recursive_directory_iterator(root)) fs::last_write_time(e.path(), past);
+using ostrel::testing::TestTime;
+using std::chrono::system_clock;
+
+// The whole second of the newest write to the reference files of these git folders ("packed-refs"
+// and every file under "refs"): what the stamp of their references is judged by.
+std::chrono::seconds newest_ref_second(std::initializer_list<fs::path> git_dirs) {
+  std::chrono::seconds newest{0};
+  auto note = [&](const fs::path& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) == 0) newest = std::max(newest, std::chrono::seconds(st.st_mtim.tv_sec));
+  };
+  for (const fs::path& git_dir : git_dirs) {
+    note(git_dir / "packed-refs");
+    if (fs::is_directory(git_dir / "refs"))
+      for (const auto& e : fs::recursive_directory_iterator(git_dir / "refs"))
+        if (e.is_regular_file()) note(e.path());
   }
+  return newest;
+}
+
+// The first moment the reference stamp may be trusted: two whole seconds after its newest write.
+system_clock::time_point trusted_from(std::initializer_list<fs::path> git_dirs) {
+  return system_clock::time_point(newest_ref_second(git_dirs) + std::chrono::seconds(2));
 }
 
 int64_t repo_epoch(service::RepositoryServiceImpl& svc, const std::string& id) {
@@ -139,24 +156,28 @@ TEST(HistoryFingerprintCache, EveryReferenceChangeIsSeen) {
   };
   for (const Change& change : changes) {
     SCOPED_TRACE(change.name);
+    TestTime now;
     testing::RepoFixture f;
+    f.ctx.clock = &now;
     commit_file(f.repo, "a", "a", "a");
     commit_file(f.repo, "b", "b", "b");
     git(f.repo, {"branch", "side"});
     git(f.repo, {"update-ref", "refs/remotes/origin/main", "main~1"});
     git(f.repo, {"symbolic-ref", "refs/remotes/origin/HEAD", "refs/remotes/origin/main"});
     f.id = repo::register_repo(f.ctx, f.repo);
-    age_refs(f.repo / ".git");
+    now.set_wall(trusted_from({f.repo / ".git"}));
     auto before = history_fingerprint(f.ctx, f.id, f.repo);
     ASSERT_TRUE(before.ok());
     ASSERT_TRUE(load_history_metadata(f.ctx, f.id, f.repo).ok());
     EXPECT_EQ(*history_fingerprint(f.ctx, f.id, f.repo), *before);
 
     change.make(f.repo);
+    // Just written: too recent to trust.
+    now.set_wall(system_clock::time_point(newest_ref_second({f.repo / ".git"})));
     expect_fresh_answers(f, f.repo, f.id);
     EXPECT_EQ(*history_fingerprint(f.ctx, f.id, f.repo) != *before, change.moves_refs);
     // Settled again: kept from now on, and still git's answer.
-    age_refs(f.repo / ".git");
+    now.set_wall(trusted_from({f.repo / ".git"}));
     expect_fresh_answers(f, f.repo, f.id);
     expect_fresh_answers(f, f.repo, f.id);
   }
@@ -165,7 +186,9 @@ TEST(HistoryFingerprintCache, EveryReferenceChangeIsSeen) {
 // A linked worktree has its own HEAD and its own references; a repository whose ".git" is a file
 // reads its folder elsewhere.
 TEST(HistoryFingerprintCache, LinkedWorktreesAndGitFilesAreFollowed) {
+  TestTime now;
   testing::RepoFixture f;
+  f.ctx.clock = &now;
   commit_file(f.repo, "a", "a", "a");
   commit_file(f.repo, "b", "b", "b");
   const fs::path linked = f.dir.path / "linked";
@@ -178,9 +201,7 @@ TEST(HistoryFingerprintCache, LinkedWorktreesAndGitFilesAreFollowed) {
 
   const fs::path linked_git = f.repo / ".git" / "worktrees" / "linked";
   auto settle = [&] {
-    age_refs(f.repo / ".git");
-    age_refs(linked_git);
-    age_refs(separate_git);
+    now.set_wall(trusted_from({f.repo / ".git", linked_git, separate_git}));
     expect_fresh_answers(f, linked, linked_id);
     expect_fresh_answers(f, separate, separate_id);
   };
@@ -205,6 +226,7 @@ TEST(HistoryFingerprintCache, LinkedWorktreesAndGitFilesAreFollowed) {
     const std::string linked_before = *history_fingerprint(f.ctx, linked_id, linked);
     const std::string separate_before = *history_fingerprint(f.ctx, separate_id, separate);
     change.make({});
+    now.set_wall(system_clock::time_point(newest_ref_second({f.repo / ".git", linked_git, separate_git})));
     expect_fresh_answers(f, linked, linked_id);
     expect_fresh_answers(f, separate, separate_id);
     EXPECT_TRUE(*history_fingerprint(f.ctx, linked_id, linked) != linked_before ||
@@ -235,7 +257,9 @@ struct CountedGit {
 };
 
 TEST(HistoryFingerprintCache, UnchangedReferencesStartNoGit) {
+  TestTime now;  // stands before the repository is written
   testing::RepoFixture f;
+  f.ctx.clock = &now;
   commit_file(f.repo, "a", "a", "a");
   git(f.repo, {"tag", "-a", "-m", "m", "v1"});
   f.id = repo::register_repo(f.ctx, f.repo);
@@ -247,7 +271,14 @@ TEST(HistoryFingerprintCache, UnchangedReferencesStartNoGit) {
   EXPECT_EQ(served_fingerprint(f.svc, f.id), fingerprint);
   EXPECT_GT(counted.starts(), started);
 
-  age_refs(f.repo / ".git");
+  // A nanosecond short of two whole seconds after the newest write, still each call asks git.
+  now.set_wall(trusted_from({f.repo / ".git"}) - std::chrono::nanoseconds(1));
+  started = counted.starts();
+  EXPECT_EQ(served_fingerprint(f.svc, f.id), fingerprint);
+  EXPECT_GT(counted.starts(), started);
+
+  // From exactly then on the stamp vouches for the references.
+  now.set_wall(trusted_from({f.repo / ".git"}));
   EXPECT_EQ(repo_epoch(f.svc, f.id), epoch);
   started = counted.starts();
   for (int i = 0; i < 3; ++i) {

@@ -64,7 +64,7 @@ TEST(Readers, StashesNewestFirstAndBranchNames) {
 
   git(repo, {"update-ref", "refs/remotes/origin/main", "HEAD"});
   std::vector<std::string> locals, remotes;
-  refs::PackedRefsCache packed;
+  refs::PackedRefsCache packed{real_time()};
   ASSERT_EQ(refs::collect_branch_names(packed, opened->get(), GIT_BRANCH_LOCAL, locals), 0);
   ASSERT_EQ(refs::collect_branch_names(packed, opened->get(), GIT_BRANCH_REMOTE, remotes), 0);
   EXPECT_EQ(locals, std::vector<std::string>{"refs/heads/main"});

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <utime.h>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
 #include <sstream>
 
 #include "base/libgit2.h"
+#include "ostrel/common/testing/test_time.h"
 #include "refs/branch_pages.h"
 #include "refs/packed_refs.h"
 #include "refs/ref_listing.h"
@@ -54,12 +56,18 @@ std::vector<std::string> our_listing(PackedRefsCache& cache, const std::filesyst
   return out;
 }
 
-// Makes a settled file look old, so the cache may trust its stat data.
-void age(const std::filesystem::path& file) {
-  struct utimbuf times {
-    time(nullptr) - 60, time(nullptr) - 60
-  };
-  ASSERT_EQ(utime(file.c_str(), &times), 0);
+using std::chrono::system_clock;
+using namespace std::chrono_literals;
+
+// How long after a file's last write its stat data may vouch that nothing changed.
+constexpr auto kTrustAfter = 2s;
+
+// When `file` was last written.
+system_clock::time_point modified_at(const std::filesystem::path& file) {
+  struct stat st {};
+  EXPECT_EQ(::stat(file.c_str(), &st), 0) << file;
+  return system_clock::time_point(std::chrono::duration_cast<system_clock::duration>(
+      std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
 }
 
 TEST(ReferenceListing, EachNamespaceListsWhatGitLists) {
@@ -86,7 +94,7 @@ TEST(ReferenceListing, EachNamespaceListsWhatGitLists) {
   testing::write(repo / ".git/refs/heads/broken", "not an id\n");
   testing::write(repo / ".git/refs/heads/bad..name", testing::trimmed(git(repo, {"rev-parse", "HEAD"})) + "\n");
 
-  PackedRefsCache cache;
+  PackedRefsCache cache(real_time());
   for (std::string prefix : {"refs/heads/", "refs/remotes/", "refs/tags/", "refs/remotes/origin/pr/"}) {
     SCOPED_TRACE(prefix);
     EXPECT_EQ(our_listing(cache, repo, prefix), git_listing(repo, prefix));
@@ -103,20 +111,24 @@ TEST(ReferenceListing, PackedFileIsReadOncePerChange) {
   commit_file(repo, "f", "0", "base");
   git(repo, {"branch", "a"});
   git(repo, {"pack-refs", "--all"});
-  age(repo / ".git/packed-refs");
-  PackedRefsCache cache;
+  const auto packed = repo / ".git/packed-refs";
+  ostrel::testing::TestTime now;
+  PackedRefsCache cache(now);
+  now.set_wall(modified_at(packed) + kTrustAfter);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(our_listing(cache, repo, "refs/heads/"), git_listing(repo, "refs/heads/"));
   EXPECT_EQ(cache.reads(), 1u);
 
   // git rewrites the file through a new one renamed into place.
   git(repo, {"branch", "b"});
   git(repo, {"pack-refs", "--all"});
+  // A file changed less than two seconds before it is read is not trusted by its stat data alone.
+  now.set_wall(modified_at(packed) + kTrustAfter - 1ns);
   EXPECT_EQ(our_listing(cache, repo, "refs/heads/"), git_listing(repo, "refs/heads/"));
   EXPECT_EQ(cache.reads(), 2u);
-  // A file changed within the last two seconds is not trusted by its stat data alone.
   EXPECT_EQ(our_listing(cache, repo, "refs/heads/"), git_listing(repo, "refs/heads/"));
   EXPECT_EQ(cache.reads(), 3u);
-  age(repo / ".git/packed-refs");
+  // Exactly two seconds after the write it is: read once more, then kept.
+  now.set_wall(modified_at(packed) + kTrustAfter);
   our_listing(cache, repo, "refs/heads/");
   our_listing(cache, repo, "refs/tags/");
   EXPECT_EQ(cache.reads(), 4u);
@@ -256,20 +268,42 @@ TEST(ListBranches, QueryListsTheNamesHoldingItInAnyCase) {
   }
 }
 
-// Makes every file a branch listing is read from look old (the reference files, HEAD, the
-// configuration), so that the kept listing may be trusted by their stat data.
-void age_listing_sources(const std::filesystem::path& repo) {
+// The newest write to the files a branch listing is read from: the reference files, HEAD and the
+// configuration.
+system_clock::time_point newest_listing_source(const std::filesystem::path& repo) {
+  system_clock::time_point newest;
   for (const char* f : {"packed-refs", "HEAD", "config"})
-    if (std::filesystem::exists(repo / ".git" / f)) age(repo / ".git" / f);
+    if (std::filesystem::exists(repo / ".git" / f)) newest = std::max(newest, modified_at(repo / ".git" / f));
   for (const auto& e : std::filesystem::recursive_directory_iterator(repo / ".git/refs"))
-    if (e.is_regular_file()) age(e.path());
+    if (e.is_regular_file()) newest = std::max(newest, modified_at(e.path()));
+  return newest;
+}
+
+// The first moment a kept listing may be trusted by its files' stat data: two seconds after HEAD
+// and the configuration were written, two whole seconds after the reference files were (their
+// stamp counts in seconds).
+system_clock::time_point listing_trusted_from(const std::filesystem::path& repo) {
+  system_clock::time_point limit;
+  for (const char* f : {"HEAD", "config"}) limit = std::max(limit, modified_at(repo / ".git" / f) + kTrustAfter);
+  auto whole_seconds = [&](const std::filesystem::path& file) {
+    return system_clock::time_point(std::chrono::floor<std::chrono::seconds>(modified_at(file).time_since_epoch()) +
+                                    kTrustAfter);
+  };
+  if (std::filesystem::exists(repo / ".git/packed-refs"))
+    limit = std::max(limit, whole_seconds(repo / ".git/packed-refs"));
+  for (const auto& e : std::filesystem::recursive_directory_iterator(repo / ".git/refs"))
+    if (e.is_regular_file()) limit = std::max(limit, whole_seconds(e.path()));
+  return limit;
 }
 
 // Pages of a branch listing are cut from one read of the references while they stay as they were;
 // whatever git changes (a branch written, deleted or packed, an upstream configured, HEAD moved)
 // is in the next page asked for.
 TEST(ListBranches, PagesComeFromOneReadUntilGitChangesWhatTheyList) {
+  ostrel::testing::TestTime now;
   LargeRefs f(3000, 0);
+  f.ctx.clock = &now;
+  auto settle = [&] { now.set_wall(listing_trusted_from(f.repo)); };
   auto want_names = [&] {
     return names_only(
         nonempty_lines(git(f.repo, {"for-each-ref", "--format=%(refname) x", "refs/heads/", "refs/remotes/"})));
@@ -287,13 +321,17 @@ TEST(ListBranches, PagesComeFromOneReadUntilGitChangesWhatTheyList) {
     return BranchInfo();
   };
   BranchListings& kept = branch_listings(f.ctx);
-  age_listing_sources(f.repo);
+  // A nanosecond short of the trust limit, every page asked for reads the references again.
+  now.set_wall(listing_trusted_from(f.repo) - 1ns);
   auto pages = f.branch_pages(3, 100);
   EXPECT_GT(pages.size(), 30u);
   EXPECT_EQ(listed(pages), want_names());
-  EXPECT_EQ(kept.reads(), 1u);
+  EXPECT_EQ(kept.reads(), pages.size());
+  settle();
+  const uint64_t settled_at = kept.reads();
+  EXPECT_EQ(listed(f.branch_pages(3, 100)), want_names());
   f.branch_pages(3, 100);
-  EXPECT_EQ(kept.reads(), 1u);
+  EXPECT_EQ(kept.reads(), settled_at + 1);
 
   struct Step {
     const char* what;
@@ -337,9 +375,10 @@ TEST(ListBranches, PagesComeFromOneReadUntilGitChangesWhatTheyList) {
     SCOPED_TRACE(step.what);
     step.change();
     // Just written: not yet trusted by its stat data, so read again however often it is asked.
+    now.set_wall(newest_listing_source(f.repo));
     EXPECT_EQ(listed(f.branch_pages(3, 500)), want_names());
     step.check();
-    age_listing_sources(f.repo);
+    settle();
     const uint64_t before = kept.reads();
     EXPECT_EQ(listed(f.branch_pages(3, 500)), want_names());
     step.check();

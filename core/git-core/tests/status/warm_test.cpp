@@ -1,19 +1,19 @@
 // The warm status path must answer exactly what a computation from scratch answers: after each kind
 // of edit the kept result is either proven current or recomputed, never served stale.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <functional>
 #include <future>
 #include <ostream>
-#include <thread>
 #include <tuple>
 
 #include "service/context.h"
 #include "base/libgit2.h"
+#include "ostrel/common/testing/test_time.h"
 #include "status/engine.h"
 #include "status/store.h"
 #include "status/warm.h"
@@ -44,11 +44,58 @@ Result result_of(const ProbeSeed& s) {
   return r;
 }
 
+// The newest stamp (a time or a change time, of a folder, an entry or a repository file) that a
+// record of the tree at `root` holds, and the margin it must lie before the start of a computation.
+struct NewestStamp {
+  int64_t ns = 0;
+  int64_t margin = 0;
+};
+
+NewestStamp newest_stamp(const fs::path& root) {
+  // A start an hour ahead lies past any margin, so the record is taken.
+  ostrel::testing::TestTime later;
+  later.advance(1h);
+  auto repo = open_repository(root);
+  auto start = begin_witness(repo->get(), later);
+  auto witness = start ? record_witness(*start, {}) : nullptr;
+  EXPECT_TRUE(witness) << "no record of a tree an hour old";
+  NewestStamp out;
+  if (!witness) return out;
+  bool fine = false;
+  auto note = [&](const StatKey& k) {
+    if (!k.exists) return;
+    fine = fine || k.mtime_nsec != 0;
+    out.ns = std::max({out.ns, k.mtime_sec * 1'000'000'000 + k.mtime_nsec, k.ctime_sec * 1'000'000'000 + k.ctime_nsec});
+  };
+  for (const auto& f : witness->folders) {
+    note(f.self);
+    for (const auto& e : f.entries) note(e.second);
+  }
+  for (const auto& p : witness->paths) note(p.second);
+  // Without a sub-second part the file system may have rounded a later change down.
+  out.margin = fine ? 100'000'000 : 2'000'000'000;
+  return out;
+}
+
+std::chrono::system_clock::time_point wall_at(int64_t ns) {
+  return std::chrono::system_clock::time_point(
+      std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::nanoseconds(ns)));
+}
+
+// The clock just past the margin after everything written so far: a computation started now may
+// keep a record of it, and whatever is written later is too recent to be vouched for.
+void past_the_margin(ostrel::testing::TestTime& now, const fs::path& root) {
+  NewestStamp newest = newest_stamp(root);
+  now.set_wall(wall_at(newest.ns + newest.margin + 1));
+}
+
 struct WarmTest : ::testing::Test {
   TempDir run, dir;
+  ostrel::testing::TestTime now;  // outlives the context's background work
   ServiceContext ctx;
   void SetUp() override {
     init_context(ctx, run.path);
+    ctx.clock = &now;
     init_repo(dir.path);
     write(dir.path / "a.txt", "1\n2\n");
     write(dir.path / "d/b.txt", "b\n");
@@ -130,7 +177,7 @@ struct WarmEditTest : WarmTest, ::testing::WithParamInterface<Edit> {};
 TEST_P(WarmEditTest, WarmResultEqualsAColdOne) {
   const Edit& edit = GetParam();
   // Past the timestamp margin, so the first computation keeps a record.
-  std::this_thread::sleep_for(150ms);
+  past_the_margin(now, dir.path);
   Result first = warm();
   ASSERT_EQ(first, cold());
   auto record = kept();
@@ -152,19 +199,32 @@ INSTANTIATE_TEST_SUITE_P(Edits, WarmEditTest, ::testing::ValuesIn(kEdits),
 
 TEST_F(WarmTest, ATreeChangedDuringTheTimestampMarginKeepsNoRecord) {
   write(dir.path / "a.txt", "changed\n");
-  // A modification time ahead of the clock stays inside the margin however slowly the call
-  // below starts on a loaded machine.
-  timespec ahead[2];
-  ::clock_gettime(CLOCK_REALTIME, &ahead[0]);
-  ahead[0].tv_sec += 60;
-  ahead[1] = ahead[0];
-  ASSERT_EQ(::utimensat(AT_FDCWD, (dir.path / "a.txt").c_str(), ahead, 0), 0);
+  // The computation starts at the edit's own time: well within the margin after it.
+  struct stat st {};
+  ASSERT_EQ(::stat((dir.path / "a.txt").c_str(), &st), 0);
+  now.set_wall(wall_at(int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec));
   EXPECT_EQ(warm(), cold());
   EXPECT_FALSE(kept());
 }
 
+// The margin's edge, by the newest stamp the record holds (a time or a change time, of a folder,
+// an entry or a repository file): a stamp exactly a margin before the start is too recent, one
+// nanosecond older is not.
+TEST_F(WarmTest, AStampExactlyOneMarginBeforeTheStartIsTooRecent) {
+  const NewestStamp newest = newest_stamp(dir.path);
+  auto repo = open_repository(dir.path);
+  for (const auto& [past_limit, records] : {std::pair{int64_t{0}, false}, std::pair{int64_t{1}, true}}) {
+    SCOPED_TRACE(past_limit);
+    now.set_wall(wall_at(newest.ns + newest.margin + past_limit));
+    auto start = begin_witness(repo->get(), now);
+    ASSERT_TRUE(start);
+    EXPECT_EQ(start->start_ns, newest.ns + newest.margin + past_limit);
+    EXPECT_EQ(record_witness(*start, {}) != nullptr, records);
+  }
+}
+
 TEST_F(WarmTest, RepeatedUnchangedCallsReuseOneRecord) {
-  std::this_thread::sleep_for(150ms);
+  past_the_margin(now, dir.path);
   Result first = warm();
   auto record = kept();
   ASSERT_TRUE(record);
@@ -188,7 +248,7 @@ TEST_F(WarmTest, AnEditBetweenTheAnswerAndTheRecordKeepsNoRecord) {
   for (const auto& edit : kBetween) {
     SCOPED_TRACE(edit.name);
     status_caches(ctx).warm_seeds.erase("id");
-    std::this_thread::sleep_for(150ms);
+    past_the_margin(now, dir.path);
     // Holds the executor so the recording waits until the edit is made.
     std::promise<void> gate;
     ctx.background.post([f = gate.get_future().share()](std::stop_token) { f.wait(); });
@@ -235,6 +295,7 @@ TEST_F(WarmTest, SubmoduleEditsAreNeverServedStale) {
     TempDir origin, top, run_dir;
     ServiceContext ctx;
     init_context(ctx, run_dir.path);
+    ctx.clock = &now;
     init_repo(origin.path);
     commit_file(origin.path, "s.txt", "s\n");
     init_repo(top.path);
@@ -253,7 +314,7 @@ TEST_F(WarmTest, SubmoduleEditsAreNeverServedStale) {
       auto k = status_caches(ctx).warm_seeds.get("id");
       return k ? *k : nullptr;
     };
-    std::this_thread::sleep_for(150ms);
+    past_the_margin(now, top.path);
     seed_of(ctx);
     auto record = kept_of();
     ASSERT_TRUE(record) << "no record kept of a repository with a submodule";

@@ -20,6 +20,7 @@
 #include "ostrel/common/spawn.h"
 #include "ostrel/common/testing/ports.h"
 #include "ostrel/common/testing/temp_dir.h"
+#include "ostrel/common/testing/test_time.h"
 #include "ostrel/common/testing/wait.h"
 #include "query/lower.h"
 
@@ -79,23 +80,17 @@ std::vector<std::string> paths_of(const std::vector<v1::SearchResult>& results) 
   return out;
 }
 
-// Moves the times of every folder, .gitignore and the index an hour back, so that a change made
-// now shows as a changed time whatever the file system's clock resolution.
-void age_tree(const fs::path& repo) {
-  timespec old[2];
-  ::clock_gettime(CLOCK_REALTIME, &old[0]);
-  old[0].tv_sec -= 3600;
-  old[1] = old[0];
-  auto age = [&](const fs::path& p) { ::utimensat(AT_FDCWD, p.c_str(), old, AT_SYMLINK_NOFOLLOW); };
-  age(repo);
-  for (const char* f : {"index", "config", "info", "info/exclude"}) age(repo / ".git" / f);
-  for (auto it = fs::recursive_directory_iterator(repo); it != fs::recursive_directory_iterator(); ++it) {
-    if (it->path().filename() == ".git" && it->is_directory()) {
-      it.disable_recursion_pending();
-      continue;
-    }
-    if (it->is_directory() || it->path().filename() == ".gitignore") age(it->path());
-  }
+// The clock just past the racy window after everything written so far, so a listing built now
+// may be trusted; what is written later is within the window again.
+void settle(ostrel::testing::TestTime& now) {
+  now.set_wall(std::chrono::system_clock::now() + std::chrono::nanoseconds(paths::kRacyWindowNs + 1));
+}
+
+std::chrono::system_clock::time_point modified_at(const fs::path& p) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
+  return std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+      std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
 }
 
 std::vector<std::string> lines(const std::string& text) {
@@ -111,7 +106,8 @@ struct Registered {
   TempDir tmp;
   fs::path run = tmp.path / "run";
   fs::path repo = tmp.path / "repo";
-  WarmIndexes warm;
+  ostrel::testing::TestTime now;
+  WarmIndexes warm{now};
   Registered() {
     fs::create_directories(repo);
     ::setenv("OSTREL_RUN_DIR", run.c_str(), 1);
@@ -253,13 +249,45 @@ const char* kFixtureQueries[] = {"gitattributes", "gitignore", ".git",   "refs",
 TEST(GlobalSearch, PathsAreWhatGitListsOnTheFixtureTable) {
   Registered r;
   make_fixture(r);
-  age_tree(r.repo);
+  settle(r.now);
   for (const char* q : kFixtureQueries) {
     auto got = r.search(q, 500);
     ASSERT_TRUE(got.ok()) << got.error().message;
     EXPECT_EQ(paths_of(*got), git_paths_matching(r.repo, q)) << q;
   }
   EXPECT_EQ(r.warm.path_builds(), 1u);  // the tree did not change between the queries
+}
+
+// A listing whose newest source was written exactly the racy window before the build is not
+// trusted to show a later change; one built a nanosecond later is.
+TEST(GlobalSearch, AStampExactlyTheRacyWindowOldIsStillRacy) {
+  Registered r;
+  write_file(r.repo / "src/a.c", "a");
+  git(r.repo, {"add", "-A"});
+  git(r.repo, {"commit", "-qm", "a"});
+  // Rewritten in place, last: the newest of every stamp the listing takes.
+  const fs::path exclude = r.repo / ".git/info/exclude";
+  ASSERT_TRUE(fs::exists(exclude));
+  write_file(exclude, "*.o\n");
+  const auto newest = modified_at(exclude);
+  struct Case {
+    std::int64_t past_window_ns;
+    std::uint64_t builds;  // by two searches
+  } cases[] = {{0, 2}, {1, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.past_window_ns);
+    r.now.set_wall(newest + std::chrono::nanoseconds(paths::kRacyWindowNs + c.past_window_ns));
+    WarmIndexes warm(r.now);
+    for (int i = 0; i < 2; ++i) {
+      v1::SearchRequest req;
+      req.mutable_repo_id()->set_value("r1");
+      req.set_query("a.c");
+      auto got = global_search(req, warm);
+      ASSERT_TRUE(got.ok()) << got.error().message;
+      EXPECT_EQ(paths_of(*got), std::vector<std::string>{"src/a.c"});
+    }
+    EXPECT_EQ(warm.path_builds(), c.builds);
+  }
 }
 
 // Each change must show in the next answer; changes git cannot see (inside an ignored folder,
@@ -299,7 +327,7 @@ TEST(GlobalSearch, WarmPathsFollowEveryChangeGitWouldSee) {
   };
   std::uint64_t builds = 0;
   for (auto& step : steps) {
-    age_tree(r.repo);
+    settle(r.now);
     auto before = r.search("x");  // builds (or keeps) the index after the aging
     ASSERT_TRUE(before.ok()) << before.error().message;
     builds = r.warm.path_builds();
@@ -323,7 +351,7 @@ TEST(GlobalSearch, WarmPathsOfAWideTreeFollowAChangeInAnyFolder) {
   git(r.repo, {"commit", "-qm", "wide"});
   for (int i : {0, 1234, 2500, 3777, kFolders - 1}) {
     SCOPED_TRACE(i);
-    age_tree(r.repo);
+    settle(r.now);
     ASSERT_TRUE(r.search("x").ok());
     const std::uint64_t builds = r.warm.path_builds();
     ASSERT_TRUE(r.search("x").ok());
@@ -389,14 +417,13 @@ TEST(WarmIndexes, KeepAtMostTheBudget) {
   git(second, {"init", "-q"});
   write_file(second / "b.txt", "b");
   write_file(r.run / "repos" / "r2.path", second.string() + "\n");
-  age_tree(r.repo);
-  age_tree(second);
+  settle(r.now);
   struct Case {
     WarmBudget budget;
     std::uint64_t builds;  // after searching r1, r2, r1
   } cases[] = {{{4, 64 << 20}, 2}, {{1, 64 << 20}, 3}, {{4, 1}, 3}};
   for (const auto& c : cases) {
-    WarmIndexes warm(c.budget);
+    WarmIndexes warm(r.now, c.budget);
     for (const char* id : {"r1", "r2", "r1"}) {
       v1::SearchRequest req;
       req.mutable_repo_id()->set_value(id);
