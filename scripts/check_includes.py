@@ -2,8 +2,8 @@
 """Checks that every C++ component keeps its floors.
 
 Each component's area folders stand in floors (FLOORS below, lowest first). A file of an area
-includes only its own area, areas on lower floors and the shared ostrel/common, ostrel/git and
-ostrel/proto headers, and a folder that SHARED lends it from another component. A component's main.cpp stands above every area, and so do its tests,
+includes only its own area, areas on lower floors and the shared ostrel/common, ostrel/formats,
+ostrel/git and ostrel/proto headers, and a folder that SHARED lends it from another component. A component's main.cpp stands above every area, and so do its tests,
 benchmarks and fuzz targets (a test drives its area through the service, as the programs do);
 only they include files under tests/. Between areas there must be no cycle. The few includes
 that still go up are listed one by one in EXCEPTIONS, so anything new fails.
@@ -19,7 +19,9 @@ import sys
 # For each component, its area folders in floor order, lowest first; areas on one floor do not
 # include each other.
 FLOORS = {
-    'core/common': [['proto'], ['common'], ['git']],
+    # The infrastructure (common) knows neither the stored files' formats nor git; those two stand
+    # beside each other on it.
+    'core/common': [['proto'], ['common'], ['formats', 'git']],
     'core/ai-engine': [
         ['config', 'credentials'],
         ['providers', 'auth'],

@@ -60,9 +60,10 @@ fi
 
 if [[ "$which" == tsan || "$which" == all ]]; then
   configure build-tsan "-fsanitize=thread -fno-omit-frame-pointer" 8
-  # Whatever starts threads: the executor (common), the gateway's forwarding and proposals, the status
-  # engine and its stream, the radar, the indexer's watchers, the search service, the diff service.
-  tsan_tests='^(common_tests|gateway_(forwarding|proposals)_tests|git_core_(status|radar)_tests|indexer_.*_tests|search_.*_tests|diff_engine_service_tests)$'
+  # Whatever starts threads: the executor (common), the account files' concurrent writers (formats),
+  # the gateway's forwarding and proposals, the status engine and its stream, the radar, the
+  # indexer's watchers, the search service, the diff service.
+  tsan_tests='^(common_(formats_)?tests|gateway_(forwarding|proposals)_tests|git_core_(status|radar)_tests|indexer_.*_tests|search_.*_tests|diff_engine_service_tests)$'
   # The test programs and the programs they start (their targets depend on them).
   nice -n 5 cmake --build "$root/build-tsan" -j "$jobs" --target common_test_program gateway_test_program \
     git_core_test_program indexer_test_program search_test_program diff_engine_test_program

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "ostrel/common/repo_registry.h"
 #include "ostrel/common/run_dir.h"
+#include "ostrel/formats/repo_registry.h"
 
 namespace ostrel::diff_engine::repo {
 
@@ -45,7 +45,7 @@ std::optional<fs::path> repo_registry_path() {
 Result<fs::path> resolve_repo_path(const std::string& repo_id) {
   const auto registry = repo_registry_path();
   if (!registry) return not_found("run directory unavailable");
-  return read_repo_registry(registry->parent_path(), repo_id);
+  return formats::read_repo_registry(registry->parent_path(), repo_id);
 }
 
 }  // namespace ostrel::diff_engine::repo

@@ -13,7 +13,7 @@ namespace ostrel::diff_engine::repo {
 // directory is unavailable or the folder cannot be created (logged at warn level).
 std::optional<std::filesystem::path> repo_registry_path();
 
-// The working-directory path registered for `repo_id` (ostrel/common/repo_registry.h), or
+// The working-directory path registered for `repo_id` (ostrel/formats/repo_registry.h), or
 // NOT_FOUND with the reason.
 Result<std::filesystem::path> resolve_repo_path(const std::string& repo_id);
 

@@ -3,9 +3,9 @@
 #include <chrono>
 #include <map>
 
-#include "ostrel/common/accounts.h"
 #include "ostrel/common/forge.h"
 #include "ostrel/common/text.h"
+#include "ostrel/formats/accounts.h"
 
 namespace ostrel::gateway::forge {
 namespace {
@@ -24,9 +24,9 @@ std::optional<std::vector<v1::CredentialMetadata>> list_credentials(CredentialSe
   return std::vector<v1::CredentialMetadata>(reply.items().begin(), reply.items().end());
 }
 
-std::vector<ForgeAccountPreference> preferences() {
+std::vector<formats::ForgeAccountPreference> preferences() {
   try {
-    return load_forge_account_preferences().accounts;
+    return formats::load_forge_account_preferences().accounts;
   } catch (const std::exception&) { return {}; }
 }
 
@@ -67,8 +67,8 @@ std::optional<RevealedCredential> lookup_default_credential(CredentialServiceCli
     std::string host = normalize_forge_host(m.host());
     return host.empty() || host == public_host;
   };
-  std::vector<ForgeAccountPreference> prefs = preferences();
-  const std::string* preferred = preferred_credential_for_provider(prefs, provider);
+  std::vector<formats::ForgeAccountPreference> prefs = preferences();
+  const std::string* preferred = formats::preferred_credential_for_provider(prefs, provider);
   const v1::CredentialMetadata* picked = nullptr;
   if (preferred)
     for (const auto& m : *listed)
@@ -98,7 +98,7 @@ std::vector<RevealedCredential> list_host_credentials(CredentialServiceClient* c
 }
 
 std::vector<HostCredential> select_credentials_by_host(const std::vector<RevealedCredential>& list) {
-  std::vector<ForgeAccountPreference> prefs = preferences();
+  std::vector<formats::ForgeAccountPreference> prefs = preferences();
   std::map<std::string, RevealedCredential> kept;
   for (const auto& c : list) {
     std::string host = normalize_forge_host(c.meta.host());
@@ -108,7 +108,7 @@ std::vector<HostCredential> select_credentials_by_host(const std::vector<Reveale
       kept.emplace(host, c);
       continue;
     }
-    const std::string* preferred = preferred_credential_for_host(prefs, host);
+    const std::string* preferred = formats::preferred_credential_for_host(prefs, host);
     if (preferred && c.meta.id() == *preferred) it->second = c;
     else if (preferred && it->second.meta.id() == *preferred) continue;
     else if (c.meta.updated_at_unix() >= it->second.meta.updated_at_unix()) it->second = c;

@@ -6,9 +6,9 @@
 #include "forge/gitea/gitea_adapter.h"
 #include "forge/github/github_adapter.h"
 #include "forge/gitlab/gitlab_adapter.h"
-#include "ostrel/common/accounts.h"
 #include "ostrel/common/forge.h"
 #include "ostrel/common/text.h"
+#include "ostrel/formats/accounts.h"
 #include "startup/loggers.h"
 
 namespace ostrel::gateway::forge {
@@ -60,11 +60,12 @@ std::shared_ptr<const ForgeAdapter> bound_remote_adapter(const ForgeRuntime& run
                                                          const std::string& remote_name,
                                                          const std::optional<std::string>& remote_url) {
   if (!runtime.clients || !runtime.context.trust) return nullptr;
-  std::vector<RepoRemoteAccountBinding> bindings;
+  std::vector<formats::RepoRemoteAccountBinding> bindings;
   try {
-    bindings = load_repo_remote_account_bindings().bindings;
+    bindings = formats::load_repo_remote_account_bindings().bindings;
   } catch (const std::exception&) { return nullptr; }
-  const RepoRemoteAccountBinding* binding = find_repo_remote_account_binding(bindings, repo_id, remote_name);
+  const formats::RepoRemoteAccountBinding* binding =
+      formats::find_repo_remote_account_binding(bindings, repo_id, remote_name);
   if (!binding) return nullptr;
   auto revealed = reveal_credential(runtime.clients->credentials.get(), binding->credential_id);
   if (!revealed) return nullptr;

@@ -45,7 +45,7 @@ http::HttpPolicy forge_policy(const ForgeContext& context) {
   policy.user_agent = "Ostrel-Gateway/0.1 (+https://ostrel.dev)";
   policy.connect_to = context.http.connect_to;
   if (context.trust) {
-    const TrustSettings& s = context.trust->settings();
+    const formats::TrustSettings& s = context.trust->settings();
     policy.verify_peer = !s.disable_cert_validation;
     if (s.ca_bundle_path) policy.ca_file = *s.ca_bundle_path;
     policy.proxy = s.proxy_url;

@@ -6,23 +6,23 @@ namespace ostrel::gateway::trust {
 namespace {
 
 // Audit event names, by the step of the probe that failed.
-const char* audit_event(PinFailure failure) {
+const char* audit_event(formats::PinFailure failure) {
   switch (failure) {
-    case PinFailure::ConnectFailed: return "tls.pin.connect_failed";
-    case PinFailure::HandshakeFailed: return "tls.pin.handshake_failed";
-    case PinFailure::CertError: return "tls.pin.cert_error";
-    case PinFailure::CertMissing: return "tls.pin.cert_missing";
-    case PinFailure::DerError: return "tls.pin.der_error";
-    case PinFailure::Mismatch: return "tls.pin.mismatch";
-    case PinFailure::None:
-    case PinFailure::Connector: break;
+    case formats::PinFailure::ConnectFailed: return "tls.pin.connect_failed";
+    case formats::PinFailure::HandshakeFailed: return "tls.pin.handshake_failed";
+    case formats::PinFailure::CertError: return "tls.pin.cert_error";
+    case formats::PinFailure::CertMissing: return "tls.pin.cert_missing";
+    case formats::PinFailure::DerError: return "tls.pin.der_error";
+    case formats::PinFailure::Mismatch: return "tls.pin.mismatch";
+    case formats::PinFailure::None:
+    case formats::PinFailure::Connector: break;
   }
   return "";
 }
 
 }  // namespace
 
-TrustEnforcer::TrustEnforcer(TrustSettings settings, TrustAudit audit, ProbeLimits limits)
+TrustEnforcer::TrustEnforcer(formats::TrustSettings settings, TrustAudit audit, ProbeLimits limits)
     : settings_(std::move(settings)), audit_(std::move(audit)), limits_(limits), cache_(std::make_shared<Cache>()) {}
 
 std::optional<TrustRefusal> TrustEnforcer::enforce_url(std::string_view url) const {
@@ -56,27 +56,29 @@ std::optional<TrustRefusal> TrustEnforcer::enforce_url(std::string_view url) con
 
 std::optional<TrustRefusal> TrustEnforcer::enforce_host(std::string_view raw_host, uint16_t port) const {
   if (settings_.disable_cert_validation || settings_.pinned_certs.empty()) return std::nullopt;
-  std::string host = normalize_pin_host(raw_host);
+  std::string host = formats::normalize_pin_host(raw_host);
   if (host.empty()) return std::nullopt;
-  for (const PinnedCertSetting& pin : settings_.pinned_certs) {
-    if (pin.port != port || !pin_host_covers(pin.host, host)) continue;
+  for (const formats::PinnedCertSetting& pin : settings_.pinned_certs) {
+    if (pin.port != port || !formats::pin_host_covers(pin.host, host)) continue;
     std::string key = host + ":" + std::to_string(pin.port) + ":" + pin.sha256;
     {
       std::lock_guard lock(cache_->mu);
       if (cache_->verified.count(key)) continue;
     }
-    PinCheck check = check_pin(host, pin, PinProbeOptions{limits_.connect_timeout_ms, limits_.read_timeout_ms, true});
-    if (check.failure == PinFailure::Connector) return TrustRefusal{pin_failure_text(check, host, pin), check.error};
+    formats::PinCheck check = formats::check_pin(
+        host, pin, formats::PinProbeOptions{limits_.connect_timeout_ms, limits_.read_timeout_ms, true});
+    if (check.failure == formats::PinFailure::Connector)
+      return TrustRefusal{formats::pin_failure_text(check, host, pin), check.error};
     if (!check.ok()) {
       nlohmann::json details = {{"host", host}, {"port", pin.port}};
-      if (check.failure == PinFailure::Mismatch) {
+      if (check.failure == formats::PinFailure::Mismatch) {
         details["actual"] = check.digest;
         details["expected"] = pin.sha256;
-      } else if (check.failure != PinFailure::CertMissing) {
+      } else if (check.failure != formats::PinFailure::CertMissing) {
         details["error"] = check.error;
       }
       audit_.record(audit_event(check.failure), details);
-      return TrustRefusal{pin_failure_text(check, host, pin), {}};
+      return TrustRefusal{formats::pin_failure_text(check, host, pin), {}};
     }
     std::lock_guard lock(cache_->mu);
     cache_->verified.insert(key);
@@ -86,23 +88,23 @@ std::optional<TrustRefusal> TrustEnforcer::enforce_host(std::string_view raw_hos
 
 bool TrustEnforcer::has_pins_for(std::string_view raw_host, uint16_t port) const {
   if (settings_.disable_cert_validation) return false;
-  std::string host = normalize_pin_host(raw_host);
-  for (const PinnedCertSetting& pin : settings_.pinned_certs)
-    if (pin.port == port && pin_host_covers(pin.host, host)) return true;
+  std::string host = formats::normalize_pin_host(raw_host);
+  for (const formats::PinnedCertSetting& pin : settings_.pinned_certs)
+    if (pin.port == port && formats::pin_host_covers(pin.host, host)) return true;
   return false;
 }
 
 std::optional<TrustRefusal> TrustEnforcer::check_presented_leaf(std::string_view raw_host, uint16_t port,
                                                                 const std::string& digest) const {
   if (settings_.disable_cert_validation) return std::nullopt;
-  std::string host = normalize_pin_host(raw_host);
+  std::string host = formats::normalize_pin_host(raw_host);
   std::string actual = ascii_lower(digest);
-  for (const PinnedCertSetting& pin : settings_.pinned_certs) {
-    if (pin.port != port || !pin_host_covers(pin.host, host) || ascii_lower(pin.sha256) == actual) continue;
-    PinCheck check{PinFailure::Mismatch, {}, digest};
-    audit_.record(audit_event(PinFailure::Mismatch),
+  for (const formats::PinnedCertSetting& pin : settings_.pinned_certs) {
+    if (pin.port != port || !formats::pin_host_covers(pin.host, host) || ascii_lower(pin.sha256) == actual) continue;
+    formats::PinCheck check{formats::PinFailure::Mismatch, {}, digest};
+    audit_.record(audit_event(formats::PinFailure::Mismatch),
                   nlohmann::json{{"host", host}, {"port", pin.port}, {"actual", digest}, {"expected", pin.sha256}});
-    return TrustRefusal{pin_failure_text(check, host, pin), {}};
+    return TrustRefusal{formats::pin_failure_text(check, host, pin), {}};
   }
   return std::nullopt;
 }

@@ -1,5 +1,5 @@
 // Certificate-pin enforcement before forge requests: every pin covering the host must match the
-// certificate the server presents; refusals are audited. The probe is shared (ostrel/common/trust.h).
+// certificate the server presents; refusals are audited. The probe is shared (ostrel/formats/trust.h).
 #pragma once
 
 #include <memory>
@@ -9,7 +9,7 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "ostrel/common/trust.h"
+#include "ostrel/formats/trust.h"
 #include "trust/trust_audit.h"
 
 namespace ostrel::gateway::trust {
@@ -26,9 +26,9 @@ struct ProbeLimits {
 
 class TrustEnforcer {
  public:
-  TrustEnforcer(TrustSettings settings, TrustAudit audit, ProbeLimits limits = {});
+  TrustEnforcer(formats::TrustSettings settings, TrustAudit audit, ProbeLimits limits = {});
 
-  const TrustSettings& settings() const { return settings_; }
+  const formats::TrustSettings& settings() const { return settings_; }
 
   // Checks an address before a forge request: only https addresses with a host are checked.
   std::optional<TrustRefusal> enforce_url(std::string_view url) const;
@@ -46,7 +46,7 @@ class TrustEnforcer {
     std::mutex mu;
     std::unordered_set<std::string> verified;
   };
-  TrustSettings settings_;
+  formats::TrustSettings settings_;
   TrustAudit audit_;
   ProbeLimits limits_;
   std::shared_ptr<Cache> cache_;

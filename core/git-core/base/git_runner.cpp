@@ -10,9 +10,9 @@ namespace {
 // What the git service adds to the shared environment: trust settings, then our credential
 // helper, then the caller's own variables (applied last, as before).
 std::vector<std::pair<std::string, std::optional<std::string>>> service_env(const GitContext& ctx, const GitRun& run,
-                                                                            const TrustSettings& trust) {
-  EnvEdits edits;
-  apply_trust_env(edits, trust);
+                                                                            const formats::TrustSettings& trust) {
+  formats::EnvEdits edits;
+  formats::apply_trust_env(edits, trust);
   if (ctx.credential_helper) {
     // The empty value first clears the helpers of the user's own configuration: otherwise git
     // asks them before ours, and hands them our login to store (or erase) as well.
@@ -39,7 +39,7 @@ bool looks_like_url(std::string_view a) {
 }
 
 // Probes the pins for the hosts this command may contact; success when nothing applies.
-Result<> check_pins(const GitRun& run, const TrustSettings& trust) {
+Result<> check_pins(const GitRun& run, const formats::TrustSettings& trust) {
   if (!run.check_pins || !git_reaches_network(run.args)) return success();
   if (trust.disable_cert_validation || trust.pinned_certs.empty()) return success();
   std::vector<std::string> urls = run.pin_urls;
@@ -61,7 +61,7 @@ std::optional<std::string> service_run(const GitContext& ctx, const GitRun& run,
   // caller gave.
   for (const std::string& a : run.args)
     if (a.find('\0') != std::string::npos) return std::string(kNulInArgumentText);
-  TrustSettings trust = load_trust_settings(ctx.run_dir);
+  formats::TrustSettings trust = load_trust_settings(ctx.run_dir);
   if (auto pins = check_pins(run, trust); !pins) return pins.error().message;
   shared = run;
   shared.env = service_env(ctx, run, trust);

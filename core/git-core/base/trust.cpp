@@ -16,7 +16,7 @@ namespace {
 
 // Neither a silent host nor a stalled handshake may hold a git command for long; system errors
 // are reported in their plain words.
-constexpr PinProbeOptions kProbeOptions{10000, 10000, false};
+constexpr formats::PinProbeOptions kProbeOptions{10000, 10000, false};
 
 }  // namespace
 
@@ -24,8 +24,8 @@ std::filesystem::path trust_store_path(const std::filesystem::path& run_dir) {
   return run_dir / "security" / "trust.json";
 }
 
-TrustSettings load_trust_settings(const std::filesystem::path& run_dir) {
-  return ostrel::load_trust_settings(trust_store_path(run_dir), kTrustFileRules);
+formats::TrustSettings load_trust_settings(const std::filesystem::path& run_dir) {
+  return ostrel::formats::load_trust_settings(trust_store_path(run_dir), kTrustFileRules);
 }
 
 std::optional<std::string> remote_url_host(const std::string& url_in) {
@@ -67,9 +67,9 @@ std::optional<std::string> remote_url_host(const std::string& url_in) {
   return lower(url.substr(at + 1, c - at - 1));
 }
 
-Result<> probe_pin(const std::string& host, const PinnedCertSetting& pin) {
-  PinCheck check = check_pin(host, pin, kProbeOptions);
-  if (!check.ok()) return internal_error(pin_failure_text(check, host, pin));
+Result<> probe_pin(const std::string& host, const formats::PinnedCertSetting& pin) {
+  formats::PinCheck check = formats::check_pin(host, pin, kProbeOptions);
+  if (!check.ok()) return internal_error(formats::pin_failure_text(check, host, pin));
   return success();
 }
 
@@ -78,15 +78,15 @@ namespace {
 using HostPort = std::pair<std::string, std::uint16_t>;
 
 void add_remote(std::set<HostPort>& hosts, const std::string& url) {
-  if (auto h = remote_url_host(url)) hosts.emplace(std::move(*h), pin_port_of_url(url));
+  if (auto h = remote_url_host(url)) hosts.emplace(std::move(*h), formats::pin_port_of_url(url));
 }
 
-Result<> enforce_for_hosts(const std::set<HostPort>& hosts, const TrustSettings& settings) {
+Result<> enforce_for_hosts(const std::set<HostPort>& hosts, const formats::TrustSettings& settings) {
   if (hosts.empty()) return success();
   for (const auto& pin : settings.pinned_certs) {
     bool matched = false;
     for (const auto& [host, port] : hosts) {
-      if (port != pin.port || !pin_host_covers(pin.host, host)) continue;
+      if (port != pin.port || !formats::pin_host_covers(pin.host, host)) continue;
       matched = true;
       if (auto r = probe_pin(host, pin); !r) return r;
     }
@@ -97,7 +97,7 @@ Result<> enforce_for_hosts(const std::set<HostPort>& hosts, const TrustSettings&
 
 }  // namespace
 
-Result<> enforce_pinned_certs_for_urls(const std::vector<std::string>& urls, const TrustSettings& settings) {
+Result<> enforce_pinned_certs_for_urls(const std::vector<std::string>& urls, const formats::TrustSettings& settings) {
   if (settings.disable_cert_validation || settings.pinned_certs.empty()) return success();
   std::set<HostPort> hosts;
   for (const auto& u : urls) add_remote(hosts, u);
@@ -105,7 +105,7 @@ Result<> enforce_pinned_certs_for_urls(const std::vector<std::string>& urls, con
   return enforce_for_hosts(hosts, settings);
 }
 
-Result<> enforce_pinned_certs(const std::filesystem::path& repo, const TrustSettings& settings) {
+Result<> enforce_pinned_certs(const std::filesystem::path& repo, const formats::TrustSettings& settings) {
   if (settings.disable_cert_validation || settings.pinned_certs.empty()) return success();
   auto opened = open_repository(repo);
   if (!opened) return internal_error("opening repository for TLS pinning: " + repo.string());

@@ -152,7 +152,7 @@ struct Bench {
     fx::git(dir.path, {"clone", "-q", "https://bench:pw@127.0.0.1:" + std::to_string(front.port()) + "/small.git",
                        work.string()});
     std::string id = repo::register_repo(ctx, work);
-    ostrel::PinnedCertSetting pin{"127.0.0.1", static_cast<uint16_t>(front.port()), ""};
+    ostrel::formats::PinnedCertSetting pin{"127.0.0.1", static_cast<uint16_t>(front.port()), ""};
     for (char c : front.fingerprint())
       if (c != ':') pin.sha256.push_back(c);
 

@@ -40,13 +40,13 @@ std::optional<OperationCommands> commands_for(Operation op) {
   using restore::RestorePointOperation;
   switch (op) {
     case v1::CONFLICT_OPERATION_MERGE:
-      return OperationCommands{RestorePointOperation::kMerge, "merge", {"merge", "--abort"}};
+      return OperationCommands{formats::RestorePointOperation::kMerge, "merge", {"merge", "--abort"}};
     case v1::CONFLICT_OPERATION_CHERRY_PICK:
-      return OperationCommands{RestorePointOperation::kCherryPick, "cherry-pick", {"cherry-pick", "--abort"}};
+      return OperationCommands{formats::RestorePointOperation::kCherryPick, "cherry-pick", {"cherry-pick", "--abort"}};
     case v1::CONFLICT_OPERATION_REVERT:
-      return OperationCommands{RestorePointOperation::kRevert, "revert", {"revert", "--abort"}};
+      return OperationCommands{formats::RestorePointOperation::kRevert, "revert", {"revert", "--abort"}};
     case v1::CONFLICT_OPERATION_REBASE:
-      return OperationCommands{RestorePointOperation::kRebase, "rebase", {"rebase", "--abort"}};
+      return OperationCommands{formats::RestorePointOperation::kRebase, "rebase", {"rebase", "--abort"}};
     default: return std::nullopt;
   }
 }

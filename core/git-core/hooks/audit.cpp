@@ -22,7 +22,7 @@ namespace ostrel::git_core::hooks {
 
 std::optional<fs::path> audit_path(const fs::path& run_dir, std::string_view file_name) {
   if (run_dir.empty()) return std::nullopt;
-  return run_dir / kAuditFolder / file_name;
+  return run_dir / formats::kAuditFolder / file_name;
 }
 
 fs::path audit_lock_path(const fs::path& log) { return FileLock::lock_path(log); }
@@ -44,7 +44,7 @@ void append_audit_line(const fs::path& log, std::string_view line) {
 }
 
 void record(const fs::path& run_dir, std::string_view repo_id, std::string_view event, const nlohmann::json& details) {
-  auto path = audit_path(run_dir, kHookAuditFile);
+  auto path = audit_path(run_dir, formats::kHookAuditFile);
   if (!path) return;
   auto since = std::chrono::system_clock::now().time_since_epoch();
   AuditRecord rec;
@@ -54,12 +54,12 @@ void record(const fs::path& run_dir, std::string_view repo_id, std::string_view 
   rec.repo_id = std::string(repo_id);
   rec.event = std::string(event);
   rec.details = details;
-  append_audit_line(*path, hook_audit_line(rec));
+  append_audit_line(*path, formats::hook_audit_line(rec));
 }
 
 std::vector<AuditRecord> read(const fs::path& run_dir, std::string_view repo_id, std::size_t limit) {
   std::vector<AuditRecord> out;
-  auto path = audit_path(run_dir, kHookAuditFile);
+  auto path = audit_path(run_dir, formats::kHookAuditFile);
   if (!path) return out;
   std::ifstream in(*path, std::ios::binary);
   if (!in) return out;
@@ -67,7 +67,7 @@ std::vector<AuditRecord> read(const fs::path& run_dir, std::string_view repo_id,
   while (std::getline(in, line)) {
     // A stray line that is not UTF-8 hides nothing after it.
     if (!is_valid_utf8(line)) continue;
-    auto rec = parse_hook_audit_line(line);
+    auto rec = formats::parse_hook_audit_line(line);
     if (rec && rec->repo_id == repo_id) out.push_back(std::move(*rec));
   }
   std::stable_sort(out.begin(), out.end(),

@@ -13,12 +13,12 @@
 #include <string_view>
 #include <vector>
 
-#include "ostrel/common/hook_audit_log.h"
+#include "ostrel/formats/hook_audit_log.h"
 
 namespace ostrel::git_core::hooks {
 
 // A line's record, writer and reader are shared with the desktop application.
-using AuditRecord = ostrel::HookAuditRecord;
+using AuditRecord = ostrel::formats::HookAuditRecord;
 
 // "<run_dir>/audit/<file_name>", or none without a run directory. Creates nothing.
 std::optional<std::filesystem::path> audit_path(const std::filesystem::path& run_dir, std::string_view file_name);

@@ -10,7 +10,7 @@
 namespace ostrel::git_core::maintenance {
 
 std::optional<std::filesystem::path> maintenance_status_path(const ServiceContext& ctx, std::string_view id) {
-  return repo::repo_settings_file(ctx, kMaintenanceStatusFolder, id, ".json");
+  return repo::repo_settings_file(ctx, formats::kMaintenanceStatusFolder, id, ".json");
 }
 
 MaintenanceStatusFile load_maintenance_status(const ServiceContext& ctx, std::string_view id) {
@@ -18,7 +18,7 @@ MaintenanceStatusFile load_maintenance_status(const ServiceContext& ctx, std::st
   if (!path) return {};
   auto text = read_file(*path);
   if (!text) return {};
-  auto status = parse_maintenance_status(*text);
+  auto status = formats::parse_maintenance_status(*text);
   return status ? std::move(*status) : MaintenanceStatusFile{};
 }
 
@@ -33,7 +33,7 @@ void save_maintenance_status(const ServiceContext& ctx, std::string_view id, con
   }
   try {
     // Whole and atomic: the desktop application reads this file while a run goes on.
-    write_file_atomic(*path, serialize_maintenance_status(status), 0644);
+    write_file_atomic(*path, formats::serialize_maintenance_status(status), 0644);
   } catch (const std::exception& e) { spdlog::warn("Failed to persist maintenance status error={}", e.what()); }
 }
 

@@ -1,5 +1,5 @@
 // Where the maintenance status file of a repository ("maintenance_status/<id>.json") lies, and
-// its loading and saving; its fields and exact bytes are in ostrel/common/maintenance_status.h,
+// its loading and saving; its fields and exact bytes are in ostrel/formats/maintenance_status.h,
 // since the desktop application reads it directly.
 #pragma once
 
@@ -12,15 +12,15 @@
 
 #include "service/context.h"
 #include "ostrel/common/error.h"
-#include "ostrel/common/maintenance_status.h"
+#include "ostrel/formats/maintenance_status.h"
 
 namespace ostrel::git_core::maintenance {
 
 // The file's struct, reader and writer are shared with the desktop application.
-using MaintenanceProgressEntry = ostrel::MaintenanceProgress;
-using MaintenanceStatusFile = ostrel::MaintenanceStatus;
-using ostrel::parse_maintenance_status;
-using ostrel::serialize_maintenance_status;
+using MaintenanceProgressEntry = ostrel::formats::MaintenanceProgress;
+using MaintenanceStatusFile = ostrel::formats::MaintenanceStatus;
+using ostrel::formats::parse_maintenance_status;
+using ostrel::formats::serialize_maintenance_status;
 
 std::optional<std::filesystem::path> maintenance_status_path(const ServiceContext& ctx, std::string_view id);
 

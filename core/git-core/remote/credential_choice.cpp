@@ -10,7 +10,7 @@
 #include "service/context.h"
 #include "base/libgit2.h"
 #include "repo/registry.h"
-#include "ostrel/common/accounts.h"
+#include "ostrel/formats/accounts.h"
 #include "ostrel/common/forge.h"
 #include "ostrel/common/run_dir.h"
 #include "ostrel/common/utf8.h"
@@ -32,9 +32,9 @@ std::optional<std::string> env_text(const char* name) {
 }
 
 // A file that cannot be read makes its source yield nothing; the problem is kept for the person.
-std::optional<RepoRemoteAccountBindingsFile> load_bindings(std::vector<std::string>& problems) {
+std::optional<formats::RepoRemoteAccountBindingsFile> load_bindings(std::vector<std::string>& problems) {
   try {
-    return load_repo_remote_account_bindings();
+    return formats::load_repo_remote_account_bindings();
   } catch (const std::exception& e) {
     push_unique(problems, e.what());
     return std::nullopt;
@@ -50,7 +50,7 @@ std::optional<std::string> from_active_remote(const std::optional<std::string>& 
   if (!remote) return std::nullopt;
   auto bindings = load_bindings(problems);
   if (!bindings) return std::nullopt;
-  const auto* binding = find_repo_remote_account_binding(bindings->bindings, *repo_id, *remote);
+  const auto* binding = formats::find_repo_remote_account_binding(bindings->bindings, *repo_id, *remote);
   if (!binding) return std::nullopt;
   std::string id(trim_unicode_white_space(binding->credential_id));
   if (id.empty()) return std::nullopt;
@@ -133,11 +133,11 @@ std::optional<std::string> from_current_repository(const RequestMap& request, co
   if (path_matches.size() == 1) chosen = path_matches.front();
   else if (host_matches.size() == 1) chosen = host_matches.front();
   if (chosen) {
-    if (const auto* binding = find_repo_remote_account_binding(bindings->bindings, *repo_id, *chosen))
+    if (const auto* binding = formats::find_repo_remote_account_binding(bindings->bindings, *repo_id, *chosen))
       return binding->credential_id;
   }
 
-  const RepoRemoteAccountBinding* only = nullptr;
+  const formats::RepoRemoteAccountBinding* only = nullptr;
   int count = 0;
   for (const auto& b : bindings->bindings) {
     if (trim_unicode_white_space(b.repo_id) != trim_unicode_white_space(*repo_id)) continue;
@@ -152,8 +152,8 @@ std::optional<std::string> from_current_repository(const RequestMap& request, co
 // Step 3: the account the user chose for this forge host.
 std::optional<std::string> from_forge_preference(const std::string& host, std::vector<std::string>& problems) {
   try {
-    auto prefs = load_forge_account_preferences();
-    if (const auto* id = preferred_credential_for_host(prefs.accounts, host)) return *id;
+    auto prefs = formats::load_forge_account_preferences();
+    if (const auto* id = formats::preferred_credential_for_host(prefs.accounts, host)) return *id;
   } catch (const std::exception& e) { push_unique(problems, e.what()); }
   return std::nullopt;
 }

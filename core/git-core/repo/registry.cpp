@@ -8,8 +8,8 @@
 #include <system_error>
 
 #include "ostrel/common/atomic_file.h"
-#include "ostrel/common/repo_registry.h"
 #include "ostrel/common/utf8.h"
+#include "ostrel/formats/repo_registry.h"
 #include "base/text.h"
 #include "repo/repo_map.h"
 #include "ostrel/common/text.h"
@@ -41,11 +41,11 @@ std::string canonicalize_repo_path(const fs::path& path) {
 
 std::optional<fs::path> repo_settings_file(const ServiceContext& ctx, std::string_view folder, std::string_view id,
                                            std::string_view extension) {
-  return repo_file(ctx.run_dir, folder, id, extension);
+  return formats::repo_file(ctx.run_dir, folder, id, extension);
 }
 
 std::optional<fs::path> repo_registry_path(const ServiceContext& ctx, std::string_view id) {
-  auto file = repo_registry_file(ctx.run_dir, id);
+  auto file = formats::repo_registry_file(ctx.run_dir, id);
   if (!file) return std::nullopt;
   std::error_code ec;
   fs::create_directories(file->parent_path(), ec);
@@ -70,7 +70,7 @@ void persist_repo_path(const ServiceContext& ctx, std::string_view id, const fs:
 // Not the shared reader: git-core answers a blank file with an empty path (the request then fails
 // to open), where the shared reader refuses it outright.
 std::optional<std::string> load_repo_path_from_registry(const ServiceContext& ctx, std::string_view id) {
-  auto file = repo_registry_file(ctx.run_dir, id);
+  auto file = formats::repo_registry_file(ctx.run_dir, id);
   if (!file) return std::nullopt;
   auto content = read_file(*file);
   if (!content || !is_valid_utf8(*content)) return std::nullopt;
@@ -84,7 +84,7 @@ std::optional<fs::path> repo_path_from_id(ServiceContext& ctx, std::string_view 
 }
 
 std::optional<std::string> find_repo_id_by_path(const ServiceContext& ctx, const fs::path& path) {
-  return find_registered_repo_id(ctx.run_dir, canonicalize_repo_path(path));
+  return formats::find_registered_repo_id(ctx.run_dir, canonicalize_repo_path(path));
 }
 
 std::string register_repo(ServiceContext& ctx, const fs::path& path) {
@@ -104,7 +104,7 @@ std::string register_repo(ServiceContext& ctx, const fs::path& path) {
 
 void persist_worktree_registry(const ServiceContext& ctx, std::string_view id,
                                const std::vector<std::string>& worktree_paths) {
-  if (!is_usable_repo_id(id)) return;
+  if (!formats::is_usable_repo_id(id)) return;
   fs::path dir = ctx.run_dir / "worktrees";
   std::error_code ec;
   fs::create_directories(dir, ec);

@@ -20,12 +20,13 @@ int64_t now_seconds() {
 
 }  // namespace
 
-RestorePointRecord new_restore_point_record(std::string branch_ref, RestorePointOperation operation,
-                                            std::string before_commit, std::string after_commit, std::string before_ref,
-                                            std::string after_ref, std::optional<std::string> upstream_ref,
-                                            bool has_upstream, bool reachable_from_upstream,
-                                            RebasePlanSummaryRecord plan) {
-  RestorePointRecord r;
+formats::RestorePointRecord new_restore_point_record(std::string branch_ref, formats::RestorePointOperation operation,
+                                                     std::string before_commit, std::string after_commit,
+                                                     std::string before_ref, std::string after_ref,
+                                                     std::optional<std::string> upstream_ref, bool has_upstream,
+                                                     bool reachable_from_upstream,
+                                                     formats::RebasePlanSummaryRecord plan) {
+  formats::RestorePointRecord r;
   r.branch_ref = std::move(branch_ref);
   r.operation = operation;
   r.before_commit = std::move(before_commit);
@@ -40,9 +41,9 @@ RestorePointRecord new_restore_point_record(std::string branch_ref, RestorePoint
   return r;
 }
 
-RestorePointRecord with_surgery_metadata(RestorePointRecord record, std::string kind, std::string label,
-                                         std::optional<std::string> primary_commit,
-                                         std::vector<std::string> affected_commits) {
+formats::RestorePointRecord with_surgery_metadata(formats::RestorePointRecord record, std::string kind,
+                                                  std::string label, std::optional<std::string> primary_commit,
+                                                  std::vector<std::string> affected_commits) {
   record.surgery_kind = std::move(kind);
   record.surgery_label = std::move(label);
   record.primary_commit = std::move(primary_commit);
@@ -51,7 +52,7 @@ RestorePointRecord with_surgery_metadata(RestorePointRecord record, std::string 
 }
 
 std::optional<std::filesystem::path> restore_point_record_path(const ServiceContext& ctx, std::string_view repo_id) {
-  auto file = repo::repo_settings_file(ctx, kRestorePointFolder, repo_id, ".json");
+  auto file = repo::repo_settings_file(ctx, formats::kRestorePointFolder, repo_id, ".json");
   if (!file) return std::nullopt;
   std::error_code ec;
   std::filesystem::create_directories(file->parent_path(), ec);
@@ -63,18 +64,20 @@ std::optional<std::filesystem::path> restore_point_record_path(const ServiceCont
   return file;
 }
 
-std::optional<RestorePointRecord> load_restore_point_record(const ServiceContext& ctx, std::string_view repo_id) {
+std::optional<formats::RestorePointRecord> load_restore_point_record(const ServiceContext& ctx,
+                                                                     std::string_view repo_id) {
   auto file = restore_point_record_path(ctx, repo_id);
   if (!file) return std::nullopt;
   auto text = read_file(*file);
   if (!text) return std::nullopt;
-  return parse_restore_point(*text);
+  return formats::parse_restore_point(*text);
 }
 
-void save_restore_point_record(const ServiceContext& ctx, std::string_view repo_id, const RestorePointRecord& record) {
+void save_restore_point_record(const ServiceContext& ctx, std::string_view repo_id,
+                               const formats::RestorePointRecord& record) {
   auto file = restore_point_record_path(ctx, repo_id);
   if (!file) return;
-  auto bytes = serialize_restore_point(record);
+  auto bytes = formats::serialize_restore_point(record);
   if (!bytes) return;
   try {
     write_file_atomic(*file, *bytes);

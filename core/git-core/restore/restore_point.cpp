@@ -139,7 +139,8 @@ Result<std::string> restore_point_status_fingerprint(ServiceContext& ctx, git_re
 
 // The repository's saved restore point is not touched here: finalize replaces it.
 Result<PendingRestorePoint> prepare_restore_point(ServiceContext& /*ctx*/, git_repository* repo,
-                                                  std::string_view /*repo_id*/, RestorePointOperation operation,
+                                                  std::string_view /*repo_id*/,
+                                                  formats::RestorePointOperation operation,
                                                   std::string_view reflog_text,
                                                   std::optional<std::string> before_commit) {
   PendingRestorePoint p;
@@ -162,8 +163,8 @@ Result<PendingRestorePoint> prepare_restore_point(ServiceContext& /*ctx*/, git_r
     return st.error();
   }
   upstream_of(repo, p.branch_ref, head, &p.upstream_ref, &p.before_commit_reachable_from_upstream);
-  std::string base =
-      "refs/ostrel/" + std::string(operation_word(operation)) + "/" + hex_seconds_now() + "-" + new_uuid_v4_hex();
+  std::string base = "refs/ostrel/" + std::string(formats::operation_word(operation)) + "/" + hex_seconds_now() + "-" +
+                     new_uuid_v4_hex();
   p.before_ref = base + "/before";
   p.after_ref = base + "/after";
   p.before_commit = oid_hex(head);
@@ -171,11 +172,10 @@ Result<PendingRestorePoint> prepare_restore_point(ServiceContext& /*ctx*/, git_r
   return p;
 }
 
-Result<std::optional<RestorePointRecord>> finalize_restore_point(ServiceContext& ctx, git_repository* repo,
-                                                                 std::string_view repo_id, PendingRestorePoint pending,
-                                                                 std::string_view reflog_text,
-                                                                 RebasePlanSummaryRecord plan,
-                                                                 std::optional<HistorySurgeryMetadata> summary) {
+Result<std::optional<formats::RestorePointRecord>> finalize_restore_point(
+    ServiceContext& ctx, git_repository* repo, std::string_view repo_id, PendingRestorePoint pending,
+    std::string_view reflog_text, formats::RebasePlanSummaryRecord plan,
+    std::optional<HistorySurgeryMetadata> summary) {
   git_oid head;
   if (auto st = repo::current_head_oid(repo, &head); !st.ok()) return st.error();
   std::optional<std::string> after_fingerprint;
@@ -189,7 +189,7 @@ Result<std::optional<RestorePointRecord>> finalize_restore_point(ServiceContext&
   if (unchanged && (!pending.reset_mode ||
                     (pending.before_status_fingerprint && after_fingerprint == pending.before_status_fingerprint))) {
     cleanup_pending_restore_point(repo, pending);
-    return std::optional<RestorePointRecord>{};
+    return std::optional<formats::RestorePointRecord>{};
   }
   if (auto st = write_named_ref(repo, pending.after_ref, head, reflog_text); !st.ok()) return st.error();
   // Only now does the new restore point replace the previous one: an operation that failed or
@@ -208,14 +208,12 @@ Result<std::optional<RestorePointRecord>> finalize_restore_point(ServiceContext&
     record = with_surgery_metadata(std::move(record), std::move(summary->kind), std::move(summary->label),
                                    std::move(summary->primary_commit), std::move(summary->affected_commits));
   save_restore_point_record(ctx, repo_id, record);
-  return std::optional<RestorePointRecord>{std::move(record)};
+  return std::optional<formats::RestorePointRecord>{std::move(record)};
 }
 
-Result<std::optional<RestorePointRecord>> finish_interrupted_restore_point(ServiceContext& ctx, git_repository* repo,
-                                                                           std::string_view repo_id,
-                                                                           const std::string& before_ref,
-                                                                           RestorePointOperation operation,
-                                                                           const std::string& before_commit) {
+Result<std::optional<formats::RestorePointRecord>> finish_interrupted_restore_point(
+    ServiceContext& ctx, git_repository* repo, std::string_view repo_id, const std::string& before_ref,
+    formats::RestorePointOperation operation, const std::string& before_commit) {
   PendingRestorePoint p;
   p.operation = operation;
   if (auto st = repo::current_local_branch_ref(repo, &p.branch_ref); !st.ok()) return st.error();
@@ -227,12 +225,12 @@ Result<std::optional<RestorePointRecord>> finish_interrupted_restore_point(Servi
   p.before_ref = before_ref;
   p.after_ref = before_ref.substr(0, before_ref.size() - std::string_view("/before").size()) + "/after";
   return finalize_restore_point(ctx, repo, repo_id, std::move(p),
-                                "ostrel " + std::string(operation_word(operation)) + " checkpoint after", {},
+                                "ostrel " + std::string(formats::operation_word(operation)) + " checkpoint after", {},
                                 std::nullopt);
 }
 
 HistorySurgeryMetadata build_interactive_rebase_surgery_metadata(const std::vector<InteractiveRebasePlanStep>& steps,
-                                                                 const RebasePlanSummaryRecord& counts) {
+                                                                 const formats::RebasePlanSummaryRecord& counts) {
   std::vector<const InteractiveRebasePlanStep*> changed;
   for (const auto& s : steps)
     if (s.action != RebaseAction::kPick) changed.push_back(&s);

@@ -31,8 +31,8 @@ struct PendingRestorePoint {
   std::optional<std::string> upstream_ref;
   std::optional<std::string> before_status_fingerprint;  // set by a reset caller
   bool before_commit_reachable_from_upstream = false;
-  std::optional<ResetModeRecord> reset_mode;  // set by a reset caller
-  RestorePointOperation operation = RestorePointOperation::kRebase;
+  std::optional<formats::ResetModeRecord> reset_mode;  // set by a reset caller
+  formats::RestorePointOperation operation = formats::RestorePointOperation::kRebase;
 };
 
 struct HistorySurgeryMetadata {
@@ -58,25 +58,22 @@ struct InteractiveRebasePlanStep {
 // Failures: "This action requires an active local branch.", HEAD errors,
 // "GIT.REBASE.CHECKPOINT.REF_FAILED".
 Result<PendingRestorePoint> prepare_restore_point(ServiceContext& ctx, git_repository* repo, std::string_view repo_id,
-                                                  RestorePointOperation operation, std::string_view reflog_text,
+                                                  formats::RestorePointOperation operation,
+                                                  std::string_view reflog_text,
                                                   std::optional<std::string> before_commit = std::nullopt);
 
 // Completes a restore point after a successful operation: the record, or none when HEAD (and for a
 // reset, the status) did not change, in which case both references are gone.
-Result<std::optional<RestorePointRecord>> finalize_restore_point(ServiceContext& ctx, git_repository* repo,
-                                                                 std::string_view repo_id, PendingRestorePoint pending,
-                                                                 std::string_view reflog_text,
-                                                                 RebasePlanSummaryRecord plan,
-                                                                 std::optional<HistorySurgeryMetadata> summary);
+Result<std::optional<formats::RestorePointRecord>> finalize_restore_point(
+    ServiceContext& ctx, git_repository* repo, std::string_view repo_id, PendingRestorePoint pending,
+    std::string_view reflog_text, formats::RebasePlanSummaryRecord plan, std::optional<HistorySurgeryMetadata> summary);
 
 // Completes a restore point whose operation ended without the service (a killed service): the
 // before reference `before_ref` ("refs/ostrel/<operation>/<stamp>/before") is kept, HEAD becomes
 // its after state and the record is saved, as the operation itself would have done.
-Result<std::optional<RestorePointRecord>> finish_interrupted_restore_point(ServiceContext& ctx, git_repository* repo,
-                                                                           std::string_view repo_id,
-                                                                           const std::string& before_ref,
-                                                                           RestorePointOperation operation,
-                                                                           const std::string& before_commit);
+Result<std::optional<formats::RestorePointRecord>> finish_interrupted_restore_point(
+    ServiceContext& ctx, git_repository* repo, std::string_view repo_id, const std::string& before_ref,
+    formats::RestorePointOperation operation, const std::string& before_commit);
 
 // Deletes the pending before and after references (after a failed operation).
 void cleanup_pending_restore_point(git_repository* repo, const PendingRestorePoint& pending);
@@ -92,6 +89,6 @@ void delete_ref_if_exists(git_repository* repo, const std::string& name);
 Result<std::string> restore_point_status_fingerprint(ServiceContext& ctx, git_repository* repo);
 
 HistorySurgeryMetadata build_interactive_rebase_surgery_metadata(const std::vector<InteractiveRebasePlanStep>& steps,
-                                                                 const RebasePlanSummaryRecord& counts);
+                                                                 const formats::RebasePlanSummaryRecord& counts);
 
 }  // namespace ostrel::git_core::restore

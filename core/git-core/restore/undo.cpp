@@ -31,14 +31,14 @@ std::optional<std::string> current_head(git_repository* repo) {
 }
 
 // "rebase", "interactive rebase", ...: the kind as messages name it.
-std::string kind_label(RestorePointOperation op) {
+std::string kind_label(formats::RestorePointOperation op) {
   switch (op) {
-    case RestorePointOperation::kRebase: return "rebase";
-    case RestorePointOperation::kInteractiveRebase: return "interactive rebase";
-    case RestorePointOperation::kCherryPick: return "cherry-pick";
-    case RestorePointOperation::kRevert: return "revert";
-    case RestorePointOperation::kReset: return "reset";
-    case RestorePointOperation::kMerge: return "merge";
+    case formats::RestorePointOperation::kRebase: return "rebase";
+    case formats::RestorePointOperation::kInteractiveRebase: return "interactive rebase";
+    case formats::RestorePointOperation::kCherryPick: return "cherry-pick";
+    case formats::RestorePointOperation::kRevert: return "revert";
+    case formats::RestorePointOperation::kReset: return "reset";
+    case formats::RestorePointOperation::kMerge: return "merge";
   }
   return "rebase";
 }
@@ -78,7 +78,7 @@ std::optional<std::string> check_saved_index(const ServiceContext& ctx, const st
 
 Result<gitclient::v1::RebaseCheckpoint> undo_mixed_reset(ServiceContext& ctx, const std::filesystem::path& path,
                                                          std::string_view repo_id, git_repository* repo,
-                                                         RestorePointRecord record, const std::string& code,
+                                                         formats::RestorePointRecord record, const std::string& code,
                                                          std::optional<std::string> saved) {
   // A mixed reset rewrote the index; without the index it replaced, a reset back would leave what
   // was staged unstaged.
@@ -116,7 +116,7 @@ Result<gitclient::v1::RebaseCheckpoint> undo_mixed_reset(ServiceContext& ctx, co
 }  // namespace
 
 gitclient::v1::RebaseCheckpoint restore_point_message(ServiceContext& ctx, git_repository* repo,
-                                                      const RestorePointRecord& r,
+                                                      const formats::RestorePointRecord& r,
                                                       const std::optional<std::string>& current_fingerprint) {
   auto branch = current_branch(repo);
   auto head = current_head(repo);
@@ -183,8 +183,8 @@ Result<> ensure_ready_to_restore(ServiceContext& ctx, git_repository* repo, bool
 
 Result<gitclient::v1::RebaseCheckpoint> apply_reset_restore_point(ServiceContext& ctx,
                                                                   const std::filesystem::path& path,
-                                                                  std::string_view repo_id, RestorePointRecord record,
-                                                                  bool undo) {
+                                                                  std::string_view repo_id,
+                                                                  formats::RestorePointRecord record, bool undo) {
   const std::string code = undo ? "GIT.REBASE.CHECKPOINT.UNDO_FAILED" : "GIT.REBASE.CHECKPOINT.REDO_FAILED";
   const std::string& target = undo ? record.before_commit : record.after_commit;
   const std::string& expected = undo ? record.after_commit : record.before_commit;
@@ -212,7 +212,7 @@ Result<gitclient::v1::RebaseCheckpoint> apply_reset_restore_point(ServiceContext
     return failed_precondition(
         undo ? "The current branch no longer matches the saved reset result. Undo is no longer safe."
              : "The current branch no longer matches the saved pre-reset state. Redo is no longer safe.");
-  const bool undo_mixed = undo && *record.reset_mode == ResetModeRecord::kMixed;
+  const bool undo_mixed = undo && *record.reset_mode == formats::ResetModeRecord::kMixed;
   auto current_fingerprint = [&] { return restore_point_status_fingerprint(ctx, repo->get()); };
   using Checks = std::pair<std::optional<std::string>, Result<std::string>>;
   auto [saved_index, fp] = undo_mixed
@@ -228,14 +228,14 @@ Result<gitclient::v1::RebaseCheckpoint> apply_reset_restore_point(ServiceContext
     if (!payload.ok()) return payload.error();
     return payload;
   }
-  const char* flag = *record.reset_mode == ResetModeRecord::kSoft    ? "--soft"
-                     : *record.reset_mode == ResetModeRecord::kMixed ? "--mixed"
-                                                                     : "--hard";
+  const char* flag = *record.reset_mode == formats::ResetModeRecord::kSoft    ? "--soft"
+                     : *record.reset_mode == formats::ResetModeRecord::kMixed ? "--mixed"
+                                                                              : "--hard";
   // git 2.39's reset refuses "--end-of-options"; "--" keeps the commit from being read as a path.
   std::vector<std::string> args{"reset", flag};
   // The status walk that verifies the outcome stats every file anyway; a mixed reset's own
   // refresh would stat the whole work tree once more before it.
-  if (*record.reset_mode == ResetModeRecord::kMixed) args.push_back("--no-refresh");
+  if (*record.reset_mode == formats::ResetModeRecord::kMixed) args.push_back("--no-refresh");
   args.insert(args.end(), {target, "--"});
   if (auto run = run_git_command(ctx, path, std::move(args)); !run.ok())
     return git_failure(code, path.string(), run.error().message);
@@ -273,7 +273,7 @@ Result<> apply_latest_restore_point(ServiceContext& ctx, const std::filesystem::
   if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
   auto record = load_restore_point_record(ctx, repo_id);
   if (!record) return not_found("No history checkpoint is available.");
-  if (record->operation == RestorePointOperation::kReset) {
+  if (record->operation == formats::RestorePointOperation::kReset) {
     auto payload = apply_reset_restore_point(ctx, path, repo_id, std::move(*record), undo);
     if (!payload.ok()) return payload.error();
     out->set_message(message);

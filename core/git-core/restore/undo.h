@@ -21,7 +21,7 @@ namespace ostrel::git_core::restore {
 // `current_fingerprint`: the status fingerprint a caller has just taken of this same state, so
 // that a large work tree is not walked a second time for the same answer.
 gitclient::v1::RebaseCheckpoint restore_point_message(
-    ServiceContext& ctx, git_repository* repo, const RestorePointRecord& record,
+    ServiceContext& ctx, git_repository* repo, const formats::RestorePointRecord& record,
     const std::optional<std::string>& current_fingerprint = std::nullopt);
 
 // No operation in progress and no meaningful tracked change; untracked files never block.
@@ -31,8 +31,8 @@ Result<> ensure_ready_to_restore(ServiceContext& ctx, git_repository* repo, bool
 
 Result<gitclient::v1::RebaseCheckpoint> apply_reset_restore_point(ServiceContext& ctx,
                                                                   const std::filesystem::path& path,
-                                                                  std::string_view repo_id, RestorePointRecord record,
-                                                                  bool undo);
+                                                                  std::string_view repo_id,
+                                                                  formats::RestorePointRecord record, bool undo);
 
 // The latest restore point of the repository, absent when there is no readable one.
 Result<> latest_restore_point(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,

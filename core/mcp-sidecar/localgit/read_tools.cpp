@@ -6,10 +6,10 @@
 #include "localgit/radar_entry.h"
 #include "localgit/repo_overview.h"
 #include "ostrel/common/atomic_file.h"
-#include "ostrel/common/restore_point_record.h"
 #include "ostrel/common/run_dir.h"
 #include "ostrel/common/text.h"
 #include "ostrel/common/utf8.h"
+#include "ostrel/formats/restore_point_record.h"
 
 namespace ostrel::mcp_sidecar::localgit {
 
@@ -594,10 +594,10 @@ json read_restore_points(const std::string& repo_path, const json& args) {
   const fs::path run_dir = ostrel_run_dir();
   auto id = repo_id_for(repo_path, args, run_dir);
   if (!id) return entries;
-  const fs::path record_path = run_dir / kRestorePointFolder / (*id + ".json");
+  const fs::path record_path = run_dir / formats::kRestorePointFolder / (*id + ".json");
   auto text = ostrel::read_file(record_path);
   if (!text) return entries;
-  auto record = read_restore_point_view(*text);
+  auto record = formats::read_restore_point_view(*text);
   if (!record) return entries;
   const fs::path repo(repo_path);
   auto branch = run_git_optional(repo, {"symbolic-ref", "-q", "HEAD"});

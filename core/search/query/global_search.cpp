@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <memory>
 
-#include "ostrel/common/repo_registry.h"
 #include "ostrel/common/rpc/status.h"
 #include "ostrel/common/run_dir.h"
 #include "ostrel/common/text.h"
 #include "ostrel/common/utf8.h"
+#include "ostrel/formats/repo_registry.h"
 #include "ostrel/git/handles.h"
 #include "query/lower.h"
 #include "commits/commit_index.h"
@@ -78,14 +78,14 @@ Result<std::vector<v1::SearchResult>> global_search(const v1::SearchRequest& req
   if (g.q.empty()) return std::vector<v1::SearchResult>{};
   const std::string& id = request.repo_id().value();
   // The id becomes a file name: anything that could name another file is no registered id.
-  if (!is_usable_repo_id(id)) return not_found(kNotOpenedText);
+  if (!formats::is_usable_repo_id(id)) return not_found(kNotOpenedText);
   fs::path run_dir;
   try {
     run_dir = ostrel_run_dir();
   } catch (const std::exception&) { return not_found(kNotOpenedText); }
   struct stat st;
   if (::stat((run_dir / "repos").c_str(), &st) != 0) return not_found(kNotOpenedText);
-  auto path = read_repo_registry(run_dir, id);
+  auto path = formats::read_repo_registry(run_dir, id);
   if (!path) return not_found(kNotOpenedText);
   git::ensure_libgit2();
   git::Libgit2Error err;

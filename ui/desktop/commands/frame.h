@@ -20,8 +20,8 @@
 #include "commands/bridge.h"
 #include "commands/clients.h"
 #include "commands/record.h"
-#include "ostrel/common/record_fields.h"
 #include "ostrel/common/rpc/channels.h"
+#include "ostrel/formats/record_fields.h"
 
 namespace ostrel::desktop::commands {
 
@@ -31,7 +31,7 @@ namespace ostrel::desktop::commands {
 std::string arg_error(std::string_view key, std::string_view command, std::string_view reason);
 
 // Reads the arguments of a command: each value with the words of the one JSON reader
-// (ostrel/common/record_fields.h), every problem wrapped in the command's argument error text.
+// (ostrel/formats/record_fields.h), every problem wrapped in the command's argument error text.
 class Args {
  public:
   Args(const Json& object, std::string_view command) : object_(object), command_(command) {}
@@ -42,7 +42,7 @@ class Args {
     auto v = required(key);
     if (!v) return v.error();
     T out{};
-    if (auto problem = record_fields::read_value(**v, out)) return fail(key, *problem);
+    if (auto problem = formats::record_fields::read_value(**v, out)) return fail(key, *problem);
     return out;
   }
   // A key that may be left out or null.
@@ -51,7 +51,7 @@ class Args {
     const Json* v = optional(key);
     if (!v) return std::optional<T>();
     T out{};
-    if (auto problem = record_fields::read_value(*v, out)) return fail(key, *problem);
+    if (auto problem = formats::record_fields::read_value(*v, out)) return fail(key, *problem);
     return std::optional<T>(std::move(out));
   }
   // A record under a required key, read in the arguments' form (see ReadRules) unless other

@@ -14,7 +14,7 @@
 
 #include "commands/bridge.h"
 #include "ostrel/common/error.h"
-#include "ostrel/common/record_fields.h"
+#include "ostrel/formats/record_fields.h"
 
 namespace ostrel::desktop::commands {
 
@@ -145,11 +145,11 @@ std::optional<std::string> read_field_value(const Json& v, T& out) {
       return std::nullopt;
     }
     typename T::value_type value{};
-    if (auto e = record_fields::read_value(v, value)) return e;
+    if (auto e = formats::record_fields::read_value(v, value)) return e;
     out = std::move(value);
     return std::nullopt;
   } else {
-    return record_fields::read_value(v, out);
+    return formats::record_fields::read_value(v, out);
   }
 }
 
@@ -174,7 +174,7 @@ Result<R> read_record(const Json& value, const ReadRules& rules) {
       std::string_view key;
       at = 0;
       std::apply([&](const auto&... f) { ((at++ == i ? (void)(key = f.key) : (void)0), ...); }, fields);
-      e = record_fields::for_key(std::move(*e), key);
+      e = formats::record_fields::for_key(std::move(*e), key);
     }
     return e;
   };
@@ -191,9 +191,9 @@ Result<R> read_record(const Json& value, const ReadRules& rules) {
   if (value.is_object()) {
     if (!rules.argument_form) {
       for (std::size_t i = 0; i < count; ++i) {
-        const Json* v = record_fields::member(value, keys[i]);
+        const Json* v = formats::record_fields::member(value, keys[i]);
         if (!v) {
-          if (required[i]) return problem(record_fields::missing(keys[i]));
+          if (required[i]) return problem(formats::record_fields::missing(keys[i]));
           continue;
         }
         if (auto e = read_at(i, *v)) return problem(std::move(*e));
@@ -210,7 +210,7 @@ Result<R> read_record(const Json& value, const ReadRules& rules) {
         seen[i] = true;
       }
     for (std::size_t i = 0; i < count; ++i)
-      if (required[i] && !seen[i]) return problem(record_fields::missing(keys[i]));
+      if (required[i] && !seen[i]) return problem(formats::record_fields::missing(keys[i]));
     return out;
   }
   if (rules.argument_form && value.is_array()) {
@@ -223,7 +223,7 @@ Result<R> read_record(const Json& value, const ReadRules& rules) {
     if (n > count) return problem("invalid length " + std::to_string(n) + ", expected fewer elements in array");
     return out;
   }
-  return problem(record_fields::invalid_type(value, "struct " + std::string(rules.name)));
+  return problem(formats::record_fields::invalid_type(value, "struct " + std::string(rules.name)));
 }
 
 }  // namespace ostrel::desktop::commands

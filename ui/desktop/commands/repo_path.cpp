@@ -6,19 +6,19 @@
 
 #include "commands/clients.h"
 #include "ostrel/common/atomic_file.h"
-#include "ostrel/common/repo_registry.h"
 #include "ostrel/common/text.h"
 #include "ostrel/common/utf8.h"
+#include "ostrel/formats/repo_registry.h"
 
 namespace ostrel::desktop::commands {
 
 Result<std::string> repo_path_from_registry(std::string_view repo_id) {
   static constexpr const char* kNotFound = "Repository path not found in registry";
   // An id that is not one file name is never looked up, so it cannot reach another file.
-  if (!is_usable_repo_id(repo_id)) return Error{ErrorCode::kNotFound, kNotFound};
+  if (!formats::is_usable_repo_id(repo_id)) return Error{ErrorCode::kNotFound, kNotFound};
   auto run_dir = ui_run_dir();
   if (!run_dir) return run_dir.error();
-  auto file = repo_registry_file(*run_dir, repo_id);
+  auto file = formats::repo_registry_file(*run_dir, repo_id);
   if (!file) return Error{ErrorCode::kNotFound, kNotFound};
 
   std::error_code ec;

@@ -19,10 +19,10 @@
 #include "commands/frame.h"
 #include "ostrel/common/atomic_file.h"
 #include "ostrel/common/json_reader.h"
-#include "ostrel/common/record_fields.h"
-#include "ostrel/common/repo_registry.h"
 #include "ostrel/common/text.h"
 #include "ostrel/common/utf8.h"
+#include "ostrel/formats/record_fields.h"
+#include "ostrel/formats/repo_registry.h"
 #include "ostrel/git/runner.h"
 
 namespace ostrel::desktop::commands {
@@ -33,10 +33,10 @@ namespace {
 Error settings_error(std::string text) { return Error{ErrorCode::kInternal, std::move(text)}; }
 Error record_error(std::string text) { return Error{ErrorCode::kInvalidArgument, std::move(text)}; }
 
-using record_fields::member;
-using record_fields::missing;
-using record_fields::require_object;
-using record_fields::wrong_type;
+using formats::record_fields::member;
+using formats::record_fields::missing;
+using formats::record_fields::require_object;
+using formats::record_fields::wrong_type;
 
 Result<std::map<std::string, sparse::UiSparseProfile>> read_profiles_map(std::string_view text) {
   auto parsed = json::parse_strict(text);
@@ -57,14 +57,14 @@ Result<std::map<std::string, sparse::UiSparseProfile>> read_profiles_map(std::st
 
 // The per-repository file of a kind, its folder created; the id checked before anything else.
 Result<fs::path> repo_settings_file(std::string_view folder, std::string_view repo_id) {
-  if (!is_usable_repo_id(repo_id)) return record_error(std::string(kRepoIdNotFileName));
+  if (!formats::is_usable_repo_id(repo_id)) return record_error(std::string(kRepoIdNotFileName));
   auto run_dir = ui_run_dir();
   if (!run_dir) return run_dir.error();
   fs::path dir = *run_dir / std::string(folder);
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec) return settings_error(ec.message());
-  auto file = repo_file(*run_dir, folder, repo_id, ".json");
+  auto file = formats::repo_file(*run_dir, folder, repo_id, ".json");
   if (!file) return record_error(std::string(kRepoIdNotFileName));
   return *file;
 }
@@ -233,12 +233,12 @@ Result<> delete_ui_sparse_profile(std::string_view repo_id, std::string_view nam
 }
 
 Result<std::optional<MaintenanceStatusPayload>> read_maintenance_status(std::string_view repo_id) {
-  auto path = repo_settings_file(kMaintenanceStatusFolder, repo_id);
+  auto path = repo_settings_file(formats::kMaintenanceStatusFolder, repo_id);
   if (!path) return path.error();
   if (!file_exists(*path)) return std::optional<MaintenanceStatusPayload>();
   auto text = read_text_file(*path);
   if (!text) return text.error();
-  auto status = ostrel::parse_maintenance_status(*text);
+  auto status = ostrel::formats::parse_maintenance_status(*text);
   if (!status) return status.error();
   return std::optional<MaintenanceStatusPayload>(std::move(*status));
 }
@@ -248,17 +248,17 @@ Result<std::optional<MaintenanceStatusPayload>> read_maintenance_status(std::str
 Result<fs::path> hooks_audit_file_path() {
   auto run_dir = ui_run_dir();
   if (!run_dir) return run_dir.error();
-  fs::path dir = *run_dir / kAuditFolder;
+  fs::path dir = *run_dir / formats::kAuditFolder;
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec) return settings_error(ec.message());
-  return dir / kHookAuditFile;
+  return dir / formats::kHookAuditFile;
 }
 
 Result<fs::path> hooks_export_dir() {
   auto run_dir = ui_run_dir();
   if (!run_dir) return run_dir.error();
-  fs::path dir = *run_dir / kAuditFolder / "exports";
+  fs::path dir = *run_dir / formats::kAuditFolder / "exports";
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec) return settings_error(ec.message());
@@ -271,7 +271,7 @@ namespace {
 // JSON string only verbatim, so most lines of other repositories are settled without parsing.
 bool audit_line_is_of(std::string_view line, std::string_view repo_id) {
   if (line.find('\\') == std::string_view::npos && line.find(repo_id) == std::string_view::npos) return false;
-  auto id = hook_audit_line_repo_id(line);
+  auto id = formats::hook_audit_line_repo_id(line);
   return id && *id == repo_id;
 }
 

@@ -16,7 +16,7 @@
 #include "commands/sparse/records.h"
 #include "ostrel/common/error.h"
 #include "ostrel/common/file_lock.h"
-#include "ostrel/common/hook_audit_log.h"
+#include "ostrel/formats/hook_audit_log.h"
 
 namespace ostrel::desktop::commands {
 

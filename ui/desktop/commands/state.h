@@ -12,9 +12,9 @@
 #include "commands/record.h"
 #include "commands/clients.h"
 #include "commands/remotes.h"
-#include "ostrel/common/account_writers.h"
 #include "ostrel/common/executor.h"
 #include "ostrel/common/fifo_mutex.h"
+#include "ostrel/formats/account_writers.h"
 
 namespace ostrel::desktop::commands {
 
@@ -84,9 +84,9 @@ struct AppState {
   SubscriptionState subs;
   RepoRemotesState remotes;
   StatusEventCache status_cache;
-  AccountFileLocks account_files;  // taken by every load-change-save of the two account files
-  std::mutex keys_file;            // the signing keys file's load-change-save
-  std::mutex mcp_host_files;       // agent host registrations, each a read-merge-write of a host's file
+  formats::AccountFileLocks account_files;  // taken by every load-change-save of the two account files
+  std::mutex keys_file;                     // the signing keys file's load-change-save
+  std::mutex mcp_host_files;                // agent host registrations, each a read-merge-write of a host's file
   EventSink* events = nullptr;
   TaskExecutor* tasks = nullptr;    // command tasks
   TaskExecutor* streams = nullptr;  // push-stream tasks, which end only when stopped or broken

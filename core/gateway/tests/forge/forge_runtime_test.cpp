@@ -147,8 +147,8 @@ struct Runtime {
     forwarding::InnerClients clients;
     clients.credentials = std::make_shared<CredentialServiceClient>(cred_server->channel());
     rt.clients = clients;
-    rt.context.trust =
-        std::make_shared<const trust::TrustEnforcer>(TrustSettings{}, trust::TrustAudit{dir.path / "audit.jsonl"});
+    rt.context.trust = std::make_shared<const trust::TrustEnforcer>(formats::TrustSettings{},
+                                                                    trust::TrustAudit{dir.path / "audit.jsonl"});
   }
   void write(const std::string& file, const std::string& text) {
     std::filesystem::create_directories(dir.path / "integrations");

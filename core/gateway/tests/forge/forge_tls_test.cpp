@@ -80,7 +80,7 @@ TEST(ForgeTls, PinIsCheckedInTheRequestsOwnHandshake) {
   other.json("/repos/o/n/pulls", "[]");
   const std::string token = "ghp_suite_secret_token_1234";
   auto audit = certs.dir.path / "trust.jsonl";
-  TrustSettings settings;
+  formats::TrustSettings settings;
   settings.pinned_certs.push_back({"127.0.0.1", static_cast<uint16_t>(good.port()), leaf_sha256(certs.path("a.pem"))});
   auto trust = std::make_shared<const trust::TrustEnforcer>(settings, trust::TrustAudit{audit});
 

@@ -68,7 +68,7 @@ struct SystemFixture {
   explicit SystemFixture(std::filesystem::path telemetry_file = {})
       : svc(SystemDeps{TelemetryStore::load(telemetry_file.empty() ? dir.path / "telemetry.json" : telemetry_file),
                        InnerClients{}, remotes, supervisor,
-                       std::make_shared<const TrustEnforcer>(TrustSettings{}, TrustAudit{dir.path / "audit"}),
+                       std::make_shared<const TrustEnforcer>(formats::TrustSettings{}, TrustAudit{dir.path / "audit"}),
                        nullptr}) {}
 };
 

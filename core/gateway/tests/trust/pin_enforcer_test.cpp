@@ -34,9 +34,9 @@ std::vector<std::string> keys(const ordered_json& obj) {
   return k;
 }
 
-TrustSettings pins(std::vector<PinnedCertSetting> list) {
-  TrustSettings s;
-  for (auto& p : list) s.pinned_certs.push_back(*normalize_pinned_cert(p));
+formats::TrustSettings pins(std::vector<formats::PinnedCertSetting> list) {
+  formats::TrustSettings s;
+  for (auto& p : list) s.pinned_certs.push_back(*formats::normalize_pinned_cert(p));
   return s;
 }
 
@@ -112,7 +112,7 @@ TEST(TrustPins, AddressesNoPinCoversAreNotProbed) {
   auto audit = dir.path / "audit" / "trust.jsonl";
   const uint16_t closed = static_cast<uint16_t>(::ostrel::testing::free_loopback_port());
   const std::string digest(64, 'C');
-  TrustSettings s = pins({{"*.pinned.test", 443, digest}, {"127.0.0.1", closed, digest}});
+  formats::TrustSettings s = pins({{"*.pinned.test", 443, digest}, {"127.0.0.1", closed, digest}});
   TrustEnforcer trust(s, TrustAudit{audit});
   // Each would be refused (nothing listens) if it were probed.
   for (std::string url :

@@ -20,8 +20,8 @@
 namespace fs = std::filesystem;
 using namespace ostrel::git_core;
 using namespace ostrel::git_core::testing;
-using ostrel::PinnedCertSetting;
-using ostrel::TrustSettings;
+using ostrel::formats::PinnedCertSetting;
+using ostrel::formats::TrustSettings;
 
 namespace {
 
@@ -165,7 +165,7 @@ TEST_F(Pins, APinForAnotherPortOfTheHostIsNotTheRemotesPin) {
   };
   for (const Case& c : {Case{"https://h.example/r", 443}, Case{"https://u:p@h.example:8443/r", 8443},
                         Case{"https://[::1]:9/r", 9}, Case{"git@h.example:org/r.git", 443}, Case{"ssh://h:22/r", 22}})
-    EXPECT_EQ(ostrel::pin_port_of_url(c.url), c.port) << c.url;
+    EXPECT_EQ(ostrel::formats::pin_port_of_url(c.url), c.port) << c.url;
 }
 
 TEST_F(Pins, RefusedConnectionAndFailedHandshake) {

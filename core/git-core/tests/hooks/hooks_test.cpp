@@ -145,7 +145,7 @@ TEST(HooksAudit, ConcurrentProcessesWriteWholeLines) {
   std::set<std::pair<int, int>> seen;
   int count = 0;
   while (std::getline(in, line)) {
-    auto rec = ostrel::parse_hook_audit_line(line);
+    auto rec = ostrel::formats::parse_hook_audit_line(line);
     ASSERT_TRUE(rec) << line.substr(0, 200);
     seen.insert({rec->details["p"].get<int>(), rec->details["i"].get<int>()});
     ++count;

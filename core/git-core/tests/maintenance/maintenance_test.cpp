@@ -92,7 +92,7 @@ struct MaintenanceFixture : ::testing::Test {
   MaintenanceStatusFile status() const {
     auto text = read_file(status_path());
     EXPECT_TRUE(text.has_value());
-    auto parsed = parse_maintenance_status(text.value_or(""));
+    auto parsed = formats::parse_maintenance_status(text.value_or(""));
     EXPECT_TRUE(parsed.ok()) << text.value_or("");
     return parsed ? *parsed : MaintenanceStatusFile{};
   }
@@ -159,7 +159,7 @@ TEST_F(MaintenanceFixture, MaintenanceFailingTaskEndsTheRun) {
 
   ASSERT_EQ(st.error_code(), grpc::StatusCode::INTERNAL);
   EXPECT_EQ(st.error_message(), "GIT.MAINTENANCE.FAILED: " + work.string() + " -> commit-graph broke");
-  auto during = parse_maintenance_status(read_file(seen).value_or(""));
+  auto during = formats::parse_maintenance_status(read_file(seen).value_or(""));
   ASSERT_TRUE(during.ok());
   ASSERT_TRUE(during->in_progress.has_value());
   EXPECT_EQ(during->in_progress->task, "commit-graph");
@@ -200,15 +200,15 @@ TEST_F(MaintenanceFixture, MaintenanceStatusFileReading) {
       {R"({"last_tasks":[],"in_progress":{"task":"gc","index":0,"total":1}})", false},
       {"[]", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(parse_maintenance_status(c.text).ok(), c.readable) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(formats::parse_maintenance_status(c.text).ok(), c.readable) << c.text;
 
   MaintenanceStatusFile full{7, {"gc", "prefetch"}, "Task x failed: y", MaintenanceProgressEntry{"prefetch", 1, 2, 9}};
-  EXPECT_EQ(serialize_maintenance_status(full),
+  EXPECT_EQ(formats::serialize_maintenance_status(full),
             "{\n  \"last_run_at\": 7,\n  \"last_tasks\": [\n    \"gc\",\n    \"prefetch\"\n  ],\n"
             "  \"last_error\": \"Task x failed: y\",\n  \"in_progress\": {\n    \"task\": \"prefetch\",\n"
             "    \"index\": 1,\n    \"total\": 2,\n    \"started_at\": 9\n  }\n}");
-  EXPECT_EQ(parse_maintenance_status(serialize_maintenance_status(full)).value(), full);
-  EXPECT_EQ(serialize_maintenance_status({}),
+  EXPECT_EQ(formats::parse_maintenance_status(formats::serialize_maintenance_status(full)).value(), full);
+  EXPECT_EQ(formats::serialize_maintenance_status({}),
             "{\n  \"last_run_at\": null,\n  \"last_tasks\": [],\n  \"last_error\": null,\n  \"in_progress\": null\n}");
 
   // An unreadable file is replaced by the next run.

@@ -17,9 +17,9 @@ using testing::TempDir;
 const std::string kBefore(40, 'a');
 const std::string kAfter(40, 'b');
 
-RestorePointRecord sample() {
+formats::RestorePointRecord sample() {
   auto r =
-      new_restore_point_record("refs/heads/main", RestorePointOperation::kInteractiveRebase, kBefore, kAfter,
+      new_restore_point_record("refs/heads/main", formats::RestorePointOperation::kInteractiveRebase, kBefore, kAfter,
                                "refs/ostrel/interactive_rebase/1-x/before", "refs/ostrel/interactive_rebase/1-x/after",
                                std::string("refs/remotes/origin/main"), true, false, {3, 1, 0, 2, 1});
   r.created_at = 1700000000;
@@ -29,7 +29,7 @@ RestorePointRecord sample() {
 
 TEST(RestoreRecord, FileLayoutIsExact) {
   auto r = sample();
-  r.reset_mode = ResetModeRecord::kMixed;
+  r.reset_mode = formats::ResetModeRecord::kMixed;
   r.before_status_fingerprint = "fp1";
   r.after_status_fingerprint = "fp2";
   const std::string golden =
@@ -74,11 +74,11 @@ TEST(RestoreRecord, FileLayoutIsExact) {
       "\"\n"
       "  ]\n"
       "}";
-  EXPECT_EQ(serialize_restore_point(r).value(), golden);
+  EXPECT_EQ(formats::serialize_restore_point(r).value(), golden);
 
-  auto plain = new_restore_point_record("refs/heads/main", RestorePointOperation::kMerge, kBefore, kAfter, "b", "a",
-                                        std::nullopt, false, false, {});
-  auto text = serialize_restore_point(plain).value();
+  auto plain = new_restore_point_record("refs/heads/main", formats::RestorePointOperation::kMerge, kBefore, kAfter, "b",
+                                        "a", std::nullopt, false, false, {});
+  auto text = formats::serialize_restore_point(plain).value();
   EXPECT_NE(text.find("  \"upstream_ref\": null,\n"), std::string::npos);
   EXPECT_NE(text.find("  \"reset_mode\": null,\n"), std::string::npos);
   EXPECT_TRUE(text.ends_with("  \"affected_commits\": []\n}"));
@@ -90,8 +90,8 @@ TEST(RestoreRecord, SavedRecordsReadBackEqual) {
   init_context(ctx, run.path);
   EXPECT_FALSE(load_restore_point_record(ctx, "repo1").has_value());
   EXPECT_TRUE(std::filesystem::is_directory(run.path / "rebase"));
-  for (auto r : {sample(), new_restore_point_record("refs/heads/x", RestorePointOperation::kReset, kBefore, kAfter, "b",
-                                                    "a", std::nullopt, false, false, {})}) {
+  for (auto r : {sample(), new_restore_point_record("refs/heads/x", formats::RestorePointOperation::kReset, kBefore,
+                                                    kAfter, "b", "a", std::nullopt, false, false, {})}) {
     save_restore_point_record(ctx, "repo1", r);
     EXPECT_EQ(load_restore_point_record(ctx, "repo1"), r);
   }
@@ -152,9 +152,9 @@ TEST(RestoreRecord, LoaderAcceptsAndRefuses) {
       {"negative version", minimal(",\"version\":-1", "version"), false},
       {"not an object", "[]", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(parse_restore_point(c.text).has_value(), c.loads) << c.name;
-  auto r = parse_restore_point(minimal()).value();
-  EXPECT_EQ(r.plan, RebasePlanSummaryRecord{});
+  for (const auto& c : cases) EXPECT_EQ(formats::parse_restore_point(c.text).has_value(), c.loads) << c.name;
+  auto r = formats::parse_restore_point(minimal()).value();
+  EXPECT_EQ(r.plan, formats::RebasePlanSummaryRecord{});
   EXPECT_TRUE(r.affected_commits.empty());
   EXPECT_FALSE(r.reset_mode || r.upstream_ref || r.surgery_label || r.primary_commit);
 }
@@ -166,7 +166,7 @@ TEST(RestoreRecord, InteractiveRebaseSummary) {
   };
   struct Case {
     std::vector<InteractiveRebasePlanStep> steps;
-    RebasePlanSummaryRecord counts;
+    formats::RebasePlanSummaryRecord counts;
     std::string kind, label;
     std::optional<std::string> primary;
     std::vector<std::string> affected;

@@ -238,7 +238,7 @@ Result<AgentMcpPolicyPayload> read_agent_mcp_policy(const Json& value) {
   static constexpr const char* kKeys[] = {"readOnlyAutoRun", "preferSemanticDiffs", "writePreviewRequired",
                                           "destructiveCheckpointRequired", "credentialAccessBlocked"};
   auto read = [](const Json& v, bool& slot) -> Result<> {
-    if (auto e = record_fields::read_value(v, slot)) return Error{ErrorCode::kInvalidArgument, std::move(*e)};
+    if (auto e = formats::record_fields::read_value(v, slot)) return Error{ErrorCode::kInvalidArgument, std::move(*e)};
     return success();
   };
   if (value.is_object()) {
@@ -258,7 +258,8 @@ Result<AgentMcpPolicyPayload> read_agent_mcp_policy(const Json& value) {
     }
     return p;
   }
-  return Error{ErrorCode::kInvalidArgument, record_fields::invalid_type(value, "struct AgentMcpPolicyPayload")};
+  return Error{ErrorCode::kInvalidArgument,
+               formats::record_fields::invalid_type(value, "struct AgentMcpPolicyPayload")};
 }
 
 }  // namespace ostrel::desktop::commands::agents

@@ -6,9 +6,9 @@
 #include "commands/forge/refresh.h"
 #include "commands/forge/records.h"
 #include "commands/record.h"
-#include "ostrel/common/account_writers.h"
 #include "ostrel/common/forge.h"
 #include "ostrel/common/text.h"
+#include "ostrel/formats/account_writers.h"
 #include "ostrel/proto/gitclient.h"
 
 namespace ostrel::desktop::commands::forge {
@@ -16,7 +16,7 @@ namespace v1 = ::gitclient::v1;
 
 namespace {
 
-Json preferences_json(const std::vector<ForgeAccountPreference>& records) {
+Json preferences_json(const std::vector<formats::ForgeAccountPreference>& records) {
   Json out = Json::array();
   for (const auto& r : records)
     out.push_back(to_json(ForgeAccountPreferencePayload{r.provider_id, r.host, r.credential_id}));
@@ -47,12 +47,13 @@ void set_default(AppState& app, CommandRequest req) {
     if (auto ok = validate_forge_default_credential(*found, *provider_id, *host); !ok)
       return req.responder.fail(ok.error().message);
   }
-  ForgeAccountPreference record{*provider_id, *host, credential_id->value_or("")};
-  std::vector<ForgeAccountPreference> saved;
+  formats::ForgeAccountPreference record{*provider_id, *host, credential_id->value_or("")};
+  std::vector<formats::ForgeAccountPreference> saved;
   try {
-    auto updated = update_forge_account_preferences(app.account_files, [&](std::vector<ForgeAccountPreference>& list) {
-      upsert_forge_account_preference(list, record);
-    });
+    auto updated = formats::update_forge_account_preferences(app.account_files,
+                                                             [&](std::vector<formats::ForgeAccountPreference>& list) {
+                                                               formats::upsert_forge_account_preference(list, record);
+                                                             });
     if (!updated) return req.responder.fail(updated.error().message);
     saved = std::move(*updated);
   } catch (const std::system_error& e) { return req.responder.fail(e.what()); }
@@ -63,7 +64,7 @@ void set_default(AppState& app, CommandRequest req) {
 
 void list_preferences(AppState&, CommandRequest req) {
   try {
-    req.responder.ok(preferences_json(load_forge_account_preferences().accounts));
+    req.responder.ok(preferences_json(formats::load_forge_account_preferences().accounts));
   } catch (const std::system_error& e) { req.responder.fail(e.what()); }
 }
 

@@ -3,8 +3,8 @@
 #include "ostrel/common/forge.h"
 #include "ostrel/common/http_client.h"
 #include "ostrel/common/text.h"
-#include "ostrel/common/trust.h"
 #include "ostrel/common/utf8.h"
+#include "ostrel/formats/trust.h"
 
 namespace ostrel::desktop::commands::forge {
 
@@ -62,19 +62,20 @@ Result<ForgeTestResponse> ForgeTestClient::get(const ForgeTestRequest& request) 
   policy.default_ca = trust_.use_system_ca;
   // Every pin that covers the server must match its leaf; checked in the handshake, so a
   // mismatching server never sees the request.
-  std::vector<PinnedCertSetting> pins;
+  std::vector<formats::PinnedCertSetting> pins;
   for (const auto& pin : trust_.pinned_certs)
-    if (pin.port == url.port_number && pin_host_covers(pin.host, ascii_lower(url.host)))
-      pins.push_back(PinnedCertSetting{pin.host, pin.port, pin.sha256});
+    if (pin.port == url.port_number && formats::pin_host_covers(pin.host, ascii_lower(url.host)))
+      pins.push_back(formats::PinnedCertSetting{pin.host, pin.port, pin.sha256});
   if (!pins.empty()) {
-    policy.pins = http::PinRule{[](const std::string&, std::uint16_t) { return true; },
-                                [pins, host = url.host](const std::string&, std::uint16_t,
-                                                        const std::string& sha256) -> std::optional<std::string> {
-                                  for (const auto& pin : pins)
-                                    if (sha256 != pin.sha256)
-                                      return pin_failure_text(PinCheck{PinFailure::Mismatch, {}, sha256}, host, pin);
-                                  return std::nullopt;
-                                }};
+    policy.pins = http::PinRule{
+        [](const std::string&, std::uint16_t) { return true; },
+        [pins, host = url.host](const std::string&, std::uint16_t,
+                                const std::string& sha256) -> std::optional<std::string> {
+          for (const auto& pin : pins)
+            if (sha256 != pin.sha256)
+              return formats::pin_failure_text(formats::PinCheck{formats::PinFailure::Mismatch, {}, sha256}, host, pin);
+          return std::nullopt;
+        }};
   }
 
   http::HttpRequest get{"GET", request.url, request.headers, {}};

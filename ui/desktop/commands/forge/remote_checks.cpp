@@ -9,8 +9,8 @@
 #include "ostrel/common/forge.h"
 #include "ostrel/common/run_dir.h"
 #include "ostrel/common/text.h"
-#include "ostrel/common/trust.h"
 #include "ostrel/common/utf8.h"
+#include "ostrel/formats/trust.h"
 #include "ostrel/git/runner.h"
 
 namespace ostrel::desktop::commands::forge {
@@ -18,8 +18,8 @@ namespace ostrel::desktop::commands::forge {
 namespace {
 
 // The git service's reading of the trust file, so git here runs as it does there.
-constexpr TrustFileRules kGitTrustRules{true, true, TrustFileRules::Repeats::AnyTopLevelKey};
-constexpr PinProbeOptions kPinProbe{10000, 10000, false};
+constexpr formats::TrustFileRules kGitTrustRules{true, true, formats::TrustFileRules::Repeats::AnyTopLevelKey};
+constexpr formats::PinProbeOptions kPinProbe{10000, 10000, false};
 
 Error remote_test_failure(std::string text) { return Error{ErrorCode::kFailedPrecondition, std::move(text)}; }
 
@@ -273,21 +273,22 @@ Result<ForgeAccountTestPayload> run_repo_remote_transport_test_blocking(
         "Remote " + remote_name +
         " does not use HTTP(S), so its linked account is not used by Git transport and was not tested.");
 
-  TrustSettings trust = load_trust_settings(run_dir_path() / "security" / "trust.json", kGitTrustRules);
+  formats::TrustSettings trust =
+      formats::load_trust_settings(run_dir_path() / "security" / "trust.json", kGitTrustRules);
   if (!trust.disable_cert_validation) {
     std::string remote_host = normalize_forge_host(remote_url);
-    const std::uint16_t remote_port = pin_port_of_url(remote_url);
+    const std::uint16_t remote_port = formats::pin_port_of_url(remote_url);
     for (const auto& pin : trust.pinned_certs) {
-      if (remote_host.empty() || pin.port != remote_port || !pin_host_covers(pin.host, remote_host)) continue;
-      PinCheck check = check_pin(remote_host, pin, kPinProbe);
-      if (!check.ok()) return remote_test_failure(pin_failure_text(check, remote_host, pin));
+      if (remote_host.empty() || pin.port != remote_port || !formats::pin_host_covers(pin.host, remote_host)) continue;
+      formats::PinCheck check = formats::check_pin(remote_host, pin, kPinProbe);
+      if (!check.ok()) return remote_test_failure(formats::pin_failure_text(check, remote_host, pin));
     }
   }
 
   git::GitRun run;
   run.args = {"ls-remote", "--symref", "--", remote_name, "HEAD"};
   run.cwd = repo_dir;
-  apply_trust_env(run.env, trust);
+  formats::apply_trust_env(run.env, trust);
   // The empty value first drops every helper the user configured: only ours may answer.
   run.env.emplace_back("GIT_CONFIG_COUNT", "3");
   run.env.emplace_back("GIT_CONFIG_KEY_0", "credential.helper");

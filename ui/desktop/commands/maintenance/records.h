@@ -3,12 +3,12 @@
 #pragma once
 
 #include "commands/record.h"
-#include "ostrel/common/maintenance_status.h"
+#include "ostrel/formats/maintenance_status.h"
 
 namespace ostrel::desktop::commands {
 
-using MaintenanceProgressPayload = ostrel::MaintenanceProgress;
-using MaintenanceStatusPayload = ostrel::MaintenanceStatus;
+using MaintenanceProgressPayload = ostrel::formats::MaintenanceProgress;
+using MaintenanceStatusPayload = ostrel::formats::MaintenanceStatus;
 
 template <>
 struct Fields<MaintenanceProgressPayload> {

@@ -7,9 +7,9 @@
 #include "commands/answer.h"
 #include "commands/forge/remote_checks.h"
 #include "commands/remote/tracked_remotes.h"
-#include "ostrel/common/accounts.h"
 #include "ostrel/common/forge.h"
 #include "ostrel/common/text.h"
+#include "ostrel/formats/accounts.h"
 #include "ostrel/proto/gitclient.h"
 
 namespace ostrel::desktop::commands::remote {
@@ -18,12 +18,12 @@ namespace v1 = ::gitclient::v1;
 namespace {
 
 // The binding of the remote, or the text the command fails with.
-Result<RepoRemoteAccountBinding> find_binding(const std::string& repo_id, const std::string& remote) {
-  std::vector<RepoRemoteAccountBinding> bindings;
+Result<formats::RepoRemoteAccountBinding> find_binding(const std::string& repo_id, const std::string& remote) {
+  std::vector<formats::RepoRemoteAccountBinding> bindings;
   try {
-    bindings = load_repo_remote_account_bindings().bindings;
+    bindings = formats::load_repo_remote_account_bindings().bindings;
   } catch (const std::system_error& e) { return Error{ErrorCode::kInternal, e.what()}; }
-  const RepoRemoteAccountBinding* found = find_repo_remote_account_binding(bindings, repo_id, remote);
+  const formats::RepoRemoteAccountBinding* found = formats::find_repo_remote_account_binding(bindings, repo_id, remote);
   if (!found) return Error{ErrorCode::kNotFound, "No linked account is configured for remote " + remote + "."};
   return *found;
 }

@@ -16,19 +16,19 @@ namespace v1 = ::gitclient::v1;
 
 namespace {
 
-Result<std::vector<RepoRemoteAccountBinding>> read_bindings() {
+Result<std::vector<formats::RepoRemoteAccountBinding>> read_bindings() {
   try {
-    return load_repo_remote_account_bindings().bindings;
+    return formats::load_repo_remote_account_bindings().bindings;
   } catch (const std::system_error& e) { return Error{ErrorCode::kInternal, e.what()}; }
 }
 
 // The repository's bindings joined with the credentials they name; `names` keeps only the
 // bindings of those remotes.
-Json bindings_payload(const std::vector<RepoRemoteAccountBinding>& bindings, const std::string& repo_id,
+Json bindings_payload(const std::vector<formats::RepoRemoteAccountBinding>& bindings, const std::string& repo_id,
                       const std::optional<std::set<std::string>>& names,
                       const google::protobuf::RepeatedPtrField<v1::CredentialMetadata>& items) {
   Json out = Json::array();
-  for (const auto& b : list_repo_remote_account_bindings_for_repo(bindings, repo_id)) {
+  for (const auto& b : formats::list_repo_remote_account_bindings_for_repo(bindings, repo_id)) {
     if (names && !names->count(b.remote_name)) continue;
     RepoRemoteAccountBindingPayload p{b.remote_name,   b.provider_id, b.host,
                                       b.credential_id, std::nullopt,  std::nullopt};
@@ -74,7 +74,7 @@ void set_binding(AppState& app, CommandRequest req) {
       unary_call(*app.clients.credential, &v1::CredentialService::Stub::ListCredentials, v1::ListCredentialsRequest{});
   if (auto* f = std::get_if<CallFailure>(&r)) return req.responder.fail(failure_of(*f));
   const auto& items = std::get<v1::ListCredentialsResponse>(r).items();
-  std::optional<RepoRemoteAccountBinding> binding;
+  std::optional<formats::RepoRemoteAccountBinding> binding;
   if (!credential_id.empty()) {
     const v1::CredentialMetadata* credential = nullptr;
     for (const auto& c : items)
@@ -87,12 +87,12 @@ void set_binding(AppState& app, CommandRequest req) {
     if (!host) return req.responder.fail(host.error().message);
     if (auto ok = forge::validate_forge_default_credential(*credential, provider, *host); !ok)
       return req.responder.fail(ok.error().message);
-    binding = RepoRemoteAccountBinding{repo_id, remote, provider, *host, credential_id};
+    binding = formats::RepoRemoteAccountBinding{repo_id, remote, provider, *host, credential_id};
   }
-  auto saved =
-      update_repo_remote_account_bindings(app.account_files, [&](std::vector<RepoRemoteAccountBinding>& records) {
-        if (binding) upsert_repo_remote_account_binding(records, *binding);
-        else remove_repo_remote_account_binding(records, repo_id, remote);
+  auto saved = formats::update_repo_remote_account_bindings(
+      app.account_files, [&](std::vector<formats::RepoRemoteAccountBinding>& records) {
+        if (binding) formats::upsert_repo_remote_account_binding(records, *binding);
+        else formats::remove_repo_remote_account_binding(records, repo_id, remote);
       });
   if (!saved) return req.responder.fail(saved.error().message);
   req.responder.ok(bindings_payload(*saved, repo_id, std::nullopt, items));
@@ -119,19 +119,22 @@ void list_bindings(AppState& app, CommandRequest req) {
   req.responder.ok(bindings_payload(*bindings, *repo_id, names, items));
 }
 
-Result<> clear_bound_remote_account(AccountFileLocks& locks, const std::string& repo_id, const std::string& remote) {
-  auto r = update_repo_remote_account_bindings(locks, [&](std::vector<RepoRemoteAccountBinding>& records) {
-    remove_repo_remote_account_binding(records, repo_id, remote);
-  });
+Result<> clear_bound_remote_account(formats::AccountFileLocks& locks, const std::string& repo_id,
+                                    const std::string& remote) {
+  auto r =
+      formats::update_repo_remote_account_bindings(locks, [&](std::vector<formats::RepoRemoteAccountBinding>& records) {
+        formats::remove_repo_remote_account_binding(records, repo_id, remote);
+      });
   if (!r) return std::move(r).error();
   return success();
 }
 
-Result<> rename_bound_remote_account(AccountFileLocks& locks, const std::string& repo_id, const std::string& old_name,
-                                     const std::string& new_name) {
-  auto r = update_repo_remote_account_bindings(locks, [&](std::vector<RepoRemoteAccountBinding>& records) {
-    rename_repo_remote_account_binding(records, repo_id, old_name, new_name);
-  });
+Result<> rename_bound_remote_account(formats::AccountFileLocks& locks, const std::string& repo_id,
+                                     const std::string& old_name, const std::string& new_name) {
+  auto r =
+      formats::update_repo_remote_account_bindings(locks, [&](std::vector<formats::RepoRemoteAccountBinding>& records) {
+        formats::rename_repo_remote_account_binding(records, repo_id, old_name, new_name);
+      });
   if (!r) return std::move(r).error();
   return success();
 }

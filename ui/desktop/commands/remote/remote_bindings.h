@@ -5,15 +5,16 @@
 #include <string>
 
 #include "commands/dispatcher.h"
-#include "ostrel/common/account_writers.h"
+#include "ostrel/formats/account_writers.h"
 
 namespace ostrel::desktop::commands::remote {
 
 // Both load, change and save the bindings file under its lock; a file that cannot be read is
 // reported and left as it was. The error is the reading or writing error's text.
-Result<> clear_bound_remote_account(AccountFileLocks& locks, const std::string& repo_id, const std::string& remote);
-Result<> rename_bound_remote_account(AccountFileLocks& locks, const std::string& repo_id, const std::string& old_name,
-                                     const std::string& new_name);
+Result<> clear_bound_remote_account(formats::AccountFileLocks& locks, const std::string& repo_id,
+                                    const std::string& remote);
+Result<> rename_bound_remote_account(formats::AccountFileLocks& locks, const std::string& repo_id,
+                                     const std::string& old_name, const std::string& new_name);
 
 // The host a new binding is stored under: the given host, else the credential's, else the
 // provider's public host; "Unsupported forge provider" for a provider with none.

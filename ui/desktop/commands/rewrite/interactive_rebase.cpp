@@ -29,7 +29,7 @@ Result<std::vector<StepInput>> read_steps(const CommandRequest& req) {
   };
   if (!req.args.contains("steps")) return fail("missing field `steps`");
   const Json& steps = req.args["steps"];
-  if (!steps.is_array()) return fail(record_fields::invalid_type(steps, "a sequence"));
+  if (!steps.is_array()) return fail(formats::record_fields::invalid_type(steps, "a sequence"));
   std::vector<StepInput> out;
   for (const Json& s : steps) {
     auto step = read_record<StepInput>(s, ReadRules{.name = "InteractiveRebaseStepInputPayload"});

@@ -6,21 +6,21 @@
 #include "commands/clients.h"
 #include "ostrel/common/atomic_file.h"
 #include "ostrel/common/text.h"
-#include "ostrel/common/trust.h"
+#include "ostrel/formats/trust.h"
 
 namespace ostrel::desktop::commands::security {
 
 namespace {
 
 // The application's reading rules: both "use system" switches default to on.
-TrustFileRules app_trust_rules() {
-  TrustFileRules rules;
+formats::TrustFileRules app_trust_rules() {
+  formats::TrustFileRules rules;
   rules.use_system_ca = true;
   rules.use_system_proxy = true;
   return rules;
 }
 
-UiTrustConfig from_settings(const TrustSettings& s) {
+UiTrustConfig from_settings(const formats::TrustSettings& s) {
   UiTrustConfig out;
   out.ca_bundle_path = s.ca_bundle_path;
   out.use_system_ca = s.use_system_ca;
@@ -33,8 +33,8 @@ UiTrustConfig from_settings(const TrustSettings& s) {
 
 Error reader_error(std::string text) { return Error{ErrorCode::kInvalidArgument, std::move(text)}; }
 
-using record_fields::invalid_type;
-using record_fields::read_value;
+using formats::record_fields::invalid_type;
+using formats::record_fields::read_value;
 
 Result<UiPinnedCert> read_pin(const Json& v) {
   if (!v.is_object()) return reader_error(invalid_type(v, "struct UiPinnedCert"));
@@ -76,12 +76,13 @@ Result<std::filesystem::path> trust_config_path() {
 UiTrustConfig load_trust_config() {
   auto rules = app_trust_rules();
   auto path = trust_config_path();
-  if (!path) return from_settings(default_trust_settings(rules));
-  return from_settings(load_trust_settings(*path, rules));
+  if (!path) return from_settings(formats::default_trust_settings(rules));
+  return from_settings(formats::load_trust_settings(*path, rules));
 }
 
 std::optional<UiPinnedCert> normalize_ui_pin(UiPinnedCert pin) {
-  auto n = normalize_pinned_cert(PinnedCertSetting{std::move(pin.host), pin.port, std::move(pin.sha256)});
+  auto n =
+      formats::normalize_pinned_cert(formats::PinnedCertSetting{std::move(pin.host), pin.port, std::move(pin.sha256)});
   if (!n) return std::nullopt;
   return UiPinnedCert{n->host, n->port, n->sha256};
 }
@@ -102,7 +103,7 @@ Result<> save_trust_config(const UiTrustConfig& config) {
   if (!path) return path.error();
   // A file that does not read as settings is the person's to fix: rewriting it from the defaults
   // shown in its place would drop their pins.
-  if (auto text = read_file(*path); text && !parse_trust_settings(*text, app_trust_rules()))
+  if (auto text = read_file(*path); text && !formats::parse_trust_settings(*text, app_trust_rules()))
     return Error{ErrorCode::kFailedPrecondition,
                  "The trust settings file " + path->string() +
                      " is not a valid settings file; it was left unchanged. Fix or remove it, then save again."};

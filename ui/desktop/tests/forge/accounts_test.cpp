@@ -6,8 +6,8 @@
 #include <fstream>
 
 #include "commands/forge/accounts.h"
-#include "ostrel/common/accounts.h"
 #include "ostrel/common/forge.h"
+#include "ostrel/formats/accounts.h"
 #include "support/session.h"
 
 namespace ostrel::desktop::test {

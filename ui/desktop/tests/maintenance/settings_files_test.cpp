@@ -46,7 +46,7 @@ TEST(SettingsAuditLines, RepositoryIdOfALine) {
       {"", std::nullopt},
       {R"({"repo_id":"A"} trailing)", std::nullopt},
   };
-  for (const auto& [line, id] : cases) EXPECT_EQ(hook_audit_line_repo_id(line), id) << line;
+  for (const auto& [line, id] : cases) EXPECT_EQ(formats::hook_audit_line_repo_id(line), id) << line;
 }
 
 TEST(SettingsAuditLines, FilterAndCollectSplitTheLogAtItsLines) {

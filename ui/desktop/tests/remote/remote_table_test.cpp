@@ -14,8 +14,8 @@
 #include "commands/handlers.h"
 #include "commands/remote/remote_bindings.h"
 #include "commands/remote/tracked_remotes.h"
-#include "ostrel/common/account_writers.h"
 #include "ostrel/common/testing/temp_dir.h"
+#include "ostrel/formats/account_writers.h"
 #include "ostrel/proto/gitclient.h"
 
 namespace ostrel::desktop::commands::remote {
@@ -203,14 +203,14 @@ class RemoteFollowUps : public ::testing::Test {
   Dispatcher dispatcher{app};
 };
 
-RepoRemoteAccountBinding binding(const std::string& repo, const std::string& remote) {
-  return RepoRemoteAccountBinding{repo, remote, "github", "github.com", "cred-" + remote};
+formats::RepoRemoteAccountBinding binding(const std::string& repo, const std::string& remote) {
+  return formats::RepoRemoteAccountBinding{repo, remote, "github", "github.com", "cred-" + remote};
 }
 
 TEST_F(RemoteFollowUps, TableBindingsAndGatewayMoveTogether) {
   remember_repo_remotes(app.remotes, "r1", list({{"origin", {"u1"}}, {"up", {"u2", "p2"}}}));
-  ASSERT_TRUE(
-      save_repo_remote_account_bindings({binding("r1", "origin"), binding("r1", "up"), binding("r2", "origin")}));
+  ASSERT_TRUE(formats::save_repo_remote_account_bindings(
+      {binding("r1", "origin"), binding("r1", "up"), binding("r2", "origin")}));
 
   struct Step {
     const char* cmd;
@@ -239,7 +239,7 @@ TEST_F(RemoteFollowUps, TableBindingsAndGatewayMoveTogether) {
     EXPECT_EQ(last_synced("r1"), std::optional<RemoteList>(step.expected)) << step.cmd;
   }
   // The binding followed the rename; the URL change dropped "up"'s; the other repository's stays.
-  auto file = load_repo_remote_account_bindings().bindings;
+  auto file = formats::load_repo_remote_account_bindings().bindings;
   ASSERT_EQ(file.size(), 2u);
   EXPECT_EQ(file[0].repo_id, "r2");
   EXPECT_EQ(file[1].remote_name, "main");
@@ -269,22 +269,22 @@ TEST_F(RemoteFollowUps, RefusedOrUnseenChangesLeaveTableAndGatewayAlone) {
 
 TEST_F(RemoteFollowUps, BrokenBindingsFileIsReportedAndNeverRewritten) {
   remember_repo_remotes(app.remotes, "r1", list({{"origin", {"u1"}}}));
-  std::filesystem::create_directories(repo_remote_account_bindings_path().parent_path());
-  std::ofstream(repo_remote_account_bindings_path()) << "{not json";
+  std::filesystem::create_directories(formats::repo_remote_account_bindings_path().parent_path());
+  std::ofstream(formats::repo_remote_account_bindings_path()) << "{not json";
   auto listed = run("rpc_repo_remote_account_bindings_list", Json{{"repoId", "r1"}});
   ASSERT_TRUE(std::holds_alternative<std::string>(listed));
   EXPECT_THAT(std::get<std::string>(listed), ::testing::StartsWith("invalid repo remote account bindings: "));
   auto removed = run("rpc_repo_remove_remote", Json{{"repoId", "r1"}, {"name", "origin"}});
   ASSERT_TRUE(std::holds_alternative<Json>(removed));  // the repository change stands
   EXPECT_EQ(last_synced("r1"), std::optional<RemoteList>(RemoteList{}));
-  std::ifstream in(repo_remote_account_bindings_path());
+  std::ifstream in(formats::repo_remote_account_bindings_path());
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "{not json");
   auto blank = run("rpc_repo_remote_account_bindings_list", Json{{"repoId", " "}});
   EXPECT_EQ(std::get<Json>(blank), Json::array());
 }
 
 TEST_F(RemoteFollowUps, BindingSetChecksTheCredentialAndKeepsTheFileWhole) {
-  ASSERT_TRUE(save_repo_remote_account_bindings({binding("r2", "origin")}));
+  ASSERT_TRUE(formats::save_repo_remote_account_bindings({binding("r2", "origin")}));
   struct Case {
     Json args;          // repoId "r1", remoteName "origin" unless given
     const char* error;  // empty when it succeeds
@@ -312,7 +312,7 @@ TEST_F(RemoteFollowUps, BindingSetChecksTheCredentialAndKeepsTheFileWhole) {
     if (*c.error) {
       ASSERT_TRUE(std::holds_alternative<std::string>(answer)) << args.dump();
       EXPECT_EQ(std::get<std::string>(answer), c.error);
-      ASSERT_EQ(load_repo_remote_account_bindings().bindings.size(), 1u);  // untouched
+      ASSERT_EQ(formats::load_repo_remote_account_bindings().bindings.size(), 1u);  // untouched
     } else {
       ASSERT_TRUE(std::holds_alternative<Json>(answer)) << commands::answer_error(answer).value_or(nullptr).dump();
       EXPECT_EQ(
@@ -328,7 +328,7 @@ TEST_F(RemoteFollowUps, BindingSetChecksTheCredentialAndKeepsTheFileWhole) {
                                                                  {"credentialId", nullptr}});
   ASSERT_TRUE(std::holds_alternative<Json>(removed));
   EXPECT_EQ(std::get<Json>(removed), Json::array());
-  auto file = load_repo_remote_account_bindings().bindings;
+  auto file = formats::load_repo_remote_account_bindings().bindings;
   ASSERT_EQ(file.size(), 1u);
   EXPECT_EQ(file[0].repo_id, "r2");
 }
@@ -337,13 +337,13 @@ TEST_F(RemoteFollowUps, ConcurrentSetsAndRenamesLoseNothing) {
   constexpr int kRounds = 40;
   std::jthread setter([&] {
     for (int i = 0; i < kRounds; ++i)
-      ASSERT_TRUE(update_repo_remote_account_bindings(app.account_files, [&](auto& records) {
-        upsert_repo_remote_account_binding(records, binding("set", "r" + std::to_string(i)));
+      ASSERT_TRUE(formats::update_repo_remote_account_bindings(app.account_files, [&](auto& records) {
+        formats::upsert_repo_remote_account_binding(records, binding("set", "r" + std::to_string(i)));
       }));
   });
   std::jthread renamer([&] {
-    ASSERT_TRUE(update_repo_remote_account_bindings(app.account_files, [&](auto& records) {
-      upsert_repo_remote_account_binding(records, binding("moved", "n0"));
+    ASSERT_TRUE(formats::update_repo_remote_account_bindings(app.account_files, [&](auto& records) {
+      formats::upsert_repo_remote_account_binding(records, binding("moved", "n0"));
     }));
     for (int i = 0; i < kRounds; ++i)
       ASSERT_TRUE(rename_bound_remote_account(app.account_files, "moved", "n" + std::to_string(i),
@@ -351,7 +351,7 @@ TEST_F(RemoteFollowUps, ConcurrentSetsAndRenamesLoseNothing) {
   });
   setter.join();
   renamer.join();
-  auto file = load_repo_remote_account_bindings().bindings;
+  auto file = formats::load_repo_remote_account_bindings().bindings;
   int set = 0, moved = 0;
   for (const auto& b : file) {
     if (b.repo_id == "set") ++set;

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "ostrel/common/trust.h"
+#include "ostrel/formats/trust.h"
 #include "support/session.h"
 #include "support/support.h"
 
@@ -91,14 +91,14 @@ TEST_F(TrustSettings, DefaultsWithoutAFileThenWrittenPinsReadBackNormalised) {
 
   // The readers of the git service (defaults on) and the gateway parse the same text.
   for (bool system_default : {true, false}) {
-    ostrel::TrustFileRules rules;
+    ostrel::formats::TrustFileRules rules;
     rules.use_system_ca = rules.use_system_proxy = system_default;
-    auto parsed = ostrel::parse_trust_settings(text, rules);
+    auto parsed = ostrel::formats::parse_trust_settings(text, rules);
     ASSERT_TRUE(parsed);
     EXPECT_EQ(parsed->proxy_url, "http://user:pw@127.0.0.1:3128");
     ASSERT_EQ(parsed->pinned_certs.size(), 3u);
     EXPECT_EQ(parsed->pinned_certs[1].host, "*.corp.example");
-    EXPECT_TRUE(ostrel::pin_host_covers(parsed->pinned_certs[1].host, "git.corp.example"));
+    EXPECT_TRUE(ostrel::formats::pin_host_covers(parsed->pinned_certs[1].host, "git.corp.example"));
   }
 
   // Saving what was read writes the same file again.

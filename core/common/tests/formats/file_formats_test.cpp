@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "ostrel/common/hook_audit_log.h"
-#include "ostrel/common/maintenance_status.h"
-#include "ostrel/common/restore_point_record.h"
+#include "ostrel/formats/hook_audit_log.h"
+#include "ostrel/formats/maintenance_status.h"
+#include "ostrel/formats/restore_point_record.h"
 
-namespace ostrel {
+namespace ostrel::formats {
 namespace {
 
 const std::string kBefore(40, 'a');
@@ -193,4 +193,4 @@ TEST(FileFormats, HookAuditLinesRoundTripByteForByte) {
 }
 
 }  // namespace
-}  // namespace ostrel
+}  // namespace ostrel::formats

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace ostrel {
+namespace ostrel::formats {
 
 // "<run_dir>/<kAuditFolder>/<kHookAuditFile>".
 inline constexpr std::string_view kAuditFolder = "audit";
@@ -36,4 +36,4 @@ std::optional<HookAuditRecord> parse_hook_audit_line(std::string_view line);
 // otherwise. How the application picks a repository's lines to export or clear.
 std::optional<std::string> hook_audit_line_repo_id(std::string_view line);
 
-}  // namespace ostrel
+}  // namespace ostrel::formats

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace ostrel {
+namespace ostrel::formats {
 
 struct PinnedCertSetting {
   std::string host;     // after normalisation: lower case, or "*." + domain
@@ -97,4 +97,4 @@ using EnvEdits = std::vector<std::pair<std::string, std::optional<std::string>>>
 // certificate checks, CA bundle and proxy, set or removed so the caller's own never leak through.
 void apply_trust_env(EnvEdits& env, const TrustSettings& settings);
 
-}  // namespace ostrel
+}  // namespace ostrel::formats

@@ -15,7 +15,7 @@
 
 #include "ostrel/common/json_reader.h"
 
-namespace ostrel::record_fields {
+namespace ostrel::formats::record_fields {
 
 inline std::string missing(std::string_view key) { return "missing field `" + std::string(key) + "`"; }
 
@@ -140,4 +140,4 @@ std::optional<std::string> get_unsigned(const J& v, std::string_view key, T& out
   return get_member(v, key, out);
 }
 
-}  // namespace ostrel::record_fields
+}  // namespace ostrel::formats::record_fields

@@ -1,5 +1,5 @@
-#include "ostrel/common/accounts.h"
-#include "ostrel/common/account_writers.h"
+#include "ostrel/formats/accounts.h"
+#include "ostrel/formats/account_writers.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 
 namespace fs = std::filesystem;
 
-namespace ostrel {
+namespace ostrel::formats {
 namespace {
 
 // Gives each test its own run directory through OSTREL_RUN_DIR and restores the variable after.
@@ -444,4 +444,4 @@ TEST_F(AccountFilesTest, ConcurrentUpdatesLoseNothingAndUnreadableFilesAreKept) 
 }
 
 }  // namespace
-}  // namespace ostrel
+}  // namespace ostrel::formats

@@ -1,4 +1,4 @@
-#include "ostrel/common/trust.h"
+#include "ostrel/formats/trust.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -28,7 +28,7 @@
 
 #include "ostrel/common/unique_fd.h"
 
-namespace ostrel {
+namespace ostrel::formats {
 namespace {
 
 using nlohmann::json;
@@ -436,4 +436,4 @@ void apply_trust_env(EnvEdits& env, const TrustSettings& s) {
   }
 }
 
-}  // namespace ostrel
+}  // namespace ostrel::formats

@@ -1,4 +1,4 @@
-#include "ostrel/common/repo_registry.h"
+#include "ostrel/formats/repo_registry.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,7 +16,7 @@
 
 namespace fs = std::filesystem;
 
-namespace ostrel {
+namespace ostrel::formats {
 namespace {
 
 // The whole file, or the errno of the failing open or read.
@@ -80,4 +80,4 @@ std::optional<std::string> find_registered_repo_id(const fs::path& run_dir, std:
   return *std::min_element(matches.begin(), matches.end());
 }
 
-}  // namespace ostrel
+}  // namespace ostrel::formats

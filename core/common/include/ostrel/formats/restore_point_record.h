@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace ostrel {
+namespace ostrel::formats {
 
 // The folder of the records in the run directory; each file is "<repo_id>.json".
 inline constexpr std::string_view kRestorePointFolder = "rebase";
@@ -82,4 +82,4 @@ struct RestorePointView {
 // JSON value that is not an object has none of the keys.
 std::optional<RestorePointView> read_restore_point_view(std::string_view text);
 
-}  // namespace ostrel
+}  // namespace ostrel::formats

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace ostrel {
+namespace ostrel::formats {
 
 // Values are held exactly as read; no trimming.
 struct ForgeAccountPreference {
@@ -55,4 +55,4 @@ const RepoRemoteAccountBinding* find_repo_remote_account_binding(const std::vect
                                                                  std::string_view repo_id,
                                                                  std::string_view remote_name);
 
-}  // namespace ostrel
+}  // namespace ostrel::formats

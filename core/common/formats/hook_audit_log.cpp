@@ -1,8 +1,8 @@
-#include "ostrel/common/hook_audit_log.h"
+#include "ostrel/formats/hook_audit_log.h"
 
 #include "ostrel/common/json_reader.h"
 
-namespace ostrel {
+namespace ostrel::formats {
 namespace {
 
 std::string audit_compact(const nlohmann::json& v) {
@@ -43,4 +43,4 @@ std::optional<std::string> hook_audit_line_repo_id(std::string_view line) {
   return it->get<std::string>();
 }
 
-}  // namespace ostrel
+}  // namespace ostrel::formats

@@ -9,7 +9,7 @@
 
 #include "ostrel/common/error.h"
 
-namespace ostrel {
+namespace ostrel::formats {
 
 // The one id rule: an id is one file-name component, so it can never name another file. Empty,
 // ".", "..", and anything holding "/", "\" or NUL is no id.
@@ -36,4 +36,4 @@ Result<std::filesystem::path> read_repo_registry(const std::filesystem::path& ru
 std::optional<std::string> find_registered_repo_id(const std::filesystem::path& run_dir,
                                                    std::string_view canonical_path);
 
-}  // namespace ostrel
+}  // namespace ostrel::formats

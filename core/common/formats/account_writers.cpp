@@ -1,4 +1,4 @@
-#include "ostrel/common/account_writers.h"
+#include "ostrel/formats/account_writers.h"
 
 #include <algorithm>
 #include <optional>
@@ -9,7 +9,7 @@
 #include "ostrel/common/forge.h"
 #include "ostrel/common/text.h"
 
-namespace ostrel {
+namespace ostrel::formats {
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -156,4 +156,4 @@ Result<std::vector<RepoRemoteAccountBinding>> update_repo_remote_account_binding
       change);
 }
 
-}  // namespace ostrel
+}  // namespace ostrel::formats

@@ -1,4 +1,4 @@
-#include "ostrel/common/restore_point_record.h"
+#include "ostrel/formats/restore_point_record.h"
 
 #include <array>
 #include <cstdint>
@@ -7,7 +7,7 @@
 
 #include "ostrel/common/json_reader.h"
 
-namespace ostrel {
+namespace ostrel::formats {
 
 namespace {
 
@@ -216,4 +216,4 @@ std::optional<RestorePointView> read_restore_point_view(std::string_view text) {
   return view;
 }
 
-}  // namespace ostrel
+}  // namespace ostrel::formats

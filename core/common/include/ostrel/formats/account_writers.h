@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "ostrel/common/accounts.h"
 #include "ostrel/common/error.h"
+#include "ostrel/formats/accounts.h"
 
-namespace ostrel {
+namespace ostrel::formats {
 
 // The stored form: indented JSON (two spaces), keys in record order, no final line break.
 std::string serialize_forge_account_preferences(const std::vector<ForgeAccountPreference>& records);
@@ -50,4 +50,4 @@ Result<std::vector<ForgeAccountPreference>> update_forge_account_preferences(
 Result<std::vector<RepoRemoteAccountBinding>> update_repo_remote_account_bindings(
     AccountFileLocks& locks, const std::function<void(std::vector<RepoRemoteAccountBinding>&)>& change);
 
-}  // namespace ostrel
+}  // namespace ostrel::formats

@@ -14,7 +14,7 @@
 
 #include "ostrel/common/error.h"
 
-namespace ostrel {
+namespace ostrel::formats {
 
 // The folder of the status files in the run directory; each file is "<repo_id>.json".
 inline constexpr std::string_view kMaintenanceStatusFolder = "maintenance_status";
@@ -47,4 +47,4 @@ Result<MaintenanceStatus> parse_maintenance_status(std::string_view text);
 // values, no final line feed; text that is not UTF-8 is written with U+FFFD in its place.
 std::string serialize_maintenance_status(const MaintenanceStatus& status);
 
-}  // namespace ostrel
+}  // namespace ostrel::formats

@@ -1,9 +1,9 @@
-#include "ostrel/common/maintenance_status.h"
+#include "ostrel/formats/maintenance_status.h"
 
 #include "ostrel/common/json_reader.h"
-#include "ostrel/common/record_fields.h"
+#include "ostrel/formats/record_fields.h"
 
-namespace ostrel {
+namespace ostrel::formats {
 namespace {
 
 Error status_record_error(std::string text) { return invalid_argument(std::move(text)); }
@@ -71,4 +71,4 @@ std::string serialize_maintenance_status(const MaintenanceStatus& status) {
   return doc.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-}  // namespace ostrel
+}  // namespace ostrel::formats

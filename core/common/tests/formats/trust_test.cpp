@@ -1,6 +1,6 @@
 // Trust settings: reading, the two programs' reading rules, pin normalisation and coverage; and the
 // pin probe against a real TLS server (openssl s_server with a throw-away certificate on loopback).
-#include "ostrel/common/trust.h"
+#include "ostrel/formats/trust.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -34,8 +34,8 @@ const std::string kDigestA(64, 'A');
 
 // The gateway's rules are the plain ones; git-core inherits the system's settings when the file is
 // silent and rejects any repeated key of the settings object.
-const TrustFileRules kPlain{};
-const TrustFileRules kInherit{true, true, TrustFileRules::Repeats::AnyTopLevelKey};
+const formats::TrustFileRules kPlain{};
+const formats::TrustFileRules kInherit{true, true, formats::TrustFileRules::Repeats::AnyTopLevelKey};
 
 struct TempDir {
   fs::path path;
@@ -57,10 +57,10 @@ std::string colon_pairs(const std::string& hex) {
   return out;
 }
 
-std::optional<TrustSettings> read_text(const std::string& text, const TrustFileRules& rules) {
-  auto parsed = parse_trust_settings(text, rules);
+std::optional<formats::TrustSettings> read_text(const std::string& text, const formats::TrustFileRules& rules) {
+  auto parsed = formats::parse_trust_settings(text, rules);
   if (!parsed) return std::nullopt;
-  return normalize_trust_settings(std::move(*parsed));
+  return formats::normalize_trust_settings(std::move(*parsed));
 }
 
 TEST(TrustSettingsFile, WholeFileIsRejectedOnAnyTypeOrShapeError) {
@@ -91,12 +91,12 @@ TEST(TrustSettingsFile, WholeFileIsRejectedOnAnyTypeOrShapeError) {
       {"known flag twice", R"({"use_system_ca": true, "use_system_ca": false})"},
       {"known text twice", R"({"proxy_url": "http://a", "proxy_url": "http://b"})"},
   };
-  for (const TrustFileRules* rules : {&kPlain, &kInherit}) {
+  for (const formats::TrustFileRules* rules : {&kPlain, &kInherit}) {
     for (const Case& c : rejected) {
       SCOPED_TRACE(c.name);
-      EXPECT_FALSE(parse_trust_settings(c.text, *rules).has_value());
+      EXPECT_FALSE(formats::parse_trust_settings(c.text, *rules).has_value());
     }
-    EXPECT_TRUE(parse_trust_settings("{}", *rules).has_value());
+    EXPECT_TRUE(formats::parse_trust_settings("{}", *rules).has_value());
   }
 }
 
@@ -104,10 +104,10 @@ TEST(TrustSettingsFile, RepeatedKeysFollowTheReadersRules) {
   const std::string pin = R"({"host":"h","sha256":")" + kDigest + R"("})";
   const std::string unknown_twice = R"({"unknown": 1, "unknown": 2, "pinned_certs": [)" + pin + "]}";
   const std::string pin_key_twice = R"({"pinned_certs":[{"host":"h","host":"g","sha256":")" + kDigest + R"("}]})";
-  EXPECT_TRUE(parse_trust_settings(unknown_twice, kPlain).has_value());
-  EXPECT_FALSE(parse_trust_settings(pin_key_twice, kPlain).has_value());
-  EXPECT_FALSE(parse_trust_settings(unknown_twice, kInherit).has_value());
-  auto last_host = parse_trust_settings(pin_key_twice, kInherit);
+  EXPECT_TRUE(formats::parse_trust_settings(unknown_twice, kPlain).has_value());
+  EXPECT_FALSE(formats::parse_trust_settings(pin_key_twice, kPlain).has_value());
+  EXPECT_FALSE(formats::parse_trust_settings(unknown_twice, kInherit).has_value());
+  auto last_host = formats::parse_trust_settings(pin_key_twice, kInherit);
   ASSERT_TRUE(last_host.has_value());
   ASSERT_EQ(last_host->pinned_certs.size(), 1u);
 }
@@ -115,15 +115,15 @@ TEST(TrustSettingsFile, RepeatedKeysFollowTheReadersRules) {
 TEST(TrustSettingsFile, AbsentFlagsAndUnusableFilesTakeTheReadersDefaults) {
   TempDir dir;
   auto file = dir.path / "trust.json";
-  for (const TrustFileRules* rules : {&kPlain, &kInherit}) {
+  for (const formats::TrustFileRules* rules : {&kPlain, &kInherit}) {
     const bool inherit = rules->use_system_proxy;
-    auto empty = parse_trust_settings("{}", *rules);
+    auto empty = formats::parse_trust_settings("{}", *rules);
     ASSERT_TRUE(empty.has_value());
     EXPECT_EQ(empty->use_system_ca, inherit);
     EXPECT_EQ(empty->use_system_proxy, inherit);
     EXPECT_FALSE(empty->disable_cert_validation);
 
-    TrustSettings missing = load_trust_settings(dir.path / "missing.json", *rules);
+    formats::TrustSettings missing = formats::load_trust_settings(dir.path / "missing.json", *rules);
     EXPECT_EQ(missing.use_system_ca, inherit);
     EXPECT_EQ(missing.use_system_proxy, inherit);
     EXPECT_TRUE(missing.pinned_certs.empty());
@@ -131,13 +131,13 @@ TEST(TrustSettingsFile, AbsentFlagsAndUnusableFilesTakeTheReadersDefaults) {
     write_text(file, R"({"use_system_proxy": )" + std::string(inherit ? "false" : "true") + R"(, "use_system_ca": null,
                     "pinned_certs": [{"host": "h", "sha256": ")" +
                          kDigest + R"("}]})");
-    TrustSettings broken = load_trust_settings(file, *rules);
+    formats::TrustSettings broken = formats::load_trust_settings(file, *rules);
     EXPECT_EQ(broken.use_system_proxy, inherit);
     EXPECT_FALSE(broken.ca_bundle_path);
     EXPECT_TRUE(broken.pinned_certs.empty());
 
     write_text(file, "{\"pinned_certs\": [{\"host\": \"a\"}]}");
-    EXPECT_TRUE(load_trust_settings(file, *rules).pinned_certs.empty());
+    EXPECT_TRUE(formats::load_trust_settings(file, *rules).pinned_certs.empty());
   }
 }
 
@@ -172,7 +172,7 @@ TEST(TrustSettingsFile, LoadingTrimsAndNormalisesPins) {
       {"host": "a", "port": 443, "sha256": ")" +
                        kDigest + R"("}
     ]})");
-  TrustSettings s = load_trust_settings(file, kPlain);
+  formats::TrustSettings s = formats::load_trust_settings(file, kPlain);
   EXPECT_FALSE(s.ca_bundle_path);
   EXPECT_FALSE(s.proxy_url);
   EXPECT_TRUE(s.use_system_proxy);
@@ -211,113 +211,115 @@ TEST(TrustSettingsFile, ValuesAreNormalised) {
   EXPECT_EQ(s->pinned_certs[1].host, "*.example.org");
   EXPECT_EQ(s->pinned_certs[1].port, 8443u);
 
-  PinnedCertSetting colons{"h", 443, ""};
+  formats::PinnedCertSetting colons{"h", 443, ""};
   for (int i = 0; i < 32; ++i) colons.sha256 += std::string(i ? ":" : "") + "ab";
   std::string ab;
   for (int i = 0; i < 32; ++i) ab += "AB";
-  EXPECT_EQ(normalize_pinned_cert(colons)->sha256, ab);
-  EXPECT_FALSE(normalize_pinned_cert(PinnedCertSetting{" \"/\" ", 443, kDigestA}).has_value());
+  EXPECT_EQ(formats::normalize_pinned_cert(colons)->sha256, ab);
+  EXPECT_FALSE(formats::normalize_pinned_cert(formats::PinnedCertSetting{" \"/\" ", 443, kDigestA}).has_value());
   // Any Unicode white space between the digits is skipped, as around the host.
-  auto spaced = normalize_pinned_cert(
-      PinnedCertSetting{"\u3000h\u00a0", 443, kDigest.substr(0, 32) + "\u00a0\t" + kDigest.substr(32)});
+  auto spaced = formats::normalize_pinned_cert(
+      formats::PinnedCertSetting{"\u3000h\u00a0", 443, kDigest.substr(0, 32) + "\u00a0\t" + kDigest.substr(32)});
   ASSERT_TRUE(spaced.has_value());
   EXPECT_EQ(spaced->host, "h");
   EXPECT_EQ(spaced->sha256, kDigestUpper);
-  EXPECT_EQ(normalize_pin_host("  \"Git.Example.COM//\"  "), "git.example.com");
+  EXPECT_EQ(formats::normalize_pin_host("  \"Git.Example.COM//\"  "), "git.example.com");
 }
 
 TEST(TrustHosts, WildcardPinsCoverTheDomainAndHostsBelowIt) {
-  EXPECT_TRUE(pin_host_covers("*.example.com", "example.com"));
-  EXPECT_TRUE(pin_host_covers("*.example.com", "a.b.example.com"));
-  EXPECT_TRUE(pin_host_covers("*.example.com", ".example.com"));
-  EXPECT_FALSE(pin_host_covers("*.example.com", "badexample.com"));
-  EXPECT_TRUE(pin_host_covers("example.com", "example.com"));
-  EXPECT_FALSE(pin_host_covers("example.com", "a.example.com"));
-  EXPECT_TRUE(pin_host_covers("h.example.com", "h.example.com"));
-  EXPECT_FALSE(pin_host_covers("h.example.com", "x.h.example.com"));
+  EXPECT_TRUE(formats::pin_host_covers("*.example.com", "example.com"));
+  EXPECT_TRUE(formats::pin_host_covers("*.example.com", "a.b.example.com"));
+  EXPECT_TRUE(formats::pin_host_covers("*.example.com", ".example.com"));
+  EXPECT_FALSE(formats::pin_host_covers("*.example.com", "badexample.com"));
+  EXPECT_TRUE(formats::pin_host_covers("example.com", "example.com"));
+  EXPECT_FALSE(formats::pin_host_covers("example.com", "a.example.com"));
+  EXPECT_TRUE(formats::pin_host_covers("h.example.com", "h.example.com"));
+  EXPECT_FALSE(formats::pin_host_covers("h.example.com", "x.h.example.com"));
 }
 
 // ---- the probe ----
 
-PinnedCertSetting pin_for(uint16_t port, const std::string& digest) {
-  return *normalize_pinned_cert(PinnedCertSetting{"127.0.0.1", port, digest});
+formats::PinnedCertSetting pin_for(uint16_t port, const std::string& digest) {
+  return *formats::normalize_pinned_cert(formats::PinnedCertSetting{"127.0.0.1", port, digest});
 }
 
 TEST(TrustPinProbe, MatchingCertificatePasses) {
   ::ostrel::testing::TlsPeer server;
   std::string lower_colons = server.fingerprint();
   for (char& c : lower_colons) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  PinnedCertSetting pin = pin_for(server.port(), lower_colons);
-  PinCheck check = check_pin("127.0.0.1", pin, PinProbeOptions{});
-  EXPECT_TRUE(check.ok()) << pin_failure_text(check, "127.0.0.1", pin);
+  formats::PinnedCertSetting pin = pin_for(server.port(), lower_colons);
+  formats::PinCheck check = formats::check_pin("127.0.0.1", pin, formats::PinProbeOptions{});
+  EXPECT_TRUE(check.ok()) << formats::pin_failure_text(check, "127.0.0.1", pin);
   EXPECT_EQ(check.digest, server.hex());
-  EXPECT_EQ(pin_failure_text(check, "127.0.0.1", pin), "");
+  EXPECT_EQ(formats::pin_failure_text(check, "127.0.0.1", pin), "");
   // A bracketed address literal is connected to without its brackets.
-  EXPECT_TRUE(check_pin("[127.0.0.1]", pin, PinProbeOptions{}).ok());
+  EXPECT_TRUE(formats::check_pin("[127.0.0.1]", pin, formats::PinProbeOptions{}).ok());
 }
 
 TEST(TrustPinProbe, MismatchNamesBothDigests) {
   ::ostrel::testing::TlsPeer server;
-  PinnedCertSetting pin = pin_for(server.port(), kDigestA);
-  PinCheck check = check_pin("127.0.0.1", pin, PinProbeOptions{});
-  EXPECT_EQ(check.failure, PinFailure::Mismatch);
+  formats::PinnedCertSetting pin = pin_for(server.port(), kDigestA);
+  formats::PinCheck check = formats::check_pin("127.0.0.1", pin, formats::PinProbeOptions{});
+  EXPECT_EQ(check.failure, formats::PinFailure::Mismatch);
   EXPECT_EQ(check.digest, server.hex());
-  EXPECT_EQ(pin_failure_text(check, "127.0.0.1", pin),
+  EXPECT_EQ(formats::pin_failure_text(check, "127.0.0.1", pin),
             "TLS pin mismatch for 127.0.0.1:" + std::to_string(server.port()) + ". Expected " + kDigestA + " but got " +
                 server.hex() + ".");
 }
 
 TEST(TrustPinProbe, RefusedConnectionInEitherErrorStyle) {
   const uint16_t closed = static_cast<uint16_t>(::ostrel::testing::free_loopback_port());
-  PinnedCertSetting pin = pin_for(closed, kDigestA);
-  PinCheck plain = check_pin("127.0.0.1", pin, PinProbeOptions{});
-  EXPECT_EQ(plain.failure, PinFailure::ConnectFailed);
-  EXPECT_EQ(pin_failure_text(plain, "127.0.0.1", pin),
+  formats::PinnedCertSetting pin = pin_for(closed, kDigestA);
+  formats::PinCheck plain = formats::check_pin("127.0.0.1", pin, formats::PinProbeOptions{});
+  EXPECT_EQ(plain.failure, formats::PinFailure::ConnectFailed);
+  EXPECT_EQ(formats::pin_failure_text(plain, "127.0.0.1", pin),
             "TLS_PIN.CONNECT_FAILED: 127.0.0.1:" + std::to_string(closed) + " -> Connection refused");
-  PinCheck coded = check_pin("127.0.0.1", pin, PinProbeOptions{10000, 10000, true});
+  formats::PinCheck coded = formats::check_pin("127.0.0.1", pin, formats::PinProbeOptions{10000, 10000, true});
   EXPECT_EQ(coded.error, "Connection refused (os error 111)");
-  EXPECT_EQ(pin_failure_text(coded, "127.0.0.1", pin),
+  EXPECT_EQ(formats::pin_failure_text(coded, "127.0.0.1", pin),
             "TLS_PIN.CONNECT_FAILED: 127.0.0.1:" + std::to_string(closed) + " -> Connection refused (os error 111)");
 }
 
 TEST(TrustPinProbe, FailedHandshakes) {
   {
     ::ostrel::testing::PlainServer plain(true);
-    PinnedCertSetting pin = pin_for(plain.port(), kDigestA);
-    PinCheck check = check_pin("127.0.0.1", pin, PinProbeOptions{});
-    EXPECT_EQ(check.failure, PinFailure::HandshakeFailed);
-    std::string text = pin_failure_text(check, "127.0.0.1", pin);
+    formats::PinnedCertSetting pin = pin_for(plain.port(), kDigestA);
+    formats::PinCheck check = formats::check_pin("127.0.0.1", pin, formats::PinProbeOptions{});
+    EXPECT_EQ(check.failure, formats::PinFailure::HandshakeFailed);
+    std::string text = formats::pin_failure_text(check, "127.0.0.1", pin);
     std::string prefix = "TLS_PIN.HANDSHAKE_FAILED: 127.0.0.1:" + std::to_string(plain.port()) + " -> ";
     EXPECT_EQ(text.substr(0, prefix.size()), prefix) << text;
     EXPECT_GT(text.size(), prefix.size());
   }
   // A server that never answers ends the handshake at the read time-out.
   ::ostrel::testing::PlainServer silent(false);
-  PinnedCertSetting pin = pin_for(silent.port(), kDigestA);
+  formats::PinnedCertSetting pin = pin_for(silent.port(), kDigestA);
   auto start = std::chrono::steady_clock::now();
-  PinCheck check = check_pin("127.0.0.1", pin, PinProbeOptions{2000, 300, true});
+  formats::PinCheck check = formats::check_pin("127.0.0.1", pin, formats::PinProbeOptions{2000, 300, true});
   auto waited = std::chrono::steady_clock::now() - start;
-  EXPECT_EQ(check.failure, PinFailure::HandshakeFailed);
+  EXPECT_EQ(check.failure, formats::PinFailure::HandshakeFailed);
   EXPECT_FALSE(check.error.empty());
   EXPECT_GE(waited, std::chrono::milliseconds(250));
   EXPECT_LT(waited, std::chrono::seconds(5));
 }
 
 TEST(TrustPinProbe, FailureTexts) {
-  PinnedCertSetting pin{"h", 8443, kDigestA};
-  auto text = [&](PinFailure f) { return pin_failure_text(PinCheck{f, "why", ""}, "h", pin); };
-  EXPECT_EQ(text(PinFailure::Connector), "building TLS connector");
-  EXPECT_EQ(text(PinFailure::HandshakeFailed), "TLS_PIN.HANDSHAKE_FAILED: h:8443 -> why");
-  EXPECT_EQ(text(PinFailure::CertError), "TLS_PIN.CERT_ERROR: h:8443 -> why");
-  EXPECT_EQ(text(PinFailure::CertMissing), "TLS_PIN.CERT_MISSING: h:8443");
-  EXPECT_EQ(text(PinFailure::DerError), "TLS_PIN.DER_ERROR: h:8443 -> why");
+  formats::PinnedCertSetting pin{"h", 8443, kDigestA};
+  auto text = [&](formats::PinFailure f) {
+    return formats::pin_failure_text(formats::PinCheck{f, "why", ""}, "h", pin);
+  };
+  EXPECT_EQ(text(formats::PinFailure::Connector), "building TLS connector");
+  EXPECT_EQ(text(formats::PinFailure::HandshakeFailed), "TLS_PIN.HANDSHAKE_FAILED: h:8443 -> why");
+  EXPECT_EQ(text(formats::PinFailure::CertError), "TLS_PIN.CERT_ERROR: h:8443 -> why");
+  EXPECT_EQ(text(formats::PinFailure::CertMissing), "TLS_PIN.CERT_MISSING: h:8443");
+  EXPECT_EQ(text(formats::PinFailure::DerError), "TLS_PIN.DER_ERROR: h:8443 -> why");
 }
 
 TEST(TrustPinProbe, ProbeLeavesTheSignalMaskAsItWas) {
   sigset_t before, after;
   pthread_sigmask(SIG_SETMASK, nullptr, &before);
   const uint16_t closed = static_cast<uint16_t>(::ostrel::testing::free_loopback_port());
-  (void)check_pin("127.0.0.1", pin_for(closed, kDigestA), PinProbeOptions{});
+  (void)formats::check_pin("127.0.0.1", pin_for(closed, kDigestA), formats::PinProbeOptions{});
   pthread_sigmask(SIG_SETMASK, nullptr, &after);
   EXPECT_EQ(sigismember(&before, SIGPIPE), sigismember(&after, SIGPIPE));
 }

@@ -1,4 +1,4 @@
-#include "ostrel/common/accounts.h"
+#include "ostrel/formats/accounts.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,7 +16,7 @@
 #include "ostrel/common/run_dir.h"
 #include "ostrel/common/unique_fd.h"
 
-namespace ostrel {
+namespace ostrel::formats {
 namespace {
 
 constexpr std::string_view kIntegrationsDir = "integrations";
@@ -255,4 +255,4 @@ const RepoRemoteAccountBinding* find_repo_remote_account_binding(const std::vect
   return nullptr;
 }
 
-}  // namespace ostrel
+}  // namespace ostrel::formats
