@@ -95,12 +95,52 @@ class CheckIncludesTest(unittest.TestCase):
         self.assertEqual(len(found), 2, found)
         self.assertIn('areas include each other in a cycle: base -> store', found[1])
 
+    def test_the_shared_libraries_keep_their_floors(self):
+        # The floors declared for core/common itself: the infrastructure never includes the
+        # formats (nor git), and the formats and git stand beside each other.
+        floors = {**FLOORS, 'core/common': check_includes.FLOORS['core/common']}
+        base = {
+            'core/common/include/ostrel/common/text.h': '#pragma once\n',
+            'core/common/src/text.cpp': '#include "ostrel/common/text.h"\n',
+            'core/common/include/ostrel/formats/record.h': '#include "ostrel/common/text.h"\n',
+            'core/common/formats/record.cpp': '#include "ostrel/formats/record.h"\n#include "ostrel/common/text.h"\n',
+            'core/common/include/ostrel/git/runner.h': '#include "ostrel/common/text.h"\n',
+            'core/common/git/runner.cpp': '#include "ostrel/git/runner.h"\n',
+            'core/common/tests/formats/record_test.cpp': '#include "ostrel/formats/record.h"\n',
+            'core/tool/service/server.cpp': '#include "ostrel/formats/record.h"\n#include "ostrel/git/runner.h"\n',
+        }
+        cases = [
+            ('the libraries as they are', {}, []),
+            ('the infrastructure including a format',
+             {'core/common/src/text.cpp': '#include "ostrel/common/text.h"\n#include "ostrel/formats/record.h"\n'},
+             ['core/common/src/text.cpp:2: common (floor 1) includes ostrel/formats/record.h of formats (floor 2)',
+              'core/common: areas include each other in a cycle: common -> formats']),
+            ('an infrastructure header including a format',
+             {'core/common/include/ostrel/common/text.h': '#include "ostrel/formats/record.h"\n'},
+             ['core/common/include/ostrel/common/text.h:1: common (floor 1) includes ostrel/formats/record.h',
+              'core/common: areas include each other in a cycle: common -> formats']),
+            ('a format including git', {'core/common/formats/record.cpp': '#include "ostrel/git/runner.h"\n'},
+             ['core/common/formats/record.cpp:1: formats (floor 2) includes ostrel/git/runner.h of git (floor 2)']),
+            ('git including a format', {'core/common/git/runner.cpp': '#include "ostrel/formats/record.h"\n'},
+             ['core/common/git/runner.cpp:1: git (floor 2) includes ostrel/formats/record.h of formats (floor 2)']),
+        ]
+        for name, files, expected in cases:
+            with self.subTest(name):
+                with tempfile.TemporaryDirectory() as root:
+                    plant(root, {'core/agent/tools/tool.cpp': '#pragma once\n',
+                                 'ui/desktop/app/main.cpp': '#pragma once\n', **base, **files})
+                    found = check_includes.check(root, floors, set(), {}, SHARED)[0]
+                self.assertEqual(len(found), len(expected), found)
+                for problem, start in zip(sorted(found), sorted(expected)):
+                    self.assertTrue(problem.startswith(start), f'{problem!r} does not start with {start!r}')
+
     def test_todays_tree_passes_and_is_read(self):
         problems, graphs = check_includes.check(ROOT)
         self.assertEqual(problems, [])
         # A broken pattern or resolution would pass with nothing to look at.
         self.assertIn(('history', 'base'), graphs['core/git-core'])
         self.assertIn(('conflicts', 'reads'), graphs['core/git-core'])
+        self.assertIn(('formats', 'common'), graphs['core/common'])
         self.assertGreater(sum(len(places) for edges in graphs.values() for places in edges.values()), 500)
 
 
