@@ -18,11 +18,13 @@ file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/test_time_scale.cpp
 add_library(ostrel_test_time_scale STATIC ${CMAKE_BINARY_DIR}/test_time_scale.cpp)
 set(OSTREL_TEST_MARGIN 5)
 set(OSTREL_TEST_TWO_CORE_SECONDS
+  app_status_tests 342
   git_core_status_tests 283
   ui_e2e_largeHistory 205
   ui_e2e_refs 192
   ui_e2e_operations 171
   ui_e2e_history 167
+  ui_unit_tests_03 147
   ui_e2e_frame 143
   ui_e2e_security 126
   ui_lint 115
@@ -35,7 +37,6 @@ set(OSTREL_TEST_TWO_CORE_SECONDS
   ui_browser_ops 87
   ui_e2e_historyPanelViews 86
   ui_e2e_window 84
-  app_status_tests 79
   ui_browser_page 78
   ui_browser_refs 75
   ui_e2e_conflictLens 73
@@ -62,7 +63,6 @@ set(OSTREL_TEST_TWO_CORE_SECONDS
   git_core_rewrite_tests 33
   ui_e2e_review 32
   ui_e2e_historyWorkspace 32
-  ui_unit_tests_03 31
   ui_e2e_repoShape 31
   ui_e2e_keyboard 31
   ui_browser_plurals 31

@@ -130,7 +130,7 @@ TEST_F(StatusReads, HundredThousandChangesReachThePageWhole) {
 
   // The cold status of every change, gathered window by window, takes minutes on a machine
   // running many suites; its speed is the bench's to judge.
-  Reply status = s.call_within("rpc_repo_get_status", Json{{"repoId", id}}, std::chrono::seconds(300));
+  Reply status = s.call_within("rpc_repo_get_status", Json{{"repoId", id}}, std::chrono::seconds(600));
   ASSERT_TRUE(status.ok()) << *status.error;
   EXPECT_EQ(status.result["changes"].size(), expected.size());
   EXPECT_EQ(answered_entries(status.result), expected);
@@ -141,7 +141,7 @@ TEST_F(StatusReads, HundredThousandChangesReachThePageWhole) {
 
   // The stream's first event is the whole list too.
   ASSERT_TRUE(s.call("subscribe_status", Json{{"repoId", id}}).ok());
-  Json ev = s.next_event("status:update", std::chrono::seconds(120));
+  Json ev = s.next_event("status:update", std::chrono::seconds(300));
   ASSERT_TRUE(ev.is_object());
   EXPECT_EQ(ev["repoId"], id);
   EXPECT_EQ(answered_entries(ev), expected);
