@@ -46,6 +46,79 @@ std::string import_stream(int commits, int branches, int tags) {
   return s;
 }
 
+// One read method called with a fixed request; the answer is dropped.
+template <class Request, class Response>
+std::function<grpc::Status()> unary(service::RepositoryServiceImpl& svc,
+                                    grpc::Status (service::RepositoryServiceImpl::*method)(grpc::ServerContext*,
+                                                                                           const Request*, Response*),
+                                    Request request) {
+  return [&svc, method, request = std::move(request)] {
+    Response response;
+    return (svc.*method)(nullptr, &request, &response);
+  };
+}
+
+struct Method {
+  const char* name;
+  std::function<grpc::Status()> call;
+};
+
+std::vector<Method> read_methods(service::RepositoryServiceImpl& svc, const v1::OpenRepoRequest& open,
+                                 const v1::RepoId& id, const std::string& head) {
+  using Service = service::RepositoryServiceImpl;
+  auto with_id = [&](auto req) {
+    *req.mutable_repo_id() = id;
+    return req;
+  };
+  v1::TreeListRequest tree = with_id(v1::TreeListRequest());
+  tree.set_commit_sha(head);
+  v1::GetCommitDetailsRequest details = with_id(v1::GetCommitDetailsRequest());
+  details.set_commit_sha(head);
+  v1::ListReflogRequest reflog = with_id(v1::ListReflogRequest());
+  reflog.set_limit(50);
+  v1::RepoRadarRequest radar;
+  *radar.add_repo_ids() = id;
+  return {
+      {"OpenRepo", unary(svc, &Service::OpenRepo, open)},
+      {"ListBranches", unary(svc, &Service::ListBranches, with_id(v1::ListBranchesRequest()))},
+      {"ListTags", unary(svc, &Service::ListTags, with_id(v1::ListTagsRequest()))},
+      {"GetStatusSnapshot", unary(svc, &Service::GetStatusSnapshot, with_id(v1::StatusRequest()))},
+      {"GetStatusSummary", unary(svc, &Service::GetStatusSummary, with_id(v1::StatusRequest()))},
+      {"GetRepoEpoch", unary(svc, &Service::GetRepoEpoch, with_id(v1::GetRepoEpochRequest()))},
+      {"GetTreeList", unary(svc, &Service::GetTreeList, tree)},
+      {"GetHistoryFingerprint",
+       unary(svc, &Service::GetHistoryFingerprint, with_id(v1::GetHistoryFingerprintRequest()))},
+      {"GetCommitDetails", unary(svc, &Service::GetCommitDetails, details)},
+      {"ListReflog", unary(svc, &Service::ListReflog, reflog)},
+      {"GetAheadBehind", unary(svc, &Service::GetAheadBehind, with_id(v1::AheadBehindRequest()))},
+      {"GetConfig", unary(svc, &Service::GetConfig, with_id(v1::GetConfigRequest()))},
+      {"GetConflictState", unary(svc, &Service::GetConflictState, with_id(v1::GetConflictStateRequest()))},
+      {"ListStashes", unary(svc, &Service::ListStashes, with_id(v1::ListStashesRequest()))},
+      {"ListSubmodules", unary(svc, &Service::ListSubmodules, with_id(v1::ListSubmodulesRequest()))},
+      {"GetRepoHygiene", unary(svc, &Service::GetRepoHygiene, with_id(v1::GetRepoHygieneRequest()))},
+      {"GetLatestRebaseCheckpoint",
+       unary(svc, &Service::GetLatestRebaseCheckpoint, with_id(v1::RebaseCheckpointRequest()))},
+      {"GetCommitDistribution",
+       unary(svc, &Service::GetCommitDistribution, with_id(v1::GetCommitDistributionRequest()))},
+      {"GetRepoRadar", unary(svc, &Service::GetRepoRadar, radar)},
+  };
+}
+
+// Calls `m` `calls` times; prints the resident size after the first tenth and at the end.
+void measure(const Method& m, int calls) {
+  const int warm = std::max(1, calls / 10);
+  grpc::Status first = m.call();
+  if (!first.ok()) std::printf("%s answers %d: %s\n", m.name, first.error_code(), first.error_message().c_str());
+  for (int i = 1; i < warm; ++i) (void)m.call();
+  const long at_warm = resident_bytes();
+  const auto started = std::chrono::steady_clock::now();
+  for (int i = warm; i < calls; ++i) (void)m.call();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  const long at_end = resident_bytes();
+  std::printf("%-26s %8d %10.1f MB %10.1f MB %11.0f B %9.1f us\n", m.name, calls, at_warm / 1e6, at_end / 1e6,
+              static_cast<double>(at_end - at_warm) / (calls - warm), seconds * 1e6 / std::max(1, calls - warm));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -69,150 +142,11 @@ int main(int argc, char** argv) {
   open.set_path(repo.string());
   v1::OpenRepoResponse opened;
   if (!svc.OpenRepo(nullptr, &open, &opened).ok()) return 1;
-  const v1::RepoId id = opened.repo_id();
   const std::string head = fx::git(repo, {"rev-parse", "HEAD"}).substr(0, 40);
 
-  auto with_id = [&](auto req) {
-    *req.mutable_repo_id() = id;
-    return req;
-  };
-  struct Method {
-    const char* name;
-    std::function<grpc::Status()> call;
-  };
-  v1::TreeListRequest tree = with_id(v1::TreeListRequest());
-  tree.set_commit_sha(head);
-  v1::GetCommitDetailsRequest details = with_id(v1::GetCommitDetailsRequest());
-  details.set_commit_sha(head);
-  v1::ListReflogRequest reflog = with_id(v1::ListReflogRequest());
-  reflog.set_limit(50);
-  v1::RepoRadarRequest radar;
-  *radar.add_repo_ids() = id;
-  const std::vector<Method> methods = {
-      {"OpenRepo",
-       [&] {
-         v1::OpenRepoResponse r;
-         return svc.OpenRepo(nullptr, &open, &r);
-       }},
-      {"ListBranches",
-       [&] {
-         auto q = with_id(v1::ListBranchesRequest());
-         v1::ListBranchesResponse r;
-         return svc.ListBranches(nullptr, &q, &r);
-       }},
-      {"ListTags",
-       [&] {
-         auto q = with_id(v1::ListTagsRequest());
-         v1::ListTagsResponse r;
-         return svc.ListTags(nullptr, &q, &r);
-       }},
-      {"GetStatusSnapshot",
-       [&] {
-         auto q = with_id(v1::StatusRequest());
-         v1::StatusUpdate r;
-         return svc.GetStatusSnapshot(nullptr, &q, &r);
-       }},
-      {"GetStatusSummary",
-       [&] {
-         auto q = with_id(v1::StatusRequest());
-         v1::StatusSummary r;
-         return svc.GetStatusSummary(nullptr, &q, &r);
-       }},
-      {"GetRepoEpoch",
-       [&] {
-         auto q = with_id(v1::GetRepoEpochRequest());
-         v1::GetRepoEpochResponse r;
-         return svc.GetRepoEpoch(nullptr, &q, &r);
-       }},
-      {"GetTreeList",
-       [&] {
-         v1::TreeListResponse r;
-         return svc.GetTreeList(nullptr, &tree, &r);
-       }},
-      {"GetHistoryFingerprint",
-       [&] {
-         auto q = with_id(v1::GetHistoryFingerprintRequest());
-         v1::GetHistoryFingerprintResponse r;
-         return svc.GetHistoryFingerprint(nullptr, &q, &r);
-       }},
-      {"GetCommitDetails",
-       [&] {
-         v1::CommitDetailsResponse r;
-         return svc.GetCommitDetails(nullptr, &details, &r);
-       }},
-      {"ListReflog",
-       [&] {
-         v1::ListReflogResponse r;
-         return svc.ListReflog(nullptr, &reflog, &r);
-       }},
-      {"GetAheadBehind",
-       [&] {
-         auto q = with_id(v1::AheadBehindRequest());
-         v1::AheadBehindResponse r;
-         return svc.GetAheadBehind(nullptr, &q, &r);
-       }},
-      {"GetConfig",
-       [&] {
-         auto q = with_id(v1::GetConfigRequest());
-         v1::GetConfigResponse r;
-         return svc.GetConfig(nullptr, &q, &r);
-       }},
-      {"GetConflictState",
-       [&] {
-         auto q = with_id(v1::GetConflictStateRequest());
-         v1::GetConflictStateResponse r;
-         return svc.GetConflictState(nullptr, &q, &r);
-       }},
-      {"ListStashes",
-       [&] {
-         auto q = with_id(v1::ListStashesRequest());
-         v1::ListStashesResponse r;
-         return svc.ListStashes(nullptr, &q, &r);
-       }},
-      {"ListSubmodules",
-       [&] {
-         auto q = with_id(v1::ListSubmodulesRequest());
-         v1::ListSubmodulesResponse r;
-         return svc.ListSubmodules(nullptr, &q, &r);
-       }},
-      {"GetRepoHygiene",
-       [&] {
-         auto q = with_id(v1::GetRepoHygieneRequest());
-         v1::GetRepoHygieneResponse r;
-         return svc.GetRepoHygiene(nullptr, &q, &r);
-       }},
-      {"GetLatestRebaseCheckpoint",
-       [&] {
-         auto q = with_id(v1::RebaseCheckpointRequest());
-         v1::GetLatestRebaseCheckpointResponse r;
-         return svc.GetLatestRebaseCheckpoint(nullptr, &q, &r);
-       }},
-      {"GetCommitDistribution",
-       [&] {
-         auto q = with_id(v1::GetCommitDistributionRequest());
-         v1::GetCommitDistributionResponse r;
-         return svc.GetCommitDistribution(nullptr, &q, &r);
-       }},
-      {"GetRepoRadar",
-       [&] {
-         v1::RepoRadarResponse r;
-         return svc.GetRepoRadar(nullptr, &radar, &r);
-       }},
-  };
-  const int warm = std::max(1, calls / 10);
   std::printf("%-26s %8s %12s %12s %14s %12s\n", "method", "calls", "RSS warm", "RSS end", "growth/call", "time/call");
-  for (const Method& m : methods) {
-    if (!filter.empty() && filter != m.name) continue;
-    grpc::Status first = m.call();
-    if (!first.ok()) std::printf("%s answers %d: %s\n", m.name, first.error_code(), first.error_message().c_str());
-    for (int i = 1; i < warm; ++i) (void)m.call();
-    const long at_warm = resident_bytes();
-    const auto started = std::chrono::steady_clock::now();
-    for (int i = warm; i < calls; ++i) (void)m.call();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    const long at_end = resident_bytes();
-    std::printf("%-26s %8d %10.1f MB %10.1f MB %11.0f B %9.1f us\n", m.name, calls, at_warm / 1e6, at_end / 1e6,
-                static_cast<double>(at_end - at_warm) / (calls - warm), seconds * 1e6 / std::max(1, calls - warm));
+  for (const Method& m : read_methods(svc, open, opened.repo_id(), head)) {
+    if (filter.empty() || filter == m.name) measure(m, calls);
   }
   return 0;
 }
