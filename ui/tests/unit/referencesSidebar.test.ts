@@ -21,6 +21,7 @@ import { currentCheckoutText, stashIndexOf, stashMenuErrorText, stashTitle, sugg
 import { addSubmoduleRefusal, normalizeSubmodulePath, submoduleName, transportPreview } from '../../src/repo/submodules/addSubmoduleModel';
 import { ignoreLineForPath, parentFolder } from '../../src/repo/fileTree/ignoreLine';
 import { entriesUnder, fileTargetFlags, menuStatus, pathsUnder, statusDot } from '../../src/repo/fileTree/fileTarget';
+import { removesShownFile, systemOpenPath } from '../../src/repo/fileTree/fileMenuModel';
 import type { ChangeRecord } from '../../src/session/status/changeRecords';
 
 const branch = (fullRef: string, extra: Partial<BranchDetail> = {}): BranchDetail => ({
@@ -298,6 +299,26 @@ describe('file targets', () => {
     expect(fileTargetFlags(entriesUnder('src', changes), undefined)).toMatchObject({ hasStaged: true, hasUnstaged: true });
     expect(fileTargetFlags(entriesUnder('src/deep/', changes), undefined)).toMatchObject({ hasStaged: true, hasUnstaged: false });
     expect(fileTargetFlags(entriesUnder('docs', changes), undefined)).toMatchObject({ hasStaged: false, hasUnstaged: false });
+  });
+
+  it.each([
+    ['the deleted file itself', 'src/a.ts', 'src/a.ts', false, true],
+    ['a different file', 'src/b.ts', 'src/a.ts', false, false],
+    ['a file under a deleted folder', 'src/deep/b.ts', 'src', true, true],
+    ['a file under a folder given with a slash', 'src/deep/b.ts', 'src/', true, true],
+    ['a sibling sharing the folder prefix', 'srcx/c.ts', 'src', true, false],
+    ['a file named like a deleted file prefix', 'src/a.ts.bak', 'src/a.ts', false, false],
+    ['no diff shown', undefined, 'src', true, false],
+  ])('a deletion closes the diff of %s', (_case, shown, path, isDir, closes) => {
+    expect(removesShownFile(shown, path, isDir)).toBe(closes);
+  });
+
+  it.each([
+    ['opens the file itself', 'docs/a.md', 'docs', false, '/repo/docs/a.md'],
+    ['reveals the containing folder', 'docs/a.md', 'docs', true, '/repo/docs'],
+    ['reveals the root for a top-level file', 'a.md', '', true, '/repo'],
+  ])('the system opener %s', (_case, path, parent, reveal, where) => {
+    expect(systemOpenPath('/repo', path, parent, reveal)).toBe(where);
   });
 });
 
