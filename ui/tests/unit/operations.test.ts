@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { applyDrop, coneIncludes, PATH_PAYLOAD_TYPE, type DropData } from '../../src/repo/shape/sparseDrop';
+import { applyDrop, coneIncludes, PATH_PAYLOAD_TYPE, sparseApplyNote, withoutPattern, type DropData } from '../../src/repo/shape/sparseDrop';
 import { busyReason, looksLikeIdentifier, withFormFlag, workspaceLabel, worktreeItems, worktreePlan, EMPTY_FORM } from '../../src/refs/worktrees/worktreeModel';
 
 const drop = (data: Record<string, string>, files?: DropData['files']): DropData => ({ getData: (type) => data[type] ?? '', files });
@@ -55,6 +55,26 @@ describe('cone includes sent to git', () => {
     ['only a trailing "/**" is a folder mark', ['a/**/b', '**'], true, ['a/**/b', '**']],
   ])('%s', (_case, patterns, cone, expected) => {
     expect(coneIncludes(patterns, cone)).toEqual(expected);
+  });
+});
+
+describe('sparse pattern chips and review', () => {
+  it.each([
+    ['removes the named line only', 'docs\nsrc\ntools', 'src', 'docs\ntools'],
+    ['matches a line typed with spaces around it', 'docs\n  src  \ntools', 'src', 'docs\ntools'],
+    ['keeps a line the pattern is only a prefix of', 'src\nsrc/app', 'src', 'src/app'],
+    ['removes a pattern typed twice', 'src\ndocs\nsrc', 'src', 'docs'],
+    ['leaves blank lines the user typed', 'docs\n\nsrc', 'src', 'docs\n'],
+  ])('a chip %s', (_case, text, pattern, expected) => {
+    expect(withoutPattern(text, pattern)).toBe(expected);
+  });
+
+  it.each([
+    [0, 'Add at least one include or exclude pattern before confirming.'],
+    [1, 'You are about to apply 1 pattern to this repository.'],
+    [2, 'You are about to apply 2 patterns to this repository.'],
+  ])('the review note for %i patterns', (count, note) => {
+    expect(sparseApplyNote(count)).toBe(note);
   });
 });
 

@@ -1,19 +1,17 @@
 // The repository shape sections of the operations stage: sparse checkout (with drops from the file
 // tree or a file manager), partial clone filters and maintenance.
-import { useEffect, useRef, useState, type DragEvent } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { useIntl } from 'react-intl';
-import { X } from 'lucide-react';
-import { ActionDialog } from '../../shared/dialogs/ActionDialog';
 import { BUTTON_ACCENT, BUTTON_NEUTRAL, ErrorBox } from '../../shared/dialogs/DialogSections';
 import { useToastStore } from '../../shared/notices/toastStore';
 import { cleanErrorMessage, isActionHandled } from '../../shared/recovery/handled';
 import { useMaintenance } from './maintenanceStore';
 import { usePartialClone } from './partialCloneStore';
-import { useSparse } from './sparseStore';
 import { useRepo } from '../../session/pageSession';
-import { LtrData } from '../../shared/DataText';
-import { applyDrop, coneIncludes, splitPatternText } from './sparseDrop';
-import { showFailure } from '../../shared/notices/failures';
+import { SparseApplyDialog } from './SparseApplyDialog';
+import { SparsePatternList } from './SparsePatternList';
+import { SparseProfiles } from './SparseProfiles';
+import { useSparseSection, type SparseList } from './useSparseSection';
 
 const FIELD_BASE = 'rounded-lg border border-border bg-surface px-2.5 py-1.5 text-sm';
 const FIELD = `w-full ${FIELD_BASE}`;
@@ -22,217 +20,56 @@ type ApplyStatus = 'success' | 'error' | null;
 
 export function SparseSection({ bridgeReady }: { bridgeReady: boolean }) {
   const intl = useIntl();
-  const repoId = useRepo((state) => state.repoId);
-  const repoPath = useRepo((state) => state.path);
-  const sparse = useSparse();
-  const [includeText, setIncludeText] = useState('');
-  const [excludeText, setExcludeText] = useState('');
-  const [cone, setCone] = useState(true);
-  const [status, setStatus] = useState<ApplyStatus>(null);
-  const [dropError, setDropError] = useState<string | null>(null);
-  const [hovered, setHovered] = useState<'include' | 'exclude' | null>(null);
-  const [pending, setPending] = useState<{ include: string[]; exclude: string[]; cone: boolean } | null>(null);
-  const [profileName, setProfileName] = useState('');
-
-  useEffect(() => {
-    if (!bridgeReady) return;
-    if (!repoId) useSparse.getState().clear();
-    else void useSparse.getState().load(repoId);
-  }, [bridgeReady, repoId]);
-  useEffect(() => {
-    setIncludeText(sparse.include.join('\n'));
-    setExcludeText(sparse.exclude.join('\n'));
-    setCone(sparse.cone);
-  }, [sparse.include, sparse.exclude, sparse.cone]);
-
-  const include = splitPatternText(includeText);
-  const exclude = splitPatternText(excludeText);
+  const section = useSparseSection(bridgeReady);
+  const { repoId, sparse, include, exclude, cone, hovered, setHovered, onDrop } = section;
   const total = include.length + exclude.length;
-
-  const onDrop = (list: 'include' | 'exclude') => (event: DragEvent<HTMLTextAreaElement>) => {
-    event.preventDefault();
-    setHovered(null);
-    const outcome = applyDrop(list === 'include' ? includeText : excludeText, event.dataTransfer, cone, repoPath);
-    if (outcome.kind === 'error') setDropError(outcome.message);
-    else setDropError(null);
-    if (outcome.kind === 'added') (list === 'include' ? setIncludeText : setExcludeText)(outcome.text);
-  };
-
-  const listBox = (list: 'include' | 'exclude', text: string, setText: (value: string) => void, patterns: string[]) => (
-    <div className="space-y-1.5">
-      <label className="block text-xs text-text-muted">
-        {list === 'include'
-          ? intl.formatMessage({ id: 'ops.sparse.include', defaultMessage: 'Include patterns' })
-          : intl.formatMessage({ id: 'ops.sparse.exclude', defaultMessage: 'Exclude patterns' })}
-        <textarea
-          rows={4}
-          dir="ltr"
-          data-testid={`ops-sparse-${list}`}
-          value={text}
-          onChange={(event) => setText(event.target.value)}
-          onDragOver={(event) => {
-            event.preventDefault();
-            setHovered(list);
-          }}
-          onDragLeave={() => setHovered(null)}
-          onDrop={onDrop(list)}
-          className={`${FIELD} font-mono ${hovered === list ? 'border-accent ring-1 ring-accent' : ''}`}
-        />
-      </label>
-      <div className="flex flex-wrap gap-1" data-testid={`ops-sparse-${list}-chips`}>
-        {patterns.map((pattern) => (
-          <span key={pattern} className="flex items-center gap-1 rounded-full border border-border bg-surface-muted px-2 text-xs">
-            <LtrData className="font-mono">{pattern}</LtrData>
-            <button
-              type="button"
-              aria-label={`Remove ${pattern}`}
-              onClick={() =>
-                setText(
-                  text
-                    .split('\n')
-                    .filter((line) => line.trim() !== pattern)
-                    .join('\n'),
-                )
-              }
-            >
-              <X size={11} aria-hidden="true" />
-            </button>
-          </span>
-        ))}
-      </div>
-    </div>
+  const list = (name: SparseList, text: string, setText: (value: string) => void, patterns: string[]) => (
+    <SparsePatternList
+      list={name}
+      text={text}
+      onText={setText}
+      patterns={patterns}
+      hovered={hovered === name}
+      onHover={setHovered}
+      onDrop={onDrop(name)}
+      fieldClass={FIELD}
+    />
   );
 
   return (
     <div className="space-y-2" data-testid="ops-sparse-section">
       {sparse.error ? <ErrorBox>{sparse.error}</ErrorBox> : null}
-      {dropError ? (
+      {section.dropError ? (
         <div data-testid="ops-sparse-drop-error">
-          <ErrorBox>{dropError}</ErrorBox>
+          <ErrorBox>{section.dropError}</ErrorBox>
         </div>
       ) : null}
       <form
         className="space-y-2"
         onSubmit={(event) => {
           event.preventDefault();
-          setPending({ include, exclude, cone });
+          section.review();
         }}
       >
         <div className="grid gap-3 md:grid-cols-2">
-          {listBox('include', includeText, setIncludeText, include)}
-          {listBox('exclude', excludeText, setExcludeText, exclude)}
+          {list('include', section.includeText, section.setIncludeText, include)}
+          {list('exclude', section.excludeText, section.setExcludeText, exclude)}
         </div>
         <div className="flex flex-wrap items-center gap-3">
           <label className="flex items-center gap-1.5 text-sm">
-            <input type="checkbox" checked={cone} onChange={(event) => setCone(event.target.checked)} data-testid="ops-sparse-cone" />
+            <input type="checkbox" checked={cone} onChange={(event) => section.setCone(event.target.checked)} data-testid="ops-sparse-cone" />
             {intl.formatMessage({ id: 'ops.sparse.cone', defaultMessage: 'Cone mode' })}
           </label>
           <button type="submit" className={BUTTON_ACCENT} disabled={!repoId || !bridgeReady || sparse.loading || total === 0} data-testid="ops-sparse-review">
             {intl.formatMessage({ id: 'ops.sparse.review', defaultMessage: 'Review & apply' })}
           </button>
-          {status === 'success' ? (
+          {section.status === 'success' ? (
             <span className="text-sm text-branch">{intl.formatMessage({ id: 'ops.sparse.applied', defaultMessage: 'Profile applied successfully.' })}</span>
           ) : null}
         </div>
       </form>
-      <div className="space-y-1.5 rounded-xl border border-border p-2.5">
-        <form
-          className="flex gap-2"
-          onSubmit={(event) => {
-            event.preventDefault();
-            const name = profileName.trim();
-            if (!name) return;
-            void useSparse
-              .getState()
-              .saveProfile(name)
-              .then(
-                () => setProfileName(''),
-                () => undefined,
-              );
-          }}
-        >
-          <input
-            className={FIELD}
-            placeholder={intl.formatMessage({ id: 'ops.sparse.profileName', defaultMessage: 'Profile Name' })}
-            value={profileName}
-            onChange={(event) => setProfileName(event.target.value)}
-          />
-          <button type="submit" className={BUTTON_NEUTRAL} disabled={!profileName.trim() || !repoId || sparse.loading}>
-            {intl.formatMessage({ id: 'ops.sparse.save', defaultMessage: 'Save' })}
-          </button>
-        </form>
-        {sparse.profiles.length === 0 ? (
-          <p className="text-xs text-text-muted">{intl.formatMessage({ id: 'ops.sparse.noProfiles', defaultMessage: 'No profiles saved' })}</p>
-        ) : (
-          <ul className="space-y-1">
-            {sparse.profiles.map((profile) => (
-              <li key={profile.name} className="flex items-center gap-2 text-sm">
-                <bdi className="min-w-0 flex-1 truncate">{profile.name}</bdi>
-                <button type="button" className="rounded border border-border px-2 text-xs" onClick={() => useSparse.getState().applyProfile(profile.name)}>
-                  {intl.formatMessage({ id: 'ops.sparse.load', defaultMessage: 'Load' })}
-                </button>
-                <button
-                  type="button"
-                  aria-label={`Delete ${profile.name}`}
-                  onClick={() => void useSparse.getState().deleteProfile(profile.name).catch(showFailure('Could not delete the sparse profile'))}
-                >
-                  <X size={13} aria-hidden="true" />
-                </button>
-              </li>
-            ))}
-          </ul>
-        )}
-      </div>
-      {pending ? (
-        <ActionDialog
-          isOpen
-          title="Apply sparse checkout profile"
-          description="This changes which paths are materialized in the working tree."
-          badge="Sparse checkout"
-          confirmLabel="Apply sparse checkout"
-          cancelLabel="Keep current view"
-          riskLevel="medium"
-          details={[
-            { label: 'Include patterns', value: String(pending.include.length) },
-            { label: 'Exclude patterns', value: String(pending.exclude.length) },
-            { label: 'Cone mode', value: pending.cone ? 'Enabled' : 'Disabled' },
-          ]}
-          infoBoxes={[
-            {
-              title: 'What changes',
-              tone: 'warning',
-              items: [
-                'Paths outside the patterns leave the working tree; their history stays in the repository.',
-                'Local changes under removed paths can make Git refuse the change.',
-              ],
-            },
-            {
-              title: 'Best practice',
-              tone: 'info',
-              items: ['Save the current profile first so you can return to it.', 'Commit or stash local work before narrowing the view.'],
-            },
-          ]}
-          note={
-            pending.include.length + pending.exclude.length === 0
-              ? 'Add at least one include or exclude pattern before confirming.'
-              : pending.include.length + pending.exclude.length === 1
-                ? 'You are about to apply 1 pattern to this repository.'
-                : `You are about to apply ${pending.include.length + pending.exclude.length} patterns to this repository.`
-          }
-          onClose={() => setPending(null)}
-          onConfirm={async () => {
-            const { include: wanted, exclude: unwanted, cone: coneMode } = pending;
-            setPending(null);
-            try {
-              await useSparse.getState().apply(coneIncludes(wanted, coneMode), unwanted, coneMode);
-              setStatus('success');
-            } catch (failure) {
-              setStatus('error');
-              if (!isActionHandled(failure)) throw failure;
-            }
-          }}
-        />
-      ) : null}
+      <SparseProfiles repoId={repoId} fieldClass={FIELD} />
+      {section.pending ? <SparseApplyDialog pending={section.pending} onClose={section.cancelReview} onConfirm={section.confirmApply} /> : null}
     </div>
   );
 }

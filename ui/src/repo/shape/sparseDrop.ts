@@ -134,3 +134,17 @@ export const splitPatternText = (text: string) =>
     .split('\n')
     .map((line) => line.trim())
     .filter((line) => line.length > 0);
+
+/** The list's text without the lines that name `pattern`; the chip's remove button. */
+export const withoutPattern = (text: string, pattern: string) =>
+  text
+    .split('\n')
+    .filter((line) => line.trim() !== pattern)
+    .join('\n');
+
+/** The confirmation's note on how many patterns the profile applies. */
+export function sparseApplyNote(count: number): string {
+  if (count === 0) return 'Add at least one include or exclude pattern before confirming.';
+  if (count === 1) return 'You are about to apply 1 pattern to this repository.';
+  return `You are about to apply ${count} patterns to this repository.`;
+}
