@@ -19,6 +19,7 @@ import { placeMenu } from '../../src/shared/menus/menuPlacement';
 import { displayRemoteUrl, remoteUrls, trackingText } from '../../src/remote/menus/remoteMenuModel';
 import { currentCheckoutText, stashIndexOf, stashMenuErrorText, stashTitle, suggestStashBranchName } from '../../src/refs/menus/stashText';
 import { addSubmoduleRefusal, normalizeSubmodulePath, submoduleName, transportPreview } from '../../src/repo/submodules/addSubmoduleModel';
+import { SUBMODULE_MENU_TEXT as SM, submoduleActionTitle, type SubmoduleAction } from '../../src/repo/submodules/submoduleMenuText';
 import { ignoreLineForPath, parentFolder } from '../../src/repo/fileTree/ignoreLine';
 import { entriesUnder, fileTargetFlags, menuStatus, pathsUnder, statusDot } from '../../src/repo/fileTree/fileTarget';
 import { removesShownFile, systemOpenPath } from '../../src/repo/fileTree/fileMenuModel';
@@ -230,6 +231,20 @@ describe('stash texts', () => {
       'tag: v1',
       'Detached HEAD',
     ]);
+  });
+});
+
+describe('submodule menu titles', () => {
+  it.each<[string, SubmoduleAction | null, boolean, keyof typeof SM, keyof typeof SM | undefined, keyof typeof SM]>([
+    ['idle with the shell', null, true, 'openTitle', 'openNoBridge', 'openTitle'],
+    ['idle without the shell, where it matters', null, false, 'termTitle', 'termNoBridge', 'termNoBridge'],
+    ['idle without the shell, where it does not', null, false, 'updateTitle', undefined, 'updateTitle'],
+    ['opening: the open button says so', 'open', true, 'openTitle', 'openNoBridge', 'openRunning'],
+    ['opening a dirty submodule: its own title is busy', 'open', true, 'openDirtyTitle', 'openNoBridge', 'busy'],
+    ['opening: the other actions are busy', 'open', true, 'removeTitle', undefined, 'busy'],
+    ['updating: busy outranks the missing shell', 'update', false, 'revealTitle', 'revealNoBridge', 'busy'],
+  ])('%s', (_case, running, bridgeReady, text, noBridge, shown) => {
+    expect(submoduleActionTitle(running, bridgeReady, SM[text], noBridge ? SM[noBridge] : undefined)).toBe(SM[shown]);
   });
 });
 
