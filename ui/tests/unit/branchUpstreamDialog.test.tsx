@@ -2,6 +2,7 @@ import { fireEvent, render, screen, waitFor, within } from '@testing-library/rea
 import { IntlProvider } from 'react-intl';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { BranchUpstreamDialog } from '../../src/refs/menus/BranchUpstreamDialog';
+import { startingUpstream, upstreamChoices } from '../../src/refs/menus/branchUpstreamModel';
 import { useRemoteAccounts } from '../../src/security/credentials/remoteAccountsStore';
 import { useRepo } from '../../src/session/pageSession';
 import { installFakeBridge } from './fakeBridge';
@@ -74,5 +75,30 @@ describe('upstream dialog saved-account block', () => {
     expect(within(block).getByText(`Selected remote: ${expected.remote}`)).toBeTruthy();
     if (expected.account) expect(block.textContent).toContain(expected.account);
     expect(block.getAttribute('data-ready')).toBe(expected.ready);
+  });
+});
+
+describe('upstream choices', () => {
+  it.each<[string, string[], string[], string, string[]]>([
+    [
+      'known refs come first, each once',
+      ['refs/remotes/origin/main'],
+      ['refs/remotes/origin/dev', 'refs/remotes/origin/main'],
+      '',
+      ['refs/remotes/origin/main', 'refs/remotes/origin/dev'],
+    ],
+    ['a typed filter shows only the matches read', ['refs/remotes/origin/main'], ['refs/remotes/origin/dev'], 'dev', ['refs/remotes/origin/dev']],
+    ['nothing known and nothing listed', [], [], '', []],
+  ])('%s', (_case, known, listed, query, expected) => {
+    expect(upstreamChoices(known, listed, query)).toEqual(expected);
+  });
+
+  it.each<[string, string | undefined, string[], string]>([
+    ['the proposed upstream when offered', 'refs/remotes/up/main', ['refs/remotes/origin/main', 'refs/remotes/up/main'], 'refs/remotes/up/main'],
+    ['the first choice when the proposal is not offered', 'refs/remotes/gone/main', ['refs/remotes/origin/main'], 'refs/remotes/origin/main'],
+    ['the first choice without a proposal', undefined, ['refs/remotes/origin/main'], 'refs/remotes/origin/main'],
+    ['none without choices', 'refs/remotes/origin/main', [], ''],
+  ])('starts on %s', (_case, proposed, choices, expected) => {
+    expect(startingUpstream(proposed, choices)).toBe(expected);
   });
 });
