@@ -8,6 +8,7 @@ import { useToastStore } from '../../src/shared/notices/toastStore';
 import { isActionHandled, markActionHandled } from '../../src/shared/recovery/handled';
 import { useRecoveryDialog } from '../../src/shared/recovery/recoveryStore';
 import { AddRemoteDialog } from '../../src/remote/manager/AddRemoteDialog';
+import { ADD_REMOTE_TEXT, addRemoteRefusal } from '../../src/remote/manager/addRemoteText';
 import { removeRemoteFlow, renameRemoteFlow, setRemoteUrlFlow } from '../../src/remote/manager/remoteFlows';
 import { RepoRemoteManagerDialog } from '../../src/remote/manager/RepoRemoteManagerDialog';
 import { BridgeContext } from '../../src/shared/contexts';
@@ -182,5 +183,21 @@ describe('remote manager', () => {
     view.rerender(wrap(<RepoRemoteManagerDialog isOpen onClose={() => {}} />));
     await screen.findByTestId('readiness-banner');
     expect(screen.queryByText('Token accepted for jane.')).toBeNull();
+  });
+});
+
+describe('add-remote refusals', () => {
+  const M = ADD_REMOTE_TEXT;
+  it.each([
+    ['no repository outranks blank fields', null, '', '', M.noRepo, undefined],
+    ['a blank name', 'r', '', 'https://h/x.git', M.missing, undefined],
+    ['a blank URL', 'r', 'upstream', '', M.missing, undefined],
+    ['a taken name', 'r', 'origin', 'https://h/x.git', M.duplicate, { name: 'origin' }],
+  ])('%s', (_case, repoId, name, url, text, values) => {
+    expect(addRemoteRefusal(repoId, name, url, ['origin'])).toEqual({ text, values });
+  });
+
+  it('lets a new name through, even one an existing name starts with', () => {
+    expect(addRemoteRefusal('r', 'origin2', 'https://h/x.git', ['origin'])).toBeNull();
   });
 });
