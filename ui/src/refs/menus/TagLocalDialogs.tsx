@@ -1,12 +1,7 @@
 // The tag menu's dialogs that act on this repository: merge the tag, rebase onto it, delete it.
-import type { MessageDescriptor } from 'react-intl';
 import { ActionDialog } from '../../shared/dialogs/ActionDialog';
-import { useLayoutStore } from '../../shared/layout/layoutStore';
-import { useRecoveryDialog } from '../../shared/recovery/recoveryStore';
 import { useTags } from '../../session/refs/referenceStores';
-import { useRepo } from '../../session/pageSession';
-import { MergePreflightCard } from '../../rewrite';
-import { mergeFromMenu } from './refOperations';
+import { integrateText, RefIntegrateDialog } from './RefIntegrateDialog';
 import { tagKindLabel, tagKindValue } from './tagText';
 import { TAG_MENU_TEXT as M } from './tagMenuText';
 import { failLoudly, toast } from './menuFeedback';
@@ -16,59 +11,25 @@ export function TagLocalDialogs({ menu }: { menu: TagMenu }) {
   const { f, repoId, head, headShown, dialog: d, close } = menu;
   const n = d?.tag.name ?? '';
   const sourceType = d?.tag.kind ? f(tagKindLabel(d.tag.kind)) : f(M.tagType);
-  const mergeDetails = (label: MessageDescriptor) => [
-    { label: f(M.currentRef), value: headShown },
-    { label: f(label), value: n },
-    { label: f(M.sourceType), value: sourceType },
-  ];
+  const source = d ? { fullRef: d.tag.fullRef, name: n } : undefined;
+  const integrate = { f, repoId, head, headShown, source, sourceType, onClose: close };
   return (
     <>
-      <ActionDialog
+      <RefIntegrateDialog
+        {...integrate}
+        operation="merge"
         isOpen={d?.kind === 'merge'}
-        title={f(M.mergeTitle)}
-        confirmLabel={f(M.mergeConfirm)}
-        description={f(M.mergeDescription, { name: n, head: headShown })}
-        badge={f(M.badgeMerge)}
-        riskLevel="medium"
-        details={mergeDetails(M.mergeFrom)}
-        extraContent={d?.kind === 'merge' ? <MergePreflightCard repoId={repoId} currentRef="HEAD" targetRef={d.tag.fullRef} operation="merge" /> : null}
+        text={integrateText(M, 'merge', { confirm: M.mergeConfirm })}
         infoBoxes={[{ title: f(M.after), tone: 'info', items: [f(M.mergeIntegrate), f(M.mergeGitMay), f(M.mergeRecovery)] }]}
         note={f(M.mergeNote)}
-        loadingMessage={f(M.loadingMerge)}
-        loadingLabel={f(M.merging)}
-        onClose={close}
-        onConfirm={async () => {
-          if (!repoId || !d) return;
-          const merged = await mergeFromMenu({
-            repoId,
-            sourceRef: d.tag.fullRef,
-            enableHooks: useLayoutStore.getState().hooksEnabled,
-            currentRef: head,
-            sourceSummary: n,
-            openRecovery: (input) => useRecoveryDialog.getState().openFromFailure(input),
-          }).catch(failLoudly);
-          if (merged) toast().success(f(M.merged, { name: n }));
-        }}
       />
-      <ActionDialog
+      <RefIntegrateDialog
+        {...integrate}
+        operation="rebase"
         isOpen={d?.kind === 'rebase'}
-        title={f(M.rebaseTitle)}
-        confirmLabel={f(M.rebaseConfirm)}
-        description={f(M.rebaseDescription, { name: n, head: headShown })}
-        badge={f(M.badgeAction)}
-        riskLevel="high"
-        details={mergeDetails(M.rebaseOntoLabel)}
-        extraContent={d?.kind === 'rebase' ? <MergePreflightCard repoId={repoId} currentRef="HEAD" targetRef={d.tag.fullRef} operation="rebase" /> : null}
+        text={integrateText(M, 'rebase', { badge: M.badgeAction, sourceLabel: M.rebaseOntoLabel })}
         infoBoxes={[{ title: f(M.after), tone: 'warning', items: [f(M.rebaseReplay), f(M.rebaseRewrite), f(M.rebaseSafe)] }]}
         note={f(M.rebaseNote)}
-        loadingMessage={f(M.loadingRebase)}
-        loadingLabel={f(M.rebasing)}
-        onClose={close}
-        onConfirm={async () => {
-          if (!repoId || !d) return;
-          await useRepo.getState().rebaseOnto(d.tag.fullRef).catch(failLoudly);
-          toast().success(f(M.rebased, { name: n }));
-        }}
       />
       <ActionDialog
         isOpen={d?.kind === 'delete'}
