@@ -3,6 +3,7 @@
 import { create } from 'zustand';
 import { hasBridge } from '../bridge/bridge';
 import { sendCommand } from '../bridge/commands';
+import { curatedModels, discoveryFromReply, noLiveModelsMessage, saveBlocker, saveConfigArgs, storedProviderPatch } from './aiReplies';
 import {
   AI_PROVIDERS,
   aiErrorMessage,
@@ -56,32 +57,7 @@ export function defaultAiConfig(): AiConfig {
   return { defaultProvider: 'openai', providers };
 }
 
-/** The message that stops a save before any command, or undefined. */
-export function saveBlocker(id: AiProviderId, settings: ProviderSettings): string | undefined {
-  const info = providerInfo(id)!;
-  if (!settings.model.trim()) return `${info.name} requires a model identifier.`;
-  if (info.endpointRequired && !settings.endpoint.trim()) return `${info.name} requires a configured endpoint URL.`;
-  const signIn = (id === 'google' && settings.authMode === 'adc') || (id === 'openai' && settings.authMode === 'chatgpt_codex');
-  if (info.keyRequired && !settings.hasApiKey && !settings.apiKeyDirty && !signIn) {
-    return `${info.name} requires an API key before it can be used. Paste one here, or switch to ChatGPT/Codex sign-in if that provider supports it.`;
-  }
-  return undefined;
-}
-
-function curated(id: AiProviderId, settings: ProviderSettings, message: string, reason: string): ModelDiscovery {
-  const info = providerInfo(id)!;
-  return {
-    models: [...info.suggestedModels],
-    resolved_provider: id,
-    resolved_endpoint: settings.endpoint || '',
-    from_network: false,
-    source: 'curated',
-    fallback_reason: reason,
-    source_url: info.catalogueUrl,
-    curated_at: info.catalogueDate,
-    message,
-  };
-}
+export { saveBlocker } from './aiReplies';
 
 export const useAiService = create<AiServiceState>()((set, get) => {
   const settingsOf = (id: AiProviderId) => get().config.providers[id];
@@ -124,25 +100,14 @@ export const useAiService = create<AiServiceState>()((set, get) => {
         set({ lastError: blocker });
         return false;
       }
-      const signIn = settings.authMode === 'adc' || settings.authMode === 'chatgpt_codex';
-      const updateApiKey = settings.apiKeyDirty && settings.apiKey.trim() !== '' && !signIn;
+      const args = saveConfigArgs(id, settings, get().config);
       try {
-        const reply = await (sendCommand('rpc_ai_set_config', {
-          provider: id,
-          apiKey: updateApiKey ? settings.apiKey : '',
-          model: settings.model,
-          temperature: settings.temperature,
-          endpoint: settings.endpoint ?? '',
-          authMode: settings.authMode ?? '',
-          promptTemplate: settings.promptTemplate ?? '',
-          isDefault: get().config.defaultProvider === id,
-          updateApiKey,
-        }) as Promise<{ success?: boolean } | null>);
+        const reply = await (sendCommand('rpc_ai_set_config', args) as Promise<{ success?: boolean } | null>);
         if (reply?.success !== true) {
           set({ lastError: `Failed to save ${info.name} settings.` });
           return false;
         }
-        get().setProviderConfig(id, { apiKey: '', hasApiKey: settings.hasApiKey || updateApiKey });
+        get().setProviderConfig(id, { apiKey: '', hasApiKey: settings.hasApiKey || args.updateApiKey });
         set({ lastError: null });
         return true;
       } catch (error) {
@@ -158,23 +123,7 @@ export const useAiService = create<AiServiceState>()((set, get) => {
         for (const entry of entries as Array<Record<string, unknown>>) {
           const info = providerInfo(String(entry?.provider ?? ''));
           if (!info) continue;
-          const current = settingsOf(info.id);
-          const hasApiKey = entry.has_api_key === true;
-          const status: AuthStatusRecord = { ...entry, authenticated: hasApiKey, pending: false };
-          const authMode = ['adc', 'api_key', 'chatgpt_codex'].includes(entry.auth_mode as string) ? (entry.auth_mode as AuthMode) : current.authMode;
-          get().setProviderConfig(info.id, {
-            apiKey: '',
-            model: typeof entry.model === 'string' && entry.model.trim() ? entry.model : current.model,
-            temperature: typeof entry.temperature === 'number' ? entry.temperature : current.temperature,
-            endpoint: typeof entry.endpoint === 'string' ? entry.endpoint : current.endpoint,
-            authMode,
-            promptTemplate: typeof entry.prompt_template === 'string' ? entry.prompt_template : current.promptTemplate,
-            hasApiKey,
-            apiKeyDirty: false,
-            authAccountLabel: typeof entry.auth_account_label === 'string' ? entry.auth_account_label : current.authAccountLabel,
-            authState: normalizeAuthState(status),
-            tokenPersistence: normalizeTokenPersistence(status),
-          });
+          get().setProviderConfig(info.id, storedProviderPatch(entry, settingsOf(info.id)));
         }
         const chosen = providerInfo(String(reply?.default_provider ?? ''));
         if (chosen) get().setDefaultProvider(chosen.id);
@@ -202,13 +151,7 @@ export const useAiService = create<AiServiceState>()((set, get) => {
     async discoverProviderModels(id) {
       const info = providerInfo(id)!;
       const settings = settingsOf(id);
-      if (!info.liveModels) {
-        const message =
-          id === 'azure'
-            ? 'Azure uses deployment names rather than a universal public model list. Enter the deployment name configured in your Azure OpenAI resource.'
-            : 'Live model discovery is not available for this provider in this build. Showing a small dated fallback list instead.';
-        return curated(id, settings, message, 'provider_discovery_not_supported');
-      }
+      if (!info.liveModels) return curatedModels(id, settings, noLiveModelsMessage(id), 'provider_discovery_not_supported');
       try {
         const reply =
           (await (sendCommand('rpc_ai_list_models', {
@@ -217,26 +160,13 @@ export const useAiService = create<AiServiceState>()((set, get) => {
             endpoint: settings.endpoint ?? '',
             authMode: settings.authMode ?? '',
           }) as Promise<Record<string, unknown> | null>)) ?? {};
-        const listed = Array.isArray(reply.models) ? reply.models.filter((model): model is string => typeof model === 'string') : [];
-        const models = [...new Set((listed.length > 0 ? listed : info.suggestedModels).map((model) => model.trim()).filter(Boolean))];
-        const live = reply.from_network === true;
-        const message = typeof reply.message === 'string' ? reply.message : undefined;
-        const endpoint = typeof reply.resolved_endpoint === 'string' ? reply.resolved_endpoint : settings.endpoint;
-        if (!live) set({ lastError: message ?? null });
-        return {
-          models,
-          resolved_provider: typeof reply.resolved_provider === 'string' ? reply.resolved_provider : id,
-          resolved_endpoint: endpoint,
-          from_network: live,
-          source: live ? 'live' : 'provider',
-          ...(live ? {} : { fallback_reason: message, curated_at: info.catalogueDate }),
-          source_url: live ? endpoint : info.catalogueUrl,
-          message,
-        };
+        const discovery = discoveryFromReply(id, settings, reply);
+        if (!discovery.from_network) set({ lastError: discovery.message ?? null });
+        return discovery;
       } catch (error) {
         const message = aiErrorMessage(error);
         if (/unimplemented/i.test(message)) {
-          return curated(
+          return curatedModels(
             id,
             settings,
             'Live model discovery is unavailable in this build. Showing a small dated fallback list instead.',
