@@ -75,3 +75,9 @@ export function rebasePlanProblem(startCommit: string | null, steps: readonly Re
     };
   return null;
 }
+
+/** The base the plan replays onto, as shown: the root, the upstream's short SHA, or an ellipsis until it is known. */
+export function planBaseLabel(loading: boolean, preview: RebasePreview | null): string {
+  if (loading) return '...';
+  return preview?.uses_root ? 'ROOT' : (preview?.upstream ?? '').slice(0, 7) || '...';
+}

@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { sliderBounds } from '../../src/history/panel/layoutControlsModel';
 import {
   columnMenuPosition,
   isGitMissingError,
@@ -136,5 +137,17 @@ describe("the strip's keys and selection focus", () => {
     expect(stripFocusScroll(1070, 1000, 300, 9000)).toBe(1070 - 126);
     expect(stripFocusScroll(1150, 1000, 300, 9000)).toBeNull();
     expect(stripFocusScroll(1150, 1000, 300, 9000, true)).toBe(1150 - 126);
+  });
+});
+
+describe('layout sliders', () => {
+  it.each([
+    ['inside the range', 300, 220, 420, { max: 420, position: 300 }],
+    ['below the minimum', 100, 220, 420, { max: 420, position: 220 }],
+    ['above the maximum', 900, 220, 420, { max: 420, position: 420 }],
+    // Many lanes can ask for more room than the maximum: the range collapses onto their minimum.
+    ['lanes wider than the maximum', 500, 640, 420, { max: 640, position: 640 }],
+  ])('a slider %s', (_name, value, min, max, expected) => {
+    expect(sliderBounds(value, min, max)).toEqual(expected);
   });
 });

@@ -3,7 +3,7 @@ import { IntlProvider } from 'react-intl';
 import { describe, expect, it, vi } from 'vitest';
 import type { RebaseStep } from '../../src/rewrite/commitMenuRules';
 import { InteractiveRebaseDialog } from '../../src/rewrite/InteractiveRebaseDialog';
-import { moveStep, planFromPreview, rebasePlanProblem, remainingCount, withAction, withMessage } from '../../src/rewrite/rebasePlan';
+import { moveStep, planBaseLabel, planFromPreview, rebasePlanProblem, remainingCount, withAction, withMessage } from '../../src/rewrite/rebasePlan';
 import { markActionHandled } from '../../src/shared/recovery/handled';
 
 const A = 'a'.repeat(40);
@@ -63,6 +63,16 @@ describe('interactive rebase plan', () => {
     ['x', [step(A, 'pick'), step(B, 'drop', ''), step(C, 'squash')], null],
   ] as const)('plan from %s, %j: %s', (start, steps, error) => {
     expect(english(rebasePlanProblem(start, steps))).toBe(error);
+  });
+
+  it.each([
+    ['while loading', true, { upstream: A }, '...'],
+    ['the root', false, { uses_root: true, upstream: A }, 'ROOT'],
+    ['the upstream', false, { upstream: B }, 'bbbbbbb'],
+    ['an unknown upstream', false, {}, '...'],
+    ['a failed preview', false, null, '...'],
+  ])('shows the base %s as %s', (_name, loading, preview, shown) => {
+    expect(planBaseLabel(loading, preview)).toBe(shown);
   });
 
   it('counts the steps that are not dropped', () => {

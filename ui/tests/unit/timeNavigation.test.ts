@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { HistoryEntry } from '../../src/session/history/historyEntries';
 import {
+  bucketBar,
   minimapKeyCommand,
   AXIS_KEY_FRACTIONS,
   axisTicks,
@@ -128,5 +129,20 @@ describe('minimap keys', () => {
     ['toString', null],
   ])('%s', (key, command) => {
     expect(minimapKeyCommand(key)).toEqual(command);
+  });
+});
+
+describe('minimap day bars', () => {
+  it.each([
+    ['the busiest day fills the strip', 50, 16, 16, 200, { top: 50, percent: 100 }],
+    // By the square root: a quarter of the commits is half the length.
+    ['a quarter of the busiest', 50, 4, 16, 200, { top: 50, percent: 50 }],
+    ['a single commit still shows', 50, 1, 10000, 200, { top: 50, percent: 12 }],
+    ['just above the strip sits on its top', -3, 1, 1, 200, { top: 0, percent: 100 }],
+    ['just below the strip sits on its bottom', 203, 1, 1, 200, { top: 197, percent: 100 }],
+    ['far above the strip is not drawn', -5, 1, 1, 200, null],
+    ['far below the strip is not drawn', 205, 1, 1, 200, null],
+  ])('%s', (_name, at, count, maxCount, height, expected) => {
+    expect(bucketBar(at, count, maxCount, height)).toEqual(expected);
   });
 });

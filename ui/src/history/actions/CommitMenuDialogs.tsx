@@ -3,18 +3,17 @@
 // the menu, which closes as soon as one opens.
 import { useState } from 'react';
 import { useIntl } from 'react-intl';
-import { ActionDialog } from '../../shared/dialogs/ActionDialog';
 import type { HistoryEntry } from '../../session/history/historyEntries';
 import { useHistory } from '../../session/history/historyStore';
-import { ERROR_DURATION_MS, useToastStore } from '../../shared/notices/toastStore';
-import { useBranches, useTags } from '../../session/refs/referenceStores';
+import { useToastStore } from '../../shared/notices/toastStore';
 import { useRepo } from '../../session/pageSession';
-import { BatchActionDialog, HistoryActionDialog, HistoryActionSummaryDialog, InteractiveRebaseDialog, validateBranchName } from '../../rewrite';
+import { BatchActionDialog, HistoryActionDialog, HistoryActionSummaryDialog, InteractiveRebaseDialog } from '../../rewrite';
 import type { BatchAction, HistoryActionSummary, InteractiveRebaseStart, PendingAction } from '../../rewrite';
 import { RestorePointDialog } from '../../restore';
-import { isActionHandled } from '../../shared/recovery/handled';
 import { getRecoveryTimeline, useRecoveryTimeline, type RestorePoint } from '../../session/tabs/repoTabs';
 import { CreateTagDialog } from './CreateTagDialog';
+import { BranchFromCommitDialog } from './BranchFromCommitDialog';
+import { createTagAt, moveLatestRestorePoint } from './commitMenuDialogActions';
 import { readLatestRestorePoint } from '../restorePointRead';
 
 /** Which of the menu's dialogs is open, and on what. */
@@ -67,114 +66,14 @@ export function CommitMenuDialogs({ dialogs }: { dialogs: ReturnType<typeof useC
   const restorePoint = useRepo((s) => s.rebaseCheckpoint) as RestorePoint | null;
   const byPath = useRecoveryTimeline((s) => s.checkpointsByRepoPath);
   const repoId = useRepo.getState().repoId;
-  const notifyError = (message: string) => useToastStore.getState().show(message, 'error', ERROR_DURATION_MS);
 
-  const moveRestorePoint = async (direction: 'undo' | 'redo') => {
-    const point = useRepo.getState().rebaseCheckpoint as RestorePoint | null;
-    if (direction === 'undo' ? point?.can_undo !== true : point?.can_redo !== true) {
-      return notifyError(
-        direction === 'undo'
-          ? t({ id: 'commitContext.toast.checkpointCannotUndo', defaultMessage: 'This checkpoint cannot be undone right now.' })
-          : t({ id: 'commitContext.toast.checkpointCannotRedo', defaultMessage: 'This checkpoint cannot be redone right now.' }),
-      );
-    }
-    try {
-      await (direction === 'undo' ? useRepo.getState().undoLatestRebase() : useRepo.getState().redoLatestRebase());
-      useToastStore
-        .getState()
-        .show(
-          direction === 'undo'
-            ? t({ id: 'commitContext.toast.restorePointUndone', defaultMessage: 'Quarn restore point undone.' })
-            : t({ id: 'commitContext.toast.restorePointRedone', defaultMessage: 'Quarn restore point redone.' }),
-          'success',
-        );
-    } catch (error) {
-      if (!isActionHandled(error)) notifyError(error instanceof Error ? error.message : String(error));
-      throw error;
-    }
-  };
+  const moveRestorePoint = (direction: 'undo' | 'redo') => moveLatestRestorePoint(t, direction);
   return (
     <>
       {tagTarget ? (
-        <CreateTagDialog
-          targetCommit={tagTarget}
-          onClose={() => setTagTarget(null)}
-          onSubmit={async ({ name, message, signed }) => {
-            if (!repoId) throw new Error(t({ id: 'commitContext.toast.openRepositoryCreateTags', defaultMessage: 'Open a repository before creating tags.' }));
-            await useTags.getState().create(repoId, name, tagTarget, message, signed);
-            useToastStore
-              .getState()
-              .show(
-                signed
-                  ? t({ id: 'commitContext.toast.signedTagCreated', defaultMessage: 'Signed tag {name} created.' }, { name })
-                  : message
-                    ? t({ id: 'commitContext.toast.annotatedTagCreated', defaultMessage: 'Annotated tag {name} created.' }, { name })
-                    : t({ id: 'commitContext.toast.tagCreated', defaultMessage: 'Tag {name} created.' }, { name }),
-                'success',
-              );
-          }}
-        />
+        <CreateTagDialog targetCommit={tagTarget} onClose={() => setTagTarget(null)} onSubmit={(tag) => createTagAt(t, repoId, tagTarget, tag)} />
       ) : null}
-      {branchTarget ? (
-        <ActionDialog
-          isOpen
-          title={
-            branchTarget.checkout
-              ? t({ id: 'commitContext.dialog.createBranchCheckout.title', defaultMessage: 'Create branch and checkout' })
-              : t({ id: 'commitContext.dialog.createBranch.title', defaultMessage: 'Create branch' })
-          }
-          description={
-            branchTarget.checkout
-              ? t(
-                  {
-                    id: 'commitContext.dialog.createBranchCheckout.description',
-                    defaultMessage: 'Create a branch at {sha} and switch to it immediately.{summary}',
-                  },
-                  { sha: branchTarget.entry.id.slice(0, 7), summary: ` ${branchTarget.entry.summary}` },
-                )
-              : t(
-                  { id: 'commitContext.dialog.createBranch.description', defaultMessage: 'Create a branch at {sha}.{summary}' },
-                  { sha: branchTarget.entry.id.slice(0, 7), summary: ` ${branchTarget.entry.summary}` },
-                )
-          }
-          confirmLabel={
-            branchTarget.checkout
-              ? t({ id: 'commitContext.dialog.createAndCheckout', defaultMessage: 'Create and checkout' })
-              : t({ id: 'commitContext.dialog.createBranch.title', defaultMessage: 'Create branch' })
-          }
-          input={{
-            label: t({ id: 'commitContext.dialog.branchName', defaultMessage: 'Branch name' }),
-            placeholder: 'feature/my-branch',
-            required: true,
-            emptyMessage: t({ id: 'commitContext.dialog.branchName.required', defaultMessage: 'Branch name is required.' }),
-          }}
-          details={[
-            { label: t({ id: 'commitContext.detail.startPoint', defaultMessage: 'Start point' }), value: branchTarget.entry.id.slice(0, 7) },
-            {
-              label: t({ id: 'commitContext.detail.checkoutAfterCreate', defaultMessage: 'Checkout after create' }),
-              value: branchTarget.checkout ? t({ id: 'commitContext.yes', defaultMessage: 'Yes' }) : t({ id: 'commitContext.no', defaultMessage: 'No' }),
-            },
-          ]}
-          onClose={() => setBranchTarget(null)}
-          onConfirm={async (value) => {
-            const name = (value ?? '').trim();
-            const problem = validateBranchName(name);
-            if (problem) throw new Error(t(problem));
-            if (!repoId)
-              throw new Error(t({ id: 'commitContext.toast.openRepositoryCreateBranches', defaultMessage: 'Open a repository before creating branches.' }));
-            await useBranches.getState().create(repoId, name, branchTarget.entry.id, branchTarget.checkout);
-            useToastStore
-              .getState()
-              .show(
-                branchTarget.checkout
-                  ? t({ id: 'commitContext.toast.branchCreatedCheckedOut', defaultMessage: 'Branch {name} created and checked out.' }, { name })
-                  : t({ id: 'commitContext.toast.branchCreated', defaultMessage: 'Branch {name} created.' }, { name }),
-                'success',
-              );
-            setBranchTarget(null);
-          }}
-        />
-      ) : null}
+      {branchTarget ? <BranchFromCommitDialog target={branchTarget} repoId={repoId} onClose={() => setBranchTarget(null)} /> : null}
       {pending ? (
         <HistoryActionDialog
           action={pending}

@@ -2,36 +2,12 @@
 // marked, and author and date. Every text from the repository renders as text.
 import { memo, type ReactNode } from 'react';
 import { useIntl } from 'react-intl';
-import { commitSafetyBadges } from '../inspector/commitSafety';
 import { WIP_NODE_ID, type HistoryEntry } from '../../session/history/historyEntries';
 import { RelativeTime } from '../../shared/locale/RelativeTime';
-import { highlightSegments, type Orientation } from './historyPanelModel';
+import type { Orientation } from './historyPanelModel';
+import { CLIPPED_TEXT, dragHandle, Highlighted, summaryLine } from './CommitRowParts';
 
-export function Highlighted({ text, filter }: { text: string; filter: string }) {
-  const pieces = highlightSegments(text, filter);
-  // Text without a match stays one text node: most rows have nothing marked.
-  if (pieces.length === 1 && !pieces[0].match) return <>{text}</>;
-  return (
-    <>
-      {pieces.map((piece, index) =>
-        piece.match ? (
-          <mark key={index} className="rounded-sm bg-warning/30 text-inherit">
-            {piece.text}
-          </mark>
-        ) : (
-          <span key={index}>{piece.text}</span>
-        ),
-      )}
-    </>
-  );
-}
-
-/**
- * A text cut short with an ellipsis, as `truncate` cuts it, but clipped instead of hidden: a box
- * that hides its overflow is a scroll container, with a layer and a scroll area of its own that
- * every frame of a scroll goes through again, in each of the rows.
- */
-export const CLIPPED_TEXT = 'overflow-clip text-ellipsis whitespace-nowrap';
+export { CLIPPED_TEXT, Highlighted } from './CommitRowParts';
 
 /** The drag handle and the lane bar before a row's text, and the author and date column after it. */
 const ROW_MARKS_PX = 20;
@@ -82,64 +58,8 @@ function CommitRowView(props: CommitRowProps) {
   const author = authorName(entry.author);
   const absoluteDate = intl.formatDate(entry.timestamp, { month: 'short', day: 'numeric', hour: '2-digit', minute: '2-digit' });
   const date = props.relativeDates ? <RelativeTime timestamp={entry.timestamp} /> : absoluteDate;
-  // In a narrow list the badges give way before the summary does.
-  const badge = (label: string, tone: string, title?: string) =>
-    props.narrowText ? null : (
-      <span title={title} className={`shrink-0 rounded border px-1 text-[10px] font-semibold uppercase leading-4 ${tone}`}>
-        {label}
-      </span>
-    );
   const horizontal = orientation === 'horizontal';
-  // The summary's line: its badges, the summary, the short hash and the drop hint.
-  const line = (
-    <>
-      {props.compareBase ? badge(intl.formatMessage({ id: 'commitRow.compareBase', defaultMessage: 'Base' }), 'border-info/40 text-info') : null}
-      {props.currentCheckout
-        ? badge(
-            intl.formatMessage({ id: 'commitRow.current', defaultMessage: 'Current' }),
-            'border-success/40 text-success',
-            intl.formatMessage({ id: 'commitRow.currentCheckoutTitle', defaultMessage: 'Current checkout' }),
-          )
-        : null}
-      {props.showSafety && !isWip && !props.narrowText
-        ? commitSafetyBadges(entry).map((safety) => (
-            <span
-              key={safety.tone}
-              title={safety.title}
-              data-safety-tone={safety.tone}
-              className="shrink-0 rounded border border-warning/40 px-1 text-[10px] leading-4 text-warning"
-            >
-              {safety.label}
-            </span>
-          ))
-        : null}
-      {entry.isAiAuthored
-        ? badge(
-            intl.formatMessage({ id: 'commitRow.aiAuthored.label', defaultMessage: 'AI' }),
-            'border-tag/40 text-tag',
-            intl.formatMessage(
-              { id: 'commitRow.aiAuthored.title', defaultMessage: 'Machine-authored: {signature}. Detected from commit trailers or author identity.' },
-              { signature: entry.aiSignature || entry.author || '' },
-            ),
-          )
-        : null}
-      {/* A summary cut short by its column is read whole from its title. */}
-      <span
-        dir="auto"
-        className={`min-w-0 ${CLIPPED_TEXT} ${isWip ? 'italic text-text-muted' : 'text-text'}`}
-        data-testid="commit-summary"
-        title={entry.summary}
-      >
-        <Highlighted text={entry.summary} filter={filter} />
-      </span>
-      {props.showHash && (props.selected || horizontal) && !isWip ? <code className="shrink-0 font-mono text-[10px] text-text-muted">{hash}</code> : null}
-      {props.dropTarget ? (
-        <span className="shrink-0 text-[10px] font-semibold text-success">
-          {intl.formatMessage({ id: 'commitRow.dropToMerge', defaultMessage: 'Drop to merge into current branch' })}
-        </span>
-      ) : null}
-    </>
-  );
+  const line = summaryLine(props, intl, isWip, hash);
   return (
     <div
       role="row"
@@ -177,27 +97,7 @@ function CommitRowView(props: CommitRowProps) {
       >
         {props.refs}
       </div>
-      {/* Shown on hover by its colour: an opacity of its own would give every row one more layer to paint. */}
-      <span
-        role="img"
-        className={`mx-0.5 shrink-0 text-[9px] leading-none tracking-tighter text-transparent group-hover:text-current/60 ${isWip ? 'cursor-not-allowed' : 'cursor-grab'}`}
-        title={
-          isWip
-            ? intl.formatMessage({ id: 'commitRow.dragUnavailableTitle', defaultMessage: 'Uncommitted changes cannot be dragged' })
-            : intl.formatMessage({ id: 'commitRow.dragHandleTitle', defaultMessage: 'Drag this handle onto another commit to start a guarded merge' })
-        }
-        aria-label={intl.formatMessage({ id: 'commitRow.dragCommitLabel', defaultMessage: 'Drag commit {hash} to another commit to merge' }, { hash })}
-        onPointerDown={
-          isWip
-            ? undefined
-            : (event) => {
-                event.stopPropagation();
-                props.onHandlePointerDown?.(event, entry.id);
-              }
-        }
-      >
-        ⠿
-      </span>
+      {dragHandle(props, intl, isWip, hash)}
       <span className="mr-1.5 h-4 w-0.5 shrink-0 rounded" style={{ backgroundColor: props.laneColor }} />
       {horizontal ? (
         <div className="flex min-w-0 flex-1 flex-col justify-center">

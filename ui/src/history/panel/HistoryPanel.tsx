@@ -1,17 +1,14 @@
 // The history workspace: scope, filter, compare base and selection banners over the commit list,
 // with the commit graph beside it (vertical) or above it (horizontal). It filters the store's
 // entries, lays out the graph and sizes the columns; the parts it composes draw and act.
-import { useContext, useMemo, useRef, useState } from 'react';
+import { useContext, useMemo, useRef } from 'react';
 import { useHistory } from '../../session/history/historyStore';
 import { WIP_NODE_ID } from '../../session/history/historyEntries';
 import { useLayoutStore } from '../../shared/layout/layoutStore';
-import { useToastStore } from '../../shared/notices/toastStore';
-import { useRepo } from '../../session/pageSession';
 import type { HistoryRowListHandle } from './HistoryRowList';
 import { currentCheckoutEntryId, effectiveOrientation, rowHeightFor } from './historyPanelModel';
 import { DragMergeDialog } from './DragMergeDialog';
-import { usePointerDragMerge } from './pointerDrag';
-import { decideDrop } from '../../rewrite';
+import { useDragMerge } from './pointerDrag';
 import { CommitContextMenu } from '../actions/CommitContextMenu';
 import { useCommitContextMenu } from '../actions/commitMenuStore';
 import { BridgeContext } from '../../shared/contexts';
@@ -40,7 +37,6 @@ export interface HistoryPanelProps {
 }
 
 export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
-  const notify = useToastStore((state) => state.show);
   const layoutMode = useLayoutStore((s) => s.layoutMode);
   const storedOrientation = useLayoutStore((s) => s.graphOrientation);
   const density = useLayoutStore((s) => s.historyDensity);
@@ -65,12 +61,7 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
   const popovers = useHistoryPopovers();
   const { timeRange, layout } = useGraphLayout({ visible, orientation, repoEpoch, remoteAvatarsEnabled, avatarService });
 
-  const [mergeSource, setMergeSource] = useState<string | null>(null);
-  const pointerDrag = usePointerDragMerge((source, targetId) => {
-    const decision = decideDrop(source, targetId, useRepo.getState().head);
-    if (decision.kind === 'merge') setMergeSource(decision.source);
-    else notify(decision.message, decision.tone, decision.durationMs);
-  });
+  const { mergeSource, closeMerge, pointerDrag } = useDragMerge();
   const badges = useRowBadges({ showRefs: columns.refs, compact: compactRows, filter, pointerDrag });
   const checkoutNodeId = useMemo(() => currentCheckoutEntryId(visible, badges.currentTarget), [visible, badges.currentTarget]);
 
@@ -160,7 +151,7 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
       ) : null}
       <StackPopover stack={stack} focused={stackFocused} popovers={popovers} actions={actions} />
       <CommitContextMenu />
-      {mergeSource ? <DragMergeDialog source={mergeSource} onClose={() => setMergeSource(null)} /> : null}
+      {mergeSource ? <DragMergeDialog source={mergeSource} onClose={closeMerge} /> : null}
       <ColumnHeader
         columns={columns}
         horizontal={horizontal}

@@ -6,8 +6,9 @@ import { PRESET_SHORT_NAMES } from '../../shared/layout/LayoutMenu';
 import { useLayoutStore } from '../../shared/layout/layoutStore';
 import { PRESET_LABELS } from '../../shared/layout/presetMessages';
 import { LAYOUT_PRESET_IDS } from '../../shared/layout/presets';
-import { LtrData } from '../../shared/DataText';
-import { MAX_GRAPH_COLUMN, type Orientation } from './historyPanelModel';
+import type { Orientation } from './historyPanelModel';
+import { DENSITY_OPTIONS, graphMaximum, GRAPH_STYLE_OPTIONS, ORIENTATION_OPTIONS } from './layoutControlsModel';
+import { CHOICE, ChoicePair, chosen, LayoutHeading, LayoutSlider } from './LayoutControlParts';
 
 export interface LayoutControlsProps {
   orientation: Orientation;
@@ -15,9 +16,6 @@ export interface LayoutControlsProps {
   graphMinimum: number;
   graphSize: number;
 }
-
-const CHOICE = 'rounded-md border px-2 py-1.5 text-start';
-const chosen = (on: boolean) => (on ? 'border-accent bg-accent/10 text-accent' : 'border-border hover:bg-surface-hover');
 
 export function LayoutControls({ orientation, graphMinimum, graphSize }: LayoutControlsProps) {
   const intl = useIntl();
@@ -30,41 +28,6 @@ export function LayoutControls({ orientation, graphMinimum, graphSize }: LayoutC
   const timelineWidth = useLayoutStore((s) => s.timelineWidth);
   const actions = useLayoutStore((s) => s.actions);
   const horizontal = orientation === 'horizontal';
-  const graphMaximum = horizontal ? 420 : MAX_GRAPH_COLUMN;
-
-  const slider = (testId: string, label: string, value: number, min: number, max: number, onChange: (value: number) => void, disabled = false) => (
-    <label className={`grid grid-cols-[6.5rem_1fr_3.5rem] items-center gap-2 ${disabled ? 'opacity-50' : ''}`}>
-      <span className="truncate">{label}</span>
-      <input
-        type="range"
-        data-testid={testId}
-        min={min}
-        max={Math.max(min, max)}
-        value={Math.min(Math.max(value, min), Math.max(min, max))}
-        disabled={disabled}
-        onChange={(event) => onChange(Number(event.target.value))}
-        className="min-w-0 accent-[var(--color-accent)]"
-      />
-      <LtrData className="text-end tabular-nums text-text-muted">{`${Math.round(value)} px`}</LtrData>
-    </label>
-  );
-  const pair = <T extends string>(value: T, options: Array<{ id: T; label: string; description: string }>, onPick: (id: T) => void, testId: string) => (
-    <div className="grid grid-cols-2 gap-1.5" data-testid={testId}>
-      {options.map((option) => (
-        <button
-          key={option.id}
-          type="button"
-          aria-pressed={value === option.id}
-          className={`${CHOICE} ${chosen(value === option.id)}`}
-          onClick={() => onPick(option.id)}
-        >
-          <span className="block font-semibold">{option.label}</span>
-          <span className="block text-[11px] text-text-muted">{option.description}</span>
-        </button>
-      ))}
-    </div>
-  );
-  const heading = (text: string) => <p className="mb-1 mt-3 font-semibold text-text-muted">{text}</p>;
 
   return (
     <div
@@ -85,7 +48,7 @@ export function LayoutControls({ orientation, graphMinimum, graphSize }: LayoutC
           {preset === 'custom' ? t(PRESET_SHORT_NAMES.custom) : t(PRESET_LABELS[preset].label)}
         </span>
       </div>
-      {heading(t({ id: 'historyPanel.layoutControls.presets', defaultMessage: 'Presets' }))}
+      <LayoutHeading text={t({ id: 'historyPanel.layoutControls.presets', defaultMessage: 'Presets' })} />
       <div className="grid grid-cols-2 gap-1.5">
         {LAYOUT_PRESET_IDS.map((id) => (
           <button
@@ -101,98 +64,52 @@ export function LayoutControls({ orientation, graphMinimum, graphSize }: LayoutC
           </button>
         ))}
       </div>
-      {heading(t({ id: 'historyPanel.layoutControls.graphOrientation', defaultMessage: 'Graph orientation' }))}
-      {pair(
-        orientation,
-        [
-          {
-            id: 'vertical',
-            label: t({ id: 'historyPanel.layoutControls.vertical', defaultMessage: 'Vertical' }),
-            description: t({ id: 'historyPanel.layoutControls.vertical.description', defaultMessage: 'The graph runs beside the commit list.' }),
-          },
-          {
-            id: 'horizontal',
-            label: t({ id: 'historyPanel.layoutControls.horizontal', defaultMessage: 'Horizontal' }),
-            description: t({ id: 'historyPanel.layoutControls.horizontal.description', defaultMessage: 'A graph strip with a time axis above the list.' }),
-          },
-        ],
-        actions.setGraphOrientation,
-        'layout-orientation',
-      )}
-      {heading(t({ id: 'historyPanel.layoutControls.graphStyle', defaultMessage: 'Graph style' }))}
-      {pair(
-        graphStyle,
-        [
-          {
-            id: 'cyber',
-            label: t({ id: 'historyPanel.layoutControls.cyber', defaultMessage: 'Cyber' }),
-            description: t({ id: 'historyPanel.layoutControls.cyber.description', defaultMessage: 'Glowing lanes and nodes.' }),
-          },
-          {
-            id: 'simple',
-            label: t({ id: 'historyPanel.layoutControls.simple', defaultMessage: 'Simple' }),
-            description: t({ id: 'historyPanel.layoutControls.simple.description', defaultMessage: 'Flat lanes without glow.' }),
-          },
-        ],
-        actions.setGraphStyle,
-        'layout-graph-style',
-      )}
-      {heading(t({ id: 'historyPanel.layoutControls.fineTuning', defaultMessage: 'Fine tuning' }))}
+      <LayoutHeading text={t({ id: 'historyPanel.layoutControls.graphOrientation', defaultMessage: 'Graph orientation' })} />
+      <ChoicePair value={orientation} options={ORIENTATION_OPTIONS} onPick={actions.setGraphOrientation} testId="layout-orientation" />
+      <LayoutHeading text={t({ id: 'historyPanel.layoutControls.graphStyle', defaultMessage: 'Graph style' })} />
+      <ChoicePair value={graphStyle} options={GRAPH_STYLE_OPTIONS} onPick={actions.setGraphStyle} testId="layout-graph-style" />
+      <LayoutHeading text={t({ id: 'historyPanel.layoutControls.fineTuning', defaultMessage: 'Fine tuning' })} />
       <div className="space-y-1.5">
-        {slider(
-          'layout-slider-sidebar',
-          t({ id: 'historyPanel.layoutControls.sidebar', defaultMessage: 'Sidebar' }),
-          sidePanelWidth,
-          220,
-          420,
-          actions.setSidePanelWidth,
-        )}
-        {slider(
-          'layout-slider-inspector',
-          t({ id: 'historyPanel.layoutControls.inspector', defaultMessage: 'Inspector' }),
-          inspectorWidth,
-          300,
-          1200,
-          actions.setInspectorWidth,
-        )}
-        {slider(
-          'layout-slider-timeline',
-          t({ id: 'historyPanel.columns.timeline', defaultMessage: 'Timeline' }),
-          timelineWidth,
-          36,
-          180,
-          actions.setTimelineWidth,
-          horizontal,
-        )}
-        {slider(
-          'layout-slider-graph',
-          horizontal
-            ? t({ id: 'historyPanel.resize.horizontalGraph', defaultMessage: 'Graph height' })
-            : t({ id: 'historyPanel.resize.graphWidth', defaultMessage: 'Graph width' }),
-          graphSize,
-          graphMinimum,
-          graphMaximum,
-          actions.setHistoryGraphWidth,
-        )}
+        <LayoutSlider
+          testId="layout-slider-sidebar"
+          label={t({ id: 'historyPanel.layoutControls.sidebar', defaultMessage: 'Sidebar' })}
+          value={sidePanelWidth}
+          min={220}
+          max={420}
+          onChange={actions.setSidePanelWidth}
+        />
+        <LayoutSlider
+          testId="layout-slider-inspector"
+          label={t({ id: 'historyPanel.layoutControls.inspector', defaultMessage: 'Inspector' })}
+          value={inspectorWidth}
+          min={300}
+          max={1200}
+          onChange={actions.setInspectorWidth}
+        />
+        <LayoutSlider
+          testId="layout-slider-timeline"
+          label={t({ id: 'historyPanel.columns.timeline', defaultMessage: 'Timeline' })}
+          value={timelineWidth}
+          min={36}
+          max={180}
+          onChange={actions.setTimelineWidth}
+          disabled={horizontal}
+        />
+        <LayoutSlider
+          testId="layout-slider-graph"
+          label={
+            horizontal
+              ? t({ id: 'historyPanel.resize.horizontalGraph', defaultMessage: 'Graph height' })
+              : t({ id: 'historyPanel.resize.graphWidth', defaultMessage: 'Graph width' })
+          }
+          value={graphSize}
+          min={graphMinimum}
+          max={graphMaximum(horizontal)}
+          onChange={actions.setHistoryGraphWidth}
+        />
       </div>
-      {heading(t({ id: 'historyPanel.layoutControls.commitRows', defaultMessage: 'Commit rows' }))}
-      {pair(
-        density,
-        [
-          {
-            id: 'compact',
-            label: t({ id: 'historyPanel.layoutControls.compact', defaultMessage: 'Compact' }),
-            description: t({ id: 'historyPanel.layoutControls.compact.description', defaultMessage: 'Tighter rows, fewer badges.' }),
-          },
-          {
-            id: 'comfortable',
-            label: t({ id: 'historyPanel.layoutControls.comfortable', defaultMessage: 'Comfortable' }),
-            description: t({ id: 'historyPanel.layoutControls.comfortable.description', defaultMessage: 'Taller rows with room for badges.' }),
-          },
-        ],
-        actions.setHistoryDensity,
-        'layout-density',
-      )}
+      <LayoutHeading text={t({ id: 'historyPanel.layoutControls.commitRows', defaultMessage: 'Commit rows' })} />
+      <ChoicePair value={density} options={DENSITY_OPTIONS} onPick={actions.setHistoryDensity} testId="layout-density" />
       <div className="mt-3 flex items-center gap-2">
         <p className="min-w-0 flex-1 text-text-muted">
           {t({ id: 'historyPanel.layoutControls.persistedHelp', defaultMessage: 'Changes are saved and kept after a restart.' })}

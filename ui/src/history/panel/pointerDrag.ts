@@ -1,10 +1,12 @@
 // Drag-to-merge with the pointer, which works where native drag and drop does not: a press on a
 // row, graph node or reference badge becomes a drag after 6 px, the row under the pointer is the
 // drop target, and the release decides. A click that ends a drag is swallowed once.
-import { useCallback, useEffect, useRef, useMemo } from 'react';
+import { useCallback, useEffect, useRef, useMemo, useState } from 'react';
 import { WIP_NODE_ID } from '../../session/history/historyEntries';
 import { useHistory } from '../../session/history/historyStore';
-import { POINTER_DRAG_THRESHOLD_PX } from '../../rewrite';
+import { useToastStore } from '../../shared/notices/toastStore';
+import { useRepo } from '../../session/pageSession';
+import { decideDrop, POINTER_DRAG_THRESHOLD_PX } from '../../rewrite';
 
 interface PointerDrag {
   source: string;
@@ -91,4 +93,16 @@ export function usePointerDragMerge(onRelease: (source: string, targetId: string
 
   // One object while the two stay, so rows that take it keep their memo.
   return useMemo(() => ({ begin, consumeClick }), [begin, consumeClick]);
+}
+
+/** Drag-to-merge for the panel: a drop on another commit opens the guarded merge, any other drop says why not. */
+export function useDragMerge() {
+  const notify = useToastStore((state) => state.show);
+  const [mergeSource, setMergeSource] = useState<string | null>(null);
+  const pointerDrag = usePointerDragMerge((source, targetId) => {
+    const decision = decideDrop(source, targetId, useRepo.getState().head);
+    if (decision.kind === 'merge') setMergeSource(decision.source);
+    else notify(decision.message, decision.tone, decision.durationMs);
+  });
+  return { mergeSource, closeMerge: () => setMergeSource(null), pointerDrag };
 }

@@ -3,7 +3,8 @@
 // from the time under the pointer.
 import { useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
 import { useIntl } from 'react-intl';
-import { MinimapButtons, MinimapControlsPanel, TONE_COLOUR } from './MinimapControls';
+import { MinimapButtons, MinimapControlsPanel } from './MinimapControls';
+import { MinimapMarks } from './MinimapMarks';
 import {
   clusterMarkers,
   fit,
@@ -38,12 +39,6 @@ export interface TimeMinimapProps {
 /** The controls panel's place beside the strip: 32 px below its top, and this far from the window's edges. */
 const CONTROLS_TOP = 32;
 const CONTROLS_MARGIN = 8;
-
-const TONE_FALLBACK = {
-  merge: { id: 'graph.timeMinimap.riskLabelMerge', defaultMessage: 'Merge commit — inspect parents before rewriting or reverting.' },
-  restore: { id: 'graph.timeMinimap.riskLabelRestore', defaultMessage: 'Quarn restore point — undo/redo available here.' },
-  recovery: { id: 'graph.timeMinimap.riskLabelRecovery', defaultMessage: 'Recovery or rescue reference — may hold local work worth keeping.' },
-} as const;
 
 export function TimeMinimap(props: TimeMinimapProps) {
   const intl = useIntl();
@@ -81,7 +76,6 @@ export function TimeMinimap(props: TimeMinimapProps) {
   }, []);
 
   const y = (time: number) => minimapY(time, view, height);
-  const maxCount = Math.max(1, ...props.buckets.map((bucket) => bucket.count));
   const ticks = minimapTicks(view, height, (time, unit) =>
     unit === 'year'
       ? String(new Date(time * 1000).getUTCFullYear())
@@ -108,7 +102,6 @@ export function TimeMinimap(props: TimeMinimapProps) {
     event.preventDefault();
     event.stopPropagation();
   };
-  const windowTop = y(props.visibleEnd);
   return (
     <div
       className="relative h-full shrink-0 border-l border-border bg-surface-muted/40 text-[9px]"
@@ -165,64 +158,18 @@ export function TimeMinimap(props: TimeMinimapProps) {
           drag.current = null;
         }}
       >
-        {ticks.map((tick) => (
-          <div key={tick.time} className="absolute left-0 w-2 border-t border-border text-text-muted" style={{ top: tick.position }}>
-            <span className="pl-2.5">{tick.label}</span>
-          </div>
-        ))}
-        {props.buckets.map((bucket) => {
-          const at = y(bucket.timestamp);
-          if (at < -4 || at > height + 4) return null;
-          const percent = Math.max(12, Math.round((Math.sqrt(bucket.count) / Math.sqrt(maxCount)) * 100));
-          return (
-            <div
-              key={bucket.timestamp}
-              title={t({ id: 'graph.timeMinimap.commitCount', defaultMessage: '{count} commits' }, { count: bucket.count })}
-              className="absolute right-0 h-[3px] rounded-l bg-accent/60"
-              style={{ top: Math.min(Math.max(0, at), Math.max(0, height - 3)), width: `${percent}%` }}
-            />
-          );
-        })}
-        {clusters.map((cluster) => (
-          <div
-            key={`${cluster.tone}:${cluster.y}`}
-            data-marker-tone={cluster.tone}
-            title={
-              cluster.count > 1
-                ? t({ id: 'graph.timeMinimap.riskCluster', defaultMessage: '{count} markers in this slice' }, { count: cluster.count })
-                : [...cluster.titles][0] || t(TONE_FALLBACK[cluster.tone])
-            }
-            className={`absolute left-0.5 h-1.5 w-1.5 rounded-full ${TONE_COLOUR[cluster.tone]}`}
-            style={{ top: cluster.y }}
-          />
-        ))}
-        <div
-          className="absolute inset-x-0 border-y border-accent/50 bg-accent/10"
-          style={{ top: windowTop, height: Math.max(2, y(props.visibleStart) - windowTop) }}
+        <MinimapMarks
+          y={y}
+          height={height}
+          ticks={ticks}
+          buckets={props.buckets}
+          clusters={clusters}
+          visibleStart={props.visibleStart}
+          visibleEnd={props.visibleEnd}
+          selectedTimestamp={props.selectedTimestamp}
+          compareBaseTimestamp={props.compareBaseTimestamp}
         />
-        <MinimapLine at={props.selectedTimestamp} y={y} height={height} className="h-0.5 bg-text" testId="minimap-selection" />
-        <MinimapLine at={props.compareBaseTimestamp} y={y} height={height} className="border-t border-dashed border-info" testId="minimap-base" />
       </div>
     </div>
   );
-}
-
-/** A line across the strip at a time, when that time is inside the shown window. */
-function MinimapLine({
-  at,
-  y,
-  height,
-  className,
-  testId,
-}: {
-  at: number | undefined;
-  y: (time: number) => number;
-  height: number;
-  className: string;
-  testId: string;
-}) {
-  if (at === undefined) return null;
-  const top = y(at);
-  if (top < 0 || top > height) return null;
-  return <div data-testid={testId} className={`absolute inset-x-0 ${className}`} style={{ top }} />;
 }

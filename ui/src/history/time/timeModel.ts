@@ -215,3 +215,13 @@ export function minimapKeyCommand(key: string): MinimapKeyCommand | null {
   if (Object.hasOwn(MINIMAP_KEY_PANS, key)) return { kind: 'pan', by: MINIMAP_KEY_PANS[key] };
   return null;
 }
+
+/**
+ * A day's bar on the minimap: where it sits (kept inside the strip) and how long it is, by the
+ * square root of its commits so a busy day does not flatten the rest. Null when it is off the strip.
+ */
+export function bucketBar(at: number, count: number, maxCount: number, height: number): { top: number; percent: number } | null {
+  if (at < -4 || at > height + 4) return null;
+  const percent = Math.max(12, Math.round((Math.sqrt(count) / Math.sqrt(maxCount)) * 100));
+  return { top: Math.min(Math.max(0, at), Math.max(0, height - 3)), percent };
+}

@@ -140,3 +140,6 @@ export function useConflictResolver({ draftFor, onEntryChange }: ResolverOptions
     explain,
   };
 }
+
+/** What the resolver hands its views. */
+export type ConflictResolver = ReturnType<typeof useConflictResolver>;
