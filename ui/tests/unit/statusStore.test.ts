@@ -2,6 +2,7 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import { createConflictWorkspaceRegistry } from '../../src/shared/recovery/conflictWorkspace';
 import { mapStatusChangeRecord, displayedChangeKind } from '../../src/session/status/changeRecords';
 import { createStatusModule, type StatusModule } from '../../src/session/status/statusStore';
+import { acceptedSeq } from '../../src/session/status/statusFeed';
 import { installFakeBridge, type FakeBridge } from './fakeBridge';
 
 const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
@@ -338,5 +339,26 @@ describe('waiting for paths to disappear', () => {
       throw 'GIT.REPO.OPEN_FAILED';
     });
     expect(await module.waitForStatusPathsToDisappearForRepo('r', ['a'])).toBe(false);
+  });
+});
+
+describe('which status messages are taken', () => {
+  const shown = { repoId: 'r', seq: 4 };
+  it.each([
+    ['a newer stream message', { repoId: 'r', seq: 5 }, 'r', false, 5],
+    ['an older stream message', { repoId: 'r', seq: 3 }, 'r', false, null],
+    ['the same number again', { repoId: 'r', seq: 4 }, 'r', false, null],
+    ['another repository', { repoId: 'other', seq: 9 }, 'r', false, null],
+    ['a message of a dropped subscription', { repoId: 'r', seq: 9 }, undefined, false, null],
+    ['an older snapshot', { repoId: 'r', seq: 2 }, undefined, true, 2],
+    ['no number', { repoId: 'r', seq: '5' }, 'r', false, null],
+    ['an endless number', { repoId: 'r', seq: Infinity }, 'r', true, null],
+  ])('%s', (_name, payload, subscribed, fromRefresh, expected) => {
+    expect(acceptedSeq(payload, shown, subscribed, fromRefresh)).toBe(expected);
+  });
+
+  it('takes a repeated 1 as the start of a new stream', () => {
+    expect(acceptedSeq({ repoId: 'r', seq: 1 }, { repoId: 'r', seq: 1 }, 'r', false)).toBe(1);
+    expect(acceptedSeq({ repoId: 'r', seq: 1 }, { repoId: null, seq: 0 }, 'r', false)).toBeNull();
   });
 });
