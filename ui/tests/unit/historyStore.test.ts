@@ -1,6 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { create, type StoreApi, type UseBoundStore } from 'zustand';
 import { extendSelection, toggleSelection } from '../../src/session/history/historyEntries';
+import { mapHistoryRecord } from '../../src/session/history/historyEntries';
+import type { Snapshot } from '../../src/session/history/historySnapshots';
+import { historyStartingState } from '../../src/session/history/historyStartingState';
+import { EMPTY_DATA } from '../../src/session/history/historyState';
 import { createHistoryModule, type HistoryModule } from '../../src/session/history/historyStore';
 import { HISTORY_WORKSPACE_KEY } from '../../src/session/history/historyWorkspaceRecord';
 import { installFakeBridge, type FakeBridge } from './fakeBridge';
@@ -512,5 +516,74 @@ describe('stored workspace and initial scope', () => {
     await module.useHistory.getState().subscribe('other');
     expect(module.initialHistoryRevision('r', '/p')).toBe('shown');
     expect(module.initialHistoryRevision('fresh', '/p')).toBe('stored');
+  });
+});
+
+describe('the state a history subscription starts from', () => {
+  const cached: Snapshot = {
+    entries: [mapHistoryRecord(record('c1'))],
+    hasMore: true,
+    selectedCommitId: 'c1',
+    compareBaseCommitId: 'b1',
+    currentRevision: null,
+    repoEpoch: 7,
+    commitDistribution: [],
+    historyFingerprint: 'snap',
+    hasHistoryMetadata: true,
+  };
+  const shownOther = { ...EMPTY_DATA(), repoId: 'other', repoEpoch: 3, historyFingerprint: 'other', listingSize: 40 };
+  const shownSame = { ...EMPTY_DATA(), repoId: 'r', repoEpoch: 3, historyFingerprint: 'live', listingSize: 40 };
+  it.each([
+    [
+      'the cached scope',
+      shownOther,
+      cached,
+      undefined,
+      null,
+      { entries: 1, loading: false, hasMore: true, selected: ['c1'], epoch: 7, fingerprint: 'snap', size: null },
+    ],
+    [
+      'the stored workspace',
+      shownOther,
+      undefined,
+      { selectedCommitId: 's1' },
+      null,
+      { entries: 0, loading: true, hasMore: false, selected: ['s1'], epoch: 0, fingerprint: null, size: null },
+    ],
+    [
+      'a start within the listing',
+      shownOther,
+      cached,
+      undefined,
+      'at:5',
+      { entries: 0, loading: true, hasMore: false, selected: ['c1'], epoch: 7, fingerprint: 'snap', size: null },
+    ],
+    [
+      'the same repository',
+      shownSame,
+      cached,
+      undefined,
+      null,
+      { entries: 1, loading: false, hasMore: true, selected: ['c1'], epoch: 3, fingerprint: 'live', size: 40 },
+    ],
+    [
+      'the same repository from a start',
+      shownSame,
+      undefined,
+      undefined,
+      'at:5',
+      { entries: 0, loading: true, hasMore: false, selected: [], epoch: 3, fingerprint: 'live', size: null },
+    ],
+  ])('from %s', (_name, state, snapshot, stored, startToken, expected) => {
+    const start = historyStartingState(state, snapshot, stored, 'r', null, startToken);
+    expect({
+      entries: start.entries?.length,
+      loading: start.loading,
+      hasMore: start.hasMore,
+      selected: start.selectedCommitIds,
+      epoch: start.repoEpoch,
+      fingerprint: start.historyFingerprint,
+      size: start.listingSize,
+    }).toEqual(expected);
   });
 });
