@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { CommandError } from '../../src/bridge/bridge';
 import { buildRemoteCheckoutPlan, findLocalCounterpart } from '../../src/refs/checkout/checkoutPlan';
+import { remotePlanCase } from '../../src/refs/checkout/remoteCheckoutPlans';
 import { buildCommitCheckoutPlan } from '../../src/refs/checkout/commitPlan';
 import type { LocalBranch } from '../../src/refs/checkout/checkoutPlan';
 import { MISSING_LOCAL_BRANCH, runFastForwardPlan } from '../../src/refs/checkout/fastForward';
@@ -150,5 +151,20 @@ describe('running a fast-forward plan', () => {
     const other = setup('error: Your local changes would be overwritten by merge');
     await expect(runFastForwardPlan(ffPlan(true), other.deps)).rejects.toBe('error: Your local changes would be overwritten by merge');
     await expect(runFastForwardPlan({ ...ffPlan(false), localBranchRef: undefined }, setup().deps)).rejects.toThrow(MISSING_LOCAL_BRANCH);
+  });
+});
+
+describe('which plan a remote-tracking branch gets', () => {
+  it.each([
+    ['no local branch', undefined, 'create'],
+    ['a same-named branch, checked out', { tracks: false, current: true, ahead: 0, behind: 3 }, 'not-tracking-current'],
+    ['a same-named branch elsewhere', { tracks: false, current: false, ahead: 2, behind: 2 }, 'not-tracking'],
+    ['a tracking branch both ahead and behind', { tracks: true, current: true, ahead: 1, behind: 1 }, 'diverged'],
+    ['a tracking branch only behind', { tracks: true, current: true, ahead: 0, behind: 4 }, 'fast-forward'],
+    ['the checked-out tracking branch, ahead', { tracks: true, current: true, ahead: 2, behind: 0 }, 'already-current'],
+    ['the checked-out tracking branch, even', { tracks: true, current: true, ahead: 0, behind: 0 }, 'already-current'],
+    ['another tracking branch, even', { tracks: true, current: false, ahead: 0, behind: 0 }, 'switch-only'],
+  ] as const)('%s', (_name, counterpart, expected) => {
+    expect(remotePlanCase(counterpart)).toBe(expected);
   });
 });
