@@ -3,6 +3,7 @@ import { CommandError } from '../../src/bridge/bridge';
 import { isActionHandled } from '../../src/shared/recovery/handled';
 import { useRecoveryDialog } from '../../src/shared/recovery/recoveryStore';
 import { createRepoSession, PATH_REQUIRED_MESSAGE, type SessionParticipants } from '../../src/session/repoSession';
+import { editedUrls } from '../../src/session/sessionRemotes';
 import { inertOperationParts } from './sessionFakes';
 
 let log: string[];
@@ -143,5 +144,20 @@ describe('repository session', () => {
     const afterFetch = useRepo.getState().remotes[0].urls;
     remotes.updateRemoteUrl('origin', 'f2', { pushUrl: true });
     expect([afterFetch, useRepo.getState().remotes]).toEqual([['f2', 'p'], [{ name: 'origin', urls: ['f2'] }]]);
+  });
+});
+
+describe("a remote's URLs after an edit", () => {
+  it.each([
+    ['a new fetch URL keeps the push URL', ['f', 'p'], 'f2', {}, ['f2', 'p']],
+    ['a fetch URL equal to the push URL folds them', ['f', 'p'], 'p', {}, ['p']],
+    ['a first fetch URL', [], 'f', {}, ['f']],
+    ['a separate push URL', ['f'], 'p', { pushUrl: true }, ['f', 'p']],
+    ['a push URL equal to the fetch URL drops the separate one', ['f', 'p'], 'f', { pushUrl: true }, ['f']],
+    ['an empty push URL drops it', ['f', 'p'], '', { pushUrl: true }, ['f']],
+    ['clearing the push URL', ['f', 'p'], 'x', { clearPushUrl: true }, ['f']],
+    ['a push URL without a fetch URL', [], 'p', { pushUrl: true }, ['p']],
+  ])('%s', (_name, urls, url, edit, expected) => {
+    expect(editedUrls(urls, url, edit)).toEqual(expected);
   });
 });
