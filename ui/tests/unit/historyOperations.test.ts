@@ -5,6 +5,8 @@ import { isActionHandled, markActionHandled } from '../../src/shared/recovery/ha
 import { useRecoveryDialog } from '../../src/shared/recovery/recoveryStore';
 import { createHistoryOperations, safetyStashName, type HistoryOperations, type RestorePoint } from '../../src/session/historyOperations';
 import { buildCheckoutOverwriteRecovery } from '../../src/session/checkoutOverwriteRecovery';
+import { rolledBackText } from '../../src/session/rebaseOperations';
+import { discardRound } from '../../src/session/workDroppingOperations';
 import { inertOperationParts, type RecordedParts } from './sessionFakes';
 
 // A failed service call as callCommand hands it on.
@@ -453,5 +455,29 @@ describe('checkout overwrite recovery', () => {
       .run()
       .catch(() => {});
     expect(log.filter((line) => line.startsWith('report'))).toEqual([]);
+  });
+});
+
+describe('the reason a rolled-back rebase gives', () => {
+  const said = (reason: string) => rolledBackText(reason).replace(/^.*Git says: /, '');
+  it.each([
+    ['an error line with hints after it', 'error: could not apply 1a2b... two\nhint: resolve all conflicts', 'could not apply 1a2b... two'],
+    ['an escaped line break', 'failed: "error: could not apply 3c4d... x\\nhint: ..."', 'could not apply 3c4d... x'],
+    ['a fatal line closing a quoted reply', '{"message":"rebase failed (fatal: bad revision)"}', 'bad revision'],
+    ['nothing git-shaped', 'the service went away', 'the service went away'],
+  ])('%s', (_name, text, reason) => {
+    expect(said(text)).toBe(reason);
+  });
+});
+
+describe('one round of discarding every change', () => {
+  it('restores tracked paths and deletes untracked ones, each once', () => {
+    const records = [
+      { path: 'a', tracked: true, staged: true },
+      { path: 'a', tracked: true, staged: false },
+      { path: 'n', tracked: false },
+      { path: 'b' },
+    ] as unknown as Parameters<typeof discardRound>[0];
+    expect(discardRound(records)).toEqual({ tracked: ['a', 'b'], untracked: ['n'] });
   });
 });
