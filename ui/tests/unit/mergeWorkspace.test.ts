@@ -1,5 +1,6 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import { hasConflictMarkers } from '../../src/session/mergeWorkspace/conflictModel';
+import { emptyRevision, hasConflictMarkers, type ConflictEntry } from '../../src/session/mergeWorkspace/conflictModel';
+import { afterResolve, listedConflicts, shownSelection } from '../../src/session/mergeWorkspace/workspaceDecisions';
 import { useMergeWorkspace } from '../../src/session/mergeWorkspace/mergeWorkspaceStore';
 import { installFakeBridge } from './fakeBridge';
 
@@ -118,5 +119,64 @@ describe('merge workspace', () => {
     await store.commitMerge();
     expect(bridge.calls.some((call) => call.name === 'rpc_git_continue_conflict_operation')).toBe(true);
     expect(useMergeWorkspace.getState().isMergeActive).toBe(false);
+  });
+});
+
+describe('the merge workspace decisions', () => {
+  const entry = (path: string, resolution: ConflictEntry['resolution'] = null): ConflictEntry => ({
+    path,
+    status: 'conflict',
+    resolution,
+    base: emptyRevision(),
+    ours: emptyRevision(),
+    theirs: emptyRevision(),
+  });
+  const names = (list: ConflictEntry[]) => list.map((item) => `${item.path}${item.resolution ? `=${item.resolution}` : ''}`).join(' ');
+
+  it.each([
+    ['the next unresolved file after it', ['a', 'b', 'c'], 0, 'a', 1, 'a=ours b c'],
+    ['around the end to an earlier unresolved file', ['a', 'b', 'c'], 2, 'c', 0, 'a b c=ours'],
+    ['the file itself when it is the last one left', ['a'], 0, 'a', 0, 'a=ours'],
+    ['the selection as it was for a file not listed', ['a', 'b'], 1, 'x', 0, 'a b'],
+  ])('after a resolve the selection goes to %s', (_name, paths, selected, path, expected, shown) => {
+    const result = afterResolve(
+      paths.map((p) => entry(p)),
+      selected,
+      path,
+      'ours',
+      undefined,
+    );
+    expect([result.selected, names(result.conflicts)]).toEqual([expected, shown]);
+  });
+
+  it('skips resolved files and keeps only the latest manual text', () => {
+    const before = [{ ...entry('a', 'manual'), written: 'old' }, entry('b', 'theirs'), entry('c')];
+    const manual = afterResolve(before, 0, 'a', 'manual', 'new');
+    expect([manual.selected, manual.conflicts[0].written]).toEqual([2, 'new']);
+    expect(afterResolve(before, 0, 'a', 'ours', undefined).conflicts[0]).not.toHaveProperty('written');
+  });
+
+  it.each([
+    ['the application lists them', [{ path: 'a' }, { path: 7 }, null], status('s'), ['a']],
+    ['the status message lists them', [], [...status('s', 's'), { path: '__ostrel_conflict_x', conflicted: true }], ['s']],
+    ['only the status store lists them', undefined, [], ['t']],
+  ])('the conflicted files when %s', (_name, reply, message, expected) => {
+    const store = () => [{ path: 't', conflicted: true }, { path: 'u' }];
+    expect(listedConflicts(reply, message, store).map((item) => item.path)).toEqual(expected);
+  });
+
+  it.each([
+    ['the selected path where it moved', { conflicts: [entry('b'), entry('c')], selectedFileIndex: 1, viewMode: 'lens' as const }, {}, 0, 'lens'],
+    [
+      'the same place when the path left',
+      { conflicts: [entry('x'), entry('y'), entry('z')], selectedFileIndex: 2, viewMode: 'dashboard' as const },
+      {},
+      1,
+      'dashboard',
+    ],
+    ['the stored path and view for a repository not shown', undefined, { selectedConflictPath: 'b', viewMode: 'lens' as const }, 1, 'lens'],
+    ['the first file otherwise', undefined, {}, 0, 'dashboard'],
+  ])('keeps %s', (_name, shown, stored, index, view) => {
+    expect(shownSelection(shown, [entry('c'), entry('b')], stored)).toEqual({ selectedFileIndex: index, viewMode: view });
   });
 });
