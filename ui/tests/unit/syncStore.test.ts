@@ -2,9 +2,10 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import { registerShownRepositoryLinks } from '../../src/shared/featureLinks/shownRepository';
 import { isActionHandled } from '../../src/shared/recovery/handled';
 import { useRecoveryDialog } from '../../src/shared/recovery/recoveryStore';
-import { mapBranchDetail } from '../../src/session/refs/referenceRecords';
+import { mapBranchDetail, type BranchDetail } from '../../src/session/refs/referenceRecords';
 import { remoteNameOfTarget } from '../../src/remote/sync/syncRecovery';
-import { createSyncModule, useSync as pageSync, type SyncModuleOptions } from '../../src/remote/sync/syncStore';
+import { pushTarget } from '../../src/remote/sync/pushFailure';
+import { countsFromBranches, createSyncModule, useSync as pageSync, type SyncModuleOptions } from '../../src/remote/sync/syncStore';
 import { installFakeBridge, type FakeBridge } from './fakeBridge';
 
 let bridge: FakeBridge;
@@ -257,5 +258,50 @@ describe("the page's push recovery", () => {
     expect(spec.details).toContainEqual({ label: 'Git says', value: GIT_SAYS });
     expect(spec.errorMessage).toBe(GIT_SAYS);
     expect(spec.scenario).toBe('diverged');
+  });
+});
+
+describe('what the sync store decides without the application', () => {
+  it.each([
+    ['a tag', { tag: 'v1', remote: 'origin', branch: 'main' }, 'origin/main', 'refs/tags/v1'],
+    ['a branch of a remote', { remote: 'origin', branch: 'topic' }, 'origin/main', 'origin/topic'],
+    ['a remote alone', { remote: 'fork' }, 'origin/main', 'fork'],
+    ['the upstream', {}, 'origin/main', 'origin/main'],
+    ['nothing known', {}, null, undefined],
+  ])('a push of %s is reported under its target', (_name, push, upstream, expected) => {
+    expect(pushTarget(push, upstream)).toBe(expected);
+  });
+
+  const branch = (fullRef: string, isActive: boolean, extra: Record<string, unknown> = {}) =>
+    ({
+      fullRef,
+      shortName: fullRef,
+      isRemote: false,
+      isActive,
+      isActiveUpstream: false,
+      relation: '',
+      ahead: 2,
+      behind: 1,
+      trackedBy: [],
+      ...extra,
+    }) as BranchDetail;
+  it.each([
+    [
+      'the active branch',
+      { repoId: 'r', loading: false, localDetails: [branch('refs/heads/a', true, { upstream: 'origin/a' })] },
+      null,
+      { ahead: 2, behind: 1, upstream: 'origin/a' },
+    ],
+    [
+      'the head when none is marked active',
+      { repoId: 'r', loading: false, localDetails: [branch('refs/heads/b', false)] },
+      'refs/heads/b',
+      { ahead: 2, behind: 1, upstream: null },
+    ],
+    ['another repository', { repoId: 'other', loading: false, localDetails: [branch('refs/heads/a', true)] }, null, null],
+    ['a list still loading', { repoId: 'r', loading: true, localDetails: [branch('refs/heads/a', true)] }, null, null],
+    ['no checked-out branch listed', { repoId: 'r', loading: false, localDetails: [branch('refs/heads/c', false)] }, 'refs/heads/d', null],
+  ])('the counts come from %s', (_name, shown, head, expected) => {
+    expect(countsFromBranches(shown, 'r', head)).toEqual(expected);
   });
 });

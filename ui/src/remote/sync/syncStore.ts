@@ -1,11 +1,10 @@
 // How far the checked-out branch is ahead of and behind its upstream, and the network operations.
 // Failures never end in a dead end: each opens a recovery with a way forward.
 import { create, type StoreApi, type UseBoundStore } from 'zustand';
-import { formatMessage } from '../../shared/messages';
 import { useLayoutStore } from '../../shared/layout/layoutStore';
 import { useToastStore } from '../../shared/notices/toastStore';
 import { buildActionRecovery } from '../../shared/recovery/buildRecovery';
-import { isActionHandled, markActionHandled } from '../../shared/recovery/handled';
+import { markActionHandled } from '../../shared/recovery/handled';
 import { guardBridgeFailure, useRecoveryDialog } from '../../shared/recovery/recoveryStore';
 import type { RecoveryAction } from '../../shared/recovery/types';
 import { refreshScheduler, type RefreshScheduler } from '../../shared/refresh/scheduler';
@@ -16,7 +15,8 @@ import { useStatus } from '../../session/status/statusStore';
 import { isOverwriteError } from '../../shared/recovery/failureKinds';
 import { useStashes } from '../../session/refs/stashStore';
 import { openPullRecovery } from './pullRecovery';
-import { divergedPushAction, fetchRetryAction, pushRetryAction, remoteNameOfTarget, securityShortcuts } from './syncRecovery';
+import { pushFailureExtras, pushTarget } from './pushFailure';
+import { fetchRetryAction, securityShortcuts } from './syncRecovery';
 import { logFailure } from '../../shared/notices/failures';
 
 export interface PushOptions {
@@ -68,6 +68,17 @@ async function pageSession() {
 async function reloadSessionRestorePoint(repoId: string): Promise<unknown> {
   const session = await pageSession();
   return session.repoId === repoId ? session.loadRebaseCheckpoint() : null;
+}
+
+/** The checked-out branch's counts from the branch store, when it lists this repository's branches. */
+export function countsFromBranches(
+  shown: { repoId: string | null; loading: boolean; localDetails: BranchDetail[] },
+  repoId: string,
+  head: string | null,
+): { ahead: number; behind: number; upstream: string | null } | null {
+  if (shown.repoId !== repoId || shown.loading) return null;
+  const active = shown.localDetails.find((detail) => detail.isActive || (head !== null && detail.fullRef === head));
+  return active ? { ahead: active.ahead, behind: active.behind, upstream: active.upstream ?? null } : null;
 }
 
 const INITIAL = { repoId: null, ahead: 0, behind: 0, upstream: null, loading: false, lastFetch: 0 };
@@ -150,43 +161,19 @@ export function createSyncModule(options: SyncModuleOptions = {}): { useSync: Us
       } catch (error) {
         const guarded = guardBridgeFailure(error, 'Push');
         if (guarded) throw guarded;
-        const target = push.tag
-          ? `refs/tags/${push.tag}`
-          : push.remote && push.branch
-            ? `${push.remote}/${push.branch}`
-            : (push.remote ?? get().upstream ?? undefined);
+        const target = pushTarget(push, get().upstream);
         const spec = buildActionRecovery({ action: 'push', error, currentRef: headSource.head(), targetRef: target });
-        const extra: RecoveryAction[] = [];
-        if (spec.scenario === 'diverged') {
-          const remote = remoteNameOfTarget(target);
-          const action = divergedPushAction(headSource.head(), target, async () => {
-            try {
-              await get().fetchRemote(repoId, remote);
-            } catch (fetchError) {
-              if (isActionHandled(fetchError)) throw fetchError;
-              openRecovery('fetch', fetchError, remote, []);
-              throw markActionHandled(fetchError);
-            }
-            notices().success(
-              formatMessage(
-                { id: 'syncRecovery.toast.fetchedAndRefreshed', defaultMessage: 'Fetched {remote} and refreshed branch state.' },
-                { remote: remote ?? '' },
-              ),
-            );
-          });
-          if (action) extra.push(action);
-        } else if (spec.scenario === 'auth' || spec.scenario === 'network') {
-          const shown = target
-            ? target.replace(/^refs\/(?:heads|remotes|tags)\//, '')
-            : formatMessage({ id: 'branchContext.remoteFallback', defaultMessage: 'remote' });
-          extra.push(
-            pushRetryAction(headSource.head(), target, push, async () => {
-              await runPush(repoId, push);
-              notices().success(formatMessage({ id: 'syncRecovery.toast.pushed', defaultMessage: 'Pushed {target} successfully.' }, { target: shown }));
-            }),
-            ...securityShortcuts(spec.scenario, openSection),
-          );
-        }
+        const extra = pushFailureExtras({
+          spec,
+          head: headSource.head(),
+          target,
+          push,
+          fetchRemote: (remote) => get().fetchRemote(repoId, remote),
+          openFetchRecovery: (fetchError, remote) => void openRecovery('fetch', fetchError, remote, []),
+          pushAgain: () => runPush(repoId, push),
+          success: (message) => void notices().success(message),
+          openSection,
+        });
         openRecovery('push', error, target, extra);
         throw markActionHandled(error);
       }
@@ -202,14 +189,10 @@ export function createSyncModule(options: SyncModuleOptions = {}): { useSync: Us
         }
         const same = get().repoId === repoId;
         set({ repoId, loading: true, ...(same ? {} : { ahead: 0, behind: 0, upstream: null }) });
-        const shownBranches = branches();
-        const head = headSource.head();
-        if (shownBranches.repoId === repoId && !shownBranches.loading) {
-          const active = shownBranches.localDetails.find((detail) => detail.isActive || (head !== null && detail.fullRef === head));
-          if (active) {
-            set({ ahead: active.ahead, behind: active.behind, upstream: active.upstream ?? null, loading: false });
-            return;
-          }
+        const known = countsFromBranches(branches(), repoId, headSource.head());
+        if (known) {
+          set({ ...known, loading: false });
+          return;
         }
         try {
           const reply = await call<{ ahead?: number; behind?: number; upstream?: string }>('rpc_get_ahead_behind', { repoId });
