@@ -1,11 +1,22 @@
 #include "history/page.h"
 
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <chrono>
+#include <cstring>
 #include <limits>
+#include <unordered_map>
 
-#include "base/text.h"
+#include "base/git_runner.h"
 #include "base/libgit2.h"
+#include "base/text.h"
+#include "history/branch_index.h"
+#include "history/caches.h"
+#include "history/listing_index.h"
+#include "history/walks.h"
 #include "ostrel/common/text.h"
 #include "ostrel/common/utf8.h"
 
@@ -55,7 +66,11 @@ std::optional<std::vector<std::string>> build_history_log_args(std::optional<uin
   }
   if (!page_token.empty()) {
     if (page_token.starts_with("ts:")) {
-      if (auto since = parse_i64(page_token.substr(3))) args.push_back("--since=@" + std::to_string(*since));
+      // git reads "@<seconds>" exactly only in its object-header form, with a zone after it; bare,
+      // a number under nine digits is an approximate date ("@0" is now). Commit times are never
+      // before 1970, so an earlier limit is no limit.
+      if (auto since = parse_i64(page_token.substr(3)))
+        args.push_back("--since=@" + std::to_string(std::max<int64_t>(*since, 0)) + " +0000");
       return args;
     }
     args.push_back("--end-of-options");
@@ -169,23 +184,6 @@ bool parse_history_line(std::string_view line, gitclient::v1::HistoryEntry& entr
   return true;
 }
 
-}  // namespace ostrel::git_core::history
-
-#include <spdlog/spdlog.h>
-
-#include <algorithm>
-#include <chrono>
-#include <cstring>
-#include <unordered_map>
-
-#include "history/branch_index.h"
-#include "history/caches.h"
-#include "history/listing_index.h"
-#include "history/walks.h"
-#include "base/git_runner.h"
-#include "ostrel/common/text.h"
-
-namespace ostrel::git_core::history {
 namespace {
 
 using Sink = std::function<void(gitclient::v1::HistoryEntry&&)>;

@@ -123,8 +123,9 @@ TEST(HistoryPageArgs, PageTokenAndRevisionChooseTheStart) {
       {5000, "", "ALL", {"-n1000", "--exclude=refs/ostrel/*", "--exclude=refs/stash", "--all"}},
       {7, "", "all", {"-n7", "--end-of-options", "all"}},
       {7, "", "-x", {"-n7", "--end-of-options", "-x"}},
-      {7, "ts:-1700", "main", {"-n7", "--since=@-1700"}},
-      {7, "ts:+12", "", {"-n7", "--since=@12"}},
+      {7, "ts:-1700", "main", {"-n7", "--since=@0 +0000"}},
+      {7, "ts:+12", "", {"-n7", "--since=@12 +0000"}},
+      {7, "ts:1798528163", "", {"-n7", "--since=@1798528163 +0000"}},
       {7, "ts:abc", "main", {"-n7"}},
       {7, "ts:", "", {"-n7"}},
       {7, "ts:99999999999999999999", "", {"-n7"}},
@@ -291,8 +292,35 @@ TEST(HistoryPage, DetachedHeadAndStartingRevisions) {
   // A page token names the start and wins over the revision.
   std::string start = git(repo, {"rev-parse", "e"}).substr(0, 40);
   EXPECT_EQ(as_lines(s.page(repo, id, 0, start, "ALL")), oracle(repo, {start}, 50));
-  // Since-tokens ignore the revision and start at HEAD.
-  EXPECT_EQ(as_lines(s.page(repo, id, 0, "ts:0", "d")), oracle(repo, {"--since=@0"}, 50));
+  // Since-tokens ignore the revision and start at HEAD; from 1970 on, that is every commit, even
+  // one made in this very second.
+  EXPECT_EQ(as_lines(s.page(repo, id, 0, "ts:0", "d")), oracle(repo, {"HEAD"}, 50));
+}
+
+TEST(HistoryPage, SinceTokensCountFromTheExactSecond) {
+  TempDir dir;
+  auto repo = dir.path / "early";
+  init_repo(repo);
+  // Times git reads approximately when written bare: seconds of 1970, and one of this century.
+  for (const char* when : {"@50 +0000", "@5000 +0000", "@99999999 +0000", "@1700000000 +0000"}) {
+    setenv("GIT_COMMITTER_DATE", when, 1);
+    commit_file(repo, "f.txt", when, when);
+  }
+  unsetenv("GIT_COMMITTER_DATE");
+  Service s;
+  std::string id = s.add(repo);
+  struct Case {
+    const char* token;
+    int listed;
+  };
+  for (const Case& c : {Case{"ts:0", 4}, Case{"ts:-1700", 4}, Case{"ts:50", 4}, Case{"ts:51", 3}, Case{"ts:5000", 3},
+                        Case{"ts:99999999", 2}, Case{"ts:100000000", 1}, Case{"ts:1700000001", 0}}) {
+    const std::string since(c.token + 3);
+    const auto listed = as_lines(s.page(repo, id, 0, c.token, ""));
+    EXPECT_EQ(static_cast<int>(listed.size()), c.listed) << c.token;
+    // git's exact form of the same limit agrees.
+    EXPECT_EQ(listed, oracle(repo, {"--max-age=" + std::to_string(std::max(0, std::stoi(since)))}, 50)) << c.token;
+  }
 }
 
 TEST(HistoryPage, FailuresAndDashRevisions) {
