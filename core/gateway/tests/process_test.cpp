@@ -47,6 +47,12 @@ std::string argv0(pid_t pid) {
 
 // A gateway whose six backends are the fake backend program unless `real` names a program for
 // one of them, found through PATH.
+// Where the stack's backends listen. By default on the private sockets of the stack's own run
+// directory, as a person's session does: a loopback port chosen ahead of the start can be taken
+// by any other program in the meantime. Only a test of the loopback addresses themselves names
+// ports, and keeps the time between choosing and starting short.
+enum class Addressing { private_sockets, loopback_ports };
+
 struct Stack {
   TempDir dir;
   std::filesystem::path run_dir = dir.path / "run";
@@ -55,19 +61,28 @@ struct Stack {
   Env env;
   std::unique_ptr<Process> gateway;
 
-  explicit Stack(const std::map<std::string, std::string>& real = {}) {
+  explicit Stack(const std::map<std::string, std::string>& real = {},
+                 Addressing addressing = Addressing::private_sockets) {
     std::filesystem::create_directories(dir.path / "bin");
     for (const char* name : {"ostrel-git-core", "ostrel-diff-engine", "ostrel-indexer", "ostrel-search", "ostrel-cred",
                              "ostrel-ai-engine"}) {
       std::string target = env_or_empty("OSTREL_FAKE_BACKEND_BIN");
       if (auto it = real.find(name); it != real.end()) target = it->second;
       std::filesystem::create_symlink(target, dir.path / "bin" / name);
+      if (addressing != Addressing::loopback_ports) continue;
       int port;
       do port = ::ostrel::testing::free_loopback_port();  // a port just released can be handed out again
       while (std::any_of(ports.begin(), ports.end(), [&](const auto& kv) { return kv.second == port; }));
       ports[name] = port;
     }
-    auto addr = [&](const char* name) { return "127.0.0.1:" + std::to_string(ports[name]); };
+    auto addr = [&](const char* name) -> std::optional<std::string> {
+      if (addressing != Addressing::loopback_ports) return std::nullopt;
+      return "127.0.0.1:" + std::to_string(ports[name]);
+    };
+    auto url = [&](const char* name) -> std::optional<std::string> {
+      auto a = addr(name);
+      return a ? std::optional<std::string>("http://" + *a) : std::nullopt;
+    };
     env = Env{
         {"PATH", (dir.path / "bin").string() + ":" + env_or_empty("PATH")},
         {"HOME", dir.path.string()},
@@ -75,14 +90,14 @@ struct Stack {
         {"OSTREL_SERVICE_TOKEN", std::nullopt},
         {"OSTREL_SKIP_SUPERVISOR", std::nullopt},
         {"OSTREL_DISABLE_MCP_HANDSHAKE", ""},
-        {"OSTREL_REPO_ADDR", "http://" + addr("ostrel-git-core")},
+        {"OSTREL_REPO_ADDR", url("ostrel-git-core")},
         {"OSTREL_GIT_CORE_ADDR", addr("ostrel-git-core")},
-        {"OSTREL_DIFF_ADDR", "http://" + addr("ostrel-diff-engine")},
+        {"OSTREL_DIFF_ADDR", url("ostrel-diff-engine")},
         {"OSTREL_DIFF_ENGINE_ADDR", addr("ostrel-diff-engine")},
         {"OSTREL_INDEXER_ADDR", addr("ostrel-indexer")},
         {"OSTREL_SEARCH_ADDR", addr("ostrel-search")},
         {"OSTREL_CRED_ADDR", addr("ostrel-cred")},
-        {"OSTREL_AI_ADDR", "http://" + addr("ostrel-ai-engine")},
+        {"OSTREL_AI_ADDR", url("ostrel-ai-engine")},
         {"OSTREL_AI_ENGINE_ADDR", addr("ostrel-ai-engine")},
     };
   }
@@ -205,7 +220,7 @@ TEST(GatewayProcess, KilledBackendIsRestartedAndCallsSucceedAgain) {
 }
 
 TEST(GatewayProcess, KilledGatewayLeavesNoBackendRunning) {
-  Stack s;
+  Stack s({}, Addressing::loopback_ports);
   s.start();
   ASSERT_TRUE(s.wait_healthy()) << s.log();
   std::vector<pid_t> backends = child_pids(s.gateway->pid());
@@ -238,7 +253,7 @@ TEST(GatewayProcess, StartUpFailuresEndTheGatewayAndItsBackends) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Stack s;
+    Stack s({}, Addressing::loopback_ports);
     for (const auto& [k, v] : c.overrides) s.env[k] = v;
     if (c.socket_is_directory) std::filesystem::create_directories(s.socket);
     s.start();
@@ -477,7 +492,7 @@ TEST(GatewayProcess, RealIndexerSearchAndAiThroughTheSocket) {
     }
   } stop{provider, serving};
 
-  Stack s(real);
+  Stack s(real, Addressing::loopback_ports);
   // These three variables are each read by the service as its listen address and by its callers
   // (the gateway, the git service's probe, the AI engine) as a URL: the URL form serves both.
   for (const char* name : {"ostrel-indexer", "ostrel-search", "ostrel-cred"}) {
