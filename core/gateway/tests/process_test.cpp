@@ -45,14 +45,14 @@ std::string argv0(pid_t pid) {
   return std::filesystem::path(first).filename().string();
 }
 
-// A gateway whose six backends are the fake backend program unless `real` names a program for
-// one of them, found through PATH.
 // Where the stack's backends listen. By default on the private sockets of the stack's own run
 // directory, as a person's session does: a loopback port chosen ahead of the start can be taken
 // by any other program in the meantime. Only a test of the loopback addresses themselves names
 // ports, and keeps the time between choosing and starting short.
 enum class Addressing { private_sockets, loopback_ports };
 
+// A gateway whose six backends are the fake backend program unless `real` names a program for
+// one of them, found through PATH.
 struct Stack {
   TempDir dir;
   std::filesystem::path run_dir = dir.path / "run";
