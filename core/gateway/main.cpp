@@ -67,7 +67,10 @@ Result<> run() {
                                     forge::ForgeContext{pins, {}}};
   forge::ForgeRefresher forge_refresher(forge_runtime);
   // Forge calls that come before the adapters are loaded wait for them (see the settle thread).
-  forge_runtime.registry->expect_refresh(std::chrono::seconds(30));
+  // Every wait of the refresh has a limit of its own (the backends' settling, each credential
+  // call), so it ends well within this one even on a loaded machine; a sample answer in the
+  // meantime would show a real forge's repository as having no pull requests.
+  forge_runtime.registry->expect_refresh(std::chrono::minutes(5));
 
   system::TelemetryStore telemetry = system::TelemetryStore::load(run_dir / "telemetry.json");
   log->info("Telemetry preference loaded enabled={}", telemetry.enabled());

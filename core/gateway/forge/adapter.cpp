@@ -61,7 +61,9 @@ void ForgeAdapters::register_for_host(int32_t forge, const std::string& host,
 std::shared_ptr<const ForgeAdapter> ForgeAdapters::adapter_for_remote(int32_t forge,
                                                                       const std::optional<std::string>& remote) const {
   std::string h = remote ? normalize_forge_host(*remote) : std::string();
-  wait_for_refresh();
+  if (!wait_for_refresh())
+    return std::make_shared<const RefusingAdapter>(
+        Error{ErrorCode::kUnavailable, "the forge accounts are still loading; try again shortly"});
   std::shared_lock lock(mu_);
   if (!h.empty()) {
     if (auto it = adapters_.find({forge, h}); it != adapters_.end()) return it->second;
@@ -105,9 +107,9 @@ void ForgeAdapters::expect_refresh(std::chrono::milliseconds limit) {
   refresh_deadline_ = std::chrono::steady_clock::now() + limit;
 }
 
-void ForgeAdapters::wait_for_refresh() const {
+bool ForgeAdapters::wait_for_refresh() const {
   std::unique_lock lock(refresh_mu_);
-  refreshed_.wait_until(lock, refresh_deadline_, [this] { return !refresh_pending_; });
+  return refreshed_.wait_until(lock, refresh_deadline_, [this] { return !refresh_pending_; });
 }
 
 size_t ForgeAdapters::size() const {

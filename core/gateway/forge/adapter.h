@@ -115,11 +115,13 @@ class ForgeAdapters {
 
   // Until the first refresh has swapped its entries in, a look-up would find only the sample
   // adapter and answer a real forge's remote with sample data. After this call look-ups wait for
-  // that refresh, up to `limit`, and then answer from what is there.
+  // that refresh, up to `limit`; one still waiting then is refused as unavailable, never answered
+  // from the sample adapter.
   void expect_refresh(std::chrono::milliseconds limit);
 
  private:
-  void wait_for_refresh() const;
+  // False when the limit passed with the expected refresh still to come.
+  bool wait_for_refresh() const;
 
   std::shared_ptr<const ForgeAdapter> fallback_;
   mutable std::shared_mutex mu_;

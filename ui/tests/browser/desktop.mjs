@@ -232,10 +232,13 @@ export async function startApp(display, { env: extraEnv = {} } = {}) {
       .filter(Boolean)
       .map((line) => JSON.parse(line));
   };
+  // A refusal is a text, or an object carrying its message (and code).
+  const refusalText = (error) =>
+    typeof error === 'string' ? error : error?.message !== undefined ? `${error.message}${error.code ? ` (${error.code})` : ''}` : JSON.stringify(error);
   const refused = () =>
     calls()
       .filter((call) => call.error !== undefined)
-      .map((call) => `${call.cmd}: ${call.error}`)
+      .map((call) => `${call.cmd}: ${refusalText(call.error)}`)
       .join('; ') || 'no refused call';
   return {
     id,

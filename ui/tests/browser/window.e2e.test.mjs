@@ -71,6 +71,13 @@ async function measure(size, tabName) {
     const trigger = page.getByTestId('repo-picker-trigger');
     await trigger.click();
     const pickerPath = await box(page.getByTestId('picker-path'));
+    // The dialog focuses its first control itself; the path field is this many Tab presses on.
+    await page.waitForFunction(() => document.activeElement?.closest('[role="dialog"]'));
+    let tabsToPath = 0;
+    while (!(await page.evaluate(() => document.activeElement?.getAttribute('data-testid') === 'picker-path'))) {
+      if (++tabsToPath > 30) throw new Error('the path field is not reached by Tab');
+      await page.keyboard.press('Tab');
+    }
     await page.keyboard.press('Escape');
     await page.getByTestId('picker-path').waitFor({ state: 'detached' });
     await trigger.locator('span').evaluate((label, name) => (label.textContent = name), tabName);
@@ -78,6 +85,7 @@ async function measure(size, tabName) {
     const found = {
       trigger: centre(await box(trigger)),
       pickerPath: centre(pickerPath),
+      tabsToPath,
       tab: centre(await box(page.getByRole('tab', { name: `Open repository tab ${tabName}`, exact: true }))),
       emptyBar: { x: bar.x + bar.width * 0.55, y: bar.y + 10 },
     };
@@ -225,7 +233,9 @@ describe('the frame in the real window', { skip }, () => {
     const pathBefore = app.strip(at.pickerPath.x, at.pickerPath.y);
     app.click(at.trigger.x, at.trigger.y);
     await app.until(() => app.strip(at.pickerPath.x, at.pickerPath.y) !== pathBefore, 60_000, 'the repository picker');
-    app.click(at.pickerPath.x, at.pickerPath.y);
+    // Keys only from here: the window hands a click to the page on its own queue, so keys typed
+    // right after a click on the field could reach the page before it, and the path lose its "/".
+    for (let press = 0; press < at.tabsToPath; press += 1) app.key('Tab');
     app.type(repo);
     app.key('Return');
     // The page says whether the repository opened; a refusal fails here with its text.

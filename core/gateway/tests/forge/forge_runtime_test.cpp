@@ -195,7 +195,7 @@ TEST(ForgeRegistry, LookUpOrderAndTheDefaultsHostRule) {
 }
 
 // A forge call that comes while the gateway is still loading its adapters waits for them instead
-// of answering a real forge's remote from the sample adapter; the wait has a limit.
+// of answering a real forge's remote from the sample adapter; past the wait's limit it is refused.
 TEST(ForgeRegistry, LookUpsWaitForTheFirstRefresh) {
   auto reg = ForgeAdapters::make_default();
   reg->expect_refresh(std::chrono::seconds(60));
@@ -209,9 +209,20 @@ TEST(ForgeRegistry, LookUpsWaitForTheFirstRefresh) {
   lookup.join();
   EXPECT_EQ(seen, github);
 
-  // A refresh that never comes: after the limit the look-up answers from what is there.
+  // A refresh that never comes: after the limit the look-up is refused as unavailable, on every
+  // operation; the sample adapter would answer a real repository with an empty list as if listed.
   auto stalled = ForgeAdapters::make_default();
   stalled->expect_refresh(std::chrono::milliseconds(50));
+  auto refused = stalled->adapter_for_remote(1, "https://github.com/o/n.git");
+  auto listed = refused->list_pull_requests("o/n", "", 0, 1);
+  ASSERT_FALSE(listed.ok());
+  EXPECT_EQ(listed.error().code, ErrorCode::kUnavailable);
+  EXPECT_EQ(listed.error().message, "the forge accounts are still loading; try again shortly");
+  EXPECT_FALSE(refused->get_ci_checks("o/n", "HEAD").ok());
+  EXPECT_FALSE(stalled->adapter_for_remote(0, std::nullopt)->get_pull_request("demo-repo", "PR-101").ok());
+
+  // Once it has come, look-ups answer from it again.
+  stalled->replace_dynamic({});
   EXPECT_EQ(stalled->adapter_for_remote(1, "https://github.com/o/n.git")->name(), "sample");
 }
 
