@@ -23,7 +23,7 @@
 // The harness program: $OSTREL_APP_HARNESS, else build/bin/ostrel-app-harness of this tree (the
 // bundle folder, where the gateway and the backends sit beside it).
 import { spawn, spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, realpathSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, realpathSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
@@ -45,16 +45,44 @@ export function harnessProgram() {
 export const HARNESS_MISSING =
   'ostrel-app-harness is not built (set OSTREL_APP_HARNESS or build the tree into build/): the real-core browser tests are skipped';
 
-/** A free loopback port (closed again at once); also stands in for an unreachable server. */
-export function freePort() {
+/** Listens on 127.0.0.1:`port` (0: the kernel picks) and closes again: the port, or null when taken. */
+function bindOnce(port) {
   return new Promise((resolve, reject) => {
     const server = createServer();
-    server.once('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
+    server.once('error', (error) => (error.code === 'EADDRINUSE' || error.code === 'EACCES' ? resolve(null) : reject(error)));
+    server.listen(port, '127.0.0.1', () => {
+      const bound = server.address().port;
+      server.close(() => resolve(bound));
     });
   });
+}
+
+/** The first port of the kernel's ephemeral range (outgoing connections, listeners on port 0). */
+function ephemeralRangeStart() {
+  try {
+    return Number(readFileSync('/proc/sys/net/ipv4/ip_local_port_range', 'utf8').trim().split(/\s+/)[0]) || 32768;
+  } catch {
+    return 32768;
+  }
+}
+
+/**
+ * A free loopback port (closed again at once); also stands in for an unreachable server. It is
+ * drawn at random below the ephemeral range, where neither outgoing connections nor other tests'
+ * listeners on port 0 are given ports, so only a test drawing the same port in that moment could
+ * take it before it is used. Where the range leaves no room below it, the kernel picks.
+ */
+export async function freePort() {
+  const lowest = 20000;
+  const end = ephemeralRangeStart();
+  if (end - lowest >= 1000)
+    for (let attempt = 0; attempt < 100; attempt += 1) {
+      const port = lowest + Math.floor(Math.random() * (end - lowest));
+      if ((await bindOnce(port)) === port) return port;
+    }
+  const port = await bindOnce(0);
+  if (port === null) throw new Error('no free loopback port');
+  return port;
 }
 
 // The gateway beside the harness's real file (the bundle folder), else the tree's bundle folder.

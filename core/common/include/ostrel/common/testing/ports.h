@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <random>
 #include <stdexcept>
 #include <thread>
 
@@ -42,16 +44,42 @@ inline int connect_loopback(int port) {
   return -1;
 }
 
-// A port the kernel just handed out on 127.0.0.1 and released again.
-inline int free_loopback_port() {
+// Whether 127.0.0.1:port can be bound now (0: let the kernel pick); the bound port, or 0.
+inline int bind_loopback_once(int port) {
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a = loopback_address();
+  sockaddr_in a = loopback_address(port);
   socklen_t len = sizeof a;
   bool ok = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
             ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0;
   if (fd >= 0) ::close(fd);
-  if (!ok) throw std::runtime_error("no free loopback port");
-  return ntohs(a.sin_port);
+  return ok ? ntohs(a.sin_port) : 0;
+}
+
+// The first port of the kernel's ephemeral range, which outgoing connections and listeners on
+// port 0 are given ports from.
+inline int ephemeral_range_start() {
+  std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range");
+  int first = 0;
+  range >> first;
+  return range ? first : 32768;
+}
+
+// A free port on 127.0.0.1, released again, for a test to bind a moment later. It is drawn at
+// random below the ephemeral range, where neither the machine's outgoing connections nor other
+// tests' listeners on port 0 are given ports, so only another test drawing the very same port in
+// that moment could take it. Where the range leaves no room below it, the kernel picks.
+inline int free_loopback_port() {
+  constexpr int kLowest = 20000;
+  const int end = ephemeral_range_start();
+  if (end - kLowest >= 1000) {
+    std::random_device seed;
+    std::uniform_int_distribution<int> draw(kLowest, end - 1);
+    for (int attempt = 0; attempt < 100; ++attempt)
+      if (int port = draw(seed); bind_loopback_once(port) == port) return port;
+  }
+  int port = bind_loopback_once(0);
+  if (port == 0) throw std::runtime_error("no free loopback port");
+  return port;
 }
 
 // Whether something accepts connections on 127.0.0.1:port now.
