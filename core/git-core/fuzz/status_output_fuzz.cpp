@@ -5,11 +5,14 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "ostrel/git/handles.h"
 #include "status/git_output.h"
 
 namespace status = ostrel::git_core::status;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // The readers parse ids with libgit2, which the service has set up before it reads a listing.
+  ostrel::git::ensure_libgit2();
   if (size == 0) return 0;
   const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
   if (data[0] % 2 == 0) {
