@@ -51,44 +51,52 @@ function removeAppFolder(dir) {
   return until(removed, 90_000, `the removal of ${dir}`);
 }
 
-/** Xvfb (1600x1000, 24-bit) and openbox; `run(tool, args)` runs an X tool on that display. */
-export async function startDisplay() {
-  const dir = realpathSync(mkdtempSync(join(tmpdir(), 'ox-')));
+const ended = (child) => child.exitCode !== null || child.signalCode !== null;
+
+/** One Xvfb and an openbox managing it; when either does not come up, both are ended and it throws. */
+async function startDisplayOnce() {
   const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1000x24', '-nolisten', 'tcp'], { stdio: ['ignore', 'ignore', 'pipe', 'pipe'] });
   let number = '';
   xvfb.stdio[3].on('data', (chunk) => (number += chunk));
-  // Start-up limits are wide: on a busy machine a display server can take many seconds to come up.
-  await until(() => /\n/.test(number) || xvfb.exitCode !== null, 60_000, 'Xvfb').catch((error) => {
-    xvfb.kill('SIGTERM');
+  let wm;
+  try {
+    // Start-up limits are wide: on a busy machine a display server can take many seconds to come up.
+    await until(() => /\n/.test(number) || ended(xvfb), 60_000, 'Xvfb');
+    if (ended(xvfb)) throw new Error('Xvfb did not start');
+    const env = { ...process.env, DISPLAY: `:${number.trim()}` };
+    delete env.WAYLAND_DISPLAY;
+    let said = '';
+    wm = spawn('openbox', ['--sm-disable'], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+    wm.stderr.on('data', (chunk) => (said += chunk));
+    await until(() => ended(wm) || ended(xvfb) || spawnSync('wmctrl', ['-m'], { env }).status === 0, 60_000, 'openbox');
+    if (ended(xvfb)) throw new Error(`Xvfb ended before openbox managed ${env.DISPLAY}: ${said.trim()}`);
+    if (ended(wm)) throw new Error(`openbox ended (${wm.exitCode ?? wm.signalCode}) before it managed ${env.DISPLAY}: ${said.trim()}`);
+    return { env, wm, xvfb };
+  } catch (error) {
+    for (const child of [wm, xvfb]) if (child && !ended(child)) child.kill('SIGTERM');
     throw error;
-  });
-  if (xvfb.exitCode !== null) throw new Error('Xvfb did not start');
-  const env = { ...process.env, DISPLAY: `:${number.trim()}` };
-  delete env.WAYLAND_DISPLAY;
+  }
+}
+
+/** Xvfb (1600x1000, 24-bit) and openbox; `run(tool, args)` runs an X tool on that display. */
+export async function startDisplay() {
+  // On a busy machine openbox has ended at its start, unable to open the display Xvfb had just
+  // named: each attempt starts both anew, and the last one's error says what they said.
+  let started;
+  for (let attempt = 1; !started; attempt += 1) {
+    try {
+      started = await startDisplayOnce();
+    } catch (error) {
+      if (attempt === 3) throw error;
+    }
+  }
+  const { env, wm, xvfb } = started;
+  const dir = realpathSync(mkdtempSync(join(tmpdir(), 'ox-')));
   const run = (tool, args) => {
     const result = spawnSync(tool, args, { env, encoding: 'utf8' });
     if (result.status !== 0) throw new Error(`${tool} ${args.join(' ')}: ${result.stderr}`);
     return result.stdout;
   };
-  // The window manager once ended at its start on a busy machine, with nothing else on its
-  // display; it gets a second start, and what it said goes into the error.
-  let wm;
-  try {
-    for (let attempt = 1; ; attempt += 1) {
-      let said = '';
-      wm = spawn('openbox', ['--sm-disable'], { env, stdio: ['ignore', 'ignore', 'pipe'] });
-      wm.stderr.on('data', (chunk) => (said += chunk));
-      const ended = () => wm.exitCode !== null || wm.signalCode !== null;
-      await until(() => ended() || spawnSync('wmctrl', ['-m'], { env }).status === 0, 60_000, 'openbox');
-      if (!ended()) break;
-      if (attempt === 2) throw new Error(`openbox ended (${wm.exitCode ?? wm.signalCode}) before it managed the display: ${said.trim()}`);
-    }
-  } catch (error) {
-    wm.kill('SIGTERM');
-    xvfb.kill('SIGTERM');
-    rmSync(dir, { recursive: true, force: true });
-    throw error;
-  }
   return {
     env,
     run,
