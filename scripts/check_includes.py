@@ -55,9 +55,9 @@ FLOORS = {
     ],
     'core/indexer': [['ignore', 'queues', 'target'], ['watch'], ['state'], ['service', 'worktrees']],
     'core/mcp-sidecar': [['protocol'], ['tools'], ['audit', 'localgit', 'previews'], ['server']],
-    'core/search': [['paths'], ['commits'], ['query']],
-    'core/structural-diff': [['syntax'], ['parse'], ['diff'], ['display']],
-    'ui/desktop': [['assets'], ['backend'], ['commands'], ['shell', 'updater'], ['app']],
+    'core/search': [['text'], ['paths'], ['commits'], ['query']],
+    'core/structural-diff': [['syntax'], ['parse'], ['diff']],
+    'ui/desktop': [['assets', 'version'], ['backend'], ['commands'], ['shell', 'updater'], ['app']],
 }
 
 # Folders of one component that others may include, with who may: the repository reads the git
@@ -88,14 +88,6 @@ EXCEPTIONS = {
     ('core/mcp-sidecar/tools/routing.cpp', 'localgit/read_tools.h'),
     ('core/mcp-sidecar/tools/routing.cpp', 'previews/operation_previews.h'),
     ('core/mcp-sidecar/tools/routing.cpp', 'server/settings.h'),
-    # The indexes fold texts with the query's lowering, kept beside the query it must match.
-    ('core/search/commits/commit_index.cpp', 'query/lower.h'),
-    ('core/search/paths/path_index.cpp', 'query/lower.h'),
-    # A structural diff carries its display hunks.
-    ('core/structural-diff/diff/structural.h', 'display/hunks.h'),
-    # The shell and the updater report the version the app was built as.
-    ('ui/desktop/shell/context.cpp', 'app/version.h'),
-    ('ui/desktop/updater/updater.cpp', 'app/version.h'),
 }
 
 SOURCE_SUFFIXES = ('.cpp', '.cc', '.h', '.hpp')

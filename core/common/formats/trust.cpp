@@ -23,6 +23,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ostrel/common/atomic_file.h"
+#include "ostrel/common/encoding.h"
 #include "ostrel/common/text.h"
 #include "ostrel/common/utf8.h"
 
@@ -208,13 +209,7 @@ bool is_ip_literal(const std::string& host) {
 }
 
 std::string hex_upper(const unsigned char* data, std::size_t n) {
-  static const char* digits = "0123456789ABCDEF";
-  std::string out;
-  for (std::size_t i = 0; i < n; ++i) {
-    out.push_back(digits[data[i] >> 4]);
-    out.push_back(digits[data[i] & 15]);
-  }
-  return out;
+  return hex_encode(std::string_view(reinterpret_cast<const char*>(data), n), HexCase::upper);
 }
 
 PinCheck failed(PinFailure failure, std::string error = {}) { return {failure, std::move(error), {}}; }

@@ -8,6 +8,7 @@ namespace {
 constexpr char kStandardAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr char kUrlAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
 constexpr char kUpperHex[] = "0123456789ABCDEF";
+constexpr char kLowerHex[] = "0123456789abcdef";
 
 std::string encode_base64(std::string_view bytes, const char* alphabet, bool pad) {
   std::string out;
@@ -85,6 +86,21 @@ int hex_value(char c) {
 }
 
 }  // namespace
+
+std::string hex_encode(std::string_view bytes, HexCase letters) {
+  const char* digits = letters == HexCase::upper ? kUpperHex : kLowerHex;
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (unsigned char b : bytes) {
+    out += digits[b >> 4];
+    out += digits[b & 15];
+  }
+  return out;
+}
+
+bool is_full_object_id(std::string_view text) {
+  return (text.size() == 40 || text.size() == 64) && text.find_first_not_of(kLowerHex) == std::string_view::npos;
+}
 
 std::string base64_encode(std::string_view bytes) { return encode_base64(bytes, kStandardAlphabet, true); }
 std::string base64url_encode(std::string_view bytes) { return encode_base64(bytes, kUrlAlphabet, false); }

@@ -1,5 +1,6 @@
 #include "ostrel/common/forge.h"
 
+#include "ostrel/common/encoding.h"
 #include "ostrel/common/text.h"
 
 #include <algorithm>
@@ -230,5 +231,7 @@ std::optional<ForgeRemoteRepository> parse_forge_remote_repository(std::string_v
   if (!repository) return std::nullopt;
   return ForgeRemoteRepository{forge, std::move(*repository)};
 }
+
+std::string gitlab_project_path(std::string_view path) { return percent_encode_alnum(path); }
 
 }  // namespace ostrel

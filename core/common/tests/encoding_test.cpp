@@ -1,7 +1,10 @@
 #include "ostrel/common/encoding.h"
 
 #include <gtest/gtest.h>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
+
+#include <cctype>
 
 #include <random>
 #include <string>
@@ -112,6 +115,43 @@ TEST(EncodingPercent, DecodingKeepsEscapesThatAreNotWhole) {
        }) {
     EXPECT_EQ(ostrel::percent_decode(c.text, c.plus_is_space), c.decoded) << c.text;
   }
+}
+
+// OpenSSL's own hex writer (upper-case, colon-free with the separator turned off) is the oracle.
+TEST(HexEncode, EveryByteBothCasesAsOpenSslWritesThem) {
+  std::string bytes;
+  for (int b = 0; b < 256; ++b) bytes.push_back(static_cast<char>(b));
+  std::string expected_upper(2 * bytes.size() + 1, '\0');
+  std::size_t written = 0;
+  ASSERT_EQ(OPENSSL_buf2hexstr_ex(expected_upper.data(), expected_upper.size(), &written,
+                                  reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), '\0'),
+            1);
+  expected_upper.resize(written - 1);
+  EXPECT_EQ(ostrel::hex_encode(bytes, ostrel::HexCase::upper), expected_upper);
+  std::string expected_lower = expected_upper;
+  for (char& c : expected_lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  EXPECT_EQ(ostrel::hex_encode(bytes), expected_lower);
+  EXPECT_EQ(ostrel::hex_encode(""), "");
+}
+
+TEST(IsFullObjectId, OnlyWholeLowerCaseIdsOfEitherHash) {
+  const std::string sha1(40, 'a'), sha256(64, '0');
+  struct Case {
+    std::string text;
+    bool id;
+  };
+  const Case cases[] = {
+      {sha1, true},
+      {sha256, true},
+      {"0123456789abcdef0123456789abcdef01234567", true},
+      {std::string(39, 'a'), false},  // abbreviated
+      {std::string(41, 'a'), false},
+      {"0123456789ABCDEF0123456789abcdef01234567", false},  // git writes ids in lower case
+      {std::string(39, 'a') + "g", false},
+      {std::string(39, 'a') + '\0', false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ostrel::is_full_object_id(c.text), c.id) << c.text;
 }
 
 }  // namespace

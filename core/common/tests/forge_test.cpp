@@ -1,4 +1,5 @@
 #include "ostrel/common/forge.h"
+#include "ostrel/common/encoding.h"
 
 #include <gtest/gtest.h>
 
@@ -270,3 +271,24 @@ TEST(ParseForgeRemoteRepository, Table) {
 
 }  // namespace
 }  // namespace ostrel
+
+// GitLab takes a project by its full path as one URL-encoded segment: the text must decode back
+// to the path, hold no "/" (a raw one would read as further segments) and leave only letters and
+// digits bare, so the gateway and the application ask for one project with one address.
+TEST(GitlabProjectPath, OneSegmentThatDecodesToThePath) {
+  struct Case {
+    std::string path, encoded;
+  };
+  const Case cases[] = {
+      {"group/sub-team/web.app_1", "group%2Fsub%2Dteam%2Fweb%2Eapp%5F1"},
+      {"a b/~x", "a%20b%2F%7Ex"},
+      {"gr\xC3\xBCn/p", "gr%C3%BCn%2Fp"},
+      {"..", "%2E%2E"},
+  };
+  for (const auto& c : cases) {
+    std::string encoded = ostrel::gitlab_project_path(c.path);
+    EXPECT_EQ(encoded, c.encoded);
+    EXPECT_EQ(encoded.find('/'), std::string::npos) << c.path;
+    EXPECT_EQ(ostrel::percent_decode(encoded), c.path);
+  }
+}

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "ostrel/common/atomic_file.h"
+#include "ostrel/common/encoding.h"
 #include "ostrel/common/run_dir.h"
 
 namespace ostrel::cred::store {
@@ -17,13 +18,7 @@ namespace {
 std::string probe_account() {
   uuid_t raw;
   uuid_generate_random(raw);
-  static const char* hex = "0123456789abcdef";
-  std::string out = "__ostrel_probe__";
-  for (unsigned char b : raw) {
-    out.push_back(hex[b >> 4]);
-    out.push_back(hex[b & 15]);
-  }
-  return out;
+  return "__ostrel_probe__" + hex_encode(std::string_view(reinterpret_cast<const char*>(raw), sizeof raw));
 }
 
 }  // namespace

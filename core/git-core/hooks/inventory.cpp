@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "ostrel/common/atomic_file.h"
+#include "ostrel/common/encoding.h"
 #include "ostrel/common/text.h"
 #include "ostrel/common/utf8.h"
 #include "policy/hook_files.h"
@@ -20,14 +21,7 @@ namespace {
 std::string sha256_hex(std::string_view data) {
   unsigned char digest[SHA256_DIGEST_LENGTH];
   SHA256(reinterpret_cast<const unsigned char*>(data.data()), data.size(), digest);
-  static const char* hex = "0123456789abcdef";
-  std::string out;
-  out.reserve(2 * SHA256_DIGEST_LENGTH);
-  for (unsigned char b : digest) {
-    out += hex[b >> 4];
-    out += hex[b & 15];
-  }
-  return out;
+  return hex_encode(std::string_view(reinterpret_cast<const char*>(digest), sizeof digest));
 }
 
 }  // namespace

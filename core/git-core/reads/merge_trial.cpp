@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "ostrel/common/encoding.h"
 #include "ostrel/common/text.h"
 #include "ostrel/common/utf8.h"
 
@@ -33,7 +34,7 @@ struct MergeScratchDir {
 bool starts_with_tree_id(std::string_view output) {
   const auto end = output.find_first_of(std::string_view("\0\n", 2));
   const auto id = output.substr(0, end);
-  return (id.size() == 40 || id.size() == 64) && id.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+  return is_full_object_id(id);
 }
 
 }  // namespace

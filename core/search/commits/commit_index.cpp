@@ -10,7 +10,8 @@
 #include "ostrel/git/handles.h"
 #include "ostrel/git/runner.h"
 #include "commits/raw_commit.h"
-#include "query/lower.h"
+#include "text/lower.h"
+#include "text/record_block.h"
 
 namespace ostrel::search::commits {
 
@@ -228,7 +229,7 @@ void CommitIndex::add(const git_oid& id, std::int64_t time, std::string_view sum
   for (auto field : {summary, author}) {
     text_.append(field);
     text_.push_back('\0');
-    lowered_ += query::lower(field);
+    lowered_ += text::lower(field);
     lowered_.push_back('\0');
   }
 }
@@ -266,21 +267,14 @@ void CommitIndex::match(std::string_view q, std::size_t limit, std::vector<Commi
     }
     return;
   }
-  // Only the texts can match: search them as one block and jump to the commit of each hit. A
-  // query with a NUL would straddle two fields; no text holds one.
-  if (q.find('\0') != std::string_view::npos) return;
-  const char* base = lowered_.data();
-  std::size_t pos = 0;
-  while (out.size() < limit && pos < lowered_.size()) {
-    const void* hit = ::memmem(base + pos, lowered_.size() - pos, q.data(), q.size());
-    if (!hit) return;
-    std::size_t at = static_cast<const char*>(hit) - base;
-    auto it =
-        std::upper_bound(rows_.begin(), rows_.end(), at, [](std::size_t v, const Row& r) { return v < r.lowered; });
-    const Row& r = *(it - 1);
-    emit(r);
-    pos = it != rows_.end() ? it->lowered : lowered_.size();
-  }
+  // Only the texts can match: search them as one block and jump to the commit of each hit.
+  if (out.size() >= limit) return;
+  text::for_each_record_holding(
+      lowered_, rows_.size(), [&](std::size_t i) { return rows_[i].lowered; }, q,
+      [&](std::size_t i) {
+        emit(rows_[i]);
+        return out.size() < limit;
+      });
 }
 
 std::size_t CommitIndex::bytes() const {

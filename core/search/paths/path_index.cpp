@@ -16,7 +16,8 @@
 
 #include "ostrel/common/utf8.h"
 #include "ostrel/git/runner.h"
-#include "query/lower.h"
+#include "text/lower.h"
+#include "text/record_block.h"
 
 namespace ostrel::search::paths {
 
@@ -130,7 +131,7 @@ void append_lowered(std::string& arena, std::string_view path) {
   if (is_ascii(path)) {
     for (char c : path) arena.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
   } else {
-    arena += query::lower(path);
+    arena += text::lower(path);
   }
 }
 
@@ -251,22 +252,17 @@ Result<PathIndex> PathIndex::build(const fs::path& root, const fs::path& git_dir
 bool PathIndex::current() const { return !racy_ && (!watch_ || watch_->quiet()) && all_unchanged(stamps_); }
 
 void PathIndex::match(std::string_view q, std::size_t limit, std::vector<PathMatch>& out) const {
-  // A path holds no NUL, so a query with one matches none (and the separators stay separators).
-  if (q.empty() || q.find('\0') != std::string_view::npos) return;
-  const char* base = lowered_.data();
-  std::size_t pos = 0;
-  while (out.size() < limit && pos < lowered_.size()) {
-    const void* hit = ::memmem(base + pos, lowered_.size() - pos, q.data(), q.size());
-    if (!hit) return;
-    std::size_t at = static_cast<const char*>(hit) - base;
-    std::size_t i = std::upper_bound(starts_.begin(), starts_.end(), at) - starts_.begin() - 1;
-    std::string_view path(text_.data() + text_starts_[i]);
-    PathMatch m{std::string(path), {}};
-    auto low = query::lower_with_origin(path);
-    for (auto h : query::find_all(low.text, q)) m.offsets.push_back(low.origin[h]);  // into the path as sent
-    out.push_back(std::move(m));
-    pos = i + 1 < starts_.size() ? starts_[i + 1] : lowered_.size();
-  }
+  if (out.size() >= limit) return;
+  text::for_each_record_holding(
+      lowered_, starts_.size(), [&](std::size_t i) { return starts_[i]; }, q,
+      [&](std::size_t i) {
+        std::string_view path(text_.data() + text_starts_[i]);
+        PathMatch m{std::string(path), {}};
+        auto low = text::lower_with_origin(path);
+        for (auto h : text::find_all(low.text, q)) m.offsets.push_back(low.origin[h]);  // into the path as sent
+        out.push_back(std::move(m));
+        return out.size() < limit;
+      });
 }
 
 std::size_t PathIndex::bytes() const {

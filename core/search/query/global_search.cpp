@@ -11,7 +11,7 @@
 #include "ostrel/common/utf8.h"
 #include "ostrel/formats/repo_registry.h"
 #include "ostrel/git/handles.h"
-#include "query/lower.h"
+#include "text/lower.h"
 #include "commits/commit_index.h"
 #include "paths/path_index.h"
 
@@ -59,7 +59,7 @@ void gather_refs(git_repository* repo, Gather& g) {
   }
   for (const auto& name : names) {
     if (g.full()) return;
-    std::string low = lower(name);
+    std::string low = text::lower(name);
     if (low.find(g.q) == std::string::npos) continue;
     v1::SearchResult r;
     r.mutable_ref()->set_name(name);
@@ -74,7 +74,7 @@ std::uint32_t effective_limit(std::uint32_t limit) { return limit == 0 ? 50 : st
 
 Result<std::vector<v1::SearchResult>> global_search(const v1::SearchRequest& request, WarmIndexes& warm) {
   if (!request.has_repo_id()) return invalid_argument("repo_id is required");
-  Gather g{lower(trim_unicode_white_space(request.query())), effective_limit(request.limit()), {}};
+  Gather g{text::lower(trim_unicode_white_space(request.query())), effective_limit(request.limit()), {}};
   if (g.q.empty()) return std::vector<v1::SearchResult>{};
   const std::string& id = request.repo_id().value();
   // The id becomes a file name: anything that could name another file is no registered id.

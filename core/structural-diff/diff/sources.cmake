@@ -18,7 +18,7 @@ target_sources(structural_diff PRIVATE
   ${STRUCTURAL_DIFF_DIFF_ROOT}/diff/sliders.cpp
   ${STRUCTURAL_DIFF_DIFF_ROOT}/diff/unchanged.cpp
   ${STRUCTURAL_DIFF_DIFF_ROOT}/diff/structural.cpp
-  ${STRUCTURAL_DIFF_DIFF_ROOT}/display/hunks.cpp
+  ${STRUCTURAL_DIFF_DIFF_ROOT}/diff/hunks.cpp
 )
 # The whole-file pipeline needs the parsers; a build without them gets the algorithms only.
 if(EXISTS ${STRUCTURAL_DIFF_DIFF_ROOT}/parse/parse.cpp AND TARGET structural_diff_tree_sitter)
@@ -41,7 +41,7 @@ if(COMMAND ostrel_add_test)
       ${STRUCTURAL_DIFF_DIFF_ROOT}/tests/diff_unchanged_test.cpp
       ${STRUCTURAL_DIFF_DIFF_ROOT}/tests/diff_graph_test.cpp
       ${STRUCTURAL_DIFF_DIFF_ROOT}/tests/diff_sliders_test.cpp
-      ${STRUCTURAL_DIFF_DIFF_ROOT}/tests/display_hunks_test.cpp
+      ${STRUCTURAL_DIFF_DIFF_ROOT}/tests/diff_hunks_test.cpp
       ${STRUCTURAL_DIFF_DIFF_ROOT}/tests/diff_structural_test.cpp
     LIBS structural_diff)
   if(STRUCTURAL_DIFF_DIFF_WITH_PARSE)

@@ -11,7 +11,7 @@
 #include "diff/changes.h"
 #include "diff/limits.h"
 #include "diff/sliders.h"
-#include "display/hunks.h"
+#include "diff/hunks.h"
 
 namespace structural_diff {
 

@@ -13,7 +13,7 @@
 #include <optional>
 #include <variant>
 
-#include "app/version.h"
+#include "version/version.h"
 #include "ostrel/common/atomic_file.h"
 #include "backend/launch.h"
 #include "commands/dispatcher.h"

@@ -3,7 +3,7 @@
 #include <regex>
 #include <stdexcept>
 
-#include "app/version.h"
+#include "version/version.h"
 
 namespace ostrel::desktop::shell {
 

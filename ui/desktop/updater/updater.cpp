@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "app/version.h"
+#include "version/version.h"
 #include "ostrel/common/listen_address.h"
 #include "ostrel/common/logging.h"
 #include "updater/install.h"

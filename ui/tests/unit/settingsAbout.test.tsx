@@ -51,7 +51,7 @@ function fakeShell({
 
 describe('build identity', () => {
   it('the page shows the version the shell compiles in', () => {
-    const header = readFileSync(join(dirname(fileURLToPath(import.meta.url)), '../../desktop/app/version.h'), 'utf8');
+    const header = readFileSync(join(dirname(fileURLToPath(import.meta.url)), '../../desktop/version/version.h'), 'utf8');
     expect(header).toContain(`kAppVersion = "${APP_INFO.version}"`);
     expect(APP_INFO.version).toBe('0.1.0');
     expect(diagnosticsText()).toBe('Ostrel 0.1.0\nStage: BETA\nEngine: KESTRON 1.0\nChannel: beta');

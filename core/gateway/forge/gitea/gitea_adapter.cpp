@@ -1,6 +1,7 @@
 #include "forge/gitea/gitea_adapter.h"
 
 #include "forge/forge_text.h"
+#include "forge/pull_record.h"
 #include "ostrel/common/encoding.h"
 #include "ostrel/common/text.h"
 #include "ostrel/common/utf8.h"
@@ -10,42 +11,16 @@ namespace {
 
 constexpr const char* kDefaultBase = "https://gitea.com/api/v1/";
 
+// Gitea's pull record: a "merged" flag, states in any case, and no draft state of its own.
 FetchedPull read_pull(const nlohmann::json& j, const std::string& repo) {
-  using namespace read;
-  object(j);
-  FetchedPull p;
-  uint64_t number = u64(required(j, "number"));
-  std::string title = req_text(j, "title");
-  std::string body = opt_text(j, "body").value_or("");
-  std::string state = req_text(j, "state");
-  p.draft = opt_bool(j, "draft");
-  p.merged = opt_bool(j, "merged");
-  std::string updated = req_text(j, "updated_at");
-  std::string author = req_text(required(j, "user"), "login");
-  uint64_t comments = opt_u64(j, "comments");
-  uint64_t commits = opt_u64(j, "commits");
-  std::string head = req_text(required(j, "head"), "sha");
-  std::string base = req_text(required(j, "base"), "sha");
-  std::vector<std::string> labels;
-  if (const auto* l = optional(j, "labels"))
-    for (const auto& label : array(*l)) labels.push_back(req_text(label, "name"));
-  p.open = ascii_iequals(state, "open");
-  p.closed = ascii_iequals(state, "closed");
-  std::string lowered = lower_unicode(state);
-  int32_t mapped = p.merged ? 3 : lowered == "open" ? 1 : lowered == "closed" ? 4 : 0;
-  auto* s = p.detail.mutable_summary();
-  set_pull_identity(*s, v1::Forge(5), number, repo);
-  s->set_title(title);
-  s->set_author(author);
-  s->set_state(v1::PullRequestState(mapped));
-  s->set_draft(p.draft);
-  for (auto& l : labels) s->add_labels(l);
-  s->set_comment_count(saturate_u32(comments));
-  s->set_commit_count(saturate_u32(commits));
-  s->set_updated_unix(parse_ts(updated));
-  p.detail.set_body(body);
-  p.detail.set_head_sha(head);
-  p.detail.set_base_sha(base);
+  PullRecord record = read_pull_record(j);
+  bool merged = read::opt_bool(j, "merged");
+  std::string lowered = lower_unicode(record.state);
+  int32_t mapped = merged ? 3 : lowered == "open" ? 1 : lowered == "closed" ? 4 : 0;
+  FetchedPull p = fetched_pull(record, v1::Forge(5), v1::PullRequestState(mapped), repo, record.comments);
+  p.open = ascii_iequals(record.state, "open");
+  p.closed = ascii_iequals(record.state, "closed");
+  p.merged = merged;
   return p;
 }
 

@@ -1,6 +1,7 @@
 #include "forge/github/github_adapter.h"
 
 #include "forge/forge_text.h"
+#include "forge/pull_record.h"
 #include "ostrel/common/encoding.h"
 
 namespace ostrel::gateway::forge::github {
@@ -8,49 +9,27 @@ namespace {
 
 constexpr const char* kDefaultBase = "https://api.github.com";
 
+// GitHub's pull record: "merged_at" says merged, a draft is its own open state, and review
+// comments count beside the conversation's.
 FetchedPull read_pull(const nlohmann::json& j, const std::string& repo) {
   using namespace read;
-  object(j);
-  FetchedPull p;
-  uint64_t number = u64(required(j, "number"));
-  std::string title = req_text(j, "title");
-  std::string body = opt_text(j, "body").value_or("");
-  std::string state = req_text(j, "state");
-  p.draft = opt_bool(j, "draft");
-  p.merged = opt_text(j, "merged_at").has_value();
-  std::string updated = req_text(j, "updated_at");
-  std::string author = req_text(required(j, "user"), "login");
-  uint64_t comments = opt_u64(j, "comments");
+  PullRecord record = read_pull_record(j);
+  bool merged = opt_text(j, "merged_at").has_value();
   uint64_t review_comments = opt_u64(j, "review_comments");
-  std::string head = req_text(required(j, "head"), "sha");
-  std::string base = req_text(required(j, "base"), "sha");
-  std::vector<std::string> labels, reviewers;
-  if (const auto* l = optional(j, "labels"))
-    for (const auto& label : array(*l)) labels.push_back(req_text(label, "name"));
+  std::vector<std::string> reviewers;
   if (const auto* r = optional(j, "requested_reviewers"))
     for (const auto& user : array(*r)) reviewers.push_back(req_text(user, "login"));
-  uint64_t commits = opt_u64(j, "commits");
 
-  p.open = state == "open";
-  p.closed = state == "closed";
+  bool open = record.state == "open";
+  bool closed = record.state == "closed";
   int32_t mapped = 0;
-  if (p.open) mapped = p.draft ? 2 : 1;
-  else if (p.closed) mapped = p.merged ? 3 : 4;
-
-  auto* s = p.detail.mutable_summary();
-  set_pull_identity(*s, v1::Forge(1), number, repo);
-  s->set_title(title);
-  s->set_author(author);
-  s->set_state(v1::PullRequestState(mapped));
-  s->set_draft(p.draft);
-  for (auto& l : labels) s->add_labels(l);
-  uint64_t sum = comments > UINT64_MAX - review_comments ? UINT64_MAX : comments + review_comments;
-  s->set_comment_count(saturate_u32(sum));
-  s->set_commit_count(saturate_u32(commits));
-  s->set_updated_unix(parse_ts(updated));
-  p.detail.set_body(body);
-  p.detail.set_head_sha(head);
-  p.detail.set_base_sha(base);
+  if (open) mapped = record.draft ? 2 : 1;
+  else if (closed) mapped = merged ? 3 : 4;
+  uint64_t comments = record.comments > UINT64_MAX - review_comments ? UINT64_MAX : record.comments + review_comments;
+  FetchedPull p = fetched_pull(record, v1::Forge(1), v1::PullRequestState(mapped), repo, comments);
+  p.open = open;
+  p.closed = closed;
+  p.merged = merged;
   for (auto& r : reviewers) p.detail.add_reviewers(r);
   return p;
 }

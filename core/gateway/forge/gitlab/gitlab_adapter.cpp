@@ -4,6 +4,7 @@
 
 #include "forge/forge_text.h"
 #include "ostrel/common/encoding.h"
+#include "ostrel/common/forge.h"
 
 namespace ostrel::gateway::forge::gitlab {
 namespace {
@@ -119,7 +120,7 @@ GitlabAdapter::GitlabAdapter(ApiBase base, const std::optional<std::string>& tok
 
 PullListResult GitlabAdapter::list_pull_requests(const std::string& repo, const std::string& query,
                                                  int32_t state_filter, int32_t) const {
-  std::string path = "projects/" + percent_encode_alnum(repo) + "/merge_requests?state=" + state_query(state_filter) +
+  std::string path = "projects/" + gitlab_project_path(repo) + "/merge_requests?state=" + state_query(state_filter) +
                      "&per_page=50&order_by=updated_at&sort=desc";
   return fetch_pulls(
       path, {"requesting merge requests", "GitLab merge requests error", "decoding merge requests"},
@@ -129,7 +130,7 @@ PullListResult GitlabAdapter::list_pull_requests(const std::string& repo, const 
 PullDetailResult GitlabAdapter::get_pull_request(const std::string& repo, const std::string& pr_id) const {
   std::optional<uint64_t> iid = parse_pr_number(pr_id);
   if (!iid) return adapter_error("merge request id must be numeric for GitLab adapter");
-  std::string path = "projects/" + percent_encode_alnum(repo) + "/merge_requests/" + std::to_string(*iid);
+  std::string path = "projects/" + gitlab_project_path(repo) + "/merge_requests/" + std::to_string(*iid);
   auto mr = fetch_json<FetchedPull>(
       path, {"requesting merge request", "GitLab merge request error", "decoding merge request"},
       [&](const nlohmann::json& j) { return read_merge_request(j, repo); });
@@ -160,7 +161,7 @@ PullDetailResult GitlabAdapter::get_pull_request(const std::string& repo, const 
 }
 
 CiChecksResult GitlabAdapter::get_ci_checks(const std::string& repo, const std::string& reference) const {
-  std::string path = "projects/" + percent_encode_alnum(repo) + "/pipelines?sha=" + form_encode(reference) +
+  std::string path = "projects/" + gitlab_project_path(repo) + "/pipelines?sha=" + form_encode(reference) +
                      "&per_page=20&order_by=id&sort=desc";
   return fetch_json<std::vector<v1::CiCheck>>(
       path, {"requesting pipelines", "GitLab pipelines error", "decoding pipelines"}, [](const nlohmann::json& j) {

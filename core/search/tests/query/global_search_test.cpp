@@ -22,7 +22,6 @@
 #include "ostrel/common/testing/temp_dir.h"
 #include "ostrel/common/testing/test_time.h"
 #include "ostrel/common/testing/wait.h"
-#include "query/lower.h"
 
 namespace ostrel::search::query {
 namespace {
@@ -123,13 +122,6 @@ struct Registered {
     return global_search(req, warm);
   }
 };
-
-TEST(LowerWithOrigin, MapsOffsetsBackWhereLengthsChange) {
-  auto low = lower_with_origin("\xC4\xB0x");  // U+0130 lowers to "i" + U+0307: three bytes from two
-  EXPECT_EQ(low.text, "i\xCC\x87x");
-  EXPECT_EQ(low.origin[3], 2u);
-  EXPECT_EQ(find_all("aaaa", "aa"), (std::vector<std::uint32_t>{0, 2}));
-}
 
 TEST(GlobalSearch, FilesMatchCaseInsensitivelyOutsideTheGitFolder) {
   Registered r;

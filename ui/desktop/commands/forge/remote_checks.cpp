@@ -81,18 +81,7 @@ std::string github_repo_test_endpoint(std::string_view host, std::string_view re
 }
 
 std::string gitlab_repo_test_endpoint(std::string_view host, std::string_view repository) {
-  static const char hex[] = "0123456789ABCDEF";
-  std::string encoded;
-  for (unsigned char c : repository) {
-    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-      encoded.push_back(static_cast<char>(c));
-    } else {
-      encoded.push_back('%');
-      encoded.push_back(hex[c >> 4]);
-      encoded.push_back(hex[c & 15]);
-    }
-  }
-  return "https://" + std::string(host) + "/api/v4/projects/" + encoded;
+  return "https://" + std::string(host) + "/api/v4/projects/" + gitlab_project_path(repository);
 }
 
 std::string gitea_repo_test_endpoint(std::string_view host, std::string_view repository) {

@@ -51,6 +51,9 @@ TEST(ForgeRepoRequests, EndpointsAndRefusalsPerForge) {
   const Case cases[] = {
       {"gitlab", "", "https://gitlab.com/grp/sub/proj.git", std::nullopt,
        "https://gitlab.com/api/v4/projects/grp%2Fsub%2Fproj"},
+      // The gateway's own requests name this project the same way.
+      {"gitlab", "", "https://gitlab.com/grp/sub-team/web.app_1.git", std::nullopt,
+       "https://gitlab.com/api/v4/projects/grp%2Fsub%2Dteam%2Fweb%2Eapp%5F1"},
       {" GitHub ", "", "git@github.com:o/r.git", std::nullopt, "https://api.github.com/repos/o/r"},
       {"github", "ghe.example", "https://ghe.example/o/r", std::nullopt, "https://ghe.example/api/v3/repos/o/r"},
       {"gitea", "", "https://github.com/o/r.git", std::nullopt,

@@ -1,6 +1,6 @@
 // The build identity. The version is read from the same header the desktop shell and the updater
 // compile against, so the page can never show another version than the one that runs.
-import versionHeader from '../../../desktop/app/version.h?raw';
+import versionHeader from '../../../desktop/version/version.h?raw';
 
 function versionFrom(header: string): string {
   const match = /kAppVersion\s*=\s*"([^"]+)"/.exec(header);

@@ -1,6 +1,6 @@
-// Byte encodings that travel in texts: base64 (standard and URL-safe) and percent-encoding of
-// URL parts and form values. One owner, so that signatures, tokens, addresses and forms encode
-// the same bytes the same way in every program.
+// Byte encodings that travel in texts: hexadecimal, base64 (standard and URL-safe) and
+// percent-encoding of URL parts and form values, and the check of an object id's text. One owner, so that signatures,
+// tokens, addresses and forms encode the same bytes the same way in every program.
 #pragma once
 
 #include <string>
@@ -9,6 +9,18 @@
 #include "ostrel/common/error.h"
 
 namespace ostrel {
+
+// Which letters hexadecimal digits above 9 are written with.
+enum class HexCase {
+  lower,  // object ids, digests, tokens
+  upper,  // certificate pins, percent escapes
+};
+
+// Two hexadecimal digits a byte, the high half first.
+std::string hex_encode(std::string_view bytes, HexCase letters = HexCase::lower);
+
+// A full object id as git writes one: 40 (SHA-1) or 64 (SHA-256) lower-case hexadecimal digits.
+bool is_full_object_id(std::string_view text);
 
 // Standard base64 ("+", "/") with "=" padding.
 std::string base64_encode(std::string_view bytes);

@@ -51,4 +51,8 @@ struct ForgeRemoteRepository {
 // `fallback` is used when the host names no known forge; it may hold any number.
 std::optional<ForgeRemoteRepository> parse_forge_remote_repository(std::string_view remote_url, Forge fallback);
 
+// A GitLab project path ("group/sub/project") as one segment of an API address: every byte but
+// ASCII letters and digits becomes %XX, "/" included, so every program names a project alike.
+std::string gitlab_project_path(std::string_view path);
+
 }  // namespace ostrel

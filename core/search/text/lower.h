@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace ostrel::search::query {
+namespace ostrel::search::text {
 
 struct LoweredText {
   std::string text;
@@ -23,4 +23,4 @@ std::string lower(std::string_view source);
 // Non-overlapping occurrences of `needle` in `haystack`, as byte offsets.
 std::vector<std::uint32_t> find_all(std::string_view haystack, std::string_view needle);
 
-}  // namespace ostrel::search::query
+}  // namespace ostrel::search::text

@@ -1,10 +1,10 @@
-#include "query/lower.h"
+#include "text/lower.h"
 
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
-namespace ostrel::search::query {
+namespace ostrel::search::text {
 
 namespace {
 
@@ -76,4 +76,4 @@ std::vector<std::uint32_t> find_all(std::string_view haystack, std::string_view 
   return out;
 }
 
-}  // namespace ostrel::search::query
+}  // namespace ostrel::search::text

@@ -1,4 +1,4 @@
-#include "display/hunks.h"
+#include "diff/hunks.h"
 
 #include <algorithm>
 #include <deque>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "display/hunks.h"
+#include "diff/hunks.h"
 
 namespace structural_diff {
 namespace {
