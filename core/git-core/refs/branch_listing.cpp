@@ -151,10 +151,25 @@ int collect_branch_details(PackedRefsCache& cache, git_repository* repo, BranchD
     std::string full_name, short_name, part;
   };
   std::vector<RemoteSnapshot> remotes;
-  rc = for_each_branch(cache, repo, "refs/remotes/", out.remote_names, [&](const RefRecord& r) {
-    remotes.push_back({r.name, branch_short_name(r.name), remote_branch_part(r.name)});
-  });
-  if (rc < 0) return rc;
+  RemoteRefsByPart remote_by_part;
+  if (remote_details) {
+    rc = for_each_branch(cache, repo, "refs/remotes/", out.remote_names, [&](const RefRecord& r) {
+      remotes.push_back({r.name, branch_short_name(r.name), remote_branch_part(r.name)});
+    });
+    if (rc < 0) return rc;
+    for (const auto& r : remotes) remote_by_part[r.part].push_back(r.full_name);
+  } else {
+    // Local branches pair with the remote branches of their own names alone: those are looked up,
+    // not the whole remote namespace read.
+    std::vector<std::string> parts;
+    parts.reserve(locals.size());
+    for (const auto& s : locals) parts.push_back(s.short_name);
+    std::sort(parts.begin(), parts.end());
+    parts.erase(std::unique(parts.begin(), parts.end()), parts.end());
+    std::vector<std::pair<std::string, std::string>> named;
+    if (rc = remote_refs_named(cache, repo, parts, named); rc < 0) return rc;
+    for (auto& [part, name] : named) remote_by_part[part].push_back(std::move(name));
+  }
 
   std::optional<std::string> active, active_upstream;
   for (const auto& s : locals)
@@ -163,8 +178,6 @@ int collect_branch_details(PackedRefsCache& cache, git_repository* repo, BranchD
       active_upstream = s.upstream;
       break;
     }
-  RemoteRefsByPart remote_by_part;
-  for (const auto& r : remotes) remote_by_part[r.part].push_back(r.full_name);
   std::unordered_map<std::string, std::vector<LocalBranchSnapshot>> local_by_short, local_by_upstream;
   for (const auto& s : locals) {
     local_by_short[s.lookup_key].push_back(s);
@@ -194,7 +207,6 @@ int collect_branch_details(PackedRefsCache& cache, git_repository* repo, BranchD
   }
 
   static const std::vector<LocalBranchSnapshot> kNone;
-  if (!remote_details) remotes.clear();
   for (const auto& r : remotes) {
     gitclient::v1::BranchInfo d;
     set_ref(d.mutable_name(), r.full_name);
