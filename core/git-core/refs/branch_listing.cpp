@@ -114,30 +114,24 @@ int collect_branch_details(PackedRefsCache& cache, git_repository* repo, BranchD
     s.full_name = r.name;
     s.short_name = branch_short_name(r.name);
     s.lookup_key = s.short_name;
-    git_reference* ref_raw = nullptr;
-    git_reference* up_raw = nullptr;
-    // Only a branch with a configured upstream costs a look-up of its own reference.
-    if (configured.count(s.short_name) && git_reference_lookup(&ref_raw, repo, r.name.c_str()) == 0) {
-      ReferencePtr ref(ref_raw);
-      int up_rc = repo::lookup_upstream(&up_raw, repo, ref_raw);
-      if (up_rc == GIT_ENOTFOUND && cfg) {
-        // Configured, but the reference it names is gone (deleted on the remote and pruned).
-        if (auto named = repo::upstream_name(cfg.get(), r.name); named && is_valid_utf8(*named)) {
-          git_reference* probe = nullptr;
-          if (git_reference_lookup(&probe, repo, named->c_str()) == GIT_ENOTFOUND) s.gone_upstream = *named;
-          git_reference_free(probe);
-        }
-      }
-      if (up_rc == 0) {
-        ReferencePtr up(up_raw);
-        std::string up_name = git_reference_name(up_raw);
-        if (is_valid_utf8(up_name)) s.upstream = up_name;
-        const git_oid* local_oid = git_reference_target(ref_raw);
-        const git_oid* up_oid = git_reference_target(up_raw);
-        size_t ahead = 0, behind = 0;
-        if (local_oid && up_oid && git_graph_ahead_behind(&ahead, &behind, repo, local_oid, up_oid) == 0) {
-          s.ahead = static_cast<uint32_t>(ahead);
-          s.behind = static_cast<uint32_t>(behind);
+    // Only a branch with a configured upstream costs a look-up, in the same tables as the listing
+    // (libgit2's would read the whole packed file again).
+    if (configured.count(s.short_name) && cfg) {
+      if (auto named = repo::upstream_name(cfg.get(), r.name); named && is_valid_utf8(*named)) {
+        std::optional<RefRecord> up;
+        int valid = 0;
+        if (find_ref(cache, repo, *named, up) < 0) {
+          git_error_clear();
+        } else if (!up) {
+          // Configured, but the reference it names is gone (deleted on the remote and pruned).
+          if (git_reference_name_is_valid(&valid, named->c_str()) == 0 && valid) s.gone_upstream = *named;
+        } else {
+          s.upstream = *named;
+          size_t ahead = 0, behind = 0;
+          if (r.target && up->target && git_graph_ahead_behind(&ahead, &behind, repo, &*r.target, &*up->target) == 0) {
+            s.ahead = static_cast<uint32_t>(ahead);
+            s.behind = static_cast<uint32_t>(behind);
+          }
         }
       }
     }

@@ -65,6 +65,10 @@ void add_stamp_entry(NamespaceStamp& out, std::string path) {
 // entries are looked at, never the reference files.
 void stamp_folders(NamespaceStamp& out, const std::string& dir) {
   add_stamp_entry(out, dir);
+  // A folder's link count is two plus its subfolders where the file system counts them (one where
+  // it does not): two says there is none, and a folder of 50,000 references is not read at all.
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) != 0 || (S_ISDIR(st.st_mode) && st.st_nlink == 2)) return;
   DIR* d = ::opendir(dir.c_str());
   if (!d) return;
   std::vector<std::string> subdirs;
@@ -102,6 +106,32 @@ NamespaceStamp namespace_stamp(git_repository* repo, std::initializer_list<std::
 bool namespace_stamp_settled(const NamespaceStamp& stamp, std::chrono::system_clock::time_point taken) {
   const int64_t taken_seconds = std::chrono::duration_cast<std::chrono::seconds>(taken.time_since_epoch()).count();
   return !stamp.newest_mtime_seconds || taken_seconds - *stamp.newest_mtime_seconds >= 2;
+}
+
+int find_ref(PackedRefsCache& cache, git_repository* repo, const std::string& name, std::optional<RefRecord>& out) {
+  out.reset();
+  const fs::path common = git_repository_commondir(repo);
+  if (!valid_name(name)) return 0;
+  struct stat st {};
+  const fs::path file = common / name;
+  if (::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    out = read_loose(file, name);
+    if (out) return 0;
+  }
+  int error = 0;
+  auto packed = cache.snapshot(common, &error);
+  if (!packed) {
+    git_error_set_str(GIT_ERROR_OS, ("failed to read packed-refs: " + std::string(std::strerror(error))).c_str());
+    return GIT_ERROR;
+  }
+  auto [lo, hi] = packed->with_prefix(name);
+  if (lo == hi || lo->name != name) return 0;
+  RefRecord r;
+  r.name = name;
+  r.target = lo->oid;
+  r.peeled = lo->peeled;
+  out = std::move(r);
+  return 0;
 }
 
 int remote_refs_named(PackedRefsCache& cache, git_repository* repo, const std::vector<std::string>& parts,

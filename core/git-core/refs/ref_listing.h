@@ -51,6 +51,10 @@ NamespaceStamp namespace_stamp(git_repository* repo, std::initializer_list<std::
 // older than that vouches for what it stamps.
 bool namespace_stamp_settled(const NamespaceStamp& stamp, std::chrono::system_clock::time_point taken);
 
+// The reference of that full name as list_refs would list it (a loose file over a packed line),
+// none when there is none or the name is not a valid one; a libgit2 result.
+int find_ref(PackedRefsCache& cache, git_repository* repo, const std::string& name, std::optional<RefRecord>& out);
+
 // The references `refs/remotes/<remote>/<part>` of every remote, for the given parts only, as
 // list_refs would list them (loose over packed, UTF-8 names), each part's in name order: what a
 // listing of local branches pairs with, without reading every remote branch.
