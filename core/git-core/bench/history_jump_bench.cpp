@@ -1,7 +1,8 @@
 // A jump deep into a long history against git, in one run: 250,000 commits with merges on 40
 // branches made with fast-import; the page of 1,000 around the commit 240,000 deep in the listing
 // of every reference, first with the listing's order still to read (after the references moved),
-// then with it kept, beside the `git log` that lists the same page (its own walk down to it).
+// then with it kept, beside the `git log` that lists the same page (its own walk down to it); and
+// the first page at a position on a cold service beside `git log --skip`.
 //   git_core_history_jump_bench [commits=250000] [runs=5]
 #include <spdlog/spdlog.h>
 
@@ -103,5 +104,22 @@ int main(int argc, char** argv) {
   std::printf("  %-40s ours %8.2f ms\n", "the listing's order to read", cold);
   std::printf("  %-40s ours %8.2f ms\n", "the listing's order kept", warm);
   std::printf("  %-40s git  %8.2f ms\n", "git log --date-order --skip", git);
+
+  // The first page of 100 at a position, on a service that has not read the listing's order,
+  // beside git's page past as many entries.
+  std::printf("first page of 100 at a position, cold:\n");
+  for (int at : {commits / 5, commits * 12 / 25, commits * 4 / 5}) {
+    auto ours = median_ms(runs, [&] {
+      ServiceContext fresh;
+      init_context(fresh, run_dir.path);
+      std::string fresh_id = repo::register_repo(fresh, repo);
+      auto entries = history::collect_history_entries(fresh, handle, fresh_id, 100, "at:" + std::to_string(at), "ALL");
+      if (!entries || entries->size() != 100) std::fprintf(stderr, "cold page failed\n");
+    });
+    auto theirs = median_ms(runs, [&] {
+      fx::run({"git", "log", format, "--date-order", "--skip=" + std::to_string(at), "-100", "--all"}, repo);
+    });
+    std::printf("  at:%-37d ours %8.2f ms   git %8.2f ms   ratio %.2f\n", at, ours, theirs, ours / theirs);
+  }
   return 0;
 }

@@ -1,7 +1,8 @@
 // Reference listings and the first history rows at 60,000 references (55,000 under
 // refs/remotes/origin/pr/, 1,500 tags, one packed-refs file), each beside the git command that
 // answers the same, and beside libgit2's own reference walk that the listings used to take: every
-// page of a listing, one page deep in it, and a cold service's open to its first 100 history rows
+// page of a listing (on a service that has not read it and again; with the remote branches packed
+// and as loose files), one page deep in it, and a cold service's open to its first 100 history rows
 // beside `git log -100`.
 //   git_core_refs_bench [repository] [runs=9]
 // Without a repository one is made by ui/tests/support/largeRepo.mjs (node) with 20,000 commits; the
@@ -13,12 +14,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/libgit2.h"
 #include "history/branch_index.h"
 #include "history/page.h"
+#include "ostrel/common/atomic_file.h"
 #include "refs/branch_walk.h"
 #include "repo/registry.h"
 #include "service/context.h"
@@ -74,6 +77,60 @@ int list_tags(service::RepositoryServiceImpl& svc, const std::string& id) {
   return count;
 }
 
+// Every page of the listing (`scope` -1: the tags) on a fresh service and again on the same one,
+// beside git's listing of the same namespaces.
+void measure_listing(const std::filesystem::path& repo, const std::filesystem::path& run_dir, int runs,
+                     const char* what, int scope, std::vector<std::string> git_args) {
+  std::vector<double> first, again, git;
+  git_args.insert(git_args.begin(), "git");
+  for (int i = 0; i < runs; ++i) {
+    ServiceContext ctx;
+    init_context(ctx, run_dir);
+    std::string id = repo::register_repo(ctx, repo);
+    service::RepositoryServiceImpl svc(ctx);
+    auto list = [&] { scope < 0 ? list_tags(svc, id) : list_branches(svc, id, scope); };
+    first.push_back(time_ms(list));
+    again.push_back(time_ms(list));
+    git.push_back(time_ms([&] { fixture::run(git_args, repo); }));
+  }
+  report((std::string(what) + ", first").c_str(), median(first), median(git));
+  report((std::string(what) + ", again").c_str(), median(again), median(git));
+}
+
+// A repository sharing `repo`'s objects whose remote-tracking references are loose files, the
+// rest packed as in `repo`.
+std::filesystem::path make_loose_copy(const std::filesystem::path& repo, const std::filesystem::path& out) {
+  fixture::run({"git", "init", "-q", out.string()});
+  const auto git_dir = out / ".git";
+  fixture::write(git_dir / "objects/info/alternates", (repo / ".git/objects").string() + "\n");
+  std::filesystem::copy_file(repo / ".git/config", git_dir / "config",
+                             std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::copy_file(repo / ".git/HEAD", git_dir / "HEAD", std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::copy(repo / ".git/refs", git_dir / "refs",
+                        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+  std::string packed, text;
+  ostrel::read_whole_file(repo / ".git/packed-refs", text);
+  std::istringstream lines(text);
+  bool dropped = false;
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t space = line.find(' ');
+    const std::string name = space == std::string::npos ? "" : line.substr(space + 1);
+    if (line.starts_with('^')) {
+      if (!dropped) packed += line + "\n";
+      continue;
+    }
+    dropped = name.starts_with("refs/remotes/");
+    if (!dropped) {
+      packed += line + "\n";
+      continue;
+    }
+    std::filesystem::create_directories((git_dir / name).parent_path());
+    fixture::write(git_dir / name, line.substr(0, space) + "\n");
+  }
+  fixture::write(git_dir / "packed-refs", packed);
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -97,35 +154,24 @@ int main(int argc, char** argv) {
     std::printf("repository: %s", made.out.c_str());
   }
 
+  // The listings on a service that has not read them yet (a fresh one per run), again on the same
+  // service, and on a copy whose remote branches are loose files, as a fetch leaves them.
+  auto loose = make_loose_copy(repo, dir.path / "loose");
+  for (const auto& [shape, at] : {std::pair{"packed", repo}, std::pair{"loose", loose}}) {
+    std::printf("-- %s remote branches\n", shape);
+    measure_listing(at, run_dir.path, runs, "tags (ListTags, every page)", -1,
+                    {"for-each-ref", "--format=%(refname) %(objectname) %(objecttype) %(*objectname)", "refs/tags/"});
+    measure_listing(at, run_dir.path, runs, "local branches (ListBranches scope 1)", 1,
+                    {"for-each-ref", "--format=%(refname) %(upstream) %(upstream:track)", "refs/heads/"});
+    measure_listing(
+        at, run_dir.path, runs, "all branches (ListBranches, every page)", 3,
+        {"for-each-ref", "--format=%(refname) %(upstream) %(upstream:track)", "refs/heads/", "refs/remotes/"});
+  }
+  std::printf("-- packed\n");
   ServiceContext ctx;
   init_context(ctx, run_dir.path);
   std::string id = repo::register_repo(ctx, repo);
   service::RepositoryServiceImpl svc(ctx);
-
-  auto [ours_tags, git_tags] = median_pair(
-      runs, [&] { list_tags(svc, id); },
-      [&] {
-        fixture::run(
-            {"git", "for-each-ref", "--format=%(refname) %(objectname) %(objecttype) %(*objectname)", "refs/tags/"},
-            repo);
-      });
-  report("tags (ListTags, every page)", ours_tags, git_tags);
-
-  auto [ours_local, git_local] = median_pair(
-      runs, [&] { list_branches(svc, id, 1); },
-      [&] {
-        fixture::run({"git", "for-each-ref", "--format=%(refname) %(upstream) %(upstream:track)", "refs/heads/"}, repo);
-      });
-  report("local branches (ListBranches scope 1)", ours_local, git_local);
-
-  auto [ours_all, git_all] = median_pair(
-      runs, [&] { list_branches(svc, id, 3); },
-      [&] {
-        fixture::run({"git", "for-each-ref", "--format=%(refname) %(upstream) %(upstream:track)", "refs/heads/",
-                      "refs/remotes/"},
-                     repo);
-      });
-  report("all branches (ListBranches, every page)", ours_all, git_all);
 
   // One page deep in the listing (after its 40,000th name), as a picker scrolled that far asks:
   // beside git listing the whole namespace, which it must to reach that page.

@@ -61,10 +61,11 @@ std::optional<PagePlace> parse_page_place(std::string_view token);
 // The first entry of a page of `page_size` at the place; fails NOT_FOUND for a commit not listed.
 Result<std::size_t> page_start(const ListingIndex& index, const PagePlace& place, uint32_t page_size);
 
-// The indexes kept: a few listings (each a few MB at 250,000 commits), the latest first.
+// The indexes kept: as many listings as are paged at once (each a few MB at 250,000 commits), the
+// latest first.
 class ListingIndexes {
  public:
-  static constexpr std::size_t kLimit = 4;
+  static constexpr std::size_t kLimit = 8;
   std::shared_ptr<const ListingIndex> find(std::string_view repo_id, std::string_view revision,
                                            std::string_view snapshot);
   void keep(std::string repo_id, std::shared_ptr<const ListingIndex> index);

@@ -395,13 +395,58 @@ Result<> continue_listing(ServiceContext& ctx, git_repository* repo, std::string
   return read_page(ctx, repo, repo_id, std::move(*walk), maker, page_size, sink);
 }
 
+// A page at a place of the listing while its order is not kept: git passes over the entries
+// before it and stops after the page, where reading the whole order first would cost the whole
+// history. Its entries carry the listing's tokens all the same.
+Result<> cold_page_at(ServiceContext& ctx, git_repository* repo, std::string_view repo_id, uint32_t page_size,
+                      uint64_t position, std::string snapshot, std::string_view revision, const Sink& sink) {
+  auto args = build_history_log_args(page_size, std::string(kHistorySkipPrefix) + std::to_string(position), revision);
+  if (!args) return internal_error("Git log failed");
+  log_args(*args);
+  GitRun run;
+  run.args = std::move(*args);
+  run.cwd = git_cwd(repo);
+  run.read_only = true;
+  GitResult r = run_git(ctx, run);
+  if (!r.ok()) return internal_error("Git log failed");
+  WalkToken base;
+  base.snapshot = std::move(snapshot);
+  base.listing = std::string(revision);
+  base.position = position;
+  EntryMaker maker(ctx, repo, repo_id, std::move(base));
+  std::vector<gitclient::v1::HistoryEntry> unlabelled;
+  std::string_view text = r.out;
+  while (!text.empty() && maker.count < page_size) {
+    std::size_t nl = text.find('\n');
+    std::string_view line = text.substr(0, nl);
+    text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    gitclient::v1::HistoryEntry entry;
+    if (!maker.make(line, entry)) continue;
+    if (maker.labels) {
+      sink(std::move(entry));
+    } else {
+      unlabelled.push_back(std::move(entry));
+    }
+  }
+  return label_and_send(repo, unlabelled, sink);
+}
+
 }  // namespace
 
 Result<> stream_history_entries(ServiceContext& ctx, git_repository* repo, std::string_view repo_id, uint32_t page_size,
                                 std::string_view page_token, std::string_view revision, const Sink& sink) {
   auto started = std::chrono::steady_clock::now();
-  if (page_token.starts_with(kHistoryAtPrefix))
+  if (page_token.starts_with(kHistoryAtPrefix)) {
+    auto place = parse_page_place(page_token);
+    if (place && place->kind == PagePlace::Kind::kPosition &&
+        place->position <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
+      std::string snapshot = listing_snapshot(repo);
+      if (!history_caches(ctx).listing_indexes.find(repo_id, revision, snapshot))
+        return cold_page_at(ctx, repo, repo_id, page_size, place->position, std::move(snapshot), revision, sink);
+    }
     return stream_page_at(ctx, repo, repo_id, page_size, page_token, revision, sink);
+  }
   if (page_token.starts_with(kHistoryWalkPrefix)) {
     auto st = continue_listing(ctx, repo, repo_id, page_size, page_token, sink);
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);

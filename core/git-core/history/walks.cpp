@@ -1,5 +1,6 @@
 #include "history/walks.h"
 
+#include <malloc.h>
 #include <openssl/evp.h>
 #include <unistd.h>
 
@@ -16,16 +17,21 @@ namespace {
 
 std::string_view repository_of(const std::string& key) { return std::string_view(key).substr(0, key.find('\0')); }
 
-// git's resident memory (its walk of the history) and the output we keep of it.
+// git's own resident memory (its walk of the history) and the output we keep of it. The pages it
+// shares with files (the mapped packs, its program) are the system's cache, there with or without
+// the walk, and not counted: they were half of what a walk of a large history seemed to hold.
 std::size_t walk_bytes(const HistoryWalk& walk) {
   std::size_t bytes = walk.pending.capacity();
   if (!walk.git || walk.git->pid() <= 0) return bytes;
   auto statm = read_file("/proc/" + std::to_string(walk.git->pid()) + "/statm");
   if (!statm) return bytes;
-  std::size_t space = statm->find(' ');
-  if (space == std::string::npos) return bytes;
-  std::size_t resident = std::strtoull(statm->c_str() + space + 1, nullptr, 10);
-  return bytes + resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  // "size resident shared ...", in pages.
+  char* end = nullptr;
+  std::strtoull(statm->c_str(), &end, 10);
+  const std::size_t resident = std::strtoull(end, &end, 10);
+  const std::size_t shared = std::strtoull(end, &end, 10);
+  const std::size_t own = resident > shared ? resident - shared : 0;
+  return bytes + own * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
 }
 
 }  // namespace
@@ -105,6 +111,9 @@ void HistoryWalks::sweep(std::stop_token stop) {
     if (gone.empty()) continue;
     lock.unlock();
     gone.clear();  // their processes end outside the lock
+    // What they held of our heap goes back to the system, so an idle service returns to its
+    // resting size.
+    ::malloc_trim(0);
     lock.lock();
   }
 }

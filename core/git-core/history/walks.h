@@ -40,10 +40,11 @@ class HistoryWalks {
  public:
   // Each resting walk is a `git log` process with what it has read of the history (tens of MiB on
   // a large repository): a handful of them covers the listings a person keeps open (scopes, a date
-  // jump) without letting them pile up. Past any bound the oldest go first; one idle for the limit
-  // goes even when no page is asked for.
+  // jump) without letting them pile up; the listings paged at once are mostly one repository's,
+  // so it may hold as many as all. Past any bound the oldest go first; one idle for the limit goes
+  // even when no page is asked for.
   static constexpr std::size_t kLimit = 8;
-  static constexpr std::size_t kPerRepositoryLimit = 4;
+  static constexpr std::size_t kPerRepositoryLimit = kLimit;
   static constexpr std::size_t kSizeLimit = std::size_t{192} << 20;
   static constexpr std::chrono::minutes kIdleLimit{2};
 

@@ -114,30 +114,24 @@ int collect_branch_details(PackedRefsCache& cache, git_repository* repo, BranchD
     s.full_name = r.name;
     s.short_name = branch_short_name(r.name);
     s.lookup_key = s.short_name;
-    git_reference* ref_raw = nullptr;
-    git_reference* up_raw = nullptr;
-    // Only a branch with a configured upstream costs a look-up of its own reference.
-    if (configured.count(s.short_name) && git_reference_lookup(&ref_raw, repo, r.name.c_str()) == 0) {
-      ReferencePtr ref(ref_raw);
-      int up_rc = repo::lookup_upstream(&up_raw, repo, ref_raw);
-      if (up_rc == GIT_ENOTFOUND && cfg) {
-        // Configured, but the reference it names is gone (deleted on the remote and pruned).
-        if (auto named = repo::upstream_name(cfg.get(), r.name); named && is_valid_utf8(*named)) {
-          git_reference* probe = nullptr;
-          if (git_reference_lookup(&probe, repo, named->c_str()) == GIT_ENOTFOUND) s.gone_upstream = *named;
-          git_reference_free(probe);
-        }
-      }
-      if (up_rc == 0) {
-        ReferencePtr up(up_raw);
-        std::string up_name = git_reference_name(up_raw);
-        if (is_valid_utf8(up_name)) s.upstream = up_name;
-        const git_oid* local_oid = git_reference_target(ref_raw);
-        const git_oid* up_oid = git_reference_target(up_raw);
-        size_t ahead = 0, behind = 0;
-        if (local_oid && up_oid && git_graph_ahead_behind(&ahead, &behind, repo, local_oid, up_oid) == 0) {
-          s.ahead = static_cast<uint32_t>(ahead);
-          s.behind = static_cast<uint32_t>(behind);
+    // Only a branch with a configured upstream costs a look-up, in the same tables as the listing
+    // (libgit2's would read the whole packed file again).
+    if (configured.count(s.short_name) && cfg) {
+      if (auto named = repo::upstream_name(cfg.get(), r.name); named && is_valid_utf8(*named)) {
+        std::optional<RefRecord> up;
+        int valid = 0;
+        if (find_ref(cache, repo, *named, up) < 0) {
+          git_error_clear();
+        } else if (!up) {
+          // Configured, but the reference it names is gone (deleted on the remote and pruned).
+          if (git_reference_name_is_valid(&valid, named->c_str()) == 0 && valid) s.gone_upstream = *named;
+        } else {
+          s.upstream = *named;
+          size_t ahead = 0, behind = 0;
+          if (r.target && up->target && git_graph_ahead_behind(&ahead, &behind, repo, &*r.target, &*up->target) == 0) {
+            s.ahead = static_cast<uint32_t>(ahead);
+            s.behind = static_cast<uint32_t>(behind);
+          }
         }
       }
     }
@@ -151,10 +145,25 @@ int collect_branch_details(PackedRefsCache& cache, git_repository* repo, BranchD
     std::string full_name, short_name, part;
   };
   std::vector<RemoteSnapshot> remotes;
-  rc = for_each_branch(cache, repo, "refs/remotes/", out.remote_names, [&](const RefRecord& r) {
-    remotes.push_back({r.name, branch_short_name(r.name), remote_branch_part(r.name)});
-  });
-  if (rc < 0) return rc;
+  RemoteRefsByPart remote_by_part;
+  if (remote_details) {
+    rc = for_each_branch(cache, repo, "refs/remotes/", out.remote_names, [&](const RefRecord& r) {
+      remotes.push_back({r.name, branch_short_name(r.name), remote_branch_part(r.name)});
+    });
+    if (rc < 0) return rc;
+    for (const auto& r : remotes) remote_by_part[r.part].push_back(r.full_name);
+  } else {
+    // Local branches pair with the remote branches of their own names alone: those are looked up,
+    // not the whole remote namespace read.
+    std::vector<std::string> parts;
+    parts.reserve(locals.size());
+    for (const auto& s : locals) parts.push_back(s.short_name);
+    std::sort(parts.begin(), parts.end());
+    parts.erase(std::unique(parts.begin(), parts.end()), parts.end());
+    std::vector<std::pair<std::string, std::string>> named;
+    if (rc = remote_refs_named(cache, repo, parts, named); rc < 0) return rc;
+    for (auto& [part, name] : named) remote_by_part[part].push_back(std::move(name));
+  }
 
   std::optional<std::string> active, active_upstream;
   for (const auto& s : locals)
@@ -163,8 +172,6 @@ int collect_branch_details(PackedRefsCache& cache, git_repository* repo, BranchD
       active_upstream = s.upstream;
       break;
     }
-  RemoteRefsByPart remote_by_part;
-  for (const auto& r : remotes) remote_by_part[r.part].push_back(r.full_name);
   std::unordered_map<std::string, std::vector<LocalBranchSnapshot>> local_by_short, local_by_upstream;
   for (const auto& s : locals) {
     local_by_short[s.lookup_key].push_back(s);
@@ -194,7 +201,6 @@ int collect_branch_details(PackedRefsCache& cache, git_repository* repo, BranchD
   }
 
   static const std::vector<LocalBranchSnapshot> kNone;
-  if (!remote_details) remotes.clear();
   for (const auto& r : remotes) {
     gitclient::v1::BranchInfo d;
     set_ref(d.mutable_name(), r.full_name);

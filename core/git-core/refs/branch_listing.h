@@ -50,8 +50,8 @@ struct BranchDetails {
   std::vector<std::string> local_names;
   std::vector<std::string> remote_names;
 };
-// Both detail lists sorted by name; a libgit2 result. Without `remote_details` the remote list
-// stays empty (its names are still read, for pairing and the name list).
+// Both detail lists sorted by name; a libgit2 result. Without `remote_details` the remote list and
+// its names stay empty, and the remote namespace is read only for the local branches' names.
 int collect_branch_details(PackedRefsCache& cache, git_repository* repo, BranchDetails& out,
                            bool remote_details = true);
 

@@ -21,7 +21,7 @@ std::string trimmed_dir(const char* dir) {
   return s;
 }
 
-int build_listing(ServiceContext& ctx, git_repository* repo, int scope, std::string_view query, BranchListing& out) {
+int build_listing(ServiceContext& ctx, git_repository* repo, int scope, BranchListing& out) {
   BranchDetails details;
   if (int rc = collect_branch_details(packed_refs_cache(ctx), repo, details, scope != 1); rc < 0) return rc;
   for (const auto& d : details.local) {
@@ -44,12 +44,21 @@ int build_listing(ServiceContext& ctx, git_repository* repo, int scope, std::str
   std::sort(out.names.begin(), out.names.end());
   out.names.erase(std::unique(out.names.begin(), out.names.end()), out.names.end());
   sort_dedup_details(out.infos);
-  if (!query.empty()) {
-    std::erase_if(out.names, [&](const std::string& n) { return !name_matches(n, query); });
-    std::erase_if(out.infos,
-                  [&](const gitclient::v1::BranchInfo& d) { return !name_matches(d.name().value(), query); });
-  }
   return 0;
+}
+
+// The entries of a whole listing that hold `query`.
+std::shared_ptr<const BranchListing> filtered(const BranchListing& whole, std::string_view query) {
+  auto out = std::make_shared<BranchListing>();
+  out->has_head = whole.has_head;
+  out->head_upstream = whole.head_upstream;
+  out->head_ahead = whole.head_ahead;
+  out->head_behind = whole.head_behind;
+  for (const auto& n : whole.names)
+    if (name_matches(n, query)) out->names.push_back(n);
+  for (const auto& d : whole.infos)
+    if (name_matches(d.name().value(), query)) out->infos.push_back(d);
+  return out;
 }
 
 }  // namespace
@@ -57,9 +66,10 @@ int build_listing(ServiceContext& ctx, git_repository* repo, int scope, std::str
 BranchListingState branch_listing_state(git_repository* repo, const TimeSource& clock) {
   const auto taken = clock.wall_now();
   BranchListingState state;
-  history::RefsStamp files = history::ref_files_stamp(repo);
+  // Every scope pairs local branches with remote ones, so both namespaces count.
+  NamespaceStamp files = namespace_stamp(repo, {"refs/heads/", "refs/remotes/"});
   history::RefsStamp own = history::worktree_ref_files_stamp(repo);
-  bool settled = history::refs_stamp_settled(files, taken) && history::refs_stamp_settled(own, taken);
+  bool settled = namespace_stamp_settled(files, taken) && history::refs_stamp_settled(own, taken);
   state.entries = std::move(files.entries);
   state.entries.insert(state.entries.end(), own.entries.begin(), own.entries.end());
   const std::string git_dir = trimmed_dir(git_repository_path(repo));
@@ -120,10 +130,11 @@ BranchListings& branch_listings(ServiceContext& ctx) {
 
 int branch_listing(ServiceContext& ctx, git_repository* repo, int scope, std::string_view query,
                    std::shared_ptr<const BranchListing>& out) {
-  std::string key = trimmed_dir(git_repository_path(repo));
-  key += '\0';
-  key += std::to_string(scope);
-  key += '\0';
+  std::string whole_key = trimmed_dir(git_repository_path(repo));
+  whole_key += '\0';
+  whole_key += std::to_string(scope == 3 ? 0 : scope);
+  whole_key += '\0';
+  std::string key = whole_key;
   key.append(query);
   // The state is read before the references, so a change during the read is seen next time.
   BranchListingState state = branch_listing_state(repo, *ctx.clock);
@@ -132,10 +143,21 @@ int branch_listing(ServiceContext& ctx, git_repository* repo, int scope, std::st
     out = std::move(found);
     return 0;
   }
-  auto listing = std::make_shared<BranchListing>();
-  if (int rc = build_listing(ctx, repo, scope, query, *listing); rc < 0) return rc;
-  kept.keep(std::move(key), std::move(state), listing);
-  out = std::move(listing);
+  // A search is cut from the whole listing of its scope, kept beside it: typing a query reads the
+  // references once, not once per letter.
+  std::shared_ptr<const BranchListing> whole = query.empty() ? nullptr : kept.find(whole_key, state);
+  if (!whole) {
+    auto listing = std::make_shared<BranchListing>();
+    if (int rc = build_listing(ctx, repo, scope, *listing); rc < 0) return rc;
+    kept.keep(whole_key, state, listing);
+    whole = std::move(listing);
+  }
+  if (query.empty()) {
+    out = std::move(whole);
+    return 0;
+  }
+  out = filtered(*whole, query);
+  kept.keep(std::move(key), std::move(state), out);
   return 0;
 }
 

@@ -43,10 +43,11 @@ BranchListingState branch_listing_state(git_repository* repo, const TimeSource& 
 // The kept listings: a few (the scopes and queries of an open picker), newest first.
 class BranchListings {
  public:
-  static constexpr std::size_t kLimit = 4;
+  static constexpr std::size_t kLimit = 8;
   std::shared_ptr<const BranchListing> find(const std::string& key, const BranchListingState& state);
   void keep(std::string key, BranchListingState state, std::shared_ptr<const BranchListing> listing);
-  // How often a listing was read from the references (for tests and benchmarks).
+  // How often a listing was kept anew, read from the references or cut from a kept one (for tests
+  // and benchmarks).
   uint64_t reads();
 
  private:

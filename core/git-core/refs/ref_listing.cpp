@@ -1,11 +1,15 @@
 #include "refs/ref_listing.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <system_error>
 
 #include "ostrel/common/atomic_file.h"
+#include "ostrel/common/utf8.h"
 
 namespace ostrel::git_core::refs {
 namespace {
@@ -40,7 +44,154 @@ bool valid_name(const std::string& name) {
   return git_reference_name_is_valid(&valid, name.c_str()) == 0 && valid;
 }
 
+bool is_valid_name_utf8(const std::string& name) { return is_valid_utf8(name) && valid_name(name); }
+
+void add_stamp_entry(NamespaceStamp& out, std::string path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    out.entries.emplace_back(std::move(path), "-");
+    return;
+  }
+  if (!out.newest_mtime_seconds || st.st_mtim.tv_sec > *out.newest_mtime_seconds)
+    out.newest_mtime_seconds = st.st_mtim.tv_sec;
+  if (st.st_ctim.tv_sec > *out.newest_mtime_seconds) out.newest_mtime_seconds = st.st_ctim.tv_sec;
+  std::string summary = std::to_string(st.st_dev) + ':' + std::to_string(st.st_ino) + ':' + std::to_string(st.st_size) +
+                        ':' + std::to_string(st.st_mtim.tv_sec) + '.' + std::to_string(st.st_mtim.tv_nsec) + ':' +
+                        std::to_string(st.st_ctim.tv_sec) + '.' + std::to_string(st.st_ctim.tv_nsec);
+  out.entries.emplace_back(std::move(path), std::move(summary));
+}
+
+// The folder and every folder below it, each folder's subfolders in name order. Only the folders'
+// entries are looked at, never the reference files.
+void stamp_folders(NamespaceStamp& out, const std::string& dir) {
+  add_stamp_entry(out, dir);
+  // A folder's link count is two plus its subfolders where the file system counts them (one where
+  // it does not): two says there is none, and a folder of 50,000 references is not read at all.
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) != 0 || (S_ISDIR(st.st_mode) && st.st_nlink == 2)) return;
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return;
+  std::vector<std::string> subdirs;
+  while (dirent* e = ::readdir(d)) {
+    if (e->d_type != DT_DIR && e->d_type != DT_UNKNOWN) continue;
+    std::string_view name = e->d_name;
+    if (name == "." || name == "..") continue;
+    std::string path = dir + '/' + e->d_name;
+    if (e->d_type == DT_UNKNOWN) {
+      struct stat st {};
+      if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+    }
+    subdirs.push_back(std::move(path));
+  }
+  ::closedir(d);
+  std::sort(subdirs.begin(), subdirs.end());
+  for (const auto& s : subdirs) stamp_folders(out, s);
+}
+
 }  // namespace
+
+NamespaceStamp namespace_stamp(git_repository* repo, std::initializer_list<std::string_view> prefixes) {
+  std::string common = git_repository_commondir(repo);
+  while (!common.empty() && common.back() == '/') common.pop_back();
+  NamespaceStamp out;
+  add_stamp_entry(out, common + "/packed-refs");
+  for (std::string_view prefix : prefixes) {
+    std::string dir = common + '/' + std::string(prefix);
+    while (!dir.empty() && dir.back() == '/') dir.pop_back();
+    stamp_folders(out, dir);
+  }
+  return out;
+}
+
+bool namespace_stamp_settled(const NamespaceStamp& stamp, std::chrono::system_clock::time_point taken) {
+  const int64_t taken_seconds = std::chrono::duration_cast<std::chrono::seconds>(taken.time_since_epoch()).count();
+  return !stamp.newest_mtime_seconds || taken_seconds - *stamp.newest_mtime_seconds >= 2;
+}
+
+int find_ref(PackedRefsCache& cache, git_repository* repo, const std::string& name, std::optional<RefRecord>& out) {
+  out.reset();
+  const fs::path common = git_repository_commondir(repo);
+  if (!valid_name(name)) return 0;
+  struct stat st {};
+  const fs::path file = common / name;
+  if (::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    out = read_loose(file, name);
+    if (out) return 0;
+  }
+  int error = 0;
+  auto packed = cache.snapshot(common, &error);
+  if (!packed) {
+    git_error_set_str(GIT_ERROR_OS, ("failed to read packed-refs: " + std::string(std::strerror(error))).c_str());
+    return GIT_ERROR;
+  }
+  auto [lo, hi] = packed->with_prefix(name);
+  if (lo == hi || lo->name != name) return 0;
+  RefRecord r;
+  r.name = name;
+  r.target = lo->oid;
+  r.peeled = lo->peeled;
+  out = std::move(r);
+  return 0;
+}
+
+int remote_refs_named(PackedRefsCache& cache, git_repository* repo, const std::vector<std::string>& parts,
+                      std::vector<std::pair<std::string, std::string>>& out) {
+  out.clear();
+  const fs::path common = git_repository_commondir(repo);
+  int error = 0;
+  auto packed = cache.snapshot(common, &error);
+  if (!packed) {
+    git_error_set_str(GIT_ERROR_OS, ("failed to read packed-refs: " + std::string(std::strerror(error))).c_str());
+    return GIT_ERROR;
+  }
+  constexpr std::string_view kRemotes = "refs/remotes/";
+  // The first name below refs/remotes/ of every remote-tracking reference: its folders, and the
+  // packed names, one look-up per remote rather than a pass over every packed line.
+  std::vector<std::string> remotes;
+  if (DIR* d = ::opendir((common / "refs/remotes").c_str())) {
+    while (dirent* e = ::readdir(d)) {
+      std::string_view name = e->d_name;
+      if (name != "." && name != ".." && e->d_type != DT_REG) remotes.emplace_back(name);
+    }
+    ::closedir(d);
+  }
+  auto [first, last] = packed->with_prefix(kRemotes);
+  while (first != last) {
+    std::string_view rest = std::string_view(first->name).substr(kRemotes.size());
+    std::size_t slash = rest.find('/');
+    if (slash == std::string_view::npos) {
+      ++first;
+      continue;
+    }
+    std::string remote(rest.substr(0, slash));
+    // Past every name of this remote: "<remote>0" sorts right after "<remote>/...".
+    std::string past = std::string(kRemotes) + remote + '0';
+    remotes.push_back(std::move(remote));
+    first = std::lower_bound(first, last, past, [](const PackedRef& r, const std::string& n) { return r.name < n; });
+  }
+  std::sort(remotes.begin(), remotes.end());
+  remotes.erase(std::unique(remotes.begin(), remotes.end()), remotes.end());
+  auto packed_has = [&](const std::string& name) {
+    auto [lo, hi] = packed->with_prefix(name);
+    return lo != hi && lo->name == name;
+  };
+  for (const std::string& part : parts) {
+    // A name directly below refs/remotes/ pairs by itself, as the full listing pairs it.
+    std::vector<std::string> candidates{std::string(kRemotes) + part};
+    for (const std::string& remote : remotes) candidates.push_back(std::string(kRemotes) + remote + '/' + part);
+    std::sort(candidates.begin(), candidates.end());
+    for (std::string& name : candidates) {
+      if (!is_valid_name_utf8(name)) continue;
+      struct stat st {};
+      const fs::path file = common / name;
+      bool found = false;
+      if (::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) found = read_loose(file, name).has_value();
+      if (found || packed_has(name)) out.emplace_back(part, std::move(name));
+    }
+  }
+  git_error_clear();
+  return 0;
+}
 
 PackedRefsCache& packed_refs_cache(ServiceContext& ctx) {
   // The atomic exchange keeps one instance when two requests race to make it.

@@ -4,6 +4,9 @@
 
 #include <git2.h>
 
+#include <chrono>
+#include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +34,32 @@ PackedRefsCache& packed_refs_cache(ServiceContext& ctx);
 // file wins over a packed line of the same name. Files that hold no reference (lock files,
 // broken contents, names git refuses) are left out, as git leaves them out. A libgit2 result.
 int list_refs(PackedRefsCache& cache, git_repository* repo, std::string_view prefix, std::vector<RefRecord>& out);
+
+// What the listings of some namespaces are read from, stamped at a cost that does not grow with
+// their references: the packed file's stat data and every folder of each namespace. git writes a
+// loose reference as a lock file renamed over it and deletes or packs one by unlinking it, each of
+// which changes its folder's times; a new folder changes its parent's. Equal stamps list the same
+// references (a file rewritten in place by hand, which git never does, goes unseen).
+struct NamespaceStamp {
+  std::vector<std::pair<std::string, std::string>> entries;  // path, stat summary ("-": missing)
+  std::optional<int64_t> newest_mtime_seconds;               // of the entries that exist
+  bool operator==(const NamespaceStamp& o) const { return entries == o.entries; }
+};
+NamespaceStamp namespace_stamp(git_repository* repo, std::initializer_list<std::string_view> prefixes);
+// True when nothing of the stamp changed within the two whole seconds before `taken` (when it was
+// read): a folder changed twice within one timestamp tick can keep its times, so only a stamp
+// older than that vouches for what it stamps.
+bool namespace_stamp_settled(const NamespaceStamp& stamp, std::chrono::system_clock::time_point taken);
+
+// The reference of that full name as list_refs would list it (a loose file over a packed line),
+// none when there is none or the name is not a valid one; a libgit2 result.
+int find_ref(PackedRefsCache& cache, git_repository* repo, const std::string& name, std::optional<RefRecord>& out);
+
+// The references `refs/remotes/<remote>/<part>` of every remote, for the given parts only, as
+// list_refs would list them (loose over packed, UTF-8 names), each part's in name order: what a
+// listing of local branches pairs with, without reading every remote branch.
+int remote_refs_named(PackedRefsCache& cache, git_repository* repo, const std::vector<std::string>& parts,
+                      std::vector<std::pair<std::string, std::string>>& out);
 
 // The loose files alone of that namespace, as list_refs reads them, sorted by name.
 int list_loose_refs(git_repository* repo, std::string_view prefix, std::vector<RefRecord>& out);

@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 #include "base/libgit2.h"
@@ -81,6 +82,60 @@ int collect_tag_details(PackedRefsCache& cache, git_repository* repo, std::vecto
                    [](const TagDetails& a, const TagDetails& b) { return a.name < b.name; });
   spdlog::debug("Finished collecting tag details: {}", records.size());
   out = std::move(records);
+  return 0;
+}
+
+std::shared_ptr<const TagListing> TagListings::find(const std::string& key, const NamespaceStamp& stamp) {
+  std::lock_guard lock(mu_);
+  for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+    if (it->key != key) continue;
+    if (!(it->stamp == stamp)) return nullptr;
+    kept_.splice(kept_.begin(), kept_, it);
+    return kept_.front().listing;
+  }
+  return nullptr;
+}
+
+void TagListings::keep(std::string key, NamespaceStamp stamp, bool settled, std::shared_ptr<const TagListing> listing) {
+  std::lock_guard lock(mu_);
+  ++reads_;
+  kept_.remove_if([&](const Kept& k) { return k.key == key; });
+  // A stamp read while something in it was still being written may hide the next write.
+  if (!settled) return;
+  kept_.push_front({std::move(key), std::move(stamp), std::move(listing)});
+  while (kept_.size() > kLimit) kept_.pop_back();
+}
+
+uint64_t TagListings::reads() {
+  std::lock_guard lock(mu_);
+  return reads_;
+}
+
+TagListings& tag_listings(ServiceContext& ctx) {
+  // The atomic exchange keeps one instance when two requests race to make it.
+  auto current = std::atomic_load(&ctx.tag_listings);
+  if (current) return *current;
+  auto fresh = std::make_shared<TagListings>();
+  std::shared_ptr<TagListings> expected;
+  if (std::atomic_compare_exchange_strong(&ctx.tag_listings, &expected, fresh)) return *fresh;
+  return *expected;
+}
+
+int tag_listing(ServiceContext& ctx, git_repository* repo, std::shared_ptr<const TagListing>& out) {
+  std::string key = git_repository_commondir(repo);
+  const auto taken = ctx.clock->wall_now();
+  // Read before the references, so a change during the read is seen next time.
+  NamespaceStamp stamp = namespace_stamp(repo, {"refs/tags/"});
+  TagListings& kept = tag_listings(ctx);
+  if (auto found = kept.find(key, stamp)) {
+    out = std::move(found);
+    return 0;
+  }
+  auto listing = std::make_shared<TagListing>();
+  if (int rc = collect_tag_details(packed_refs_cache(ctx), repo, *listing); rc < 0) return rc;
+  const bool settled = namespace_stamp_settled(stamp, taken);
+  kept.keep(std::move(key), std::move(stamp), settled, listing);
+  out = std::move(listing);
   return 0;
 }
 

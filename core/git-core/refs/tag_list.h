@@ -6,6 +6,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <list>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +16,8 @@
 
 #include "ostrel/proto/messages.h"
 #include "refs/packed_refs.h"
+#include "refs/ref_listing.h"
+#include "service/context.h"
 
 namespace ostrel::git_core::refs {
 
@@ -32,5 +37,35 @@ std::size_t tag_signature_start(std::string_view message);
 
 // All tags sorted by short name (byte order, stable), or the first failure.
 int collect_tag_details(PackedRefsCache& cache, git_repository* repo, std::vector<TagDetails>& out);
+
+using TagListing = std::vector<TagDetails>;
+
+// The kept tag listings, one per repository (a few, newest first), each with the stamp of the tag
+// namespace it was read from.
+class TagListings {
+ public:
+  static constexpr std::size_t kLimit = 8;
+  std::shared_ptr<const TagListing> find(const std::string& key, const NamespaceStamp& stamp);
+  void keep(std::string key, NamespaceStamp stamp, bool settled, std::shared_ptr<const TagListing> listing);
+  // How often a listing was read from the references (for tests and benchmarks).
+  uint64_t reads();
+
+ private:
+  struct Kept {
+    std::string key;
+    NamespaceStamp stamp;
+    std::shared_ptr<const TagListing> listing;
+  };
+  std::mutex mu_;
+  std::list<Kept> kept_;
+  uint64_t reads_ = 0;
+};
+
+// The service's kept tag listings (made on first use).
+TagListings& tag_listings(ServiceContext& ctx);
+
+// Every tag as collect_tag_details lists them, from the kept listing while the tag namespace is as
+// it was; a libgit2 result.
+int tag_listing(ServiceContext& ctx, git_repository* repo, std::shared_ptr<const TagListing>& out);
 
 }  // namespace ostrel::git_core::refs

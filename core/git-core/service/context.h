@@ -29,6 +29,7 @@ class RepoMap;
 namespace refs {
 class PackedRefsCache;
 class BranchListings;
+class TagListings;
 }  // namespace refs
 
 struct ServiceContext : GitContext {
@@ -55,6 +56,8 @@ struct ServiceContext : GitContext {
   std::shared_ptr<refs::PackedRefsCache> packed_refs;
   // The sorted branch listings that pages are cut from (made on first use, refs/branch_pages.h).
   std::shared_ptr<refs::BranchListings> branch_listings;
+  // The tag listings that pages are cut from (made on first use, refs/tag_list.h).
+  std::shared_ptr<refs::TagListings> tag_listings;
   // The time the caches' freshness windows, the probe cooldown and the checks of file stamps too
   // recent to trust are judged by (tests set their own before the first call; it must outlive the
   // context).

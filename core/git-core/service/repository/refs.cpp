@@ -98,10 +98,11 @@ grpc::Status RepositoryServiceImpl::ListTags(Ctx*, const ListTagsRequest* req, L
   Libgit2Error err;
   auto repo = open_repository(ref.path, &err);
   if (!repo) return bounded_status(git_status(git_failure("GIT.REPO.OPEN_FAILED", ref.path.string(), err)));
-  std::vector<refs::TagDetails> tags;
-  if (int rc = refs::collect_tag_details(refs::packed_refs_cache(ctx_), repo->get(), tags); rc < 0)
+  std::shared_ptr<const refs::TagListing> listing;
+  if (int rc = refs::tag_listing(ctx_, repo->get(), listing); rc < 0)
     return bounded_status(
         git_status(git_failure("GIT.REPO.LIST_TAGS_FAILED", ref.path.string(), last_libgit2_error(rc))));
+  const auto& tags = *listing;
   auto page = refs::page_after(
       tags, req->page_token(), req->limit(), [](const refs::TagDetails& t) -> const std::string& { return t.name; },
       [](const refs::TagDetails& t) {

@@ -140,6 +140,42 @@ TEST(HistoryPagePlace, PagesAtAPlaceEqualGitsListingThere) {
   EXPECT_EQ(history_caches(s.ctx).walks.size(), 0u);
 }
 
+// A first page at a position, while the listing's order is not kept, is git's own page past that
+// many entries; the page after it goes on from there, and only then is the order read.
+TEST(HistoryPagePlace, ColdPagesAtAPositionEqualGitsSkip) {
+  TempDir dir;
+  auto repo = dir.path / "braided";
+  import_braided_history(repo, 1500);
+  for (const std::string& revision : {std::string("ALL"), std::string(), std::string("l2")}) {
+    const std::vector<std::string> git_rev{revision == "ALL" ? "--all" : revision.empty() ? "HEAD" : revision};
+    auto order = git_order(repo, git_rev);
+    const std::size_t n = order.size();
+    for (std::size_t at : {std::size_t{0}, n / 2, n - 3, n + 5}) {
+      SCOPED_TRACE(revision + " at " + std::to_string(at));
+      PlaceService s;
+      std::string id = repo::register_repo(s.ctx, repo);
+      auto page = s.page(repo, id, 100, "at:" + std::to_string(at), revision);
+      ASSERT_TRUE(page) << page.error().message;
+      std::vector<std::string> args{"--skip=" + std::to_string(at), "-100"};
+      args.insert(args.end(), git_rev.begin(), git_rev.end());
+      EXPECT_EQ(lines_of(*page), git_order(repo, args));
+      auto opened = open_repository(repo);
+      ASSERT_TRUE(opened.ok());
+      EXPECT_EQ(history_caches(s.ctx).listing_indexes.find(id, revision, listing_snapshot(opened->get())), nullptr);
+      if (page->empty()) continue;
+      EXPECT_EQ(parse_walk_token(page->front().page_token())->position, at + 1);
+      if (at == 0) {
+        EXPECT_GT(page->front().refs_size(), 0);  // labelled as any page
+      }
+      auto next = s.page(repo, id, 100, page->back().page_token(), revision);
+      ASSERT_TRUE(next) << next.error().message;
+      const std::size_t from = std::min(n, at + 100);
+      EXPECT_EQ(lines_of(*next), std::vector<std::string>(order.begin() + static_cast<long>(from),
+                                                          order.begin() + static_cast<long>(std::min(n, from + 100))));
+    }
+  }
+}
+
 TEST(HistoryPagePlace, PlacesOutsideTheListingAndMalformedTokens) {
   TempDir dir;
   auto repo = dir.path / "braided";

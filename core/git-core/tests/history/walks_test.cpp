@@ -4,6 +4,8 @@
 // listing whose kept walk was let go, and an outside commit between two pages.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <map>
 #include <sstream>
 
@@ -14,6 +16,7 @@
 #include "history/page.h"
 #include "history/walks.h"
 #include "repo/registry.h"
+#include "ostrel/common/atomic_file.h"
 #include "tests/support/fixture.h"
 
 namespace ostrel::git_core::history {
@@ -454,6 +457,62 @@ TEST(HistoryWalk, RestingWalksStayWithinTheBound) {
   auto expected = git_listing(repo, {"HEAD"});
   auto rest = s.listing(repo, id, 10, tokens.front(), "");
   EXPECT_EQ(std::vector<std::string>(expected.begin() + 20, expected.end()), rest);
+}
+
+// Eight listings of one repository paged in turn, as eight open views page them: each is walked by
+// git once, its pages read from its own walk however the others go between them. git is counted
+// through a program of the same name put first on the path, which notes each walk of the history
+// (a `git log` or `git rev-list` that is not one of given commits) and runs git.
+TEST(HistoryWalk, EightListingsPagedInTurnAreEachWalkedOnce) {
+  TempDir dir;
+  auto repo = dir.path / "r";
+  import_history(repo, long_line);
+  WalkService s;
+  std::string id = s.add(repo);
+  const std::string real_git = testing::trimmed(testing::run({"sh", "-c", "command -v git"}, dir.path).out);
+  const auto bin = dir.path / "bin";
+  std::filesystem::create_directories(bin);
+  const auto walks_log = dir.path / "walks.log";
+  testing::write(bin / "git",
+                 "#!/bin/sh\n"
+                 "case \" $* \" in\n"
+                 "  *\" --no-walk\"*) ;;\n"
+                 "  *\" log \"*|*\" rev-list \"*) echo \"$*\" >> '" +
+                     walks_log.string() +
+                     "' ;;\n"
+                     "esac\n"
+                     "exec '" +
+                     real_git + "' \"$@\"\n");
+  std::filesystem::permissions(bin / "git", std::filesystem::perms::owner_all);
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  ::setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+  struct Listing {
+    std::string revision;
+    std::string token;
+    std::vector<std::string> lines;
+  };
+  std::vector<Listing> listings;
+  for (int i = 0; i < 8; ++i) listings.push_back({"main~" + std::to_string(i * 100), "", {}});
+  for (int round = 0; round < 6; ++round)
+    for (auto& l : listings) {
+      auto page = s.page(repo, id, 50, l.token, l.revision);
+      ASSERT_TRUE(page.ok()) << page.error().message;
+      for (const auto& e : *page) l.lines.push_back(WalkService::line_of(e));
+      l.token = page->back().page_token();
+    }
+  ::setenv("PATH", path.c_str(), 1);
+  std::string walked;
+  ostrel::read_whole_file(walks_log, walked);
+  for (const auto& l : listings) {
+    SCOPED_TRACE(l.revision);
+    auto expected = git_listing(repo, {l.revision});
+    EXPECT_EQ(l.lines, std::vector<std::string>(expected.begin(), expected.begin() + 300));
+    std::size_t count = 0;
+    for (std::size_t at = walked.find(" " + l.revision + "\n"); at != std::string::npos;
+         at = walked.find(" " + l.revision + "\n", at + 1))
+      ++count;
+    EXPECT_EQ(count, 1u) << walked;
+  }
 }
 
 }  // namespace

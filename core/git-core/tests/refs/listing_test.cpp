@@ -16,6 +16,7 @@
 #include "refs/branch_pages.h"
 #include "refs/packed_refs.h"
 #include "refs/ref_listing.h"
+#include "refs/tag_list.h"
 #include "repo/registry.h"
 #include "service/context.h"
 #include "service/repository_service.h"
@@ -268,14 +269,14 @@ TEST(ListBranches, QueryListsTheNamesHoldingItInAnyCase) {
   }
 }
 
-// The newest write to the files a branch listing is read from: the reference files, HEAD and the
-// configuration.
+// The newest write to the files a branch listing is read from: the reference files and folders,
+// HEAD and the configuration.
 system_clock::time_point newest_listing_source(const std::filesystem::path& repo) {
   system_clock::time_point newest;
   for (const char* f : {"packed-refs", "HEAD", "config"})
     if (std::filesystem::exists(repo / ".git" / f)) newest = std::max(newest, modified_at(repo / ".git" / f));
   for (const auto& e : std::filesystem::recursive_directory_iterator(repo / ".git/refs"))
-    if (e.is_regular_file()) newest = std::max(newest, modified_at(e.path()));
+    newest = std::max(newest, modified_at(e.path()));
   return newest;
 }
 
@@ -291,8 +292,10 @@ system_clock::time_point listing_trusted_from(const std::filesystem::path& repo)
   };
   if (std::filesystem::exists(repo / ".git/packed-refs"))
     limit = std::max(limit, whole_seconds(repo / ".git/packed-refs"));
+  // The folders too: a write or a deletion changes its folder's times.
+  limit = std::max(limit, whole_seconds(repo / ".git/refs"));
   for (const auto& e : std::filesystem::recursive_directory_iterator(repo / ".git/refs"))
-    if (e.is_regular_file()) limit = std::max(limit, whole_seconds(e.path()));
+    limit = std::max(limit, whole_seconds(e.path()));
   return limit;
 }
 
@@ -383,6 +386,113 @@ TEST(ListBranches, PagesComeFromOneReadUntilGitChangesWhatTheyList) {
     EXPECT_EQ(listed(f.branch_pages(3, 500)), want_names());
     step.check();
     EXPECT_EQ(kept.reads(), before + 1);  // `check` read every page of the one kept listing
+  }
+}
+
+// Kept listings follow every way git changes the references: loose files as a fetch leaves them,
+// a loose file over a packed line, packing, a deleted packed reference. The clock runs an hour
+// ahead, so every listing read is kept and only the stamps of the namespaces tell a change; each
+// listing equals git's, and a second asking reads nothing again.
+TEST(ListBranches, KeptListingsFollowLooseAndPackedChanges) {
+  ostrel::testing::TestTime now;
+  LargeRefs f(400, 40);
+  f.ctx.clock = &now;
+  now.set_wall(std::chrono::system_clock::now() + 1h);
+  const std::string head = testing::trimmed(git(f.repo, {"rev-parse", "HEAD"}));
+  commit_file(f.repo, "f", "1", "second");
+  const std::string second = testing::trimmed(git(f.repo, {"rev-parse", "HEAD"}));
+  git(f.repo, {"config", "remote.origin.url", "file:///nowhere"});
+  git(f.repo, {"config", "remote.origin.fetch", "+refs/heads/*:refs/remotes/origin/*"});
+  git(f.repo, {"config", "branch.main.remote", "origin"});
+  git(f.repo, {"config", "branch.main.merge", "refs/heads/main"});
+  auto git_refs = [&](const std::string& format, const std::vector<std::string>& prefixes) {
+    std::vector<std::string> args{"for-each-ref", "--format=" + format};
+    args.insert(args.end(), prefixes.begin(), prefixes.end());
+    return nonempty_lines(git(f.repo, args));
+  };
+  auto ours = [&](int scope) {
+    std::vector<std::string> out;
+    for (const auto& p : f.branch_pages(scope, 150))
+      for (const auto& d : p.details()) out.push_back(d.name().value());
+    return out;
+  };
+  auto our_tags = [&] {
+    std::vector<std::string> out;
+    for (const auto& p : f.tag_pages(7))
+      for (const auto& d : p.details()) out.push_back(d.full_ref() + " " + d.target());
+    return out;
+  };
+  // Upstream, counts, counterpart and relation of every local branch.
+  auto local_details = [&](int scope) {
+    std::vector<std::string> out;
+    for (const auto& p : f.branch_pages(scope, 0))
+      for (const auto& d : p.details())
+        if (!d.is_remote())
+          out.push_back(d.name().value() + " " + d.upstream().value() + " " + std::to_string(d.ahead()) + " " +
+                        std::to_string(d.behind()) + " " + d.counterpart().value() + " " +
+                        std::to_string(static_cast<int>(d.relation())));
+    return out;
+  };
+  // git's counts for main against its upstream, as the listing gives them.
+  auto git_main_track = [&] {
+    auto counts = testing::trimmed(git(f.repo, {"rev-list", "--left-right", "--count", "main...origin/main"}));
+    return "refs/heads/main refs/remotes/origin/main " + counts.replace(counts.find('\t'), 1, " ");
+  };
+  auto our_main_track = [&](int scope) {
+    for (const auto& line : local_details(scope))
+      if (line.starts_with("refs/heads/main ")) return line.substr(0, line.rfind(' ', line.rfind(' ') - 1));
+    return std::string();
+  };
+  auto check = [&](const char* what) {
+    SCOPED_TRACE(what);
+    EXPECT_EQ(ours(3), git_refs("%(refname)", {"refs/heads/", "refs/remotes/"}));
+    EXPECT_EQ(ours(1), git_refs("%(refname)", {"refs/heads/"}));
+    EXPECT_EQ(ours(2), git_refs("%(refname)", {"refs/remotes/"}));
+    EXPECT_EQ(our_tags(), git_refs("%(refname) %(if)%(*objectname)%(then)%(*objectname)%(else)%(objectname)%(end)",
+                                   {"refs/tags/"}));
+    EXPECT_EQ(our_main_track(1), git_main_track());
+    EXPECT_EQ(our_main_track(3), git_main_track());
+    // The local listing pairs its branches without reading the remote namespace, as the whole one does.
+    EXPECT_EQ(local_details(1), local_details(3));
+    const uint64_t branches = branch_listings(f.ctx).reads(), tags = tag_listings(f.ctx).reads();
+    ours(3);
+    ours(1);
+    our_tags();
+    EXPECT_EQ(branch_listings(f.ctx).reads(), branches);
+    EXPECT_EQ(tag_listings(f.ctx).reads(), tags);
+  };
+  check("as written");
+  struct Step {
+    const char* what;
+    std::vector<std::vector<std::string>> commands;
+  };
+  std::string loose_fetch = "";
+  for (int i = 0; i < 60; ++i)
+    loose_fetch += "create refs/remotes/origin/pr/x" + std::to_string(i) + " " + second + "\n";
+  const Step steps[] = {
+      {"loose references as a fetch leaves them", {{"update-ref", "--stdin"}}},
+      {"a loose file over a packed line",
+       {{"update-ref", "refs/remotes/origin/pr/7", second},
+        {"update-ref", "refs/tags/v3", second},
+        {"update-ref", "refs/remotes/origin/main", second}}},
+      {"a loose reference rewritten in its folder", {{"update-ref", "refs/remotes/origin/pr/x3", head}}},
+      {"a local branch paired with a new remote's",
+       {{"branch", "feature/a", head}, {"update-ref", "refs/remotes/upstream/feature/a", second}}},
+      {"a packed reference deleted", {{"update-ref", "-d", "refs/remotes/origin/pr/9"}, {"tag", "-d", "v5"}}},
+      {"references packed", {{"pack-refs", "--all"}}},
+      {"packed then deleted and added anew",
+       {{"update-ref", "-d", "refs/remotes/origin/pr/x4"}, {"branch", "-D", "feature/a"}, {"tag", "zz", second}}},
+      {"a new folder", {{"update-ref", "refs/remotes/origin/deep/er/name", head}}},
+  };
+  for (const Step& step : steps) {
+    for (const auto& command : step.commands) {
+      if (command == std::vector<std::string>{"update-ref", "--stdin"}) {
+        git(f.repo, command, loose_fetch);
+      } else {
+        git(f.repo, command);
+      }
+    }
+    check(step.what);
   }
 }
 
