@@ -47,8 +47,8 @@ TEST(OwnerCheck, EveryFormOfAnotherUsersListenerIsRefusedBeforeAnyByte) {
     http::HttpPolicy policy;
     owner_checked_connections(policy);
     policy.total_timeout = 5s;
-    auto sent = http::send({"GET", "http://" + address + "/v1/internal/mcp/pending", {"X-Ostrel-Token: secret"}, ""},
-                           policy);
+    auto sent =
+        http::send({"GET", "http://" + address + "/v1/internal/mcp/pending", {"X-Ostrel-Token: secret"}, ""}, policy);
     auto* failure = std::get_if<http::HttpFailure>(&sent);
     ASSERT_NE(failure, nullptr);
     EXPECT_EQ(failure->kind, http::FailureKind::kRefused);
@@ -87,9 +87,8 @@ TEST(OwnerCheck, OurOwnListenerPassesAndAnAddressNobodyHoldsFallsBackToTheSocket
   EXPECT_EQ(check_listener_owner(loopback(port)).error().message,
             "nothing listens on 127.0.0.1:" + std::to_string(port));
   // An entry written by an earlier version, or none at all: the run directory's socket.
-  for (std::optional<std::string> configured :
-       {std::optional<std::string>("127.0.0.1:" + std::to_string(port)), std::optional<std::string>(" "),
-        std::optional<std::string>()}) {
+  for (std::optional<std::string> configured : {std::optional<std::string>("127.0.0.1:" + std::to_string(port)),
+                                                std::optional<std::string>(" "), std::optional<std::string>()}) {
     auto endpoint = resolve_bridge_endpoint(configured);
     ASSERT_TRUE(endpoint.ok());
     EXPECT_FALSE(endpoint->tcp);

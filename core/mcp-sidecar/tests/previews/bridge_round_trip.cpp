@@ -225,7 +225,7 @@ TEST_F(RoundTrip, NoDecisionInTimeTellsTheAgentTheProposalIsStillOpen) {
 TEST_F(RoundTrip, AFreedPortTakenBetweenTwoPollsIsRefused) {
   if (!ostrel::testing::ForeignListener::possible()) GTEST_SKIP() << "needs root to take a second uid";
   const ListenAddress address = bridge_->address();
-  PreviewTiming timing{200ms, 4000ms, 500ms};
+  PreviewTiming timing{200ms, 12000ms, 500ms};
   auto outcome = std::async(std::launch::async, [&] {
     return dispatch_operation_preview(kind("operation.preview.reset"), on_tcp(address),
                                       {{"repoPath", "/r"}, {"targetRef", "HEAD~1"}, {"mode", "hard"}}, kToken, timing);
@@ -235,6 +235,8 @@ TEST_F(RoundTrip, AFreedPortTakenBetweenTwoPollsIsRefused) {
   bridge_.reset();
   ostrel::testing::ForeignListener other("0.0.0.0", address.port);
   ASSERT_TRUE(other.bound());
+  // Two polls reach the port after it changed hands.
+  EXPECT_TRUE(other.wait_for_connections(2, 11000));
   auto result = outcome.get();
   other.stop();
   EXPECT_EQ(other.bytes(), 0) << "polls reached another user's listener";

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -56,17 +57,40 @@ class ForeignListener {
     ::kill(pid_, SIGTERM);
     ::waitpid(pid_, nullptr, 0);
     pid_ = -1;
-    char c;
-    while (::read(counts_, &c, 1) == 1) {
-      if (c == 'c') ++connections_;
-      else ++bytes_;
-    }
+    take_counts(0);
     ::close(counts_);
+  }
+
+  // Waits (at most `timeout_ms`) until `n` connections have reached the child; whether they did.
+  bool wait_for_connections(int n, int timeout_ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (connections_ < n) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0 || !take_counts(static_cast<int>(left.count()))) return connections_ >= n;
+    }
+    return true;
   }
   int connections() const { return connections_; }
   long bytes() const { return bytes_; }
 
  private:
+  // Reads what the child told so far, waiting up to `timeout_ms` for the first of it; false at
+  // its end.
+  bool take_counts(int timeout_ms) {
+    pollfd p{counts_, POLLIN, 0};
+    if (::poll(&p, 1, timeout_ms) <= 0) return timeout_ms == 0;
+    char buf[256];
+    ssize_t n = ::read(counts_, buf, sizeof buf);
+    if (n <= 0) return false;
+    for (ssize_t i = 0; i < n; ++i) {
+      if (buf[i] == 'c') ++connections_;
+      else ++bytes_;
+    }
+    if (timeout_ms == 0) return take_counts(0);
+    return true;
+  }
+
   // Only system calls from here on: the parent may have had threads.
   static void child(const std::string& host, std::uint16_t port, int ready, int counts) {
     char fail = 'n';
