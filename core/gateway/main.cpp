@@ -76,7 +76,7 @@ Result<> run() {
   log->info("Telemetry preference loaded enabled={}", telemetry.enabled());
 
   // Declared before the gRPC server, so it stops after it.
-  std::unique_ptr<proposals::ProposalBridge> bridge = startup::start_proposal_bridge(service_token());
+  startup::ProposalBridges bridges = startup::start_proposal_bridge(service_token());
 
   const std::filesystem::path socket_path = run_dir / "gateway.sock";
   if (Result<> socket = startup::prepare_gateway_socket(socket_path); !socket.ok()) return socket;

@@ -1,82 +1,57 @@
 #include "ostrel/common/bridge_address.h"
 
-#include <arpa/inet.h>
-#include <unistd.h>
-
-#include <cstdint>
-#include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <sstream>
-#include <string>
-
-#include "ostrel/common/atomic_file.h"
-#include "ostrel/common/run_dir.h"
+#include "ostrel/common/endpoints.h"
+#include "ostrel/common/listener_owner.h"
 #include "ostrel/common/text.h"
 
 namespace ostrel {
-namespace {
 
-constexpr char kListenState[] = "0A";
+std::filesystem::path bridge_socket_path() { return services_folder() / "proposal-bridge.sock"; }
 
-// The kernel's hex form of an address in /proc/net/tcp{,6}: the 32-bit words as stored in memory.
-std::string kernel_hex(const ListenAddress& a) {
-  unsigned char raw[16] = {};
-  const int family = a.v6 ? AF_INET6 : AF_INET;
-  if (::inet_pton(family, a.host.c_str(), raw) != 1) return {};
-  std::string out;
-  char buf[9];
-  for (int word = 0; word < (a.v6 ? 4 : 1); ++word) {
-    std::uint32_t v;
-    std::memcpy(&v, raw + word * 4, 4);
-    std::snprintf(buf, sizeof buf, "%08X", v);
-    out += buf;
+std::string BridgeEndpoint::text() const { return tcp ? tcp->text() : socket.string(); }
+
+std::string BridgeEndpoint::url(std::string_view path) const {
+  return (tcp ? "http://" + tcp->text() : std::string("http://localhost")) + std::string(path);
+}
+
+void BridgeEndpoint::apply(http::HttpPolicy& policy) const {
+  policy.schemes = "http";
+  if (tcp) {
+    owner_checked_connections(policy);
+  } else {
+    policy.unix_socket = socket.string();
   }
-  char port[6];
-  std::snprintf(port, sizeof port, "%04X", a.port);
-  return out + ":" + port;
 }
 
-}  // namespace
-
-std::filesystem::path bridge_address_file() { return run_dir_path() / "proposal-bridge.addr"; }
-
-void record_bridge_address(const ListenAddress& bound) {
-  write_file_atomic(bridge_address_file(), bound.text() + "\n", 0600);
-}
-
-std::optional<uid_t> loopback_listener_owner(const ListenAddress& address) {
-  const std::string wanted = kernel_hex(address);
-  if (wanted.empty()) return std::nullopt;
-  auto table = read_file(address.v6 ? "/proc/net/tcp6" : "/proc/net/tcp");
-  if (!table) return std::nullopt;
-  std::optional<uid_t> owner;
-  for_each_line(*table, [&](std::size_t offset, std::string_view line) {
-    if (offset == 0) return false;  // the header
-    std::istringstream fields{std::string(line)};
-    std::string slot, local, remote, state, queues, timer, retransmits;
-    uid_t uid;
-    if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid)) return false;
-    if (state == kListenState && local == wanted) owner = uid;
-    return owner.has_value();
-  });
-  return owner;
-}
-
-Result<ListenAddress> recorded_bridge_address() {
-  const Error not_running{ErrorCode::kUnavailable, "the proposal bridge is not running"};
-  std::optional<std::string> text;
+Result<BridgeEndpoint> resolve_bridge_endpoint(const std::optional<std::string>& configured) {
+  BridgeEndpoint endpoint;
   try {
-    text = read_file(bridge_address_file());
-  } catch (const std::exception&) { return not_running; }
-  if (!text) return not_running;
-  auto parsed = parse_listen_address(trim_ascii_white_space(*text));
-  if (!parsed || !parsed->is_loopback()) return not_running;
-  auto owner = loopback_listener_owner(*parsed);
-  if (!owner) return not_running;
-  if (*owner != ::geteuid())
-    return Error{ErrorCode::kPermissionDenied, "the proposal bridge address is held by another user"};
-  return parsed;
+    endpoint.socket = bridge_socket_path();
+  } catch (const std::exception& e) { return Error{ErrorCode::kUnavailable, e.what()}; }
+  if (!configured || is_blank(*configured)) return endpoint;
+  auto address = parse_listen_address(*configured);
+  if (!address) return std::move(address).error();
+  if (!address->is_loopback())
+    return Error{ErrorCode::kInvalidArgument, "the proposal bridge address must be a loopback address"};
+  switch (listener_ownership(*address)) {
+    case ListenerOwnership::kOurs: endpoint.tcp = *address; break;
+    case ListenerOwnership::kOther:
+      return Error{ErrorCode::kPermissionDenied,
+                   "the proposal bridge address " + address->text() + " is held by another user"};
+    case ListenerOwnership::kNone: break;
+  }
+  return endpoint;
+}
+
+void owner_checked_connections(http::HttpPolicy& policy) {
+  policy.connection_check = [](const std::string& ip, long port) -> std::optional<std::string> {
+    std::string host = ip;
+    if (host.find(':') != std::string::npos) host = "[" + host + "]";
+    auto peer = parse_listen_address(host + ":" + std::to_string(port));
+    if (!peer) return "refusing to send to " + ip + ": not a numeric address";
+    if (auto checked = check_listener_owner(*peer); !checked) return checked.error().message;
+    return std::nullopt;
+  };
 }
 
 }  // namespace ostrel

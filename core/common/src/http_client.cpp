@@ -82,6 +82,18 @@ int verify_with_pin(X509_STORE_CTX* store, void* arg) {
   return 1;
 }
 
+// The policy's check of a new connection; the refusal, when there is one, is kept for the answer.
+struct ConnectionCheck {
+  const std::function<std::optional<std::string>(const std::string&, long)>* check;
+  std::optional<std::string> refusal;
+};
+
+int run_connection_check(void* arg, char* peer_ip, char*, int peer_port, int) {
+  auto* c = static_cast<ConnectionCheck*>(arg);
+  c->refusal = (*c->check)(peer_ip ? peer_ip : "", peer_port);
+  return c->refusal ? CURL_PREREQFUNC_ABORT : CURL_PREREQFUNC_OK;
+}
+
 CURLcode install_pin_check(CURL*, void* ssl_ctx, void* arg) {
   auto* ctx = static_cast<SSL_CTX*>(ssl_ctx);
   // Peer mode even with chain checks off: otherwise a refused pin would not end the handshake,
@@ -309,8 +321,15 @@ std::variant<HttpResponse, HttpFailure> send(const HttpRequest& request, const H
       curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, install_pin_check);
       curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &pin);
     }
+    if (!policy.unix_socket.empty()) curl_easy_setopt(h, CURLOPT_UNIX_SOCKET_PATH, policy.unix_socket.c_str());
+    ConnectionCheck check{&policy.connection_check, std::nullopt};
+    if (policy.connection_check) {
+      curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, run_connection_check);
+      curl_easy_setopt(h, CURLOPT_PREREQDATA, &check);
+    }
     CURLcode rc = curl_easy_perform(h);
     if (pin.refusal) return HttpFailure{FailureKind::kPin, *pin.refusal, url};
+    if (check.refusal) return HttpFailure{FailureKind::kRefused, *check.refusal, url};
     if (sink.too_large || rc == CURLE_FILESIZE_EXCEEDED) {
       release(response.body);
       return HttpFailure{FailureKind::kTooLarge, too_large_text(policy.max_body_bytes), url};

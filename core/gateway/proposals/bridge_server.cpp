@@ -9,6 +9,7 @@
 
 #include "ostrel/common/encoding.h"
 #include "ostrel/common/http_serving.h"
+#include "ostrel/common/rpc/servers.h"
 #include "ostrel/common/utf8.h"
 #include "proposals/request_bodies.h"
 #include "startup/loggers.h"
@@ -89,24 +90,10 @@ ProposalBridge::~ProposalBridge() {
   serving_.reset();
 }
 
-Result<std::unique_ptr<ProposalBridge>> ProposalBridge::start(HandshakeStore store, ListenAddress requested,
-                                                              std::string token) {
-  auto log = startup::logger(startup::kLogBridge);
-  if (!requested.is_loopback()) {
-    log->warn("Refusing non-loopback bind for MCP handshake; forcing 127.0.0.1 requested={}", requested.text());
-    requested.host = "127.0.0.1";
-    requested.v6 = false;
-  }
-  std::unique_ptr<ProposalBridge> bridge(new ProposalBridge(std::move(store), std::move(token)));
-  httplib::Server& server = *bridge->server_;
-  ProposalBridge* self = bridge.get();
-
+void ProposalBridge::install_routes() {
+  httplib::Server& server = *server_;
+  ProposalBridge* self = this;
   server.set_payload_max_length(kMaxBodyBytes);
-  // No SO_REUSEPORT: another process must not be able to share the bridge's port.
-  server.set_socket_options([](socket_t sock) {
-    int yes = 1;
-    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  });
   server.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
     // Only the body-reading failures of the HTTP layer get a text; 404 and 405 stay bare.
     if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
@@ -128,7 +115,9 @@ Result<std::unique_ptr<ProposalBridge>> ProposalBridge::start(HandshakeStore sto
       return;
     }
     const std::string host = req.get_header_value("Host");
-    if (host != self->address_.text() && host != "localhost:" + port) {
+    const bool named =
+        self->socket_.empty() ? host == self->address_.text() || host == "localhost:" + port : host == "localhost";
+    if (!named) {
       answer_error(res, 403, "Host must name the bridge's loopback address");
       return;
     }
@@ -204,7 +193,33 @@ Result<std::unique_ptr<ProposalBridge>> ProposalBridge::start(HandshakeStore sto
   server.Patch(".*", handle);
   server.Delete(".*", handle);
   server.Options(".*", handle);
+}
 
+void ProposalBridge::serve() {
+  auto log = startup::logger(startup::kLogBridge);
+  serving_ = std::make_unique<HttpServing>(*server_, [this, log](bool served) {
+    if (!served && !stopping_) {
+      log->warn("MCP handshake server exited with error error={}", "the listener stopped accepting connections");
+    }
+  });
+}
+
+Result<std::unique_ptr<ProposalBridge>> ProposalBridge::start(HandshakeStore store, ListenAddress requested,
+                                                              std::string token) {
+  auto log = startup::logger(startup::kLogBridge);
+  if (!requested.is_loopback()) {
+    log->warn("Refusing non-loopback bind for MCP handshake; forcing 127.0.0.1 requested={}", requested.text());
+    requested.host = "127.0.0.1";
+    requested.v6 = false;
+  }
+  std::unique_ptr<ProposalBridge> bridge(new ProposalBridge(std::move(store), std::move(token)));
+  bridge->install_routes();
+  httplib::Server& server = *bridge->server_;
+  // No SO_REUSEPORT: another process must not be able to share the bridge's port.
+  server.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   ListenAddress bound = requested;
   bool ok = false;
   errno = 0;
@@ -220,12 +235,25 @@ Result<std::unique_ptr<ProposalBridge>> ProposalBridge::start(HandshakeStore sto
     return failed_precondition("binding MCP handshake server to " + requested.text() + ": " + cause);
   }
   bridge->address_ = bound;
-  bridge->serving_ = std::make_unique<HttpServing>(server, [self, log](bool served) {
-    if (!served && !self->stopping_) {
-      log->warn("MCP handshake server exited with error error={}", "the listener stopped accepting connections");
-    }
-  });
+  bridge->serve();
   log->info("MCP handshake HTTP server listening (loopback only) addr={}", bound.text());
+  return bridge;
+}
+
+Result<std::unique_ptr<ProposalBridge>> ProposalBridge::start_on_socket(HandshakeStore store,
+                                                                        const std::filesystem::path& socket,
+                                                                        std::string token) {
+  auto log = startup::logger(startup::kLogBridge);
+  std::unique_ptr<ProposalBridge> bridge(new ProposalBridge(std::move(store), std::move(token)));
+  bridge->server_ = std::make_unique<SocketHttpServer>();
+  bridge->install_routes();
+  auto bound = bind_private_socket(socket);
+  if (!bound)
+    return failed_precondition("binding MCP handshake server to " + socket.string() + ": " + bound.error().message);
+  static_cast<SocketHttpServer&>(*bridge->server_).serve_on(bound->release());
+  bridge->socket_ = socket;
+  bridge->serve();
+  log->info("MCP handshake HTTP server listening (private socket) addr={}", socket.string());
   return bridge;
 }
 

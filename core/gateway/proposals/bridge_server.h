@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,17 +31,28 @@ class ProposalBridge {
   // "binding MCP handshake server to <addr>".
   static Result<std::unique_ptr<ProposalBridge>> start(HandshakeStore store, ListenAddress requested,
                                                        std::string token);
+  // The same on a Unix socket (its folder made private, a stale socket replaced, a live one
+  // refused); requests name the Host "localhost".
+  static Result<std::unique_ptr<ProposalBridge>> start_on_socket(HandshakeStore store,
+                                                                 const std::filesystem::path& socket,
+                                                                 std::string token);
   ~ProposalBridge();
   ProposalBridge(const ProposalBridge&) = delete;
   ProposalBridge& operator=(const ProposalBridge&) = delete;
 
+  // The TCP address bound; empty for a bridge on a socket.
   const ListenAddress& address() const { return address_; }
+  // The socket served; empty for a bridge on TCP.
+  const std::filesystem::path& socket() const { return socket_; }
 
  private:
   ProposalBridge(HandshakeStore store, std::string token);
+  void install_routes();
+  void serve();
   HandshakeStore store_;
   std::string token_;
   ListenAddress address_;
+  std::filesystem::path socket_;
   std::unique_ptr<httplib::Server> server_;
   std::atomic<bool> stopping_{false};
   std::unique_ptr<HttpServing> serving_;

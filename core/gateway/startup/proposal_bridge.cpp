@@ -8,32 +8,43 @@ namespace ostrel::gateway::startup {
 
 Result<ListenAddress> parse_bridge_address(const std::string& text) { return parse_listen_address(text); }
 
-std::unique_ptr<proposals::ProposalBridge> start_proposal_bridge(const std::string& token) {
+ProposalBridges start_proposal_bridge(const std::string& token) {
   auto log = logger(kLogMain);
+  ProposalBridges bridges;
   if (env_flag("OSTREL_DISABLE_MCP_HANDSHAKE")) {
     log->info("MCP handshake bridge disabled via OSTREL_DISABLE_MCP_HANDSHAKE");
-    return nullptr;
+    return bridges;
   }
-  std::string raw = env_text("OSTREL_MCP_HANDSHAKE_ADDR").value_or(kDefaultBridgeAddr);
-  Result<ListenAddress> parsed = parse_bridge_address(raw);
+  auto failed = [&](const Error& e) {
+    log->warn("Failed to start MCP handshake bridge; write-handshake tools will remain unavailable error={}",
+              e.message);
+  };
+  proposals::HandshakeStore store;  // one set of proposals behind both listeners
+  try {
+    auto on_socket = proposals::ProposalBridge::start_on_socket(store, bridge_socket_path(), token);
+    if (on_socket.ok()) {
+      log->info("MCP write-handshake bridge listening addr={}", (*on_socket)->socket().string());
+      bridges.socket = std::move(on_socket).value();
+    } else {
+      failed(on_socket.error());
+    }
+  } catch (const std::exception& e) { failed(Error{ErrorCode::kUnavailable, e.what()}); }
+  auto raw = env_text("OSTREL_MCP_HANDSHAKE_ADDR");
+  if (!raw) return bridges;
+  Result<ListenAddress> parsed = parse_bridge_address(*raw);
   if (!parsed.ok()) {
     log->warn("Invalid OSTREL_MCP_HANDSHAKE_ADDR; MCP handshake bridge disabled error={} raw={}",
-              parsed.error().message, raw);
-    return nullptr;
+              parsed.error().message, *raw);
+    return bridges;
   }
-  auto bridge = proposals::ProposalBridge::start(proposals::HandshakeStore{}, *parsed, token);
-  if (!bridge.ok()) {
-    log->warn("Failed to start MCP handshake bridge; write-handshake tools will remain unavailable error={}",
-              bridge.error().message);
-    return nullptr;
+  auto on_tcp = proposals::ProposalBridge::start(store, *parsed, token);
+  if (!on_tcp.ok()) {
+    failed(on_tcp.error());
+    return bridges;
   }
-  log->info("MCP write-handshake bridge listening addr={}", (*bridge)->address().text());
-  try {
-    record_bridge_address((*bridge)->address());
-  } catch (const std::exception& e) {
-    log->warn("Could not record the proposal bridge address; the application will not reach it error={}", e.what());
-  }
-  return std::move(bridge).value();
+  log->info("MCP write-handshake bridge listening addr={}", (*on_tcp)->address().text());
+  bridges.tcp = std::move(on_tcp).value();
+  return bridges;
 }
 
 }  // namespace ostrel::gateway::startup

@@ -1,7 +1,7 @@
 // Starting the agent proposal bridge at gateway start-up: OSTREL_DISABLE_MCP_HANDSHAKE turns it
-// off; OSTREL_MCP_HANDSHAKE_ADDR is read with the shared listen-address reader, the same one the
-// sidecar uses to reach it. Unset, the bridge takes a free loopback port; either way the bound
-// address is recorded in the run directory for our own clients (bridge_address.h).
+// off. It always serves the run directory's private socket (bridge_address.h), where our own
+// clients reach it; OSTREL_MCP_HANDSHAKE_ADDR, read with the shared listen-address reader (the
+// one the sidecar uses to reach it), adds a loopback TCP listener over the same proposals.
 #pragma once
 
 #include <memory>
@@ -13,16 +13,16 @@
 
 namespace ostrel::gateway::startup {
 
-// A fixed default port could be bound first by another user, who would then receive the token.
-inline constexpr char kDefaultBridgeAddr[] = "127.0.0.1:0";
-
 // "ip:port" or "[v6]:port", optionally behind "http://" and with one trailing "/". Fails with
 // INVALID_ARGUMENT "invalid socket address syntax".
 Result<ListenAddress> parse_bridge_address(const std::string& text);
 
-// The running bridge, or nothing when it is disabled, misconfigured or could not bind (each
-// logged); the gateway goes on either way. The bridge serves until the returned object is gone.
-// The recorded address outlives it: clients check that this user still listens there.
-std::unique_ptr<proposals::ProposalBridge> start_proposal_bridge(const std::string& token);
+// The running listeners; each is absent when disabled, misconfigured or unable to bind (each
+// logged), and the gateway goes on either way. They serve until the object is gone.
+struct ProposalBridges {
+  std::unique_ptr<proposals::ProposalBridge> socket;
+  std::unique_ptr<proposals::ProposalBridge> tcp;
+};
+ProposalBridges start_proposal_bridge(const std::string& token);
 
 }  // namespace ostrel::gateway::startup

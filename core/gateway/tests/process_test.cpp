@@ -20,10 +20,12 @@
 #include <thread>
 
 #include "support/harness.h"
+#include "ostrel/common/http_client.h"
 #include "ostrel/common/atomic_file.h"
 #include "ostrel/common/listen_address.h"
 #include "ostrel/common/text.h"
 #include "ostrel/common/process.h"
+#include "ostrel/common/testing/foreign_listener.h"
 #include "ostrel/common/testing/ports.h"
 
 namespace ostrel::gateway::test {
@@ -563,6 +565,27 @@ TEST(GatewayProcess, RealIndexerSearchAndAiThroughTheSocket) {
   EXPECT_NE(chats[0].second.dump().find("+ widget"), std::string::npos) << chats[0].second.dump();
 }
 
+// A configured git-core address taken first by another user: the gateway never connects there, so
+// no request and no token reaches that user, and its log names the address.
+TEST(GatewayProcess, AConfiguredBackendAddressHeldByAnotherUserIsNeverConnectedTo) {
+  if (!ostrel::testing::ForeignListener::possible()) GTEST_SKIP() << "needs root to take a second uid";
+  Stack s({}, Addressing::loopback_ports);
+  const int port = s.ports["ostrel-git-core"];
+  ostrel::testing::ForeignListener other("0.0.0.0", static_cast<std::uint16_t>(port));
+  ASSERT_TRUE(other.bound());
+  s.start();
+  const std::string refusal = "127.0.0.1:" + std::to_string(port) + " is held by another user";
+  EXPECT_TRUE(wait_until([&] { return s.log().find(refusal) != std::string::npos; }, 60s)) << s.log();
+  if (std::filesystem::exists(s.socket)) {
+    std::int64_t epoch = 0;
+    EXPECT_FALSE(repo_epoch(s.channel(), &epoch).ok());
+  }
+  s.gateway.reset();
+  other.stop();
+  EXPECT_EQ(other.connections(), 0);
+  EXPECT_EQ(other.bytes(), 0);
+}
+
 // Listens on every default loopback port an older build used for its services and its proposal
 // bridge, and records whatever arrives there.
 class PortSquatters {
@@ -693,17 +716,18 @@ TEST(GatewayProcess, TwoInstancesOnTheDefaultAddressesBesideSquattersOpenAndRead
     EXPECT_TRUE(st.ok()) << st.error_message();
     EXPECT_EQ(summaries, std::vector<std::string>{"first"});
 
-    // The proposal bridge runs on a port of its own, recorded for our clients, and answers this
-    // instance's token only.
-    auto recorded = read_file(s->run_dir / "proposal-bridge.addr");
-    ASSERT_TRUE(recorded) << s->log();
-    auto address = parse_listen_address(std::string(trim_ascii_white_space(*recorded)));
-    ASSERT_TRUE(address.ok()) << *recorded;
+    // The proposal bridge serves the run directory's private socket and answers this instance's
+    // token only.
     const std::string token(trim_ascii_white_space(read_file(s->run_dir / "security" / "service_token").value_or("")));
-    httplib::Client bridge(address->host, address->port);
-    auto pending = bridge.Get("/v1/internal/mcp/pending", {{"X-Ostrel-Token", token}, {"Host", address->text()}});
-    ASSERT_TRUE(pending) << httplib::to_string(pending.error());
-    EXPECT_EQ(pending->status, 200) << pending->body;
+    http::HttpPolicy policy;
+    policy.unix_socket = (s->run_dir / "services" / "proposal-bridge.sock").string();
+    for (const auto& [sent, status] : {std::pair{token, 200L}, std::pair{std::string("other"), 401L}}) {
+      auto pending =
+          http::send({"GET", "http://localhost/v1/internal/mcp/pending", {"X-Ostrel-Token: " + sent}, ""}, policy);
+      auto* answer = std::get_if<http::HttpResponse>(&pending);
+      ASSERT_NE(answer, nullptr) << std::get<http::HttpFailure>(pending).text << s->log();
+      EXPECT_EQ(answer->status, status) << answer->body;
+    }
 
     // Nothing in the run directory is open to other users.
     EXPECT_EQ(open_entries(s->run_dir), std::vector<std::string>{});

@@ -1,4 +1,5 @@
 #include "audit/chain.h"
+#include "ostrel/common/atomic_file.h"
 #include "ostrel/common/json_reader.h"
 #include "ostrel/common/unique_fd.h"
 
@@ -62,6 +63,16 @@ std::optional<std::int64_t> seq_of(const json& line) {
 
 }  // namespace
 
+std::filesystem::path seal_path(const std::filesystem::path& log) {
+  std::filesystem::path seal = log;
+  seal += ".seal";
+  return seal;
+}
+
+json seal_event(std::int64_t seq, const std::string& head) {
+  return json{{"head", head}, {"kind", kSealKind}, {kSeqKey, seq}};
+}
+
 Result<> append_chained_line(const std::filesystem::path& path, json event, const AuditSigner& signer) {
   if (path.has_parent_path()) {
     std::error_code ec;
@@ -80,7 +91,8 @@ Result<> append_chained_line(const std::filesystem::path& path, json event, cons
   const json before =
       read_before.ok() ? *std::move(read_before) : json();  // a line that cannot be read starts a new chain
   const std::string* prev_signature = text_member(before, "signature");
-  event[kSeqKey] = seq_of(before).value_or(0) + 1;
+  const std::int64_t seq = seq_of(before).value_or(0) + 1;
+  event[kSeqKey] = seq;
   event[kPrevSignatureKey] = prev_signature ? *prev_signature : "";
   sign_event(signer, event);
   std::string line = event.dump();
@@ -92,6 +104,16 @@ Result<> append_chained_line(const std::filesystem::path& path, json event, cons
   if (static_cast<std::size_t>(n) != line.size()) {
     errno = EIO;
     return io_failure("short append to", path);
+  }
+  // Still under the lock: the seal names exactly the line just written.
+  const std::string* head = text_member(event, "signature");
+  if (head == nullptr) return success();  // left unsigned: verification fails it anyway
+  json seal = seal_event(seq, *head);
+  sign_event(signer, seal);
+  try {
+    write_file_atomic(seal_path(path), seal.dump() + "\n", 0600);
+  } catch (const std::exception& e) {
+    return internal_error(std::string("cannot seal ") + path.string() + ": " + e.what());
   }
   return success();  // closing the file frees the lock
 }

@@ -17,9 +17,17 @@ namespace ostrel::mcp_sidecar::audit {
 inline constexpr char kSeqKey[] = "seq";
 inline constexpr char kPrevSignatureKey[] = "prev_signature";
 
-// Signs `event` as the line after the file's last one and appends it, holding an exclusive lock
-// of the file meanwhile, so sidecars sharing the log extend one chain. Creates the file (mode 0600)
-// when missing. Fails with the text of what could not be done.
+// The seal of a signed log's end: "<log>.seal" beside it, one signed JSON object naming the last
+// line's "seq" and its signature ("head"), rewritten whole after every signed line while the log
+// is still locked. A chain alone cannot show lines cut from its end; the seal can.
+inline constexpr char kSealKind[] = "audit_seal";
+std::filesystem::path seal_path(const std::filesystem::path& log);
+// The seal's content before signing: {"head", "kind", "seq"}.
+nlohmann::json seal_event(std::int64_t seq, const std::string& head);
+
+// Signs `event` as the line after the file's last one and appends it, then seals the new end,
+// holding an exclusive lock of the file meanwhile, so sidecars sharing the log extend one chain.
+// Creates the file (mode 0600) when missing. Fails with the text of what could not be done.
 Result<> append_chained_line(const std::filesystem::path& path, nlohmann::json event, const AuditSigner& signer);
 
 // Follows the chain through a log, one non-blank line at a time in file order. Lines before the
@@ -31,6 +39,11 @@ class ChainCheck {
   // and carry the next number (1 for the first) and the previous line's signature; an unchained
   // line may only come before the chain starts.
   bool keeps_chain(const nlohmann::json& line);
+
+  // Whether a chained line was seen, and the last one's number and signature.
+  bool started() const { return started_; }
+  std::int64_t last_seq() const { return last_seq_; }
+  const std::string& last_signature() const { return last_signature_; }
 
  private:
   bool started_ = false;

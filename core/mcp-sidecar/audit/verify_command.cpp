@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -29,6 +30,31 @@ std::optional<std::string> read_text(const std::string& path, std::string& error
     return std::nullopt;
   }
   return text.str();
+}
+
+// What the seal beside the log says of its end: nothing when the end is the sealed one, else why
+// it is not proven.
+std::optional<std::string> unsealed_end(const std::string& log_path, const ChainCheck& chain, EVP_PKEY* key) {
+  const std::filesystem::path path = seal_path(log_path);
+  std::string io_error;
+  auto text = read_text(path.string(), io_error);
+  if (!text)
+    return "the end of the log is not sealed (no " + path.filename().string() +
+           ": written by an earlier version, or removed), so lines cut from its end would not show";
+  auto seal = ostrel::json::parse_strict(*text);
+  const bool valid = seal.ok() && verify_audit_event_signature(*seal, key) == SignatureCheck::kValid &&
+                     seal->value("kind", "") == kSealKind && (*seal)[kSeqKey].is_number_integer() &&
+                     (*seal)["head"].is_string();
+  if (!valid) return "the seal of the log's end (" + path.filename().string() + ") is not valid";
+  const std::int64_t sealed = (*seal)[kSeqKey].get<std::int64_t>();
+  if (chain.last_seq() < sealed)
+    return (sealed - chain.last_seq() == 1 ? std::string("1 signed line is")
+                                           : std::to_string(sealed - chain.last_seq()) + " signed lines are") +
+           " missing from the end of the log (sealed at line " + std::to_string(sealed) + " of the chain, it ends at " +
+           std::to_string(chain.last_seq()) + ")";
+  if (chain.last_seq() > sealed) return "lines after sealed line " + std::to_string(sealed) + " are not sealed";
+  if (chain.last_signature() != (*seal)["head"].get<std::string>()) return "the log's last line is not the sealed one";
+  return std::nullopt;
 }
 
 }  // namespace
@@ -107,7 +133,10 @@ int verify_audit_command(const std::vector<std::string>& args, std::ostream& out
     for (std::size_t i = 0; i < failure_lines.size(); ++i) out << (i ? ", " : "") << failure_lines[i];
     out << "]\n";
   }
-  const bool proven = verified > 0 && failure_lines.empty();
+  // Lines cut from the end leave an intact chain: only the seal shows them.
+  const std::optional<std::string> end_problem =
+      chain.started() ? unsealed_end(*log_path, chain, public_key) : std::nullopt;
+  const bool proven = verified > 0 && failure_lines.empty() && !end_problem;
   if (proven) {
     out << "result: verified\n";
   } else if (verified + failed + unsigned_lines + malformed == 0) {
@@ -115,6 +144,8 @@ int verify_audit_command(const std::vector<std::string>& args, std::ostream& out
   } else if (unsigned_lines > 0 && verified + failed + malformed == 0) {
     out << "result: not verified: the log is unsigned (it was written without a signing key; set "
            "OSTREL_MCP_AUDIT_SIGN_KEY for the sidecar to sign it)\n";
+  } else if (failure_lines.empty() && end_problem) {
+    out << "result: not verified: " << *end_problem << "\n";
   } else {
     out << "result: not verified: " << failure_lines.size() << " of " << verified + failure_lines.size()
         << " lines are altered, out of place, unsigned or unreadable\n";

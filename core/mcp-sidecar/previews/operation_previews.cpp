@@ -1,7 +1,6 @@
 #include "previews/operation_previews.h"
 
 #include <openssl/rand.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
@@ -9,8 +8,6 @@
 
 #include "ostrel/common/http_client.h"
 #include "ostrel/common/json_reader.h"
-#include "ostrel/common/bridge_address.h"
-#include "ostrel/common/listen_address.h"
 #include "protocol/records.h"
 
 namespace ostrel::mcp_sidecar::previews {
@@ -46,13 +43,14 @@ struct HttpAnswer {
 
 // One request to the bridge: never through a proxy, plain HTTP only, no redirect, bounded in time
 // and size.
-HttpAnswer http_call(const std::string& url, const std::string* post_body, const std::string& token,
-                     std::chrono::milliseconds timeout) {
+HttpAnswer http_call(const BridgeEndpoint& endpoint, const std::string& path, const std::string* post_body,
+                     const std::string& token, std::chrono::milliseconds timeout) {
   HttpAnswer answer;
-  http::HttpRequest request{post_body ? "POST" : "GET", url, {"X-Ostrel-Token: " + token}, post_body ? *post_body : ""};
+  http::HttpRequest request{
+      post_body ? "POST" : "GET", endpoint.url(path), {"X-Ostrel-Token: " + token}, post_body ? *post_body : ""};
   if (post_body) request.headers.push_back("Content-Type: application/json");
   http::HttpPolicy policy;
-  policy.schemes = "http";
+  endpoint.apply(policy);
   policy.total_timeout = std::max(std::chrono::milliseconds(1), timeout);
   policy.connect_timeout = policy.total_timeout;
   auto outcome = http::send(request, policy);
@@ -179,31 +177,26 @@ json operation_preview_still_open_result(std::string_view tool, std::string_view
   return protocol::text_tool_result(payload, true);
 }
 
-std::optional<json> dispatch_operation_preview(tools::ToolKind kind, const std::string& address, const json& arguments,
-                                               const std::string& token, const PreviewTiming& timing) {
-  // The token goes to our own loopback bridge only, never to an address a host configured elsewhere.
-  auto parsed = parse_listen_address(address);
-  if (!parsed.ok() || !parsed->is_loopback()) return std::nullopt;
-  // A loopback port is open to every local user: never to a listener of another account.
-  if (auto owner = loopback_listener_owner(*parsed); owner && *owner != ::geteuid()) return std::nullopt;
+std::optional<json> dispatch_operation_preview(tools::ToolKind kind, const BridgeEndpoint& endpoint,
+                                               const json& arguments, const std::string& token,
+                                               const PreviewTiming& timing) {
   const std::string_view tool = tools::tool_name(kind);
   const std::string_view segment = segment_of(tool);
   const std::string preview_id = new_preview_id();
   const std::string body = preview_body(kind, arguments, preview_id, requested_at_now()).dump();
-  const std::string base = "http://" + parsed->text();
 
   const auto deadline = Clock::now() + timing.total;
   auto time_left = [&] { return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()); };
-  const HttpAnswer posted = http_call(base + "/v1/mcp/operation/preview/" + std::string(segment), &body, token,
+  const HttpAnswer posted = http_call(endpoint, "/v1/mcp/operation/preview/" + std::string(segment), &body, token,
                                       std::min(timing.request_timeout, time_left()));
   if (!success_status(posted)) return std::nullopt;
 
-  const std::string status_url = base + "/v1/mcp/operation/status/" + preview_id;
+  const std::string status_path = "/v1/mcp/operation/status/" + preview_id;
   std::optional<std::string> last_status;
   json last_answer;
   while (true) {
     const HttpAnswer polled =
-        http_call(status_url, nullptr, token,
+        http_call(endpoint, status_path, nullptr, token,
                   std::min(timing.request_timeout, std::max(time_left(), std::chrono::milliseconds(1))));
     if (success_status(polled)) {
       if (auto read = ostrel::json::parse_limited(polled.body)) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "ostrel/common/bridge_address.h"
 #include "tools/catalogue.h"
 
 namespace ostrel::mcp_sidecar::previews {
@@ -25,10 +26,11 @@ struct PreviewTiming {
 nlohmann::json preview_body(tools::ToolKind kind, const nlohmann::json& arguments, const std::string& preview_id,
                             const std::string& requested_at);
 
-// Posts the proposal to the bridge at `address` ("ip:port", "[v6]:port", optionally behind
-// "http://"; loopback only) with the service token, then polls its status. Nothing when the
-// bridge cannot be reached, refuses the proposal or is not on loopback: the caller answers 10003.
-std::optional<nlohmann::json> dispatch_operation_preview(tools::ToolKind kind, const std::string& address,
+// Posts the proposal to the bridge at `endpoint` with the service token, then polls its status,
+// on a new connection each time; on TCP each connection is refused unless it reaches a listener of
+// this user. Nothing when the bridge cannot be reached or refuses the proposal: the caller answers
+// 10003. Polls that cannot be made count as unanswered.
+std::optional<nlohmann::json> dispatch_operation_preview(tools::ToolKind kind, const BridgeEndpoint& endpoint,
                                                          const nlohmann::json& arguments, const std::string& token,
                                                          const PreviewTiming& timing = {});
 

@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <iostream>
 #include <string>
 
 #include "ostrel/common/bridge_address.h"
@@ -59,11 +60,17 @@ Settings settings_from_env(std::ostream& warnings) {
   return settings;
 }
 
-std::optional<std::string> bridge_address() {
-  if (auto value = non_blank_variable("OSTREL_MCP_HANDSHAKE_ADDR")) return value;
-  if (auto value = non_blank_variable("OSTREL_GATEWAY_ADDR")) return value;
-  if (auto recorded = recorded_bridge_address()) return recorded->text();
-  return std::nullopt;
+std::optional<BridgeEndpoint> bridge_endpoint() {
+  auto configured = non_blank_variable("OSTREL_MCP_HANDSHAKE_ADDR");
+  if (!configured) configured = non_blank_variable("OSTREL_GATEWAY_ADDR");
+  auto endpoint = resolve_bridge_endpoint(configured);
+  if (!endpoint) {
+    // Said where the person who set up the host looks; the agent gets the usual "not connected".
+    if (endpoint.error().code == ErrorCode::kPermissionDenied)
+      std::cerr << "ostrel-mcp-sidecar: " << endpoint.error().message << "\n" << std::flush;
+    return std::nullopt;
+  }
+  return std::move(endpoint).value();
 }
 
 }  // namespace ostrel::mcp_sidecar::server

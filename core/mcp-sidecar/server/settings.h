@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "audit/audit_log.h"
+#include "ostrel/common/bridge_address.h"
 
 namespace ostrel::mcp_sidecar::server {
 
@@ -19,9 +20,10 @@ struct Settings {
 // audit lines that cannot be written are reported there too.
 Settings settings_from_env(std::ostream& warnings);
 
-// The proposal bridge address for this call: OSTREL_MCP_HANDSHAKE_ADDR, else OSTREL_GATEWAY_ADDR,
-// each only when not blank (the value untrimmed), else the address the gateway recorded in the run
-// directory while this user still listens there.
-std::optional<std::string> bridge_address();
+// Where this call reaches the proposal bridge: OSTREL_MCP_HANDSHAKE_ADDR, else OSTREL_GATEWAY_ADDR,
+// each only when not blank (the value untrimmed), resolved by resolve_bridge_endpoint (the run
+// directory's private socket when neither is set or nothing of ours listens there); nothing when
+// the address is unusable or held by another user.
+std::optional<BridgeEndpoint> bridge_endpoint();
 
 }  // namespace ostrel::mcp_sidecar::server

@@ -54,12 +54,12 @@ json not_connected_result(std::string_view tool) {
 }
 
 // The bridge is the gateway's: it takes the same service token as every call between our programs.
-std::optional<json> dispatch_operation_preview(ToolKind kind, const std::string& address, const json& arguments) {
+std::optional<json> dispatch_operation_preview(ToolKind kind, const BridgeEndpoint& endpoint, const json& arguments) {
   std::string token;
   try {
     token = service_token();
   } catch (const std::exception&) { return std::nullopt; }
-  return previews::dispatch_operation_preview(kind, address, arguments, token);
+  return previews::dispatch_operation_preview(kind, endpoint, arguments, token);
 }
 
 // The longest text a read tool takes in any argument: every one names a path, a revision or an
@@ -146,8 +146,8 @@ ToolCallOutcome handle_tools_call(bool gateway_configured, const json& params) {
     if (auto refused = over_long_argument(arguments)) return *refused;
 
   if (is_proposal(*kind)) {
-    if (auto address = server::bridge_address()) {
-      if (auto result = dispatch_operation_preview(*kind, *address, arguments)) return *result;
+    if (auto endpoint = server::bridge_endpoint()) {
+      if (auto result = dispatch_operation_preview(*kind, *endpoint, arguments)) return *result;
     }
     return not_connected_result(name);
   }

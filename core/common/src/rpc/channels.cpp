@@ -1,12 +1,97 @@
 #include "ostrel/common/rpc/channels.h"
 
 #include <arpa/inet.h>
+#include <grpc/support/sync.h>
+#include <spdlog/spdlog.h>
 
+#include <mutex>
+#include <optional>
+#include <type_traits>
+#include <vector>
+
+#include "ostrel/common/listen_address.h"
+#include "ostrel/common/listener_owner.h"
 #include "ostrel/common/rpc/token.h"
 #include "ostrel/proto/wire.h"
 
+// gRPC calls a channel's socket mutator on every new client socket, after the socket is made and
+// before connect(): the last moment it gives us before the first byte of a connection. Release
+// 1.51 exports the mutator's functions but installs no header for its layout, so it is declared
+// here as that release defines it.
+struct grpc_socket_mutator_vtable {
+  bool (*mutate_fd)(int fd, grpc_socket_mutator* mutator);
+  int (*compare)(grpc_socket_mutator* a, grpc_socket_mutator* b);
+  void (*destroy)(grpc_socket_mutator* mutator);
+  bool (*mutate_fd_2)(const void* info, grpc_socket_mutator* mutator);
+};
+struct grpc_socket_mutator {
+  const grpc_socket_mutator_vtable* vtable;
+  gpr_refcount refcount;
+};
+void grpc_socket_mutator_init(grpc_socket_mutator* mutator, const grpc_socket_mutator_vtable* vtable);
+
 namespace ostrel {
 namespace {
+
+// Refuses a connection unless the listeners that can receive it are this user's alone: the token
+// is sent on every call. Reported once per change of the refusal, not per reconnect attempt.
+struct OwnerCheck {
+  std::vector<ListenAddress> addresses;
+  std::string target;
+  std::mutex mu;
+  std::optional<std::string> last_refusal;
+
+  bool allows() {
+    std::optional<std::string> refusal;
+    bool ours = false;
+    for (const auto& address : addresses) {
+      switch (listener_ownership(address)) {
+        case ListenerOwnership::kOurs: ours = true; break;
+        case ListenerOwnership::kOther: refusal = address.text() + " is held by another user"; break;
+        case ListenerOwnership::kNone: break;
+      }
+      if (refusal) break;
+    }
+    const bool held = refusal.has_value();
+    if (!refusal && !ours) refusal = "nothing listens on " + target;
+    std::lock_guard lock(mu);
+    if (held && refusal != last_refusal) spdlog::warn("not connecting to {}: {}", target, *refusal);
+    last_refusal = refusal;
+    return !refusal;
+  }
+};
+
+// What gRPC holds: its mutator first (a standard-layout struct, so the pointer converts back).
+struct OwnerCheckingMutator {
+  grpc_socket_mutator base;
+  OwnerCheck* check;
+
+  static OwnerCheckingMutator* of(grpc_socket_mutator* m) { return reinterpret_cast<OwnerCheckingMutator*>(m); }
+  static bool mutate(int, grpc_socket_mutator* m) { return of(m)->check->allows(); }
+  static int compare(grpc_socket_mutator* a, grpc_socket_mutator* b) { return a < b ? -1 : (a > b ? 1 : 0); }
+  static void destroy(grpc_socket_mutator* m) {
+    delete of(m)->check;
+    delete of(m);
+  }
+};
+static_assert(std::is_standard_layout_v<OwnerCheckingMutator>);
+
+constexpr grpc_socket_mutator_vtable kOwnerCheckingVtable = {
+    &OwnerCheckingMutator::mutate, &OwnerCheckingMutator::compare, &OwnerCheckingMutator::destroy, nullptr};
+
+// The addresses a TCP target can connect to: its numeric address, or both loopback addresses for
+// "localhost"; nothing for a Unix socket (its private folder keeps other users out).
+std::optional<std::vector<ListenAddress>> tcp_addresses(const std::string& target) {
+  if (target.starts_with("unix:") || target.starts_with("unix-abstract:")) return std::nullopt;
+  if (auto numeric = parse_listen_address(target)) return std::vector<ListenAddress>{*numeric};
+  std::vector<ListenAddress> out;
+  if (target.starts_with("localhost:")) {
+    for (const char* host : {"127.0.0.1:", "[::1]:"}) {
+      if (auto a = parse_listen_address(host + target.substr(10))) out.push_back(*a);
+    }
+  }
+  return out;  // empty: a target we cannot check is never connected to
+}
 
 std::string host_of(std::string_view address) {
   if (auto scheme = address.find("://"); scheme != std::string_view::npos) address.remove_prefix(scheme + 3);
@@ -56,8 +141,15 @@ std::shared_ptr<grpc::Channel> make_backend_channel(std::string_view address) {
 std::shared_ptr<grpc::Channel> make_backend_channel(std::string_view address, const grpc::ChannelArguments& args) {
   std::vector<std::unique_ptr<grpc::experimental::ClientInterceptorFactoryInterface>> interceptors;
   interceptors.push_back(service_token_sender());
-  return grpc::experimental::CreateCustomChannelWithInterceptors(
-      grpc_target(address), grpc::InsecureChannelCredentials(), args, std::move(interceptors));
+  const std::string target = grpc_target(address);
+  grpc::ChannelArguments checked = args;
+  if (auto addresses = tcp_addresses(target)) {
+    auto* mutator = new OwnerCheckingMutator{{}, new OwnerCheck{std::move(*addresses), target, {}, {}}};
+    grpc_socket_mutator_init(&mutator->base, &kOwnerCheckingVtable);
+    checked.SetSocketMutator(&mutator->base);  // the arguments own it from here
+  }
+  return grpc::experimental::CreateCustomChannelWithInterceptors(target, grpc::InsecureChannelCredentials(), checked,
+                                                                 std::move(interceptors));
 }
 
 std::shared_ptr<grpc::Channel> make_unix_channel(const std::filesystem::path& socket) {

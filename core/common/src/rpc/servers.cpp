@@ -85,6 +85,19 @@ Result<> prepare_private_socket(const std::filesystem::path& path) {
 
 }  // namespace
 
+Result<UniqueFd> bind_private_socket(const std::filesystem::path& path) {
+  if (auto ready = prepare_private_socket(path); !ready) return std::move(ready).error();
+  UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (fd.fd < 0) return cannot_listen(path.string(), std::strerror(errno));
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strcpy(addr.sun_path, path.c_str());
+  if (::bind(fd.fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::chmod(path.c_str(), 0600) != 0 ||
+      ::listen(fd.fd, SOMAXCONN) != 0)
+    return cannot_listen(path.string(), std::strerror(errno));
+  return fd;
+}
+
 Result<std::unique_ptr<grpc::Server>> start_backend_server(const std::string& address,
                                                            const std::vector<grpc::Service*>& services,
                                                            int* bound_port) {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <future>
 #include <map>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -205,6 +206,23 @@ TEST_F(SignedAudit, VerifyAuditReportsEveryBreakOfTheChain) {
        {l[0], l[1], "not json", l[3], l[4]},
        "verified: 3\nfailed:   1\nunsigned: 0\nmalformed: 1\nfailure_lines: [3, 4]\n"
        "result: not verified: 2 of 5 lines are altered, out of place, unsigned or unreadable\n"},
+      // What is left of a cut end is an intact chain: the seal beside the log names its true end.
+      {"last line removed",
+       {l[0], l[1], l[2], l[3]},
+       "verified: 4\nfailed:   0\nunsigned: 0\nmalformed: 0\nresult: not verified: 1 signed line is missing from "
+       "the end of the log (sealed at line 5 of the chain, it ends at 4)\n"},
+      {"last three lines removed",
+       {l[0], l[1]},
+       "verified: 2\nfailed:   0\nunsigned: 0\nmalformed: 0\nresult: not verified: 3 signed lines are missing from "
+       "the end of the log (sealed at line 5 of the chain, it ends at 2)\n"},
+      {"cut to its first half",
+       {l[0], l[1], l[2]},
+       "verified: 3\nfailed:   0\nunsigned: 0\nmalformed: 0\nresult: not verified: 2 signed lines are missing from "
+       "the end of the log (sealed at line 5 of the chain, it ends at 3)\n"},
+      // Line ends with a carriage return and blank lines are read alike everywhere.
+      {"CRLF line ends and blank lines",
+       {l[0] + "\r", "", l[1] + "\r", "  ", l[2] + "\r", l[3] + "\r", l[4] + "\r", "\r"},
+       "verified: 5\nfailed:   0\nunsigned: 0\nmalformed: 0\nresult: verified\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -213,7 +231,30 @@ TEST_F(SignedAudit, VerifyAuditReportsEveryBreakOfTheChain) {
     write_file_atomic(log, text);
     auto result = verify_audit({log.string(), "--pubkey", pub.string()});
     EXPECT_EQ(result.out, c.report);
-    EXPECT_EQ(result.exit_code, c.report.find("failure_lines") == std::string::npos ? 0 : 3);
+    EXPECT_EQ(result.exit_code, c.report.ends_with("result: verified\n") ? 0 : 3);
+  }
+  // The seal is signed and names the last line; without it, or with it altered, the end is unproven.
+  write_file_atomic(log, l[0] + "\n" + l[1] + "\n" + l[2] + "\n" + l[3] + "\n" + l[4] + "\n");
+  const std::filesystem::path seal = log.string() + ".seal";
+  const json sealed = json::parse(*read_file(seal));
+  EXPECT_EQ(sealed["seq"], 5);
+  EXPECT_EQ(sealed["head"], json::parse(l[4])["signature"]);
+  json moved = sealed;
+  moved["seq"] = 4;
+  for (const auto& [name, text, answer] :
+       {std::tuple{"seal moved back", moved.dump(),
+                   std::string("the seal of the log's end (") + seal.filename().string() + ") is not valid"},
+        std::tuple{"seal removed", std::string(),
+                   "the end of the log is not sealed (no " + seal.filename().string() +
+                       ": written by an earlier version, or removed), so lines cut "
+                       "from its end would not show"}}) {
+    SCOPED_TRACE(name);
+    if (text.empty()) std::filesystem::remove(seal);
+    else write_file_atomic(seal, text);
+    auto result = verify_audit({log.string(), "--pubkey", pub.string()});
+    EXPECT_EQ(result.out,
+              "verified: 5\nfailed:   0\nunsigned: 0\nmalformed: 0\nresult: not verified: " + answer + "\n");
+    EXPECT_EQ(result.exit_code, 3);
   }
 }
 

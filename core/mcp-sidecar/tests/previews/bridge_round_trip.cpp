@@ -7,6 +7,8 @@
 #include <future>
 #include <thread>
 
+#include "ostrel/common/testing/foreign_listener.h"
+#include "ostrel/common/testing/ports.h"
 #include "ostrel/common/testing/temp_dir.h"
 #include "previews/operation_previews.h"
 #include "proposals/bridge_server.h"
@@ -26,6 +28,8 @@ constexpr char kToken[] = "feedfacefeedfacefeedfacefeedface";
 tools::ToolKind kind(const char* name) { return *tools::tool_from_name(name); }
 
 json payload_of(const json& result) { return json::parse(result["content"][0]["text"].get<std::string>()); }
+
+BridgeEndpoint on_tcp(const ListenAddress& address) { return BridgeEndpoint{address, {}}; }
 
 TEST(PreviewBody, ArgumentsAreReadByTypeWithTheirDefaults) {
   const json none = nullptr;
@@ -61,6 +65,7 @@ class RoundTrip : public ::testing::Test {
     auto started = ProposalBridge::start(store_, ListenAddress{"127.0.0.1", false, 0}, kToken);
     ASSERT_TRUE(started.ok()) << started.error().message;
     bridge_ = std::move(started).value();
+    bridge_text_ = bridge_->address().text();
     app_ = std::make_unique<httplib::Client>("127.0.0.1", bridge_->address().port);
     app_->set_default_headers({{"X-Ostrel-Token", kToken}});
     // The sidecar finds the gateway's token in the run directory.
@@ -98,7 +103,7 @@ class RoundTrip : public ::testing::Test {
                       {"params", {{"name", tool}, {"arguments", arguments}}}};
       std::map<std::string, std::string> env = {{"OSTREL_RUN_DIR", run_dir_.path.string()},
                                                 {"OSTREL_MCP_AUDIT_DISABLED", "1"}};
-      if (configured) env["OSTREL_MCP_HANDSHAKE_ADDR"] = "http://" + bridge_->address().text() + "/";
+      if (configured) env["OSTREL_MCP_HANDSHAKE_ADDR"] = "http://" + bridge_text_ + "/";
       auto run = testing::run_sidecar({{}, env, request.dump() + "\n"});
       auto answers = testing::answer_lines(run.out);
       if (answers.empty()) ADD_FAILURE() << "no answer: " << run.err;
@@ -109,6 +114,7 @@ class RoundTrip : public ::testing::Test {
   ostrel::testing::TempDir run_dir_;
   HandshakeStore store_;
   std::unique_ptr<ProposalBridge> bridge_;
+  std::string bridge_text_;  // the TCP bridge's address, also once it is gone
   std::unique_ptr<httplib::Client> app_;
 };
 
@@ -142,14 +148,25 @@ TEST_F(RoundTrip, ARejectionReachesTheAgentAs10004) {
   EXPECT_EQ(payload["error"]["data"]["statusBody"]["rejectionReason"], "");
 }
 
-TEST_F(RoundTrip, WithoutAConfiguredAddressTheBridgeRecordedInTheRunDirectoryIsReached) {
-  std::ofstream(run_dir_.path / "proposal-bridge.addr") << bridge_->address().text() << "\n";
+TEST_F(RoundTrip, WithoutAConfiguredAddressTheRunDirectorysSocketIsReached) {
+  auto on_socket = ProposalBridge::start_on_socket(store_, run_dir_.path / "services" / "proposal-bridge.sock", kToken);
+  ASSERT_TRUE(on_socket.ok()) << on_socket.error().message;
   auto answer = call_sidecar("operation.preview.discard", {{"repoPath", "/r"}, {"paths", {"a.txt"}}}, false);
   ASSERT_EQ(decide("reject", pending_id(), R"({"reason": "no"})"), 200);
   EXPECT_EQ(payload_of(answer.get())["error"]["code"], 10004);
-  // A record whose port nobody of ours listens on any more: the agent hears "not connected".
-  std::ofstream(run_dir_.path / "proposal-bridge.addr") << "127.0.0.1:1\n";
-  EXPECT_EQ(payload_of(call_sidecar("operation.preview.discard", {{"repoPath", "/r"}, {"paths", {"a"}}}, false)
+  // A host entry naming an address where nothing of ours listens (earlier versions wrote the
+  // fixed port): the socket too.
+  app_.reset();
+  bridge_.reset();
+  auto again = call_sidecar("operation.preview.discard", {{"repoPath", "/r"}, {"paths", {"b.txt"}}}, true);
+  std::vector<gateway::proposals::AgentOperationProposal> listed;
+  for (int i = 0; i < 500 && listed.empty(); ++i, std::this_thread::sleep_for(20ms)) listed = store_.list_pending();
+  ASSERT_EQ(listed.size(), 1u);
+  (void)store_.reject(listed[0].preview_id, std::string("no"));
+  EXPECT_EQ(payload_of(again.get())["error"]["code"], 10004);
+  // No bridge at all: the agent hears "not connected".
+  on_socket->reset();
+  EXPECT_EQ(payload_of(call_sidecar("operation.preview.discard", {{"repoPath", "/r"}, {"paths", {"a"}}}, true)
                            .get())["error"]["code"],
             10003);
 }
@@ -163,16 +180,16 @@ TEST_F(RoundTrip, ABridgeThatRefusesOrCannotBeReachedGives10003) {
   const json args = {{"repoPath", "/r"}, {"targetRef", "HEAD~1"}};
   PreviewTiming quick{50ms, 500ms, 200ms};
   EXPECT_FALSE(
-      dispatch_operation_preview(kind("operation.preview.reset"), bridge_->address().text(), args, "wrong", quick));
-  EXPECT_FALSE(dispatch_operation_preview(kind("operation.preview.reset"),
-                                          "10.1.2.3:" + std::to_string(bridge_->address().port), args, kToken, quick));
-  EXPECT_FALSE(dispatch_operation_preview(kind("operation.preview.reset"), "127.0.0.1:1", args, kToken, quick));
+      dispatch_operation_preview(kind("operation.preview.reset"), on_tcp(bridge_->address()), args, "wrong", quick));
+  EXPECT_FALSE(resolve_bridge_endpoint("10.1.2.3:" + std::to_string(bridge_->address().port)).ok());
+  EXPECT_FALSE(dispatch_operation_preview(kind("operation.preview.reset"), on_tcp(ListenAddress{"127.0.0.1", false, 1}),
+                                          args, kToken, quick));
   EXPECT_EQ(store_.size(), 0u);
 }
 
 TEST_F(RoundTrip, NoDecisionInTimeTellsTheAgentTheProposalIsStillOpen) {
   PreviewTiming quick{100ms, 1500ms, 500ms};
-  auto result = dispatch_operation_preview(kind("operation.preview.reset"), bridge_->address().text(),
+  auto result = dispatch_operation_preview(kind("operation.preview.reset"), on_tcp(bridge_->address()),
                                            {{"repoPath", "/r"}, {"targetRef", "HEAD~1"}}, kToken, quick);
   ASSERT_TRUE(result);
   json payload = payload_of(*result);
@@ -185,7 +202,7 @@ TEST_F(RoundTrip, NoDecisionInTimeTellsTheAgentTheProposalIsStillOpen) {
 
   // Approved but never completed: the agent hears that it is being carried out.
   auto approved = std::async(std::launch::async, [&] {
-    return dispatch_operation_preview(kind("operation.preview.rebase"), bridge_->address().text(),
+    return dispatch_operation_preview(kind("operation.preview.rebase"), on_tcp(bridge_->address()),
                                       {{"ontoRef", "main"}}, kToken, quick);
   });
   std::string second;
@@ -201,6 +218,31 @@ TEST_F(RoundTrip, NoDecisionInTimeTellsTheAgentTheProposalIsStillOpen) {
   ASSERT_TRUE(still);
   EXPECT_EQ(payload_of(*still)["status"], "approved");
   EXPECT_EQ(payload_of(*still)["error"]["code"], 10004);
+}
+
+// The gateway ends while a preview is pending and another user binds the freed port: the polls
+// that follow are refused on connecting, and not one byte (nor the token) reaches that user.
+TEST_F(RoundTrip, AFreedPortTakenBetweenTwoPollsIsRefused) {
+  if (!ostrel::testing::ForeignListener::possible()) GTEST_SKIP() << "needs root to take a second uid";
+  const ListenAddress address = bridge_->address();
+  PreviewTiming timing{200ms, 12000ms, 500ms};
+  auto outcome = std::async(std::launch::async, [&] {
+    return dispatch_operation_preview(kind("operation.preview.reset"), on_tcp(address),
+                                      {{"repoPath", "/r"}, {"targetRef", "HEAD~1"}, {"mode", "hard"}}, kToken, timing);
+  });
+  pending_id();
+  app_.reset();
+  bridge_.reset();
+  ostrel::testing::ForeignListener other("0.0.0.0", address.port);
+  ASSERT_TRUE(other.bound());
+  // Two polls reach the port after it changed hands.
+  EXPECT_TRUE(other.wait_for_connections(2, 11000));
+  auto result = outcome.get();
+  other.stop();
+  EXPECT_EQ(other.bytes(), 0) << "polls reached another user's listener";
+  // The agent is told the proposal is still open (or, when no poll came back before the gateway
+  // ended, that the app is not connected), never that anything completed.
+  if (result) { EXPECT_EQ(payload_of(*result)["status"], "pending"); }
 }
 
 }  // namespace

@@ -1,10 +1,7 @@
 #include "commands/agents/proposal_bridge.h"
 
-#include <httplib.h>
-
-#include <unistd.h>
-
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 
 #include "commands/answer.h"
@@ -28,36 +25,31 @@ struct BridgeReply {
   std::string body;
 };
 
-// The configured address, else the one the gateway recorded. The token goes only to a listener of
-// this user: a loopback port held by another account is refused before anything is sent.
-Result<ListenAddress> bridge_address() {
-  auto base = mcp_handshake_base_url();
-  if (!base) return recorded_bridge_address();
-  // The bridge listens on a numeric loopback address; the shared parser is the one rule for it.
-  auto address = parse_listen_address(*base);
-  if (!address) return Error{ErrorCode::kInvalidArgument, address.error().message};
-  if (auto owner = loopback_listener_owner(*address); owner && *owner != ::geteuid())
-    return Error{ErrorCode::kPermissionDenied, "the proposal bridge address is held by another user"};
-  return address;
-}
-
-// One request to the bridge on a client of its own. The error is the transport's text.
+// One request to the bridge: on the run directory's private socket, or on a configured loopback
+// address whose every new connection is checked to reach a listener of this user before the token
+// is sent. The error is the transport's text.
 Result<BridgeReply> bridge_request(const std::string& method, const std::string& path, const std::string& body) {
-  auto address = bridge_address();
-  if (!address) return std::move(address).error();
+  auto endpoint = resolve_bridge_endpoint(mcp_handshake_base_url());
+  if (!endpoint) return std::move(endpoint).error();
   std::string token;
   try {
     token = service_token();
   } catch (const std::exception& e) { return Error{ErrorCode::kInternal, e.what()}; }
-  httplib::Client client(address->host, address->port);
-  client.set_connection_timeout(kConnectTimeoutSeconds, 0);
-  client.set_read_timeout(kReadTimeoutSeconds, 0);
-  client.set_write_timeout(kReadTimeoutSeconds, 0);
-  httplib::Headers headers = {{"X-Ostrel-Token", token}, {"Host", address->text()}};
-  httplib::Result res = method == "GET" ? client.Get(path.c_str(), headers)
-                                        : client.Post(path.c_str(), headers, body, "application/json");
-  if (!res) return Error{ErrorCode::kUnavailable, httplib::to_string(res.error())};
-  return BridgeReply{res->status, res->body};
+  http::HttpRequest request{method, endpoint->url(path), {"X-Ostrel-Token: " + token}, body};
+  if (method == "POST") request.headers.push_back("Content-Type: application/json");
+  http::HttpPolicy policy;
+  endpoint->apply(policy);
+  policy.connect_timeout = std::chrono::seconds(kConnectTimeoutSeconds);
+  policy.total_timeout = std::chrono::seconds(kReadTimeoutSeconds);
+  policy.max_body_bytes = 64u << 20;  // a pending list of large patches
+  auto outcome = http::send(request, policy);
+  if (auto* failure = std::get_if<http::HttpFailure>(&outcome)) {
+    const ErrorCode code =
+        failure->kind == http::FailureKind::kRefused ? ErrorCode::kPermissionDenied : ErrorCode::kUnavailable;
+    return Error{code, failure->text};
+  }
+  auto& response = std::get<http::HttpResponse>(outcome);
+  return BridgeReply{static_cast<int>(response.status), std::move(response.body)};
 }
 
 void post_decision(CommandRequest& req, const std::string& route, const std::string& id, const Json& body) {

@@ -11,7 +11,7 @@
 namespace ostrel::desktop::commands::agents {
 
 // OSTREL_MCP_HANDSHAKE_ADDR (untrimmed), with "http://" in front when it names no scheme and
-// without trailing "/"; nothing when it is unset or blank (the gateway's recorded address is
+// without trailing "/"; nothing when it is unset or blank (the run directory's private socket is
 // used then, see bridge_address.h).
 std::optional<std::string> mcp_handshake_base_url();
 

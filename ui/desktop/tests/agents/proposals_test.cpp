@@ -127,9 +127,9 @@ TEST_F(AgentProposals, IdsStayOneSegmentAndArgumentsAreCheckedFirst) {
   EXPECT_EQ(pending_ids(), std::vector<std::string>{"x"});
 }
 
-// With no bridge address configured, the application finds its own gateway's bridge (a port
-// chosen at start) while another program holds the port an older build used by default; that
-// listener never receives a byte.
+// With no bridge address configured, the application finds its own gateway's bridge (on the run
+// directory's private socket) while another program holds the port an older build used by
+// default; that listener never receives a byte.
 TEST(AgentProposalBridgeAddress, TheOwnBridgeIsReachedAndADefaultPortSquatterGetsNothing) {
   int squatter = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   sockaddr_in addr{};
@@ -145,7 +145,7 @@ TEST(AgentProposalBridgeAddress, TheOwnBridgeIsReachedAndADefaultPortSquatterGet
     });
     s.open(s.make_repo("r", {{"a", "a\n"}}));
     Reply r;
-    // The gateway records the bridge once it is bound, just before its socket opens.
+    // The gateway starts the bridge just before its own socket opens.
     ASSERT_TRUE(wait_until(
         [&] {
           r = s.call("mcp_pending_agent_proposals", Json::object());

@@ -50,6 +50,11 @@ struct HttpPolicy {
   bool system_proxy = false;            // the environment's proxy when no URL is given
   std::vector<std::string> connect_to;  // "host:port:addr:port" entries (tests)
   std::optional<PinRule> pins;
+  // A Unix socket to connect to instead of the URL's host (which still fills the Host header).
+  std::string unix_socket;
+  // Runs on every connection once it is established and before any byte of the request is sent,
+  // with the peer's numeric address and port; a text refuses the connection (kRefused, that text).
+  std::function<std::optional<std::string>(const std::string& ip, long port)> connection_check;
 };
 
 struct HttpRequest {
@@ -75,8 +80,8 @@ struct HttpResponse {
 };
 
 // kBody: the status line arrived, then the body could not be read whole (cut short, the
-// connection lost, a bad content encoding).
-enum class FailureKind { kInvalidUrl, kTransport, kPin, kTooLarge, kBody };
+// connection lost, a bad content encoding). kRefused: the policy's connection check refused.
+enum class FailureKind { kInvalidUrl, kTransport, kPin, kTooLarge, kBody, kRefused };
 
 struct HttpFailure {
   FailureKind kind = FailureKind::kTransport;

@@ -15,6 +15,13 @@
 
 namespace ostrel {
 
+// A server on a listening socket that we bound ourselves (a Unix socket): the HTTP library of this
+// platform binds TCP addresses only. It closes the socket when it stops.
+class SocketHttpServer : public httplib::Server {
+ public:
+  void serve_on(int listening_fd) { svr_sock_ = listening_fd; }
+};
+
 class HttpServing {
  public:
   // Serves `server` (bound already) until stop(); `on_exit(served)` runs on the serving thread

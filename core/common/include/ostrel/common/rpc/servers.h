@@ -5,11 +5,13 @@
 #include <grpcpp/grpcpp.h>
 
 #include <cstddef>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "ostrel/common/error.h"
+#include "ostrel/common/unique_fd.h"
 
 namespace ostrel {
 
@@ -40,5 +42,9 @@ void apply_server_defaults(grpc::ServerBuilder& builder);
 Result<std::unique_ptr<grpc::Server>> start_backend_server(const std::string& address,
                                                            const std::vector<grpc::Service*>& services,
                                                            int* bound_port = nullptr);
+
+// A listening Unix socket of our own at `path` (an HTTP server's): the place made ready as for a
+// backend's socket, the socket file 0600. Fails with unavailable "cannot listen on <path>: <why>".
+Result<UniqueFd> bind_private_socket(const std::filesystem::path& path);
 
 }  // namespace ostrel

@@ -1,0 +1,29 @@
+// Who listens on a loopback TCP port, from the kernel's socket tables: a loopback port is open to
+// every local user, and whoever listens there first receives what is sent, the service token
+// included. Every client that sends the token over TCP asks here on each new connection.
+#pragma once
+
+#include <sys/types.h>
+
+#include <vector>
+
+#include "ostrel/common/error.h"
+#include "ostrel/common/listen_address.h"
+
+namespace ostrel {
+
+// The owners of the listening sockets that a connection to `address` can reach: the address
+// itself, the wildcard of its family, and for IPv4 the IPv6 wildcard and the mapped form
+// ("::ffff:127.0.0.1"), read from /proc/net/tcp and /proc/net/tcp6. Empty when none listens.
+std::vector<uid_t> listener_owners(const ListenAddress& address);
+
+enum class ListenerOwnership { kNone, kOurs, kOther };
+
+// kOther as soon as one of those listeners belongs to another user (even beside one of ours).
+ListenerOwnership listener_ownership(const ListenAddress& address);
+
+// Success when a listener of this user is there and none of another's; PERMISSION_DENIED
+// "<address> is held by another user", or UNAVAILABLE "nothing listens on <address>".
+Result<> check_listener_owner(const ListenAddress& address);
+
+}  // namespace ostrel

@@ -1,0 +1,110 @@
+#include "ostrel/common/listener_owner.h"
+
+#include <arpa/inet.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "ostrel/common/atomic_file.h"
+#include "ostrel/common/text.h"
+
+namespace ostrel {
+namespace {
+
+constexpr char kListenState[] = "0A";
+
+// The kernel's hex form of an address in /proc/net/tcp{,6}: the 32-bit words as stored in memory.
+std::string kernel_hex(const unsigned char* raw, int words) {
+  std::string out;
+  char buf[9];
+  for (int word = 0; word < words; ++word) {
+    std::uint32_t v;
+    std::memcpy(&v, raw + word * 4, 4);
+    std::snprintf(buf, sizeof buf, "%08X", v);
+    out += buf;
+  }
+  return out;
+}
+
+// The local addresses (without the port) whose listeners receive a connection to `a`.
+struct Candidates {
+  std::vector<std::string> v4, v6;
+};
+
+Candidates candidates(const ListenAddress& a) {
+  Candidates c;
+  const unsigned char any[16] = {};
+  c.v6.push_back(kernel_hex(any, 4));  // "::" takes both families unless it is IPv6-only
+  if (a.v6) {
+    unsigned char raw[16];
+    if (::inet_pton(AF_INET6, a.host.c_str(), raw) == 1) c.v6.push_back(kernel_hex(raw, 4));
+    return c;
+  }
+  unsigned char raw[4];
+  if (::inet_pton(AF_INET, a.host.c_str(), raw) != 1) return c;
+  c.v4.push_back(kernel_hex(raw, 1));
+  c.v4.push_back(kernel_hex(any, 1));
+  unsigned char mapped[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff, raw[0], raw[1], raw[2], raw[3]};
+  c.v6.push_back(kernel_hex(mapped, 4));
+  return c;
+}
+
+void scan(const char* table_path, const std::vector<std::string>& hosts, std::uint16_t port,
+          std::vector<uid_t>& owners) {
+  if (hosts.empty()) return;
+  std::optional<std::string> table;
+  try {
+    table = read_file(table_path);
+  } catch (const std::exception&) { return; }
+  if (!table) return;
+  char port_hex[6];
+  std::snprintf(port_hex, sizeof port_hex, "%04X", port);
+  for_each_line(*table, [&](std::size_t offset, std::string_view line) {
+    if (offset == 0) return false;  // the header
+    std::istringstream fields{std::string(line)};
+    std::string slot, local, remote, state, queues, timer, retransmits;
+    uid_t uid;
+    if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid)) return false;
+    if (state != kListenState) return false;
+    const auto colon = local.find(':');
+    if (colon == std::string::npos || local.substr(colon + 1) != port_hex) return false;
+    for (const auto& host : hosts)
+      if (local.compare(0, colon, host) == 0 && host.size() == colon) owners.push_back(uid);
+    return false;
+  });
+}
+
+}  // namespace
+
+std::vector<uid_t> listener_owners(const ListenAddress& address) {
+  const Candidates c = candidates(address);
+  std::vector<uid_t> owners;
+  scan("/proc/net/tcp", c.v4, address.port, owners);
+  scan("/proc/net/tcp6", c.v6, address.port, owners);
+  return owners;
+}
+
+ListenerOwnership listener_ownership(const ListenAddress& address) {
+  const auto owners = listener_owners(address);
+  if (owners.empty()) return ListenerOwnership::kNone;
+  for (uid_t uid : owners)
+    if (uid != ::geteuid()) return ListenerOwnership::kOther;
+  return ListenerOwnership::kOurs;
+}
+
+Result<> check_listener_owner(const ListenAddress& address) {
+  switch (listener_ownership(address)) {
+    case ListenerOwnership::kOurs: return success();
+    case ListenerOwnership::kOther:
+      return Error{ErrorCode::kPermissionDenied, address.text() + " is held by another user"};
+    case ListenerOwnership::kNone: break;
+  }
+  return Error{ErrorCode::kUnavailable, "nothing listens on " + address.text()};
+}
+
+}  // namespace ostrel
