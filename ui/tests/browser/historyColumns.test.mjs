@@ -6,7 +6,7 @@ import { mkdirSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { describe, it as nodeIt } from 'node:test';
 import { TEST_LIMIT_MS, browserSuite, settled } from './browser.mjs';
-import { directionOf, inspectView } from './layoutChecks.mjs';
+import { directionOf, inspectView, measureColumns, pastEdges } from './layoutChecks.mjs';
 
 const harnessDist = fileURLToPath(new URL('../../build/harness', import.meta.url));
 const shots = fileURLToPath(new URL('../../build/screenshots/columns', import.meta.url));
@@ -19,45 +19,6 @@ const SIZES = [
   { width: 1024, height: 700 },
   { width: 1440, height: 900 },
 ];
-
-/** Each header label's horizontal extent beside the extent of what it labels in the rows. */
-function measureColumns() {
-  const span = (element) => {
-    if (!element) return null;
-    const box = element.getBoundingClientRect();
-    return [Math.round(box.left), Math.round(box.right)];
-  };
-  const row = document.querySelector('[data-history-selected="true"]');
-  const label = (column) => span(document.querySelector(`[data-header-column="${column}"]`));
-  const graph = span(document.querySelector('[data-testid="history-graph-column"]'));
-  const authorDate = span(row.querySelector('[data-row-column="author-date"]'));
-  return {
-    labels: [...document.querySelectorAll('[data-header-column]')].map((node) => node.getAttribute('data-header-column')),
-    pairs: [
-      ['refs', label('refs'), span(row.querySelector('[data-row-column="refs"]'))],
-      ['graph', label('graph'), graph],
-      // The safety badges come first in the text, after the graph and before the author and date.
-      ['safety', label('safety'), graph && authorDate ? [graph[1], authorDate[0]] : null],
-      ['author', label('author'), authorDate],
-      ['date', label('date'), authorDate],
-      ['timeline', label('timeline'), span(document.querySelector('[data-testid="time-minimap"]'))],
-    ],
-  };
-}
-
-/** Text-holding elements inside `selector` that reach past its left or right edge. */
-function pastEdges(selector) {
-  const pane = document.querySelector(selector).getBoundingClientRect();
-  const out = [];
-  for (const element of document.querySelector(selector).querySelectorAll('*')) {
-    const ownText = [...element.childNodes].some((node) => node.nodeType === Node.TEXT_NODE && node.textContent.trim());
-    if (!ownText || !element.checkVisibility()) continue;
-    const box = element.getBoundingClientRect();
-    if (box.bottom < pane.top || box.top > pane.bottom) continue;
-    if (box.left < pane.left - 1 || box.right > pane.right + 1) out.push(`${element.textContent.trim().slice(0, 40)} [${Math.round(box.left)}, ${Math.round(box.right)}]`);
-  }
-  return out;
-}
 
 describe('history columns and inspector layout', () => {
   it('each header label over its column, no hash label without a hash column, nothing clipped', async () => {

@@ -133,13 +133,23 @@ export function RefOverflowPopover({
       <p className="text-[10px] text-text-muted" data-testid="ref-overflow-hint">
         {matching > 0
           ? intl.formatMessage(
-              { id: 'historyPanel.overflow.hiddenRefMatches', defaultMessage: '{count, plural, one {# hidden reference matches the filter.} other {# hidden references match the filter.}}' },
+              {
+                id: 'historyPanel.overflow.hiddenRefMatches',
+                defaultMessage: '{count, plural, one {# hidden reference matches the filter.} other {# hidden references match the filter.}}',
+              },
               { count: matching },
             )
-          : intl.formatMessage({ id: 'historyPanel.overflow.hiddenRefsHelp', defaultMessage: 'These references have no room in the row. Click one to check it out.' })}
+          : intl.formatMessage({
+              id: 'historyPanel.overflow.hiddenRefsHelp',
+              defaultMessage: 'These references have no room in the row. Click one to check it out.',
+            })}
       </p>
       {/* Each mark reads in the page's direction and each name left to right, isolated from the commas. */}
-      <p className="font-mono text-[10px] text-text-muted [overflow-wrap:anywhere]" data-testid="ref-overflow-line" title={hiddenRefLine(state.hidden, (badge) => refRoleMark(badge, intl))}>
+      <p
+        className="font-mono text-[10px] text-text-muted [overflow-wrap:anywhere]"
+        data-testid="ref-overflow-line"
+        title={hiddenRefLine(state.hidden, (badge) => refRoleMark(badge, intl))}
+      >
         {state.hidden.map((badge, index) => (
           <span key={badge.fullRef}>
             {index > 0 ? ', ' : ''}
