@@ -26,10 +26,19 @@ if command -v npm >/dev/null 2>&1; then
   missing=("${filtered[@]}")
 fi
 if ((${#missing[@]})); then
+  # Installing needs root: a user with sudo rights is asked through sudo, anyone else is told.
+  as_root=()
+  if ((EUID != 0)); then
+    if ! command -v sudo >/dev/null 2>&1; then
+      echo "setup: these packages are missing: ${missing[*]}" >&2
+      echo "setup: installing them needs root; run this script as root, or install sudo and run it as a user with sudo rights" >&2
+      exit 1
+    fi
+    as_root=(sudo)
+  fi
   echo "setup: installing ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -q
-  apt-get install -y -q --no-install-recommends "${missing[@]}"
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

@@ -91,6 +91,88 @@ describe('history panel', () => {
     await page.screenshot({ path: `${shots}/history-vertical-light-cyber.png` });
   });
 
+  it('a row with more references than fit: badge icons and titles, the "+3" popover, Escape and a press outside close it', async () => {
+    const page = await openSheet();
+    const head = page.locator('[data-commit-id]').first();
+    const badgeTitles = await head
+      .locator('[data-ref]')
+      .evaluateAll((nodes) => nodes.map((node) => [node.getAttribute('title'), node.getAttribute('aria-label'), node.querySelectorAll('svg').length]));
+    assert.deepEqual(badgeTitles, [
+      ['Current HEAD\nChecked-out commit: HEAD', 'Select commit HEAD', 1],
+      ['Local branch main • Tracking origin/main\nLocal branch: refs/heads/main', 'Checkout main', 1],
+    ]);
+    const button = head.getByTestId('ref-overflow');
+    assert.equal(await button.getAttribute('aria-expanded'), 'false');
+    const selectedBefore = await selectedId(page);
+    // Opened from the keyboard: focus moves into the popover, Escape closes it and gives focus back.
+    await button.focus();
+    await page.keyboard.press('Enter');
+    const popover = page.getByTestId('ref-overflow-popover');
+    await popover.waitFor();
+    await settled(page);
+    const seen = await popover.evaluate((element) => {
+      const button = document.querySelector('[data-testid="ref-overflow"]').getBoundingClientRect();
+      const panel = document.querySelector('[data-testid="history-panel"]').getBoundingClientRect();
+      const box = element.getBoundingClientRect();
+      return {
+        refs: [...element.querySelectorAll('[data-ref]')].map((node) => [node.getAttribute('data-ref'), node.getAttribute('title').split('\n')[0]]),
+        counts: element.querySelector('[data-testid="ref-overflow-counts"]').textContent,
+        hint: element.querySelector('[data-testid="ref-overflow-hint"]').textContent,
+        line: element.querySelector('[data-testid="ref-overflow-line"]').textContent,
+        width: box.width,
+        underButton: box.top >= button.bottom && box.top - button.bottom < 10,
+        insidePanel: box.left >= panel.left && box.right <= panel.right && box.bottom <= panel.bottom,
+        focusInside: element.contains(document.activeElement),
+      };
+    });
+    assert.deepEqual(seen, {
+      refs: [
+        ['refs/remotes/origin/main', 'Remote branch origin/main • upstream of current branch • Local main is in sync'],
+        ['refs/tags/v2.0', 'Tag v2.0'],
+        ['refs/tags/v2.0-rc', 'Tag v2.0-rc'],
+      ],
+      counts: '1 remote · 2 tags',
+      hint: 'These references have no room in the row. Click one to check it out.',
+      line: 'R origin/main, T v2.0, T v2.0-rc',
+      width: 300,
+      underButton: true,
+      insidePanel: true,
+      focusInside: true,
+    });
+    assert.equal(await button.getAttribute('aria-expanded'), 'true');
+    await page.screenshot({ path: `${shots}/history-ref-overflow.png` });
+    await page.keyboard.press('Escape');
+    await popover.waitFor({ state: 'detached' });
+    assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('data-testid')), 'ref-overflow');
+    // Escape went to the popover only: the panel kept its selection.
+    assert.equal(await selectedId(page), selectedBefore);
+
+    // A press outside closes it; so does a filter, which the button and the popover count.
+    await button.click();
+    await popover.waitFor();
+    await page.locator('[data-testid="commit-summary"]').nth(3).click();
+    await popover.waitFor({ state: 'detached' });
+    await page.getByTestId('history-filter').fill('V2.0');
+    assert.equal(await button.innerText(), '+3 · 2 matches');
+    await button.click();
+    assert.equal(await popover.getByTestId('ref-overflow-hint').innerText(), '2 hidden references match the filter.');
+    await page.getByTestId('history-filter').fill('v2.0-');
+    await popover.waitFor({ state: 'detached' });
+
+    // In Arabic the popover keeps to the panel and reads in Arabic; the names stay as they are.
+    const arabic = await openSheet('&locale=ar');
+    await arabic.locator('[data-commit-id]').first().getByTestId('ref-overflow').click();
+    const placed = await arabic.getByTestId('ref-overflow-popover').evaluate((element) => {
+      const panel = document.querySelector('[data-testid="history-panel"]').getBoundingClientRect();
+      const box = element.getBoundingClientRect();
+      return { inside: box.left >= panel.left && box.right <= panel.right, line: element.querySelector('[data-testid="ref-overflow-line"]').textContent };
+    });
+    assert.equal(placed.inside, true);
+    assert.match(placed.line, /^\S+ origin\/main, \S+ v2\.0, \S+ v2\.0-rc$/);
+    assert.equal(await arabic.getByTestId('ref-overflow-counts').innerText(), 'فرع بعيد واحد · وسمان');
+    await arabic.screenshot({ path: `${shots}/history-ref-overflow-ar.png` });
+  });
+
   it('filters literally, steps through matches with Enter, and "/" focuses the filter', async () => {
     const page = await openSheet();
     await page.locator('[data-testid="history-panel"]').focus();

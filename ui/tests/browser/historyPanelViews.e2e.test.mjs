@@ -8,7 +8,7 @@ import { basename } from 'node:path';
 import { describe, it as nodeIt } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { settled, TEST_LIMIT_MS } from './browser.mjs';
-import { inspectView } from './layoutChecks.mjs';
+import { inspectView, measureColumns, pastEdges } from './layoutChecks.mjs';
 import { commitFile, eventually, harnessSkip, useStack } from './relayPage.mjs';
 
 const skip = harnessSkip();
@@ -96,7 +96,7 @@ async function openApp(repo, { viewport = SIZES[0], colorScheme = 'light', local
   }
   await page.goto(`${stack.origin}/${locale ? `?locale=${locale}` : ''}`);
   await page.getByTestId('top-bar').waitFor();
-  await page.getByRole('tab', { name: new RegExp(`${basename(repo)}$`) }).click();
+  await page.getByRole('tab', { name: new RegExp(basename(repo)) }).click();
   return page;
 }
 
@@ -478,6 +478,37 @@ describe('history panel views on the real core', { skip }, () => {
           await shoot(page, view, `${shots}/${name}`);
           await stack.closePages();
         }
+      }
+    }
+    assert.deepEqual(problems, []);
+  });
+
+  it('with the inspector open, each column label stands over its column and the inspector keeps to its dock, in English, Arabic and German', async () => {
+    const repo = decoratedRepo('columns');
+    // A pull request's merge ref, as a fetch of every pull request leaves it, on the commit shown.
+    git(repo, ['update-ref', 'refs/remotes/origin/pr/2329/merge', 'HEAD~2']);
+    const problems = [];
+    for (const viewport of SIZES) {
+      for (const locale of ['en', 'ar', 'de']) {
+        const name = `columns-${locale}-${viewport.width}x${viewport.height}`;
+        const page = await openApp(repo, { viewport, locale });
+        await realRows(page).nth(2).locator('[data-testid="commit-summary"]').click();
+        await page.getByTestId('commit-message').waitFor();
+        await settled(page);
+        await page.screenshot({ path: `${shots}/${name}.png` });
+        const seen = await page.evaluate(measureColumns);
+        for (const [column, header, body] of seen.pairs) {
+          if (header && (!body || header[0] < body[0] - 1 || header[1] > body[1] + 1)) problems.push(`${name}: "${column}" header at ${header} over ${body}`);
+        }
+        if (seen.labels.includes('hash')) problems.push(`${name}: a hash label over no hash column`);
+        // The inspector's text stays inside its dock, clear of the folded commit panel beside it.
+        for (const element of await page.evaluate(pastEdges, '[data-testid="inspector-dock"]')) problems.push(`${name}: past the dock: ${element}`);
+        const dock = await page.getByTestId('inspector-dock').boundingBox();
+        const folded = await page.getByTestId('commit-panel-dock').boundingBox();
+        if (dock.x < folded.x + folded.width - 0.5 && folded.x < dock.x + dock.width - 0.5) problems.push(`${name}: the inspector dock under the commit panel`);
+        const view = await page.evaluate(inspectView);
+        for (const element of view.clipped) problems.push(`${name}: clipped ${element}`);
+        await stack.closePages();
       }
     }
     assert.deepEqual(problems, []);

@@ -44,6 +44,46 @@ export function inspectView() {
   };
 }
 
+/** Each header label's horizontal extent beside the extent of what it labels in the rows. */
+export function measureColumns() {
+  const span = (element) => {
+    if (!element) return null;
+    const box = element.getBoundingClientRect();
+    return [Math.round(box.left), Math.round(box.right)];
+  };
+  const row = document.querySelector('[data-history-selected="true"]');
+  const label = (column) => span(document.querySelector(`[data-header-column="${column}"]`));
+  const graph = span(document.querySelector('[data-testid="history-graph-column"]'));
+  const authorDate = span(row.querySelector('[data-row-column="author-date"]'));
+  return {
+    labels: [...document.querySelectorAll('[data-header-column]')].map((node) => node.getAttribute('data-header-column')),
+    pairs: [
+      ['refs', label('refs'), span(row.querySelector('[data-row-column="refs"]'))],
+      ['graph', label('graph'), graph],
+      // The safety badges come first in the text, after the graph and before the author and date (or the row's end).
+      ['safety', label('safety'), graph ? [graph[1], authorDate ? authorDate[0] : span(row)[1]] : null],
+      ['author', label('author'), authorDate],
+      ['date', label('date'), authorDate],
+      ['timeline', label('timeline'), span(document.querySelector('[data-testid="time-minimap"]'))],
+    ],
+  };
+}
+
+/** Text-holding elements inside `selector` that reach past its left or right edge. */
+export function pastEdges(selector) {
+  const pane = document.querySelector(selector).getBoundingClientRect();
+  const out = [];
+  for (const element of document.querySelector(selector).querySelectorAll('*')) {
+    const ownText = [...element.childNodes].some((node) => node.nodeType === Node.TEXT_NODE && node.textContent.trim());
+    if (!ownText || !element.checkVisibility()) continue;
+    const box = element.getBoundingClientRect();
+    if (box.bottom < pane.top || box.top > pane.bottom) continue;
+    if (box.left < pane.left - 1 || box.right > pane.right + 1)
+      out.push(`${element.textContent.trim().slice(0, 40)} [${Math.round(box.left)}, ${Math.round(box.right)}]`);
+  }
+  return out;
+}
+
 export const directionOf = (locale) => (locale === 'ar' || locale === 'he' ? 'rtl' : 'ltr');
 
 /** Checks the view as drawn against the locale and keeps a screenshot; returns the problems found. */

@@ -9,6 +9,11 @@ import {
   compareDistance,
   currentCheckoutEntryId,
   filterRefsForScope,
+  hiddenRefCounts,
+  hiddenRefLine,
+  hiddenRefMatches,
+  refBadgeTitle,
+  refBadgeTooltip,
   highlightSegments,
   horizontalGraphHeight,
   horizontalStripSize,
@@ -159,6 +164,63 @@ describe('panel: reference badges', () => {
     const kept = filterRefsForScope(badges, false, { ref: 'refs/heads/main', upstream: 'refs/remotes/origin/main' });
     expect(kept.map((b) => b.shortName)).toEqual(['HEAD', 'main', 'origin/main', 'v2.0']);
     expect(filterRefsForScope(badges, true, { ref: null })).toHaveLength(6);
+  });
+
+  it('the refs behind "+n": which ones, their counts by kind, filter matches and the one-line list', () => {
+    const sorted = sortRefBadges([...refs, 'refs/remotes/origin/topic', 'FETCH_HEAD'].map((ref) => classifyHistoryRef(ref, context)));
+    const { shown, hidden } = splitVisibleRefs(sorted, false);
+    expect(shown.map((b) => b.fullRef)).toEqual(['HEAD', 'refs/heads/main']);
+    expect(hidden.map((b) => b.shortName)).toEqual(['origin/main', 'origin/topic', 'v1.0', 'v2.0', 'FETCH_HEAD']);
+    expect(hiddenRefCounts(hidden)).toEqual([
+      { kind: 'remote', count: 2 },
+      { kind: 'tag', count: 2 },
+      { kind: 'ref', count: 1 },
+    ]);
+    // HEAD behind the button counts as a ref; kinds with none are left out.
+    expect(hiddenRefCounts(splitVisibleRefs(sorted, true).hidden.slice(0, 1))).toEqual([{ kind: 'local', count: 1 }]);
+    expect(hiddenRefCounts([classifyHistoryRef('HEAD', context)])).toEqual([{ kind: 'ref', count: 1 }]);
+    expect([hiddenRefMatches(hidden, ' ORIGIN/ '), hiddenRefMatches(hidden, 'v2'), hiddenRefMatches(hidden, '  '), hiddenRefMatches(hidden, 'main')]).toEqual([
+      2, 1, 0, 1,
+    ]);
+    expect(hiddenRefLine(hidden, (b) => b.kind[0].toUpperCase())).toBe('R origin/main, R origin/topic, T v1.0, T v2.0, O FETCH_HEAD');
+  });
+
+  it('titles say the kind and, for branches, how each stands to its pair', () => {
+    const branches = buildRefContext(
+      [
+        detail('refs/heads/main', { upstream: 'refs/remotes/origin/main', relation: 'tracked-ahead', ahead: 2 }),
+        detail('refs/heads/solo', { relation: 'local-only' }),
+        detail('refs/heads/twin', { counterpartRef: 'refs/remotes/origin/twin', relation: 'paired-untracked' }),
+      ],
+      [
+        detail('refs/remotes/origin/main', { isActiveUpstream: true, counterpartRef: 'refs/heads/main', relation: 'tracked-ahead', ahead: 2 }),
+        detail('refs/remotes/origin/bare', { isActiveUpstream: true, relation: 'odd' }),
+        detail('refs/remotes/origin/twin', { counterpartRef: 'refs/heads/twin', relation: 'paired-untracked' }),
+        detail('refs/remotes/origin/gone', { relation: 'remote-only', trackedBy: ['refs/heads/a', 'refs/heads/b'] }),
+        detail('refs/remotes/origin/strange', { relation: 'odd' }),
+      ],
+      ['refs/tags/v1.0'],
+      'refs/heads/main',
+    );
+    const cases: Array<[string, string, string]> = [
+      ['HEAD', 'Current HEAD', 'Checked-out commit: HEAD'],
+      ['refs/heads/main', 'Local branch main • Tracking origin/main | +2', 'Local branch: refs/heads/main'],
+      ['refs/heads/solo', 'Local branch solo • Only local branch', 'Local branch: refs/heads/solo'],
+      ['refs/heads/twin', 'Local branch twin • Matching remote origin/twin exists', 'Local branch: refs/heads/twin'],
+      ['refs/remotes/origin/main', 'Remote branch origin/main • upstream of current branch • Local main +2', 'Remote branch: refs/remotes/origin/main'],
+      ['refs/remotes/origin/bare', 'Remote branch origin/bare is the upstream of the current branch', 'Remote branch: refs/remotes/origin/bare'],
+      ['refs/remotes/origin/twin', 'Remote branch origin/twin • Local twin exists without tracking', 'Remote branch: refs/remotes/origin/twin'],
+      ['refs/remotes/origin/gone', 'Remote branch origin/gone • Tracked by a, b', 'Remote branch: refs/remotes/origin/gone'],
+      ['refs/remotes/origin/strange', 'Remote branch origin/strange', 'Remote branch: refs/remotes/origin/strange'],
+      ['refs/tags/v1.0', 'Tag v1.0', 'Tag: refs/tags/v1.0'],
+      ['FETCH_HEAD', 'Reference FETCH_HEAD', 'Reference: FETCH_HEAD'],
+    ];
+    expect(
+      cases.map(([ref]) => {
+        const badge = classifyHistoryRef(ref, branches);
+        return [ref, refBadgeTitle(badge), refBadgeTooltip(badge)];
+      }),
+    ).toEqual(cases);
   });
 });
 

@@ -70,7 +70,7 @@ describe('in German', () => {
     render(
       <IntlProvider locale="de" messages={german}>
         <TabStrip />
-        <RefOverflowButton hidden={hidden} filter="topic" onOpen={() => {}} />
+        <RefOverflowButton hidden={hidden} filter="topic" open={false} onOpen={() => {}} />
       </IntlProvider>,
     );
     expect(screen.getByRole('tablist').getAttribute('aria-label')).toBe('Geöffnete Repository-Tabs');

@@ -28,8 +28,10 @@ export function CommitSummary({ entry, compareEntry, author, message, date, pare
   const intl = useIntl();
   const t = useInspectorText();
   return (
-    <div className="max-h-[45%] shrink-0 space-y-2 overflow-auto border-b border-border p-3 text-xs">
-      <div className="flex items-center gap-2">
+    // Long names (a pull request's merge ref, a German word) wrap inside the pane instead of
+    // running past its edge, which in a right-to-left page is the edge by the next panel.
+    <div className="max-h-[45%] shrink-0 space-y-2 overflow-y-auto overflow-x-hidden border-b border-border p-3 text-xs [overflow-wrap:anywhere]">
+      <div className="flex flex-wrap items-center gap-2">
         <Avatar name={author} size="lg" />
         <div className="min-w-0">
           <p className="font-semibold">
@@ -38,13 +40,13 @@ export function CommitSummary({ entry, compareEntry, author, message, date, pare
           <LtrData className="select-text font-mono text-text-muted">{shortSha(entry.id, 8)}</LtrData>
         </div>
         <span className="flex-1" />
-        <span className="text-text-muted">{intl.formatDate(date, { dateStyle: 'medium', timeStyle: 'short' })}</span>
+        <span className="min-w-0 text-text-muted">{intl.formatDate(date, { dateStyle: 'medium', timeStyle: 'short' })}</span>
       </div>
       {parents.length > 0 ? <ParentLinks parents={parents} /> : null}
       {entry.refs.length > 0 ? (
         <p className="flex flex-wrap gap-1">
           {entry.refs.map((ref) => (
-            <LtrData key={ref} className="rounded bg-branch-bg px-1.5 text-branch">
+            <LtrData key={ref} className="max-w-full rounded bg-branch-bg px-1.5 text-branch">
               {ref}
             </LtrData>
           ))}

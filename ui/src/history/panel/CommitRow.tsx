@@ -94,6 +94,7 @@ function CommitRowView(props: CommitRowProps) {
       <div
         className={`flex h-full shrink-0 items-center gap-1 overflow-clip ${props.refsWidth > 0 ? 'px-1' : ''}`}
         style={{ width: props.refsWidth, marginRight: props.graphOffset }}
+        data-row-column="refs"
       >
         {props.refs}
       </div>
@@ -115,7 +116,10 @@ function CommitRowView(props: CommitRowProps) {
         <div className="flex min-w-0 flex-1 items-center gap-1.5">{line}</div>
       )}
       {!horizontal && (props.showAuthor || props.showDate) ? (
-        <div className="flex w-24 shrink-0 flex-col justify-center overflow-clip pr-2 text-right text-[10px] leading-3 text-text-muted">
+        <div
+          className="flex w-24 shrink-0 flex-col justify-center overflow-clip pr-2 text-right text-[10px] leading-3 text-text-muted"
+          data-row-column="author-date"
+        >
           {props.showAuthor ? (
             <span className={CLIPPED_TEXT} dir="auto">
               <Highlighted text={author} filter={filter} />

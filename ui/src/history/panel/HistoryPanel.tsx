@@ -26,6 +26,7 @@ import { useColumnWidths, useMinimap } from './usePanelColumns';
 import { usePanelActions } from './usePanelActions';
 import { usePanelKeys } from './usePanelKeys';
 import { useRowBadges } from './useRowBadges';
+import { RefOverflowPopover, useRefOverflow } from './RefOverflowPopover';
 import { useRowPointer } from './useRowPointer';
 import { useGraphLayout, useVisibleHistory } from './useVisibleHistory';
 import { columnMenuPosition, isGitMissingError } from './panelControls';
@@ -62,7 +63,16 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
   const { timeRange, layout } = useGraphLayout({ visible, orientation, repoEpoch, remoteAvatarsEnabled, avatarService });
 
   const { mergeSource, closeMerge, pointerDrag } = useDragMerge();
-  const badges = useRowBadges({ showRefs: columns.refs, compact: compactRows, filter, pointerDrag });
+  const selectedCommitId = useHistory((s) => s.selectedCommitId);
+  const overflow = useRefOverflow({ filter, rowShape: `${orientation} ${density}`, selectedCommitId, visibleIds });
+  const badges = useRowBadges({
+    showRefs: columns.refs,
+    compact: compactRows,
+    filter,
+    pointerDrag,
+    overflowCommitId: overflow.open?.commitId ?? null,
+    openOverflow: overflow.openFor,
+  });
   const checkoutNodeId = useMemo(() => currentCheckoutEntryId(visible, badges.currentTarget), [visible, badges.currentTarget]);
 
   const sizes = useColumnWidths(layout, horizontal);
@@ -77,7 +87,7 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
     setFilter,
     filtering: filterActive,
     filterInput,
-    popoverOpen: popovers.layoutOpen || popovers.legendOpen,
+    popoverOpen: popovers.layoutOpen || popovers.legendOpen || overflow.open !== null,
     select,
     jump,
     toggleCompareBase: actions.toggleCompareBase,
@@ -173,6 +183,18 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
         graphMinimum={horizontal ? Math.max(layout.height + 12, 120) : vertical.minimum}
         graphSize={horizontal ? stripHeight : vertical.full}
       />
+      {overflow.open ? (
+        <RefOverflowPopover
+          state={overflow.open}
+          filter={filter}
+          panelRef={panelRef}
+          onCheckout={(badge) => {
+            overflow.close(true);
+            badges.checkoutBadge(badge);
+          }}
+          onClose={overflow.close}
+        />
+      ) : null}
       <HistoryListBody
         view={view}
         sizes={sizes}

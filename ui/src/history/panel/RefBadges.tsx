@@ -1,10 +1,10 @@
 // Reference badges of a row: the first few in order and the rest behind "+n". A click checks the
 // reference out; names from the repository render as text.
-import { useIntl, type MessageDescriptor } from 'react-intl';
+import { Bookmark, CircleDot, Cloud, GitBranch, Tag, type LucideIcon } from 'lucide-react';
+import { useIntl, type IntlShape, type MessageDescriptor } from 'react-intl';
 import { branchRelationBadge } from '../../refs';
-import type { BranchDetail } from '../../session/refs/referenceRecords';
 import { CLIPPED_TEXT, Highlighted } from './CommitRow';
-import type { RefBadgeMeta } from './historyPanelModel';
+import { badgeBranchDetail, hiddenRefMatches, refBadgeTitle, refBadgeTooltip, type RefBadgeMeta } from './historyPanelModel';
 
 export const REF_BADGE_TONE: Record<RefBadgeMeta['kind'], string> = {
   head: 'border-success/50 text-success',
@@ -23,19 +23,12 @@ export const REF_ROLE: Record<RefBadgeMeta['kind'], MessageDescriptor | 'HEAD'> 
   other: 'HEAD',
 };
 
-function relationDetail(badge: RefBadgeMeta): BranchDetail {
-  return {
-    fullRef: badge.fullRef,
-    shortName: badge.shortName,
-    isRemote: badge.kind === 'remote',
-    isActive: badge.isCurrentCheckout,
-    isActiveUpstream: badge.isActiveUpstream,
-    counterpartRef: badge.counterpartRef,
-    relation: badge.relation ?? '',
-    ahead: badge.ahead,
-    behind: badge.behind,
-    trackedBy: badge.trackedBy,
-  };
+const REF_ICON: Record<RefBadgeMeta['kind'], LucideIcon> = { head: CircleDot, local: GitBranch, remote: Cloud, tag: Tag, other: Bookmark };
+
+/** The role chip: "HEAD" on the checkout, else the kind's mark. */
+export function refRoleMark(badge: RefBadgeMeta, intl: IntlShape): string {
+  const mark = REF_ROLE[badge.kind];
+  return badge.isCurrentCheckout || mark === 'HEAD' ? 'HEAD' : intl.formatMessage(mark);
 }
 
 export function RefBadge({
@@ -53,17 +46,19 @@ export function RefBadge({
 }) {
   const intl = useIntl();
   const matches = filter.trim() !== '' && badge.fullRef.toLowerCase().includes(filter.trim().toLowerCase());
-  const relation = badge.kind === 'local' || badge.kind === 'remote' ? branchRelationBadge(relationDetail(badge)) : undefined;
-  const mark = REF_ROLE[badge.kind];
-  const role = badge.isCurrentCheckout || mark === 'HEAD' ? 'HEAD' : intl.formatMessage(mark);
+  const relation = badge.kind === 'local' || badge.kind === 'remote' ? branchRelationBadge(badgeBranchDetail(badge)) : undefined;
+  const role = refRoleMark(badge, intl);
+  const Icon = REF_ICON[badge.kind];
   const checkable = badge.kind === 'local' || badge.kind === 'remote' || badge.kind === 'tag';
-  const title = checkable
+  // The tooltip says what the badge is (kind, full name); the name a reader hears is what a click does.
+  const action = checkable
     ? intl.formatMessage({ id: 'historyPanel.ref.checkoutTitle', defaultMessage: 'Checkout {ref}' }, { ref: badge.shortName })
     : intl.formatMessage({ id: 'historyPanel.ref.selectCommitTitle', defaultMessage: 'Select commit {commit}' }, { commit: badge.shortName });
   return (
     <button
       type="button"
-      title={title}
+      title={`${refBadgeTitle(badge)}\n${refBadgeTooltip(badge)}`}
+      aria-label={action}
       data-ref={badge.fullRef}
       data-ref-kind={badge.kind}
       onClick={(event) => {
@@ -77,6 +72,7 @@ export function RefBadge({
       }}
       className={`flex min-w-0 max-w-full shrink items-center gap-1 rounded border px-1 text-[10px] leading-4 ${REF_BADGE_TONE[badge.kind]} ${matches ? 'ring-1 ring-warning' : ''}`}
     >
+      <Icon aria-hidden="true" className="size-3 shrink-0" strokeWidth={2} />
       <span className="shrink-0 font-bold opacity-70">{role}</span>
       <span className={`min-w-0 ${CLIPPED_TEXT}`}>
         <Highlighted text={badge.shortName} filter={filter} />
@@ -86,19 +82,37 @@ export function RefBadge({
   );
 }
 
-export function RefOverflowButton({ hidden, filter, onOpen }: { hidden: RefBadgeMeta[]; filter: string; onOpen(event: React.MouseEvent): void }) {
+export function RefOverflowButton({
+  hidden,
+  filter,
+  open,
+  onOpen,
+}: {
+  hidden: RefBadgeMeta[];
+  filter: string;
+  open: boolean;
+  onOpen(button: HTMLElement): void;
+}) {
   const intl = useIntl();
-  const needle = filter.trim().toLowerCase();
-  const matching = needle === '' ? 0 : hidden.filter((badge) => badge.fullRef.toLowerCase().includes(needle)).length;
+  const matching = hiddenRefMatches(hidden, filter);
+  const label = intl.formatMessage(
+    { id: 'historyPanel.overflow.moreRefs', defaultMessage: '{count, plural, one {# more reference} other {# more references}}' },
+    { count: hidden.length },
+  );
   return (
     <button
       type="button"
       data-testid="ref-overflow"
+      aria-haspopup="dialog"
+      aria-expanded={open}
+      title={label}
+      aria-label={label}
       onClick={(event) => {
         event.stopPropagation();
-        onOpen(event);
+        onOpen(event.currentTarget);
       }}
-      className="shrink-0 rounded border border-border px-1 text-[10px] leading-4 text-text-muted"
+      onPointerDown={(event) => event.stopPropagation()}
+      className={`shrink-0 rounded border px-1 text-[10px] leading-4 ${open ? 'border-accent text-accent' : 'border-border text-text-muted'}`}
     >
       +{hidden.length}
       {matching > 0

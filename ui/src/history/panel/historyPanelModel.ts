@@ -2,7 +2,8 @@
 // selection's memory across a filter, reference badges and the geometry of graph and list.
 // Pure functions, so each rule is tested on its own.
 import type { BranchDetail } from '../../session/refs/referenceRecords';
-import type { MessageDescriptor } from '../../shared/messages';
+import { branchRelationSummary } from '../../refs';
+import { formatMessage, type MessageDescriptor } from '../../shared/messages';
 import { WIP_NODE_ID, type HistoryEntry } from '../../session/history/historyEntries';
 
 export const NAVIGATION_PAGE_ROWS = 12;
@@ -249,6 +250,91 @@ export function splitVisibleRefs<T>(badges: readonly T[], compact: boolean): { s
   const limit = compact ? 2 : 3;
   if (badges.length <= limit) return { shown: [...badges], hidden: [] };
   return { shown: badges.slice(0, limit - 1), hidden: badges.slice(limit - 1) };
+}
+
+/** A badge as the branch helpers read a branch. */
+export function badgeBranchDetail(badge: RefBadgeMeta): BranchDetail {
+  return {
+    fullRef: badge.fullRef,
+    shortName: badge.shortName,
+    isRemote: badge.kind === 'remote',
+    isActive: badge.isCurrentCheckout,
+    isActiveUpstream: badge.isActiveUpstream,
+    counterpartRef: badge.counterpartRef,
+    upstream: badge.kind === 'local' ? badge.counterpartRef : undefined,
+    relation: badge.relation ?? '',
+    ahead: badge.ahead,
+    behind: badge.behind,
+    trackedBy: badge.trackedBy,
+  };
+}
+
+const REF_TITLES = {
+  local: { id: 'historyPanel.ref.title.local', defaultMessage: 'Local branch {name}' },
+  localRelation: { id: 'historyPanel.ref.title.localRelation', defaultMessage: 'Local branch {name} • {relation}' },
+  upstream: { id: 'historyPanel.ref.title.upstream', defaultMessage: 'Remote branch {name} is the upstream of the current branch' },
+  upstreamRelation: { id: 'historyPanel.ref.title.upstreamRelation', defaultMessage: 'Remote branch {name} • upstream of current branch • {relation}' },
+  remote: { id: 'historyPanel.ref.title.remote', defaultMessage: 'Remote branch {name}' },
+  remoteRelation: { id: 'historyPanel.ref.title.remoteRelation', defaultMessage: 'Remote branch {name} • {relation}' },
+  tag: { id: 'historyPanel.ref.title.tag', defaultMessage: 'Tag {name}' },
+  head: { id: 'historyPanel.ref.title.head', defaultMessage: 'Current HEAD' },
+  other: { id: 'historyPanel.ref.title.other', defaultMessage: 'Reference {name}' },
+} satisfies Record<string, MessageDescriptor>;
+
+export const REF_KIND_LABELS: Record<RefKind, MessageDescriptor> = {
+  head: { id: 'historyPanel.ref.kind.head', defaultMessage: 'Checked-out commit' },
+  local: { id: 'historyPanel.ref.kind.local', defaultMessage: 'Local branch' },
+  remote: { id: 'historyPanel.ref.kind.remote', defaultMessage: 'Remote branch' },
+  tag: { id: 'historyPanel.ref.kind.tag', defaultMessage: 'Tag' },
+  other: { id: 'historyPanel.ref.kind.other', defaultMessage: 'Reference' },
+};
+
+/** What a badge is, in words: its kind, and how a branch stands to its pair. */
+export function refBadgeTitle(badge: RefBadgeMeta): string {
+  const name = badge.shortName;
+  const relation = badge.kind === 'local' || badge.kind === 'remote' ? branchRelationSummary(badgeBranchDetail(badge)) : undefined;
+  switch (badge.kind) {
+    case 'head':
+      return formatMessage(REF_TITLES.head);
+    case 'tag':
+      return formatMessage(REF_TITLES.tag, { name });
+    case 'local':
+      return relation ? formatMessage(REF_TITLES.localRelation, { name, relation }) : formatMessage(REF_TITLES.local, { name });
+    case 'remote':
+      if (badge.isActiveUpstream)
+        return relation ? formatMessage(REF_TITLES.upstreamRelation, { name, relation }) : formatMessage(REF_TITLES.upstream, { name });
+      return relation ? formatMessage(REF_TITLES.remoteRelation, { name, relation }) : formatMessage(REF_TITLES.remote, { name });
+    default:
+      return formatMessage(REF_TITLES.other, { name });
+  }
+}
+
+/** The badge's tooltip line: its kind and the reference's full name. */
+export function refBadgeTooltip(badge: RefBadgeMeta): string {
+  return formatMessage(
+    { id: 'historyPanel.ref.tooltip', defaultMessage: '{kind}: {ref}' },
+    { kind: formatMessage(REF_KIND_LABELS[badge.kind]), ref: badge.fullRef },
+  );
+}
+
+export type HiddenRefKind = 'local' | 'remote' | 'tag' | 'ref';
+
+/** The hidden references counted by kind, in a fixed order, kinds with none left out; HEAD counts as a ref. */
+export function hiddenRefCounts(hidden: readonly RefBadgeMeta[]): Array<{ kind: HiddenRefKind; count: number }> {
+  const counts: Record<HiddenRefKind, number> = { local: 0, remote: 0, tag: 0, ref: 0 };
+  for (const badge of hidden) counts[badge.kind === 'local' || badge.kind === 'remote' || badge.kind === 'tag' ? badge.kind : 'ref'] += 1;
+  return (['local', 'remote', 'tag', 'ref'] as const).filter((kind) => counts[kind] > 0).map((kind) => ({ kind, count: counts[kind] }));
+}
+
+/** How many hidden references hold the filter text (case-insensitive); none without a filter. */
+export function hiddenRefMatches(hidden: readonly RefBadgeMeta[], filter: string): number {
+  const needle = filter.trim().toLowerCase();
+  return needle === '' ? 0 : hidden.filter((badge) => badge.fullRef.toLowerCase().includes(needle)).length;
+}
+
+/** The one-line list of the hidden references: each one's role mark and short name, joined by commas. */
+export function hiddenRefLine(hidden: readonly RefBadgeMeta[], role: (badge: RefBadgeMeta) => string): string {
+  return hidden.map((badge) => `${role(badge)} ${badge.shortName}`).join(', ');
 }
 
 /** The row that carries the checkout: HEAD, the target by full or short name, or an id prefix. */

@@ -17,9 +17,12 @@ export interface RowBadgesInput {
   compact: boolean;
   filter: string;
   pointerDrag: ReturnType<typeof usePointerDragMerge>;
+  /** The commit whose hidden references are open, and how to open (or close) a row's. */
+  overflowCommitId: string | null;
+  openOverflow(commitId: string, hidden: RefBadgeMeta[], button: HTMLElement): void;
 }
 
-export function useRowBadges({ showRefs, compact, filter, pointerDrag }: RowBadgesInput) {
+export function useRowBadges({ showRefs, compact, filter, pointerDrag, overflowCommitId, openOverflow }: RowBadgesInput) {
   const notify = useToastStore((state) => state.show);
   const currentRevision = useHistory((s) => s.currentRevision);
   const checkoutHint = useHistory((s) => s.checkoutHint);
@@ -90,13 +93,20 @@ export function useRowBadges({ showRefs, compact, filter, pointerDrag }: RowBadg
               onPointerDown={(event, meta) => meta.fullRef.startsWith('refs/') && pointerDrag.begin(event, meta.fullRef)}
             />
           ))}
-          {hidden.length > 0 ? <RefOverflowButton hidden={hidden} filter={filter} onOpen={() => undefined} /> : null}
+          {hidden.length > 0 ? (
+            <RefOverflowButton
+              hidden={hidden}
+              filter={filter}
+              open={overflowCommitId === entry.id}
+              onOpen={(button) => openOverflow(entry.id, hidden, button)}
+            />
+          ) : null}
         </>
       );
       rowRefs.set(entry, made);
       return made;
     };
-  }, [splitBadges, filter, checkoutBadge, pointerDrag]);
+  }, [splitBadges, filter, checkoutBadge, pointerDrag, overflowCommitId, openOverflow]);
 
-  return { currentTarget, splitBadges, refsOf };
+  return { currentTarget, splitBadges, refsOf, checkoutBadge };
 }

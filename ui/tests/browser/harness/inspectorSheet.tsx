@@ -37,7 +37,9 @@ export function installInspectorSheetBridge() {
 
 export function InspectorSheet() {
   const [ready, setReady] = useState(false);
+  const params = new URLSearchParams(window.location.search);
   useEffect(() => {
+    const query = new URLSearchParams(window.location.search);
     useHistory.setState({
       repoId: 'sheet',
       entries: [
@@ -45,7 +47,8 @@ export function InspectorSheet() {
           id: 'h'.repeat(40),
           summary: 'huge',
           author: 'A',
-          refs: [],
+          // `&refs=long`: a pull request's merge ref as a fetch of every pull request leaves it, a branch and a rescue branch.
+          refs: query.get('refs') === 'long' ? ['refs/remotes/origin/pr/2329/merge', 'refs/heads/main', 'refs/heads/rescue/before-rebase'] : [],
           parents: ['p'.repeat(40)],
           isMerge: false,
           timestamp: 1000,
@@ -58,14 +61,17 @@ export function InspectorSheet() {
       hasMore: false,
     });
     // `&view=list` or `&view=tree`: how the changes are shown.
-    const view = new URLSearchParams(window.location.search).get('view') === 'tree' ? 'tree' : 'list';
+    const view = query.get('view') === 'tree' ? 'tree' : 'list';
     useLayoutStore.getState().actions.setCommitInspectorChangesViewMode(view);
     setReady(true);
     document.body.dataset.inspectorSheet = 'ready';
   }, []);
   return (
     <div data-sheet="inspector" className="flex h-screen bg-bg text-text">
-      <div className="h-full w-[560px] overflow-hidden border-e border-border">{ready ? <CommitInspector /> : null}</div>
+      {/* `&width=n`: the dock's width, as a narrow window leaves it. */}
+      <div data-testid="inspector-dock" className="h-full overflow-hidden border-e border-border" style={{ width: Number(params.get('width')) || 560 }}>
+        {ready ? <CommitInspector /> : null}
+      </div>
     </div>
   );
 }
