@@ -39,10 +39,16 @@ std::string kernel_hex(const ListenAddress& a) {
 
 }  // namespace
 
-std::filesystem::path bridge_address_file() { return run_dir_path() / "proposal-bridge.addr"; }
+std::filesystem::path bridge_address_file() {
+  auto run = run_dir_path();
+  return run ? *run / "proposal-bridge.addr" : std::filesystem::path();
+}
 
 void record_bridge_address(const ListenAddress& bound) {
-  write_file_atomic(bridge_address_file(), bound.text() + "\n", 0600);
+  const std::filesystem::path file = bridge_address_file();
+  if (file.empty())
+    throw std::system_error(std::make_error_code(std::errc::no_such_file_or_directory), "home directory not found");
+  write_file_atomic(file, bound.text() + "\n", 0600);
 }
 
 std::optional<uid_t> loopback_listener_owner(const ListenAddress& address) {

@@ -45,10 +45,9 @@ Result<ListenAddress> bridge_address() {
 Result<BridgeReply> bridge_request(const std::string& method, const std::string& path, const std::string& body) {
   auto address = bridge_address();
   if (!address) return std::move(address).error();
-  std::string token;
-  try {
-    token = service_token();
-  } catch (const std::exception& e) { return Error{ErrorCode::kInternal, e.what()}; }
+  auto token_read = service_token();
+  if (!token_read) return std::move(token_read).error();
+  const std::string token = *token_read;
   httplib::Client client(address->host, address->port);
   client.set_connection_timeout(kConnectTimeoutSeconds, 0);
   client.set_read_timeout(kReadTimeoutSeconds, 0);

@@ -13,7 +13,8 @@
 
 namespace ostrel {
 
-// "proposal-bridge.addr" in the run directory (mode 0600): the bridge's "127.0.0.1:port".
+// "proposal-bridge.addr" in the run directory (mode 0600): the bridge's "127.0.0.1:port"; empty
+// when no home is known.
 std::filesystem::path bridge_address_file();
 
 // Records the bound address. Throws std::system_error.
