@@ -207,7 +207,7 @@ namespace {
 // The loaders of these files report by throwing.
 std::filesystem::path checked_run_dir() {
   auto run = ostrel_run_dir();
-  if (!run) throw std::runtime_error(run.error().message);
+  if (!run) throw std::system_error(std::make_error_code(std::errc::permission_denied), run.error().message);
   return *run;
 }
 

@@ -107,14 +107,17 @@ Error bounded_git_failure(std::string_view code, std::string_view path, const Li
 
 grpc::Status RepositoryServiceImpl::OpenRepo(Ctx*, const gitclient::v1::OpenRepoRequest* req, OpenRepoResponse* resp) {
   if (auto refused = refuse_request_path(req->path())) return *refused;
-  // No folder named is the caller's mistake: the open's text, with the caller's code.
-  if (req->path().empty())
-    return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "GIT.REPO.OPEN_FAILED: path is required");
   std::string canonical = repo::canonicalize_repo_path(req->path());
   spdlog::info("Opening repo at: {}", bounded_quote(canonical));
   Libgit2Error err;
   auto repo = open_repository(canonical, &err);
-  if (!repo) return git_status(bounded_git_failure("GIT.REPO.OPEN_FAILED", canonical, err));
+  if (!repo) {
+    grpc::Status failed = git_status(bounded_git_failure("GIT.REPO.OPEN_FAILED", canonical, err));
+    // No folder named is the caller's mistake: the open's own text, with the caller's code.
+    if (req->path().empty())
+      return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, failed.error_message(), failed.error_details());
+    return failed;
+  }
   register_opened_repo(ctx_, registration_path(repo->get(), canonical), repo->get(), nullptr, resp);
   return grpc::Status::OK;
 }

@@ -193,7 +193,7 @@ TEST_F(OpenPaths, NulAndRelativePathsAreRefused) {
   // An empty path names no folder: the open's failure, as the caller's mistake.
   const grpc::Status empty = open("");
   EXPECT_EQ(empty.error_code(), grpc::StatusCode::INVALID_ARGUMENT);
-  EXPECT_EQ(empty.error_message(), "GIT.REPO.OPEN_FAILED: path is required");
+  EXPECT_EQ(empty.error_message().rfind("GIT.REPO.OPEN_FAILED: ", 0), 0u) << empty.error_message();
 }
 
 TEST_F(OpenPaths, LongPathIsQuotedBounded) {

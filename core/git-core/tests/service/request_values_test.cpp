@@ -84,35 +84,84 @@ TEST(RequestValues, BadPathsAndPageTokensAreInvalidArguments) {
   const std::string nul = "path must not contain a NUL byte";
   const std::string token = "page_token is longer than 4096 bytes";
   const std::vector<Case> cases = {
-      {"OpenRepo", [&] { v1::OpenRepoRequest r; r.set_path(absolute_nul); return msg(r); }, nul},
-      {"InitRepo", [&] { v1::InitRepoRequest r; r.set_path(absolute_nul); return msg(r); }, nul},
-      {"CloneRepo", [&] { v1::CloneRequest r; r.set_url(repo.string()); r.set_path(absolute_nul); return msg(r); }, nul},
-      {"GitStage", [&] { return msg(with_id<v1::StageRequest>(id, [&](auto& r) { r.add_paths("ok.txt"); r.add_paths(nul_path); })); }, nul},
-      {"GitUnstage", [&] { return msg(with_id<v1::UnstageRequest>(id, [&](auto& r) { r.add_paths(nul_path); })); }, nul},
-      {"RestorePaths", [&] { return msg(with_id<v1::RestoreRequest>(id, [&](auto& r) { r.add_paths(nul_path); })); }, nul},
-      {"DeletePaths", [&] { return msg(with_id<v1::DeletePathsRequest>(id, [&](auto& r) { r.add_paths(nul_path); })); }, nul},
-      {"GitStageChange", [&] { return msg(with_id<v1::StageChangeRequest>(id, [&](auto& r) { r.set_path(nul_path); })); }, nul},
-      {"GitDiscardChange", [&] { return msg(with_id<v1::DiscardChangeRequest>(id, [&](auto& r) { r.set_path(nul_path); })); }, nul},
-      {"GitDiscardHunk", [&] { return msg(with_id<v1::DiscardHunkRequest>(id, [&](auto& r) { r.set_path(nul_path); })); }, nul},
-      {"GetTreeList", [&] { return msg(with_id<v1::TreeListRequest>(id, [&](auto& r) { r.set_path(nul_path); })); }, nul},
-      {"ResolveConflictFile", [&] { return msg(with_id<v1::ResolveConflictFileRequest>(id, [&](auto& r) { r.set_path(nul_path); })); }, nul},
-      {"UpdateSubmodule", [&] { return msg(with_id<v1::SubmodulePathRequest>(id, [&](auto& r) { r.set_path(nul_path); })); }, nul},
-      {"AddSubmodule", [&] { return msg(with_id<v1::AddSubmoduleRequest>(id, [&](auto& r) { r.set_url(repo.string()); r.set_path(nul_path); })); }, nul},
-      {"ListBranches", [&] { return msg(with_id<v1::ListBranchesRequest>(id, [&](auto& r) { r.set_page_token(long_token); })); }, token},
-      {"ListTags", [&] { return msg(with_id<v1::ListTagsRequest>(id, [&](auto& r) { r.set_page_token(long_token); })); }, token},
-      {"OpenRepo", [&] { return msg(v1::OpenRepoRequest()); }, "GIT.REPO.OPEN_FAILED: path is required"},
+      {"OpenRepo",
+       [&] {
+         v1::OpenRepoRequest r;
+         r.set_path(absolute_nul);
+         return msg(r);
+       },
+       nul},
+      {"InitRepo",
+       [&] {
+         v1::InitRepoRequest r;
+         r.set_path(absolute_nul);
+         return msg(r);
+       },
+       nul},
+      {"CloneRepo",
+       [&] {
+         v1::CloneRequest r;
+         r.set_url(repo.string());
+         r.set_path(absolute_nul);
+         return msg(r);
+       },
+       nul},
+      {"GitStage",
+       [&] {
+         return msg(with_id<v1::StageRequest>(id, [&](auto& r) {
+           r.add_paths("ok.txt");
+           r.add_paths(nul_path);
+         }));
+       },
+       nul},
+      {"GitUnstage", [&] { return msg(with_id<v1::UnstageRequest>(id, [&](auto& r) { r.add_paths(nul_path); })); },
+       nul},
+      {"RestorePaths", [&] { return msg(with_id<v1::RestoreRequest>(id, [&](auto& r) { r.add_paths(nul_path); })); },
+       nul},
+      {"DeletePaths", [&] { return msg(with_id<v1::DeletePathsRequest>(id, [&](auto& r) { r.add_paths(nul_path); })); },
+       nul},
+      {"GitStageChange",
+       [&] { return msg(with_id<v1::StageChangeRequest>(id, [&](auto& r) { r.set_path(nul_path); })); }, nul},
+      {"GitDiscardChange",
+       [&] { return msg(with_id<v1::DiscardChangeRequest>(id, [&](auto& r) { r.set_path(nul_path); })); }, nul},
+      {"GitDiscardHunk",
+       [&] { return msg(with_id<v1::DiscardHunkRequest>(id, [&](auto& r) { r.set_path(nul_path); })); }, nul},
+      {"GetTreeList", [&] { return msg(with_id<v1::TreeListRequest>(id, [&](auto& r) { r.set_path(nul_path); })); },
+       nul},
+      {"ResolveConflictFile",
+       [&] { return msg(with_id<v1::ResolveConflictFileRequest>(id, [&](auto& r) { r.set_path(nul_path); })); }, nul},
+      {"UpdateSubmodule",
+       [&] { return msg(with_id<v1::SubmodulePathRequest>(id, [&](auto& r) { r.set_path(nul_path); })); }, nul},
+      {"AddSubmodule",
+       [&] {
+         return msg(with_id<v1::AddSubmoduleRequest>(id, [&](auto& r) {
+           r.set_url(repo.string());
+           r.set_path(nul_path);
+         }));
+       },
+       nul},
+      {"ListBranches",
+       [&] { return msg(with_id<v1::ListBranchesRequest>(id, [&](auto& r) { r.set_page_token(long_token); })); },
+       token},
+      {"ListTags",
+       [&] { return msg(with_id<v1::ListTagsRequest>(id, [&](auto& r) { r.set_page_token(long_token); })); }, token},
+      // No folder at all: the open's own failure text (it ends in what libgit2 said).
+      {"OpenRepo", [&] { return msg(v1::OpenRepoRequest()); }, "GIT.REPO.OPEN_FAILED:  ("},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.method + (": " + c.error));
     const grpc::Status st = srv.call(c.method, *c.request());
     EXPECT_EQ(st.error_code(), grpc::StatusCode::INVALID_ARGUMENT) << st.error_message();
-    EXPECT_EQ(st.error_message(), c.error);
+    if (c.error.ends_with("(")) {
+      EXPECT_TRUE(st.error_message().starts_with(c.error)) << st.error_message();
+    } else {
+      EXPECT_EQ(st.error_message(), c.error);
+    }
   }
   // A page token at the limit is read as a token (and refused as a stale one, or taken), not as
   // too long.
-  const grpc::Status at_limit = srv.call("ListTags", *msg(with_id<v1::ListTagsRequest>(id, [&](auto& r) {
-    r.set_page_token(std::string(4096, 'p'));
-  })));
+  const grpc::Status at_limit = srv.call(
+      "ListTags", *msg(with_id<v1::ListTagsRequest>(id, [&](auto& r) { r.set_page_token(std::string(4096, 'p')); })));
   EXPECT_NE(at_limit.error_message(), token);
 
   // The history is streamed: the same door refuses it.
@@ -121,8 +170,7 @@ TEST(RequestValues, BadPathsAndPageTokensAreInvalidArguments) {
   v1::HistoryRequest history = with_id<v1::HistoryRequest>(id, [&](auto& r) { r.set_page_token(long_token); });
   auto reader = stub->GetHistory(&ctx, history);
   v1::HistoryEntry entry;
-  while (reader->Read(&entry)) {
-  }
+  while (reader->Read(&entry)) {}
   const grpc::Status st = reader->Finish();
   EXPECT_EQ(st.error_code(), grpc::StatusCode::INVALID_ARGUMENT);
   EXPECT_EQ(st.error_message(), token);
@@ -147,12 +195,11 @@ TEST(RequestValues, ReflogNamesFollowCheckRefFormat) {
   }
   const std::string id = opened.repo_id().value();
   for (const std::string& name :
-       {"HEAD"s, "main"s, "refs/heads/topic"s, "topic"s, "../../config"s, "/etc/passwd"s, "refs/../config"s,
-        "a..b"s, "x.lock"s, "a b"s, "a~1"s, "a:b"s, "refs/heads/"s, "@"s, "a@{1}"s, "main\0evil"s}) {
+       {"HEAD"s, "main"s, "refs/heads/topic"s, "topic"s, "../../config"s, "/etc/passwd"s, "refs/../config"s, "a..b"s,
+        "x.lock"s, "a b"s, "a~1"s, "a:b"s, "refs/heads/"s, "@"s, "a@{1}"s, "main\0evil"s}) {
     SCOPED_TRACE(::testing::PrintToString(name));
     const bool has_nul = name.find('\0') != std::string::npos;
-    const bool git_takes =
-        !has_nul && run({"git", "check-ref-format", "--allow-onelevel", name}, repo).status == 0;
+    const bool git_takes = !has_nul && run({"git", "check-ref-format", "--allow-onelevel", name}, repo).status == 0;
     const grpc::Status st =
         srv.call("ListReflog", *std::make_unique<v1::ListReflogRequest>(
                                    with_id<v1::ListReflogRequest>(id, [&](auto& r) { r.set_ref_name(name); })));
