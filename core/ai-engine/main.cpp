@@ -48,10 +48,9 @@ int main() {
   auto channel = engine::connect_with_retry(cred_address);
   if (!channel) return fail(channel.error().message);
 
-  std::filesystem::path path;
-  try {
-    path = config::config_path();
-  } catch (const std::exception& e) { return fail(e.what()); }
+  auto config_file = config::config_path();
+  if (!config_file) return fail(config_file.error().message);
+  const std::filesystem::path path = *config_file;
   auto state = std::make_shared<engine::EngineState>(std::make_shared<ostrel::CredentialServiceClient>(*channel), path,
                                                      config::load(path));
   service::AiService service(state);

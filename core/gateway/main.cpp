@@ -17,6 +17,7 @@
 #include "ostrel/common/run_dir.h"
 #include "startup/environment.h"
 #include "startup/gateway_socket.h"
+#include "startup/instance_lock.h"
 #include "startup/loggers.h"
 #include "startup/proposal_bridge.h"
 #include "supervisor/supervisor.h"
@@ -36,9 +37,17 @@ Result<> run() {
   init_logging(startup::kLogMain, "info");
   auto log = startup::logger(startup::kLogMain);
   log->info("Ostrel Gateway starting...");
-  const std::filesystem::path run_dir = ostrel_run_dir();
+  Result<std::filesystem::path> checked_run_dir = ostrel_run_dir();
+  if (!checked_run_dir) return std::move(checked_run_dir).error();
+  const std::filesystem::path run_dir = *checked_run_dir;
+  Result<std::string> token = service_token();
+  if (!token) return std::move(token).error();
+  // Held until the process ends; taken before any socket is touched or backend started, so a
+  // second gateway on this folder leaves the first one's alone.
+  Result<startup::InstanceLock> instance = startup::InstanceLock::acquire(run_dir);
+  if (!instance) return std::move(instance).error();
   // Backends get the token in their environment; set before any thread exists.
-  ::setenv("OSTREL_SERVICE_TOKEN", service_token().c_str(), 1);
+  ::setenv("OSTREL_SERVICE_TOKEN", token->c_str(), 1);
 
   supervisor::SupervisorHandle records;
   std::optional<supervisor::Supervisor> backends;
@@ -76,7 +85,7 @@ Result<> run() {
   log->info("Telemetry preference loaded enabled={}", telemetry.enabled());
 
   // Declared before the gRPC server, so it stops after it.
-  startup::ProposalBridges bridges = startup::start_proposal_bridge(service_token());
+  startup::ProposalBridges bridges = startup::start_proposal_bridge(*token);
 
   const std::filesystem::path socket_path = run_dir / "gateway.sock";
   if (Result<> socket = startup::prepare_gateway_socket(socket_path); !socket.ok()) return socket;

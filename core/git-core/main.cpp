@@ -57,7 +57,10 @@ int serve() {
   spdlog::info("git-core listening addr={}", addr);
   try {
     ServiceContext ctx;
-    init_process_context(ctx);
+    if (ostrel::Result<> ready = init_process_context(ctx); !ready) {
+      std::cerr << "Error: " << ready.error().message << "\n";
+      return 1;
+    }
     // Before the first call: a retried clone must find its path free again.
     repo::recover_after_restart(ctx);
     service::RepositoryServiceImpl repository(ctx);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "audit/verify_command.h"
+#include "ostrel/common/run_dir.h"
 #include "server/settings.h"
 #include "server/stdio_server.h"
 
@@ -38,6 +39,12 @@ int main(int argc, char** argv) {
     // up to 128 MiB of it stays with the process between calls.
     ::mallopt(M_MMAP_THRESHOLD, 64 << 20);
     ::mallopt(M_TRIM_THRESHOLD, 128 << 20);
+    // The run directory holds the token and the audit log: one that is not this user's own stops
+    // the server before it reads or writes anything there. No home at all leaves auditing off.
+    if (auto run = ostrel::ostrel_run_dir(); !run && run.error().code != ostrel::ErrorCode::kNotFound) {
+      std::cerr << "ostrel-mcp-sidecar: " << run.error().message << "\n";
+      return 1;
+    }
     const auto settings = ostrel::mcp_sidecar::server::settings_from_env(std::cerr);
     if (auto error = ostrel::mcp_sidecar::server::run_stdio(settings)) {
       std::cerr << "ostrel-mcp-sidecar: " << *error << "\n";

@@ -43,7 +43,11 @@ Result<std::string> text_member(const json& obj, const char* name) {
 
 }  // namespace
 
-std::filesystem::path config_path() { return ostrel_run_dir() / kConfigFileName; }
+Result<std::filesystem::path> config_path() {
+  auto run = ostrel_run_dir();
+  if (!run) return run;
+  return *run / kConfigFileName;
+}
 
 Result<std::string> serialize(const EngineConfig& config) {
   try {

@@ -27,7 +27,7 @@ struct EngineConfig {
 inline constexpr char kConfigFileName[] = "ai_config.json";
 
 // "ai_config.json" in the run directory (created when missing).
-std::filesystem::path config_path();
+Result<std::filesystem::path> config_path();
 
 // The pretty JSON form of the file.
 Result<std::string> serialize(const EngineConfig& config);

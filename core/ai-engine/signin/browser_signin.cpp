@@ -17,6 +17,10 @@
 #include "signin/callback_listener.h"
 #include "signin/pkce.h"
 
+#ifndef OSTREL_DEVELOPMENT_BUILD
+#define OSTREL_DEVELOPMENT_BUILD 0
+#endif
+
 namespace ostrel::ai_engine::signin {
 namespace {
 
@@ -238,7 +242,8 @@ std::string auth_base_url() {
 }
 
 Result<std::uint16_t> callback_port() {
-  const char* v = std::getenv(kCallbackPortVariable);
+  // Development builds only: a release build always listens where the provider redirects.
+  const char* v = OSTREL_DEVELOPMENT_BUILD ? std::getenv(kCallbackPortVariable) : nullptr;
   if (!v || is_blank(v)) return kCallbackPort;
   auto port = parse_port(v);
   if (!port) return failed_precondition(std::string(kCallbackPortVariable) + " is not a port number: \"" + v + "\"");

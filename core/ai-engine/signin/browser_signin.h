@@ -21,8 +21,9 @@ namespace v1 = ::gitclient::v1;
 inline constexpr char kDefaultAuthBase[] = "https://auth.openai.com";
 inline constexpr char kAuthBaseVariable[] = "OSTREL_OPENAI_AUTH_BASE_URL";
 inline constexpr char kClientIdVariable[] = "OSTREL_OPENAI_CHATGPT_CLIENT_ID";
-// Tests only: the provider expects its redirect on the default port, so the product never moves
-// it; suites running side by side each give their own (0: the system picks one).
+// Tests only, read by development builds alone: the provider expects its redirect on the default
+// port, so the product never moves it; suites running side by side each give their own (0: the
+// system picks one).
 inline constexpr char kCallbackPortVariable[] = "OSTREL_OPENAI_CALLBACK_PORT";
 inline constexpr std::chrono::seconds kCallbackTime{240};
 

@@ -202,12 +202,23 @@ const Form<RepoRemoteAccountBinding>& binding_form() {
 
 }  // namespace
 
+namespace {
+
+// The loaders of these files report by throwing.
+std::filesystem::path checked_run_dir() {
+  auto run = ostrel_run_dir();
+  if (!run) throw std::system_error(std::make_error_code(std::errc::permission_denied), run.error().message);
+  return *run;
+}
+
+}  // namespace
+
 std::filesystem::path forge_account_preferences_path() {
-  return ostrel_run_dir() / kIntegrationsDir / kPreferencesFile;
+  return checked_run_dir() / kIntegrationsDir / kPreferencesFile;
 }
 
 std::filesystem::path repo_remote_account_bindings_path() {
-  return ostrel_run_dir() / kIntegrationsDir / kBindingsFile;
+  return checked_run_dir() / kIntegrationsDir / kBindingsFile;
 }
 
 ForgeAccountPreferencesFile load_forge_account_preferences() {

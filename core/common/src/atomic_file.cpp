@@ -34,7 +34,9 @@ mode_t prepare_place(const std::filesystem::path& file, mode_t mode) {
     std::filesystem::create_directories(file.parent_path());
     return mode;
   }
-  make_private_folder(file.parent_path());
+  // The writers of this file still report by throwing.
+  if (Result<> ready = make_private_folder(file.parent_path()); !ready)
+    throw std::system_error(std::make_error_code(std::errc::permission_denied), ready.error().message);
   return mode & 0700;
 }
 

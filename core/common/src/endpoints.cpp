@@ -8,10 +8,16 @@
 
 namespace ostrel {
 
-std::filesystem::path services_folder() { return run_dir_path() / "services"; }
+std::filesystem::path services_folder() {
+  auto run = run_dir_path();
+  return run ? *run / "services" : std::filesystem::path();
+}
 
 std::string private_service_address(const ServiceEndpoint& e) {
-  return std::string(kUnixAddressPrefix) + (services_folder() / e.socket_name).string();
+  const std::filesystem::path folder = services_folder();
+  // No home, no run directory: no program starts then, and no address is made up.
+  if (folder.empty()) return std::string(kUnixAddressPrefix);
+  return std::string(kUnixAddressPrefix) + (folder / e.socket_name).string();
 }
 
 std::string address_from_env(std::string_view variable, std::string_view fallback) {

@@ -1,37 +1,26 @@
 #include "ostrel/common/run_dir.h"
 
-#include "ostrel/common/utf8.h"
-
+#include <fcntl.h>
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
-#include <system_error>
+
+#include "ostrel/common/utf8.h"
 
 namespace ostrel {
 namespace {
 
-std::filesystem::path home_dir() {
-  if (const char* home = std::getenv("HOME"); home && *home) return home;
-  if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir && *pw->pw_dir) return pw->pw_dir;
-  throw std::system_error(std::make_error_code(std::errc::no_such_file_or_directory), "home directory not found");
+Result<std::filesystem::path> home_dir() {
+  if (const char* home = std::getenv("HOME"); home && *home) return std::filesystem::path(home);
+  if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir && *pw->pw_dir) return std::filesystem::path(pw->pw_dir);
+  return not_found("home directory not found");
 }
-
-}  // namespace
-
-std::filesystem::path run_dir_path() {
-  if (const char* env = std::getenv("OSTREL_RUN_DIR"); env && *env && is_valid_utf8(env)) return env;
-  std::filesystem::path data;
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) data = xdg;
-  else data = home_dir() / ".local" / "share";
-  return data / "Ostrel" / "run";
-}
-
-namespace {
 
 std::filesystem::path normal(const std::filesystem::path& p) {
   std::filesystem::path n = std::filesystem::absolute(p).lexically_normal();
@@ -39,49 +28,101 @@ std::filesystem::path normal(const std::filesystem::path& p) {
   return n;
 }
 
-// Narrows one folder that this user owns to 0700; others' folders are left as they are.
-void narrow_folder(const std::filesystem::path& dir) {
+Error unsafe(std::string_view what, const std::filesystem::path& path, const std::string& why) {
+  return failed_precondition(std::string(what) + " " + path.string() + " " + why);
+}
+
+// Makes `dir` (its parent exists) if missing, then checks it is this user's real folder, narrowed
+// to 0700. Looked at with lstat, so a symbolic link is seen as one; the narrowing does not follow
+// one either.
+Result<> own_folder(const std::filesystem::path& dir, std::string_view what) {
   struct stat st {};
-  if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return;
-  if ((st.st_mode & 07777) == 0700) return;
-  if (::chmod(dir.c_str(), 0700) != 0)
-    throw std::system_error(errno, std::generic_category(), "cannot restrict " + dir.string());
+  if (::lstat(dir.c_str(), &st) != 0) {
+    if (errno != ENOENT) return unsafe(what, dir, std::string("cannot be read: ") + std::strerror(errno));
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+      return unsafe(what, dir, std::string("cannot be created: ") + std::strerror(errno));
+    if (::lstat(dir.c_str(), &st) != 0)
+      return unsafe(what, dir, std::string("cannot be read: ") + std::strerror(errno));
+  }
+  if (S_ISLNK(st.st_mode)) return unsafe(what, dir, "is a symbolic link");
+  if (!S_ISDIR(st.st_mode)) return unsafe(what, dir, "is not a folder");
+  if (st.st_uid != ::geteuid()) return unsafe(what, dir, "is owned by another user");
+  if ((st.st_mode & 07777) == 0700) return success();
+  if (::fchmodat(AT_FDCWD, dir.c_str(), 0700, AT_SYMLINK_NOFOLLOW) != 0)
+    return unsafe(what, dir, std::string("cannot be narrowed to mode 0700: ") + std::strerror(errno));
+  return success();
 }
 
 }  // namespace
 
+Result<std::filesystem::path> run_dir_path() {
+  if (const char* env = std::getenv("OSTREL_RUN_DIR"); env && *env && is_valid_utf8(env))
+    return std::filesystem::path(env);
+  std::filesystem::path data;
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
+    data = xdg;
+  } else {
+    auto home = home_dir();
+    if (!home) return std::move(home).error();
+    data = *home / ".local" / "share";
+  }
+  return data / "Ostrel" / "run";
+}
+
 bool in_run_dir(const std::filesystem::path& path) {
-  try {
-    const std::filesystem::path run = normal(run_dir_path());
-    const std::filesystem::path p = normal(path);
-    return std::mismatch(run.begin(), run.end(), p.begin(), p.end()).first == run.end();
-  } catch (const std::exception&) {
-    return false;  // no home, so no run directory to keep private
-  }
+  auto run_path = run_dir_path();
+  if (!run_path) return false;  // no home, so no run directory to keep private
+  const std::filesystem::path run = normal(*run_path);
+  const std::filesystem::path p = normal(path);
+  return std::mismatch(run.begin(), run.end(), p.begin(), p.end()).first == run.end();
 }
 
-void make_private_folder(const std::filesystem::path& folder) {
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec) throw std::system_error(ec, "cannot create " + folder.string());
-  if (!in_run_dir(folder)) return;
-  const std::filesystem::path run = normal(run_dir_path());
-  for (std::filesystem::path dir = normal(folder);; dir = dir.parent_path()) {
-    narrow_folder(dir);
-    if (dir == run || dir == dir.parent_path()) break;
+Result<> make_private_folder(const std::filesystem::path& folder) {
+  if (!in_run_dir(folder)) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) return failed_precondition("cannot create " + folder.string() + ": " + ec.message());
+    return success();
   }
+  auto run = ostrel_run_dir();
+  if (!run) return std::move(run).error();
+  // From the run directory down, one level at a time, so no level is made or used unchecked.
+  const std::filesystem::path root = normal(*run);
+  const std::filesystem::path target = normal(folder);
+  std::filesystem::path dir = root;
+  for (auto it = std::next(target.begin(), std::distance(root.begin(), root.end())); it != target.end(); ++it) {
+    dir /= *it;
+    if (Result<> ok = own_folder(dir, "run directory folder"); !ok) return ok;
+  }
+  return success();
 }
 
-std::filesystem::path ostrel_run_dir() {
-  std::filesystem::path dir = run_dir_path();
-  std::error_code ec;
-  if (!std::filesystem::is_directory(dir, ec)) {
-    std::filesystem::create_directories(dir, ec);
-    if (ec) throw std::system_error(ec, "cannot create run directory " + dir.string());
+Result<std::filesystem::path> ostrel_run_dir() {
+  auto path = run_dir_path();
+  if (!path) return path;
+  const std::filesystem::path dir = *path;
+  // The parents may be shared folders (the user's home, /tmp): made if missing, never narrowed.
+  if (dir.has_parent_path()) {
+    std::error_code ec;
+    std::filesystem::create_directories(normal(dir).parent_path(), ec);
+    if (ec) return unsafe("run directory", dir, "cannot be created: " + ec.message());
   }
-  // Only the run directory itself is narrowed; its parents may be shared folders.
-  narrow_folder(dir);
+  if (Result<> ok = own_folder(dir, "run directory"); !ok) return std::move(ok).error();
+  for (const char* sub : {"security", "services"})
+    if (Result<> ok = own_folder(dir / sub, "run directory folder"); !ok) return std::move(ok).error();
   return dir;
+}
+
+Result<> check_private_file(const std::filesystem::path& file, std::string_view what, const struct stat& st) {
+  if (S_ISLNK(st.st_mode)) return unsafe(what, file, "is a symbolic link");
+  if (!S_ISREG(st.st_mode)) return unsafe(what, file, "is not a regular file");
+  if (st.st_uid != ::geteuid()) return unsafe(what, file, "is owned by another user");
+  if ((st.st_mode & 077) != 0) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    return unsafe(what, file, std::string("is open to other users (mode ") + mode + ")");
+  }
+  return success();
 }
 
 }  // namespace ostrel

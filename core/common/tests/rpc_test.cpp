@@ -157,6 +157,85 @@ TEST_F(RpcTest, UnreadableRequestFailsWithDecodeText) {
   server->Shutdown();
 }
 
+// Every service refuses the values no request may carry as the request is read, before its
+// handler runs (the stand-in services here answer UNIMPLEMENTED to any call that reaches them): a
+// NUL in a path field at any depth, in bytes or text, and a page token past 4 KiB.
+TEST_F(RpcTest, PathsWithANulAndOverlongPageTokensAreRefusedAtEveryService) {
+  v1::DiffService::Service diff;
+  v1::IndexerService::Service indexer;
+  v1::PullRequestService::Service pull_requests;
+  int port = 0;
+  auto server = ostrel::testing::serve_backend("127.0.0.1:0", {&diff, &indexer, &pull_requests}, &port);
+  auto ch = ostrel::make_backend_channel("127.0.0.1:" + std::to_string(port));
+  const std::string nul = std::string("src/a.c\0/etc/passwd", 19);
+  struct Case {
+    const char* method;
+    std::string body;
+    grpc::StatusCode code;
+    std::string error;
+  };
+  std::vector<Case> cases;
+  auto add = [&](const char* method, const google::protobuf::Message& m, grpc::StatusCode code, std::string error) {
+    cases.push_back({method, m.SerializeAsString(), code, std::move(error)});
+  };
+  const auto refused = grpc::StatusCode::INVALID_ARGUMENT;
+  const auto reached = grpc::StatusCode::UNIMPLEMENTED;
+  {
+    v1::DiffRequest r;
+    r.mutable_path()->set_raw(nul);
+    add("/gitclient.v1.DiffService/GetDiff", r, refused, "path must not contain a NUL byte");
+    r.mutable_path()->set_raw("src/a.c");
+    r.mutable_from_path()->set_raw(nul);
+    add("/gitclient.v1.DiffService/GetDiff", r, refused, "from_path must not contain a NUL byte");
+    r.mutable_from_path()->set_raw("src/old.c");
+    r.mutable_path()->set_display_hint(nul);  // a label, not a path
+    add("/gitclient.v1.DiffService/GetDiff", r, reached, "");
+  }
+  {
+    v1::SemanticDiffRequest r;
+    r.mutable_path()->set_raw(nul);
+    add("/gitclient.v1.DiffService/GetSemanticDiff", r, refused, "path must not contain a NUL byte");
+  }
+  {
+    v1::CommentRequest r;
+    r.mutable_anchor()->set_path(nul);
+    add("/gitclient.v1.PullRequestService/Comment", r, refused, "path must not contain a NUL byte");
+    r.mutable_anchor()->set_path("src/a.c");
+    r.set_body(nul);  // free text may hold anything
+    add("/gitclient.v1.PullRequestService/Comment", r, reached, "");
+  }
+  {
+    v1::SuggestRequest r;
+    r.add_suggestions();
+    r.add_suggestions()->mutable_anchor()->set_path(nul);
+    add("/gitclient.v1.PullRequestService/Suggest", r, refused, "path must not contain a NUL byte");
+  }
+  {
+    v1::ListRequest r;
+    r.mutable_page()->set_cursor(std::string(4097, 'c'));
+    add("/gitclient.v1.PullRequestService/List", r, refused, "cursor is longer than 4096 bytes");
+    r.mutable_page()->set_cursor(std::string(4096, 'c'));
+    add("/gitclient.v1.PullRequestService/List", r, reached, "");
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.method) + " " + c.error);
+    grpc::Status st = raw_call(ch, c.method, c.body, nullptr);
+    EXPECT_EQ(st.error_code(), c.code) << st.error_message();
+    if (c.code == refused) { EXPECT_EQ(st.error_message(), c.error); }
+  }
+  // A streamed call is refused the same way.
+  v1::IndexerSnapshotRequest snapshot;
+  snapshot.set_path_hint(nul);
+  grpc::ClientContext ctx;
+  auto reader = v1::IndexerService::NewStub(ch)->GetSnapshot(&ctx, snapshot);
+  v1::IndexerSnapshotResponse out;
+  while (reader->Read(&out)) {}
+  grpc::Status st = reader->Finish();
+  EXPECT_EQ(st.error_code(), refused);
+  EXPECT_EQ(st.error_message(), "path_hint must not contain a NUL byte");
+  server->Shutdown();
+}
+
 TEST_F(RpcTest, UnreadableReplyFailsOnTheClient) {
   struct Case {
     std::string reply;

@@ -6,7 +6,9 @@
 
 #include <cerrno>
 #include <fstream>
+#include <functional>
 #include <thread>
+#include <vector>
 
 #include "ostrel/common/atomic_file.h"
 #include "ostrel/common/mapped_file.h"
@@ -53,10 +55,12 @@ mode_t mode_of(const fs::path& p) {
 TEST_F(RunDirTest, ExplicitDirectoryIsTakenVerbatimAndCreatedPrivate) {
   fs::path want = tmp / "a" / "b" / "run";
   env.set("OSTREL_RUN_DIR", want.c_str());
-  EXPECT_EQ(ostrel::ostrel_run_dir(), want);
+  EXPECT_EQ(ostrel::ostrel_run_dir().value(), want);
   EXPECT_TRUE(fs::is_directory(want));
   EXPECT_EQ(mode_of(want), 0700u);
-  EXPECT_EQ(ostrel::ostrel_run_dir(), want);  // a second call finds it in place
+  EXPECT_EQ(mode_of(want / "security"), 0700u);
+  EXPECT_EQ(mode_of(want / "services"), 0700u);
+  EXPECT_EQ(ostrel::ostrel_run_dir().value(), want);  // a second call finds it in place
 }
 
 TEST_F(RunDirTest, DefaultFollowsDataHomeThenHome) {
@@ -77,7 +81,7 @@ TEST_F(RunDirTest, DefaultFollowsDataHomeThenHome) {
     local.set("OSTREL_RUN_DIR", c.run_dir);
     local.set("XDG_DATA_HOME", c.xdg);
     local.set("HOME", (tmp / "h").c_str());
-    EXPECT_EQ(ostrel::ostrel_run_dir(), c.expected) << (c.run_dir ? c.run_dir : "(unset)");
+    EXPECT_EQ(ostrel::ostrel_run_dir().value(), c.expected) << (c.run_dir ? c.run_dir : "(unset)");
     EXPECT_TRUE(fs::is_directory(c.expected));
   }
 }
@@ -86,7 +90,9 @@ TEST_F(RunDirTest, AFileInTheWayIsAnError) {
   fs::path file = tmp / "file";
   std::ofstream(file) << "x";
   env.set("OSTREL_RUN_DIR", file.c_str());
-  EXPECT_THROW(ostrel::ostrel_run_dir(), std::system_error);
+  auto run = ostrel::ostrel_run_dir();
+  ASSERT_FALSE(run.ok());
+  EXPECT_EQ(run.error().message, "run directory " + file.string() + " is not a folder");
 }
 
 TEST_F(RunDirTest, AtomicWriteReplacesWholeAndKeepsMode) {
@@ -155,19 +161,19 @@ TEST_F(RunDirTest, TokenFromTheEnvironmentIsTheOneInTheFile) {
   env.set("OSTREL_RUN_DIR", (tmp / "run").c_str());
   const fs::path file = tmp / "run" / "security" / "service_token";
   env.set("OSTREL_SERVICE_TOKEN", nullptr);
-  const std::string created = ostrel::resolve_service_token();
+  const std::string created = ostrel::resolve_service_token().value();
   EXPECT_EQ(created.size(), 64u);
   EXPECT_EQ(ostrel::read_file(file).value_or(""), created);
-  EXPECT_EQ(ostrel::resolve_service_token(), created) << "the file's token is reused";
+  EXPECT_EQ(ostrel::resolve_service_token().value(), created) << "the file's token is reused";
 
   for (const char* handed : {"handed-over-token", "handed-over-token"}) {
     env.set("OSTREL_SERVICE_TOKEN", handed);
-    EXPECT_EQ(ostrel::resolve_service_token(), handed);
+    EXPECT_EQ(ostrel::resolve_service_token().value(), handed);
     EXPECT_EQ(ostrel::read_file(file).value_or(""), handed);
     EXPECT_EQ(mode_of(file), 0600u);
   }
   env.set("OSTREL_SERVICE_TOKEN", nullptr);
-  EXPECT_EQ(ostrel::resolve_service_token(), "handed-over-token");
+  EXPECT_EQ(ostrel::resolve_service_token().value(), "handed-over-token");
 }
 
 // Whatever a program writes into the run directory is private to its user: a folder made on the
@@ -204,6 +210,120 @@ TEST_F(RunDirTest, FilesAndFoldersInTheRunDirectoryArePrivate) {
   EXPECT_TRUE(ostrel::in_run_dir(run / "x" / ".." / "repos"));
   EXPECT_FALSE(ostrel::in_run_dir(tmp / "run2" / "repos"));
   EXPECT_FALSE(ostrel::in_run_dir(tmp));
+}
+
+}  // namespace
+
+namespace {
+
+constexpr uid_t kOtherUser = 65534;  // "nobody": any uid but ours will do
+
+void give_away(const fs::path& p) { ASSERT_EQ(::lchown(p.c_str(), kOtherUser, kOtherUser), 0) << p; }
+
+// A run directory, or its token and socket folders, that someone else could have made first (a
+// shared /tmp) is refused before anything in it is used; one of ours that is too open is narrowed
+// and used. Handing a folder to another user needs root, as CI runs.
+TEST_F(RunDirTest, FoldersAndTokenFileOfAnotherUserOrALinkAreRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a folder to another user needs root";
+  const fs::path run = tmp / "run";
+  struct Case {
+    const char* name;
+    std::function<void()> plant;
+    std::string error;  // empty: the run directory is used
+  };
+  const std::vector<Case> cases = {
+      {"another user's run directory",
+       [&] {
+         fs::create_directories(run);
+         ::chmod(run.c_str(), 0777);
+         give_away(run);
+       },
+       "run directory " + run.string() + " is owned by another user"},
+      {"a link to another user's folder",
+       [&] {
+         fs::create_directories(tmp / "theirs");
+         ::chmod((tmp / "theirs").c_str(), 0777);
+         give_away(tmp / "theirs");
+         fs::create_directory_symlink(tmp / "theirs", run);
+       },
+       "run directory " + run.string() + " is a symbolic link"},
+      {"a link to a folder of ours",
+       [&] {
+         fs::create_directories(tmp / "ours");
+         fs::create_directory_symlink(tmp / "ours", run);
+       },
+       "run directory " + run.string() + " is a symbolic link"},
+      {"another user's services folder",
+       [&] {
+         fs::create_directories(run / "services");
+         give_away(run / "services");
+       },
+       "run directory folder " + (run / "services").string() + " is owned by another user"},
+      {"a link as security folder",
+       [&] {
+         fs::create_directories(run);
+         fs::create_directories(tmp / "elsewhere");
+         fs::create_directory_symlink(tmp / "elsewhere", run / "security");
+       },
+       "run directory folder " + (run / "security").string() + " is a symbolic link"},
+      {"a planted token file",
+       [&] {
+         ostrel::write_file_atomic(run / "security" / "service_token", "planted", 0600);
+         give_away(run / "security" / "service_token");
+       },
+       "service token file " + (run / "security" / "service_token").string() + " is owned by another user"},
+      {"a token file others can read",
+       [&] {
+         ostrel::write_file_atomic(run / "security" / "service_token", "readable", 0600);
+         ::chmod((run / "security" / "service_token").c_str(), 0644);
+       },
+       "service token file " + (run / "security" / "service_token").string() + " is open to other users (mode 0644)"},
+      {"a token file that is a link",
+       [&] {
+         ostrel::write_file_atomic(tmp / "token", "linked", 0600);
+         fs::create_directories(run / "security");
+         fs::create_symlink(tmp / "token", run / "security" / "service_token");
+       },
+       "service token file " + (run / "security" / "service_token").string() + " is a symbolic link"},
+      {"our own run directory left open to all",
+       [&] {
+         fs::create_directories(run / "security");
+         fs::create_directories(run / "services");
+         for (const fs::path& p : {run, run / "security", run / "services"}) ::chmod(p.c_str(), 0777);
+       },
+       ""},
+  };
+  env.set("OSTREL_RUN_DIR", run.c_str());
+  env.set("OSTREL_SERVICE_TOKEN", nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(run);
+    fs::remove_all(tmp / "theirs");
+    fs::remove_all(tmp / "ours");
+    fs::remove_all(tmp / "elsewhere");
+    fs::remove(tmp / "token");
+    c.plant();
+    auto token = ostrel::resolve_service_token();
+    if (c.error.empty()) {
+      ASSERT_TRUE(token.ok()) << token.error().message;
+      EXPECT_EQ(token->size(), 64u);
+      for (const fs::path& p : {run, run / "security", run / "services"}) EXPECT_EQ(mode_of(p), 0700u) << p;
+      EXPECT_EQ(mode_of(run / "security" / "service_token"), 0600u);
+      continue;
+    }
+    ASSERT_FALSE(token.ok());
+    EXPECT_EQ(token.error().message, c.error);
+    EXPECT_EQ(token.error().code, ostrel::ErrorCode::kFailedPrecondition);
+    // Nothing was written through the refused folder.
+    EXPECT_FALSE(fs::exists(tmp / "theirs" / "security"));
+    EXPECT_FALSE(fs::exists(tmp / "elsewhere" / "service_token"));
+    // Whatever wants a folder in the run directory gets the same refusal.
+    if (c.error.starts_with("run directory")) {
+      auto folder = ostrel::make_private_folder(run / "repos");
+      ASSERT_FALSE(folder.ok());
+      EXPECT_EQ(folder.error().message, c.error);
+    }
+  }
 }
 
 }  // namespace

@@ -24,12 +24,9 @@ std::string probe_account() {
 }  // namespace
 
 Result<std::filesystem::path> resolve_run_dir() {
-  try {
-    return ostrel_run_dir();
-  } catch (const std::exception& e) {
-    spdlog::error("Run directory unavailable error={}", e.what());
-    return failed_precondition("Unable to determine run directory");
-  }
+  auto run = ostrel_run_dir();
+  if (!run) spdlog::error("Run directory unavailable error={}", run.error().message);
+  return run;
 }
 
 std::uint64_t now_millis() {

@@ -23,7 +23,7 @@ struct StorageStatus {
   std::string detail;
 };
 
-// The run directory of the service, or the error "Unable to determine run directory".
+// The run directory of the service, or why it cannot be used (no home, not this user's own).
 Result<std::filesystem::path> resolve_run_dir();
 
 // Shared, read-only after start-up.

@@ -13,26 +13,13 @@ namespace ostrel::diff_engine::repo {
 namespace fs = std::filesystem;
 
 std::optional<fs::path> repo_registry_path() {
-  fs::path run;
-  try {
-    run = ostrel_run_dir();
-  } catch (const std::exception& e) {
-    // The folder could not be made (or no home is known): warn, and use the path if any.
-    const fs::path dir = [] {
-      try {
-        return run_dir_path();
-      } catch (...) { return fs::path(); }
-    }();
-    if (dir.empty()) return std::nullopt;
-    const char* custom = std::getenv("OSTREL_RUN_DIR");
-    if (custom != nullptr && *custom != '\0') {
-      spdlog::warn("Failed to ensure custom run directory exists dir={} error={}", dir.string(), e.what());
-    } else {
-      spdlog::warn("Failed to ensure run directory exists dir={} error={}", dir.string(), e.what());
-    }
-    run = dir;
+  // A run directory that is not this user's own is never read: its registry could be anyone's.
+  auto checked = ostrel_run_dir();
+  if (!checked) {
+    spdlog::warn("Run directory unavailable error={}", checked.error().message);
+    return std::nullopt;
   }
-  const fs::path repos = run / "repos";
+  const fs::path repos = *checked / "repos";
   std::error_code ec;
   fs::create_directories(repos, ec);
   if (ec) {

@@ -12,6 +12,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -272,6 +273,98 @@ TEST(GatewayProcess, StartUpFailuresEndTheGatewayAndItsBackends) {
         },
         10s));
   }
+}
+
+// A run directory that another user made first (a shared /tmp), or a link to one, is never used:
+// the gateway stops at start with the folder and the reason, before it reads a token, makes a
+// socket there or starts a backend. Handing a folder to another user needs root, as CI runs.
+TEST(GatewayProcess, RefusesARunDirectoryThatIsNotItsUsersOwn) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a folder to another user needs root";
+  constexpr uid_t kOtherUser = 65534;
+  struct Case {
+    const char* name;
+    std::function<void(const Stack&)> plant;
+    std::function<std::string(const Stack&)> error;
+  };
+  const std::vector<Case> cases = {
+      {"another user's open folder",
+       [](const Stack& s) {
+         std::filesystem::create_directories(s.run_dir);
+         ::chmod(s.run_dir.c_str(), 0777);
+         ASSERT_EQ(::chown(s.run_dir.c_str(), kOtherUser, kOtherUser), 0);
+       },
+       [](const Stack& s) { return "Error: run directory " + s.run_dir.string() + " is owned by another user\n"; }},
+      {"a link to another user's folder",
+       [](const Stack& s) {
+         const auto theirs = s.dir.path / "theirs";
+         std::filesystem::create_directories(theirs / "services");
+         ASSERT_EQ(::chown(theirs.c_str(), kOtherUser, kOtherUser), 0);
+         std::filesystem::create_directory_symlink(theirs, s.run_dir);
+       },
+       [](const Stack& s) { return "Error: run directory " + s.run_dir.string() + " is a symbolic link\n"; }},
+      {"a token planted by another user",
+       [](const Stack& s) {
+         std::filesystem::create_directories(s.run_dir / "security");
+         ::chmod(s.run_dir.c_str(), 0700);
+         ::chmod((s.run_dir / "security").c_str(), 0700);
+         std::ofstream(s.run_dir / "security" / "service_token") << "planted";
+         ::chmod((s.run_dir / "security" / "service_token").c_str(), 0600);
+         ASSERT_EQ(::chown((s.run_dir / "security" / "service_token").c_str(), kOtherUser, kOtherUser), 0);
+       },
+       [](const Stack& s) {
+         return "Error: service token file " + (s.run_dir / "security" / "service_token").string() +
+                " is owned by another user\n";
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Stack s;
+    c.plant(s);
+    s.start();
+    const int status = s.gateway->wait();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::string log = s.log();
+    EXPECT_NE(log.find(c.error(s)), std::string::npos) << log;
+    // Nothing was made in the refused folder: no socket, no lock, no backend's socket.
+    for (const char* name : {"gateway.sock", "gateway.lock", "services/git-core.sock"})
+      EXPECT_FALSE(std::filesystem::exists(s.run_dir / name)) << name;
+    EXPECT_EQ(read_file(s.run_dir / "security" / "service_token").value_or("planted"), "planted");
+  }
+}
+
+// One gateway per run directory: a second one on the same folder stops, naming the folder and
+// the running gateway's process, before it touches a socket or starts a backend; the first keeps
+// its socket and its backends and stays reachable.
+TEST(GatewayProcess, SecondGatewayOnTheSameRunDirectoryLeavesTheFirstAlone) {
+  Stack s;
+  s.start();
+  ASSERT_TRUE(s.wait_healthy()) << s.log();
+  struct stat before {};
+  ASSERT_EQ(::lstat(s.socket.c_str(), &before), 0);
+  std::set<pid_t> backends;
+  ASSERT_TRUE(wait_until([&] { return child_pids(s.gateway->pid()).size() >= 6; }, 30s)) << s.log();
+  for (pid_t pid : child_pids(s.gateway->pid())) backends.insert(pid);
+
+  Process second({env_or_empty("OSTREL_GATEWAY_BIN")}, s.env, s.dir.path / "second.log");
+  const int status = second.wait();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  const std::string log = read_file(s.dir.path / "second.log").value_or("");
+  EXPECT_NE(log.find("Error: another gateway (process " + std::to_string(s.gateway->pid()) +
+                     ") is running on run directory " + s.run_dir.string() + "\n"),
+            std::string::npos)
+      << log;
+
+  struct stat after {};
+  ASSERT_EQ(::lstat(s.socket.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "the first gateway's socket was replaced";
+  EXPECT_TRUE(s.health().ok());
+  int64_t epoch = 0;
+  EXPECT_TRUE(repo_epoch(s.channel(), &epoch).ok()) << "the first gateway's backends are still its own";
+  std::set<pid_t> now;
+  for (pid_t pid : child_pids(s.gateway->pid())) now.insert(pid);
+  EXPECT_EQ(now, backends);
 }
 
 // A repository with one commit ("first") and a modified file "a.txt".

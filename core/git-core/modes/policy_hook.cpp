@@ -132,9 +132,8 @@ int run_policy_hook_with(const std::vector<std::string>& args, std::istream& in,
   // Without a run directory no repository is registered: the default policy lets everything pass,
   // and the person is told why no policy was looked at.
   std::filesystem::path run_dir;
-  try {
-    run_dir = run_dir_path();
-  } catch (const std::exception& e) { err << "Ostrel policy: " << e.what() << "; the default policy applies\n"; }
+  if (auto run = ostrel_run_dir()) run_dir = *run;
+  else err << "Ostrel policy: " << run.error().message << "; the default policy applies\n";
   init_context(ctx, run_dir);
   std::optional<HookFailure> failed;
   if (context == "commit-msg") {

@@ -114,8 +114,13 @@ std::optional<std::string> from_current_repository(const RequestMap& request, co
   auto dir_text = dir->string();
   if (!is_valid_utf8(dir_text)) return std::nullopt;
   ServiceContext ctx;
+  auto run_dir = ostrel_run_dir();
+  if (!run_dir) {
+    push_unique(problems, run_dir.error().message);
+    return std::nullopt;
+  }
   try {
-    init_context(ctx, run_dir_path());
+    init_context(ctx, *run_dir);
   } catch (const std::exception& e) {
     push_unique(problems, e.what());
     return std::nullopt;

@@ -10,8 +10,10 @@
 
 namespace ostrel::git_core {
 
-void init_process_context(ServiceContext& ctx) {
-  ctx.run_dir = ostrel_run_dir();
+Result<> init_process_context(ServiceContext& ctx) {
+  auto run = ostrel_run_dir();
+  if (!run) return std::move(run).error();
+  ctx.run_dir = *run;
   ctx.credential_helper.reset();
   ctx.proposals = std::make_shared<hooks::ProposalStreams>();
   ctx.recovery = std::make_shared<repo::RecoveryReports>();
@@ -27,6 +29,7 @@ void init_process_context(ServiceContext& ctx) {
     if (keeper) ctx.child_keeper = std::move(*keeper);
     else spdlog::warn("child keeper not started error={}", keeper.error().message);
   }
+  return success();
 }
 
 void init_context(ServiceContext& ctx, const std::filesystem::path& run_dir) {

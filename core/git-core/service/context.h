@@ -74,7 +74,7 @@ struct ServiceContext : GitContext {
 // command built from this executable's path (none when OSTREL_DISABLE_CREDENTIAL_HELPER is set)
 // and the child keeper (this executable in its "child-keeper" mode).
 // Throws std::system_error when the run directory cannot be made.
-void init_process_context(ServiceContext& ctx);
+Result<> init_process_context(ServiceContext& ctx);
 
 // Sets up a context for a given run directory, without a credential helper (tests, tools).
 void init_context(ServiceContext& ctx, const std::filesystem::path& run_dir);

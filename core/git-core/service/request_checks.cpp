@@ -4,6 +4,7 @@
 
 #include "base/libgit2.h"
 #include "ostrel/common/text.h"
+#include "ostrel/git/ref_names.h"
 #include "repo/registry.h"
 
 namespace ostrel::git_core::service {
@@ -14,6 +15,13 @@ std::optional<grpc::Status> refuse_request_path(const std::string& path) {
   if (!path.empty() && !std::filesystem::path(path).is_absolute())
     return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "path must be absolute: " + bounded_quote(path));
   return std::nullopt;
+}
+
+std::optional<grpc::Status> refuse_ref_name(const std::string& name) {
+  const std::string trimmed(trim_unicode_white_space(name));
+  if (trimmed.empty() || git::is_valid_refname(trimmed, true)) return std::nullopt;
+  return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT,
+                      "the given reference name '" + git::escaped_name(trimmed) + "' is not valid");
 }
 
 grpc::StatusCode revision_failure_code(int rc, grpc::StatusCode otherwise) {

@@ -50,6 +50,12 @@ grpc::Status git_status(const Result<T>& result) {
 // service's own working directory. An empty path is left to the caller's own check.
 std::optional<grpc::Status> refuse_request_path(const std::string& path);
 
+// Nothing when `name` may name a reference to read (trimmed; empty stands for "HEAD"): git's
+// check-ref-format rule with one-level names allowed (short names are looked up under "refs/"),
+// which also keeps it inside the git folder ("../../config", "/etc/passwd"). Else
+// INVALID_ARGUMENT "the given reference name '<name>' is not valid" (the name escaped).
+std::optional<grpc::Status> refuse_ref_name(const std::string& name);
+
 // The code of a failure to read a caller's revision by libgit2's result `rc`: NOT_FOUND for one
 // that names nothing, INVALID_ARGUMENT for a text that is no revision, an ambiguous one or one
 // that names no commit; `otherwise` for any other failure.

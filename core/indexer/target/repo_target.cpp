@@ -27,18 +27,11 @@ std::optional<std::string> env(const char* name) {
 }  // namespace
 
 std::optional<fs::path> run_dir() {
-  try {
-    return ostrel_run_dir();
-  } catch (const std::system_error& e) {
-    fs::path dir;
-    try {
-      dir = run_dir_path();
-    } catch (const std::exception&) {
-      return std::nullopt;  // no home folder at all
-    }
-    spdlog::warn("failed to ensure run directory exists dir={} err=\"{}\"", dir.string(), e.what());
-    return dir;
-  }
+  auto run = ostrel_run_dir();
+  if (run) return *run;
+  // Another user's folder is never read: its registry could name any repository.
+  spdlog::warn("run directory unavailable err=\"{}\"", run.error().message);
+  return std::nullopt;
 }
 
 std::optional<fs::path> registry_file(std::string_view folder, std::string_view repo_id, std::string_view extension,

@@ -16,8 +16,8 @@ struct RepoTarget {
   std::filesystem::path path;  // as found, not made canonical
 };
 
-// The shared run directory, created when missing; none when it cannot be determined. A failed
-// creation is logged and the folder used anyway.
+// The shared run directory, created when missing; none (logged) when it cannot be determined or
+// is not this user's own.
 std::optional<std::filesystem::path> run_dir();
 
 // "<run dir>/<folder>/<repo_id><extension>", creating the folder; none without a run directory

@@ -105,7 +105,9 @@ void AuditLog::append(json event) const {
   if (!path) return;
   std::string problem;
   try {
-    if (in_run_dir) (void)ostrel_run_dir();
+    if (in_run_dir) {
+      if (auto run = ostrel_run_dir(); !run) throw std::runtime_error(run.error().message);
+    }
     if (signer) {
       if (auto r = append_chained_line(*path, std::move(event), *signer); !r) problem = r.error().message;
     } else {

@@ -541,8 +541,9 @@ std::optional<JsonRpcError> check_run_dir(const json& args) {
   if (it == args.end() || !it->is_string()) return std::nullopt;
   std::error_code ec1, ec2;
   const fs::path given = fs::weakly_canonical(it->get<std::string>(), ec1);
-  const fs::path own = fs::weakly_canonical(ostrel_run_dir(), ec2);
-  if (it->get<std::string>().empty() || ec1 || ec2 || given != own) {
+  auto run = ostrel_run_dir();
+  const fs::path own = run ? fs::weakly_canonical(*run, ec2) : fs::path();
+  if (it->get<std::string>().empty() || !run || ec1 || ec2 || given != own) {
     return protocol::invalid_params_error("runDir must be the Ostrel run directory");
   }
   return std::nullopt;
@@ -591,7 +592,9 @@ json parse_submodule_line(std::string_view line) {
 
 json read_restore_points(const std::string& repo_path, const json& args) {
   json entries = json::array();
-  const fs::path run_dir = ostrel_run_dir();
+  auto run = ostrel_run_dir();
+  if (!run) return entries;
+  const fs::path run_dir = *run;
   auto id = repo_id_for(repo_path, args, run_dir);
   if (!id) return entries;
   const fs::path record_path = run_dir / formats::kRestorePointFolder / (*id + ".json");

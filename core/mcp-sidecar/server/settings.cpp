@@ -38,11 +38,11 @@ Settings settings_from_env(std::ostream& warnings) {
       settings.audit.path = *path;
     } else {
       // The shared run-directory rule, resolved without creating the folder.
-      try {
-        settings.audit.path = run_dir_path() / "audit" / "mcp.jsonl";
+      if (auto run = run_dir_path()) {
+        settings.audit.path = *run / "audit" / "mcp.jsonl";
         settings.audit.in_run_dir = true;
-      } catch (const std::exception& e) {
-        warnings << "ostrel-mcp-sidecar: audit log disabled for this session: " << e.what() << "\n";
+      } else {
+        warnings << "ostrel-mcp-sidecar: audit log disabled for this session: " << run.error().message << "\n";
         warnings.flush();
       }
     }

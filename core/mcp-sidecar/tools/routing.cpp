@@ -55,11 +55,9 @@ json not_connected_result(std::string_view tool) {
 
 // The bridge is the gateway's: it takes the same service token as every call between our programs.
 std::optional<json> dispatch_operation_preview(ToolKind kind, const BridgeEndpoint& endpoint, const json& arguments) {
-  std::string token;
-  try {
-    token = service_token();
-  } catch (const std::exception&) { return std::nullopt; }
-  return previews::dispatch_operation_preview(kind, endpoint, arguments, token);
+  auto token = service_token();
+  if (!token) return std::nullopt;
+  return previews::dispatch_operation_preview(kind, endpoint, arguments, *token);
 }
 
 // The longest text a read tool takes in any argument: every one names a path, a revision or an

@@ -79,10 +79,9 @@ Result<std::vector<v1::SearchResult>> global_search(const v1::SearchRequest& req
   const std::string& id = request.repo_id().value();
   // The id becomes a file name: anything that could name another file is no registered id.
   if (!formats::is_usable_repo_id(id)) return not_found(kNotOpenedText);
-  fs::path run_dir;
-  try {
-    run_dir = ostrel_run_dir();
-  } catch (const std::exception&) { return not_found(kNotOpenedText); }
+  auto run = ostrel_run_dir();
+  if (!run) return not_found(kNotOpenedText);
+  const fs::path run_dir = *run;
   struct stat st;
   if (::stat((run_dir / "repos").c_str(), &st) != 0) return not_found(kNotOpenedText);
   auto path = formats::read_repo_registry(run_dir, id);

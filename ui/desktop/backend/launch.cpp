@@ -83,7 +83,11 @@ bool should_autostart_local_gateway(const LaunchSettings& settings) {
   return !settings.skip_autostart && !settings.gateway_addr_set;
 }
 
-fs::path gateway_socket_path() { return ostrel_run_dir() / "gateway.sock"; }
+Result<fs::path> gateway_socket_path() {
+  auto run = ostrel_run_dir();
+  if (!run) return run;
+  return *run / "gateway.sock";
+}
 
 bool gateway_available(const fs::path& socket) {
   sockaddr_un addr{};
@@ -192,10 +196,9 @@ LaunchResult<std::unique_ptr<GatewayChild>> ensure_gateway_started(const LaunchS
 LaunchResult<LaunchedGateway> launch_gateway(const LaunchSettings& settings) {
   using Out = LaunchResult<LaunchedGateway>;
   if (!should_autostart_local_gateway(settings)) return Out(LaunchedGateway{});
-  fs::path socket;
-  try {
-    socket = gateway_socket_path();
-  } catch (const std::system_error& e) { return error("creating runtime directory", e.what()); }
+  auto socket_path = gateway_socket_path();
+  if (!socket_path) return error("creating runtime directory", socket_path.error().message);
+  const fs::path socket = *socket_path;
   if (gateway_available(socket)) return Out(LaunchedGateway{});
   auto target = resolve_launch_target(settings);
   if (auto* e = std::get_if<LaunchError>(&target)) return *e;

@@ -62,7 +62,7 @@ struct LaunchSettings {
 bool should_autostart_local_gateway(const LaunchSettings& settings);
 
 // "gateway.sock" in the run directory (the same rule as the gateway's and the clients').
-std::filesystem::path gateway_socket_path();
+Result<std::filesystem::path> gateway_socket_path();
 
 // True when a Unix connection to `socket` opens; every failure counts as false.
 bool gateway_available(const std::filesystem::path& socket);

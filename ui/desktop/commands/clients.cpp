@@ -24,13 +24,10 @@ grpc::ChannelArguments channel_arguments() {
 }  // namespace
 
 Result<std::filesystem::path> ui_run_dir() {
-  try {
-    return ostrel_run_dir();
-  } catch (const std::system_error& e) {
-    if (std::string_view(e.what()).find("home directory not found") != std::string_view::npos)
-      return Error{ErrorCode::kNotFound, "Unable to locate home directory"};
-    return Error{ErrorCode::kInternal, e.code().message()};
-  }
+  auto run = ostrel_run_dir();
+  if (!run && run.error().code == ErrorCode::kNotFound)
+    return Error{ErrorCode::kNotFound, "Unable to locate home directory"};
+  return run;
 }
 
 Result<std::string> gateway_uri(std::string_view value) {

@@ -1,4 +1,5 @@
 #include "ostrel/proto/wire.h"
+#include "ostrel/proto/request_values.h"
 
 #include "ostrel/common/utf8.h"
 
@@ -485,6 +486,8 @@ grpc::Status deserialize(grpc::ByteBuffer* buffer, google::protobuf::Message* ms
     receive_failure = grpc::Status(grpc::StatusCode::INTERNAL, error->text());
     return *receive_failure;
   }
+  // Only a server reads a request: its caller gets the refusal as the call's status.
+  if (auto refused = refuse_request_values(*msg)) return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, *refused);
   return grpc::Status::OK;
 }
 

@@ -64,9 +64,8 @@ Result<> prepare_private_socket(const std::filesystem::path& path) {
   if (path.string().size() >= sizeof(sockaddr_un{}.sun_path))
     return cannot_listen(path.string(), "socket path longer than 107 bytes");
   // The folder is what keeps other users out: private wherever it is.
-  try {
-    make_private_folder(path.parent_path());
-  } catch (const std::system_error& e) { return Error{ErrorCode::kUnavailable, e.what()}; }
+  if (Result<> folder = make_private_folder(path.parent_path()); !folder)
+    return Error{ErrorCode::kUnavailable, folder.error().message};
   if (::chmod(path.parent_path().c_str(), 0700) != 0) return cannot_listen(path.string(), std::strerror(errno));
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return success();
@@ -104,6 +103,9 @@ Result<std::unique_ptr<grpc::Server>> start_backend_server(const std::string& ad
   const bool private_socket = address.starts_with(kUnixAddressPrefix);
   if (!private_socket && !is_loopback_address(address))
     return invalid_argument("refusing to listen on " + address + ": only loopback addresses are allowed");
+  // A run directory or token file that is not this user's own stops the backend here, before its
+  // socket is made: its servers would otherwise take a planted token.
+  if (Result<std::string> token = service_token(); !token) return std::move(token).error();
   if (private_socket)
     if (auto ready = prepare_private_socket(address.substr(kUnixAddressPrefix.size())); !ready)
       return std::move(ready).error();

@@ -40,7 +40,7 @@ TEST(Clients, EndpointUriChecks) {
 }
 
 TEST(Clients, AddressVariables) {
-  const std::string private_socket = "unix:" + (run_dir_path() / "services" / "ai-engine.sock").string();
+  const std::string private_socket = "unix:" + (run_dir_path().value() / "services" / "ai-engine.sock").string();
   ::unsetenv("OSTREL_AI_ADDR");
   EXPECT_EQ(client_address_from_env(kAiEngineEndpoint), private_socket);
   EXPECT_EQ(endpoint_uri_error(private_socket), "");

@@ -219,6 +219,7 @@ grpc::Status RepositoryServiceImpl::GetCommitDetails(Ctx*, const GetCommitDetail
 grpc::Status RepositoryServiceImpl::ListReflog(Ctx*, const ListReflogRequest* req, ListReflogResponse* resp) {
   RepoRef ref;
   if (auto st = resolve_repo(ctx_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
+  if (auto refused = refuse_ref_name(req->ref_name())) return *refused;
   uint32_t limit = req->limit() == 0 ? 12 : req->limit();
   Libgit2Error err;
   auto repo = open_repository(ref.path, &err);

@@ -111,7 +111,13 @@ grpc::Status RepositoryServiceImpl::OpenRepo(Ctx*, const gitclient::v1::OpenRepo
   spdlog::info("Opening repo at: {}", bounded_quote(canonical));
   Libgit2Error err;
   auto repo = open_repository(canonical, &err);
-  if (!repo) return git_status(bounded_git_failure("GIT.REPO.OPEN_FAILED", canonical, err));
+  if (!repo) {
+    grpc::Status failed = git_status(bounded_git_failure("GIT.REPO.OPEN_FAILED", canonical, err));
+    // No folder named is the caller's mistake: the open's own text, with the caller's code.
+    if (req->path().empty())
+      return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, failed.error_message(), failed.error_details());
+    return failed;
+  }
   register_opened_repo(ctx_, registration_path(repo->get(), canonical), repo->get(), nullptr, resp);
   return grpc::Status::OK;
 }

@@ -198,7 +198,7 @@ TEST(ListReflog, RefusesNamesGitWouldNot) {
     req.set_ref_name(name);
     ListReflogResponse resp;
     grpc::Status s = f.svc.ListReflog(&rpc_ctx, &req, &resp);
-    EXPECT_EQ(s.error_code(), grpc::StatusCode::INTERNAL) << name.substr(0, 60);
+    EXPECT_EQ(s.error_code(), grpc::StatusCode::INVALID_ARGUMENT) << name.substr(0, 60);
     EXPECT_EQ(resp.entries_size(), 0);
     EXPECT_NE(s.error_message().find("is not valid"), std::string::npos) << s.error_message().substr(0, 200);
     EXPECT_LT(s.error_message().size(), 2048u);

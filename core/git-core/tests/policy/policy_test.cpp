@@ -313,7 +313,7 @@ TEST(PolicyHookProgram, WithoutAHomeTheDefaultPolicyAppliesAndTheHookSaysSo) {
                 "pre-push", tmp.path.string(), "origin", "url"},
                "/", "refs/heads/x 1 refs/heads/main 0\n");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "Ostrel policy: home directory not found: No such file or directory; the default policy applies\n");
+  EXPECT_EQ(r.err, "Ostrel policy: home directory not found; the default policy applies\n");
 }
 
 struct RunningService : ::testing::Test {

@@ -190,8 +190,10 @@ TEST_F(OpenPaths, NulAndRelativePathsAreRefused) {
     EXPECT_EQ(s.error_message().rfind("path must be absolute: ", 0), 0u) << s.error_message();
   }
   EXPECT_FALSE(fs::exists(tmp.path / "relative"));
-  // An empty path is left to the open, which fails on it.
-  EXPECT_EQ(open("").error_message().rfind("GIT.REPO.OPEN_FAILED: ", 0), 0u);
+  // An empty path names no folder: the open's failure, as the caller's mistake.
+  const grpc::Status empty = open("");
+  EXPECT_EQ(empty.error_code(), grpc::StatusCode::INVALID_ARGUMENT);
+  EXPECT_EQ(empty.error_message().rfind("GIT.REPO.OPEN_FAILED: ", 0), 0u) << empty.error_message();
 }
 
 TEST_F(OpenPaths, LongPathIsQuotedBounded) {

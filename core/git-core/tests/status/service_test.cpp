@@ -111,6 +111,7 @@ TEST(OpenRepo, SameFolderKeepsItsIdAndOtherFoldersFail) {
   EXPECT_EQ(st.error_message().rfind("GIT.REPO.OPEN_FAILED: " + (repo / "sub").string() + " (", 0), 0u)
       << st.error_message();
   srv.open("", &st);
+  EXPECT_EQ(st.error_code(), grpc::StatusCode::INVALID_ARGUMENT) << "no folder named is the caller's mistake";
   EXPECT_EQ(st.error_message().rfind("GIT.REPO.OPEN_FAILED:  (", 0), 0u) << st.error_message();
 }
 

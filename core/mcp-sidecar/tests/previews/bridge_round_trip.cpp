@@ -71,6 +71,9 @@ class RoundTrip : public ::testing::Test {
     // The sidecar finds the gateway's token in the run directory.
     std::filesystem::create_directories(run_dir_.path / "security");
     std::ofstream(run_dir_.path / "security" / "service_token") << kToken;
+    // As our programs leave it: a token file others can read is refused.
+    std::filesystem::permissions(run_dir_.path / "security" / "service_token",
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   }
 
   // Waits for the one pending proposal the sidecar made and returns its id.

@@ -89,9 +89,7 @@ TEST(SidecarSettings, NoRunDirectoryIsToldAndChangesNoAnswer) {
   auto reference = run_sidecar({{}, {{"OSTREL_MCP_AUDIT_DISABLED", ""}}, kStatusCall});
   auto result = run_sidecar({{}, {}, kStatusCall}, {"setpriv", "--reuid=54321", "--regid=54321", "--clear-groups"});
   EXPECT_EQ(result.exit_code, 0);
-  EXPECT_EQ(
-      result.err,
-      "ostrel-mcp-sidecar: audit log disabled for this session: home directory not found: No such file or directory\n");
+  EXPECT_EQ(result.err, "ostrel-mcp-sidecar: audit log disabled for this session: home directory not found\n");
   EXPECT_EQ(result.out, reference.out);
 }
 

@@ -31,11 +31,9 @@ struct BridgeReply {
 Result<BridgeReply> bridge_request(const std::string& method, const std::string& path, const std::string& body) {
   auto endpoint = resolve_bridge_endpoint(mcp_handshake_base_url());
   if (!endpoint) return std::move(endpoint).error();
-  std::string token;
-  try {
-    token = service_token();
-  } catch (const std::exception& e) { return Error{ErrorCode::kInternal, e.what()}; }
-  http::HttpRequest request{method, endpoint->url(path), {"X-Ostrel-Token: " + token}, body};
+  auto token = service_token();
+  if (!token) return std::move(token).error();
+  http::HttpRequest request{method, endpoint->url(path), {"X-Ostrel-Token: " + *token}, body};
   if (method == "POST") request.headers.push_back("Content-Type: application/json");
   http::HttpPolicy policy;
   endpoint->apply(policy);

@@ -262,8 +262,9 @@ Result<ForgeAccountTestPayload> run_repo_remote_transport_test_blocking(
         "Remote " + remote_name +
         " does not use HTTP(S), so its linked account is not used by Git transport and was not tested.");
 
-  formats::TrustSettings trust =
-      formats::load_trust_settings(run_dir_path() / "security" / "trust.json", kGitTrustRules);
+  auto run_dir = ostrel_run_dir();
+  if (!run_dir) return remote_test_failure(run_dir.error().message);
+  formats::TrustSettings trust = formats::load_trust_settings(*run_dir / "security" / "trust.json", kGitTrustRules);
   if (!trust.disable_cert_validation) {
     std::string remote_host = normalize_forge_host(remote_url);
     const std::uint16_t remote_port = formats::pin_port_of_url(remote_url);

@@ -43,7 +43,7 @@ inline constexpr std::array<const ServiceEndpoint*, 6> kBackendEndpoints = {
 // The prefix of a Unix-socket address ("unix:/abs/path"), as gRPC targets write it.
 inline constexpr std::string_view kUnixAddressPrefix = "unix:";
 
-// The run directory's folder of private sockets (not created here).
+// The run directory's folder of private sockets (not created here); empty when no home is known.
 std::filesystem::path services_folder();
 
 // "unix:<run dir>/services/git-core.sock": the service's default address, for both roles.
