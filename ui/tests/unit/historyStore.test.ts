@@ -172,16 +172,25 @@ describe('fingerprint poll and refreshRefs', () => {
     expect(requests).toHaveLength(1);
   });
 
-  it('loads epoch and distribution once the fingerprint is known', async () => {
+  it('loads epoch and distribution once the fingerprint is known, after the first rows, or after a short wait without them', async () => {
+    const metadataCalls = () => bridge.calls.filter((call) => /^rpc_get_(history_fingerprint|repo_epoch|commit_distribution)$/.test(call.name));
+    const shown = { repoEpoch: 42, commitDistribution: [{ timestamp: 1, count: 2 }], historyFingerprint: 'fp1', hasHistoryMetadata: true };
     const module = setUp();
     await module.useHistory.getState().subscribe('r');
     await vi.advanceTimersByTimeAsync(0);
-    expect(module.useHistory.getState()).toMatchObject({
-      repoEpoch: 42,
-      commitDistribution: [{ timestamp: 1, count: 2 }],
-      historyFingerprint: 'fp1',
-      hasHistoryMetadata: true,
-    });
+    // Nothing walks the history beside the first page until its rows are here.
+    expect(metadataCalls()).toEqual([]);
+    await streamed(module, [[record('a')]]);
+    expect(module.useHistory.getState()).toMatchObject(shown);
+    module.useHistory.getState().clear();
+
+    // A listing that sends no rows (an empty one) has its metadata all the same.
+    const empty = setUp();
+    await empty.useHistory.getState().subscribe('r');
+    await vi.advanceTimersByTimeAsync(500);
+    expect(metadataCalls()).toEqual([]);
+    await vi.advanceTimersByTimeAsync(600);
+    expect(empty.useHistory.getState()).toMatchObject(shown);
   });
 });
 
