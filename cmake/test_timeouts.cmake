@@ -27,6 +27,7 @@ set(OSTREL_TEST_TWO_CORE_SECONDS
   ui_unit_tests_03 147
   ui_e2e_frame 143
   ui_e2e_security 126
+  ui_e2e_largeProject 120
   ui_lint 115
   ui_unit_tests_01 109
   ui_e2e_commitPanel 109

@@ -10,7 +10,8 @@
 //     and in the branch picker;
 // beside git's own `git log -100` and `git for-each-ref` on the same repository.
 // BENCH_DIR keeps the repository between runs (made anew when missing); BENCH_COMMITS and
-// BENCH_PULLS size it.
+// BENCH_PULLS size it; BENCH_PAGE names another built page folder than ui/dist; BENCH_CALLS=1 lists
+// the commands the page sent until its branch list was drawn, with their times.
 import { execFileSync, spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
@@ -21,7 +22,7 @@ import { largeRepoNames, makeLargeRepo } from '../tests/support/largeRepo.mjs';
 const COMMITS = Number(process.env.BENCH_COMMITS ?? 160_000);
 const PULLS = Number(process.env.BENCH_PULLS ?? 50_000);
 const REFS = PULLS + 2_000;
-const dist = fileURLToPath(new URL('../dist', import.meta.url));
+const dist = process.env.BENCH_PAGE ?? fileURLToPath(new URL('../dist', import.meta.url));
 const VIEWPORT = { width: 1440, height: 900 };
 // A person types a few characters a second.
 const KEY_DELAY_MS = 80;
@@ -79,7 +80,22 @@ function watchOpening() {
     },
     true,
   );
-  document.addEventListener('input', () => (marks.input = performance.now()), true);
+  // The keystroke the match answers: the last one before it showed.
+  document.addEventListener('input', () => marks.match || (marks.input = performance.now()), true);
+  // Every command the page sends, with its start and end, to say what the first rows waited on.
+  const calls = (window.__openCalls = []);
+  const bridge = window.__OSTREL_BRIDGE__;
+  if (bridge) {
+    const invoke = bridge.invoke.bind(bridge);
+    bridge.invoke = (name, args) => {
+      const call = { name, token: typeof args?.pageToken === 'string' ? args.pageToken : '', start: performance.now(), end: 0 };
+      calls.push(call);
+      const done = () => (call.end = performance.now());
+      const answer = invoke(name, args);
+      answer.then(done, done);
+      return answer;
+    };
+  }
   const frame = () => {
     const now = performance.now();
     if (marks.submit) {
@@ -125,6 +141,14 @@ async function measure(label) {
     await page.getByTestId('picker-submit').click();
     await Promise.all([waitMark(page, 'rows'), waitMark(page, 'local'), waitMark(page, 'remote')]);
     const opened = await marks(page);
+    if (process.env.BENCH_CALLS) {
+      const calls = await page.evaluate(() => window.__openCalls);
+      console.log(`${label}: the commands sent before the branch list was drawn (ms after the submit)`);
+      for (const call of calls.filter((c) => c.start < Math.max(opened.local, opened.remote)))
+        console.log(
+          `  ${String(Math.round(call.start - opened.submit)).padStart(6)} → ${call.end ? String(Math.round(call.end - opened.submit)).padStart(6) : '   ...'}  ${call.name} ${call.token}`,
+        );
+    }
     const pull = largeRepoNames.pull(PULLS - 7);
     const filter = page.getByTestId('sidebar-branch-filter');
     const sidebar = await keystrokeToMatch(page, filter, pull, `refs/remotes/origin/${pull}`);
@@ -148,7 +172,7 @@ async function measure(label) {
 }
 
 if (!existsSync(join(repo, '.git'))) makeProject();
-else loosen();
+else if (looseCount() < PULLS) loosen();
 const results = [];
 const loose = looseCount();
 results.push({ ...(await measure(`loose (${loose} ref files)`)), git: gitTimes() });
