@@ -26,6 +26,7 @@ set(OSTREL_TEST_TWO_CORE_SECONDS
   ui_e2e_history 167
   ui_unit_tests_03 147
   ui_e2e_frame 143
+  ui_e2e_largeProject 133
   ui_e2e_security 126
   ui_lint 115
   ui_unit_tests_01 109

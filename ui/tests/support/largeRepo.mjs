@@ -2,20 +2,21 @@
 // one `git fast-import` stream for the commits (and annotated tag objects), then a `packed-refs`
 // file written here for every reference, as a clone of a busy forge leaves it.
 //
-//   node ui/tests/support/largeRepo.mjs OUT [--commits N] [--merges N] [--refs N] [--pulls N] [--tags N] [--locals N]
+//   node ui/tests/support/largeRepo.mjs OUT [--commits N] [--merges N] [--refs N] [--pulls N] [--tags N] [--locals N] [--loosePulls 1]
 //
 // The shape: `main` with `commits` commits (one second apart, each changing one small file), a
 // merge of a one-commit side line every `commits / merges` commits; `locals` local branches
 // (main among them, tracking origin/main, three commits ahead); `pulls` references under
 // refs/remotes/origin/pr/; `tags` tags (every third one annotated); the rest of `refs` as remote
 // branches of origin; refs/remotes/origin/HEAD naming origin/main. The references point at
-// commits spread over the history.
+// commits spread over the history. With `loosePulls` the pull-request references are written as
+// loose files (one `update-ref --stdin` transaction), as a fetch of them leaves a repository.
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, writeFileSync, readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-export const LARGE_REPO_DEFAULTS = Object.freeze({ commits: 2000, merges: 0, refs: 60000, pulls: 55000, tags: 1500, locals: 500 });
+export const LARGE_REPO_DEFAULTS = Object.freeze({ commits: 2000, merges: 0, refs: 60000, pulls: 55000, tags: 1500, locals: 500, loosePulls: false });
 
 const pad = (n, width) => String(n).padStart(width, '0');
 
@@ -100,7 +101,9 @@ export function makeLargeRepo(dir, options = {}) {
   const refs = [];
   for (let i = 0; i < o.locals; i += 1) refs.push([`refs/heads/${largeRepoNames.local(i)}`, i === 0 ? tip : commitAt(i, o.locals)]);
   for (let i = 0; i < remotes; i += 1) refs.push([`refs/remotes/origin/${largeRepoNames.remote(i)}`, i === 0 ? upstreamTip : commitAt(i, remotes)]);
-  for (let i = 0; i < o.pulls; i += 1) refs.push([`refs/remotes/origin/${largeRepoNames.pull(i)}`, commitAt(i, o.pulls)]);
+  const pulls = [];
+  for (let i = 0; i < o.pulls; i += 1) pulls.push([`refs/remotes/origin/${largeRepoNames.pull(i)}`, commitAt(i, o.pulls)]);
+  if (!o.loosePulls) refs.push(...pulls);
   const peeled = new Map();
   for (let i = 0; i < o.tags; i += 1) {
     const name = `refs/tags/${largeRepoNames.tag(i)}`;
@@ -132,13 +135,14 @@ export function makeLargeRepo(dir, options = {}) {
   gitIn(dir, ['config', 'branch.main.remote', 'origin']);
   gitIn(dir, ['config', 'branch.main.merge', 'refs/heads/main']);
   gitIn(dir, ['reset', '-q', '--hard', 'main']);
+  if (o.loosePulls) gitIn(dir, ['update-ref', '--stdin'], pulls.map(([name, id]) => `create ${name} ${id}\n`).join(''));
   return {
     dir,
     locals: o.locals,
     remotes: remotes + o.pulls,
     pulls: o.pulls,
     tags: o.tags,
-    refs: refs.length,
+    refs: refs.length + (o.loosePulls ? pulls.length : 0),
     tip,
     root: ids.get(mainMarks[0]),
   };

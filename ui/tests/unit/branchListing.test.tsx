@@ -50,6 +50,40 @@ describe('a scrolled list of branches', () => {
     expect(core.served.entries).toBeLessThan(1300);
   });
 
+  it('a list read after a branch load was asked for is not read again when that load lands; a list read before it is', async () => {
+    let release = () => {};
+    const gate = new Promise<void>((resolve) => (release = resolve));
+    const reads = new Map<string, number>();
+    bridge.reply('rpc_repo_list_branch_page', async (args) => {
+      // The store's own pages wait; the lists' pages are counted by their text.
+      if (args.limit !== 200) await gate;
+      else reads.set(String(args.query), (reads.get(String(args.query)) ?? 0) + 1);
+      return core.answer(args);
+    });
+    // The store shows what its latest load read.
+    useBranches.setState({ generation: useBranches.getState().loadsRequested() });
+    const list = (query: string) => () => useBranchListing('r', { scope: SCOPE_REMOTE, query, pageSize: 200 });
+    const before = renderHook(list('refs/remotes/origin/'));
+    await waitFor(() => expect(before.result.current.items).toHaveLength(200));
+    let loaded: Promise<void> = Promise.resolve();
+    act(() => {
+      loaded = useBranches.getState().load('r');
+    });
+    const after = renderHook(list('refs/remotes/upstream/'));
+    await waitFor(() => expect(after.result.current.items).toHaveLength(30));
+    release();
+    await act(() => loaded);
+    await waitFor(() => expect(reads.get('refs/remotes/origin/')).toBe(2));
+    // A while for a second reading to show, were one asked for.
+    await act(() => new Promise((resolve) => setTimeout(resolve, 30)));
+    expect(reads.get('refs/remotes/upstream/')).toBe(1);
+    expect(after.result.current.items).toHaveLength(30);
+    // The next load, asked for after both lists read, has both read again.
+    await act(() => useBranches.getState().load('r'));
+    await waitFor(() => expect(reads.get('refs/remotes/upstream/')).toBe(2));
+    expect(reads.get('refs/remotes/origin/')).toBe(3);
+  });
+
   it('a list that keeps one remote of a filtered listing reads on past pages that bring none of its own', async () => {
     const keep = (detail: { fullRef: string }) => detail.fullRef.startsWith('refs/remotes/upstream/');
     const { result } = renderHook(() => useBranchListing('r', { scope: SCOPE_REMOTE, query: 'pr/', keep, pageSize: 1000 }));

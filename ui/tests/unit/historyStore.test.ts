@@ -172,16 +172,41 @@ describe('fingerprint poll and refreshRefs', () => {
     expect(requests).toHaveLength(1);
   });
 
-  it('loads epoch and distribution once the fingerprint is known', async () => {
+  it('reads the fingerprint once at a time: a tick while a reading is unanswered asks for none', async () => {
+    const module = setUp();
+    let answer: (value: string) => void = () => {};
+    bridge.reply('rpc_get_history_fingerprint', () => new Promise<string>((resolve) => (answer = resolve)));
+    const readings = () => bridge.calls.filter((call) => call.name === 'rpc_get_history_fingerprint').length;
+    await module.useHistory.getState().subscribe('r');
+    await streamed(module, [[record('a')]]);
+    // The reading after the first rows, then the poll's: neither answered for three intervals.
+    await vi.advanceTimersByTimeAsync(6100);
+    expect(readings()).toBe(2);
+    answer('fp1');
+    await vi.advanceTimersByTimeAsync(2000);
+    expect(readings()).toBe(3);
+    module.useHistory.getState().clear();
+  });
+
+  it('loads epoch and distribution once the fingerprint is known, after the first rows, or after a short wait without them', async () => {
+    const metadataCalls = () => bridge.calls.filter((call) => /^rpc_get_(history_fingerprint|repo_epoch|commit_distribution)$/.test(call.name));
+    const shown = { repoEpoch: 42, commitDistribution: [{ timestamp: 1, count: 2 }], historyFingerprint: 'fp1', hasHistoryMetadata: true };
     const module = setUp();
     await module.useHistory.getState().subscribe('r');
     await vi.advanceTimersByTimeAsync(0);
-    expect(module.useHistory.getState()).toMatchObject({
-      repoEpoch: 42,
-      commitDistribution: [{ timestamp: 1, count: 2 }],
-      historyFingerprint: 'fp1',
-      hasHistoryMetadata: true,
-    });
+    // Nothing walks the history beside the first page until its rows are here.
+    expect(metadataCalls()).toEqual([]);
+    await streamed(module, [[record('a')]]);
+    expect(module.useHistory.getState()).toMatchObject(shown);
+    module.useHistory.getState().clear();
+
+    // A listing that sends no rows (an empty one) has its metadata all the same.
+    const empty = setUp();
+    await empty.useHistory.getState().subscribe('r');
+    await vi.advanceTimersByTimeAsync(500);
+    expect(metadataCalls()).toEqual([]);
+    await vi.advanceTimersByTimeAsync(600);
+    expect(empty.useHistory.getState()).toMatchObject(shown);
   });
 });
 

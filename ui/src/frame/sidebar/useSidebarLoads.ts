@@ -1,10 +1,13 @@
 // The sidebar's loads: each repository's tags, stashes, worktrees, submodules and remote accounts,
-// the submodule refresh event, and a section opening once when its kind first has entries.
+// the submodule refresh event, and a section opening once when its kind first has entries. They
+// wait for the session to start the repository's stores (after the history's first page), so that
+// nothing the sidebar reads competes with the first rows, and a list the session already loads
+// is not read twice.
 import { useEffect, useRef } from 'react';
 import { useRemoteAccounts } from '../../security';
 import { useLayoutStore } from '../../shared/layout/layoutStore';
 import { REFRESH_SUBMODULES_EVENT, useSubmodules } from '../../repo';
-import { useTags } from '../../session/refs/referenceStores';
+import { useBranches, useTags } from '../../session/refs/referenceStores';
 import { useStashes } from '../../session/refs/stashStore';
 import { useWorktrees } from '../../session/refs/worktreeStore';
 import { createSectionAutoOpen, isSectionOpen, type AutoOpenKind } from '../../session/refs/sidebarModel';
@@ -12,17 +15,17 @@ import { createSectionAutoOpen, isSectionOpen, type AutoOpenKind } from '../../s
 export function useSidebarLoads(repoId: string | null, bridgeReady: boolean, counts: Record<AutoOpenKind, number>) {
   const autoOpen = useRef(createSectionAutoOpen());
 
+  const started = useBranches((state) => !!repoId && state.repoId === repoId);
   useEffect(() => {
     if (!repoId || !bridgeReady) {
       autoOpen.current.reset();
       return;
     }
-    void useTags.getState().load(repoId);
-    void useStashes.getState().load(repoId);
-    void useWorktrees.getState().load(repoId);
+    if (!started) return;
+    for (const store of [useTags, useStashes, useWorktrees]) if (store.getState().repoId !== repoId) void store.getState().load(repoId);
     void useSubmodules.getState().load(repoId);
     void useRemoteAccounts.getState().load(repoId);
-  }, [repoId, bridgeReady]);
+  }, [repoId, bridgeReady, started]);
 
   useEffect(() => {
     const reload = () => void useSubmodules.getState().refresh();

@@ -10,7 +10,7 @@ import { choicesWithoutWip, relistDepth, showsWip, sizeAtEnd } from './historyPl
 import { relistHistory } from './historyRelist';
 import type { SnapshotCache } from './historySnapshots';
 import { historyStartingState } from './historyStartingState';
-import { EMPTY_DATA, HISTORY_PAGE_SIZE, scopeOf, type HistoryContext, type HistoryState } from './historyState';
+import { EMPTY_DATA, HISTORY_METADATA_AFTER_MS, HISTORY_PAGE_SIZE, scopeOf, type HistoryContext, type HistoryState } from './historyState';
 import { createHistoryStream } from './historyStream';
 import type { StoredHistoryWorkspace } from './historyWorkspaceRecord';
 
@@ -73,11 +73,16 @@ export function createHistoryListing(context: HistoryContext, parts: ListingPart
         stream.listen(repoId);
         await call('subscribe_history', { repoId, limit: pageLimit, revision: scope, pageToken: startToken ?? undefined });
         liveKey = key;
-        void metadata.readFingerprint(repoId).then((fingerprint) => {
-          if (!shows(repoId)) return;
-          set({ historyFingerprint: fingerprint });
-          return metadata.loadMetadata(repoId, fingerprint, !hadRepoOrSnapshot);
-        });
+        // The first rows come first: the fingerprint and the metadata (a walk of the whole
+        // history in the core) are read once they are here, or after a short wait at most.
+        void context.firstEntries
+          .wait(HISTORY_METADATA_AFTER_MS)
+          .then(() => (shows(repoId) ? metadata.readFingerprint(repoId) : null))
+          .then((fingerprint) => {
+            if (!shows(repoId)) return;
+            set({ historyFingerprint: fingerprint });
+            return metadata.loadMetadata(repoId, fingerprint, !hadRepoOrSnapshot);
+          });
         metadata.startPoll(repoId);
         checkWipStatus();
       } catch (error) {

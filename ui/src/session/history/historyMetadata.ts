@@ -40,7 +40,10 @@ export function createHistoryMetadata({ get, set, call, shows }: HistoryContext,
   }
 
   function startPoll(repoId: string): void {
-    pollTimer = setInterval(async () => {
+    // One reading at a time: where the core takes longer than the interval to answer (tens of
+    // thousands of loose references), ticks meanwhile would queue readings behind each other.
+    let reading = false;
+    const tick = async () => {
       if (!shows(repoId)) return;
       let fingerprint: string;
       try {
@@ -52,6 +55,11 @@ export function createHistoryMetadata({ get, set, call, shows }: HistoryContext,
       if (!shows(repoId) || fingerprint === get().historyFingerprint) return;
       set({ historyFingerprint: fingerprint });
       await Promise.all([get().refreshRefs(), loadMetadata(repoId, fingerprint, true), scheduler?.requestRepoRefresh(repoId, REFERENCES_MOVED)]);
+    };
+    pollTimer = setInterval(() => {
+      if (reading) return;
+      reading = true;
+      void tick().finally(() => (reading = false));
     }, HISTORY_FINGERPRINT_POLL_MS);
   }
 

@@ -12,6 +12,8 @@ export const HISTORY_PAGE_SIZE = 100;
 export const HISTORY_CACHE_LIMIT = 8;
 /** How long a page asked for before a new listing's first entries waits for them. */
 export const HISTORY_FIRST_ENTRIES_WAIT_MS = 10_000;
+/** The longest the listing's metadata waits for the first rows of a new subscription. */
+export const HISTORY_METADATA_AFTER_MS = 1_000;
 /** The most entries one page request asks for (the core's own limit). */
 export const HISTORY_RELIST_PAGE_SIZE = 1000;
 /** The core's failure of a page at a commit its listing does not hold. */

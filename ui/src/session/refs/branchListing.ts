@@ -1,6 +1,7 @@
 // One scrolled list of branches, read a page at a time: the first page when the list opens or its
 // text changes, the next when the list draws its last row, and the pages it holds again when the
-// branches change. Replies of an older request are dropped.
+// branches change (a branch load that began after the list's own reading changes nothing it
+// would not have seen). Replies of an older request are dropped.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { fetchBranchPage, type BranchScope, type Call } from './branchPages';
 import { defaultCall, useBranches } from './referenceStores';
@@ -76,6 +77,8 @@ export function useBranchListing(repoId: string | null | undefined, options: Bra
   keepRef.current = keep;
   const listKey = `${repoId ?? ''}\u0000${scope}\u0000${query}`;
   const shownKey = useRef('');
+  // The list whose reading (held or on its way) began last, and the branch loads asked for by then.
+  const readFrom = useRef({ key: '', since: 0 });
 
   const read = useCallback(
     async (from: Held, pages: number, id: number): Promise<void> => {
@@ -121,8 +124,15 @@ export function useBranchListing(repoId: string | null | undefined, options: Bra
       return;
     }
     const same = shownKey.current === listKey;
+    const underway = (heldRef.current.key === listKey && heldRef.current.pages > 0) || (reading.current !== 0 && reading.current === id - 1);
+    if (same && underway && readFrom.current.key === listKey && generation <= readFrom.current.since) {
+      // Nothing newer to read: the request made for this run is the one still going on.
+      request.current = id - 1;
+      return;
+    }
     shownKey.current = listKey;
     if (!same) setHeld(nothing);
+    readFrom.current = { key: listKey, since: useBranches.getState().loadsRequested() };
     void read({ ...nothing, key: listKey }, same ? Math.max(1, heldRef.current.pages) : 1, id);
   }, [listKey, generation, enabled, repoId, read]);
 

@@ -27,6 +27,11 @@ interface BranchData {
 
 export interface BranchesState extends LoaderFields, BranchData {
   load(repoId: string | null | undefined): Promise<void>;
+  /**
+   * The generation the latest load asked for so far (its reply brings it): a list read after that
+   * ask already sees what the load will, and needs no second reading when its reply lands.
+   */
+  loadsRequested(): number;
   clear(): void;
   create(repoId: string, name: string, startPoint?: string, checkoutAfter?: boolean): Promise<void>;
   rename(repoId: string, name: string, newName: string): Promise<void>;
@@ -98,6 +103,7 @@ export function createBranchesStore(
       error: null,
       ...emptyBranches(),
       load: (repoId) => loadBranches(repoId),
+      loadsRequested: () => loads,
       clear: () => set({ repoId: null, loading: false, error: null, ...emptyBranches() }),
 
       async create(repoId, name, startPoint, checkoutAfter = false) {

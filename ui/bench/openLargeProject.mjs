@@ -1,0 +1,186 @@
+// Opening a large project, run by hand on the built tree (ui/dist and the real core, as for the
+// end-to-end browser tests): `taskset -c 0,1 node ui/bench/openLargeProject.mjs`.
+// The project: 160,000 commits written by one fast-import, 52,000 references of which 50,000 are
+// pull-request branches under refs/remotes/origin/pr/. It is measured twice, first with those
+// references loose, as a fetch leaves them, then after `git pack-refs --all`; each time on a fresh
+// core (new gateway and backends) and a new browser page, in headless Chromium at 1440×900:
+//   - from the picker's submit to the first history rows drawn, and to the sidebar's branch list
+//     drawn (a local and a remote row on screen);
+//   - from the last keystroke of a pull request's name to its row drawn, in the sidebar's filter
+//     and in the branch picker;
+// beside git's own `git log -100` and `git for-each-ref` on the same repository.
+// BENCH_DIR keeps the repository between runs (made anew when missing); BENCH_COMMITS and
+// BENCH_PULLS size it; BENCH_PAGE names another built page folder than ui/dist; BENCH_CALLS=1 lists
+// the commands the page sent until its branch list was drawn, with their times.
+import { execFileSync, spawnSync } from 'node:child_process';
+import { existsSync, mkdirSync, rmSync } from 'node:fs';
+import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { startStack } from '../tests/browser/relayPage.mjs';
+import { largeRepoNames, makeLargeRepo } from '../tests/support/largeRepo.mjs';
+
+const COMMITS = Number(process.env.BENCH_COMMITS ?? 160_000);
+const PULLS = Number(process.env.BENCH_PULLS ?? 50_000);
+const REFS = PULLS + 2_000;
+const dist = process.env.BENCH_PAGE ?? fileURLToPath(new URL('../dist', import.meta.url));
+const VIEWPORT = { width: 1440, height: 900 };
+// A person types a few characters a second.
+const KEY_DELAY_MS = 80;
+const WAIT_MS = 120_000;
+
+const dir = process.env.BENCH_DIR ?? join(process.env.TMPDIR ?? '/tmp', `ostrel-open-large-${COMMITS}-${PULLS}`);
+const repo = join(dir, 'project');
+
+function git(args, input) {
+  return execFileSync('git', args, { cwd: repo, input, maxBuffer: 1 << 30, env: { ...process.env, GIT_OPTIONAL_LOCKS: '0' } }).toString();
+}
+
+function makeProject() {
+  rmSync(dir, { recursive: true, force: true });
+  mkdirSync(dir, { recursive: true });
+  const started = performance.now();
+  makeLargeRepo(repo, { commits: COMMITS, merges: Math.floor(COMMITS / 80), refs: REFS, pulls: PULLS, tags: 600, locals: 300, loosePulls: true });
+  git(['commit-graph', 'write', '--reachable']);
+  console.log(`made ${COMMITS} commits and ${REFS} references in ${((performance.now() - started) / 1000).toFixed(1)} s`);
+}
+
+/** Loose pull-request references again (after an earlier run packed them): each one its own file. */
+function loosen() {
+  const pulls = git(['for-each-ref', '--format=%(objectname) %(refname)', 'refs/remotes/origin/pr/']).split('\n').filter(Boolean);
+  const entries = pulls.map((line) => line.split(' '));
+  // Deleting a packed reference rewrites packed-refs without it; creating it again writes a file.
+  git(['update-ref', '--stdin'], entries.map(([, name]) => `delete ${name}\n`).join(''));
+  git(['update-ref', '--stdin'], entries.map(([id, name]) => `create ${name} ${id}\n`).join(''));
+}
+
+const looseCount = () => Number(execFileSync('sh', ['-c', 'find .git/refs -type f | wc -l'], { cwd: repo }).toString().trim());
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+function gitTimes() {
+  const timed = (args) =>
+    median(
+      [0, 1, 2].map(() => {
+        const started = performance.now();
+        const run = spawnSync('git', args, { cwd: repo, maxBuffer: 1 << 30, env: { ...process.env, GIT_OPTIONAL_LOCKS: '0' } });
+        if (run.status !== 0) throw new Error(`git ${args.join(' ')}: ${run.stderr}`);
+        return performance.now() - started;
+      }),
+    );
+  return { log: timed(['log', '-100', '--format=%H %s']), refs: timed(['for-each-ref', '--format=%(refname) %(objectname)']) };
+}
+
+// Marks, in the page's own clock, the picker's submit, the last keystroke, and the first frame that
+// shows each wanted thing.
+function watchOpening() {
+  const marks = (window.__openMarks = { submit: 0, rows: 0, local: 0, remote: 0, input: 0, match: 0, matchRef: '' });
+  document.addEventListener(
+    'click',
+    (event) => {
+      if (event.target instanceof Element && event.target.closest('[data-testid="picker-submit"]')) marks.submit = performance.now();
+    },
+    true,
+  );
+  // The keystroke the match answers: the last one before it showed.
+  document.addEventListener('input', () => marks.match || (marks.input = performance.now()), true);
+  // Every command the page sends, with its start and end, to say what the first rows waited on.
+  const calls = (window.__openCalls = []);
+  const bridge = window.__OSTREL_BRIDGE__;
+  if (bridge) {
+    const invoke = bridge.invoke.bind(bridge);
+    bridge.invoke = (name, args) => {
+      const call = { name, token: typeof args?.pageToken === 'string' ? args.pageToken : '', start: performance.now(), end: 0 };
+      calls.push(call);
+      const done = () => (call.end = performance.now());
+      const answer = invoke(name, args);
+      answer.then(done, done);
+      return answer;
+    };
+  }
+  const frame = () => {
+    const now = performance.now();
+    if (marks.submit) {
+      if (!marks.rows && document.querySelector('[data-testid="history-list"] [data-commit-id]')) marks.rows = now;
+      if (!marks.local && document.querySelector('[data-testid="git-sidebar"] [data-row^="refs/heads/"]')) marks.local = now;
+      if (!marks.remote && document.querySelector('[data-testid="git-sidebar"] [data-row^="refs/remotes/"]')) marks.remote = now;
+    }
+    if (marks.matchRef && !marks.match && document.querySelector(`[data-row=${JSON.stringify(marks.matchRef)}], [data-ref=${JSON.stringify(marks.matchRef)}]`))
+      marks.match = now;
+    requestAnimationFrame(frame);
+  };
+  requestAnimationFrame(frame);
+}
+
+const marks = (page) => page.evaluate(() => ({ ...window.__openMarks }));
+
+async function waitMark(page, name) {
+  await page.waitForFunction((key) => window.__openMarks[key] > 0, name, { timeout: WAIT_MS, polling: 50 });
+}
+
+/** From the last keystroke of `text` typed into `box` to the first frame showing `ref`. */
+async function keystrokeToMatch(page, box, text, ref) {
+  await box.click();
+  await box.fill('');
+  await page.evaluate((wanted) => Object.assign(window.__openMarks, { matchRef: wanted, match: 0, input: 0 }), ref);
+  await page.keyboard.type(text, { delay: KEY_DELAY_MS });
+  await waitMark(page, 'match');
+  const seen = await marks(page);
+  await page.evaluate(() => Object.assign(window.__openMarks, { matchRef: '', match: 0 }));
+  return seen.match - seen.input;
+}
+
+async function measure(label) {
+  const stack = await startStack({ root: dist });
+  try {
+    const layout = JSON.stringify({ state: { toolbarShowHelp: false, gitSidebarShowHelp: false }, version: 0 });
+    const { page } = await stack.openPage({ storage: { 'ostrel-layout': layout }, viewport: VIEWPORT });
+    await page.addInitScript(watchOpening);
+    await page.goto(`${stack.origin}/`);
+    await page.getByTestId('top-bar').waitFor();
+    await page.getByTestId('repo-picker-trigger').click();
+    await page.getByTestId('picker-path').fill(repo);
+    await page.getByTestId('picker-submit').click();
+    await Promise.all([waitMark(page, 'rows'), waitMark(page, 'local'), waitMark(page, 'remote')]);
+    const opened = await marks(page);
+    if (process.env.BENCH_CALLS) {
+      const calls = await page.evaluate(() => window.__openCalls);
+      console.log(`${label}: the commands sent before the branch list was drawn (ms after the submit)`);
+      for (const call of calls.filter((c) => c.start < Math.max(opened.local, opened.remote)))
+        console.log(
+          `  ${String(Math.round(call.start - opened.submit)).padStart(6)} → ${call.end ? String(Math.round(call.end - opened.submit)).padStart(6) : '   ...'}  ${call.name} ${call.token}`,
+        );
+    }
+    const pull = largeRepoNames.pull(PULLS - 7);
+    const filter = page.getByTestId('sidebar-branch-filter');
+    const sidebar = await keystrokeToMatch(page, filter, pull, `refs/remotes/origin/${pull}`);
+    await filter.fill('');
+    await page.getByTestId('branch-button').click();
+    const picker = page.getByRole('dialog', { name: 'Checkout branch' });
+    await picker.waitFor();
+    const other = largeRepoNames.pull(PULLS - 1_234);
+    const inPicker = await keystrokeToMatch(page, picker.getByRole('textbox'), other, `refs/remotes/origin/${other}`);
+    await page.keyboard.press('Escape');
+    return {
+      label,
+      rows: opened.rows - opened.submit,
+      branches: Math.max(opened.local, opened.remote) - opened.submit,
+      sidebar,
+      picker: inPicker,
+    };
+  } finally {
+    await stack.close();
+  }
+}
+
+if (!existsSync(join(repo, '.git'))) makeProject();
+else if (looseCount() < PULLS) loosen();
+const results = [];
+const loose = looseCount();
+results.push({ ...(await measure(`loose (${loose} ref files)`)), git: gitTimes() });
+git(['pack-refs', '--all']);
+results.push({ ...(await measure(`packed (${looseCount()} ref files)`)), git: gitTimes() });
+
+const ms = (value) => `${Math.round(value)} ms`.padStart(9);
+console.log(`\n${COMMITS} commits, ${REFS} references (${PULLS} under refs/remotes/origin/pr/), ${repo}`);
+console.log('references              first rows  branch list  filter key→match  picker key→match  git log -100  git for-each-ref');
+for (const r of results)
+  console.log(`${r.label.padEnd(24)}${ms(r.rows)}   ${ms(r.branches)}   ${ms(r.sidebar)}         ${ms(r.picker)}        ${ms(r.git.log)}    ${ms(r.git.refs)}`);
