@@ -406,6 +406,24 @@ bool link_in_workdir(git_repository* repo, const std::string& path) {
   return ::lstat((std::string(workdir) + path).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
+// Whether the top or a folder of `path` holds a `.gitattributes` that is a symbolic link in the
+// working tree: git reads no such file, libgit2 follows it.
+bool linked_attribute_file_on(git_repository* repo, const std::string& path) {
+  const char* workdir = git_repository_workdir(repo);
+  if (workdir == nullptr) return false;
+  auto linked = [&](std::string_view folder) {
+    struct stat st {};
+    const std::string file =
+        std::string(workdir) + (folder.empty() ? std::string() : std::string(folder) + "/") + ".gitattributes";
+    return ::lstat(file.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  };
+  if (linked("")) return true;
+  for (std::size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+    if (linked(std::string_view(path).substr(0, slash))) return true;
+  }
+  return false;
+}
+
 // A file on one side and a folder on the other: git shows the file's deletion or its addition,
 // the folder's files being paths of their own.
 std::optional<WalkError> file_against_folder(git_repository* repo, const std::string& path, const SideEntry& old_side,
@@ -524,7 +542,8 @@ std::variant<v1::DiffResponse, TextDiffError> text_diff(git_repository* repo, co
       }
       return reply_of(state);
     }
-    if (old_side.link || new_side.link) return diff_by_git(repo_path, path, old_ref, new_ref);
+    if (old_side.link || new_side.link || linked_attribute_file_on(repo, path))
+      return diff_by_git(repo_path, path, old_ref, new_ref);
   } else if (folder_in_index(repo, path)) {
     return folder_error;
   }
@@ -537,7 +556,8 @@ std::variant<v1::DiffResponse, TextDiffError> text_diff(git_repository* repo, co
     if (old_side.kind == SideEntry::kSubmodule) opts.ignore_submodules = submodule_ignore_for(repo, path);
     // A tracked file: git compares it after its clean filter, a link by its own text.
     if (old_side.kind == SideEntry::kBlob &&
-        (old_side.link || link_in_workdir(repo, path) || git::CleanFilters(repo).applies(path))) {
+        (old_side.link || link_in_workdir(repo, path) || linked_attribute_file_on(repo, path) ||
+         git::CleanFilters(repo).applies(path))) {
       return diff_by_git(repo_path, path, old_ref, new_ref);
     }
   }

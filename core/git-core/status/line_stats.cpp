@@ -240,9 +240,11 @@ void collect_path_for_side(StatusCaches& caches, StatusContext& scan, MetaCache&
     }
   } else if (kind == ChangeKind::Modified) {
     if (cached()) return;
-    // git compares the file after its clean filter: git counts it.
-    if (!staged && filters && !filters->none() && scan.workdir && !attributes.no_attributes(path) &&
-        filters->applies(path)) {
+    // git compares the file after its clean filter, and reads no attribute file that is a link:
+    // git counts those.
+    const bool filtered = !staged && filters && !filters->none() && scan.workdir && !attributes.no_attributes(path) &&
+                          filters->applies(path);
+    if (filters && (filtered || (scan.workdir && !attributes.no_attributes(path) && attributes.linked_file_on(path)))) {
       if (sig) by_git.keys[path] = {key, *sig};
       by_git.queue(path);
       return;
@@ -339,7 +341,7 @@ void process_diff_stats(git_diff* diff, StatsMap& stats) {
 void collect_line_stats(ServiceContext& ctx, StatusContext& scan, MetaCache& meta,
                         const std::vector<EffectiveEntry>& entries, StatsMap& staged, StatsMap& unstaged) {
   StatusCaches& caches = status_caches(ctx);
-  SidePending staged_pending, unstaged_pending, unstaged_by_git;
+  SidePending staged_pending, unstaged_pending, staged_by_git, unstaged_by_git;
   AttributeSources attributes(scan.repo, scan.git_fallback ? nullptr : scan.index());
   // With the index unread by libgit2, git counts every path anyway.
   std::optional<git::CleanFilters> filters;
@@ -349,7 +351,7 @@ void collect_line_stats(ServiceContext& ctx, StatusContext& scan, MetaCache& met
   for (const auto& e : entries) {
     if (e.index_kind) {
       collect_path_for_side(caches, scan, meta, attributes, clean, e.path, *e.index_kind, true, staged, staged_pending,
-                            staged_pending, modified);
+                            staged_by_git, modified);
     }
     if (e.worktree_kind) {
       collect_path_for_side(caches, scan, meta, attributes, clean, e.path, *e.worktree_kind, false, unstaged,
@@ -371,6 +373,7 @@ void collect_line_stats(ServiceContext& ctx, StatusContext& scan, MetaCache& met
   }
   run_batches(ctx, caches, scan, staged_pending, true, staged);
   run_batches(ctx, caches, scan, unstaged_pending, false, unstaged);
+  run_batches(ctx, caches, scan, staged_by_git, true, staged, true);
   run_batches(ctx, caches, scan, unstaged_by_git, false, unstaged, true);
 }
 

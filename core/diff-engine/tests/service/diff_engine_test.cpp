@@ -397,6 +397,42 @@ TEST_F(DiffServiceTest, UserCleanFiltersApplyAsInGit) {
   fs::remove(global);
 }
 
+// A `.gitattributes` that is a symbolic link in the working tree is not read by git: its `-diff`
+// makes nothing binary, in any kind of diff.
+TEST_F(DiffServiceTest, AttributeFileThatIsALinkIsIgnoredAsInGit) {
+  const fs::path repo = temp_root() / "linked-attributes";
+  git(temp_root(), {"init", "-q", "-b", "main", repo.string()});
+  register_repo("linked-attributes", repo.string());
+  write_file(repo / "attrs", "*.txt -diff\n");
+  fs::create_directories(repo / "sub");
+  fs::create_symlink("../attrs", repo / "sub" / ".gitattributes");
+  write_file(repo / "sub" / "a.txt", numbered(1, 3));
+  git(repo, {"add", "."});
+  git(repo, {"commit", "-q", "-m", "c1"});
+  write_file(repo / "sub" / "a.txt", numbered(1, 4));
+  git(repo, {"commit", "-q", "-am", "c2"});
+  write_file(repo / "sub" / "a.txt", numbered(2, 4));
+  git(repo, {"add", "sub/a.txt"});
+  write_file(repo / "sub" / "a.txt", numbered(2, 5));
+  struct Case {
+    std::string old_ref, new_ref;
+    std::vector<std::string> git_args;
+  };
+  const std::vector<Case> cases = {
+      {"HEAD~1", "HEAD", {"HEAD~1", "HEAD", "--", "sub/a.txt"}},
+      {"", ":INDEX:", {"--cached", "--", "sub/a.txt"}},
+      {"", "", {"--", "sub/a.txt"}},
+      {"HEAD", "", {"HEAD", "--", "sub/a.txt"}},
+  };
+  for (const Case& c : cases) {
+    v1::DiffResponse reply;
+    const grpc::Status st = get_diff(request("linked-attributes", "sub/a.txt", c.old_ref, c.new_ref), reply);
+    ASSERT_TRUE(st.ok()) << c.old_ref << ".." << c.new_ref << ": " << st.error_message();
+    EXPECT_EQ(reply.mode(), v1::DIFF_MODE_TEXT) << c.old_ref << ".." << c.new_ref;
+    EXPECT_EQ(show(reply), oracle(repo, c.git_args)) << c.old_ref << ".." << c.new_ref;
+  }
+}
+
 // A tracked file emptied to 0 bytes under a line-ending attribute once brought the service
 // down inside libgit2's patch loading; the answer must be git's.
 TEST_F(DiffServiceTest, EmptiedFilesUnderLineEndingAttributesMatchGit) {

@@ -361,6 +361,19 @@ const std::vector<Case>& cases() {
          fs::remove(r / "links/l2");
          symlink_to("two", r / "links/l2");
        }},
+      // git reads no `.gitattributes` that is a link in the working tree.
+      {"attributes_file_that_is_a_link",
+       [](const fs::path& r) {
+         commit_file(r, "attrs", "*.txt -diff\n");
+         fs::create_directories(r / "sub");
+         symlink_to("../attrs", r / "sub/.gitattributes");
+         commit_file(r, "sub/a.txt", "1\n2\n");
+         commit_file(r, "sub/b.txt", "1\n");
+         write(r / "sub/a.txt", "1\nTWO\n");
+         git(r, {"add", "sub/a.txt"});
+         write(r / "sub/a.txt", "1\nTWO\n3\n");
+         write(r / "sub/b.txt", "one\n");
+       }},
       {"text_attribute_converts_line_endings",
        [](const fs::path& r) {
          commit_file(r, "a.txt", "a\nb\n");
