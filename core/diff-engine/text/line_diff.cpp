@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 
+#include "ostrel/git/clean_filters.h"
 #include "ostrel/git/handles.h"
 #include "ostrel/git/runner.h"
 #include "ostrel/common/text.h"
@@ -351,6 +352,147 @@ std::optional<WalkError> diff_against_empty(git_repository* repo, git_tree* tree
   return std::nullopt;
 }
 
+// What a side holds at `path`: nothing, a file's blob (a link's too), a submodule or a folder.
+struct SideEntry {
+  enum Kind { kNothing, kBlob, kSubmodule, kFolder } kind = kNothing;
+  git_oid id{};
+  bool link = false;
+};
+
+SideEntry entry_in_tree(git_tree* tree, const std::string& path) {
+  SideEntry side;
+  if (tree == nullptr) return side;
+  git_tree_entry* e = nullptr;
+  if (git_tree_entry_bypath(&e, tree, path.c_str()) != 0) {
+    git_error_clear();
+    return side;
+  }
+  git::TreeEntryPtr entry(e);
+  switch (git_tree_entry_type(entry.get())) {
+    case GIT_OBJECT_BLOB: side.kind = SideEntry::kBlob; break;
+    case GIT_OBJECT_COMMIT: side.kind = SideEntry::kSubmodule; break;
+    case GIT_OBJECT_TREE: side.kind = SideEntry::kFolder; break;
+    default: break;
+  }
+  side.id = *git_tree_entry_id(entry.get());
+  side.link = git_tree_entry_filemode(entry.get()) == GIT_FILEMODE_LINK;
+  return side;
+}
+
+SideEntry entry_in_index(git_repository* repo, const std::string& path) {
+  SideEntry side;
+  git_index* raw = nullptr;
+  if (git_repository_index(&raw, repo) != 0) {
+    git_error_clear();
+    return side;
+  }
+  git::IndexPtr index(raw);
+  if (const git_index_entry* entry = git_index_get_bypath(index.get(), path.c_str(), 0)) {
+    side.kind = (entry->mode & 0170000) == 0160000 ? SideEntry::kSubmodule : SideEntry::kBlob;
+    side.id = entry->id;
+    side.link = (entry->mode & 0170000) == 0120000;
+    return side;
+  }
+  std::size_t pos = 0;
+  if (git_index_find_prefix(&pos, index.get(), (path + "/").c_str()) == 0) side.kind = SideEntry::kFolder;
+  git_error_clear();
+  return side;
+}
+
+bool link_in_workdir(git_repository* repo, const std::string& path) {
+  const char* workdir = git_repository_workdir(repo);
+  if (workdir == nullptr || path.starts_with('/')) return false;
+  struct stat st {};
+  return ::lstat((std::string(workdir) + path).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// Whether the top or a folder of `path` holds a `.gitattributes` that is a symbolic link in the
+// working tree: git reads no such file, libgit2 follows it.
+bool linked_attribute_file_on(git_repository* repo, const std::string& path) {
+  const char* workdir = git_repository_workdir(repo);
+  if (workdir == nullptr) return false;
+  auto linked = [&](std::string_view folder) {
+    struct stat st {};
+    const std::string file =
+        std::string(workdir) + (folder.empty() ? std::string() : std::string(folder) + "/") + ".gitattributes";
+    return ::lstat(file.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  };
+  if (linked("")) return true;
+  for (std::size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+    if (linked(std::string_view(path).substr(0, slash))) return true;
+  }
+  return false;
+}
+
+// A file on one side and a folder on the other: git shows the file's deletion or its addition,
+// the folder's files being paths of their own.
+std::optional<WalkError> file_against_folder(git_repository* repo, const std::string& path, const SideEntry& old_side,
+                                             const SideEntry& new_side, const git_diff_options& opts,
+                                             DiffState& state) {
+  const SideEntry& file = old_side.kind == SideEntry::kBlob ? old_side : new_side;
+  git_blob* raw = nullptr;
+  if (git_blob_lookup(&raw, repo, &file.id) != 0) return WalkError{git::last_libgit2_message()};
+  git::BlobPtr blob(raw);
+  // A link's text has no attributes: without a path libgit2 looks up no driver.
+  const char* as_path = file.link ? nullptr : path.c_str();
+  const bool deleted = &file == &old_side;
+  if (git_diff_blobs(deleted ? blob.get() : nullptr, as_path, deleted ? nullptr : blob.get(), as_path, &opts, file_cb,
+                     binary_cb, hunk_cb, line_cb, &state) != 0) {
+    return WalkError{git::last_libgit2_message()};
+  }
+  return std::nullopt;
+}
+
+// The reply from `git diff` itself, for what only git reads as it compares: a working-tree file
+// through its clean filter, a symbolic link whose path attributes would otherwise make binary.
+std::variant<v1::DiffResponse, TextDiffError> diff_by_git(const std::string& repo_path, const std::string& path,
+                                                          const std::string& old_ref, const std::string& new_ref) {
+  for (const std::string* ref : {&old_ref, &new_ref}) {
+    if (ref->starts_with('-'))
+      return TextDiffError{grpc::StatusCode::INVALID_ARGUMENT, "invalid revision: " + bounded_quote(*ref)};
+  }
+  const bool to_index = new_ref == kIndexRef;
+  git::GitRun run;
+  run.args = {"diff"};
+  for (auto option : git::kFixedDiffOptions) run.args.emplace_back(option);
+  run.args.push_back(git::diff_context_option(3));
+  run.args.emplace_back("--no-renames");
+  if (to_index) run.args.emplace_back("--cached");
+  run.args.emplace_back("--end-of-options");
+  if (!old_ref.empty()) run.args.push_back(old_ref);
+  if (!to_index && !new_ref.empty()) run.args.push_back(new_ref);
+  run.args.emplace_back("--");
+  run.args.push_back(path);
+  run.cwd = repo_path;
+  run.read_only = true;
+  const git::GitResult result = git::run_git(run);
+  if (!result.ok()) {
+    const std::string how = !result.started         ? std::string(std::strerror(result.start_errno))
+                            : result.exit_code >= 0 ? "exit status: " + std::to_string(result.exit_code)
+                                                    : "signal: " + std::to_string(result.term_signal);
+    return TextDiffError{grpc::StatusCode::INTERNAL,
+                         "diff calculation failed: " + bounded_quote(result.error.empty() ? how : result.error)};
+  }
+  auto parsed = parse_cli_diff(lossy_utf8(result.out));
+  if (auto* e = std::get_if<std::string>(&parsed)) {
+    return TextDiffError{grpc::StatusCode::INTERNAL, "diff calculation failed: " + bounded_quote(*e)};
+  }
+  return reply_of(std::get<DiffState>(parsed));
+}
+
+// The submodule setting libgit2 is to use for `path`: untracked content in a checkout is no
+// change to git's diff, unless the submodule's configuration already ignores more.
+git_submodule_ignore_t submodule_ignore_for(git_repository* repo, const std::string& path) {
+  git_submodule* raw = nullptr;
+  if (git_submodule_lookup(&raw, repo, path.c_str()) != 0) {
+    git_error_clear();
+    return GIT_SUBMODULE_IGNORE_UNSPECIFIED;
+  }
+  const git_submodule_ignore_t configured = git_submodule_ignore(raw);
+  git_submodule_free(raw);
+  return configured == GIT_SUBMODULE_IGNORE_NONE ? GIT_SUBMODULE_IGNORE_UNTRACKED : GIT_SUBMODULE_IGNORE_UNSPECIFIED;
+}
+
 }  // namespace
 
 std::variant<v1::DiffResponse, TextDiffError> text_diff(git_repository* repo, const std::string& repo_path,
@@ -371,9 +513,54 @@ std::variant<v1::DiffResponse, TextDiffError> text_diff(git_repository* repo, co
 
   const bool to_index = new_ref == kIndexRef;
   const bool tree_to_tree = !to_index && !old_ref.empty() && !new_ref.empty();
-  const bool uses_index = to_index || old_ref.empty();
   const bool uses_workdir = !to_index && new_ref.empty();
-  if (path.ends_with('/') || (uses_index && folder_in_index(repo, path))) return folder_error;
+  if (path.ends_with('/')) return folder_error;
+  if (tree_to_tree || to_index) {
+    SideEntry old_side, new_side;
+    if (to_index) {
+      git::TreePtr head;
+      if (!old_ref.empty() || git_repository_head_unborn(repo) != 1) {
+        auto t = tree_of(repo, old_ref.empty() ? "HEAD" : old_ref);
+        if (auto* tree = std::get_if<git::TreePtr>(&t)) head = std::move(*tree);
+      }
+      git_error_clear();
+      old_side = entry_in_tree(head.get(), path);
+      new_side = entry_in_index(repo, path);
+    } else {
+      auto a = tree_of(repo, old_ref);
+      auto b = tree_of(repo, new_ref);
+      if (auto* tree = std::get_if<git::TreePtr>(&a)) old_side = entry_in_tree(tree->get(), path);
+      if (auto* tree = std::get_if<git::TreePtr>(&b)) new_side = entry_in_tree(tree->get(), path);
+    }
+    const bool folder_side = old_side.kind == SideEntry::kFolder || new_side.kind == SideEntry::kFolder;
+    const bool file_side = old_side.kind == SideEntry::kBlob || new_side.kind == SideEntry::kBlob;
+    if (folder_side && !file_side) return folder_error;
+    if (folder_side) {
+      DiffState state;
+      if (auto failure = file_against_folder(repo, path, old_side, new_side, opts, state)) {
+        return TextDiffError{grpc::StatusCode::INTERNAL, "diff calculation failed: " + bounded_quote(failure->message)};
+      }
+      return reply_of(state);
+    }
+    if (old_side.link || new_side.link || linked_attribute_file_on(repo, path))
+      return diff_by_git(repo_path, path, old_ref, new_ref);
+  } else if (folder_in_index(repo, path)) {
+    return folder_error;
+  }
+  if (uses_workdir) {
+    const SideEntry old_side = old_ref.empty() ? entry_in_index(repo, path) : [&] {
+      auto t = tree_of(repo, old_ref);
+      auto* tree = std::get_if<git::TreePtr>(&t);
+      return entry_in_tree(tree ? tree->get() : nullptr, path);
+    }();
+    if (old_side.kind == SideEntry::kSubmodule) opts.ignore_submodules = submodule_ignore_for(repo, path);
+    // A tracked file: git compares it after its clean filter, a link by its own text.
+    if (old_side.kind == SideEntry::kBlob &&
+        (old_side.link || link_in_workdir(repo, path) || linked_attribute_file_on(repo, path) ||
+         git::CleanFilters(repo).applies(path))) {
+      return diff_by_git(repo_path, path, old_ref, new_ref);
+    }
+  }
   bool replaced_by_folder = false;
   if (uses_workdir && folder_in_workdir(repo, path)) {
     const UnderFolder under = old_side_under_folder(repo, old_ref, path);

@@ -8,6 +8,7 @@
 // checked-out submodule of 100 files (e.g. 5000 250 5 5 submodule). Every file changed:
 // 100000 1000 100000 3.
 #include <spdlog/spdlog.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -36,6 +37,16 @@ using ostrel::testing::median;
 using ostrel::testing::ms_since;
 
 namespace {
+
+// Processor seconds, user and system, of `who` so far (RUSAGE_SELF: this process's threads, the
+// service's workers among them; RUSAGE_CHILDREN: the git processes that have ended).
+double cpu_seconds(int who) {
+  rusage u{};
+  ::getrusage(who, &u);
+  auto secs = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  return secs(u.ru_utime) + secs(u.ru_stime);
+}
+double cpu_all() { return cpu_seconds(RUSAGE_SELF) + cpu_seconds(RUSAGE_CHILDREN); }
 
 std::string file_name(int i, int folders) {
   return "d" + std::to_string(i % folders) + "/f" + std::to_string(i) + ".txt";
@@ -127,7 +138,7 @@ int main(int argc, char** argv) {
   fs::path repo = existing ? fs::path(argv[5]) : dir.path / "repo";
   if (!existing) generate(repo, files, folders, touched, submodule);
 
-  std::vector<double> git_ms, numstat_ms, cold_ms, warm_ms, summary_ms;
+  std::vector<double> git_ms, numstat_ms, cold_ms, warm_ms, summary_ms, numstat_cpu, cold_cpu;
   std::size_t git_lines = 0;
   int changes = 0;
   unsigned count = 0;
@@ -137,13 +148,17 @@ int main(int argc, char** argv) {
     git_ms.push_back(ms_since(t));
     git_lines = static_cast<std::size_t>(std::count(out.out.begin(), out.out.end(), '\n'));
     t = Clock::now();
+    double cpu = cpu_seconds(RUSAGE_CHILDREN);
     run({"env", "GIT_OPTIONAL_LOCKS=0", "git", "diff", "--numstat"}, repo);
     numstat_ms.push_back(ms_since(t));
+    numstat_cpu.push_back(cpu_seconds(RUSAGE_CHILDREN) - cpu);
 
     Service cold(repo);
     t = Clock::now();
+    cpu = cpu_all();
     changes = cold.snapshot();
     cold_ms.push_back(ms_since(t));
+    cold_cpu.push_back(cpu_all() - cpu);
     // The record that makes the next call warm is taken after the answer, in the background.
     cold.ctx.background.wait_idle();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));  // past the 150 ms freshness window
@@ -158,9 +173,10 @@ int main(int argc, char** argv) {
   }
   double g = median(git_ms);
   std::printf("git status --porcelain=v2   %8.1f ms  (%zu entries)\n", g, git_lines);
-  std::printf("git diff --numstat          %8.1f ms\n", median(numstat_ms));
-  std::printf("GetStatusSnapshot cold      %8.1f ms  (%d changes)  %.2fx git\n", median(cold_ms), changes,
-              median(cold_ms) / g);
+  std::printf("git diff --numstat          %8.1f ms  %.2f CPU s\n", median(numstat_ms), median(numstat_cpu));
+  std::printf("GetStatusSnapshot cold      %8.1f ms  (%d changes)  %.2fx git  %.2fx numstat, %.2f CPU s (%.2fx)\n",
+              median(cold_ms), changes, median(cold_ms) / g, median(cold_ms) / median(numstat_ms), median(cold_cpu),
+              median(cold_cpu) / median(numstat_cpu));
   std::printf("GetStatusSnapshot warm      %8.1f ms  %.2fx git\n", median(warm_ms), median(warm_ms) / g);
   std::printf("GetStatusSummary            %8.1f ms  (%u changes)  %.2fx git\n", median(summary_ms), count,
               median(summary_ms) / g);

@@ -94,8 +94,52 @@ using PatchHandle = GitPtr<git_patch, git_patch_free>;
 
 // The window's files of the deltas of `diffs`, taken as one list in order; only their lines are
 // counted, each from its own patch. 0 or the libgit2 error of making a patch.
-int take_diff_window(const std::vector<DiffPtr>& diffs, const FileWindow& window, std::vector<v1::FileChange>* files,
-                     std::size_t* total) {
+// A symbolic link's lines, counted from its text alone: git gives a link no attributes, so a
+// `-diff` or `binary` that its path matches leaves it text. False when a side cannot be read.
+bool link_line_counts(git_repository* repo, const git_diff_delta* d, LineCounts* counts, bool* binary) {
+  auto side = [&](const git_diff_file& f, BlobPtr* out) {
+    if (!(f.flags & GIT_DIFF_FLAG_EXISTS) || git_oid_is_zero(&f.id)) return true;
+    git_blob* raw = nullptr;
+    if (git_blob_lookup(&raw, repo, &f.id) != 0) return false;
+    out->reset(raw);
+    return true;
+  };
+  BlobPtr old_blob, new_blob;
+  if (!side(d->old_file, &old_blob) || !side(d->new_file, &new_blob)) {
+    git_error_clear();
+    return false;
+  }
+  struct Walk {
+    LineCounts counts;
+    bool binary = false;
+  } walk;
+  auto on_file = [](const git_diff_delta* delta, float, void* payload) {
+    if (delta->flags & GIT_DIFF_FLAG_BINARY) static_cast<Walk*>(payload)->binary = true;
+    return 0;
+  };
+  auto on_line = [](const git_diff_delta*, const git_diff_hunk*, const git_diff_line* line, void* payload) {
+    auto& c = static_cast<Walk*>(payload)->counts;
+    if (line->origin == GIT_DIFF_LINE_ADDITION) ++c.additions;
+    if (line->origin == GIT_DIFF_LINE_DELETION) ++c.deletions;
+    return 0;
+  };
+  // Without a path libgit2 looks up no attributes.
+  if (git_diff_blobs(old_blob.get(), nullptr, new_blob.get(), nullptr, nullptr, on_file, nullptr, nullptr, on_line,
+                     &walk) != 0) {
+    git_error_clear();
+    return false;
+  }
+  *counts = walk.counts;
+  *binary = walk.binary;
+  return true;
+}
+
+bool is_link(const git_diff_delta* d) {
+  return d->old_file.mode == GIT_FILEMODE_LINK || d->new_file.mode == GIT_FILEMODE_LINK;
+}
+
+int take_diff_window(git_repository* repo, const std::vector<DiffPtr>& diffs, const FileWindow& window,
+                     std::vector<v1::FileChange>* files, std::size_t* total) {
   *total = 0;
   for (const auto& diff : diffs) *total += git_diff_num_deltas(diff.get());
   std::size_t skip = window.offset, bytes = 0;
@@ -107,6 +151,19 @@ int take_diff_window(const std::vector<DiffPtr>& diffs, const FileWindow& window
     }
     for (std::size_t i = skip; i < n; ++i) {
       if (window.limit != 0 && files->size() >= window.limit) return 0;
+      if (const git_diff_delta* d = git_diff_get_delta(diff.get(), i); is_link(d) && delta_path(d)) {
+        LineCounts counts;
+        bool binary = false;
+        if (link_line_counts(repo, d, &counts, &binary)) {
+          v1::FileChange fc = change_of_delta(d, delta_path(d), counts);
+          fc.set_binary(binary);
+          const std::size_t cost = encoded_cost(fc);
+          if (!window_has_room(window, files->size(), bytes, cost)) return 0;
+          bytes += cost;
+          files->push_back(std::move(fc));
+          continue;
+        }
+      }
       git_patch* raw = nullptr;
       if (int rc = git_patch_from_diff(&raw, diff.get(), i); rc != 0) return rc;
       PatchHandle patch(raw);
@@ -316,12 +373,14 @@ std::vector<v1::FileChange> parse_raw_numstat_z(std::string_view out) {
 Result<std::vector<v1::FileChange>> collect_commit_detail_files_from_git_cli(const ServiceContext& ctx,
                                                                              const std::filesystem::path& path,
                                                                              const std::string& sha,
-                                                                             const std::optional<std::string>& base) {
+                                                                             const std::optional<std::string>& base,
+                                                                             bool with_counts) {
   // NUL-separated records: names reach us unquoted, whatever their characters. The counts are
   // those of the libgit2 walk: no textconv, no rename detection, the default algorithm.
-  const std::vector<std::string> form = {
-      "--no-color", "--no-ext-diff", "--no-textconv", "--no-renames", "--diff-algorithm=myers", "--raw", "--numstat",
-      "-z"};
+  std::vector<std::string> form = {"--no-color",   "--no-ext-diff",          "--no-textconv",
+                                   "--no-renames", "--diff-algorithm=myers", "--raw"};
+  if (with_counts) form.emplace_back("--numstat");
+  form.emplace_back("-z");
   std::vector<std::string> args;
   if (base && !is_blank(*base)) {
     args = {"diff"};
@@ -471,7 +530,9 @@ std::optional<CommitDetails> details_of_commit(ServiceContext& ctx, const std::f
   bool cli_ran = false;
   if (repo_prefers_cli_name_status(repo) && !is_stash) {
     cli_ran = true;
-    auto listed = collect_commit_detail_files_from_git_cli(ctx, path, sha, cli_base);
+    // The files from the trees the clone holds: counting lines would fetch every blob, and
+    // fails without the promisor remote.
+    auto listed = collect_commit_detail_files_from_git_cli(ctx, path, sha, cli_base, false);
     if (listed) {
       spdlog::info("collect_commit_details: sha={} used_partial_clone_name_status_path files_changed={}", sha,
                    listed->size());
@@ -509,7 +570,7 @@ std::optional<CommitDetails> details_of_commit(ServiceContext& ctx, const std::f
     if (int rc = git_diff_tree_to_tree(&raw_diff, repo, nullptr, third_tree.get(), nullptr); rc != 0) return fail(rc);
     diffs.emplace_back(raw_diff);
   }
-  if (int rc = take_diff_window(diffs, window, &details.files, &details.files_total); rc != 0) return fail(rc);
+  if (int rc = take_diff_window(repo, diffs, window, &details.files, &details.files_total); rc != 0) return fail(rc);
   if (keepable && window.offset + details.files.size() < details.files_total) {
     if (kept) {
       *to_keep = std::move(kept);

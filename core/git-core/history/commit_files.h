@@ -69,11 +69,12 @@ std::optional<CommitDetails> collect_commit_details(ServiceContext& ctx, const s
 int append_diff_files(git_diff* diff, std::vector<gitclient::v1::FileChange>* files);
 
 // The changed files as git lists them, in the form of append_diff_files whatever the clone: no
-// rename detection, line counts, a type change as the old side's deletion and the new side's
-// addition. git fetches the blobs a partial clone lacks.
+// rename detection, line counts (when `with_counts`; git fetches the blobs a partial clone lacks
+// for them), a type change as the old side's deletion and the new side's addition. Without counts
+// git reads only trees.
 Result<std::vector<gitclient::v1::FileChange>> collect_commit_detail_files_from_git_cli(
     const ServiceContext& ctx, const std::filesystem::path& path, const std::string& sha,
-    const std::optional<std::string>& base);
+    const std::optional<std::string>& base, bool with_counts = true);
 
 // Records of git's NUL-separated name-status output, in order.
 std::vector<gitclient::v1::FileChange> parse_name_status_z(std::string_view out);

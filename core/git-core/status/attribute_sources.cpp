@@ -92,6 +92,24 @@ bool AttributeSources::folder_free(const std::string& folder) {
   return free;
 }
 
+bool AttributeSources::linked_file_on(const std::string& path) {
+  if (!workdir_) return false;
+  auto linked = [&](const std::string& folder) {
+    auto it = linked_.find(folder);
+    if (it == linked_.end()) {
+      struct stat st {};
+      const std::string file = *workdir_ + (folder.empty() ? ".gitattributes" : folder + "/.gitattributes");
+      it = linked_.emplace(folder, ::lstat(file.c_str(), &st) == 0 && S_ISLNK(st.st_mode)).first;
+    }
+    return it->second;
+  };
+  if (linked("")) return true;
+  for (std::size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+    if (linked(path.substr(0, slash))) return true;
+  }
+  return false;
+}
+
 bool AttributeSources::no_attributes(const std::string& path) {
   if (repository_wide_) return false;
   if (!folder_free("")) return false;

@@ -22,6 +22,9 @@ class AttributeSources {
   bool no_attributes(const std::string& path);
   // Nor any filter: its working-tree bytes are what a commit would store.
   bool no_filters(const std::string& path) { return !line_endings_configured_ && no_attributes(path); }
+  // A folder on the path holds a `.gitattributes` that is a symbolic link in the working tree:
+  // git reads none such, libgit2 follows it, so git must count the path.
+  bool linked_file_on(const std::string& path);
 
  private:
   bool folder_free(const std::string& folder);
@@ -31,6 +34,7 @@ class AttributeSources {
   bool repository_wide_ = true;  // a source for every path exists, or could not be ruled out
   bool line_endings_configured_ = true;
   std::unordered_map<std::string, bool> folders_;  // folder ("" for the top) -> holds no attribute file
+  std::unordered_map<std::string, bool> linked_;   // folder -> its working-tree attribute file is a link
 };
 
 }  // namespace ostrel::git_core::status

@@ -17,6 +17,7 @@
 #include "status/content_text.h"
 #include "ostrel/common/parallel.h"
 #include "ostrel/common/tree_file.h"
+#include "ostrel/git/clean_filters.h"
 #include "status/attribute_sources.h"
 
 namespace ostrel::git_core::status {
@@ -122,7 +123,9 @@ struct ModifiedSide {
   bool staged = false;
   std::optional<git_oid> old_id, new_id;  // new_id for the staged side only
   // No attribute can reach the path (nor, on the unstaged side, a filter): neither is looked up.
+  // So for a symbolic link, whatever its path matches: git gives links no attributes.
   bool plain = false;
+  bool link = false;  // the old side is a symbolic link
   std::string key;
   std::optional<std::string> signature;
   std::optional<LineStats> stats;  // none when the batched diff must count it
@@ -152,7 +155,8 @@ std::optional<LineStats> count_modified_side(git_repository* repo, TreeEntryRead
   if (!tree) return std::nullopt;
   // Read beneath the tree, as git stores it: a link or a path beyond one has no text here.
   auto entry = tree->read(*side.path, kWorktreeReadLimit);
-  if (!entry || entry->symlink) return std::nullopt;
+  // A link to a link: its text, no filter.
+  if (!entry || entry->symlink != side.link) return std::nullopt;
   std::optional<std::string> filtered;
   if (!side.plain) {
     filtered = filter_to_odb(repo, old_blob.get(), *side.path, entry->bytes);
@@ -205,7 +209,8 @@ void count_modified_sides(StatusContext& scan, std::vector<ModifiedSide>& sides)
 // Fills the map from the cache or counts the side right away, or leaves it to `modified` (a side
 // counted from its contents, on the workers) or to the batched diff.
 void collect_path_for_side(StatusCaches& caches, StatusContext& scan, MetaCache& meta, AttributeSources& attributes,
-                           const std::string& path, ChangeKind kind, bool staged, StatsMap& stats, SidePending& pending,
+                           const git::CleanFilters* filters, const std::string& path, ChangeKind kind, bool staged,
+                           StatsMap& stats, SidePending& pending, SidePending& by_git,
                            std::vector<ModifiedSide>& modified) {
   const std::string& prefix = staged ? scan.staged_prefix : scan.unstaged_prefix;
   std::string key = prefix + path;
@@ -235,6 +240,15 @@ void collect_path_for_side(StatusCaches& caches, StatusContext& scan, MetaCache&
     }
   } else if (kind == ChangeKind::Modified) {
     if (cached()) return;
+    // git compares the file after its clean filter, and reads no attribute file that is a link:
+    // git counts those.
+    const bool filtered = !staged && filters && !filters->none() && scan.workdir && !attributes.no_attributes(path) &&
+                          filters->applies(path);
+    if (filters && (filtered || (scan.workdir && !attributes.no_attributes(path) && attributes.linked_file_on(path)))) {
+      if (sig) by_git.keys[path] = {key, *sig};
+      by_git.queue(path);
+      return;
+    }
     if (!scan.git_fallback && (staged || scan.workdir)) {
       ModifiedSide side;
       side.path = &path;
@@ -246,7 +260,10 @@ void collect_path_for_side(StatusCaches& caches, StatusContext& scan, MetaCache&
         side.old_id = index_oid_for(scan, meta, path);
       }
       if (side.old_id && (!staged || side.new_id)) {
-        side.plain = staged ? attributes.no_attributes(path) : attributes.no_filters(path);
+        const git_index_entry* in_index = scan.index() ? git_index_get_bypath(scan.index(), path.c_str(), 0) : nullptr;
+        side.link = !staged && in_index && (in_index->mode & 0170000) == 0120000;
+        side.plain = side.link || (staged && in_index && (in_index->mode & 0170000) == 0120000) ||
+                     (staged ? attributes.no_attributes(path) : attributes.no_filters(path));
         side.key = std::move(key);
         side.signature = std::move(sig);
         modified.push_back(std::move(side));
@@ -275,12 +292,12 @@ void numstat_from_git(ServiceContext& ctx, StatusContext& scan, const std::vecto
 }
 
 void run_batches(ServiceContext& ctx, StatusCaches& caches, StatusContext& scan, SidePending& pending, bool staged,
-                 StatsMap& stats) {
+                 StatsMap& stats, bool by_git = false) {
   for (std::size_t start = 0; start < pending.paths.size(); start += kDiffBatch) {
     std::size_t end = std::min(pending.paths.size(), start + kDiffBatch);
     std::vector<std::string> batch(pending.paths.begin() + static_cast<std::ptrdiff_t>(start),
                                    pending.paths.begin() + static_cast<std::ptrdiff_t>(end));
-    if (scan.git_fallback) {
+    if (scan.git_fallback || by_git) {
       if (scan.workdir) numstat_from_git(ctx, scan, batch, staged, stats);
     } else {
       std::vector<char*> specs;
@@ -324,17 +341,21 @@ void process_diff_stats(git_diff* diff, StatsMap& stats) {
 void collect_line_stats(ServiceContext& ctx, StatusContext& scan, MetaCache& meta,
                         const std::vector<EffectiveEntry>& entries, StatsMap& staged, StatsMap& unstaged) {
   StatusCaches& caches = status_caches(ctx);
-  SidePending staged_pending, unstaged_pending;
+  SidePending staged_pending, unstaged_pending, staged_by_git, unstaged_by_git;
   AttributeSources attributes(scan.repo, scan.git_fallback ? nullptr : scan.index());
+  // With the index unread by libgit2, git counts every path anyway.
+  std::optional<git::CleanFilters> filters;
+  if (!scan.git_fallback) filters.emplace(scan.repo);
+  const git::CleanFilters* clean = filters ? &*filters : nullptr;
   std::vector<ModifiedSide> modified;
   for (const auto& e : entries) {
     if (e.index_kind) {
-      collect_path_for_side(caches, scan, meta, attributes, e.path, *e.index_kind, true, staged, staged_pending,
-                            modified);
+      collect_path_for_side(caches, scan, meta, attributes, clean, e.path, *e.index_kind, true, staged, staged_pending,
+                            staged_by_git, modified);
     }
     if (e.worktree_kind) {
-      collect_path_for_side(caches, scan, meta, attributes, e.path, *e.worktree_kind, false, unstaged, unstaged_pending,
-                            modified);
+      collect_path_for_side(caches, scan, meta, attributes, clean, e.path, *e.worktree_kind, false, unstaged,
+                            unstaged_pending, unstaged_by_git, modified);
     }
   }
   count_modified_sides(scan, modified);
@@ -352,6 +373,8 @@ void collect_line_stats(ServiceContext& ctx, StatusContext& scan, MetaCache& met
   }
   run_batches(ctx, caches, scan, staged_pending, true, staged);
   run_batches(ctx, caches, scan, unstaged_pending, false, unstaged);
+  run_batches(ctx, caches, scan, staged_by_git, true, staged, true);
+  run_batches(ctx, caches, scan, unstaged_by_git, false, unstaged, true);
 }
 
 }  // namespace ostrel::git_core::status

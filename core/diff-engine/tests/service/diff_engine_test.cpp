@@ -224,8 +224,10 @@ TEST_F(DiffServiceTest, LineDiffsMatchGit) {
   EXPECT_EQ(show(sql), "mode 1\n@1,3 1,3\n1:select 1;\n3:-- old comment\n2:++ new comment\n1:end;\n");
 }
 
-// Paths whose kind changed: a tracked file that a folder replaced, a file that became a symbolic
-// link, a submodule whose checkout has changes. The answer is what `git diff` shows.
+// Paths whose kind changed: a tracked file that a folder replaced, a file that became a folder
+// between two commits (the file's side alone: the folder's files are paths of their own), a file
+// that became a symbolic link, links whose paths have binary attributes, a submodule whose
+// checkout has changes or only untracked files. The answer is what `git diff` shows.
 TEST_F(DiffServiceTest, ChangedKindsMatchGit) {
   const fs::path lib = temp_root() / "kinds-lib";
   git(temp_root(), {"init", "-q", "-b", "main", lib.string()});
@@ -239,15 +241,36 @@ TEST_F(DiffServiceTest, ChangedKindsMatchGit) {
   write_file(repo / "link", numbered(1, 2));
   git(repo, {"add", "."});
   git(repo, {"submodule", "add", "-q", lib.string(), "sub"});
+  // Attributes that would make a file binary never reach a link: git diffs its text.
+  write_file(repo / ".gitattributes", "bin-link -diff\nlinks/* binary\n");
+  fs::create_directories(repo / "links");
+  fs::create_symlink("first", repo / "bin-link");
+  fs::create_symlink("first", repo / "links" / "l");
+  write_file(repo / "grows", numbered(1, 2));
+  git(repo, {"add", "."});
+  git(repo, {"submodule", "add", "-q", lib.string(), "untracked-only"});
   git(repo, {"commit", "-q", "-m", "c1"});
   const std::string c1 = git(repo, {"rev-parse", "HEAD"}).substr(0, 40);
   fs::remove(repo / "link");
   fs::create_symlink("gone", repo / "link");
-  git(repo, {"commit", "-q", "-am", "c2"});
+  fs::remove(repo / "bin-link");
+  fs::create_symlink("second", repo / "bin-link");
+  // A file that becomes a folder of the same name, and back.
+  fs::remove(repo / "grows");
+  write_file(repo / "grows" / "in.txt", "in\n");
+  git(repo, {"add", "-A"});
+  git(repo, {"commit", "-q", "-m", "c2"});
   const std::string c2 = git(repo, {"rev-parse", "HEAD"}).substr(0, 40);
   fs::remove(repo / "gone");
   write_file(repo / "gone" / "inside.txt", "untracked\n");
   write_file(repo / "sub" / "lib.txt", "edited in the submodule\n");
+  write_file(repo / "untracked-only" / "new.txt", "untracked in the submodule\n");
+  fs::remove(repo / "links" / "l");
+  fs::create_symlink("third", repo / "links" / "l");
+  // The index holds a file where HEAD holds a folder.
+  fs::remove_all(repo / "grows");
+  write_file(repo / "grows", numbered(1, 3));
+  git(repo, {"add", "-A", "grows"});
 
   struct Case {
     const char* name;
@@ -275,6 +298,38 @@ TEST_F(DiffServiceTest, ChangedKindsMatchGit) {
        {c1, c2, "--", "link"},
        "mode 1\n@1,2 0,0\n3:line 1\n3:line 2\n@0,0 1,1\n2:gone\n"},
       {"submodule with modified content", "sub", "", "", {"--", "sub"}, ""},
+      {"submodule with only untracked content", "untracked-only", "", "", {"--", "untracked-only"}, "mode 1\n"},
+      {"link under -diff, revision to revision",
+       "bin-link",
+       c1,
+       c2,
+       {c1, c2, "--", "bin-link"},
+       "mode 1\n@1,1 1,1\n3:first\n2:second\n"},
+      {"link under binary, index to working tree",
+       "links/l",
+       "",
+       "",
+       {"--", "links/l"},
+       "mode 1\n@1,1 1,1\n3:first\n2:third\n"},
+      {"link under binary, revision to working tree", "links/l", c1, "", {c1, "--", "links/l"}, ""},
+      {"file became a folder",
+       "grows",
+       c1,
+       c2,
+       {c1, c2, "--", "grows", ":(exclude)grows/"},
+       "mode 1\n@1,2 0,0\n3:line 1\n3:line 2\n"},
+      {"folder became a file",
+       "grows",
+       c2,
+       c1,
+       {c2, c1, "--", "grows", ":(exclude)grows/"},
+       "mode 1\n@0,0 1,2\n2:line 1\n2:line 2\n"},
+      {"folder in HEAD, file in the index",
+       "grows",
+       "",
+       ":INDEX:",
+       {"--cached", "--", "grows", ":(exclude)grows/"},
+       "mode 1\n@0,0 1,3\n2:line 1\n2:line 2\n2:line 3\n"},
   };
   for (const Case& c : cases) {
     v1::DiffResponse reply;
@@ -287,6 +342,95 @@ TEST_F(DiffServiceTest, ChangedKindsMatchGit) {
   const std::string sub_head = git(repo / "sub", {"rev-parse", "HEAD"}).substr(0, 40);
   EXPECT_EQ(oracle(repo, {"--", "sub"}),
             "mode 1\n@1,1 1,1\n3:Subproject commit " + sub_head + "\n2:Subproject commit " + sub_head + "-dirty\n");
+}
+
+// Filters of the user's own configuration: git compares a working-tree file after its clean
+// filter, so the diff shows what a commit would record (a Git LFS file's pointer, when git-lfs is
+// installed). A filter only the repository's configuration defines stays unrun.
+TEST_F(DiffServiceTest, UserCleanFiltersApplyAsInGit) {
+  const fs::path global = temp_root() / ".gitconfig";
+  write_file(global, "[filter \"upper\"]\n\tclean = tr a-z A-Z\n\tsmudge = cat\n");
+  const bool lfs = ::access("/usr/bin/git-lfs", X_OK) == 0;
+  const fs::path repo = temp_root() / "filtered";
+  git(temp_root(), {"init", "-q", "-b", "main", repo.string()});
+  register_repo("filtered", repo.string());
+  if (lfs) git(repo, {"lfs", "install", "--skip-repo"});
+  write_file(repo / ".gitattributes",
+             "*.up filter=upper\n*.lfs filter=lfs diff=lfs merge=lfs -text\n*.own filter=own\n");
+  git(repo, {"config", "filter.own.clean", "tr a-z A-Z"});
+  write_file(repo / "a.up", "one\ntwo\n");
+  write_file(repo / "b.own", "one\ntwo\n");
+  write_file(repo / "c.lfs", numbered(1, 200));
+  git(repo, {"add", "."});
+  git(repo, {"commit", "-q", "-m", "c1"});
+  write_file(repo / "a.up", "one\ntwo\nthree\n");
+  write_file(repo / "b.own", "one\ntwo\nthree\n");
+  write_file(repo / "c.lfs", numbered(1, 201));
+
+  std::vector<std::string> paths = {"a.up"};
+  if (lfs) paths.push_back("c.lfs");
+  for (const std::string& path : paths) {
+    for (const char* old_ref : {"", "HEAD"}) {
+      v1::DiffResponse reply;
+      const grpc::Status st = get_diff(request("filtered", path, old_ref, ""), reply);
+      ASSERT_TRUE(st.ok()) << path << ": " << st.error_message();
+      std::vector<std::string> args;
+      if (*old_ref) args.push_back(old_ref);
+      args.insert(args.end(), {"--", path});
+      EXPECT_EQ(show(reply), oracle(repo, args)) << path << " from '" << old_ref << "'";
+    }
+  }
+  v1::DiffResponse upper;
+  ASSERT_TRUE(get_diff(request("filtered", "a.up", "", ""), upper).ok());
+  EXPECT_EQ(show(upper), "mode 1\n@1,2 1,3\n1:ONE\n1:TWO\n2:THREE\n");
+  // Unrun, the repository's filter leaves the file as it is: three lines against two stored ones.
+  v1::DiffResponse own;
+  ASSERT_TRUE(get_diff(request("filtered", "b.own", "", ""), own).ok());
+  EXPECT_EQ(show(own), "mode 1\n@1,2 1,3\n3:ONE\n3:TWO\n2:one\n2:two\n2:three\n");
+  if (lfs) {
+    v1::DiffResponse pointer;
+    ASSERT_TRUE(get_diff(request("filtered", "c.lfs", "", ""), pointer).ok());
+    const std::string shown = show(pointer);
+    EXPECT_NE(shown.find("3:oid sha256:"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("line 201"), std::string::npos) << shown;
+  }
+  fs::remove(global);
+}
+
+// A `.gitattributes` that is a symbolic link in the working tree is not read by git: its `-diff`
+// makes nothing binary, in any kind of diff.
+TEST_F(DiffServiceTest, AttributeFileThatIsALinkIsIgnoredAsInGit) {
+  const fs::path repo = temp_root() / "linked-attributes";
+  git(temp_root(), {"init", "-q", "-b", "main", repo.string()});
+  register_repo("linked-attributes", repo.string());
+  write_file(repo / "attrs", "*.txt -diff\n");
+  fs::create_directories(repo / "sub");
+  fs::create_symlink("../attrs", repo / "sub" / ".gitattributes");
+  write_file(repo / "sub" / "a.txt", numbered(1, 3));
+  git(repo, {"add", "."});
+  git(repo, {"commit", "-q", "-m", "c1"});
+  write_file(repo / "sub" / "a.txt", numbered(1, 4));
+  git(repo, {"commit", "-q", "-am", "c2"});
+  write_file(repo / "sub" / "a.txt", numbered(2, 4));
+  git(repo, {"add", "sub/a.txt"});
+  write_file(repo / "sub" / "a.txt", numbered(2, 5));
+  struct Case {
+    std::string old_ref, new_ref;
+    std::vector<std::string> git_args;
+  };
+  const std::vector<Case> cases = {
+      {"HEAD~1", "HEAD", {"HEAD~1", "HEAD", "--", "sub/a.txt"}},
+      {"", ":INDEX:", {"--cached", "--", "sub/a.txt"}},
+      {"", "", {"--", "sub/a.txt"}},
+      {"HEAD", "", {"HEAD", "--", "sub/a.txt"}},
+  };
+  for (const Case& c : cases) {
+    v1::DiffResponse reply;
+    const grpc::Status st = get_diff(request("linked-attributes", "sub/a.txt", c.old_ref, c.new_ref), reply);
+    ASSERT_TRUE(st.ok()) << c.old_ref << ".." << c.new_ref << ": " << st.error_message();
+    EXPECT_EQ(reply.mode(), v1::DIFF_MODE_TEXT) << c.old_ref << ".." << c.new_ref;
+    EXPECT_EQ(show(reply), oracle(repo, c.git_args)) << c.old_ref << ".." << c.new_ref;
+  }
 }
 
 // A tracked file emptied to 0 bytes under a line-ending attribute once brought the service

@@ -334,9 +334,10 @@ TEST_F(CommitFiles, EmptyCommitAndMissingBase) {
   EXPECT_EQ(e.code, GIT_ENOTFOUND);
 }
 
-// A partial clone lists a commit's files as a full clone of it does, counts included: the same
-// records, in the same order, as git's numstat of the same commit.
-TEST_F(CommitFiles, PartialCloneListsWhatAFullCloneLists) {
+// A partial clone lists a commit's files as a full clone of it does, from the trees it holds and
+// without line counts or binary flags: viewing a commit fetches no blob, and works with the
+// promisor remote gone.
+TEST_F(CommitFiles, PartialCloneListsFromItsTreesAlone) {
   git(repo_, {"mv", "b.txt", "moved.txt"});
   write(repo_ / "a.txt", "1\ntwo\n3\n4\n");
   write(repo_ / "bin.dat", std::string("\0\1\2\4", 4));
@@ -361,19 +362,65 @@ TEST_F(CommitFiles, PartialCloneListsWhatAFullCloneLists) {
     EXPECT_TRUE(d.has_value()) << e.message;
     return d ? our_view(d->files) : std::vector<std::string>{};
   };
+  auto packs = [&] {
+    std::size_t n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(partial / ".git/objects/pack"))
+      n += entry.path().extension() == ".pack";
+    return n;
+  };
+  // Kinds and paths of a full clone's records, without counts.
+  auto uncounted = [](std::vector<std::string> records) {
+    for (auto& r : records) r = r.substr(0, r.find(" +")) + " +0 -0";
+    return records;
+  };
   struct Case {
     const char* name;
     std::string sha, git_base;
   } cases[] = {
       {"root", root_, ""}, {"rename with edits", moved, moved + "~1"}, {"type change", to_link, to_link + "~1"}};
+  const std::size_t packs_before = packs();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::vector<std::string> ours_full = details_in(full, c.sha);
-    EXPECT_EQ(details_in(partial, c.sha), ours_full);
+    EXPECT_EQ(details_in(partial, c.sha), uncounted(ours_full));
     if (std::string(c.name) != "type change") { EXPECT_EQ(ours_full, git_view(full, c.git_base, c.sha)); }
   }
-  EXPECT_EQ(details_in(partial, moved), (std::vector<std::string>{"2 a.txt +2 -1", "3 b.txt +0 -1",
-                                                                  "2 bin.dat +0 -0 binary", "1 moved.txt +1 -0"}));
+  EXPECT_EQ(packs(), packs_before) << "viewing a commit fetched objects";
+  EXPECT_EQ(details_in(partial, moved),
+            (std::vector<std::string>{"2 a.txt +0 -0", "3 b.txt +0 -0", "2 bin.dat +0 -0", "1 moved.txt +0 -0"}));
+
+  // Offline: the promisor remote is gone.
+  const std::filesystem::path away = tmp_.path / "away";
+  std::filesystem::rename(repo_, away);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + ", promisor gone");
+    EXPECT_EQ(details_in(partial, c.sha), uncounted(details_in(full, c.sha)));
+  }
+  std::filesystem::rename(away, repo_);
+}
+
+// A symbolic link whose path matches `-diff` or `binary` counts its text, as git counts it: git
+// gives links no attributes.
+TEST_F(CommitFiles, LinksHaveNoAttributes) {
+  write(repo_ / ".gitattributes", "l1 -diff\nlinks/* binary\n");
+  std::filesystem::create_symlink("a.txt", repo_ / "l1");
+  std::filesystem::create_directories(repo_ / "links");
+  std::filesystem::create_symlink("b.txt", repo_ / "links/l2");
+  git(repo_, {"add", "-A"});
+  git(repo_, {"commit", "-qm", "links"});
+  const std::string added = head();
+  std::filesystem::remove(repo_ / "l1");
+  std::filesystem::create_symlink("b.txt", repo_ / "l1");
+  std::filesystem::remove(repo_ / "links/l2");
+  std::filesystem::create_symlink("a.txt", repo_ / "links/l2");
+  git(repo_, {"add", "-A"});
+  git(repo_, {"commit", "-qm", "retarget"});
+  const std::string retargeted = head();
+  for (const std::string& sha : {added, retargeted}) {
+    SCOPED_TRACE(sha);
+    EXPECT_EQ(our_view(details(sha).files), git_view(repo_, sha + "~1", sha));
+  }
+  EXPECT_EQ(our_view(details(retargeted).files), (std::vector<std::string>{"2 l1 +1 -1", "2 links/l2 +1 -1"}));
 }
 
 TEST_F(CommitFiles, PartialCloneDetection) {

@@ -343,6 +343,37 @@ const std::vector<Case>& cases() {
          git(r, {"config", "core.attributesFile", (r.parent_path() / "user-attributes").string()});
          write(r / "a.txt", "1\nTWO\n");
        }},
+      // git gives symbolic links no attributes: a link whose path is `-diff` or `binary` counts
+      // its text, on both sides.
+      {"links_under_binary_attributes",
+       [](const fs::path& r) {
+         commit_file(r, ".gitattributes", "l1 -diff\nlinks/* binary\n");
+         symlink_to("one", r / "l1");
+         fs::create_directories(r / "links");
+         symlink_to("one", r / "links/l2");
+         git(r, {"add", "."});
+         git(r, {"commit", "-q", "-m", "links"});
+         fs::remove(r / "l1");
+         symlink_to("two", r / "l1");
+         git(r, {"add", "l1"});
+         fs::remove(r / "l1");
+         symlink_to("three", r / "l1");
+         fs::remove(r / "links/l2");
+         symlink_to("two", r / "links/l2");
+       }},
+      // git reads no `.gitattributes` that is a link in the working tree.
+      {"attributes_file_that_is_a_link",
+       [](const fs::path& r) {
+         commit_file(r, "attrs", "*.txt -diff\n");
+         fs::create_directories(r / "sub");
+         symlink_to("../attrs", r / "sub/.gitattributes");
+         commit_file(r, "sub/a.txt", "1\n2\n");
+         commit_file(r, "sub/b.txt", "1\n");
+         write(r / "sub/a.txt", "1\nTWO\n");
+         git(r, {"add", "sub/a.txt"});
+         write(r / "sub/a.txt", "1\nTWO\n3\n");
+         write(r / "sub/b.txt", "one\n");
+       }},
       {"text_attribute_converts_line_endings",
        [](const fs::path& r) {
          commit_file(r, "a.txt", "a\nb\n");
@@ -459,6 +490,75 @@ TEST_P(StatusAgainstGit, GitListingGivesTheSameChanges) {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, StatusAgainstGit, ::testing::ValuesIn(cases()),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// Clean filters of the user's configuration (GIT_CONFIG_GLOBAL here): git counts a file after its
+// filter (a Git LFS file pointer to pointer, when git-lfs is installed), and so must the engine. A
+// filter that only the repository's configuration defines stays unrun, for git and the engine.
+TEST(StatusCleanFilters, UserFiltersCountAsInGit) {
+  TempDir dir;
+  const fs::path global = dir.path / "global-config";
+  const bool lfs = ::access("/usr/bin/git-lfs", X_OK) == 0;
+  std::string config = "[filter \"upper\"]\n\tclean = tr a-z A-Z\n\tsmudge = cat\n";
+  if (lfs) {
+    config +=
+        "[filter \"lfs\"]\n\tclean = git-lfs clean -- %f\n\tsmudge = git-lfs smudge -- %f\n"
+        "\tprocess = git-lfs filter-process\n\trequired = true\n";
+  }
+  write(global, config);
+  fs::path repo = dir.path / "repo";
+  init_repo(repo);
+  auto with_filters = [&](std::vector<std::string> args) {
+    std::vector<std::string> argv = {"env",
+                                     "GIT_CONFIG_NOSYSTEM=1",
+                                     "GIT_CONFIG_GLOBAL=" + global.string(),
+                                     "GIT_AUTHOR_NAME=T",
+                                     "GIT_AUTHOR_EMAIL=t@example.com",
+                                     "GIT_COMMITTER_NAME=T",
+                                     "GIT_COMMITTER_EMAIL=t@example.com",
+                                     "git"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    auto r = run(argv, repo);
+    EXPECT_EQ(r.status, 0) << args[0] << ": " << r.err;
+    return r.out;
+  };
+  write(repo / ".gitattributes", "*.up filter=upper\n*.lfs filter=lfs diff=lfs merge=lfs -text\n*.own filter=own\n");
+  git(repo, {"config", "filter.own.clean", "tr a-z A-Z"});
+  std::string lines;
+  for (int i = 1; i <= 200; ++i) lines += "line " + std::to_string(i) + "\n";
+  for (int i = 0; i < 3; ++i) write(repo / ("f" + std::to_string(i) + ".up"), "one\ntwo\nthree\nfour\n");
+  write(repo / "b.own", "one\ntwo\n");
+  write(repo / "c.lfs", lines);
+  write(repo / "plain.txt", "one\n");
+  with_filters({"add", "."});
+  with_filters({"commit", "-q", "-m", "filtered"});
+  for (int i = 0; i < 3; ++i) write(repo / ("f" + std::to_string(i) + ".up"), "one\ntwo\nthree\nfour\nfive\n");
+  write(repo / "b.own", "one\ntwo\nthree\n");
+  write(repo / "c.lfs", lines + "line 201\n");
+  write(repo / "plain.txt", "one\ntwo\n");
+
+  std::map<std::string, std::pair<int, int>> want;
+  // git's answer with the repository's own filter blanked, as every read of ours blanks it.
+  for (const auto& rec : split_nul(with_filters({"-c", "filter.own.clean=", "diff", "--numstat", "-z"}))) {
+    auto t1 = rec.find('\t'), t2 = rec.find('\t', t1 + 1);
+    if (t2 == std::string::npos) continue;
+    want[rec.substr(t2 + 1)] = {std::stoi(rec.substr(0, t1)), std::stoi(rec.substr(t1 + 1, t2 - t1 - 1))};
+  }
+  EXPECT_EQ(want["f0.up"], std::make_pair(1, 0));
+  EXPECT_EQ(want["b.own"], std::make_pair(3, 2));
+  if (lfs) { EXPECT_EQ(want["c.lfs"], std::make_pair(2, 2)); }
+
+  const char* before = std::getenv("GIT_CONFIG_GLOBAL");
+  const std::string saved = before ? before : "";
+  ::setenv("GIT_CONFIG_GLOBAL", global.c_str(), 1);
+  Engine engine;
+  auto changes = engine.changes(repo);
+  ::setenv("GIT_CONFIG_GLOBAL", saved.c_str(), 1);
+  std::map<std::string, std::pair<int, int>> got;
+  for (const auto& c : changes) {
+    if (!c.staged()) got[c.path().raw()] = {c.additions(), c.deletions()};
+  }
+  EXPECT_EQ(got, want);
+}
 
 // Untracked links to folders, to a device and to a FIFO, and a FIFO itself: listed as git lists
 // them, counted by their link text (one line, as git stores a link), never opened.
