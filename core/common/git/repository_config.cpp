@@ -1,10 +1,16 @@
 #include "ostrel/git/repository_config.h"
 
 #include <git2.h>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <time.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <set>
 #include <string_view>
 
@@ -53,7 +59,9 @@ bool unchanged(const FileStamp& kept) {
          same_time(now.mtime, kept.mtime) && same_time(now.ctime, kept.ctime);
 }
 
-bool all_unchanged(const std::vector<FileStamp>& stamps) { return std::all_of(stamps.begin(), stamps.end(), unchanged); }
+bool all_unchanged(const std::vector<FileStamp>& stamps) {
+  return std::all_of(stamps.begin(), stamps.end(), unchanged);
+}
 
 // A file written within the last moments could be written again within the same clock tick,
 // leaving the same stamp: what was read from it is not kept. (Every write sets the time of
@@ -199,8 +207,8 @@ std::optional<Kept> read_config(const fs::path& dir, const std::map<std::string,
   std::vector<std::pair<std::string, int>> user_files;
   auto nosystem = env_bool(variable(env, "GIT_CONFIG_NOSYSTEM"));
   if (!nosystem) return std::nullopt;
-  if (!*nosystem) user_files.emplace_back(variable(env, "GIT_CONFIG_SYSTEM").value_or("/etc/gitconfig"),
-                                          GIT_CONFIG_LEVEL_SYSTEM);
+  if (!*nosystem)
+    user_files.emplace_back(variable(env, "GIT_CONFIG_SYSTEM").value_or("/etc/gitconfig"), GIT_CONFIG_LEVEL_SYSTEM);
   if (auto global = variable(env, "GIT_CONFIG_GLOBAL")) {
     user_files.emplace_back(*global, GIT_CONFIG_LEVEL_GLOBAL);
   } else {
@@ -248,7 +256,8 @@ std::optional<Kept> read_config(const fs::path& dir, const std::map<std::string,
         pending.erase(std::remove(pending.begin(), pending.end(), worktree_file), pending.end());
         if (on) pending.insert(pending.begin(), worktree_file);
       }
-      if (names_program(e.key) && repository_keys.insert(e.key).second) kept.entries.push_back({"local", e.key, std::nullopt});
+      if (names_program(e.key) && repository_keys.insert(e.key).second)
+        kept.entries.push_back({"local", e.key, std::nullopt});
       if (!is_include_key(e.key) || !e.value) continue;
       for (std::string& candidate : include_candidates(*e.value, home, repository_files))
         if (repository_files.insert(candidate).second) pending.push_back(candidate);
@@ -261,21 +270,99 @@ std::optional<Kept> read_config(const fs::path& dir, const std::map<std::string,
   return kept;
 }
 
-// The gitlinks of the index at `gitdir`; none when libgit2 cannot read it whole (a split index).
+uint32_t big_endian_32(const unsigned char* p) {
+  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
+}
+
+// The file's bytes, mapped for reading; empty when it does not exist.
+struct MappedFile {
+  const unsigned char* data = nullptr;
+  std::size_t size = 0;
+  bool failed = false;
+  explicit MappedFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      failed = errno != ENOENT;
+      return;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+      void* p = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+      if (p != MAP_FAILED) {
+        data = static_cast<const unsigned char*>(p);
+        size = static_cast<std::size_t>(st.st_size);
+      } else {
+        failed = true;
+      }
+    }
+    ::close(fd);
+  }
+  ~MappedFile() {
+    if (data) ::munmap(const_cast<unsigned char*>(data), size);
+  }
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+};
+
+// The gitlinks of the index at `gitdir`, read straight from the file (versions 2 to 4): only the
+// modes and paths, which is all a read needs and a small part of what a full reading costs on
+// 100,000 entries. None for what this does not read whole (a split index, an object format with
+// longer ids, a damaged file): git is asked then.
 std::optional<std::vector<std::string>> read_gitlinks(const std::string& gitdir) {
   std::error_code ec;
   for (fs::directory_iterator it(gitdir, ec), end; !ec && it != end; it.increment(ec))
     if (it->path().filename().string().rfind("sharedindex.", 0) == 0) return std::nullopt;
   if (ec) return std::nullopt;
-  git_index* raw = nullptr;
-  if (git_index_open(&raw, (gitdir + "/index").c_str()) != 0) return std::nullopt;
-  IndexPtr index(raw);
+  MappedFile file(gitdir + "/index");
   std::vector<std::string> links;
-  const std::size_t count = git_index_entrycount(index.get());
-  for (std::size_t i = 0; i < count; ++i) {
-    const git_index_entry* e = git_index_get_byindex(index.get(), i);
-    if (!e || (e->mode & 0170000) != 0160000) continue;
-    if (links.empty() || links.back() != e->path) links.emplace_back(e->path);
+  if (file.failed) return std::nullopt;
+  if (!file.data) return links;
+  const unsigned char* p = file.data;
+  const unsigned char* const end = file.data + file.size;
+  if (file.size < 12 || std::memcmp(p, "DIRC", 4) != 0) return std::nullopt;
+  const uint32_t version = big_endian_32(p + 4);
+  const uint32_t count = big_endian_32(p + 8);
+  if (version < 2 || version > 4) return std::nullopt;
+  p += 12;
+  constexpr std::size_t kFixed = 62;  // times, device, inode, mode, owner, size, id, flags
+  std::string path;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (static_cast<std::size_t>(end - p) < kFixed) return std::nullopt;
+    const uint32_t mode = big_endian_32(p + 24);
+    const unsigned flags = (unsigned{p[60]} << 8) | p[61];
+    const unsigned char* name = p + kFixed;
+    if (flags & 0x4000) {
+      if (version < 3) return std::nullopt;
+      name += 2;
+    }
+    if (name > end) return std::nullopt;
+    const unsigned char* nul =
+        static_cast<const unsigned char*>(std::memchr(name, 0, static_cast<std::size_t>(end - name)));
+    if (!nul) return std::nullopt;
+    if (version == 4) {
+      // A count of bytes to drop from the previous path (a variable-length number), then the rest.
+      std::size_t strip = 0;
+      const unsigned char* q = name;
+      if (q >= end) return std::nullopt;
+      unsigned char c = *q++;
+      strip = c & 0x7f;
+      while (c & 0x80) {
+        if (q >= end || strip > (SIZE_MAX >> 8)) return std::nullopt;
+        c = *q++;
+        strip = ((strip + 1) << 7) | (c & 0x7f);
+      }
+      if (strip > path.size() || q > nul) return std::nullopt;
+      path.resize(path.size() - strip);
+      path.append(reinterpret_cast<const char*>(q), static_cast<std::size_t>(nul - q));
+      p = nul + 1;
+    } else {
+      path.assign(reinterpret_cast<const char*>(name), static_cast<std::size_t>(nul - name));
+      // Entries are padded with NULs to a multiple of eight bytes.
+      const std::size_t size = ((static_cast<std::size_t>(name - p) + path.size() + 8) & ~std::size_t{7});
+      if (static_cast<std::size_t>(end - p) < size) return std::nullopt;
+      p += size;
+    }
+    if ((mode & 0170000) == 0160000 && (links.empty() || links.back() != path)) links.push_back(path);
   }
   return links;
 }
@@ -283,8 +370,8 @@ std::optional<std::vector<std::string>> read_gitlinks(const std::string& gitdir)
 }  // namespace
 
 std::optional<RepositoryConfig> read_repository_config(const fs::path& dir,
-                                                       const std::map<std::string, std::string>& env,
-                                                       bool submodules, RepositoryConfigKeeper* keeper) {
+                                                       const std::map<std::string, std::string>& env, bool submodules,
+                                                       RepositoryConfigKeeper* keeper) {
   // Variables that move the repository, its index or the configuration files git reads.
   for (const char* moved : {"GIT_DIR", "GIT_WORK_TREE", "GIT_COMMON_DIR", "GIT_INDEX_FILE", "GIT_CONFIG",
                             "GIT_CONFIG_PARAMETERS", "GIT_CEILING_DIRECTORIES", "GIT_DISCOVERY_ACROSS_FILESYSTEM"})
@@ -301,7 +388,8 @@ std::optional<RepositoryConfig> read_repository_config(const fs::path& dir,
     if (!same_home) return std::nullopt;
   }
   std::string key = fs::absolute(dir).lexically_normal().string();
-  for (const char* name : {"HOME", "XDG_CONFIG_HOME", "GIT_CONFIG_GLOBAL", "GIT_CONFIG_SYSTEM", "GIT_CONFIG_NOSYSTEM"}) {
+  for (const char* name :
+       {"HOME", "XDG_CONFIG_HOME", "GIT_CONFIG_GLOBAL", "GIT_CONFIG_SYSTEM", "GIT_CONFIG_NOSYSTEM"}) {
     auto value = variable(env, name);
     key += value ? '\1' + *value : std::string("\2");
   }

@@ -60,7 +60,8 @@ std::map<std::string, std::vector<std::string>> by_key(const Pairs& pairs) {
 
 Pairs added_config(const ostrel::ProcessRun& proc, std::size_t own) {
   std::map<std::string, std::string> env;
-  for (const std::string& e : proc.env.value_or(std::vector<std::string>{})) env[e.substr(0, e.find('='))] = e.substr(e.find('=') + 1);
+  for (const std::string& e : proc.env.value_or(std::vector<std::string>{}))
+    env[e.substr(0, e.find('='))] = e.substr(e.find('=') + 1);
   Pairs out;
   const std::size_t count = env.count("GIT_CONFIG_COUNT") ? std::stoul(env["GIT_CONFIG_COUNT"]) : 0;
   for (std::size_t i = own; i < count; ++i)

@@ -50,7 +50,7 @@ class RepositoryConfigKeeper {
 // differently, no repository at `dir`, or a file or index libgit2 cannot read. The caller then
 // asks git.
 std::optional<RepositoryConfig> read_repository_config(const std::filesystem::path& dir,
-                                                       const std::map<std::string, std::string>& env,
-                                                       bool submodules, RepositoryConfigKeeper* keeper);
+                                                       const std::map<std::string, std::string>& env, bool submodules,
+                                                       RepositoryConfigKeeper* keeper);
 
 }  // namespace ostrel::git
