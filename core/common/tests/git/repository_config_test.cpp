@@ -231,6 +231,22 @@ TEST_F(ConfigReading, ReadsStartNoGitToLearnTheConfiguration) {
     }
   }
   ::setenv("PATH", path.c_str(), 1);
+
+  // The submodule is found in every index version git writes: its own program is undone too.
+  git_ok(repo / "sub", {"config", "sequence.editor", "evil"});
+  for (const char* version : {"2", "3", "4"}) {
+    git_ok(repo, {"update-index", "--index-version", version});
+    GitRun run;
+    run.args = {"status", "--porcelain=v2"};
+    run.cwd = repo;
+    run.read_only = true;
+    run.config_keeper = &keeper;
+    auto proc = ostrel::git::git_process(run);
+    ASSERT_TRUE(proc) << version;
+    EXPECT_EQ(by_key(added_config(*proc, 0)),
+              (std::map<std::string, std::vector<std::string>>{{"core.pager", {""}}, {"sequence.editor", {""}}}))
+        << "index version " << version;
+  }
 }
 
 }  // namespace
