@@ -107,7 +107,7 @@ std::vector<std::string> include_candidates(const std::string& value, const std:
   return {out.begin(), out.end()};
 }
 
-// git caps nested includes at ten; a repository's files are followed as far, whatever they say.
+// More files than any configuration a person writes names: beyond them, git is asked.
 constexpr std::size_t kMaxFiles = 256;
 
 struct ConfigEntryRead {
@@ -230,10 +230,11 @@ std::optional<Kept> read_config(const fs::path& dir, const std::map<std::string,
     if (is_include_key(e.key) && e.value) include_values.push_back(*e.value);
   }
   // The files those includes may name, read or not: a change to any of them is seen.
-  for (bool grew = true; grew && files.size() < kMaxFiles;) {
+  for (bool grew = true; grew;) {
     grew = false;
     for (const std::string& value : include_values)
       for (std::string& candidate : include_candidates(value, home, files)) grew |= files.insert(candidate).second;
+    if (files.size() > kMaxFiles) return std::nullopt;
   }
 
   // The repository's files, and every file they include under any condition: a key set in any
@@ -244,7 +245,9 @@ std::optional<Kept> read_config(const fs::path& dir, const std::map<std::string,
   std::vector<std::string> pending = {commondir + "/config"};
   std::set<std::string> repository_files = {commondir + "/config", worktree_file};
   std::set<std::string> repository_keys;
-  while (!pending.empty() && repository_files.size() < kMaxFiles) {
+  while (!pending.empty()) {
+    // More files than git's own limits would let it read: git is asked.
+    if (repository_files.size() > kMaxFiles) return std::nullopt;
     const std::string file = pending.front();
     pending.erase(pending.begin());
     auto entries = read_files({{file, GIT_CONFIG_LEVEL_LOCAL}}, repo.get());

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "ostrel/common/testing/canary.h"
 #include "ostrel/common/testing/temp_dir.h"
 #include "ostrel/git/runner.h"
 
@@ -246,6 +247,41 @@ TEST_F(ConfigReading, ReadsStartNoGitToLearnTheConfiguration) {
     EXPECT_EQ(by_key(added_config(*proc, 0)),
               (std::map<std::string, std::vector<std::string>>{{"core.pager", {""}}, {"sequence.editor", {""}}}))
         << "index version " << version;
+  }
+}
+
+// Files that libgit2 leaves out but git reads (a condition on the remotes' addresses), or that a
+// condition keeps from git only now: what they name is undone all the same, on reads that are
+// kept and reads that are not.
+TEST_F(ConfigReading, FilesBehindConditionsLibgit2DoesNotEvaluateAreUndoneToo) {
+  const auto canary = ostrel::testing::make_canary(tmp.path);
+  write_file(repo / ".gitattributes", "* filter=hostile\n");
+  write_file(repo / "f.txt", "one\n");
+  git_ok(repo, {"add", "."});
+  git_ok(repo, {"-c", "user.name=T", "-c", "user.email=t@example.com", "commit", "-q", "-m", "f"});
+  git_ok(repo, {"remote", "add", "origin", "https://example.com/r.git"});
+  write_file(tmp.path / "remote.config", "[filter \"hostile\"]\n\tclean = " + canary.script.string() + "\n");
+  write_file(tmp.path / "branch.config", "[core]\n\tfsmonitor = " + canary.script.string() + "\n");
+  const fs::path config = repo / ".git" / "config";
+  write_file(config, whole_file(config) + "[includeIf \"hasconfig:remote.*.url:https://example.com/**\"]\n\tpath = " +
+                         (tmp.path / "remote.config").string() +
+                         "\n[includeIf \"onbranch:other\"]\n\tpath = " + (tmp.path / "branch.config").string() + "\n");
+  write_file(repo / "f.txt", "two\n");
+  GitRun write;
+  write.args = {"status", "--porcelain"};
+  write.cwd = repo;
+  ostrel::git::run_git(write);
+  ASSERT_TRUE(fs::exists(canary.marker)) << "git reads the file behind the condition";
+  ostrel::git::RepositoryConfigKeeper keeper;
+  for (auto* kept : {&keeper, &keeper, static_cast<ostrel::git::RepositoryConfigKeeper*>(nullptr)}) {
+    fs::remove(canary.marker);
+    GitRun read = write;
+    read.read_only = true;
+    read.config_keeper = kept;
+    auto r = ostrel::git::run_git(read);
+    EXPECT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(r.out, " M f.txt\n");
+    EXPECT_FALSE(fs::exists(canary.marker)) << whole_file(canary.marker);
   }
 }
 
