@@ -243,7 +243,7 @@ std::optional<Kept> read_config(const fs::path& dir, const std::map<std::string,
   // The worktree's file counts where the shared one itself (not a file it includes) turns it on.
   const std::string worktree_file = kept.gitdir + "/config.worktree";
   std::vector<std::string> pending = {commondir + "/config"};
-  std::set<std::string> repository_files = {commondir + "/config", worktree_file};
+  std::set<std::string> repository_files = {commondir + "/config"};
   std::set<std::string> repository_keys;
   while (!pending.empty()) {
     // More files than git's own limits would let it read: git is asked.
@@ -254,10 +254,11 @@ std::optional<Kept> read_config(const fs::path& dir, const std::map<std::string,
     if (!entries) return std::nullopt;
     for (const ConfigEntryRead& e : *entries) {
       if (file == commondir + "/config" && e.depth == 0 && e.key == "extensions.worktreeconfig") {
+        // Turned on at any point (a later "false" would keep git from it: reading it anyway
+        // only undoes more).
         int on = 1;
         if (e.value && git_config_parse_bool(&on, e.value->c_str()) != 0) return std::nullopt;
-        pending.erase(std::remove(pending.begin(), pending.end(), worktree_file), pending.end());
-        if (on) pending.insert(pending.begin(), worktree_file);
+        if (on && repository_files.insert(worktree_file).second) pending.insert(pending.begin(), worktree_file);
       }
       if (names_program(e.key) && repository_keys.insert(e.key).second)
         kept.entries.push_back({"local", e.key, std::nullopt});
