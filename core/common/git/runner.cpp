@@ -1,6 +1,7 @@
 #include "ostrel/git/runner.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -9,6 +10,7 @@
 #include "ostrel/common/secret_variables.h"
 #include "ostrel/common/text.h"
 #include "ostrel/common/utf8.h"
+#include "ostrel/git/repository_config.h"
 #include "ostrel/git/repository_programs.h"
 
 namespace ostrel::git {
@@ -47,6 +49,7 @@ GitRun helper_run(const GitRun& base, const std::vector<std::string>& prefix, st
   run.literal_pathspecs = base.literal_pathspecs;
   run.env = base.env;
   run.keeper = base.keeper;
+  run.config_keeper = base.config_keeper;
   run.cancelled = base.cancelled;
   return run;
 }
@@ -87,14 +90,110 @@ Result<std::vector<std::filesystem::path>> populated_submodules(const GitRun& ba
   return found;
 }
 
+// The folder git starts in after the global options `prefix`, and the values their "-c" give
+// (git's command-line scope); none when they hold an option that moves the repository or the
+// configuration (another git directory or working tree, "--config-env"): git is asked then.
+std::optional<std::filesystem::path> start_folder(const GitRun& base, const std::vector<std::string>& prefix,
+                                                  std::vector<ScopedConfigEntry>& command) {
+  std::filesystem::path dir = base.cwd.empty() ? std::filesystem::current_path() : base.cwd;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    const std::string& a = prefix[i];
+    if ((a == "-C" || a == "-c") && i + 1 < prefix.size()) {
+      const std::string& value = prefix[++i];
+      if (a == "-C") {
+        if (!value.empty()) dir /= value;
+        continue;
+      }
+      const std::size_t eq = value.find('=');
+      ScopedConfigEntry entry{"command", value.substr(0, eq), std::nullopt};
+      if (eq != std::string::npos) entry.value = value.substr(eq + 1);
+      command.push_back(std::move(entry));
+      continue;
+    }
+    static const std::set<std::string> kHarmless = {"--no-pager",          "-P",
+                                                    "--literal-pathspecs", "--glob-pathspecs",
+                                                    "--noglob-pathspecs",  "--icase-pathspecs",
+                                                    "--no-optional-locks", "--no-replace-objects"};
+    if (!kHarmless.count(a)) return std::nullopt;
+  }
+  return dir;
+}
+
+// The command-line values git reads from GIT_CONFIG_COUNT and its pairs; none when git would
+// refuse them.
+std::optional<std::vector<ScopedConfigEntry>> counted_config(const std::map<std::string, std::string>& env) {
+  std::vector<ScopedConfigEntry> entries;
+  auto count = env.find("GIT_CONFIG_COUNT");
+  if (count == env.end() || count->second.empty()) return entries;
+  char* end = nullptr;
+  const unsigned long n = std::strtoul(count->second.c_str(), &end, 10);
+  if (*end != '\0' || n > 100000) return std::nullopt;
+  for (unsigned long i = 0; i < n; ++i) {
+    auto key = env.find("GIT_CONFIG_KEY_" + std::to_string(i));
+    auto value = env.find("GIT_CONFIG_VALUE_" + std::to_string(i));
+    if (key == env.end() || value == env.end()) return std::nullopt;
+    entries.push_back({"command", key->second, value->second});
+  }
+  return entries;
+}
+
+// git's spelling of a key given on the command line: section and variable in lower case.
+void canonical_key(std::string& key) {
+  const std::size_t first = key.find('.');
+  const std::size_t last = key.rfind('.');
+  if (first == std::string::npos) return;
+  for (std::size_t i = 0; i < key.size(); ++i)
+    if (i < first || i > last) key[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(key[i])));
+}
+
+// The scoped entries git would list for the run, read in this process, and the populated
+// submodules when `submodules`; none when git must be asked.
+std::optional<RepositoryConfig> config_in_process(const GitRun& base, const std::vector<std::string>& prefix,
+                                                  bool submodules) {
+  // The values git_argv gives a read, then those of the run's own global options.
+  std::vector<ScopedConfigEntry> from_options;
+  const std::vector<std::string> fixed = git_argv(helper_run(base, {}, {}));
+  for (std::size_t i = 1; i + 1 < fixed.size(); i += 2) {
+    const std::size_t eq = fixed[i + 1].find('=');
+    from_options.push_back({"command", fixed[i + 1].substr(0, eq), fixed[i + 1].substr(eq + 1)});
+  }
+  auto dir = start_folder(base, prefix, from_options);
+  if (!dir) return std::nullopt;
+  const std::map<std::string, std::string> env = git_environment(helper_run(base, prefix, {}));
+  auto counted = counted_config(env);
+  if (!counted) return std::nullopt;
+  auto config = read_repository_config(*dir, env, submodules, base.config_keeper);
+  if (!config) return std::nullopt;
+  // git reads the counted pairs before the options' values; both after every file.
+  for (auto* list : {&*counted, &from_options})
+    for (ScopedConfigEntry& e : *list) {
+      canonical_key(e.key);
+      config->entries.push_back(std::move(e));
+    }
+  return config;
+}
+
 // The overrides for the repository `base` runs in (global options `prefix`), and, when
 // `submodules`, for every populated submodule below it: git starts its submodule processes with
-// the same command-line configuration, and each reads its own repository configuration.
+// the same command-line configuration, and each reads its own repository configuration. Read
+// in this process where it can stand in for git's listing (repository_config.h), else from git.
 Result<> collect_overrides(const GitRun& base, const std::vector<std::string>& prefix, bool submodules,
                            Overrides& overrides, std::set<std::string>& keys) {
-  GitResult listed = run_git(helper_run(base, prefix, {"config", "--show-scope", "-z", "--list"}));
-  if (!listed.ok()) return listing_failure(listed, "git could not read the configuration");
-  Overrides own = repository_program_overrides(parse_scoped_config_list(listed.out));
+  std::vector<std::filesystem::path> dirs;
+  Overrides own;
+  if (auto config = config_in_process(base, prefix, submodules)) {
+    own = repository_program_overrides(config->entries);
+    dirs = std::move(config->submodules);
+  } else {
+    GitResult listed = run_git(helper_run(base, prefix, {"config", "--show-scope", "-z", "--list"}));
+    if (!listed.ok()) return listing_failure(listed, "git could not read the configuration");
+    own = repository_program_overrides(parse_scoped_config_list(listed.out));
+    if (submodules) {
+      auto found = populated_submodules(base, prefix);
+      if (!found) return std::move(found).error();
+      dirs = std::move(*found);
+    }
+  }
   // The values after a key's blank are the user's and the system's: the same in every repository,
   // so one set of entries per key serves all of them.
   std::set<std::string> added;
@@ -105,9 +204,7 @@ Result<> collect_overrides(const GitRun& base, const std::vector<std::string>& p
   }
   keys.insert(added.begin(), added.end());
   if (!submodules) return success();
-  auto dirs = populated_submodules(base, prefix);
-  if (!dirs) return std::move(dirs).error();
-  for (const auto& dir : *dirs) {
+  for (const auto& dir : dirs) {
     GitRun inside = base;
     inside.cwd = dir;
     if (auto r = collect_overrides(inside, {}, true, overrides, keys); !r) return r;

@@ -1,5 +1,6 @@
 // GetDiff of a 5,000-line file with 500 changed lines, against `git diff` on the same
 // repository. Both run revision to revision and working tree against the index.
+// OSTREL_DIFF_BENCH_LINES sets another length (every tenth line changed), e.g. 50000.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,7 +45,9 @@ struct Fixture {
 
   static void write(const fs::path& p, bool changed) {
     std::ofstream out(p);
-    for (int i = 0; i < 5000; ++i) {
+    const char* lines_text = std::getenv("OSTREL_DIFF_BENCH_LINES");
+    const int lines = lines_text && std::atoi(lines_text) > 0 ? std::atoi(lines_text) : 5000;
+    for (int i = 0; i < lines; ++i) {
       // Every tenth line differs between the versions: 500 changed lines in 500 hunks'
       // worth of context, merged where they are close.
       out << "line " << i << " of the benchmark file" << (changed && i % 10 == 0 ? " (edited)" : "") << "\n";

@@ -66,6 +66,7 @@ std::optional<std::string> service_run(const GitContext& ctx, const GitRun& run,
   shared = run;
   shared.env = service_env(ctx, run, trust);
   shared.keeper = ctx.child_keeper.get();
+  shared.config_keeper = ctx.config_keeper.get();
   return std::nullopt;
 }
 

@@ -1,7 +1,7 @@
 // Keeping a repository's own configuration from starting programs when we only read it. git
 // starts what `.git/config` (and the files it includes) names: filter and merge drivers that the
 // repository's attributes pick, diff drivers and textconv, signature, ssh, proxy, pager and
-// credential programs. A read-only run lists the configuration with its scopes first and gives git
+// credential programs. A read-only run reads the configuration with its scopes first and gives git
 // a command-line value for every such key whose value came from the repository, so only the
 // user's and the system's own settings (or none) take effect.
 #pragma once

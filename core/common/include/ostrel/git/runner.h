@@ -25,6 +25,8 @@
 
 namespace ostrel::git {
 
+class RepositoryConfigKeeper;
+
 struct GitRun {
   std::vector<std::string> args;     // after "git"
   std::filesystem::path cwd;         // empty: this process's working directory
@@ -43,6 +45,9 @@ struct GitRun {
   std::function<void(std::string_view)> on_output = nullptr;
   // The service's keeper: git leads a process group listed there while it runs (process.h).
   ChildGroupKeeper* keeper = nullptr;
+  // Keeps what a read-only run learns of the repository's configuration and submodules between
+  // runs (repository_config.h); none: read anew each time, still without starting git.
+  RepositoryConfigKeeper* config_keeper = nullptr;
   // Asked while git runs: true (the call was cancelled or ran out of time) ends git's process
   // group at once, the remote helpers it started included.
   std::function<bool()> cancelled = nullptr;
@@ -102,9 +107,10 @@ std::vector<std::string> git_argv(const GitRun& run);
 
 // The process a run starts: git_argv, git_environment, the working directory and keeper, the
 // cancellation, and the stall limit for commands that reach the network. A read-only run that
-// may start configured programs first lists the configuration (with the run's own global options
-// and environment) and adds the overrides of repository_program_overrides; that listing's
-// failure is this one's.
+// may start configured programs first reads the configuration (with the run's own global options
+// and environment: in this process, repository_config.h, or by asking git where that reading
+// cannot stand in) and adds the overrides of repository_program_overrides; a failure to read it
+// is this one's.
 Result<ProcessRun> git_process(const GitRun& run);
 
 // Runs git as described; never throws for git's own failures.
