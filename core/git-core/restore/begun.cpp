@@ -60,11 +60,10 @@ std::optional<BegunRewrite> from_json(const nlohmann::json& j) {
     r.began_nanoseconds = j.at("began_nanoseconds").get<int64_t>();
     r.has_index = j.at("has_index").get<bool>();
     for (const auto& k : j.at("kept"))
-      r.kept.push_back({k.at("path").get<std::string>(), k.at("blob").get<std::string>(), k.at("mode").get<uint32_t>()});
+      r.kept.push_back(
+          {k.at("path").get<std::string>(), k.at("blob").get<std::string>(), k.at("mode").get<uint32_t>()});
     return r;
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
+  } catch (const std::exception&) { return std::nullopt; }
 }
 
 // The bytes of the work-tree file `rel` as they are, unfiltered.

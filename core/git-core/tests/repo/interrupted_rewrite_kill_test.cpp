@@ -71,10 +71,10 @@ std::map<std::string, std::string> work_tree(const fs::path& root) {
     if (it->is_symlink()) out[rel] = "link " + fs::read_symlink(it->path()).string();
     else if (it->is_directory()) out[rel] = "dir";
     else
-      out[rel] = std::string((fs::status(it->path()).permissions() & fs::perms::owner_exec) != fs::perms::none
-                                 ? "exec "
-                                 : "file ") +
-                 slurp(it->path());
+      out[rel] =
+          std::string((fs::status(it->path()).permissions() & fs::perms::owner_exec) != fs::perms::none ? "exec "
+                                                                                                        : "file ") +
+          slurp(it->path());
   }
   return out;
 }
@@ -189,8 +189,8 @@ TEST_P(InterruptedRewriteTest, TheUndoPutsEverythingBackByteForByte) {
         status = call(client, req, &out, &v1::RepositoryService::Stub::Checkout);
       }
     });
-    const bool reached = ::ostrel::testing::wait_until(
-        [&] { return slurp(watched).starts_with("other"); }, std::chrono::seconds(120), std::chrono::milliseconds(1));
+    const bool reached = ::ostrel::testing::wait_until([&] { return slurp(watched).starts_with("other"); },
+                                                       std::chrono::seconds(120), std::chrono::milliseconds(1));
     ::kill(svc.proc->pid, SIGKILL);
     caller.join();
     svc.proc->wait_exit(60000);
@@ -265,14 +265,14 @@ std::vector<double> kill_points() {
   return {0.5};
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Operations, InterruptedRewriteTest,
-    ::testing::Combine(::testing::Values(Case{"merge", "main", true}, Case{"checkout", "main", true},
-                                         Case{"rebase", "topic", false}),
-                       ::testing::ValuesIn(kill_points())),
-    [](const auto& info) {
-      return std::string(std::get<0>(info.param).operation) + "_at_" +
-             std::to_string(static_cast<int>(std::get<1>(info.param) * 100));
-    });
+INSTANTIATE_TEST_SUITE_P(Operations, InterruptedRewriteTest,
+                         ::testing::Combine(::testing::Values(Case{"merge", "main", true},
+                                                              Case{"checkout", "main", true},
+                                                              Case{"rebase", "topic", false}),
+                                            ::testing::ValuesIn(kill_points())),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).operation) + "_at_" +
+                                  std::to_string(static_cast<int>(std::get<1>(info.param) * 100));
+                         });
 
 }  // namespace interrupted_rewrite
