@@ -83,6 +83,8 @@ EXCEPTIONS = {
     ('core/git-core/history/branch_index.cpp', 'refs/ref_listing.h'),
     # The start-up recovery writes restore points for what a killed service left.
     ('core/git-core/repo/leftovers.cpp', 'restore/restore_point.h'),
+    # ... and offers the undo of an operation a killed service left half done.
+    ('core/git-core/repo/leftovers.cpp', 'restore/begun.h'),
     # The tool table routes each tool to the area serving it.
     ('core/mcp-sidecar/tools/routing.cpp', 'localgit/fleet_radar.h'),
     ('core/mcp-sidecar/tools/routing.cpp', 'localgit/read_tools.h'),

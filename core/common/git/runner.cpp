@@ -227,6 +227,9 @@ Result<Overrides> read_overrides(const GitRun& run) {
   return overrides;
 }
 
+// What git writes when its http low-speed limit ends a transfer.
+constexpr std::string_view kHttpLowSpeedText = "Operation too slow";
+
 std::chrono::seconds stall_limit_from(const char* text) {
   if (!text || !*text) return kDefaultStallLimit;
   char* end = nullptr;
@@ -240,7 +243,7 @@ std::chrono::seconds stall_limit_from(const char* text) {
 std::chrono::seconds transfer_stall_limit() { return stall_limit_from(std::getenv(kStallLimitVariable)); }
 
 std::string stall_text(std::chrono::seconds limit) {
-  return "The remote sent nothing for " + std::to_string(limit.count()) + " s: git was stopped";
+  return "The remote sent less than one byte a second for " + std::to_string(limit.count()) + " s: git was stopped";
 }
 
 std::string diff_context_option(int lines) { return "--unified=" + std::to_string(lines); }
@@ -288,10 +291,11 @@ Result<ProcessRun> git_process(const GitRun& run) {
   add_config_entries(env, *overrides);
   if (git_reaches_network(run.args)) {
     const std::chrono::seconds limit = transfer_stall_limit();
-    // git's own limit for http, with its text; ours a little later for every transport.
+    // One low-speed rule for every transport: git applies it itself to http, our watch of the
+    // child's reads and writes to the rest (git://, ssh), whichever ends a transfer first.
     env["GIT_HTTP_LOW_SPEED_LIMIT"] = "1";
     env["GIT_HTTP_LOW_SPEED_TIME"] = std::to_string(limit.count());
-    proc.stall_limit = std::chrono::milliseconds(limit) + std::chrono::seconds(2);
+    proc.stall_limit = std::chrono::milliseconds(limit);
   }
   proc.env = environment_entries(env);
   proc.input = run.input;
@@ -327,6 +331,11 @@ GitResult run_git(const GitRun& run) {
     result.error = kCancelledText;
   } else if (p.stalled) {
     result.exit_code = -1;
+    result.error = stall_text(transfer_stall_limit());
+  } else if (result.exit_code != 0 && git_reaches_network(run.args) &&
+             lossy_utf8(result.err).find(kHttpLowSpeedText) != std::string::npos) {
+    // git's own ending of a slow http transfer: told as every other transport's.
+    result.stalled = true;
     result.error = stall_text(transfer_stall_limit());
   } else if (result.exit_code != 0) {
     result.error = std::string(trim_unicode_white_space(lossy_utf8(result.err)));

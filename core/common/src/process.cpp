@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <deque>
 #include <mutex>
 #include <sstream>
 
@@ -52,15 +53,18 @@ void keep_tail(std::string& s, std::size_t limit, bool final, bool& truncated) {
   truncated = true;
 }
 
+// How often a watched child is looked at.
+constexpr std::chrono::milliseconds kWatchStep{100};
+
 }  // namespace
 
 // How much the process and everything it started have done so far: bytes read and written and
 // processor ticks, summed over the tree. Equal readings a while apart mean nothing moved (a
 // transfer waiting on a silent peer); a process that is gone adds nothing.
-unsigned long long process_tree_activity(pid_t pid, int depth) {
+ProcessTreeActivity process_tree_io(pid_t pid, int depth) {
   // Read through plain descriptors: a /proc file of a process that ends while it is read fails
   // with ESRCH, which a stream turns into an exception.
-  unsigned long long total = 0;
+  ProcessTreeActivity total;
   const std::string dir = "/proc/" + std::to_string(pid);
   std::string io;
   (void)read_whole_file(dir + "/io", io);  // a process that is gone adds nothing
@@ -69,7 +73,7 @@ unsigned long long process_tree_activity(pid_t pid, int depth) {
     std::string name;
     unsigned long long value = 0;
     while (in >> name >> value)
-      if (name == "rchar:" || name == "wchar:") total += value;
+      if (name == "rchar:" || name == "wchar:") total.bytes += value;
   }
   std::string stat;
   (void)read_whole_file(dir + "/stat", stat);
@@ -79,7 +83,7 @@ unsigned long long process_tree_activity(pid_t pid, int depth) {
     std::istringstream fields(stat.substr(close + 1));
     std::string field;
     for (int i = 1; i <= 13 && fields >> field; ++i)
-      if (i >= 12) total += std::strtoull(field.c_str(), nullptr, 10);
+      if (i >= 12) total.ticks += std::strtoull(field.c_str(), nullptr, 10);
   }
   if (depth > 16) return total;
   std::error_code ec;
@@ -88,9 +92,18 @@ unsigned long long process_tree_activity(pid_t pid, int depth) {
     (void)read_whole_file(task->path() / "children", children);
     std::istringstream in(children);
     pid_t child = 0;
-    while (in >> child) total += process_tree_activity(child, depth + 1);
+    while (in >> child) {
+      ProcessTreeActivity below = process_tree_io(child, depth + 1);
+      total.bytes += below.bytes;
+      total.ticks += below.ticks;
+    }
   }
   return total;
+}
+
+unsigned long long process_tree_activity(pid_t pid, int depth) {
+  ProcessTreeActivity a = process_tree_io(pid, depth);
+  return a.bytes + a.ticks;
 }
 
 std::map<std::string, std::string> environment_map() {
@@ -162,9 +175,15 @@ ProcessResult run_process(const ProcessRun& run) {
     ended_early = true;
     in.write.reset();
   };
-  unsigned long long activity = 0;
-  Clock::time_point last_progress = Clock::now();
-  if (run.stall_limit) activity = process_tree_activity(pid);
+  // The stall rule is a low-speed rule: over the last `stall_limit`, fewer bytes moved than the
+  // limit has seconds (less than one a second) and hardly any processor time was used. A remote
+  // that trickles a byte now and then is as stalled as a silent one.
+  struct Reading {
+    Clock::time_point at;
+    ProcessTreeActivity seen;
+  };
+  std::deque<Reading> readings;
+  if (run.stall_limit) readings.push_back({Clock::now(), process_tree_io(pid)});
   // Looks at the cancellation and the progress; true once the child was ended for either.
   auto check_watch = [&] {
     if (ended_early) return true;
@@ -174,19 +193,28 @@ ProcessResult run_process(const ProcessRun& run) {
     }
     if (run.stall_limit) {
       auto now = Clock::now();
-      unsigned long long seen = process_tree_activity(pid);
-      if (seen != activity) {
-        activity = seen;
-        last_progress = now;
-      } else if (now - last_progress >= *run.stall_limit) {
-        end_group(result.stalled);
-        return true;
+      ProcessTreeActivity seen = process_tree_io(pid);
+      // A process of the tree that ended takes its counts along: the window starts again.
+      if (seen.bytes < readings.back().seen.bytes || seen.ticks < readings.back().seen.ticks) readings.clear();
+      // Readings a thirty-second of the window apart are enough to place its start.
+      if (readings.empty() ||
+          now - readings.back().at >= std::max<std::chrono::milliseconds>(*run.stall_limit / 32, kWatchStep))
+        readings.push_back({now, seen});
+      while (readings.size() > 2 && now - readings[1].at >= *run.stall_limit) readings.pop_front();
+      const Reading& first = readings.front();
+      if (now - first.at >= *run.stall_limit) {
+        const auto seconds = static_cast<unsigned long long>(
+            std::max<long long>(1, std::chrono::duration_cast<std::chrono::seconds>(*run.stall_limit).count()));
+        if (seen.bytes - first.seen.bytes < seconds && seen.ticks - first.seen.ticks < seconds) {
+          end_group(result.stalled);
+          return true;
+        }
       }
     }
     return false;
   };
   const bool watched = run.cancelled != nullptr || run.stall_limit.has_value();
-  constexpr int kWatchMs = 100;
+  constexpr int kWatchMs = static_cast<int>(kWatchStep.count());
   auto next_watch = Clock::now();
   std::string buf(1 << 16, '\0');
   int status = 0;

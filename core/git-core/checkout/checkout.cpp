@@ -8,6 +8,8 @@
 #include "history/caches.h"
 #include "ostrel/common/text.h"
 #include "repo/head_state.h"
+#include "restore/begun.h"
+#include "status/engine.h"
 #include "sync/operations.h"
 
 namespace ostrel::git_core::checkout {
@@ -114,7 +116,25 @@ Result<std::string> checkout(ServiceContext& ctx, const sync::SyncSeams& seams, 
       spdlog::warn("Auto-stash failed: {}", stashed.error().message);
     }
   }
-  if (auto r = run_git_command(ctx, path, *args); !r) return internal_error(r.error().message);
+  {
+    // A forced checkout overwrites changed files: their bytes are kept for the undo of a checkout
+    // that never finished.
+    std::vector<std::string> changed;
+    if (req.force()) {
+      auto changes = status::collect_status_changes(ctx, repo->get());
+      if (!changes) return std::move(changes).error();
+      for (const auto& c : *changes) {
+        changed.push_back(c.path().raw());
+        if (!c.from_path().raw().empty()) changed.push_back(c.from_path().raw());
+      }
+    }
+    // The target's commit: the last argument before "--", or the start point of a new branch.
+    const std::string& named = (*args)[args->size() - 2];
+    auto under_way = restore::RewriteUnderWay::begin(ctx, repo->get(), repo_id, "checkout",
+                                                     {restore::commit_id_of(repo->get(), named)}, changed);
+    if (!under_way) return std::move(under_way).error();
+    if (auto r = run_git_command(ctx, path, *args); !r) return internal_error(r.error().message);
+  }
   if (auto r = history::refresh_repo_ref_state(ctx, path, repo_id, "GIT.CHECKOUT_FAILED"); !r)
     spdlog::warn("Failed to refresh ref state after checkout: {}", r.error().message);
   if (req.auto_stash())

@@ -12,6 +12,7 @@
 #include "ostrel/common/json_reader.h"
 #include "ostrel/common/text.h"
 #include "repo/registry.h"
+#include "restore/begun.h"
 #include "restore/restore_point.h"
 
 namespace ostrel::git_core::repo {
@@ -222,7 +223,44 @@ void settle_commit(ServiceContext& ctx, const fs::path& record_file, const fs::p
   if (ctx.recovery) ctx.recovery->add(repo_id, {l});
 }
 
+// The report of an operation that a killed service left half done, with its undo; none when no
+// record was left, or its operation got to its end (the record then goes).
+std::optional<Leftover> interrupted_operation(ServiceContext& ctx, const std::string& repo_id, const fs::path& path) {
+  auto record = restore::load_begun_rewrite(ctx, repo_id);
+  if (!record) return std::nullopt;
+  Libgit2Error err;
+  auto opened = open_repository(path, &err);
+  if (!opened) return std::nullopt;
+  if (!restore::begun_rewrite_unfinished(opened->get(), *record)) {
+    restore::drop_begun_rewrite(ctx, repo_id);
+    return std::nullopt;
+  }
+  const std::string name = restore::rewrite_label(record->operation);
+  Leftover l;
+  l.what = "interrupted " + name;
+  l.action = "Undo the interrupted " + name;
+  l.severity = "high";
+  l.run = std::string(kUndoInterruptedRun);
+  l.record = *repo_settings_file(ctx, "rebase", repo_id, ".begun.json");
+  l.way_out = "The git service stopped in the middle of the " + name + " begun at commit " +
+              short_id(record->before_commit) +
+              ": the working tree may be only partly rewritten. Undo puts HEAD, the index and the files the " + name +
+              " wrote back as they were before it; changes made before it began are kept.";
+  return l;
+}
+
 }  // namespace
+
+Result<std::string> undo_interrupted_operation(ServiceContext& ctx, const std::string& repo_id, const fs::path& path,
+                                               std::string_view action_name, std::string_view run) {
+  if (run != kUndoInterruptedRun || !ctx.recovery || !ctx.recovery->proposes(repo_id, action_name, run))
+    return failed_precondition(
+        "This action is not proposed for this repository now, or it changed since it was shown; nothing was run. "
+        "Review the current proposals and run one of them.");
+  auto undone = restore::undo_interrupted_rewrite(ctx, path, repo_id);
+  if (!undone.ok()) return undone.error();
+  return std::to_string(*undone) + " files put back";
+}
 
 std::vector<Leftover> find_leftovers(const fs::path& path) {
   std::vector<Leftover> found;
@@ -339,6 +377,13 @@ std::vector<Leftover> RecoveryReports::current(const std::string& repo_id, const
   if (it == reports_.end()) return {};
   std::vector<Leftover> told, kept;
   for (const auto& l : it->second) {
+    if (!l.record.empty()) {
+      std::error_code ec;
+      if (!fs::exists(l.record, ec)) continue;
+      told.push_back(l);
+      kept.push_back(l);
+      continue;
+    }
     if (l.settled) {
       told.push_back(l);
       continue;
@@ -353,6 +398,16 @@ std::vector<Leftover> RecoveryReports::current(const std::string& repo_id, const
   return told;
 }
 
+bool RecoveryReports::proposes(const std::string& repo_id, std::string_view name, std::string_view run) {
+  std::lock_guard lock(mu_);
+  auto it = reports_.find(repo_id);
+  if (it == reports_.end()) return false;
+  std::error_code ec;
+  return std::any_of(it->second.begin(), it->second.end(), [&](const Leftover& l) {
+    return !l.record.empty() && !l.run.empty() && l.action == name && l.run == run && fs::exists(l.record, ec);
+  });
+}
+
 std::vector<gitclient::v1::ProposedAction> recovery_actions(const std::vector<Leftover>& reports) {
   std::vector<gitclient::v1::ProposedAction> out;
   for (const auto& l : reports) {
@@ -361,7 +416,9 @@ std::vector<gitclient::v1::ProposedAction> recovery_actions(const std::vector<Le
     a.set_description(l.way_out);
     a.set_category("recovery");
     a.set_severity(l.severity);
-    a.set_guide_only(true);
+    a.set_run(l.run);
+    if (!l.run.empty()) a.set_primary_label("Undo");
+    a.set_guide_only(l.run.empty());
     out.push_back(std::move(a));
   }
   return out;
@@ -433,6 +490,13 @@ void recover_after_restart(ServiceContext& ctx) {
     fs::path repo = trimmed_file(entry.path());
     if (repo.empty()) continue;
     const std::string id = entry.path().stem().string();
+    // An operation killed half way is undone as a whole: its undo is the one report, and nothing
+    // of what it left is finished.
+    if (auto undo = interrupted_operation(ctx, id, repo)) {
+      spdlog::warn("Repository left half-done repo={} state={} way_out={}", repo.string(), undo->what, undo->way_out);
+      if (ctx.recovery) ctx.recovery->add(id, {std::move(*undo)});
+      continue;
+    }
     auto found = finish_interrupted_operations(ctx, id, repo);
     for (auto& l : find_leftovers(repo)) found.push_back(std::move(l));
     for (const auto& l : found)

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ostrel/common/error.h"
 #include "service/context.h"
 #include "ostrel/proto/messages.h"
 
@@ -24,7 +25,14 @@ struct Leftover {
   std::string severity;  // "high", "medium" or "low"
   // Done at start-up (a merge finished, a commit found): told once as it is, never checked again.
   bool settled = false;
+  // What running it does (kUndoInterruptedRun); empty: guidance only.
+  std::string run = {};
+  // A report that holds while this file (the record of an operation under way) exists.
+  std::filesystem::path record = {};
 };
+
+// The run of the proposed action that undoes an operation a killed service left half done.
+inline constexpr std::string_view kUndoInterruptedRun = "ostrel undo-interrupted-operation";
 
 // The half-done states of the repository at `path`: an index.lock that no process holds open, a
 // merge, rebase, cherry-pick or revert in progress, and a restore point whose operation never
@@ -48,14 +56,18 @@ class RecoveryReports {
   // that find_leftovers still finds at `path` (with its current way out), told until they are
   // gone. A repository with none left is forgotten.
   std::vector<Leftover> current(const std::string& repo_id, const std::filesystem::path& path);
+  // Whether an action named `name` running `run` is among the reports of `repo_id` that still
+  // hold a record (told or not); nothing is consumed.
+  bool proposes(const std::string& repo_id, std::string_view name, std::string_view run);
 
  private:
   std::mutex mu_;
   std::map<std::string, std::vector<Leftover>> reports_;
 };
 
-// The reports as proposed actions: guidance only (the ways out are the conflict, restore point and
-// commit views, or a step outside the application), category "recovery".
+// The reports as proposed actions, category "recovery": guidance (the ways out are the conflict,
+// restore point and commit views, or a step outside the application), except the undo of an
+// operation left half done, which RunProposedAction runs.
 std::vector<gitclient::v1::ProposedAction> recovery_actions(const std::vector<Leftover>& reports);
 
 // Marks a clone into `target` as begun (a marker in the run directory) when `target` does not
@@ -87,6 +99,13 @@ class CommitMarker {
  private:
   std::filesystem::path record_;
 };
+
+// The undo of the operation whose record a killed service left for `repo_id`, when the start-up
+// still proposes it (`action_name` and `run` as proposed): HEAD, index and work tree as they
+// were before it. FAILED_PRECONDITION when no such undo is proposed.
+Result<std::string> undo_interrupted_operation(ServiceContext& ctx, const std::string& repo_id,
+                                               const std::filesystem::path& path, std::string_view action_name,
+                                               std::string_view run);
 
 // Start-up: removes the message files of commits that never finished (telling the repository
 // whether the commit landed, with its message when it did not) and half-made clones, finishes

@@ -3,6 +3,7 @@
 #include "base/git_runner.h"
 #include "base/libgit2.h"
 #include "repo/head_state.h"
+#include "restore/begun.h"
 #include "restore/restore_point.h"
 #include "rewrite/after_change.h"
 
@@ -66,6 +67,12 @@ Result<std::string> run_merge(ServiceContext& ctx, const std::filesystem::path& 
   // A tag was checked to lead to a commit; git peels it itself and names the merge after the tag.
   const std::string& merged = source->ends_with("^{commit}") ? req.source() : *source;
   merge_args.insert(merge_args.end(), {"--end-of-options", merge_name(repo->get(), merged)});
+  auto under_way = restore::RewriteUnderWay::begin(ctx, repo->get(), repo_id, "merge",
+                                                   {restore::commit_id_of(repo->get(), *source)});
+  if (!under_way.ok()) {
+    restore::cleanup_pending_restore_point(repo->get(), *pending);
+    return under_way.error();
+  }
   auto run = run_git_command(ctx, path, std::move(merge_args));
   if (!run.ok()) {
     auto again = open_repository(path, &err);

@@ -4,6 +4,7 @@
 #include "base/libgit2.h"
 #include "ostrel/common/text.h"
 #include "repo/head_state.h"
+#include "restore/begun.h"
 #include "restore/restore_point.h"
 #include "rewrite/after_change.h"
 #include "rewrite/interactive.h"
@@ -115,6 +116,12 @@ Result<std::string> run_rebase(ServiceContext& ctx, const std::filesystem::path&
     restore::cleanup_pending_restore_point(repo->get(), *pending);
     return invalid_argument(libgit2_error_text(err));
   }
+  auto under_way = restore::RewriteUnderWay::begin(ctx, repo->get(), repo_id, "rebase",
+                                                   {restore::commit_id_of(repo->get(), *resolved)});
+  if (!under_way.ok()) {
+    restore::cleanup_pending_restore_point(repo->get(), *pending);
+    return under_way.error();
+  }
   if (auto run = run_git_command(ctx, path, {"rebase", "--end-of-options", *resolved}); !run.ok()) {
     restore::cleanup_pending_restore_point(repo->get(), *pending);
     return internal_error(run.error().message);
@@ -195,6 +202,15 @@ Result<std::string> run_pick(ServiceContext& ctx, const std::filesystem::path& p
       return git_failure(w.code, path.string(), err);
     }
     args.push_back(*resolved);
+  }
+  std::vector<std::string> picked;
+  for (std::size_t i = 0; i < targets.size(); ++i)
+    picked.push_back(restore::commit_id_of(repo->get(), args[args.size() - targets.size() + i]));
+  auto under_way = restore::RewriteUnderWay::begin(ctx, repo->get(), repo_id,
+                                                   kind == PickKind::kRevert ? "revert" : "cherry_pick", picked);
+  if (!under_way.ok()) {
+    drop_pending();
+    return under_way.error();
   }
   if (auto run = run_git_command(ctx, path, args); !run.ok()) {
     drop_pending();

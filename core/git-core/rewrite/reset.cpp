@@ -4,6 +4,7 @@
 #include "base/libgit2.h"
 #include "ostrel/common/text.h"
 #include "repo/head_state.h"
+#include "restore/begun.h"
 #include "restore/restore_point.h"
 #include "restore/saved_index.h"
 #include "rewrite/after_change.h"
@@ -90,6 +91,23 @@ Result<std::string> run_reset(ServiceContext& ctx, const std::filesystem::path& 
   if (!resolved) {
     drop_pending();
     return git_failure(code, path.string(), err);
+  }
+  // A hard reset writes files, and overwrites the changed ones: their bytes are kept for the
+  // undo of a reset that never finished.
+  std::optional<restore::RewriteUnderWay> under_way;
+  if (mode == 3) {
+    std::vector<std::string> changed;
+    for (const auto& c : *changes) {
+      changed.push_back(c.path().raw());
+      if (!c.from_path().raw().empty()) changed.push_back(c.from_path().raw());
+    }
+    auto begun = restore::RewriteUnderWay::begin(ctx, repo->get(), repo_id, "reset",
+                                                 {restore::commit_id_of(repo->get(), *resolved)}, changed);
+    if (!begun.ok()) {
+      drop_pending();
+      return begun.error();
+    }
+    under_way.emplace(std::move(*begun));
   }
   // git 2.39's reset refuses "--end-of-options"; "--" keeps a target that is also a path a revision.
   if (auto run = run_git_command(ctx, path, {"reset", flag, *resolved, "--"}); !run.ok()) {

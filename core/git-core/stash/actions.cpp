@@ -8,6 +8,7 @@
 #include "history/caches.h"
 #include "ostrel/common/text.h"
 #include "refs/branch_changes.h"
+#include "restore/begun.h"
 #include "status/engine.h"
 #include "status/invalidate.h"
 #include "stash/list.h"
@@ -82,11 +83,15 @@ Result<std::string> act_on_stash(ServiceContext& ctx, const std::filesystem::pat
       code = "GIT.STASH.APPLY_FAILED";
       answer = "Stash applied successfully";
       break;
-    case StashAction::kPop:
+    case StashAction::kPop: {
+      std::string stash = restore::commit_id_of(repo->get(), "stash@{" + std::to_string(index) + "}");
+      auto under_way = restore::RewriteUnderWay::begin(ctx, repo->get(), repo_id, "stash_pop", {stash});
+      if (!under_way.ok()) return under_way.error();
       rc = git_stash_pop(repo->get(), index, &opts);
       code = "GIT.STASH.POP_FAILED";
       answer = "Stash popped successfully";
       break;
+    }
     case StashAction::kDrop:
       rc = git_stash_drop(repo->get(), index);
       code = "GIT.STASH.DROP_FAILED";

@@ -5,6 +5,7 @@
 #include "hooks/proposals.h"
 #include "ostrel/common/rpc/status.h"
 #include "ostrel/common/text.h"
+#include "repo/leftovers.h"
 #include "repo/registry.h"
 #include "service/repository_service.h"
 #include "service/request_checks.h"
@@ -50,6 +51,14 @@ grpc::Status RepositoryServiceImpl::RunProposedAction(Ctx*, const RunProposedAct
   if (trim_unicode_white_space(action.run()).empty())
     return grpc::Status(grpc::StatusCode::FAILED_PRECONDITION,
                         "This proposed action is guidance-only and does not have a runnable command.");
+  // The undo of an operation a killed service left half done runs here, never as a command.
+  if (action.run() == repo::kUndoInterruptedRun) {
+    auto undone = repo::undo_interrupted_operation(ctx_, ref.id, ref.path, action.name(), action.run());
+    if (!undone) return bounded_status(git_status(undone.error()));
+    resp->set_success(true);
+    resp->set_message("Executed: " + action.name() + " (" + *undone + ")");
+    return grpc::Status::OK;
+  }
   auto command = hooks::proposed_command(ctx_, ref.path, ref.id, action);
   if (!command) return bounded_status(git_status(command.error()));
   auto ran = hooks::spawn_background_command(ref.path, *command);

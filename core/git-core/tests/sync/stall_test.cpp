@@ -1,6 +1,6 @@
-// Remotes that accept a connection and never answer: fetch, pull, push and clone over http:// and
-// git:// end with a clear error once the stall limit passes, and a call its caller gives up on
-// (a deadline) ends its git children at once.
+// Remotes that accept a connection and never answer, or answer a byte now and then: fetch, pull,
+// push and clone over http:// and git:// end with a clear error once the low-speed rule applies, and a call its caller
+// gives up on (a deadline) ends its git children at once.
 #include <gtest/gtest.h>
 #include <grpcpp/grpcpp.h>
 
@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <thread>
 
@@ -32,10 +33,14 @@ namespace fs = std::filesystem;
 
 const auto kStallEnv = testing::GitEnvironment().own_home().add();
 
-// A loopback TCP server that accepts every connection, reads what comes and sends nothing.
+// A loopback TCP server that accepts every connection and reads what comes. Silent, it sends
+// nothing; trickling, it answers each connection's request with the start of a git reference
+// listing, one byte every `gap`, and closes the connection after kTrickleBytes (so a transfer that
+// the low-speed rule fails to stop ends with another error instead of hanging the test).
 class SilentServer {
  public:
-  SilentServer() {
+  static constexpr std::size_t kTrickleBytes = 20;
+  explicit SilentServer(std::chrono::milliseconds gap = std::chrono::milliseconds(0)) : gap_(gap) {
     listener_.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
@@ -50,18 +55,41 @@ class SilentServer {
   int port() const { return port_; }
 
  private:
+  struct Held {
+    UniqueFd fd;
+    std::size_t sent = 0;
+    std::chrono::steady_clock::time_point next{};  // the next byte's time once the request came
+  };
   void serve(std::stop_token stop) {
-    std::vector<UniqueFd> held;
+    // A pkt-line of a reference listing, never finished within kTrickleBytes.
+    static constexpr char kListing[] = "00a83f1d6c0e2a4b5c6d7e8f9a0b1c2d3e4f5a6b7c8d9e HEAD";
+    static_assert(sizeof kListing > kTrickleBytes);
+    std::vector<Held> held;
     char sink[4096];
     while (!stop.stop_requested()) {
       std::vector<pollfd> fds{{listener_.fd, POLLIN, 0}};
-      for (auto& c : held) fds.push_back({c.fd, POLLIN, 0});
-      if (::poll(fds.data(), fds.size(), 50) <= 0) continue;
-      if (fds[0].revents & POLLIN) held.emplace_back(::accept4(listener_.fd, nullptr, nullptr, SOCK_CLOEXEC));
-      for (std::size_t i = 1; i < fds.size(); ++i)
-        if (fds[i].revents) (void)!::read(fds[i].fd, sink, sizeof sink);
+      for (auto& c : held) fds.push_back({c.fd.fd, POLLIN, 0});
+      (void)::poll(fds.data(), fds.size(), 50);
+      if (fds[0].revents & POLLIN) held.push_back({UniqueFd{::accept4(listener_.fd, nullptr, nullptr, SOCK_CLOEXEC)}});
+      const auto now = std::chrono::steady_clock::now();
+      for (std::size_t i = 1; i < fds.size(); ++i) {
+        Held& c = held[i - 1];
+        if (fds[i].revents && c.fd.fd >= 0) {
+          if (::read(c.fd.fd, sink, sizeof sink) > 0 && gap_.count() > 0 && c.next == decltype(c.next){}) c.next = now;
+        }
+        if (gap_.count() == 0 || c.next == decltype(c.next){} || now < c.next || c.fd.fd < 0) continue;
+        if (c.sent == kTrickleBytes) {
+          c.fd.reset();
+          continue;
+        }
+        (void)!::write(c.fd.fd, &kListing[c.sent], 1);
+        ++c.sent;
+        c.next = now + gap_;
+      }
+      std::erase_if(held, [](const Held& c) { return c.fd.fd < 0; });
     }
   }
+  std::chrono::milliseconds gap_;
   UniqueFd listener_;
   int port_ = 0;
   std::jthread thread_;
@@ -95,7 +123,8 @@ struct StallFixture {
   SilentServer silent;
   fs::path work;
   std::string id;
-  explicit StallFixture(const std::string& scheme) {
+  explicit StallFixture(const std::string& scheme, std::chrono::milliseconds gap = std::chrono::milliseconds(0))
+      : silent(gap) {
     work = dir.path / "work";
     testing::init_repo(work);
     testing::commit_file(work, "a.txt", "a\n", "one");
@@ -114,10 +143,20 @@ struct StallLimit {
   ~StallLimit() { ::unsetenv("OSTREL_GIT_STALL_SECONDS"); }
 };
 
+// Silent remotes over http:// and git://, and a git:// remote that trickles a byte every 3 s:
+// more than the 2 s window without a byte, never silent for the 4 s that a rule of "nothing at
+// all" would want. Every transfer ends by the low-speed rule, with the one stall text.
 TEST(StalledRemote, EveryTransferEndsWithAClearError) {
   StallLimit limit("2");
-  for (const std::string scheme : {"http", "git"}) {
-    StallFixture s(scheme);
+  struct Remote {
+    std::string scheme;
+    std::chrono::milliseconds gap;
+  };
+  for (const Remote& remote :
+       {Remote{"http", std::chrono::milliseconds(0)}, Remote{"git", std::chrono::milliseconds(0)},
+        Remote{"git", std::chrono::milliseconds(3000)}}) {
+    const std::string& scheme = remote.scheme;
+    StallFixture s(scheme, remote.gap);
     SyncRequest req;
     req.mutable_repo_id()->set_value(s.id);
     req.set_remote("origin");
@@ -142,12 +181,12 @@ TEST(StalledRemote, EveryTransferEndsWithAClearError) {
     };
     for (const Op& op : ops) {
       grpc::Status st = op.call();
-      EXPECT_FALSE(st.ok()) << scheme << " " << op.name;
-      const std::string& text = st.error_message();
-      EXPECT_TRUE(text.find("Operation too slow") != std::string::npos ||
-                  text.find("The remote sent nothing for 2 s: git was stopped") != std::string::npos)
-          << scheme << " " << op.name << ": " << text;
-      EXPECT_EQ(git_descendants(), std::vector<std::string>{}) << scheme << " " << op.name;
+      const std::string what = scheme + " (a byte every " + std::to_string(remote.gap.count()) + " ms) " + op.name;
+      EXPECT_FALSE(st.ok()) << what;
+      EXPECT_NE(st.error_message().find("The remote sent less than one byte a second for 2 s: git was stopped"),
+                std::string::npos)
+          << what << ": " << st.error_message();
+      EXPECT_EQ(git_descendants(), std::vector<std::string>{}) << what;
     }
   }
 }

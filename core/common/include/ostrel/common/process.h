@@ -47,8 +47,9 @@ struct ProcessRun {
   // Asked while the child runs (a few times a second): true ends the child's process group at
   // once (SIGKILL), whatever it started included.
   std::function<bool()> cancelled = nullptr;
-  // A child that makes no progress for this long (nothing read or written, no processor time,
-  // in it and every process it started) is stalled: its group is ended at once. None: no limit.
+  // A child that makes too little progress for this long is stalled: its group is ended at once.
+  // Too little: over the whole span, in it and every process it started, fewer bytes read and
+  // written than the span has seconds, and fewer processor ticks than that. None: no limit.
   std::optional<std::chrono::milliseconds> stall_limit = std::nullopt;
 };
 
@@ -79,6 +80,13 @@ ProcessResult run_process(const ProcessRun& run);
 // processor ticks, summed over the tree (no deeper than 16 levels below `depth`). Equal readings a
 // while apart mean nothing moved; a process that is gone, or goes while it is read, adds nothing.
 unsigned long long process_tree_activity(pid_t pid, int depth = 0);
+
+// The same two counts apart: bytes read and written, and processor ticks.
+struct ProcessTreeActivity {
+  unsigned long long bytes = 0;
+  unsigned long long ticks = 0;
+};
+ProcessTreeActivity process_tree_io(pid_t pid, int depth = 0);
 
 // This process's environment as a map, for editing before a run.
 std::map<std::string, std::string> environment_map();

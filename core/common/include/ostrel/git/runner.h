@@ -64,7 +64,7 @@ struct GitResult {
   int exit_code = -1;    // -1 when git died by a signal or did not run
   int term_signal = 0;
   bool cancelled = false;  // ended because `cancelled` answered true
-  bool stalled = false;    // ended because the transfer made no progress (kStallLimitVariable)
+  bool stalled = false;    // ended by the low-speed rule of transfers (kStallLimitVariable)
   std::string out;         // standard output, raw bytes
   std::string err;         // standard error, raw bytes
   // Empty on success; else "failed to execute git command" (or "... with input") when git did
@@ -83,17 +83,18 @@ inline constexpr std::array<std::string_view, 5> kFixedDiffOptions = {"--no-colo
 // "--unified=<lines>".
 std::string diff_context_option(int lines);
 
-// How long a command that reaches the network may go without any progress (nothing read or
-// written, no processor time, in git and the helpers it started) before it is stopped: the
-// variable's whole seconds (at least 1), else kDefaultStallLimit. http transfers get git's own
-// low-speed limit with the same time, so git's text usually tells first.
+// The window of the low-speed rule of commands that reach the network: one that moves less than
+// one byte a second over it (read or written, in git and the helpers it started; with next to no
+// processor time) is stopped. The variable's whole seconds (at least 1), else kDefaultStallLimit.
+// http transfers get git's own low-speed limit with the same window; either ending is told with
+// the stall text.
 inline constexpr char kStallLimitVariable[] = "OSTREL_GIT_STALL_SECONDS";
 inline constexpr std::chrono::seconds kDefaultStallLimit{60};
 std::chrono::seconds transfer_stall_limit();
 
 // The error of a run ended by its caller.
 inline constexpr char kCancelledText[] = "git was stopped: the call was cancelled";
-// "The remote sent nothing for <n> s: git was stopped".
+// "The remote sent less than one byte a second for <n> s: git was stopped".
 std::string stall_text(std::chrono::seconds limit);
 
 // The environment git runs with: ours without GIT_DIR, GIT_WORK_TREE, GIT_INDEX_FILE and
