@@ -97,9 +97,10 @@ int app_main() {
   }
   const auto settings = backend::LaunchSettings::from_process();
   auto launched = backend::launch_gateway(settings);
+  // A start that failed ends with a failing status, so a launcher or script can tell.
   if (auto* e = std::get_if<backend::LaunchError>(&launched)) {
     std::cerr << "Failed to start Ostrel: " << e->message() << "\n";
-    return 0;
+    return 1;
   }
   // A gateway of ours that ends (killed, crashed) is started again, and the streams follow it.
   backend::BackendProcess backend(std::move(std::get<backend::LaunchedGateway>(launched)), settings);
@@ -107,7 +108,7 @@ int app_main() {
   if (!clients) {
     backend.shutdown();
     std::cerr << "Failed to start Ostrel: " << clients.error().message << "\n";
-    return 0;
+    return 1;
   }
   updater::UpdaterOperations updates(updater::default_updater_settings(feed_port));
   ostrel::TaskExecutor tasks(commands::kCommandWorkers), streams(ostrel::TaskExecutor::kUnbounded);

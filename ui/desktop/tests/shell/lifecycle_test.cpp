@@ -65,6 +65,22 @@ TEST_P(ShellLifecycle, NothingOfTheBackendOutlivesTheApp) {
 
 INSTANTIATE_TEST_SUITE_P(Ends, ShellLifecycle, ::testing::Values("close", "kill"));
 
+// A gateway that cannot start ends the application with the reason and a failing status: a
+// launcher or a script must not read a start that showed no window as a success.
+TEST(ShellStart, AGatewayThatCannotStartEndsWithAFailingStatus) {
+  BundleStack stack({{"ostrel-gateway", env_or_empty("OSTREL_REAL_GATEWAY_BIN")}});
+  Env env = stack.env;
+  env["XDG_DATA_HOME"] = (stack.dir / "data").string();
+  const std::filesystem::path stub = stack.dir / "gateway-stub";
+  std::ofstream(stub) << "#!/bin/sh\nexit 3\n";
+  std::filesystem::permissions(stub, std::filesystem::perms::owner_all);
+  env["OSTREL_GATEWAY_BIN"] = stub.string();
+  HarnessProcess app(env_or_empty("OSTREL_APP_BIN"), env);
+  int status = app.wait(60s);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_EQ(app.stderr_text(), "Failed to start Ostrel: gateway exited before becoming ready: exit status: 3\n");
+}
+
 // A mistyped update feed port stops a development build before anything starts, rather than
 // falling back to the default port another run may be serving.
 TEST(ShellStart, AMistypedFeedPortStartsNothing) {
