@@ -85,6 +85,8 @@ function makeFixture() {
     repo,
     origin,
     ...log.split('\n'),
+    // Badges name each reference in full in their tooltips.
+    ...git(repo, 'for-each-ref', '--format=%(refname)').split('\n'),
     'work in progress',
     'stash@{0}',
     'origin',
