@@ -42,7 +42,7 @@ FLOORS = {
         # reads/ is a library of its own that the sidecar links too (SHARED): like base, it
         # includes no other folder.
         ['base', 'reads'],
-        # The service context every area is handed (FLOOR_FILES); it needs base only.
+        # The service context every area is handed; it needs base only.
         ['context'],
         ['config', 'tree', 'status', 'repo'],
         ['hygiene', 'policy', 'history', 'staging', 'partial', 'sparse', 'maintenance', 'worktree'],
@@ -67,11 +67,7 @@ SHARED = {
 }
 
 # Headers that stand on a floor of their own although their folder is higher up.
-FLOOR_FILES = {
-    'core/git-core/service/context.h': 'context',
-    'core/git-core/service/replies.h': 'context',
-    'core/git-core/service/request_checks.h': 'context',
-}
+FLOOR_FILES = {}
 
 # Includes that still go up, each with why; (including file, included header as written).
 EXCEPTIONS = {

@@ -20,7 +20,7 @@
 #include "service/policy_service.h"
 #include "service/repository_service.h"
 #include "modes/credential_helper.h"
-#include "service/context.h"
+#include "context/context.h"
 #include "modes/policy_hook.h"
 #include "repo/leftovers.h"
 #include "ostrel/common/child_keeper.h"

@@ -27,7 +27,7 @@ PullRecord read_pull_record(const nlohmann::json& record);
 
 // The pull request that `record` describes, with the state the forge's own rule mapped it to.
 // The open/closed/merged flags the state filter asks of it are the caller's to set.
-FetchedPull fetched_pull(const PullRecord& record, v1::Forge forge, v1::PullRequestState state,
-                         const std::string& repo, uint64_t comment_count);
+FetchedPull fetched_pull(const PullRecord& record, v1::Forge forge, v1::PullRequestState state, const std::string& repo,
+                         uint64_t comment_count);
 
 }  // namespace ostrel::gateway::forge

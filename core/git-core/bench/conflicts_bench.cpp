@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "service/context.h"
+#include "context/context.h"
 #include "repo/registry.h"
 #include "service/repository_service.h"
 #include "tests/support/fixture.h"

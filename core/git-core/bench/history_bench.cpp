@@ -14,7 +14,7 @@
 
 #include "service/repository_service.h"
 #include "history/branch_index.h"
-#include "service/context.h"
+#include "context/context.h"
 #include "history/page.h"
 #include "base/libgit2.h"
 #include "base/git_runner.h"

@@ -18,7 +18,7 @@
 #include "history/page.h"
 #include "ostrel/common/testing/bench_timing.h"
 #include "repo/registry.h"
-#include "service/context.h"
+#include "context/context.h"
 #include "tests/support/fixture.h"
 
 using namespace ostrel::git_core;

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "service/context.h"
+#include "context/context.h"
 #include "history/caches.h"
 #include "history/page.h"
 #include "ostrel/common/rpc/channels.h"

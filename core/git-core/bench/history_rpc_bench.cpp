@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "service/context.h"
+#include "context/context.h"
 #include "history/page.h"
 #include "ostrel/common/rpc/channels.h"
 #include "ostrel/common/rpc/servers.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "ostrel/common/testing/bench_timing.h"
-#include "service/context.h"
+#include "context/context.h"
 #include "service/repository_service.h"
 #include "tests/support/fixture.h"
 

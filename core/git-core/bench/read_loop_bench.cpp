@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "service/context.h"
+#include "context/context.h"
 #include "service/repository_service.h"
 #include "tests/support/fixture.h"
 

@@ -24,7 +24,7 @@
 #include "ostrel/common/atomic_file.h"
 #include "refs/branch_walk.h"
 #include "repo/registry.h"
-#include "service/context.h"
+#include "context/context.h"
 #include "service/repository_service.h"
 #include "ostrel/common/testing/bench_timing.h"
 #include "tests/support/fixture.h"

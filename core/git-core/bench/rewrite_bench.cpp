@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "service/context.h"
+#include "context/context.h"
 #include "repo/registry.h"
 #include "service/repository_service.h"
 #include "tests/support/fixture.h"

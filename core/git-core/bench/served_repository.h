@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "service/context.h"
+#include "context/context.h"
 #include "ostrel/common/rpc/channels.h"
 #include "ostrel/common/rpc/servers.h"
 #include "service/repository_service.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "service/repository_service.h"
-#include "service/context.h"
+#include "context/context.h"
 #include "staging/patch.h"
 #include "staging/hunks.h"
 #include "repo/registry.h"

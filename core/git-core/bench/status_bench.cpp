@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "service/repository_service.h"
-#include "service/context.h"
+#include "context/context.h"
 #include "ostrel/common/rpc/channels.h"
 #include "ostrel/common/rpc/servers.h"
 #include "bench/served_repository.h"

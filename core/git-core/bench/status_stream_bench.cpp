@@ -27,7 +27,7 @@
 #include <thread>
 #include <vector>
 
-#include "service/context.h"
+#include "context/context.h"
 #include "ostrel/common/process.h"
 #include "ostrel/common/testing/ports.h"
 #include "status/stream.h"

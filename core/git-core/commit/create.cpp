@@ -6,7 +6,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "service/context.h"
+#include "context/context.h"
 #include "history/caches.h"
 #include "base/text.h"
 #include "base/libgit2.h"

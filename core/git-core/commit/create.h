@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ostrel/proto/messages.h"
-#include "service/context.h"
+#include "context/context.h"
 #include "base/libgit2.h"
 
 namespace ostrel::git_core::commit {

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "service/context.h"
+#include "context/context.h"
 #include "ostrel/common/error.h"
 #include "ostrel/proto/messages.h"
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <unordered_set>
 
-#include "service/context.h"
+#include "context/context.h"
 #include "base/git_runner.h"
 #include "history/caches.h"
 #include "base/libgit2.h"

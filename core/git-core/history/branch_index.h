@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "service/context.h"
+#include "context/context.h"
 
 namespace ostrel::git_core::history {
 

@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "history/branch_index.h"
-#include "service/context.h"
+#include "context/context.h"
 #include "base/libgit2.h"
 
 namespace ostrel::git_core::history {

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "service/context.h"
+#include "context/context.h"
 #include "base/libgit2.h"
 #include "ostrel/proto/messages.h"
 

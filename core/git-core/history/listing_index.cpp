@@ -11,7 +11,7 @@
 #include "history/caches.h"
 #include "history/page.h"
 #include "history/walks.h"
-#include "service/context.h"
+#include "context/context.h"
 
 namespace ostrel::git_core::history {
 namespace {

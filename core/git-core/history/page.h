@@ -80,7 +80,7 @@ bool parse_history_line(std::string_view line, gitclient::v1::HistoryEntry& entr
 #include <functional>
 
 #include "base/libgit2.h"
-#include "service/context.h"
+#include "context/context.h"
 
 namespace ostrel::git_core::history {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "service/context.h"
+#include "context/context.h"
 #include "hooks/inventory.h"
 #include "ostrel/common/error.h"
 #include "ostrel/proto/messages.h"

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "service/context.h"
+#include "context/context.h"
 #include "hooks/runs.h"
 #include "ostrel/common/error.h"
 #include "ostrel/proto/messages.h"

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "service/context.h"
+#include "context/context.h"
 #include "ostrel/common/error.h"
 #include "ostrel/formats/maintenance_status.h"
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "service/context.h"
+#include "context/context.h"
 #include "base/libgit2.h"
 #include "ostrel/common/atomic_file.h"
 #include "ostrel/common/run_dir.h"

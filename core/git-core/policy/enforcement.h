@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "service/context.h"
+#include "context/context.h"
 #include "ostrel/common/error.h"
 #include "policy/store.h"
 

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "ostrel/proto/messages.h"
-#include "service/context.h"
+#include "context/context.h"
 
 namespace ostrel::git_core::refs {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "service/context.h"
+#include "context/context.h"
 
 namespace ostrel::git_core::refs {
 

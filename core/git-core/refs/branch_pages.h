@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "ostrel/proto/messages.h"
-#include "service/context.h"
+#include "context/context.h"
 
 namespace ostrel::git_core::refs {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "refs/packed_refs.h"
-#include "service/context.h"
+#include "context/context.h"
 
 namespace ostrel::git_core::refs {
 

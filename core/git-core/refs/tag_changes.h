@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/libgit2.h"
-#include "service/context.h"
+#include "context/context.h"
 
 namespace ostrel::git_core::refs {
 

@@ -17,7 +17,7 @@
 #include "ostrel/proto/messages.h"
 #include "refs/packed_refs.h"
 #include "refs/ref_listing.h"
-#include "service/context.h"
+#include "context/context.h"
 
 namespace ostrel::git_core::refs {
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "service/context.h"
+#include "context/context.h"
 #include "base/libgit2.h"
 #include "repo/registry.h"
 #include "ostrel/formats/accounts.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "service/context.h"
+#include "context/context.h"
 #include "ostrel/common/error.h"
 
 namespace ostrel::git_core::remote {

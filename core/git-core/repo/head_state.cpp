@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "service/context.h"
+#include "context/context.h"
 #include "base/libgit2.h"
 #include "base/git_runner.h"
 #include "ostrel/common/utf8.h"

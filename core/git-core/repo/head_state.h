@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "base/libgit2.h"
-#include "service/context.h"
+#include "context/context.h"
 
 namespace ostrel::git_core::repo {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "ostrel/common/error.h"
-#include "service/context.h"
+#include "context/context.h"
 #include "ostrel/proto/messages.h"
 
 namespace ostrel::git_core::repo {

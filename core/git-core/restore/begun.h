@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "ostrel/common/error.h"
-#include "service/context.h"
+#include "context/context.h"
 
 namespace ostrel::git_core::restore {
 

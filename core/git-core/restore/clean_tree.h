@@ -5,7 +5,7 @@
 
 #include <git2.h>
 
-#include "service/context.h"
+#include "context/context.h"
 
 namespace ostrel::git_core::restore {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "service/context.h"
+#include "context/context.h"
 #include "ostrel/formats/restore_point_record.h"
 
 namespace ostrel::git_core::restore {

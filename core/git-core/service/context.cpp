@@ -1,4 +1,4 @@
-#include "service/context.h"
+#include "context/context.h"
 
 #include <cstdlib>
 

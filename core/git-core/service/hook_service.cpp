@@ -13,7 +13,7 @@
 #include "ostrel/common/rpc/status.h"
 #include "ostrel/common/text.h"
 #include "ostrel/common/utf8.h"
-#include "service/request_checks.h"
+#include "context/request_checks.h"
 
 namespace ostrel::git_core::service {
 

@@ -2,7 +2,7 @@
 // repository's hooks, the pre-commit tool, and the hook audit log (service/hook_service.cpp).
 #pragma once
 
-#include "service/context.h"
+#include "context/context.h"
 #include "ostrel/proto/gitclient.h"
 
 namespace ostrel::git_core::service {

@@ -7,7 +7,7 @@
 #include "policy/rules.h"
 #include "policy/store.h"
 #include "repo/registry.h"
-#include "service/request_checks.h"
+#include "context/request_checks.h"
 
 namespace ostrel::git_core::service {
 

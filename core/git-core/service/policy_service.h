@@ -2,7 +2,7 @@
 // bringing a repository in line with its policy on save (service/policy_service.cpp).
 #pragma once
 
-#include "service/context.h"
+#include "context/context.h"
 #include "ostrel/proto/gitclient.h"
 
 namespace ostrel::git_core::service {

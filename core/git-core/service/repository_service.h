@@ -5,7 +5,7 @@
 #pragma once
 
 #include "ostrel/proto/gitclient.h"
-#include "service/context.h"
+#include "context/context.h"
 #include "maintenance/run.h"
 
 namespace ostrel::git_core::service {

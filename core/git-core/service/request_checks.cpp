@@ -1,4 +1,4 @@
-#include "service/request_checks.h"
+#include "context/request_checks.h"
 
 #include <git2.h>
 

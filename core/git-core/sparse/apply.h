@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "service/context.h"
+#include "context/context.h"
 #include "ostrel/common/error.h"
 
 namespace ostrel::git_core::sparse {

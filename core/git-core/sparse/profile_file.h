@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "service/context.h"
+#include "context/context.h"
 #include "ostrel/common/error.h"
 
 namespace ostrel::git_core::sparse {

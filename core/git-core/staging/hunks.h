@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "service/context.h"
+#include "context/context.h"
 #include "staging/patch.h"
 
 namespace ostrel::git_core::staging {

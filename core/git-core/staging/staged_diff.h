@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "service/context.h"
+#include "context/context.h"
 
 namespace ostrel::git_core::staging {
 

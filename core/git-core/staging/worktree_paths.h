@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "service/context.h"
+#include "context/context.h"
 #include "base/libgit2.h"
 
 namespace ostrel::git_core::staging {

@@ -13,7 +13,7 @@
 
 #include "ostrel/common/parallel.h"
 
-#include "service/context.h"
+#include "context/context.h"
 #include "base/git_runner.h"
 #include "status/git_output.h"
 #include "status/hash.h"

@@ -14,7 +14,7 @@
 #include "status/types.h"
 #include "base/libgit2.h"
 #include "ostrel/proto/messages.h"
-#include "service/context.h"
+#include "context/context.h"
 
 namespace ostrel::git_core::status {}
 

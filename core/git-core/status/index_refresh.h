@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "service/context.h"
+#include "context/context.h"
 
 namespace ostrel::git_core::status {
 

@@ -9,7 +9,7 @@
 #include <system_error>
 #include <unordered_set>
 
-#include "service/context.h"
+#include "context/context.h"
 #include "status/store.h"
 #include "base/libgit2.h"
 #include "ostrel/common/rpc/channels.h"

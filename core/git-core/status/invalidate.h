@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "service/context.h"
+#include "context/context.h"
 
 namespace ostrel::git_core::status {
 

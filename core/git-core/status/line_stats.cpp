@@ -9,7 +9,7 @@
 #include <memory>
 #include <unordered_set>
 
-#include "service/context.h"
+#include "context/context.h"
 #include "base/git_runner.h"
 #include "status/git_output.h"
 #include "status/engine.h"

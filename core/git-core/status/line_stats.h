@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "status/types.h"
-#include "service/context.h"
+#include "context/context.h"
 
 namespace ostrel::git_core::status {}
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "ostrel/common/error.h"
-#include "service/context.h"
+#include "context/context.h"
 #include "status/types.h"
 #include "status/warm.h"
 

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <unordered_set>
 
-#include "service/context.h"
+#include "context/context.h"
 #include "status/indexer_probe.h"
 #include "base/libgit2.h"
 #include "status/engine.h"

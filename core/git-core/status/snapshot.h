@@ -18,7 +18,7 @@
 #include "status/store.h"
 #include "status/types.h"
 #include "ostrel/proto/messages.h"
-#include "service/context.h"
+#include "context/context.h"
 
 namespace ostrel::git_core::status {}
 

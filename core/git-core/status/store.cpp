@@ -1,6 +1,6 @@
 #include "status/store.h"
 
-#include "service/context.h"
+#include "context/context.h"
 
 namespace ostrel::git_core::status {
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "ostrel/proto/messages.h"
-#include "service/context.h"
+#include "context/context.h"
 
 namespace grpc {
 class Channel;

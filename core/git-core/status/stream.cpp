@@ -6,7 +6,7 @@
 #include <array>
 #include <thread>
 
-#include "service/context.h"
+#include "context/context.h"
 #include "status/index_refresh.h"
 #include "status/indexer_feed.h"
 #include "status/indexer_probe.h"

@@ -17,7 +17,7 @@
 
 #include "status/types.h"
 #include "base/libgit2.h"
-#include "service/context.h"
+#include "context/context.h"
 
 namespace ostrel::git_core::status {}
 

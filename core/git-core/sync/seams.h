@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "service/context.h"
+#include "context/context.h"
 #include "ostrel/common/error.h"
 #include "restore/restore_point.h"
 

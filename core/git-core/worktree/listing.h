@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "service/context.h"
+#include "context/context.h"
 #include "ostrel/common/error.h"
 #include "ostrel/proto/messages.h"
 

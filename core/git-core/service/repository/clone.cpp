@@ -3,7 +3,7 @@
 #include "ostrel/common/rpc/reply_metadata.h"
 #include "ostrel/common/rpc/status.h"
 #include "service/repository_service.h"
-#include "service/request_checks.h"
+#include "context/request_checks.h"
 
 namespace ostrel::git_core::service {
 

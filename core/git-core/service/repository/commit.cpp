@@ -1,6 +1,6 @@
 // Commit creation.
 #include "service/repository_service.h"
-#include "service/request_checks.h"
+#include "context/request_checks.h"
 #include "ostrel/common/rpc/status.h"
 #include "commit/create.h"
 #include "repo/registry.h"

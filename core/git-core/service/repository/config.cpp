@@ -1,6 +1,6 @@
 // Identity and signing settings, globally or per repository.
 #include "service/repository_service.h"
-#include "service/request_checks.h"
+#include "context/request_checks.h"
 #include "ostrel/common/rpc/status.h"
 #include "config/config_files.h"
 #include "config/settings.h"

@@ -6,7 +6,7 @@
 #include "ostrel/common/rpc/status.h"
 #include "ostrel/common/text.h"
 #include "service/repository_service.h"
-#include "service/request_checks.h"
+#include "context/request_checks.h"
 
 namespace ostrel::git_core::service {
 

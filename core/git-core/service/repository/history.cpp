@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "service/repository_service.h"
-#include "service/request_checks.h"
+#include "context/request_checks.h"
 #include "ostrel/common/rpc/status.h"
 #include "history/branch_index.h"
 #include "history/commit_files.h"

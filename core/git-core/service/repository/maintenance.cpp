@@ -1,9 +1,9 @@
 // Maintenance runs; the reply never carries the status file, which the application reads itself.
 #include "maintenance/run.h"
 #include "ostrel/common/rpc/status.h"
-#include "service/replies.h"
+#include "context/replies.h"
 #include "service/repository_service.h"
-#include "service/request_checks.h"
+#include "context/request_checks.h"
 
 namespace ostrel::git_core::service {
 

@@ -3,9 +3,9 @@
 #include "ostrel/common/rpc/status.h"
 #include "ostrel/common/text.h"
 #include "partial/configure.h"
-#include "service/replies.h"
+#include "context/replies.h"
 #include "service/repository_service.h"
-#include "service/request_checks.h"
+#include "context/request_checks.h"
 
 namespace ostrel::git_core::service {
 

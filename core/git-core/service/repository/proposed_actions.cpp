@@ -8,7 +8,7 @@
 #include "repo/leftovers.h"
 #include "repo/registry.h"
 #include "service/repository_service.h"
-#include "service/request_checks.h"
+#include "context/request_checks.h"
 
 namespace ostrel::git_core::service {
 

@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "service/repository_service.h"
-#include "service/request_checks.h"
+#include "context/request_checks.h"
 #include "status/invalidate.h"
 #include "ostrel/common/rpc/status.h"
 #include "refs/ahead_behind.h"

@@ -2,7 +2,7 @@
 #include "ostrel/common/rpc/status.h"
 #include "remote/remote_changes.h"
 #include "service/repository_service.h"
-#include "service/request_checks.h"
+#include "context/request_checks.h"
 
 namespace ostrel::git_core::service {
 

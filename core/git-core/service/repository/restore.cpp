@@ -2,7 +2,7 @@
 #include "ostrel/common/rpc/status.h"
 #include "restore/undo.h"
 #include "service/repository_service.h"
-#include "service/request_checks.h"
+#include "context/request_checks.h"
 
 namespace ostrel::git_core::service {
 

@@ -5,8 +5,8 @@
 #include "rewrite/replay.h"
 #include "rewrite/reset.h"
 #include "service/repository_service.h"
-#include "service/request_checks.h"
-#include "service/replies.h"
+#include "context/request_checks.h"
+#include "context/replies.h"
 
 namespace ostrel::git_core::service {
 

@@ -3,9 +3,9 @@
 #include <spdlog/spdlog.h>
 
 #include "ostrel/common/rpc/status.h"
-#include "service/replies.h"
+#include "context/replies.h"
 #include "service/repository_service.h"
-#include "service/request_checks.h"
+#include "context/request_checks.h"
 #include "sparse/apply.h"
 #include "sparse/profile_file.h"
 #include "status/invalidate.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "service/repository_service.h"
-#include "service/request_checks.h"
+#include "context/request_checks.h"
 #include "ostrel/common/rpc/status.h"
 #include "staging/hunks.h"
 #include "staging/worktree_paths.h"

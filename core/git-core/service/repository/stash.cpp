@@ -2,7 +2,7 @@
 #include "base/libgit2.h"
 #include "ostrel/common/rpc/status.h"
 #include "service/repository_service.h"
-#include "service/request_checks.h"
+#include "context/request_checks.h"
 #include "stash/actions.h"
 #include "stash/list.h"
 

@@ -2,7 +2,7 @@
 #include <spdlog/spdlog.h>
 
 #include "service/repository_service.h"
-#include "service/request_checks.h"
+#include "context/request_checks.h"
 #include "ostrel/common/rpc/status.h"
 #include "history/metadata.h"
 #include "base/libgit2.h"

@@ -2,7 +2,7 @@
 #include "base/libgit2.h"
 #include "ostrel/common/rpc/status.h"
 #include "service/repository_service.h"
-#include "service/request_checks.h"
+#include "context/request_checks.h"
 #include "status/invalidate.h"
 #include "submodule/operations.h"
 

@@ -4,7 +4,7 @@
 #include "base/libgit2.h"
 #include "repo/registry.h"
 #include "service/repository_service.h"
-#include "service/request_checks.h"
+#include "context/request_checks.h"
 #include "ostrel/common/rpc/status.h"
 #include "ostrel/common/text.h"
 #include "status/store.h"

@@ -4,9 +4,9 @@
 #include "ostrel/common/rpc/status.h"
 #include "ostrel/common/text.h"
 #include "repo/registry.h"
-#include "service/replies.h"
+#include "context/replies.h"
 #include "service/repository_service.h"
-#include "service/request_checks.h"
+#include "context/request_checks.h"
 #include "worktree/listing.h"
 
 namespace ostrel::git_core::service {

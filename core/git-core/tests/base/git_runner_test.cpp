@@ -7,7 +7,7 @@
 #include <git2.h>
 
 #include "ostrel/common/utf8.h"
-#include "service/context.h"
+#include "context/context.h"
 #include "base/git_runner.h"
 #include "base/libgit2.h"
 #include "ostrel/common/atomic_file.h"

@@ -8,7 +8,7 @@
 
 #include <thread>
 
-#include "service/context.h"
+#include "context/context.h"
 #include "base/git_runner.h"
 #include "base/trust.h"
 #include "ostrel/common/atomic_file.h"

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "service/repository_service.h"
-#include "service/context.h"
+#include "context/context.h"
 #include "commit/create.h"
 #include "ostrel/common/atomic_file.h"
 #include "repo/registry.h"

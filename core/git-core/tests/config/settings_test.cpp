@@ -6,7 +6,7 @@
 
 #include "service/repository_service.h"
 #include "config/settings.h"
-#include "service/context.h"
+#include "context/context.h"
 #include "base/libgit2.h"
 #include "repo/registry.h"
 #include "tests/support/fixture.h"

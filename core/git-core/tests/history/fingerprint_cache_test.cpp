@@ -14,7 +14,7 @@
 #include "history/metadata.h"
 #include "ostrel/common/testing/test_time.h"
 #include "repo/registry.h"
-#include "service/context.h"
+#include "context/context.h"
 #include "service/repository_service.h"
 #include "tests/support/fixture.h"
 

@@ -11,7 +11,7 @@
 #include "history/listing_index.h"
 #include "history/page.h"
 #include "repo/registry.h"
-#include "service/context.h"
+#include "context/context.h"
 #include "tests/support/fixture.h"
 
 namespace ostrel::git_core::history {

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "service/repository_service.h"
-#include "service/context.h"
+#include "context/context.h"
 #include "history/metadata.h"
 #include "repo/registry.h"
 #include "tests/support/fixture.h"

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "history/branch_index.h"
-#include "service/context.h"
+#include "context/context.h"
 #include "history/page.h"
 #include "base/libgit2.h"
 #include "repo/registry.h"

@@ -13,7 +13,7 @@
 
 #include "service/repository_service.h"
 #include "history/branch_index.h"
-#include "service/context.h"
+#include "context/context.h"
 #include "history/caches.h"
 #include "history/page.h"
 #include "base/libgit2.h"

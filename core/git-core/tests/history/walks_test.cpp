@@ -9,7 +9,7 @@
 #include <map>
 #include <sstream>
 
-#include "service/context.h"
+#include "context/context.h"
 #include "base/libgit2.h"
 #include "history/branch_index.h"
 #include "history/caches.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "service/context.h"
+#include "context/context.h"
 #include "policy/hook_files.h"
 #include "ostrel/common/atomic_file.h"
 #include "tests/support/fixture.h"

@@ -10,7 +10,7 @@
 #include "refs/ahead_behind.h"
 #include "refs/branch_changes.h"
 #include "history/branch_index.h"
-#include "service/context.h"
+#include "context/context.h"
 #include "repo/head_state.h"
 #include "history/caches.h"
 #include "base/libgit2.h"

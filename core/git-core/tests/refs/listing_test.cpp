@@ -18,7 +18,7 @@
 #include "refs/ref_listing.h"
 #include "refs/tag_list.h"
 #include "repo/registry.h"
-#include "service/context.h"
+#include "context/context.h"
 #include "service/repository_service.h"
 #include "tests/support/fixture.h"
 

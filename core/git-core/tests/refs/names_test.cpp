@@ -5,7 +5,7 @@
 
 #include <chrono>
 
-#include "service/context.h"
+#include "context/context.h"
 #include "ostrel/common/rpc/channels.h"
 #include "ostrel/common/rpc/servers.h"
 #include "service/repository_service.h"

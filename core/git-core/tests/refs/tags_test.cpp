@@ -7,7 +7,7 @@
 
 #include "service/repository_service.h"
 #include "history/branch_index.h"
-#include "service/context.h"
+#include "context/context.h"
 #include "repo/registry.h"
 #include "refs/tag_changes.h"
 #include "tests/support/fixture.h"

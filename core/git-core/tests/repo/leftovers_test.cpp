@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "service/context.h"
+#include "context/context.h"
 #include "ostrel/common/atomic_file.h"
 #include "repo/leftovers.h"
 #include "repo/registry.h"

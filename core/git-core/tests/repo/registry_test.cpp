@@ -6,9 +6,9 @@
 #include <regex>
 #include <thread>
 
-#include "service/context.h"
+#include "context/context.h"
 #include "repo/registry.h"
-#include "service/request_checks.h"
+#include "context/request_checks.h"
 #include "ostrel/common/atomic_file.h"
 #include "tests/support/fixture.h"
 

@@ -9,7 +9,7 @@
 #include "ostrel/common/rpc/channels.h"
 #include "ostrel/common/testing/backend_server.h"
 #include "ostrel/common/testing/generic_call.h"
-#include "service/context.h"
+#include "context/context.h"
 #include "service/repository_service.h"
 #include "tests/support/fixture.h"
 

@@ -10,7 +10,7 @@
 #include <functional>
 #include <sstream>
 
-#include "service/context.h"
+#include "context/context.h"
 #include "repo/registry.h"
 #include "service/repository_service.h"
 #include "staging/direct_diff.h"

@@ -9,7 +9,7 @@
 
 #include "ostrel/common/atomic_file.h"
 #include "service/repository_service.h"
-#include "service/context.h"
+#include "context/context.h"
 #include "staging/hunks.h"
 #include "repo/registry.h"
 #include "tests/support/fixture.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "service/context.h"
+#include "context/context.h"
 #include "service/repository_service.h"
 #include "repo/registry.h"
 #include "staging/index_apply.h"

@@ -11,7 +11,7 @@
 
 #include "ostrel/common/atomic_file.h"
 #include "service/repository_service.h"
-#include "service/context.h"
+#include "context/context.h"
 #include "repo/registry.h"
 #include "status/store.h"
 #include "tests/support/fixture.h"

@@ -12,7 +12,7 @@
 #include <set>
 #include <tuple>
 
-#include "service/context.h"
+#include "context/context.h"
 #include "base/libgit2.h"
 #include "status/engine.h"
 #include "status/store.h"

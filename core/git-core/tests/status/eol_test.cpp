@@ -9,7 +9,7 @@
 #include <functional>
 #include <set>
 
-#include "service/context.h"
+#include "context/context.h"
 #include "base/libgit2.h"
 #include "status/engine.h"
 #include "status/store.h"

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-#include "service/context.h"
+#include "context/context.h"
 #include "status/indexer_probe.h"
 #include "status/snapshot.h"
 #include "status/store.h"

@@ -14,7 +14,7 @@
 
 #include "ostrel/common/testing/time_scale.h"
 #include "service/repository_service.h"
-#include "service/context.h"
+#include "context/context.h"
 #include "base/libgit2.h"
 #include "status/invalidate.h"
 #include "status/snapshot.h"

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "service/context.h"
+#include "context/context.h"
 #include "base/libgit2.h"
 #include "status/invalidate.h"
 #include "status/engine.h"

@@ -17,7 +17,7 @@
 #include <functional>
 #include <thread>
 
-#include "service/context.h"
+#include "context/context.h"
 #include "ostrel/common/rpc/channels.h"
 #include "ostrel/common/rpc/servers.h"
 #include "status/stream.h"

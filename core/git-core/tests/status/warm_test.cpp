@@ -11,7 +11,7 @@
 #include <ostream>
 #include <tuple>
 
-#include "service/context.h"
+#include "context/context.h"
 #include "base/libgit2.h"
 #include "ostrel/common/testing/test_time.h"
 #include "status/engine.h"

@@ -12,7 +12,7 @@
 
 #include <grpcpp/grpcpp.h>
 
-#include "service/context.h"
+#include "context/context.h"
 #include "base/self_command.h"
 #include "ostrel/common/atomic_file.h"
 #include "ostrel/common/rpc/servers.h"

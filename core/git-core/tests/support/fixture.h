@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "service/repository_service.h"
-#include "service/context.h"
+#include "context/context.h"
 #include "ostrel/common/testing/temp_dir.h"
 #include "test_area.h"
 

@@ -10,7 +10,7 @@
 #include <iterator>
 #include <optional>
 
-#include "service/context.h"
+#include "context/context.h"
 #include "repo/registry.h"
 #include "service/repository_service.h"
 #include "ostrel/common/process.h"

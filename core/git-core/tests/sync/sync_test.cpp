@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <sstream>
 
-#include "service/context.h"
+#include "context/context.h"
 #include "base/libgit2.h"
 #include "history/branch_index.h"
 #include "repo/registry.h"

@@ -47,12 +47,12 @@ TEST(RecordBlock, VisitsEachRecordHoldingTheQueryOnceInOrder) {
     std::vector<std::size_t> records;
   };
   const Case cases[] = {
-      {"ab", {0, 2, 4}},                 // twice in the first record, still one visit
-      {"b", {0, 1, 2, 4}},               // the one-byte record between two longer ones
-      {"xab", {4}},                      // the last record, up to the block's end
-      {"ba", {0}},                       // inside a record only
-      {std::string("b\0a", 3), {}},      // across a record's end: never
-      {"", {}},                          // the empty query matches nothing
+      {"ab", {0, 2, 4}},             // twice in the first record, still one visit
+      {"b", {0, 1, 2, 4}},           // the one-byte record between two longer ones
+      {"xab", {4}},                  // the last record, up to the block's end
+      {"ba", {0}},                   // inside a record only
+      {std::string("b\0a", 3), {}},  // across a record's end: never
+      {"", {}},                      // the empty query matches nothing
       {"abc", {}},
   };
   for (const auto& c : cases) EXPECT_EQ(block.holding(c.query), c.records) << c.query;

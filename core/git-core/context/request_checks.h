@@ -12,7 +12,7 @@
 
 #include "base/failure_reason.h"
 #include "ostrel/common/rpc/status.h"
-#include "service/context.h"
+#include "context/context.h"
 #include "ostrel/proto/messages.h"
 
 namespace ostrel::git_core::service {
