@@ -135,11 +135,8 @@ EngineConfig load(const std::filesystem::path& path) {
 Result<> save(const std::filesystem::path& path, const EngineConfig& config) {
   auto text = serialize(config);
   if (!text) return text.error();
-  try {
-    write_file_atomic(path, *text, 0600);
-  } catch (const std::system_error& e) {
-    return internal_error(std::string("Failed to save AI config: ") + e.code().message());
-  }
+  if (auto written = write_file_atomic(path, *text, 0600); !written)
+    return internal_error("Failed to save AI config: " + written.error().message);
   return success();
 }
 

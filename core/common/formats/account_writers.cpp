@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <optional>
 #include <nlohmann/json.hpp>
-#include <system_error>
 
 #include "ostrel/common/atomic_file.h"
 #include "ostrel/common/forge.h"
@@ -46,13 +45,12 @@ const std::vector<std::pair<const char*, std::string RepoRemoteAccountBinding::*
     {"host", &RepoRemoteAccountBinding::host},
     {"credential_id", &RepoRemoteAccountBinding::credential_id}};
 
-Result<> save(std::filesystem::path (*path_of)(), const Result<std::string>& text) {
+Result<> save(Result<std::filesystem::path> (*path_of)(), const Result<std::string>& text) {
   if (!text) return text.error();
-  try {
-    // Bindings and preferences name credentials: owner-only, like every credentials-adjacent file.
-    write_file_atomic(path_of(), *text, 0600);
-  } catch (const std::system_error& e) { return Error{ErrorCode::kInternal, e.what()}; }
-  return success();
+  auto path = path_of();
+  if (!path) return std::move(path).error();
+  // Bindings and preferences name credentials: owner-only, like every credentials-adjacent file.
+  return write_file_atomic(*path, *text, 0600);
 }
 
 }  // namespace
@@ -133,10 +131,9 @@ std::vector<RepoRemoteAccountBinding> list_repo_remote_account_bindings_for_repo
 template <class Records, class Load, class Save>
 Result<Records> update(std::mutex& mu, Load load, Save save_fn, const std::function<void(Records&)>& change) {
   std::lock_guard lock(mu);
-  Records records;
-  try {
-    records = load();
-  } catch (const std::system_error& e) { return Error{ErrorCode::kInternal, e.what()}; }
+  auto loaded = load();
+  if (!loaded) return std::move(loaded).error();
+  Records records = std::move(*loaded);
   change(records);
   if (auto r = save_fn(records); !r) return r.error();
   return records;
@@ -145,15 +142,25 @@ Result<Records> update(std::mutex& mu, Load load, Save save_fn, const std::funct
 Result<std::vector<ForgeAccountPreference>> update_forge_account_preferences(
     AccountFileLocks& locks, const std::function<void(std::vector<ForgeAccountPreference>&)>& change) {
   return update<std::vector<ForgeAccountPreference>>(
-      locks.preferences, [] { return load_forge_account_preferences().accounts; }, &save_forge_account_preferences,
-      change);
+      locks.preferences,
+      []() -> Result<std::vector<ForgeAccountPreference>> {
+        auto file = load_forge_account_preferences();
+        if (!file) return std::move(file).error();
+        return std::move(file->accounts);
+      },
+      &save_forge_account_preferences, change);
 }
 
 Result<std::vector<RepoRemoteAccountBinding>> update_repo_remote_account_bindings(
     AccountFileLocks& locks, const std::function<void(std::vector<RepoRemoteAccountBinding>&)>& change) {
   return update<std::vector<RepoRemoteAccountBinding>>(
-      locks.bindings, [] { return load_repo_remote_account_bindings().bindings; }, &save_repo_remote_account_bindings,
-      change);
+      locks.bindings,
+      []() -> Result<std::vector<RepoRemoteAccountBinding>> {
+        auto file = load_repo_remote_account_bindings();
+        if (!file) return std::move(file).error();
+        return std::move(file->bindings);
+      },
+      &save_repo_remote_account_bindings, change);
 }
 
 }  // namespace ostrel::formats

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstddef>
 #include <optional>
-#include <stdexcept>
 #include <system_error>
 #include <utility>
 
@@ -23,29 +22,14 @@ constexpr std::string_view kIntegrationsDir = "integrations";
 constexpr std::string_view kPreferencesFile = "forge-account-preferences.json";
 constexpr std::string_view kBindingsFile = "repo-remote-account-bindings.json";
 
-// A system_error whose what() is exactly the given text, without the category's message appended.
-class DataError : public std::system_error {
- public:
-  explicit DataError(const std::string& message)
-      : std::system_error(std::make_error_code(std::errc::bad_message)), message_(message) {}
-  const char* what() const noexcept override { return message_.what(); }
-
- private:
-  std::runtime_error message_;  // copying it cannot throw
-};
-
-[[noreturn]] void throw_os_error(int err, const std::filesystem::path& path) {
-  throw std::system_error(err, std::system_category(), path.string());
-}
-
 // The whole file, or nothing when it does not exist.
-std::optional<std::string> read_if_present(const std::filesystem::path& path) {
+Result<std::optional<std::string>> read_if_present(const std::filesystem::path& path) {
   std::string data;
   if (int err = read_whole_file(path, data); err != 0) {
-    if (err == ENOENT) return std::nullopt;
-    throw_os_error(err, path);
+    if (err == ENOENT) return std::optional<std::string>();
+    return internal_error(path.string() + ": " + std::system_category().message(err));
   }
-  return data;
+  return std::optional<std::string>(std::move(data));
 }
 
 template <class Record>
@@ -173,12 +157,15 @@ class FormReader : public json::Events {
 };
 
 template <class Record>
-std::vector<Record> load_form(const std::filesystem::path& path, const Form<Record>& form,
-                              std::string_view error_prefix) {
-  auto data = read_if_present(path);
-  if (!data) return {};
+Result<std::vector<Record>> load_form(const Result<std::filesystem::path>& path, const Form<Record>& form,
+                                      std::string_view error_prefix) {
+  if (!path) return path.error();
+  auto data = read_if_present(*path);
+  if (!data) return std::move(data).error();
+  if (!*data) return std::vector<Record>();
   FormReader<Record> reader(form);
-  if (auto r = json::read_strict(*data, reader); !r) throw DataError(std::string(error_prefix) + r.error().message);
+  if (auto r = json::read_strict(**data, reader); !r)
+    return internal_error(std::string(error_prefix) + r.error().message);
   return std::move(reader.records);
 }
 
@@ -204,29 +191,29 @@ const Form<RepoRemoteAccountBinding>& binding_form() {
 
 namespace {
 
-// The loaders of these files report by throwing.
-std::filesystem::path checked_run_dir() {
+Result<std::filesystem::path> integrations_file(std::string_view name) {
   auto run = ostrel_run_dir();
-  if (!run) throw std::system_error(std::make_error_code(std::errc::permission_denied), run.error().message);
-  return *run;
+  if (!run) return std::move(run).error();
+  return *run / kIntegrationsDir / name;
 }
 
 }  // namespace
 
-std::filesystem::path forge_account_preferences_path() {
-  return checked_run_dir() / kIntegrationsDir / kPreferencesFile;
+Result<std::filesystem::path> forge_account_preferences_path() { return integrations_file(kPreferencesFile); }
+
+Result<std::filesystem::path> repo_remote_account_bindings_path() { return integrations_file(kBindingsFile); }
+
+Result<ForgeAccountPreferencesFile> load_forge_account_preferences() {
+  auto records = load_form(forge_account_preferences_path(), preference_form(), "invalid forge account preferences: ");
+  if (!records) return std::move(records).error();
+  return ForgeAccountPreferencesFile{std::move(*records)};
 }
 
-std::filesystem::path repo_remote_account_bindings_path() {
-  return checked_run_dir() / kIntegrationsDir / kBindingsFile;
-}
-
-ForgeAccountPreferencesFile load_forge_account_preferences() {
-  return {load_form(forge_account_preferences_path(), preference_form(), "invalid forge account preferences: ")};
-}
-
-RepoRemoteAccountBindingsFile load_repo_remote_account_bindings() {
-  return {load_form(repo_remote_account_bindings_path(), binding_form(), "invalid repo remote account bindings: ")};
+Result<RepoRemoteAccountBindingsFile> load_repo_remote_account_bindings() {
+  auto records =
+      load_form(repo_remote_account_bindings_path(), binding_form(), "invalid repo remote account bindings: ");
+  if (!records) return std::move(records).error();
+  return RepoRemoteAccountBindingsFile{std::move(*records)};
 }
 
 const std::string* preferred_credential_for_host(const std::vector<ForgeAccountPreference>& records,

@@ -36,10 +36,11 @@ std::optional<HookAuditRecord> parse_hook_audit_line(std::string_view line) {
 }
 
 std::optional<std::string> hook_audit_line_repo_id(std::string_view line) {
-  auto value = nlohmann::ordered_json::parse(line.begin(), line.end(), nullptr, false);
-  if (value.is_discarded() || !value.is_object()) return std::nullopt;
-  auto it = value.find("repo_id");
-  if (it == value.end() || !it->is_string()) return std::nullopt;
+  // A repeated key keeps its last value here: the line is only sorted by repository, not read.
+  auto value = ostrel::json::parse_limited(line);
+  if (!value || !value->is_object()) return std::nullopt;
+  auto it = value->find("repo_id");
+  if (it == value->end() || !it->is_string()) return std::nullopt;
   return it->get<std::string>();
 }
 

@@ -124,9 +124,10 @@ std::optional<std::string> serialize_restore_point(const RestorePointRecord& r) 
   j["primary_commit"] = record_text_or_null(r.primary_commit);
   j["affected_commits"] = OrderedJson::array();
   for (const auto& c : r.affected_commits) j["affected_commits"].push_back(c);
+  // Writing fails only on a text that is not UTF-8; the header's "none" tells the caller so.
   try {
     return j.dump(2);
-  } catch (const std::exception&) { return std::nullopt; }
+  } catch (const nlohmann::json::exception&) { return std::nullopt; }
 }
 
 std::optional<RestorePointRecord> parse_restore_point(std::string_view text) {

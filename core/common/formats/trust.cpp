@@ -24,6 +24,7 @@
 
 #include "ostrel/common/atomic_file.h"
 #include "ostrel/common/encoding.h"
+#include "ostrel/common/json_reader.h"
 #include "ostrel/common/text.h"
 #include "ostrel/common/utf8.h"
 
@@ -44,47 +45,63 @@ std::pair<char32_t, std::size_t> decode_at(std::string_view s, std::size_t i) {
   return {c, len};
 }
 
-// Tracks the keys of the objects the rules watch, so a repeated key rejects the file.
-struct RepeatedKeys {
+// The settings as a value, refusing a key given twice where the rules watch for it.
+class TrustReader : public ostrel::json::DocumentBuilder {
+ public:
+  using Base = ostrel::json::DocumentBuilder;
+
+  explicit TrustReader(TrustFileRules::Repeats mode) : mode_(mode) {}
+
+  std::string start_object() override {
+    push(true);
+    return Base::start_object();
+  }
+  std::string start_array() override {
+    push(false);
+    return Base::start_array();
+  }
+  std::string end_object() override {
+    stack_.pop_back();
+    return Base::end_object();
+  }
+  std::string end_array() override {
+    stack_.pop_back();
+    return Base::end_array();
+  }
+  std::string key(std::string name) override {
+    Frame& f = stack_.back();
+    static const std::unordered_set<std::string> top = {"ca_bundle_path",   "use_system_ca",           "proxy_url",
+                                                        "use_system_proxy", "disable_cert_validation", "pinned_certs"};
+    static const std::unordered_set<std::string> pin = {"host", "port", "sha256"};
+    const bool watched = mode_ == TrustFileRules::Repeats::AnyTopLevelKey
+                             ? f.role == Frame::Top
+                             : (f.role == Frame::Top && top.count(name)) || (f.role == Frame::Pin && pin.count(name));
+    if (watched && !f.keys.insert(name).second) return "duplicate key \"" + name + "\"";
+    f.last_key = name;
+    return Base::key(std::move(name));
+  }
+
+ private:
   struct Frame {
     enum Role { Other, Top, Pins, Pin } role;
     std::string last_key;
     std::unordered_set<std::string> keys;
   };
-  TrustFileRules::Repeats mode;
-  std::vector<Frame> stack;
-  bool repeated = false;
 
-  bool operator()(int, json::parse_event_t event, json& value) {
-    using E = json::parse_event_t;
-    if (event == E::object_start || event == E::array_start) {
-      bool object = event == E::object_start;
-      Frame::Role role = Frame::Other;
-      if (stack.empty()) {
-        role = object ? Frame::Top : Frame::Other;
-      } else if (stack.back().role == Frame::Top && !object && stack.back().last_key == "pinned_certs") {
-        role = Frame::Pins;
-      } else if (stack.back().role == Frame::Pins && object) {
-        role = Frame::Pin;
-      }
-      stack.push_back({role, {}, {}});
-    } else if (event == E::object_end || event == E::array_end) {
-      if (!stack.empty()) stack.pop_back();
-    } else if (event == E::key && !stack.empty()) {
-      Frame& f = stack.back();
-      f.last_key = value.get<std::string>();
-      static const std::unordered_set<std::string> top = {
-          "ca_bundle_path",   "use_system_ca",           "proxy_url",
-          "use_system_proxy", "disable_cert_validation", "pinned_certs"};
-      static const std::unordered_set<std::string> pin = {"host", "port", "sha256"};
-      bool watched =
-          mode == TrustFileRules::Repeats::AnyTopLevelKey
-              ? f.role == Frame::Top
-              : (f.role == Frame::Top && top.count(f.last_key)) || (f.role == Frame::Pin && pin.count(f.last_key));
-      if (watched && !f.keys.insert(f.last_key).second) repeated = true;
+  void push(bool object) {
+    Frame::Role role = Frame::Other;
+    if (stack_.empty()) {
+      role = object ? Frame::Top : Frame::Other;
+    } else if (stack_.back().role == Frame::Top && !object && stack_.back().last_key == "pinned_certs") {
+      role = Frame::Pins;
+    } else if (stack_.back().role == Frame::Pins && object) {
+      role = Frame::Pin;
     }
-    return true;
+    stack_.push_back({role, {}, {}});
   }
+
+  TrustFileRules::Repeats mode_;
+  std::vector<Frame> stack_;
 };
 
 bool read_optional_text(const json& obj, const char* key, std::optional<std::string>* out) {
@@ -226,13 +243,11 @@ TrustSettings default_trust_settings(const TrustFileRules& rules) {
 std::optional<TrustSettings> parse_trust_settings(std::string_view text, const TrustFileRules& rules) {
   // Here, outside the unnamed namespace, plain `json` would also name the strict reader's ostrel::json.
   using nlohmann::json;
-  if (!is_valid_utf8(text)) return std::nullopt;
-  RepeatedKeys repeats{rules.repeats, {}, false};
-  json doc;
-  try {
-    doc = json::parse(text, std::ref(repeats));
-  } catch (const json::exception&) { return std::nullopt; }
-  if (repeats.repeated || !doc.is_object()) return std::nullopt;
+  // Any problem of the text (bad UTF-8, a watched key twice, nesting too deep) makes it unusable.
+  TrustReader reader(rules.repeats);
+  if (!ostrel::json::read_limited(text, reader)) return std::nullopt;
+  const json& doc = reader.root;
+  if (!doc.is_object()) return std::nullopt;
   TrustSettings s = default_trust_settings(rules);
   if (!read_optional_text(doc, "ca_bundle_path", &s.ca_bundle_path) ||
       !read_flag(doc, "use_system_ca", &s.use_system_ca) || !read_optional_text(doc, "proxy_url", &s.proxy_url) ||

@@ -16,8 +16,9 @@
 namespace ostrel {
 namespace {
 
-[[noreturn]] void fail(const std::string& what, const std::filesystem::path& p) {
-  throw std::system_error(errno, std::generic_category(), what + " " + p.string());
+// "<what> <path>: <reason of errno>", the text every writer reports.
+Error io_failure(const std::string& what, const std::filesystem::path& p, int err = errno) {
+  return internal_error(what + " " + p.string() + ": " + std::generic_category().message(err));
 }
 
 std::string temp_suffix() {
@@ -28,67 +29,69 @@ std::string temp_suffix() {
 }
 
 // Files in the run directory are private: no bits for group or others, their folders 0700.
-mode_t prepare_place(const std::filesystem::path& file, mode_t mode) {
+Result<mode_t> prepare_place(const std::filesystem::path& file, mode_t mode) {
   if (!file.has_parent_path()) return mode;
   if (!in_run_dir(file)) {
-    std::filesystem::create_directories(file.parent_path());
+    std::error_code ec;
+    std::filesystem::create_directories(file.parent_path(), ec);
+    if (ec) return io_failure("cannot create", file.parent_path(), ec.value());
     return mode;
   }
-  // The writers of this file still report by throwing.
-  if (Result<> ready = make_private_folder(file.parent_path()); !ready)
-    throw std::system_error(std::make_error_code(std::errc::permission_denied), ready.error().message);
-  return mode & 0700;
+  if (Result<> ready = make_private_folder(file.parent_path()); !ready) return std::move(ready).error();
+  return static_cast<mode_t>(mode & 0700);
+}
+
+// Writes and syncs the temporary file; the caller removes it when this fails.
+Result<> fill_temporary(int fd, const std::filesystem::path& tmp, std::string_view data, mode_t mode) {
+  // The umask must not widen or narrow what the caller asked for (0600 for sensitive files).
+  if (::fchmod(fd, mode) != 0) return io_failure("cannot set mode of", tmp);
+  if (int err = write_all(fd, data)) return io_failure("cannot write", tmp, err);
+  if (::fsync(fd) != 0) return io_failure("cannot sync", tmp);
+  return success();
 }
 
 }  // namespace
 
-void write_file_atomic(const std::filesystem::path& target, std::string_view data, mode_t mode) {
+Result<> write_file_atomic(const std::filesystem::path& target, std::string_view data, mode_t mode) {
   std::filesystem::path dir = target.parent_path();
-  mode = prepare_place(target, mode);
+  auto place = prepare_place(target, mode);
+  if (!place) return std::move(place).error();
+  mode = *place;
   std::filesystem::path tmp = target;
   tmp += temp_suffix();
   {
     UniqueFd f{::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode)};
-    if (f.fd < 0) fail("cannot create", tmp);
-    // The umask must not widen or narrow what the caller asked for (0600 for sensitive files).
-    if (::fchmod(f.fd, mode) != 0) fail("cannot set mode of", tmp);
-    try {
-      if (int err = write_all(f.fd, data)) {
-        errno = err;
-        fail("cannot write", tmp);
-      }
-      if (::fsync(f.fd) != 0) fail("cannot sync", tmp);
-    } catch (...) {
+    if (f.fd < 0) return io_failure("cannot create", tmp);
+    if (Result<> filled = fill_temporary(f.fd, tmp, data, mode); !filled) {
       ::unlink(tmp.c_str());
-      throw;
+      return filled;
     }
   }
   if (::rename(tmp.c_str(), target.c_str()) != 0) {
     int saved = errno;
     ::unlink(tmp.c_str());
-    errno = saved;
-    fail("cannot replace", target);
+    return io_failure("cannot replace", target, saved);
   }
   if (!dir.empty()) {
     UniqueFd d{::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
     if (d.fd >= 0) ::fsync(d.fd);
   }
+  return success();
 }
 
-void append_line(const std::filesystem::path& file, std::string_view line, mode_t mode) {
-  mode = prepare_place(file, mode);
-  UniqueFd f{::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, mode)};
-  if (f.fd < 0) fail("cannot open", file);
+Result<> append_line(const std::filesystem::path& file, std::string_view line, mode_t mode) {
+  auto place = prepare_place(file, mode);
+  if (!place) return std::move(place).error();
+  UniqueFd f{::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, *place)};
+  if (f.fd < 0) return io_failure("cannot open", file);
   std::string buf(line);
   buf.push_back('\n');
   ssize_t n;
   do n = ::write(f.fd, buf.data(), buf.size());
   while (n < 0 && errno == EINTR);
-  if (n < 0) fail("cannot append to", file);
-  if (static_cast<std::size_t>(n) != buf.size()) {
-    errno = EIO;
-    fail("short append to", file);
-  }
+  if (n < 0) return io_failure("cannot append to", file);
+  if (static_cast<std::size_t>(n) != buf.size()) return io_failure("short append to", file, EIO);
+  return success();
 }
 
 int write_all(int fd, std::string_view data) {

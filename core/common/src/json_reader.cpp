@@ -134,56 +134,6 @@ class StrictSax : public nlohmann::json_sax<json> {
   bool number_pending_ = false;
 };
 
-// Builds the document value from the events.
-class DomBuilder : public Events {
- public:
-  json root;
-
-  std::string value(json v) override {
-    place(std::move(v));
-    return {};
-  }
-  std::string start_object() override {
-    stack_.push_back(place(json::object()));
-    return {};
-  }
-  std::string key(std::string name) override {
-    key_ = std::move(name);
-    return {};
-  }
-  std::string end_object() override {
-    stack_.pop_back();
-    return {};
-  }
-  std::string start_array() override {
-    stack_.push_back(place(json::array()));
-    return {};
-  }
-  std::string end_array() override {
-    stack_.pop_back();
-    return {};
-  }
-
- private:
-  json* place(json v) {
-    if (stack_.empty()) {
-      root = std::move(v);
-      return &root;
-    }
-    json& parent = *stack_.back();
-    if (parent.is_array()) {
-      parent.push_back(std::move(v));
-      return &parent.back();
-    }
-    json& slot = parent[key_];
-    slot = std::move(v);
-    return &slot;
-  }
-
-  std::vector<json*> stack_;
-  std::string key_;
-};
-
 }  // namespace
 
 std::string_view describe(Kind kind) {
@@ -250,14 +200,22 @@ Result<> read(std::string_view text, Events& events, bool unique_keys) {
 
 Result<> read_strict(std::string_view text, Events& events) { return read(text, events, true); }
 
+Result<> read_limited(std::string_view text, Events& events) { return read(text, events, false); }
+
 Result<json> parse_strict(std::string_view text) {
-  DomBuilder dom;
+  DocumentBuilder dom;
   if (auto r = read(text, dom, true); !r) return std::move(r).error();
   return std::move(dom.root);
 }
 
 Result<json> parse_limited(std::string_view text) {
-  DomBuilder dom;
+  DocumentBuilder dom;
+  if (auto r = read(text, dom, false); !r) return std::move(r).error();
+  return std::move(dom.root);
+}
+
+Result<nlohmann::ordered_json> parse_limited_ordered(std::string_view text) {
+  BasicDocumentBuilder<nlohmann::ordered_json> dom;
   if (auto r = read(text, dom, false); !r) return std::move(r).error();
   return std::move(dom.root);
 }

@@ -57,10 +57,8 @@ Candidates candidates(const ListenAddress& a) {
 void scan(const char* table_path, const std::vector<std::string>& hosts, std::uint16_t port,
           std::vector<uid_t>& owners) {
   if (hosts.empty()) return;
-  std::optional<std::string> table;
-  try {
-    table = read_file(table_path);
-  } catch (const std::exception&) { return; }
+  // A table that cannot be read names no owner; with no owner found the check refuses the listener.
+  std::optional<std::string> table = read_file(table_path);
   if (!table) return;
   char port_hex[6];
   std::snprintf(port_hex, sizeof port_hex, "%04X", port);

@@ -72,8 +72,8 @@ TEST(IndependentReader, ReadsAndWritesOurBytesIdentically) {
   std::filesystem::path dir = tmpl;
   auto msgs = samples();
   for (std::size_t i = 0; i < msgs.size(); ++i) {
-    ostrel::write_file_atomic(dir / (std::to_string(i) + ".bin"), ostrel::wire::encode(*msgs[i]));
-    ostrel::write_file_atomic(dir / (std::to_string(i) + ".type"), msgs[i]->GetDescriptor()->name());
+    EXPECT_TRUE(ostrel::write_file_atomic(dir / (std::to_string(i) + ".bin"), ostrel::wire::encode(*msgs[i])).ok());
+    EXPECT_TRUE(ostrel::write_file_atomic(dir / (std::to_string(i) + ".type"), msgs[i]->GetDescriptor()->name()).ok());
   }
   std::string cmd = std::string("/usr/bin/python3 ") + script + " " + protoc + " " + proto_dir + " " + dir.string();
   ASSERT_EQ(std::system(cmd.c_str()), 0);

@@ -97,15 +97,15 @@ TEST_F(RunDirTest, AFileInTheWayIsAnError) {
 
 TEST_F(RunDirTest, AtomicWriteReplacesWholeAndKeepsMode) {
   fs::path target = tmp / "sub" / "settings.json";
-  ostrel::write_file_atomic(target, "first", 0600);
-  ostrel::write_file_atomic(target, "second", 0600);
+  EXPECT_TRUE(ostrel::write_file_atomic(target, "first", 0600).ok());
+  EXPECT_TRUE(ostrel::write_file_atomic(target, "second", 0600).ok());
   EXPECT_EQ(ostrel::read_file(target).value_or(""), "second");
   EXPECT_EQ(mode_of(target), 0600u);
   EXPECT_EQ(std::distance(fs::directory_iterator(tmp / "sub"), fs::directory_iterator()), 1) << "no temporary left";
 
   fs::path log = tmp / "audit" / "a.jsonl";
-  ostrel::append_line(log, "{\"a\":1}");
-  ostrel::append_line(log, "{\"b\":2}");
+  EXPECT_TRUE(ostrel::append_line(log, "{\"a\":1}").ok());
+  EXPECT_TRUE(ostrel::append_line(log, "{\"b\":2}").ok());
   EXPECT_EQ(ostrel::read_file(log).value_or(""), "{\"a\":1}\n{\"b\":2}\n");
 }
 
@@ -128,7 +128,7 @@ TEST_F(RunDirTest, DescriptorWritesAndWholeReadsReportTheirErrno) {
   ::close(fds[0]);
 
   const fs::path file = tmp / "whole";
-  ostrel::write_file_atomic(file, big + "end");
+  EXPECT_TRUE(ostrel::write_file_atomic(file, big + "end").ok());
   std::string read = "kept:";
   EXPECT_EQ(ostrel::read_whole_file(file, read), 0);
   EXPECT_EQ(read, "kept:" + big + "end");
@@ -142,7 +142,7 @@ TEST_F(RunDirTest, DescriptorWritesAndWholeReadsReportTheirErrno) {
 // (missing, a folder, empty) is nothing.
 TEST_F(RunDirTest, MappedFileShowsTheBytesOrNothing) {
   const fs::path file = tmp / "mapped";
-  ostrel::write_file_atomic(file, std::string("DIRC\0\0\0\2", 8) + std::string(1 << 16, 'y'));
+  EXPECT_TRUE(ostrel::write_file_atomic(file, std::string("DIRC\0\0\0\2", 8) + std::string(1 << 16, 'y')).ok());
   auto map = ostrel::MappedFile::open(file);
   ASSERT_TRUE(map);
   ostrel::MappedFile moved = std::move(*map);
@@ -150,7 +150,7 @@ TEST_F(RunDirTest, MappedFileShowsTheBytesOrNothing) {
   EXPECT_EQ(moved.bytes().substr(0, 4), "DIRC");
   EXPECT_EQ(moved.bytes().back(), 'y');
 
-  ostrel::write_file_atomic(tmp / "empty", "");
+  EXPECT_TRUE(ostrel::write_file_atomic(tmp / "empty", "").ok());
   for (const fs::path& path : {tmp / "missing", tmp, tmp / "empty"})
     EXPECT_FALSE(ostrel::MappedFile::open(path)) << path;
 }
@@ -188,11 +188,11 @@ TEST_F(RunDirTest, FilesAndFoldersInTheRunDirectoryArePrivate) {
   fs::create_directories(tmp / "outside");
   ::chmod((tmp / "outside").c_str(), 0755);
 
-  ostrel::write_file_atomic(run / "repos" / "id.path", "/w\n");
-  ostrel::write_file_atomic(run / "policy" / "nested" / "p.json", "{}", 0755);
-  ostrel::append_line(run / "audit" / "a.jsonl", "{}", 0644);
-  ostrel::write_file_atomic(tmp / "outside" / "f", "x");
-  ostrel::write_file_atomic(tmp / "outside" / "new" / "g", "x");
+  EXPECT_TRUE(ostrel::write_file_atomic(run / "repos" / "id.path", "/w\n").ok());
+  EXPECT_TRUE(ostrel::write_file_atomic(run / "policy" / "nested" / "p.json", "{}", 0755).ok());
+  EXPECT_TRUE(ostrel::append_line(run / "audit" / "a.jsonl", "{}", 0644).ok());
+  EXPECT_TRUE(ostrel::write_file_atomic(tmp / "outside" / "f", "x").ok());
+  EXPECT_TRUE(ostrel::write_file_atomic(tmp / "outside" / "new" / "g", "x").ok());
 
   struct Case {
     fs::path path;
@@ -268,19 +268,19 @@ TEST_F(RunDirTest, FoldersAndTokenFileOfAnotherUserOrALinkAreRefused) {
        "run directory folder " + (run / "security").string() + " is a symbolic link"},
       {"a planted token file",
        [&] {
-         ostrel::write_file_atomic(run / "security" / "service_token", "planted", 0600);
+         EXPECT_TRUE(ostrel::write_file_atomic(run / "security" / "service_token", "planted", 0600).ok());
          give_away(run / "security" / "service_token");
        },
        "service token file " + (run / "security" / "service_token").string() + " is owned by another user"},
       {"a token file others can read",
        [&] {
-         ostrel::write_file_atomic(run / "security" / "service_token", "readable", 0600);
+         EXPECT_TRUE(ostrel::write_file_atomic(run / "security" / "service_token", "readable", 0600).ok());
          ::chmod((run / "security" / "service_token").c_str(), 0644);
        },
        "service token file " + (run / "security" / "service_token").string() + " is open to other users (mode 0644)"},
       {"a token file that is a link",
        [&] {
-         ostrel::write_file_atomic(tmp / "token", "linked", 0600);
+         EXPECT_TRUE(ostrel::write_file_atomic(tmp / "token", "linked", 0600).ok());
          fs::create_directories(run / "security");
          fs::create_symlink(tmp / "token", run / "security" / "service_token");
        },

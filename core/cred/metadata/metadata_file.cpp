@@ -81,13 +81,29 @@ Result<CredentialMetaRecord> record_from_json(const json& obj) {
   return r;
 }
 
-// The parser's own text without its exception tag: "parse error at line 1, column 4: ...".
-std::string parser_text(const nlohmann::json::exception& e) {
-  std::string_view what = e.what();
-  if (auto tag_end = what.find("] "); what.starts_with("[json.exception.") && tag_end != std::string_view::npos)
-    what.remove_prefix(tag_end + 2);
-  return std::string(what);
-}
+// The file as a value, refusing a key given twice within one record; keys of other objects
+// (values of keys the records do not know) may repeat.
+class MetadataReader : public ostrel::json::DocumentBuilder {
+ public:
+  using Base = ostrel::json::DocumentBuilder;
+
+  std::string start_object() override {
+    if (depth() == 1) {
+      ++record_;
+      keys_.clear();
+    }
+    return Base::start_object();
+  }
+  std::string key(std::string name) override {
+    if (depth() == 2 && !keys_.insert(name).second)
+      return "record " + std::to_string(record_) + ": duplicate key \"" + name + "\"";
+    return Base::key(std::move(name));
+  }
+
+ private:
+  std::size_t record_ = 0;
+  std::set<std::string> keys_;
+};
 
 }  // namespace
 
@@ -113,39 +129,9 @@ std::string serialize_metadata(const std::vector<CredentialMetaRecord>& records)
 }
 
 Result<std::vector<CredentialMetaRecord>> parse_metadata(std::string_view text) {
-  // The DOM parser keeps the last of repeated keys; the callback sees every key of a record
-  // object (depth 2) and refuses a repeat. Values of skipped keys are not examined.
-  int depth = 0;
-  std::size_t record = 0;
-  std::vector<std::set<std::string>> seen;
-  std::string repeated;
-  auto callback = [&](int /*d*/, json::parse_event_t event, json& parsed) {
-    switch (event) {
-      case json::parse_event_t::object_start:
-      case json::parse_event_t::array_start:
-        ++depth;
-        if (event == json::parse_event_t::object_start) seen.emplace_back();
-        if (event == json::parse_event_t::object_start && depth == 2) ++record;
-        break;
-      case json::parse_event_t::object_end:
-        --depth;
-        seen.pop_back();
-        break;
-      case json::parse_event_t::array_end: --depth; break;
-      case json::parse_event_t::key:
-        if (depth == 2 && !seen.back().insert(parsed.get<std::string>()).second && repeated.empty())
-          repeated = "record " + std::to_string(record) + ": duplicate key \"" + parsed.get<std::string>() + "\"";
-        break;
-      case json::parse_event_t::value: break;
-    }
-    return true;
-  };
-  json root;
-  // The parser reports malformed text only by throwing; this is the one place it is caught.
-  try {
-    root = json::parse(text.begin(), text.end(), callback);
-  } catch (const nlohmann::json::exception& e) { return invalid_argument(parser_text(e)); }
-  if (!repeated.empty()) return invalid_argument(repeated);
+  MetadataReader reader;
+  if (auto read = ostrel::json::read_limited(text, reader); !read) return std::move(read).error();
+  const json& root = reader.root;
   if (!root.is_array())
     return invalid_argument("the file must be an array, found " +
                             std::string(ostrel::json::describe(ostrel::json::kind_of(root))));
@@ -180,10 +166,7 @@ std::vector<CredentialMetaRecord> load_metadata(const std::filesystem::path& run
 Result<> persist_metadata(const std::filesystem::path& run_dir, const std::vector<CredentialMetaRecord>& records) {
   std::string body = serialize_metadata(records);
   // Descriptions sit next to secrets in meaning: owner-only, and never seen half written.
-  try {
-    write_file_atomic(metadata_path(run_dir), body, 0600);
-  } catch (const std::exception& e) { return internal_error(e.what()); }
-  return success();
+  return write_file_atomic(metadata_path(run_dir), body, 0600);
 }
 
 }  // namespace ostrel::cred::metadata

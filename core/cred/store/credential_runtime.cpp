@@ -79,9 +79,7 @@ Result<> CredentialRuntime::remove_probe_secret(const std::string& id) const {
 
 Result<std::filesystem::path> CredentialRuntime::mark_pending(const std::string& id) const {
   const std::filesystem::path marker = run_dir_ / "credentials" / "pending" / new_uuid_v4();
-  try {
-    write_file_atomic(marker, id, 0600);
-  } catch (const std::exception& e) { return internal_error(e.what()); }
+  if (auto written = write_file_atomic(marker, id, 0600); !written) return std::move(written).error();
   return marker;
 }
 

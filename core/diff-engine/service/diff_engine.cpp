@@ -63,8 +63,8 @@ grpc::Status DiffEngine::GetDiff(grpc::ServerContext*, const v1::DiffRequest* re
       from = request->from_path().raw();
     }
     auto patch = text::git_patch(repo_path.string(), path, from, request->old_ref(), request->new_ref());
-    if (auto* e = std::get_if<text::TextDiffError>(&patch)) return {e->code, e->message};
-    reply->set_patch(std::move(std::get<std::string>(patch)));
+    if (!patch) return to_grpc_status(patch.error());
+    reply->set_patch(std::move(*patch));
     return grpc::Status::OK;
   }
   auto repo = open_exactly(repo_path);
@@ -73,8 +73,8 @@ grpc::Status DiffEngine::GetDiff(grpc::ServerContext*, const v1::DiffRequest* re
   }
   auto result = text::text_diff(std::get<git::RepoPtr>(repo).get(), repo_path.string(), path, request->old_ref(),
                                 request->new_ref());
-  if (auto* e = std::get_if<text::TextDiffError>(&result)) return {e->code, e->message};
-  *reply = std::move(std::get<v1::DiffResponse>(result));
+  if (!result) return to_grpc_status(result.error());
+  *reply = std::move(*result);
   return grpc::Status::OK;
 }
 
@@ -102,10 +102,10 @@ grpc::Status DiffEngine::GetSemanticDiff(grpc::ServerContext*, const v1::Semanti
     } else {
       auto loaded = sources::load_semantic_sources(std::get<git::RepoPtr>(repo).get(), old_ref, new_ref, path,
                                                    structural_diff::kByteLimit);
-      if (auto* e = std::get_if<sources::GitOpsError>(&loaded)) {
-        error = e->message;
+      if (!loaded) {
+        error = loaded.error().message;
       } else {
-        sources = std::move(std::get<std::pair<std::string, std::string>>(loaded));
+        sources = std::move(*loaded);
       }
     }
     if (error) {

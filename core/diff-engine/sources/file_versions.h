@@ -5,16 +5,12 @@
 #include <cstddef>
 #include <string>
 #include <utility>
-#include <variant>
+
+#include "ostrel/common/error.h"
 
 namespace ostrel::diff_engine::sources {
 
-struct GitOpsError {
-  std::string message;  // the outermost message; the cause only explains it
-  std::string cause;
-};
-
-using TextOrError = std::variant<std::string, GitOpsError>;
+using TextOrError = Result<std::string>;
 
 TextOrError get_revision_content(git_repository* repo, const std::string& revision, const std::string& path);
 TextOrError get_index_content(git_repository* repo, const std::string& path);
@@ -24,10 +20,8 @@ TextOrError get_index_content(git_repository* repo, const std::string& path);
 TextOrError get_workdir_content(git_repository* repo, const std::string& path, std::size_t size_limit);
 TextOrError blob_to_string(git_blob* blob);
 
-std::variant<std::pair<std::string, std::string>, GitOpsError> load_semantic_sources(git_repository* repo,
-                                                                                     const std::string& old_ref,
-                                                                                     const std::string& new_ref,
-                                                                                     const std::string& path,
-                                                                                     std::size_t size_limit);
+Result<std::pair<std::string, std::string>> load_semantic_sources(git_repository* repo, const std::string& old_ref,
+                                                                  const std::string& new_ref, const std::string& path,
+                                                                  std::size_t size_limit);
 
 }  // namespace ostrel::diff_engine::sources

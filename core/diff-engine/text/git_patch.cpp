@@ -8,15 +8,14 @@
 namespace ostrel::diff_engine::text {
 namespace {
 
-TextDiffError failure_of(const git::GitResult& result) {
+Error failure_of(const git::GitResult& result) {
   if (!result.started) {
-    return {grpc::StatusCode::INTERNAL, "failed to run git diff: " + std::string(std::strerror(result.start_errno))};
+    return internal_error("failed to run git diff: " + std::string(std::strerror(result.start_errno)));
   }
   const std::string how = result.exit_code >= 0 ? "exit status: " + std::to_string(result.exit_code)
                                                 : "signal: " + std::to_string(result.term_signal);
-  return {grpc::StatusCode::INTERNAL,
-          "patch calculation failed: " +
-              bounded_quote(result.error.empty() ? "git diff exited with " + how : result.error)};
+  return internal_error("patch calculation failed: " +
+                        bounded_quote(result.error.empty() ? "git diff exited with " + how : result.error));
 }
 
 // "diff" with the fixed options, whole binary data and full blob ids (git apply needs both for a
@@ -39,12 +38,11 @@ git::GitRun read_only_run(const std::string& repo_path, std::vector<std::string>
 
 }  // namespace
 
-std::variant<std::string, TextDiffError> git_patch(const std::string& repo_path, const std::string& path,
-                                                   const std::optional<std::string>& from_path,
-                                                   const std::string& old_ref, const std::string& new_ref) {
+Result<std::string> git_patch(const std::string& repo_path, const std::string& path,
+                              const std::optional<std::string>& from_path, const std::string& old_ref,
+                              const std::string& new_ref) {
   for (const std::string* ref : {&old_ref, &new_ref}) {
-    if (ref->starts_with('-'))
-      return TextDiffError{grpc::StatusCode::INVALID_ARGUMENT, "invalid revision: " + bounded_quote(*ref)};
+    if (ref->starts_with('-')) return invalid_argument("invalid revision: " + bounded_quote(*ref));
   }
   const bool to_index = new_ref == kIndexRef;
   const bool to_workdir = !to_index && new_ref.empty();

@@ -14,8 +14,8 @@ namespace ostrel::diff_engine::text {
 // ":INDEX:" as the new side), an empty new side the working tree. An untracked file in the working
 // tree is patched as a new file. An empty path patches every file, renames paired as git pairs
 // them. Raw bytes; empty when the sides are equal.
-std::variant<std::string, TextDiffError> git_patch(const std::string& repo_path, const std::string& path,
-                                                   const std::optional<std::string>& from_path,
-                                                   const std::string& old_ref, const std::string& new_ref);
+Result<std::string> git_patch(const std::string& repo_path, const std::string& path,
+                              const std::optional<std::string>& from_path, const std::string& old_ref,
+                              const std::string& new_ref);
 
 }  // namespace ostrel::diff_engine::text

@@ -185,10 +185,6 @@ bool is_partial_clone(git_repository* repo) {
 
 namespace {
 
-struct WalkError {
-  std::string message;
-};
-
 int file_cb(const git_diff_delta* delta, float, void* payload) {
   auto* state = static_cast<DiffState*>(payload);
   if (delta->flags & GIT_DIFF_FLAG_BINARY) state->binary = true;
@@ -229,12 +225,12 @@ int line_cb(const git_diff_delta*, const git_diff_hunk*, const git_diff_line* li
 }
 
 // Resolves a revision to its tree; libgit2's error text on failure.
-std::variant<git::TreePtr, WalkError> tree_of(git_repository* repo, const std::string& rev) {
+Result<git::TreePtr> tree_of(git_repository* repo, const std::string& rev) {
   git_object* obj = nullptr;
-  if (git_revparse_single(&obj, repo, rev.c_str()) != 0) return WalkError{git::last_libgit2_message()};
+  if (git_revparse_single(&obj, repo, rev.c_str()) != 0) return internal_error(git::last_libgit2_message());
   git::ObjectPtr object(obj);
   git_object* peeled = nullptr;
-  if (git_object_peel(&peeled, object.get(), GIT_OBJECT_TREE) != 0) return WalkError{git::last_libgit2_message()};
+  if (git_object_peel(&peeled, object.get(), GIT_OBJECT_TREE) != 0) return internal_error(git::last_libgit2_message());
   return git::TreePtr(reinterpret_cast<git_tree*>(peeled));
 }
 
@@ -289,8 +285,9 @@ UnderFolder old_side_under_folder(git_repository* repo, const std::string& old_r
     return (entry->mode & 0170000) == 0160000 ? UnderFolder::kSubmodule : UnderFolder::kFile;
   }
   auto t = tree_of(repo, old_ref);
-  auto* tree = std::get_if<git::TreePtr>(&t);
-  if (tree == nullptr || !*tree) return UnderFolder::kNothing;
+  // An old side that does not resolve has nothing under the folder; the diff itself reports it.
+  if (!t || !*t) return UnderFolder::kNothing;
+  const git::TreePtr* tree = &*t;
   git_tree_entry* e = nullptr;
   if (git_tree_entry_bypath(&e, tree->get(), path.c_str()) != 0) {
     git_error_clear();
@@ -317,11 +314,11 @@ bool empty_file_in_workdir(git_repository* repo, const std::string& path) {
 
 // The blob of `path` in the index (stage 0) or in `tree`; none when the path is absent there
 // or names no blob.
-std::variant<git::BlobPtr, WalkError> old_blob(git_repository* repo, git_tree* tree, const std::string& path) {
+Result<git::BlobPtr> old_blob(git_repository* repo, git_tree* tree, const std::string& path) {
   git_oid id{};
   if (tree == nullptr) {
     git_index* raw = nullptr;
-    if (git_repository_index(&raw, repo) != 0) return WalkError{git::last_libgit2_message()};
+    if (git_repository_index(&raw, repo) != 0) return internal_error(git::last_libgit2_message());
     git::IndexPtr index(raw);
     const git_index_entry* entry = git_index_get_bypath(index.get(), path.c_str(), 0);
     if (entry == nullptr || (entry->mode & 0170000) == 0160000) return git::BlobPtr();
@@ -334,20 +331,20 @@ std::variant<git::BlobPtr, WalkError> old_blob(git_repository* repo, git_tree* t
     id = *git_tree_entry_id(entry.get());
   }
   git_blob* blob = nullptr;
-  if (git_blob_lookup(&blob, repo, &id) != 0) return WalkError{git::last_libgit2_message()};
+  if (git_blob_lookup(&blob, repo, &id) != 0) return internal_error(git::last_libgit2_message());
   return git::BlobPtr(blob);
 }
 
 // The diff of the old side against an emptied working-tree file, through the same callbacks.
-std::optional<WalkError> diff_against_empty(git_repository* repo, git_tree* tree, const std::string& path,
-                                            const git_diff_options& opts, DiffState& state) {
+std::optional<Error> diff_against_empty(git_repository* repo, git_tree* tree, const std::string& path,
+                                        const git_diff_options& opts, DiffState& state) {
   auto blob = old_blob(repo, tree, path);
-  if (auto* e = std::get_if<WalkError>(&blob)) return *e;
-  const git::BlobPtr& old = std::get<git::BlobPtr>(blob);
+  if (!blob) return blob.error();
+  const git::BlobPtr& old = *blob;
   if (!old) return std::nullopt;  // nothing before, nothing now
   if (git_diff_blob_to_buffer(old.get(), path.c_str(), "", 0, path.c_str(), &opts, file_cb, binary_cb, hunk_cb, line_cb,
                               &state) != 0) {
-    return WalkError{git::last_libgit2_message()};
+    return internal_error(git::last_libgit2_message());
   }
   return std::nullopt;
 }
@@ -426,30 +423,28 @@ bool linked_attribute_file_on(git_repository* repo, const std::string& path) {
 
 // A file on one side and a folder on the other: git shows the file's deletion or its addition,
 // the folder's files being paths of their own.
-std::optional<WalkError> file_against_folder(git_repository* repo, const std::string& path, const SideEntry& old_side,
-                                             const SideEntry& new_side, const git_diff_options& opts,
-                                             DiffState& state) {
+std::optional<Error> file_against_folder(git_repository* repo, const std::string& path, const SideEntry& old_side,
+                                         const SideEntry& new_side, const git_diff_options& opts, DiffState& state) {
   const SideEntry& file = old_side.kind == SideEntry::kBlob ? old_side : new_side;
   git_blob* raw = nullptr;
-  if (git_blob_lookup(&raw, repo, &file.id) != 0) return WalkError{git::last_libgit2_message()};
+  if (git_blob_lookup(&raw, repo, &file.id) != 0) return internal_error(git::last_libgit2_message());
   git::BlobPtr blob(raw);
   // A link's text has no attributes: without a path libgit2 looks up no driver.
   const char* as_path = file.link ? nullptr : path.c_str();
   const bool deleted = &file == &old_side;
   if (git_diff_blobs(deleted ? blob.get() : nullptr, as_path, deleted ? nullptr : blob.get(), as_path, &opts, file_cb,
                      binary_cb, hunk_cb, line_cb, &state) != 0) {
-    return WalkError{git::last_libgit2_message()};
+    return internal_error(git::last_libgit2_message());
   }
   return std::nullopt;
 }
 
 // The reply from `git diff` itself, for what only git reads as it compares: a working-tree file
 // through its clean filter, a symbolic link whose path attributes would otherwise make binary.
-std::variant<v1::DiffResponse, TextDiffError> diff_by_git(const std::string& repo_path, const std::string& path,
-                                                          const std::string& old_ref, const std::string& new_ref) {
+Result<v1::DiffResponse> diff_by_git(const std::string& repo_path, const std::string& path, const std::string& old_ref,
+                                     const std::string& new_ref) {
   for (const std::string* ref : {&old_ref, &new_ref}) {
-    if (ref->starts_with('-'))
-      return TextDiffError{grpc::StatusCode::INVALID_ARGUMENT, "invalid revision: " + bounded_quote(*ref)};
+    if (ref->starts_with('-')) return invalid_argument("invalid revision: " + bounded_quote(*ref));
   }
   const bool to_index = new_ref == kIndexRef;
   git::GitRun run;
@@ -470,12 +465,11 @@ std::variant<v1::DiffResponse, TextDiffError> diff_by_git(const std::string& rep
     const std::string how = !result.started         ? std::string(std::strerror(result.start_errno))
                             : result.exit_code >= 0 ? "exit status: " + std::to_string(result.exit_code)
                                                     : "signal: " + std::to_string(result.term_signal);
-    return TextDiffError{grpc::StatusCode::INTERNAL,
-                         "diff calculation failed: " + bounded_quote(result.error.empty() ? how : result.error)};
+    return internal_error("diff calculation failed: " + bounded_quote(result.error.empty() ? how : result.error));
   }
   auto parsed = parse_cli_diff(lossy_utf8(result.out));
   if (auto* e = std::get_if<std::string>(&parsed)) {
-    return TextDiffError{grpc::StatusCode::INTERNAL, "diff calculation failed: " + bounded_quote(*e)};
+    return internal_error("diff calculation failed: " + bounded_quote(*e));
   }
   return reply_of(std::get<DiffState>(parsed));
 }
@@ -495,11 +489,10 @@ git_submodule_ignore_t submodule_ignore_for(git_repository* repo, const std::str
 
 }  // namespace
 
-std::variant<v1::DiffResponse, TextDiffError> text_diff(git_repository* repo, const std::string& repo_path,
-                                                        const std::string& path, const std::string& old_ref,
-                                                        const std::string& new_ref) {
+Result<v1::DiffResponse> text_diff(git_repository* repo, const std::string& repo_path, const std::string& path,
+                                   const std::string& old_ref, const std::string& new_ref) {
   // Paths are literal file paths: a folder would silently widen the diff to every file in it.
-  const TextDiffError folder_error{grpc::StatusCode::INVALID_ARGUMENT, "path names a folder: " + bounded_quote(path)};
+  const Error folder_error = invalid_argument("path names a folder: " + bounded_quote(path));
   bool folder = false;
   git_diff_options opts = GIT_DIFF_OPTIONS_INIT;
   // A new file's lines all show as added, as they will once it is staged; without the content flag
@@ -521,7 +514,7 @@ std::variant<v1::DiffResponse, TextDiffError> text_diff(git_repository* repo, co
       git::TreePtr head;
       if (!old_ref.empty() || git_repository_head_unborn(repo) != 1) {
         auto t = tree_of(repo, old_ref.empty() ? "HEAD" : old_ref);
-        if (auto* tree = std::get_if<git::TreePtr>(&t)) head = std::move(*tree);
+        if (t) head = std::move(*t);
       }
       git_error_clear();
       old_side = entry_in_tree(head.get(), path);
@@ -529,8 +522,8 @@ std::variant<v1::DiffResponse, TextDiffError> text_diff(git_repository* repo, co
     } else {
       auto a = tree_of(repo, old_ref);
       auto b = tree_of(repo, new_ref);
-      if (auto* tree = std::get_if<git::TreePtr>(&a)) old_side = entry_in_tree(tree->get(), path);
-      if (auto* tree = std::get_if<git::TreePtr>(&b)) new_side = entry_in_tree(tree->get(), path);
+      if (a) old_side = entry_in_tree(a->get(), path);
+      if (b) new_side = entry_in_tree(b->get(), path);
     }
     const bool folder_side = old_side.kind == SideEntry::kFolder || new_side.kind == SideEntry::kFolder;
     const bool file_side = old_side.kind == SideEntry::kBlob || new_side.kind == SideEntry::kBlob;
@@ -538,7 +531,7 @@ std::variant<v1::DiffResponse, TextDiffError> text_diff(git_repository* repo, co
     if (folder_side) {
       DiffState state;
       if (auto failure = file_against_folder(repo, path, old_side, new_side, opts, state)) {
-        return TextDiffError{grpc::StatusCode::INTERNAL, "diff calculation failed: " + bounded_quote(failure->message)};
+        return internal_error("diff calculation failed: " + bounded_quote(failure->message));
       }
       return reply_of(state);
     }
@@ -550,8 +543,7 @@ std::variant<v1::DiffResponse, TextDiffError> text_diff(git_repository* repo, co
   if (uses_workdir) {
     const SideEntry old_side = old_ref.empty() ? entry_in_index(repo, path) : [&] {
       auto t = tree_of(repo, old_ref);
-      auto* tree = std::get_if<git::TreePtr>(&t);
-      return entry_in_tree(tree ? tree->get() : nullptr, path);
+      return entry_in_tree(t ? t->get() : nullptr, path);
     }();
     if (old_side.kind == SideEntry::kSubmodule) opts.ignore_submodules = submodule_ignore_for(repo, path);
     // A tracked file: git compares it after its clean filter, a link by its own text.
@@ -569,63 +561,59 @@ std::variant<v1::DiffResponse, TextDiffError> text_diff(git_repository* repo, co
   }
 
   DiffState state;
-  std::optional<WalkError> failure;
+  std::optional<Error> failure;
   [&] {
     git_diff* raw = nullptr;
     if (to_index) {
       git::TreePtr old_tree;
       if (!old_ref.empty()) {
         auto t = tree_of(repo, old_ref);
-        if (auto* e = std::get_if<WalkError>(&t)) return void(failure = *e);
-        old_tree = std::move(std::get<git::TreePtr>(t));
+        if (!t) return void(failure = t.error());
+        old_tree = std::move(*t);
       } else {
         git_reference* head = nullptr;
         const int rc = git_repository_head(&head, repo);
         git::ReferencePtr head_ref(head);
         if (rc == 0) {
           auto t = tree_of(repo, "HEAD");
-          if (auto* e = std::get_if<WalkError>(&t)) return void(failure = *e);
-          old_tree = std::move(std::get<git::TreePtr>(t));
+          if (!t) return void(failure = t.error());
+          old_tree = std::move(*t);
         } else if (rc != GIT_EUNBORNBRANCH && rc != GIT_ENOTFOUND) {
-          return void(failure = WalkError{git::last_libgit2_message()});
+          return void(failure = internal_error(git::last_libgit2_message()));
         }
       }
       if ((folder = folder_in_tree(old_tree.get(), path))) return;
       if (git_diff_tree_to_index(&raw, repo, old_tree.get(), nullptr, &opts) != 0) {
-        return void(failure = WalkError{git::last_libgit2_message()});
+        return void(failure = internal_error(git::last_libgit2_message()));
       }
     } else if (old_ref.empty()) {
       if (replaced_by_folder || empty_file_in_workdir(repo, path))
         return void(failure = diff_against_empty(repo, nullptr, path, opts, state));
       if (git_diff_index_to_workdir(&raw, repo, nullptr, &opts) != 0)
-        return void(failure = WalkError{git::last_libgit2_message()});
+        return void(failure = internal_error(git::last_libgit2_message()));
     } else if (new_ref.empty()) {
       auto t = tree_of(repo, old_ref);
-      if (auto* e = std::get_if<WalkError>(&t)) return void(failure = *e);
-      if ((folder = folder_in_tree(std::get<git::TreePtr>(t).get(), path))) return;
+      if (!t) return void(failure = t.error());
+      if ((folder = folder_in_tree(t->get(), path))) return;
       if (replaced_by_folder || empty_file_in_workdir(repo, path)) {
-        return void(failure = diff_against_empty(repo, std::get<git::TreePtr>(t).get(), path, opts, state));
+        return void(failure = diff_against_empty(repo, t->get(), path, opts, state));
       }
-      if (git_diff_tree_to_workdir(&raw, repo, std::get<git::TreePtr>(t).get(), &opts) != 0) {
-        return void(failure = WalkError{git::last_libgit2_message()});
+      if (git_diff_tree_to_workdir(&raw, repo, t->get(), &opts) != 0) {
+        return void(failure = internal_error(git::last_libgit2_message()));
       }
     } else {
       auto a = tree_of(repo, old_ref);
-      if (auto* e = std::get_if<WalkError>(&a)) return void(failure = *e);
+      if (!a) return void(failure = a.error());
       auto b = tree_of(repo, new_ref);
-      if (auto* e = std::get_if<WalkError>(&b)) return void(failure = *e);
-      if ((folder = folder_in_tree(std::get<git::TreePtr>(a).get(), path) ||
-                    folder_in_tree(std::get<git::TreePtr>(b).get(), path))) {
-        return;
-      }
-      if (git_diff_tree_to_tree(&raw, repo, std::get<git::TreePtr>(a).get(), std::get<git::TreePtr>(b).get(), &opts) !=
-          0) {
-        return void(failure = WalkError{git::last_libgit2_message()});
+      if (!b) return void(failure = b.error());
+      if ((folder = folder_in_tree(a->get(), path) || folder_in_tree(b->get(), path))) { return; }
+      if (git_diff_tree_to_tree(&raw, repo, a->get(), b->get(), &opts) != 0) {
+        return void(failure = internal_error(git::last_libgit2_message()));
       }
     }
     git::DiffPtr diff(raw);
     if (git_diff_foreach(diff.get(), file_cb, binary_cb, hunk_cb, line_cb, &state) != 0) {
-      failure = WalkError{git::last_libgit2_message()};
+      failure = internal_error(git::last_libgit2_message());
     }
   }();
   if (folder) return folder_error;
@@ -638,7 +626,7 @@ std::variant<v1::DiffResponse, TextDiffError> text_diff(git_repository* repo, co
                               lowered.find("missing blob") != std::string::npos;
   if (!tree_to_tree || old_ref.starts_with('-') || new_ref.starts_with('-') || !missing_object ||
       !is_partial_clone(repo)) {
-    return TextDiffError{grpc::StatusCode::INTERNAL, "diff calculation failed: " + bounded_quote(failure->message)};
+    return internal_error("diff calculation failed: " + bounded_quote(failure->message));
   }
 
   spdlog::warn(
@@ -670,8 +658,7 @@ std::variant<v1::DiffResponse, TextDiffError> text_diff(git_repository* repo, co
       return reply_of(std::get<DiffState>(parsed));
     }
   }
-  return TextDiffError{grpc::StatusCode::FAILED_PRECONDITION,
-                       "partial clone blob unavailable: " + bounded_quote(failure_text)};
+  return failed_precondition("partial clone blob unavailable: " + bounded_quote(failure_text));
 }
 
 }  // namespace ostrel::diff_engine::text

@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "ostrel/common/error.h"
 #include "ostrel/proto/messages.h"
 
 namespace ostrel::diff_engine::text {
@@ -46,15 +47,9 @@ std::variant<HunkRange, std::string> parse_hunk_range(std::string_view token, ch
 // belong to it, so removed or added lines whose text begins with "--" or "++" are kept.
 std::variant<DiffState, std::string> parse_cli_diff(std::string_view output);
 
-struct TextDiffError {
-  grpc::StatusCode code;
-  std::string message;
-};
-
 // The reply of GetDiff for an opened repository (steps after the repository is open).
-std::variant<v1::DiffResponse, TextDiffError> text_diff(git_repository* repo, const std::string& repo_path,
-                                                        const std::string& path, const std::string& old_ref,
-                                                        const std::string& new_ref);
+Result<v1::DiffResponse> text_diff(git_repository* repo, const std::string& repo_path, const std::string& path,
+                                   const std::string& old_ref, const std::string& new_ref);
 
 // Whether the repository's configuration marks it as a partial clone.
 bool is_partial_clone(git_repository* repo);

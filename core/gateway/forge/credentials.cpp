@@ -24,10 +24,12 @@ std::optional<std::vector<v1::CredentialMetadata>> list_credentials(CredentialSe
   return std::vector<v1::CredentialMetadata>(reply.items().begin(), reply.items().end());
 }
 
+// A preferences file that cannot be read prefers no account: the first usable credential is
+// taken, as for a host nobody chose an account for.
 std::vector<formats::ForgeAccountPreference> preferences() {
-  try {
-    return formats::load_forge_account_preferences().accounts;
-  } catch (const std::exception&) { return {}; }
+  auto file = formats::load_forge_account_preferences();
+  if (!file) return {};
+  return std::move(file->accounts);
 }
 
 std::optional<RevealedCredential> reveal(CredentialServiceClient* client, const v1::CredentialMetadata& meta) {

@@ -60,12 +60,12 @@ std::shared_ptr<const ForgeAdapter> bound_remote_adapter(const ForgeRuntime& run
                                                          const std::string& remote_name,
                                                          const std::optional<std::string>& remote_url) {
   if (!runtime.clients || !runtime.context.trust) return nullptr;
-  std::vector<formats::RepoRemoteAccountBinding> bindings;
-  try {
-    bindings = formats::load_repo_remote_account_bindings().bindings;
-  } catch (const std::exception&) { return nullptr; }
+  // A bindings file that cannot be read binds no remote: the host's own account is chosen next,
+  // as for a remote nobody bound.
+  auto file = formats::load_repo_remote_account_bindings();
+  if (!file) return nullptr;
   const formats::RepoRemoteAccountBinding* binding =
-      formats::find_repo_remote_account_binding(bindings, repo_id, remote_name);
+      formats::find_repo_remote_account_binding(file->bindings, repo_id, remote_name);
   if (!binding) return nullptr;
   auto revealed = reveal_credential(runtime.clients->credentials.get(), binding->credential_id);
   if (!revealed) return nullptr;

@@ -6,22 +6,35 @@
 #include <system_error>
 
 #include "ostrel/common/atomic_file.h"
+#include "ostrel/common/json_reader.h"
 #include "startup/loggers.h"
 #include "startup/os_error_text.h"
 
 namespace ostrel::gateway::system {
 
+namespace {
+
+// The record as a value; only `enabled` given twice refuses it, other keys keep their last value.
+class TelemetryReader : public json::DocumentBuilder {
+ public:
+  using Base = json::DocumentBuilder;
+
+  std::string key(std::string name) override {
+    if (depth() == 1 && name == "enabled" && enabled_seen_++) return "duplicate field `enabled`";
+    return Base::key(std::move(name));
+  }
+
+ private:
+  int enabled_seen_ = 0;
+};
+
+}  // namespace
+
 Result<TelemetryState> parse_telemetry(const std::string& text) {
-  int enabled_keys = 0;
-  nlohmann::json doc;
-  try {
-    doc = nlohmann::json::parse(text, [&](int depth, nlohmann::json::parse_event_t event, nlohmann::json& value) {
-      if (event == nlohmann::json::parse_event_t::key && depth == 1 && value == "enabled") ++enabled_keys;
-      return true;
-    });
-  } catch (const nlohmann::json::exception& e) { return invalid_argument(e.what()); }
+  TelemetryReader reader;
+  if (auto read = json::read_limited(text, reader); !read) return std::move(read).error();
+  const nlohmann::json& doc = reader.root;
   if (!doc.is_object()) return invalid_argument("invalid type: expected struct TelemetryState");
-  if (enabled_keys > 1) return invalid_argument("duplicate field `enabled`");
   auto it = doc.find("enabled");
   if (it == doc.end()) return invalid_argument("missing field `enabled`");
   if (!it->is_boolean()) return invalid_argument("invalid type for `enabled`: expected a boolean");
@@ -82,9 +95,8 @@ Result<> TelemetryStore::persist(const TelemetryState& state) {
     std::filesystem::create_directories(path_.parent_path(), ec);
     if (ec) return internal_error("creating telemetry directory " + path_.parent_path().string());
   }
-  try {
-    write_file_atomic(path_, render_telemetry(state), 0644);
-  } catch (const std::exception&) { return internal_error("writing telemetry file " + path_.string()); }
+  if (!write_file_atomic(path_, render_telemetry(state), 0644))
+    return internal_error("writing telemetry file " + path_.string());
   return success();
 }
 

@@ -22,11 +22,9 @@ void TrustAudit::record(const std::string& event, const nlohmann::json& details)
     log->warn("Failed to create audit directory error={}", ec.message());
     return;
   }
-  try {
-    append_line(file, line.dump());
-  } catch (const std::exception& e) {
-    log->warn("Failed to append trust audit entry path={} error={}", file.string(), e.what());
-  }
+  // The audit never stops the change it records; a lost line is logged instead.
+  if (auto appended = append_line(file, line.dump()); !appended)
+    log->warn("Failed to append trust audit entry path={} error={}", file.string(), appended.error().message);
 }
 
 }  // namespace ostrel::gateway::trust

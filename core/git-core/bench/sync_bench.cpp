@@ -167,8 +167,9 @@ struct Bench {
       std::string pins = pinned ? R"(,"pinned_certs":[{"host":"127.0.0.1","port":)" + std::to_string(front.port()) +
                                       R"(,"sha256":")" + pin.sha256 + R"("}])"
                                 : "";
-      ostrel::write_file_atomic(run.path / "security" / "trust.json",
-                                R"({"ca_bundle_path":")" + front.cert().string() + "\"" + pins + "}");
+      if (!ostrel::write_file_atomic(run.path / "security" / "trust.json",
+                                     R"({"ca_bundle_path":")" + front.cert().string() + "\"" + pins + "}"))
+        std::exit(1);
     };
     v1::SyncResponse reply;
     auto fetch = sync(id);

@@ -73,7 +73,7 @@ struct ServiceContext : GitContext {
 // Sets up the context of the running service: the shared run directory, the credential-helper
 // command built from this executable's path (none when OSTREL_DISABLE_CREDENTIAL_HELPER is set)
 // and the child keeper (this executable in its "child-keeper" mode).
-// Throws std::system_error when the run directory cannot be made.
+// Fails when the run directory cannot be made.
 Result<> init_process_context(ServiceContext& ctx);
 
 // Sets up a context for a given run directory, without a credential helper (tests, tools).

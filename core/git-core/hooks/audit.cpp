@@ -36,11 +36,9 @@ void append_audit_line(const fs::path& log, std::string_view line) {
   }
   // A lost lock must not lose the record: the append goes ahead without it.
   auto lock = FileLock::acquire(log);
-  try {
-    append_line(log, line);
-  } catch (const std::exception& e) {
-    spdlog::warn("Failed to append audit entry path={} error={}", log.string(), e.what());
-  }
+  // The audit never stops the hook run it records; a lost line is logged instead.
+  if (auto appended = append_line(log, line); !appended)
+    spdlog::warn("Failed to append audit entry path={} error={}", log.string(), appended.error().message);
 }
 
 void record(const fs::path& run_dir, std::string_view repo_id, std::string_view event, const nlohmann::json& details) {

@@ -47,9 +47,7 @@ Result<> keep_as_disabled(const fs::path& dir, const std::string& name, const fs
 }
 
 Result<> write_hook(const fs::path& file, std::string_view content) {
-  try {
-    write_file_atomic(file, content, 0755);
-  } catch (const std::system_error& e) { return internal_error(e.code().message()); }
+  if (auto written = write_file_atomic(file, content, 0755); !written) return written;
   std::error_code ec;
   fs::permissions(file, fs::perms(0755), ec);
   if (ec) return internal_error(ec.message());

@@ -74,11 +74,8 @@ Result<> write_root_file(const fs::path& file, std::string_view text) {
   std::error_code ec;
   if (!fs::is_directory(file.parent_path(), ec))
     return internal_error((ec ? ec : std::make_error_code(std::errc::no_such_file_or_directory)).message());
-  try {
-    // Renaming over the name replaces a symbolic link itself, never the file it points to.
-    write_file_atomic(file, saved_text(text), 0644);
-  } catch (const std::system_error& e) { return internal_error(e.code().message()); }
-  return success();
+  // Renaming over the name replaces a symbolic link itself, never the file it points to.
+  return write_file_atomic(file, saved_text(text), 0644);
 }
 
 }  // namespace

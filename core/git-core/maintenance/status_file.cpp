@@ -31,10 +31,9 @@ void save_maintenance_status(const ServiceContext& ctx, std::string_view id, con
     spdlog::warn("Failed to create maintenance status dir dir={} error={}", path->parent_path().string(), ec.message());
     return;
   }
-  try {
-    // Whole and atomic: the desktop application reads this file while a run goes on.
-    write_file_atomic(*path, formats::serialize_maintenance_status(status), 0644);
-  } catch (const std::exception& e) { spdlog::warn("Failed to persist maintenance status error={}", e.what()); }
+  // Whole and atomic: the desktop application reads this file while a run goes on.
+  if (auto written = write_file_atomic(*path, formats::serialize_maintenance_status(status), 0644); !written)
+    spdlog::warn("Failed to persist maintenance status error={}", written.error().message);
 }
 
 uint64_t unix_seconds_now() {

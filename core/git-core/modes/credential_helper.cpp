@@ -201,6 +201,8 @@ std::optional<Answer> fetch_credential(const RequestMap& request, Failure* failu
     return std::nullopt;
   }
   std::shared_ptr<grpc::Channel> channel;
+  // An address the channel cannot be made for is a service out of reach, said so below; git then
+  // goes on without an answer from this helper.
   try {
     channel = make_backend_channel(address);
   } catch (const std::exception&) { channel.reset(); }

@@ -53,10 +53,7 @@ Result<> write_policy_hook(const fs::path& hook_file, const fs::path& repo, std:
     if (!existing || !is_valid_utf8(*existing) || !is_policy_hook_text(*existing))
       return internal_error("refusing to replace " + hook_file.string() + ": it is not an Ostrel policy hook");
   }
-  try {
-    write_file_atomic(hook_file, policy_hook_script(*exe, repo, context), 0755);
-  } catch (const std::exception& e) { return internal_error(e.what()); }
-  return success();
+  return write_file_atomic(hook_file, policy_hook_script(*exe, repo, context), 0755);
 }
 
 Result<> remove_policy_hook(const fs::path& hook_file) {

@@ -112,10 +112,7 @@ StoredPolicy load_policy_from_disk(const ServiceContext& ctx, std::string_view r
 Result<> save_policy_to_disk(const ServiceContext& ctx, std::string_view repo_id, const StoredPolicy& p) {
   auto path = policy_store_path(ctx, repo_id);
   if (!path) return internal_error("missing policy store");
-  try {
-    write_file_atomic(*path, serialize_policy(p), 0644);
-  } catch (const std::system_error& e) { return internal_error(e.code().message()); }
-  return success();
+  return write_file_atomic(*path, serialize_policy(p), 0644);
 }
 
 std::vector<PolicyItem> list_stored_policies(const ServiceContext& ctx) {

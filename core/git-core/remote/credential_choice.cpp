@@ -33,12 +33,12 @@ std::optional<std::string> env_text(const char* name) {
 
 // A file that cannot be read makes its source yield nothing; the problem is kept for the person.
 std::optional<formats::RepoRemoteAccountBindingsFile> load_bindings(std::vector<std::string>& problems) {
-  try {
-    return formats::load_repo_remote_account_bindings();
-  } catch (const std::exception& e) {
-    push_unique(problems, e.what());
+  auto file = formats::load_repo_remote_account_bindings();
+  if (!file) {
+    push_unique(problems, file.error().message);
     return std::nullopt;
   }
+  return std::move(*file);
 }
 
 // Step 1: the remote the application named for this git process.
@@ -156,10 +156,12 @@ std::optional<std::string> from_current_repository(const RequestMap& request, co
 
 // Step 3: the account the user chose for this forge host.
 std::optional<std::string> from_forge_preference(const std::string& host, std::vector<std::string>& problems) {
-  try {
-    auto prefs = formats::load_forge_account_preferences();
-    if (const auto* id = formats::preferred_credential_for_host(prefs.accounts, host)) return *id;
-  } catch (const std::exception& e) { push_unique(problems, e.what()); }
+  auto prefs = formats::load_forge_account_preferences();
+  if (!prefs) {
+    push_unique(problems, prefs.error().message);
+    return std::nullopt;
+  }
+  if (const auto* id = formats::preferred_credential_for_host(prefs->accounts, host)) return *id;
   return std::nullopt;
 }
 

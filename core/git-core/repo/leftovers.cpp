@@ -434,12 +434,9 @@ CloneMarker::CloneMarker(const ServiceContext& ctx, const fs::path& target) {
   fs::path marker = dir / (new_uuid_v4() + ".path");
   std::string text = fs::absolute(target).lexically_normal().string();
   if (empty_folder) text += "\n" + std::string(kKeepFolder);
-  try {
-    write_file_atomic(marker, text, 0600);
-    marker_ = marker;
-  } catch (const std::exception& e) {
-    spdlog::warn("Failed to mark a clone as begun path={} error={}", target.string(), e.what());
-  }
+  // Without the marker only the clean-up after a crash is lost, never the clone itself.
+  if (auto written = write_file_atomic(marker, text, 0600); written) marker_ = marker;
+  else spdlog::warn("Failed to mark a clone as begun path={} error={}", target.string(), written.error().message);
 }
 
 CloneMarker::~CloneMarker() {
@@ -454,12 +451,9 @@ CommitMarker::CommitMarker(const fs::path& message_file, std::string_view repo_i
   record += std::string(kCommitRecordSuffix);
   nlohmann::json j{
       {"repo_id", std::string(repo_id)}, {"path", repo.string()}, {"head_before", std::string(head_before)}};
-  try {
-    write_file_atomic(record, j.dump(), 0600);
-    record_ = record;
-  } catch (const std::exception& e) {
-    spdlog::warn("Failed to record a commit as begun repo={} error={}", repo.string(), e.what());
-  }
+  // Without the record only the clean-up after a crash is lost, never the commit itself.
+  if (auto written = write_file_atomic(record, j.dump(), 0600); written) record_ = record;
+  else spdlog::warn("Failed to record a commit as begun repo={} error={}", repo.string(), written.error().message);
 }
 
 CommitMarker::~CommitMarker() {

@@ -60,11 +60,8 @@ std::optional<fs::path> repo_registry_path(const ServiceContext& ctx, std::strin
 void persist_repo_path(const ServiceContext& ctx, std::string_view id, const fs::path& path) {
   auto file = repo_registry_path(ctx, id);
   if (!file) return;
-  try {
-    write_file_atomic(*file, canonicalize_repo_path(path), 0644);
-  } catch (const std::exception& e) {
-    spdlog::warn("Failed to persist repo registry entry file={} error={}", file->string(), e.what());
-  }
+  if (auto written = write_file_atomic(*file, canonicalize_repo_path(path), 0644); !written)
+    spdlog::warn("Failed to persist repo registry entry file={} error={}", file->string(), written.error().message);
 }
 
 // Not the shared reader: git-core answers a blank file with an empty path (the request then fails
@@ -114,11 +111,9 @@ void persist_worktree_registry(const ServiceContext& ctx, std::string_view id,
   }
   nlohmann::json doc = {{"worktrees", worktree_paths}};
   fs::path file = dir / (std::string(id) + ".json");
-  try {
-    write_file_atomic(file, doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), 0644);
-  } catch (const std::exception& e) {
-    spdlog::warn("Failed to persist worktree registry entry file={} error={}", file.string(), e.what());
-  }
+  if (auto written = write_file_atomic(file, doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), 0644);
+      !written)
+    spdlog::warn("Failed to persist worktree registry entry file={} error={}", file.string(), written.error().message);
 }
 
 }  // namespace ostrel::git_core::repo

@@ -49,6 +49,7 @@ nlohmann::json to_json(const BegunRewrite& r) {
           {"kept", kept}};
 }
 
+// A record with a field missing or of another type is no record: nothing is put back from it.
 std::optional<BegunRewrite> from_json(const nlohmann::json& j) {
   try {
     BegunRewrite r;
@@ -63,7 +64,7 @@ std::optional<BegunRewrite> from_json(const nlohmann::json& j) {
       r.kept.push_back(
           {k.at("path").get<std::string>(), k.at("blob").get<std::string>(), k.at("mode").get<uint32_t>()});
     return r;
-  } catch (const std::exception&) { return std::nullopt; }
+  } catch (const nlohmann::json::exception&) { return std::nullopt; }
 }
 
 // The bytes of the work-tree file `rel` as they are, unfiltered.
@@ -167,11 +168,8 @@ Result<> write_kept(git_repository* repo, const fs::path& work, const KeptFile& 
     if (ec) return internal_error("GIT.REBASE.CHECKPOINT.UNDO_FAILED: " + k.path + " (" + ec.message() + ")");
     return success();
   }
-  try {
-    write_file_atomic(file, bytes, k.mode == GIT_FILEMODE_BLOB_EXECUTABLE ? 0755 : 0644);
-  } catch (const std::exception& e) {
-    return internal_error(std::string("GIT.REBASE.CHECKPOINT.UNDO_FAILED: ") + k.path + " (" + e.what() + ")");
-  }
+  if (auto written = write_file_atomic(file, bytes, k.mode == GIT_FILEMODE_BLOB_EXECUTABLE ? 0755 : 0644); !written)
+    return internal_error("GIT.REBASE.CHECKPOINT.UNDO_FAILED: " + k.path + " (" + written.error().message + ")");
   return success();
 }
 
@@ -267,11 +265,9 @@ Result<RewriteUnderWay> RewriteUnderWay::begin(const ServiceContext& ctx, git_re
       r.kept.push_back(std::move(*kept));
     }
   }
-  try {
-    write_file_atomic(*record_file, to_json(r).dump(), 0600);
-  } catch (const std::exception& e) {
+  if (auto written = write_file_atomic(*record_file, to_json(r).dump(), 0600); !written) {
     fs::remove(*index_copy, ec);
-    return internal_error(std::string("GIT.REBASE.CHECKPOINT.REF_FAILED: cannot record the operation (") + e.what() +
+    return internal_error("GIT.REBASE.CHECKPOINT.REF_FAILED: cannot record the operation (" + written.error().message +
                           ")");
   }
   return RewriteUnderWay(&ctx, std::string(repo_id));

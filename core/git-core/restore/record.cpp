@@ -78,12 +78,12 @@ void save_restore_point_record(const ServiceContext& ctx, std::string_view repo_
   auto file = restore_point_record_path(ctx, repo_id);
   if (!file) return;
   auto bytes = formats::serialize_restore_point(record);
-  if (!bytes) return;
-  try {
-    write_file_atomic(*file, *bytes);
-  } catch (const std::exception& e) {
-    spdlog::warn("Failed to persist rebase checkpoint file={} error={}", file->string(), e.what());
+  if (!bytes) {
+    spdlog::warn("Failed to persist rebase checkpoint file={} error=a text of the record is not UTF-8", file->string());
+    return;
   }
+  if (auto written = write_file_atomic(*file, *bytes); !written)
+    spdlog::warn("Failed to persist rebase checkpoint file={} error={}", file->string(), written.error().message);
 }
 
 void clear_restore_point_record(const ServiceContext& ctx, std::string_view repo_id) {

@@ -56,12 +56,8 @@ Result<> save_index_copy(const ServiceContext& ctx, git_repository* repo, std::s
   auto bytes = read_index_file(repo);
   if (!bytes.ok()) return bytes.error();
   if (!*bytes) return success();  // no index yet: nothing staged to keep
-  try {
-    fs::create_directories(target->parent_path());
-    write_file_atomic(*target, **bytes, 0600);
-  } catch (const std::exception& e) {
-    return internal_error(std::string("GIT.RESET.FAILED: cannot keep the index (") + e.what() + ")");
-  }
+  if (auto written = write_file_atomic(*target, **bytes, 0600); !written)
+    return internal_error("GIT.RESET.FAILED: cannot keep the index (" + written.error().message + ")");
   return success();
 }
 

@@ -81,11 +81,8 @@ Result<SparseProfilesFile> load_sparse_profiles_file(const ServiceContext& ctx, 
 Result<> save_sparse_profiles_file(const ServiceContext& ctx, std::string_view id, const SparseProfilesFile& file) {
   auto path = sparse_profiles_path(ctx, id);
   if (!path) return internal_error("missing sparse profiles directory");
-  try {
-    // Whole and atomic: a concurrent GetProfile never reads half a file.
-    write_file_atomic(*path, serialize_sparse_profiles(file), 0644);
-  } catch (const std::exception& e) { return internal_error(e.what()); }
-  return success();
+  // Whole and atomic: a concurrent GetProfile never reads half a file.
+  return write_file_atomic(*path, serialize_sparse_profiles(file), 0644);
 }
 
 Result<> save_sparse_profile(const ServiceContext& ctx, std::string_view id, const StoredSparseProfile& profile) {

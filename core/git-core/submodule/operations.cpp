@@ -195,11 +195,9 @@ class SetupRollback {
     fs::remove_all(dir_, ec);
     if (!modules_existed_ && !modules_.empty()) fs::remove_all(modules_, ec);
     if (old_gitmodules_) {
-      try {
-        write_file_atomic(gitmodules_, *old_gitmodules_);
-      } catch (const std::exception& e) {
-        spdlog::warn("Failed to put back .gitmodules after a failed submodule add error={}", e.what());
-      }
+      // The add's own failure is what the caller reports; a file not put back is logged.
+      if (auto restored = write_file_atomic(gitmodules_, *old_gitmodules_); !restored)
+        spdlog::warn("Failed to put back .gitmodules after a failed submodule add error={}", restored.error().message);
     } else {
       fs::remove(gitmodules_, ec);
     }
@@ -316,9 +314,8 @@ Result<> update_submodule(const ServiceContext& ctx, const fs::path& repo_path, 
     fs::path modules = fs::path(git_repository_path(t->repo.get())) / "modules" / t->rel;
     bool relinked = false;
     if (fs::is_directory(modules, ec)) {
-      try {
-        write_file_atomic(t->dir / ".git", "gitdir: " + fs::absolute(modules).lexically_normal().string() + "\n");
-      } catch (const std::exception&) { return fail("failed to re-link " + t->dir.string()); }
+      if (!write_file_atomic(t->dir / ".git", "gitdir: " + fs::absolute(modules).lexically_normal().string() + "\n"))
+        return fail("failed to re-link " + t->dir.string());
       relinked = true;
     }
     // A clone over the kept git folder only fails ("attempt to reinitialize"); the update below

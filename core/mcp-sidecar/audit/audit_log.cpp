@@ -104,16 +104,16 @@ json blocked_call_event(const AuditContext& context, const protocol::JsonRpcErro
 void AuditLog::append(json event) const {
   if (!path) return;
   std::string problem;
+  // Writing the event as JSON fails on a text that is not UTF-8; that too is a line not written.
   try {
-    if (in_run_dir) {
-      if (auto run = ostrel_run_dir(); !run) throw std::runtime_error(run.error().message);
-    }
-    if (signer) {
+    if (auto run = in_run_dir ? ostrel_run_dir() : Result<std::filesystem::path>(std::filesystem::path()); !run) {
+      problem = run.error().message;
+    } else if (signer) {
       if (auto r = append_chained_line(*path, std::move(event), *signer); !r) problem = r.error().message;
-    } else {
-      append_line(*path, event.dump(), 0600);
+    } else if (auto r = append_line(*path, event.dump(), 0600); !r) {
+      problem = r.error().message;
     }
-  } catch (const std::exception& e) { problem = e.what(); }
+  } catch (const json::exception& e) { problem = e.what(); }
   // An unwritable log never changes the answer to the agent host, but it is not kept quiet.
   if (!problem.empty() && problems != nullptr)
     *problems << "ostrel-mcp-sidecar: audit line not written: " << problem << std::endl;

@@ -110,11 +110,8 @@ Result<> append_chained_line(const std::filesystem::path& path, json event, cons
   if (head == nullptr) return success();  // left unsigned: verification fails it anyway
   json seal = seal_event(seq, *head);
   sign_event(signer, seal);
-  try {
-    write_file_atomic(seal_path(path), seal.dump() + "\n", 0600);
-  } catch (const std::exception& e) {
-    return internal_error(std::string("cannot seal ") + path.string() + ": " + e.what());
-  }
+  if (auto sealed = write_file_atomic(seal_path(path), seal.dump() + "\n", 0600); !sealed)
+    return internal_error(std::string("cannot seal ") + path.string() + ": " + sealed.error().message);
   return success();  // closing the file frees the lock
 }
 

@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
   run({"git", "fast-import", "--quiet"}, repo, import_stream(files, commits));
   run({"git", "checkout", "-q", "-f", "main"}, repo);
   run({"git", "status", "-s"}, repo);  // index stat data fresh for both sides
-  ostrel::write_file_atomic(repo / "d1" / "f1.txt", "edited\n");
+  if (!ostrel::write_file_atomic(repo / "d1" / "f1.txt", "edited\n")) std::exit(1);
   setenv("GIT_OPTIONAL_LOCKS", "0", 1);
 
   const auto kind = *ostrel::mcp_sidecar::tools::tool_from_name("repo.brief");

@@ -39,7 +39,8 @@ int main() {
   ostrel::testing::TempDir dir;
   const auto origin = dir.path / "origin";
   run({"git", "init", "-q", "-b", "main", origin.string()});
-  ostrel::write_file_atomic(origin / "a.txt", "a\n");
+  if (auto written = ostrel::write_file_atomic(origin / "a.txt", "a\n"); !written)
+    throw std::runtime_error("setup failed: " + written.error().message);
   run({"git", "-c", "user.name=b", "-c", "user.email=b@e", "commit", "-q", "--allow-empty", "-m", "base"}, origin);
   std::vector<std::filesystem::path> repos;
   for (int i = 0; i < kRepos; ++i) {

@@ -38,15 +38,16 @@ std::function<bool(commands::CommandRequest&)> logging_dispatch(commands::Dispat
   const char* log = OSTREL_DEVELOPMENT_BUILD ? std::getenv("OSTREL_DEV_CALL_LOG") : nullptr;
   if (!log || !*log) return [&dispatcher](commands::CommandRequest& request) { return dispatcher.dispatch(request); };
   return [&dispatcher, path = std::filesystem::path(log)](commands::CommandRequest& request) {
-    request.responder =
-        commands::Responder([inner = request.responder, path, name = request.name](commands::Answer answer) mutable {
-          commands::Json line{{"cmd", name}};
-          if (auto refused = commands::answer_error(answer)) line["error"] = std::move(*refused);
-          try {
-            ostrel::append_line(path, line.dump(-1, ' ', false, commands::Json::error_handler_t::replace));
-          } catch (const std::exception& e) { std::cerr << "call log: " << e.what() << "\n"; }
-          inner.answer(std::move(answer));
-        });
+    request.responder = commands::Responder([inner = request.responder, path,
+                                             name = request.name](commands::Answer answer) mutable {
+      commands::Json line{{"cmd", name}};
+      if (auto refused = commands::answer_error(answer)) line["error"] = std::move(*refused);
+      // A development aid: a line it cannot write never changes the answer.
+      if (auto logged = ostrel::append_line(path, line.dump(-1, ' ', false, commands::Json::error_handler_t::replace));
+          !logged)
+        std::cerr << "call log: " << logged.error().message << "\n";
+      inner.answer(std::move(answer));
+    });
     return dispatcher.dispatch(request);
   };
 }

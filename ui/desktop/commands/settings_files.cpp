@@ -83,9 +83,7 @@ Result<std::string> read_text_file(const fs::path& file) {
 }
 
 Result<> write_whole(const fs::path& file, std::string_view text) {
-  try {
-    write_file_atomic(file, text, 0600);
-  } catch (const std::system_error& e) { return settings_error(e.code().message()); }
+  if (auto written = write_file_atomic(file, text, 0600); !written) return settings_error(written.error().message);
   return success();
 }
 

@@ -101,14 +101,12 @@ Result<BridgeMessage> read_bridge_message(const std::optional<std::string>& text
   if (cut == std::string::npos) return Error{ErrorCode::kInvalidArgument, "invoke needs the command name as text"};
   std::string_view args_json = std::string_view(*text).substr(0, cut);
   // The harness's nesting limit holds here too: a value nested deeper is refused before any
-  // command could copy or write it recursively.
-  if (auto checked = json::parse_limited(args_json); !checked && checked.error().message.starts_with("nesting"))
-    return Error{ErrorCode::kInvalidArgument, checked.error().message};
-  // Read again in order: the limited reader's value sorts the keys.
-  Json args = Json::parse(args_json, nullptr, false);
-  if (args.is_discarded() || !args.is_object())
-    return Error{ErrorCode::kInvalidArgument, "invoke needs the arguments as an object"};
-  return BridgeMessage{std::string(text->substr(cut + 1)), std::move(args)};
+  // command could copy or write it recursively, with the reader's text. A repeated key keeps its
+  // last value, as the page's own JSON.parse would.
+  auto args = json::parse_limited_ordered(args_json);
+  if (!args && args.error().message.starts_with("nesting")) return std::move(args).error();
+  if (!args || !args->is_object()) return Error{ErrorCode::kInvalidArgument, "invoke needs the arguments as an object"};
+  return BridgeMessage{std::string(text->substr(cut + 1)), std::move(*args)};
 }
 
 std::string answer_text(commands::Answer answer) {

@@ -52,7 +52,7 @@ TEST(EngineConfigFile, SaveIsPrivateAndAnUnreadableFileIsKeptAside) {
   EXPECT_EQ(st.st_mode & 0777, 0600);
   EXPECT_EQ(load(path).providers.size(), 2u);
 
-  write_file_atomic(path, "{ not json", 0600);
+  EXPECT_TRUE(write_file_atomic(path, "{ not json", 0600).ok());
   EXPECT_TRUE(load(path).providers.empty());
   EXPECT_FALSE(std::filesystem::exists(path));
   int aside = 0;

@@ -209,7 +209,8 @@ TEST_F(EngineWithKeyring, RefusedSettingsChangeNothing) {
 }
 
 TEST_F(EngineWithKeyring, AnUnreadableConfigurationFileSurvivesTheNextSave) {
-  write_file_atomic(config_file(), "{\"default_provider\": \"x\", \"default_provider\": \"y\"}", 0600);
+  EXPECT_TRUE(
+      write_file_atomic(config_file(), "{\"default_provider\": \"x\", \"default_provider\": \"y\"}", 0600).ok());
   start_engine();
   EXPECT_EQ(get_config().configured_providers_size(), 0);
   ASSERT_TRUE(set_config(openai_request("")).ok());

@@ -62,38 +62,36 @@ Result<std::string> load_or_create_token() {
   const std::filesystem::path file = *run / "security" / "service_token";
   auto existing = read_token_file(file);
   if (!existing) return std::move(existing).error();
-  try {
-    if (const char* env = std::getenv(kServiceTokenVariable); env && *env) {
-      // Programs that git starts for us (credential helper, hooks) get no token in their
-      // environment and read this file, so it must hold the token in use.
-      const std::string token = env;
-      if (!*existing || **existing != token) write_file_atomic(file, token, 0600);
-      return token;
+  if (const char* env = std::getenv(kServiceTokenVariable); env && *env) {
+    // Programs that git starts for us (credential helper, hooks) get no token in their
+    // environment and read this file, so it must hold the token in use.
+    const std::string token = env;
+    if (!*existing || **existing != token) {
+      if (auto written = write_file_atomic(file, token, 0600); !written)
+        return failed_precondition(written.error().message);
     }
-    if (*existing && !(*existing)->empty()) return **existing;
-    unsigned char raw[32];
-    if (RAND_bytes(raw, sizeof raw) != 1) return internal_error("cannot generate service token");
-    static const char* hex = "0123456789abcdef";
-    std::string token;
-    for (unsigned char b : raw) {
-      token.push_back(hex[b >> 4]);
-      token.push_back(hex[b & 15]);
-    }
-    // Written beside the target and linked into place: link() fails if another program won the
-    // race, and then its token is the one everybody uses.
-    std::filesystem::path tmp = file;
-    tmp += ".new-" + std::to_string(::getpid());
-    write_file_atomic(tmp, token, 0600);
-    int rc = ::link(tmp.c_str(), file.c_str());
-    int err = errno;
-    ::unlink(tmp.c_str());
-    if (rc != 0 && err != EEXIST)
-      return failed_precondition("cannot create " + file.string() + ": " + std::strerror(err));
-    if (rc == 0) return token;
-  } catch (const std::system_error& e) {
-    // The file writer still reports by throwing.
-    return failed_precondition(e.what());
+    return token;
   }
+  if (*existing && !(*existing)->empty()) return **existing;
+  unsigned char raw[32];
+  if (RAND_bytes(raw, sizeof raw) != 1) return internal_error("cannot generate service token");
+  static const char* hex = "0123456789abcdef";
+  std::string token;
+  for (unsigned char b : raw) {
+    token.push_back(hex[b >> 4]);
+    token.push_back(hex[b & 15]);
+  }
+  // Written beside the target and linked into place: link() fails if another program won the
+  // race, and then its token is the one everybody uses.
+  std::filesystem::path tmp = file;
+  tmp += ".new-" + std::to_string(::getpid());
+  if (auto written = write_file_atomic(tmp, token, 0600); !written) return failed_precondition(written.error().message);
+  int rc = ::link(tmp.c_str(), file.c_str());
+  int err = errno;
+  ::unlink(tmp.c_str());
+  if (rc != 0 && err != EEXIST)
+    return failed_precondition("cannot create " + file.string() + ": " + std::strerror(err));
+  if (rc == 0) return token;
   auto winner = read_token_file(file);
   if (!winner) return std::move(winner).error();
   if (!*winner || (*winner)->empty()) return failed_precondition("unreadable service token file " + file.string());

@@ -1,5 +1,6 @@
 #include "ostrel/formats/accounts.h"
 #include "ostrel/formats/account_writers.h"
+#include "ostrel/common/run_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <system_error>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -62,24 +63,24 @@ class AccountFilesTest : public ::testing::Test {
 TEST_F(AccountFilesTest, PathsCreateRunDirectoryButNotIntegrations) {
   run_dir_ = root_ / "a" / "b" / "run";
   use_run_dir(run_dir_);
-  EXPECT_EQ(forge_account_preferences_path(), preferences_file());
-  EXPECT_EQ(repo_remote_account_bindings_path(), bindings_file());
+  EXPECT_EQ(forge_account_preferences_path().value(), preferences_file());
+  EXPECT_EQ(repo_remote_account_bindings_path().value(), bindings_file());
   EXPECT_TRUE(fs::is_directory(run_dir_));
   EXPECT_FALSE(fs::exists(run_dir_ / "integrations"));
 }
 
 TEST_F(AccountFilesTest, MissingFilesLoadAsEmptyLists) {
-  EXPECT_TRUE(load_forge_account_preferences().accounts.empty());
-  EXPECT_TRUE(load_repo_remote_account_bindings().bindings.empty());
+  EXPECT_TRUE(load_forge_account_preferences().value().accounts.empty());
+  EXPECT_TRUE(load_repo_remote_account_bindings().value().bindings.empty());
   fs::create_directories(run_dir_ / "integrations");
-  EXPECT_TRUE(load_forge_account_preferences().accounts.empty());
-  EXPECT_TRUE(load_repo_remote_account_bindings().bindings.empty());
+  EXPECT_TRUE(load_forge_account_preferences().value().accounts.empty());
+  EXPECT_TRUE(load_repo_remote_account_bindings().value().bindings.empty());
 }
 
 TEST_F(AccountFilesTest, EmptyDocumentsLoadAsEmptyLists) {
   for (const char* text : {"{}", "{\"accounts\": []}", " \n{ }\n\t ", "{\"Accounts\": [{\"x\": 1}]}"}) {
     write(preferences_file(), text);
-    EXPECT_TRUE(load_forge_account_preferences().accounts.empty()) << text;
+    EXPECT_TRUE(load_forge_account_preferences().value().accounts.empty()) << text;
   }
 }
 
@@ -92,7 +93,7 @@ TEST_F(AccountFilesTest, LoadsRecordsInFileOrderExactlyAsStored) {
   ],
   "trailing": 1.5e3
 })");
-  auto accounts = load_forge_account_preferences().accounts;
+  auto accounts = load_forge_account_preferences().value().accounts;
   ASSERT_EQ(accounts.size(), 2u);
   EXPECT_EQ(accounts[0].provider_id, " GitHub ");
   EXPECT_EQ(accounts[0].host, "HTTPS://GitHub.com/");
@@ -105,7 +106,7 @@ TEST_F(AccountFilesTest, LoadsRecordsInFileOrderExactlyAsStored) {
     {"repo_id": "r1", "remote_name": "origin", "provider_id": "github", "host": "github.com", "credential_id": ""},
     {"repo_id": "r2", "remote_name": "upstream", "provider_id": "gitea", "host": "gitea.internal", "credential_id": "c2"}
   ]})");
-  auto bindings = load_repo_remote_account_bindings().bindings;
+  auto bindings = load_repo_remote_account_bindings().value().bindings;
   ASSERT_EQ(bindings.size(), 2u);
   EXPECT_EQ(bindings[0].repo_id, "r1");
   EXPECT_EQ(bindings[0].remote_name, "origin");
@@ -122,17 +123,14 @@ struct BadContent {
   std::string problem;  // must appear in the message after the prefix
 };
 
-void expect_invalid(const std::function<void()>& load, const std::string& prefix, const BadContent& c) {
-  try {
-    load();
-    ADD_FAILURE() << "loaded: " << c.text;
-  } catch (const std::system_error& e) {
-    EXPECT_EQ(e.code(), std::errc::bad_message) << c.text;
-    std::string what = e.what();
-    EXPECT_EQ(what.rfind(prefix, 0), 0u) << what;
-    EXPECT_NE(what.find(c.problem), std::string::npos) << "text: " << c.text << "\nmessage: " << what;
-    EXPECT_NE(what.find(" line "), std::string::npos) << what;
-  }
+template <class File>
+void expect_invalid(const Result<File>& loaded, const std::string& prefix, const BadContent& c) {
+  ASSERT_FALSE(loaded.ok()) << "loaded: " << c.text;
+  EXPECT_EQ(loaded.error().code, ErrorCode::kInternal) << c.text;
+  const std::string& what = loaded.error().message;
+  EXPECT_EQ(what.rfind(prefix, 0), 0u) << what;
+  EXPECT_NE(what.find(c.problem), std::string::npos) << "text: " << c.text << "\nmessage: " << what;
+  EXPECT_NE(what.find(" line "), std::string::npos) << what;
 }
 
 TEST_F(AccountFilesTest, MalformedPreferencesAreInvalidData) {
@@ -172,7 +170,7 @@ TEST_F(AccountFilesTest, MalformedPreferencesAreInvalidData) {
   };
   for (const auto& c : cases) {
     write(preferences_file(), c.text);
-    expect_invalid([] { load_forge_account_preferences(); }, "invalid forge account preferences: ", c);
+    expect_invalid(load_forge_account_preferences(), "invalid forge account preferences: ", c);
   }
 }
 
@@ -188,17 +186,15 @@ TEST_F(AccountFilesTest, MalformedBindingsAreInvalidData) {
   };
   for (const auto& c : cases) {
     write(bindings_file(), c.text);
-    expect_invalid([] { load_repo_remote_account_bindings(); }, "invalid repo remote account bindings: ", c);
+    expect_invalid(load_repo_remote_account_bindings(), "invalid repo remote account bindings: ", c);
   }
 }
 
 TEST_F(AccountFilesTest, ProblemsNameTheirLineAndColumn) {
   auto message = [&](const std::string& text) -> std::string {
     write(preferences_file(), text);
-    try {
-      load_forge_account_preferences();
-    } catch (const std::system_error& e) { return e.what(); }
-    return "loaded";
+    auto loaded = load_forge_account_preferences();
+    return loaded ? std::string("loaded") : loaded.error().message;
   };
   EXPECT_EQ(message("{\n  \"accounts\": [\n    {\"provider_id\": \"github\", \"credential_id\": \"c\"}\n  ]\n}"),
             "invalid forge account preferences: missing field \"host\" at line 3, column 51");
@@ -210,33 +206,25 @@ TEST_F(AccountFilesTest, ProblemsNameTheirLineAndColumn) {
 
 TEST_F(AccountFilesTest, ReadErrorsPassThroughUnchanged) {
   fs::create_directories(preferences_file());  // a folder where the file should be
-  try {
-    load_forge_account_preferences();
-    ADD_FAILURE() << "loaded a folder";
-  } catch (const std::system_error& e) {
-    EXPECT_EQ(e.code(), std::error_code(EISDIR, std::system_category())) << e.what();
-  }
+  auto folder = load_forge_account_preferences();
+  ASSERT_FALSE(folder.ok()) << "loaded a folder";
+  EXPECT_EQ(folder.error().message, preferences_file().string() + ": " + std::strerror(EISDIR));
 
   run_dir_ = root_ / "other-run";
   use_run_dir(run_dir_);
   write(run_dir_ / "integrations", "not a folder");  // only a missing file counts as empty
-  try {
-    load_repo_remote_account_bindings();
-    ADD_FAILURE() << "loaded through a regular file";
-  } catch (const std::system_error& e) {
-    EXPECT_EQ(e.code(), std::error_code(ENOTDIR, std::system_category())) << e.what();
-  }
+  auto through_file = load_repo_remote_account_bindings();
+  ASSERT_FALSE(through_file.ok()) << "loaded through a regular file";
+  EXPECT_EQ(through_file.error().message, bindings_file().string() + ": " + std::strerror(ENOTDIR));
 }
 
 TEST_F(AccountFilesTest, RunDirectoryFailureReachesTheLoader) {
   write(root_ / "plain-file", "x");
   use_run_dir(root_ / "plain-file");
-  for (auto load : {+[] { load_forge_account_preferences(); }, +[] { load_repo_remote_account_bindings(); }}) {
-    try {
-      load();
-      ADD_FAILURE() << "loaded with a file as run directory";
-    } catch (const std::system_error& e) { EXPECT_NE(e.code(), std::errc::bad_message) << e.what(); }
-  }
+  const auto run_dir_problem = ostrel_run_dir();
+  ASSERT_FALSE(run_dir_problem.ok());
+  for (const Error& error : {load_forge_account_preferences().error(), load_repo_remote_account_bindings().error()})
+    EXPECT_EQ(error.message, run_dir_problem.error().message);
 }
 
 ForgeAccountPreference pref(std::string provider, std::string host, std::string credential) {
@@ -374,13 +362,13 @@ TEST_F(AccountFilesTest, SavedFilesAreByteExactAndLoadBack) {
             "{\n  \"accounts\": [\n    {\n      \"provider_id\": \"github\",\n      \"host\": \"github.com\",\n"
             "      \"credential_id\": \"c1\"\n    },\n    {\n      \"provider_id\": \"gitlab\",\n"
             "      \"host\": \"h\\\"q\\\\\",\n      \"credential_id\": \"c2\"\n    }\n  ]\n}");
-  auto loaded = load_forge_account_preferences().accounts;
+  auto loaded = load_forge_account_preferences().value().accounts;
   ASSERT_EQ(loaded.size(), 2u);
   EXPECT_EQ(loaded[1].host, "h\"q\\");
 
   std::vector<RepoRemoteAccountBinding> bindings = {{" r1 ", "origin", "github", "github.com", "c"}};
   ASSERT_TRUE(save_repo_remote_account_bindings(bindings).ok());
-  auto back = load_repo_remote_account_bindings().bindings;
+  auto back = load_repo_remote_account_bindings().value().bindings;
   ASSERT_EQ(back.size(), 1u);
   EXPECT_EQ(back[0].repo_id, " r1 ");  // stored as given: only upserts normalise
 }
@@ -432,7 +420,7 @@ TEST_F(AccountFilesTest, ConcurrentUpdatesLoseNothingAndUnreadableFilesAreKept) 
         EXPECT_TRUE(r.ok());
       });
   }
-  EXPECT_EQ(load_repo_remote_account_bindings().bindings.size(), 16u);
+  EXPECT_EQ(load_repo_remote_account_bindings().value().bindings.size(), 16u);
 
   write(preferences_file(), "{not json");
   auto r = update_forge_account_preferences(locks, [](auto& list) { list.clear(); });

@@ -190,6 +190,28 @@ TEST(FileFormats, HookAuditLinesRoundTripByteForByte) {
   EXPECT_EQ(hook_audit_line_repo_id(R"({"repo_id":"a","repo_id":"b"})"), "b");
   EXPECT_EQ(hook_audit_line_repo_id(R"({"timestamp_unix":4,"repo_id":"b"})"), "b");
   EXPECT_EQ(hook_audit_line_repo_id(R"({"repo_id":1})"), std::nullopt);
+
+  // Lines neither reader takes, wherever in the line the fault stands.
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  const std::string within = std::string(200, '[') + std::string(200, ']');
+  struct Case {
+    const char* name;
+    std::string details;  // the value of "details" in an otherwise good line
+    bool readable;
+  };
+  const Case cases[] = {
+      {"nested 100k deep", deep, false},
+      {"nested within the bound", within, true},
+      {"bad UTF-8", "\"\xff\"", false},
+      {"over-long UTF-8", "\"\xc0\xaf\"", false},
+      {"a surrogate written as UTF-8", "\"\xed\xa0\x80\"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = R"({"timestamp_unix":1,"repo_id":"r","event":"e","details":)" + c.details + "}";
+    EXPECT_EQ(parse_hook_audit_line(text).has_value(), c.readable);
+    EXPECT_EQ(hook_audit_line_repo_id(text), c.readable ? std::optional<std::string>("r") : std::nullopt);
+  }
 }
 
 }  // namespace

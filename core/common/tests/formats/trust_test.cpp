@@ -90,6 +90,9 @@ TEST(TrustSettingsFile, WholeFileIsRejectedOnAnyTypeOrShapeError) {
       {"flag as text", R"({"disable_cert_validation": "yes"})"},
       {"known flag twice", R"({"use_system_ca": true, "use_system_ca": false})"},
       {"known text twice", R"({"proxy_url": "http://a", "proxy_url": "http://b"})"},
+      {"nested 100k deep", R"({"unknown": )" + std::string(100000, '[') + std::string(100000, ']') + "}"},
+      {"over-long UTF-8", std::string("{\"proxy_url\": \"\xc0\xaf\"}")},
+      {"bad UTF-8 in an unknown key's value", std::string("{\"unknown\": [\"\xfe\"]}")},
   };
   for (const formats::TrustFileRules* rules : {&kPlain, &kInherit}) {
     for (const Case& c : rejected) {
@@ -97,7 +100,13 @@ TEST(TrustSettingsFile, WholeFileIsRejectedOnAnyTypeOrShapeError) {
       EXPECT_FALSE(formats::parse_trust_settings(c.text, *rules).has_value());
     }
     EXPECT_TRUE(formats::parse_trust_settings("{}", *rules).has_value());
+    EXPECT_TRUE(formats::parse_trust_settings(R"({"unknown": [[[[{}]]]]})", *rules).has_value());
   }
+  // The file as the programs read it: a deep one counts as unusable, not as a crash.
+  TempDir dir;
+  write_text(dir.path / "trust.json",
+             R"({"use_system_ca": false, "x": )" + std::string(100000, '[') + std::string(100000, ']') + "}");
+  EXPECT_TRUE(formats::load_trust_settings(dir.path / "trust.json", kInherit).use_system_ca);
 }
 
 TEST(TrustSettingsFile, RepeatedKeysFollowTheReadersRules) {

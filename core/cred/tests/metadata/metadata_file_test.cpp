@@ -69,7 +69,7 @@ TEST(Metadata, ReadsLenientKeysAndStrictValues) {
       {"only id", R"([{"id":"x"}])", nullptr},
       {"unknown key of any shape", R"([{"id":"x","extra":{"k":1,"k":2},"more":[null]}])", nullptr},
       {"negative kind", R"([{"id":"x","kind":-2}])", nullptr},
-      {"repeated key", R"([{"id":"x"},{"id":"x","id":"y"}])", "record 2: duplicate key \"id\""},
+      {"repeated key", R"([{"id":"x"},{"id":"x","id":"y"}])", "record 2: duplicate key \"id\" at line 1, column 26"},
       {"string for number", R"([{"id":"x","kind":"1"}])", "record 1: \"kind\" must be an integer, found a string"},
       {"float for number", R"([{"id":"x","created_at":1.5}])",
        "record 1: \"created_at\" must be an unsigned integer, found a number"},

@@ -431,7 +431,8 @@ TEST(GitOverHttp, PushUsesOnlyTheHelpersCredential) {
   // git passes no service token on: the helper reads it from the run directory, where our
   // programs leave the token in use.
   std::filesystem::create_directories(run_dir / "security");
-  ostrel::write_file_atomic(run_dir / "security" / "service_token", ostrel::service_token().value(), 0600);
+  EXPECT_TRUE(
+      ostrel::write_file_atomic(run_dir / "security" / "service_token", ostrel::service_token().value(), 0600).ok());
 
   // Nothing stored yet: git gets no credential and the push is refused.
   auto refused = git(tmp.path / "work", {"push", url, "main"}, helper_env);

@@ -23,7 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 namespace v1 = ::gitclient::v1;
 using sources::get_workdir_content;
-using sources::GitOpsError;
 using text::DiffState;
 using text::parse_cli_diff;
 
@@ -678,18 +677,20 @@ TEST_F(DiffServiceTest, WorkdirContentUsesLstatSemantics) {
   git::RepoPtr r(raw);
 
   auto link = get_workdir_content(r.get(), "link", 1000);
-  ASSERT_TRUE(std::holds_alternative<std::string>(link));
-  EXPECT_EQ(std::get<std::string>(link), "target.txt");  // the link's text, as git stores it
+  ASSERT_TRUE(link.ok());
+  EXPECT_EQ(*link, "target.txt");  // the link's text, as git stores it
   auto missing = get_workdir_content(r.get(), "missing.txt", 1000);
-  EXPECT_EQ(std::get<std::string>(missing), "");
+  ASSERT_TRUE(missing.ok()) << missing.error().message;
+  EXPECT_EQ(*missing, "");
   auto too_big = get_workdir_content(r.get(), "target.txt", 3);
-  ASSERT_TRUE(std::holds_alternative<GitOpsError>(too_big));
+  ASSERT_FALSE(too_big.ok());
+  EXPECT_EQ(too_big.error().code, ErrorCode::kResourceExhausted);
   auto outside = get_workdir_content(r.get(), "../r1/a.txt", 1000);
-  ASSERT_TRUE(std::holds_alternative<GitOpsError>(outside));
+  ASSERT_FALSE(outside.ok());
   write_file(repo / "utf16.txt", std::string("h\0i\0", 4));
   auto binary = get_workdir_content(r.get(), "utf16.txt", 1000);
-  ASSERT_TRUE(std::holds_alternative<GitOpsError>(binary));
-  EXPECT_EQ(std::get<GitOpsError>(binary).message, "Binary file");
+  ASSERT_FALSE(binary.ok());
+  EXPECT_EQ(binary.error().message, "Binary file");
 }
 
 // A committed link to a folder outside the tree: git sees nothing beyond it (the text diff and

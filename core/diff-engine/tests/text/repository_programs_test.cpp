@@ -50,8 +50,8 @@ TEST(PatchOfAHostileRepository, ReadsTheWorkingTreeThroughNoRepositoryProgram) {
       if (hostile)
         for (const auto& [key, value] : config) git_in(repo, {"config", key, value});
       auto patch = git_patch(repo.string(), "a.txt", std::nullopt, "HEAD", "");
-      ASSERT_TRUE(std::holds_alternative<std::string>(patch)) << std::get<TextDiffError>(patch).message;
-      patches[hostile] = std::get<std::string>(patch);
+      ASSERT_TRUE(patch.ok()) << patch.error().message;
+      patches[hostile] = *patch;
     }
     EXPECT_FALSE(fs::exists(marker)) << config[0].first;
     fs::remove(marker);

@@ -32,6 +32,14 @@ TEST(Telemetry, LoadingFallsBackToOffForAnythingButAValidRecord) {
       {"given twice", R"({"enabled": true, "enabled": true})", false},
       {"trailing text", R"({"enabled": true} x)", false},
       {"not an object", "[true]", false},
+      {"another key given twice", R"({"other": 1, "other": 2, "enabled": true})", true},
+      {"enabled twice in a nested object", R"({"x": {"enabled": 1, "enabled": 2}, "enabled": true})", true},
+      // What the reader refuses makes the whole file bad, wherever it stands.
+      {"nested 100k deep", R"({"enabled": true, "x": )" + std::string(100000, '[') + std::string(100000, ']') + "}",
+       false},
+      {"bad UTF-8", "{\"enabled\": true, \"x\": \"\xff\"}", false},
+      {"over-long UTF-8", "{\"enabled\": true, \"x\": \"\xc0\xaf\"}", false},
+      {"nested within the bound", R"({"x": [[[[1]]]], "enabled": true})", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -117,8 +117,9 @@ TEST_F(Runner, NoCredentialHelperLeavesConfigGroupAlone) {
 TEST_F(Runner, TrustSettingsShapeTheEnvironment) {
   ScopedEnv proxy("HTTPS_PROXY", "http://proxy.invalid:1");
   ScopedEnv no_verify("GIT_SSL_NO_VERIFY", "1");
-  ostrel::write_file_atomic(tmp.path / "run" / "security" / "trust.json",
-                            R"({"use_system_proxy": false, "ca_bundle_path": " /etc/ca.pem "})");
+  EXPECT_TRUE(ostrel::write_file_atomic(tmp.path / "run" / "security" / "trust.json",
+                                        R"({"use_system_proxy": false, "ca_bundle_path": " /etc/ca.pem "})")
+                  .ok());
   auto env = child_env(false);
   EXPECT_EQ(env["NO_PROXY"], "*");
   EXPECT_EQ(env["no_proxy"], "*");
@@ -127,8 +128,9 @@ TEST_F(Runner, TrustSettingsShapeTheEnvironment) {
   EXPECT_EQ(env["GIT_SSL_CAINFO"], "/etc/ca.pem");
   EXPECT_EQ(env["SSL_CERT_FILE"], "/etc/ca.pem");
 
-  ostrel::write_file_atomic(tmp.path / "run" / "security" / "trust.json",
-                            R"({"disable_cert_validation": true, "proxy_url": "http://p:3128"})");
+  EXPECT_TRUE(ostrel::write_file_atomic(tmp.path / "run" / "security" / "trust.json",
+                                        R"({"disable_cert_validation": true, "proxy_url": "http://p:3128"})")
+                  .ok());
   env = child_env(false);
   EXPECT_EQ(env["GIT_SSL_NO_VERIFY"], "1");
   EXPECT_EQ(env["CURL_SSL_NO_VERIFY"], "1");

@@ -37,14 +37,14 @@ TEST(TrustSettingsFile, AbsentFlagsInheritAndAnyRepeatedKeyRejects) {
 
   auto file = trust_store_path(tmp.path);
   EXPECT_EQ(file, tmp.path / "security" / "trust.json");
-  ostrel::write_file_atomic(file, R"({"use_system_ca": false, "proxy_url": " http://p:1 "})");
+  EXPECT_TRUE(ostrel::write_file_atomic(file, R"({"use_system_ca": false, "proxy_url": " http://p:1 "})").ok());
   TrustSettings written = load_trust_settings(tmp.path);
   EXPECT_FALSE(written.use_system_ca);
   EXPECT_TRUE(written.use_system_proxy);
   EXPECT_EQ(written.proxy_url, "http://p:1");
 
   // A key the settings do not know, given twice, still makes the file unusable.
-  ostrel::write_file_atomic(file, R"({"use_system_proxy": false, "unknown": 1, "unknown": 2})");
+  EXPECT_TRUE(ostrel::write_file_atomic(file, R"({"use_system_proxy": false, "unknown": 1, "unknown": 2})").ok());
   EXPECT_TRUE(load_trust_settings(tmp.path).use_system_proxy);
 }
 
@@ -68,9 +68,10 @@ TEST(TrustHosts, RemoteHosts) {
 
 struct Pins : CommittedRepoTest {
   void pin(const std::string& host, int port, const std::string& digest) {
-    ostrel::write_file_atomic(tmp.path / "run" / "security" / "trust.json", R"({"pinned_certs":[{"host":")" + host +
-                                                                                R"(","port":)" + std::to_string(port) +
-                                                                                R"(,"sha256":")" + digest + R"("}]})");
+    EXPECT_TRUE(ostrel::write_file_atomic(tmp.path / "run" / "security" / "trust.json",
+                                          R"({"pinned_certs":[{"host":")" + host + R"(","port":)" +
+                                              std::to_string(port) + R"(,"sha256":")" + digest + R"("}]})")
+                    .ok());
   }
   void remote(int port) {
     git(repo, {"remote", "add", "origin", "https://127.0.0.1:" + std::to_string(port) + "/r.git"});
@@ -108,9 +109,11 @@ TEST_F(Pins, MismatchStopsNetworkCommandsOnly) {
   EXPECT_EQ(clone.error().message, expected);
   EXPECT_FALSE(fs::exists(tmp.path / "c"));
   // Validation switched off: no probe at all.
-  ostrel::write_file_atomic(tmp.path / "run" / "security" / "trust.json",
-                            R"({"disable_cert_validation":true,"pinned_certs":[{"host":"127.0.0.1","port":)" +
-                                std::to_string(server.port()) + R"(,"sha256":")" + kDigestA + R"("}]})");
+  EXPECT_TRUE(
+      ostrel::write_file_atomic(tmp.path / "run" / "security" / "trust.json",
+                                R"({"disable_cert_validation":true,"pinned_certs":[{"host":"127.0.0.1","port":)" +
+                                    std::to_string(server.port()) + R"(,"sha256":")" + kDigestA + R"("}]})")
+          .ok());
   EXPECT_EQ(run_git_command(ctx, repo, {"ls-remote", "origin"}).error().message.find("TLS pin"), std::string::npos);
 }
 

@@ -212,7 +212,7 @@ TEST_F(MaintenanceFixture, MaintenanceStatusFileReading) {
             "{\n  \"last_run_at\": null,\n  \"last_tasks\": [],\n  \"last_error\": null,\n  \"in_progress\": null\n}");
 
   // An unreadable file is replaced by the next run.
-  write_file_atomic(status_path(), R"({"last_run_at":5,"last_error":"old"})");
+  EXPECT_TRUE(write_file_atomic(status_path(), R"({"last_run_at":5,"last_error":"old"})").ok());
   ASSERT_TRUE(run_tasks(false, true, false, false).ok());
   EXPECT_EQ(status().last_tasks, (std::vector<std::string>{"pack-refs"}));
   EXPECT_FALSE(status().last_error.has_value());
@@ -247,9 +247,10 @@ TEST_F(MaintenanceFixture, MaintenancePrefetchOverTheNetwork) {
   ::ostrel::testing::TlsPeer server;
   const std::string digest(64, 'A');
   git(work, {"remote", "set-url", "origin", "https://127.0.0.1:" + std::to_string(server.port()) + "/r.git"});
-  write_file_atomic(run_dir.path / "security" / "trust.json", R"({"pinned_certs":[{"host":"127.0.0.1","port":)" +
-                                                                  std::to_string(server.port()) + R"(,"sha256":")" +
-                                                                  digest + R"("}]})");
+  EXPECT_TRUE(write_file_atomic(run_dir.path / "security" / "trust.json",
+                                R"({"pinned_certs":[{"host":"127.0.0.1","port":)" + std::to_string(server.port()) +
+                                    R"(,"sha256":")" + digest + R"("}]})")
+                  .ok());
   const std::string mismatch = "TLS pin mismatch for 127.0.0.1:" + std::to_string(server.port()) + ". Expected " +
                                digest + " but got " + server.hex() + ".";
   auto st = run_tasks(false, false, false, true);

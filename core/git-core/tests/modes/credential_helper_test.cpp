@@ -234,7 +234,7 @@ class GitCredentialFill : public ::testing::Test {
     // git passes no service token on: the helper reads it from the run directory, where our
     // programs leave the token in use.
     std::filesystem::create_directories(tmp.path / "run" / "security");
-    write_file_atomic(tmp.path / "run" / "security" / "service_token", service_token().value(), 0600);
+    EXPECT_TRUE(write_file_atomic(tmp.path / "run" / "security" / "service_token", service_token().value(), 0600).ok());
     server = ostrel::testing::serve_backend("127.0.0.1:0", {&service}, &port);
   }
   void TearDown() override {

@@ -101,7 +101,7 @@ TEST_F(PolicyFiles, GitRunsTheScriptWithEveryArgumentIntact) {
   write(recorder, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/args\"\n");
   fs::permissions(recorder, fs::perms::owner_all);
   fs::path hook = *hook_directory_for_repo(ctx, odd) / "commit-msg";
-  ostrel::write_file_atomic(hook, policy_hook_script(recorder.string(), odd, "commit-msg"), 0755);
+  EXPECT_TRUE(ostrel::write_file_atomic(hook, policy_hook_script(recorder.string(), odd, "commit-msg"), 0755).ok());
   write(odd / "f", "x");
   git(odd, {"add", "f"});
   git(odd, {"commit", "-q", "-m", "msg"});

@@ -81,7 +81,7 @@ TEST_F(Registry, LookupsAfterRestartReadTheRegistryFile) {
   int n = 0;
   for (const auto& c : cases) {
     std::string id = "id" + std::to_string(n++);
-    ostrel::write_file_atomic(run / "repos" / (id + ".path"), c.content);
+    EXPECT_TRUE(ostrel::write_file_atomic(run / "repos" / (id + ".path"), c.content).ok());
     EXPECT_EQ(load_repo_path_from_registry(ctx, id), c.expected) << c.content;
     auto p = repo_path_from_id(ctx, id);
     EXPECT_EQ(p.has_value(), c.expected.has_value());
@@ -95,7 +95,7 @@ TEST_F(Registry, MemoryAnswersAfterFileIsGoneAndBadIdsNameNoFile) {
   EXPECT_EQ(repo_path_from_id(ctx, id), tmp.path / "repo");
 
   // An id that climbs out of "repos" reads nothing, even when the file it names exists.
-  ostrel::write_file_atomic(run / "escape.path", "/etc");
+  EXPECT_TRUE(ostrel::write_file_atomic(run / "escape.path", "/etc").ok());
   for (const std::string& bad : std::vector<std::string>{"../escape", "a/b", std::string("x\0y", 3), "", ".."})
     EXPECT_FALSE(repo_path_from_id(ctx, bad).has_value()) << bad;
   EXPECT_FALSE(repo_path_from_id(ctx, "unknown").has_value());
@@ -105,10 +105,10 @@ TEST_F(Registry, MemoryAnswersAfterFileIsGoneAndBadIdsNameNoFile) {
 }
 
 TEST_F(Registry, ReverseLookupIgnoresOtherExtensions) {
-  ostrel::write_file_atomic(run / "repos" / "a.PATH", (tmp.path).string());
-  ostrel::write_file_atomic(run / "repos" / "b.txt", (tmp.path).string());
+  EXPECT_TRUE(ostrel::write_file_atomic(run / "repos" / "a.PATH", (tmp.path).string()).ok());
+  EXPECT_TRUE(ostrel::write_file_atomic(run / "repos" / "b.txt", (tmp.path).string()).ok());
   EXPECT_FALSE(find_repo_id_by_path(ctx, tmp.path).has_value());
-  ostrel::write_file_atomic(run / "repos" / "c.path", (tmp.path).string() + "\n");
+  EXPECT_TRUE(ostrel::write_file_atomic(run / "repos" / "c.path", (tmp.path).string() + "\n").ok());
   EXPECT_EQ(find_repo_id_by_path(ctx, tmp.path), "c");
 }
 

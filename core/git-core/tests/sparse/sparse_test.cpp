@@ -203,9 +203,11 @@ TEST_F(SparseFixture, SparseGetProfileFallsBackToTheRepository) {
   EXPECT_FALSE(get().cone());
 
   // An unreadable file (a profile without "cone") counts as none; the next set replaces it.
-  write_file_atomic(
-      profile_file(),
-      R"({"active":"default","profiles":{"default":{"patterns":["x"]},"keep":{"patterns":[],"cone":true}}})");
+  EXPECT_TRUE(
+      write_file_atomic(
+          profile_file(),
+          R"({"active":"default","profiles":{"default":{"patterns":["x"]},"keep":{"patterns":[],"cone":true}}})")
+          .ok());
   EXPECT_EQ(patterns_of(get()), (std::vector<std::string>{"/*", "!/*/", "/a/"}));
   EXPECT_EQ(names(id), (std::vector<std::string>{"default"}));
   ASSERT_TRUE(set({"b"}, true).ok());
@@ -216,8 +218,9 @@ TEST_F(SparseFixture, SparseGetProfileFallsBackToTheRepository) {
 }
 
 TEST_F(SparseFixture, SparseActiveProfileIsReplacedOthersKept) {
-  write_file_atomic(profile_file(), R"({"active":"work","profiles":{"work":{"patterns":["a"],"cone":true},)"
-                                    R"("other":{"patterns":["c"],"cone":false}}})");
+  EXPECT_TRUE(write_file_atomic(profile_file(), R"({"active":"work","profiles":{"work":{"patterns":["a"],"cone":true},)"
+                                                R"("other":{"patterns":["c"],"cone":false}}})")
+                  .ok());
   EXPECT_EQ(patterns_of(get()), (std::vector<std::string>{"a"}));
   ASSERT_TRUE(set({"b"}, true).ok());
   auto file = load_sparse_profiles_file(ctx, id);
@@ -229,7 +232,7 @@ TEST_F(SparseFixture, SparseActiveProfileIsReplacedOthersKept) {
   EXPECT_EQ(names(id), (std::vector<std::string>{"other", "work"}));
   // Any id is answered, registered or not, with or without a file.
   EXPECT_EQ(names("never-registered"), (std::vector<std::string>{"default"}));
-  write_file_atomic(run_dir.path / "sparse_profiles" / "broken.json", "{not json");
+  EXPECT_TRUE(write_file_atomic(run_dir.path / "sparse_profiles" / "broken.json", "{not json").ok());
   EXPECT_EQ(names("broken"), (std::vector<std::string>{"default"}));
   EXPECT_EQ(names("a/b"), (std::vector<std::string>{"default"}));
 }

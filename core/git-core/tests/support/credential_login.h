@@ -50,7 +50,7 @@ class CredentialLogin {
         run_dir_("OSTREL_RUN_DIR", run_dir.string()),
         no_prompt_("GIT_TERMINAL_PROMPT", "0") {
     std::filesystem::create_directories(run_dir / "security");
-    write_file_atomic(run_dir / "security" / "service_token", service_token().value(), 0600);
+    EXPECT_TRUE(write_file_atomic(run_dir / "security" / "service_token", service_token().value(), 0600).ok());
     ctx.credential_helper = "!" + shell_double_quote(helper_bin) + " credential-helper";
   }
   ~CredentialLogin() {

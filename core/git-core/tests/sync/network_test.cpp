@@ -216,7 +216,7 @@ class ScopedEnv {
 
 // The trust settings file the service reads before every network command.
 void write_trust(const NetworkFixture& f, const std::string& json) {
-  ostrel::write_file_atomic(f.run_dir.path / "security" / "trust.json", json);
+  EXPECT_TRUE(ostrel::write_file_atomic(f.run_dir.path / "security" / "trust.json", json).ok());
 }
 
 std::string trust_json(const std::string& ca_bundle, int port, const std::string& digest) {

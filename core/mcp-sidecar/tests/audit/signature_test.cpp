@@ -52,8 +52,8 @@ class SignedAudit : public ::testing::Test {
   bool openssl_verifies(const std::string& line) {
     const std::string message = run_command({"python3", "-c", kPythonCanonical}, {}, line);
     auto signature = ostrel::base64url_decode(json::parse(line)["signature"].get<std::string>());
-    write_file_atomic(dir.path / "msg", message);
-    write_file_atomic(dir.path / "sig", *signature);
+    EXPECT_TRUE(write_file_atomic(dir.path / "msg", message).ok());
+    EXPECT_TRUE(write_file_atomic(dir.path / "sig", *signature).ok());
     ProcessRun verify{{"openssl", "pkeyutl", "-verify", "-pubin", "-inkey", pub.string(), "-rawin", "-in",
                        (dir.path / "msg").string(), "-sigfile", (dir.path / "sig").string()},
                       {},
@@ -111,7 +111,8 @@ TEST_F(SignedAudit, EachLineVerifiesWithOpensslAndVerifyAudit) {
   // openssl over python's canonical bytes counts as verified, an unsigned one as unsigned. The chain
   // starts at the first chained line; a changed member of a sidecar line fails with its number.
   json foreign = {{"event_type", "tool_call"}, {"summary", "signed elsewhere \u00e9"}, {"timestamp", 1}};
-  write_file_atomic(dir.path / "msg", run_command({"python3", "-c", kPythonCanonical}, {}, foreign.dump()));
+  EXPECT_TRUE(
+      write_file_atomic(dir.path / "msg", run_command({"python3", "-c", kPythonCanonical}, {}, foreign.dump())).ok());
   const std::string signature = run_command(
       {"openssl", "pkeyutl", "-sign", "-inkey", key.string(), "-rawin", "-in", (dir.path / "msg").string()});
   foreign["signature"] = ostrel::base64url_encode(signature);
@@ -119,10 +120,11 @@ TEST_F(SignedAudit, EachLineVerifiesWithOpensslAndVerifyAudit) {
   changed["result"] = "success";
   json renamed = json::parse(lines[0]);
   renamed.erase("signatureKeyId");  // only the signature decides
-  write_file_atomic(log, foreign.dump() + "\n" +
-                             R"({"signature":5})"
-                             "\n\nnot json\n" +
-                             renamed.dump() + "\n" + changed.dump() + "\n");
+  EXPECT_TRUE(write_file_atomic(log, foreign.dump() + "\n" +
+                                         R"({"signature":5})"
+                                         "\n\nnot json\n" +
+                                         renamed.dump() + "\n" + changed.dump() + "\n")
+                  .ok());
   auto mixed = verify_audit({"--pubkey", pub.string(), log.string()});
   EXPECT_EQ(mixed.out,
             "verified: 2\nfailed:   1\nunsigned: 1\nmalformed: 1\nfailure_lines: [2, 4, 6]\n"
@@ -228,13 +230,13 @@ TEST_F(SignedAudit, VerifyAuditReportsEveryBreakOfTheChain) {
     SCOPED_TRACE(c.name);
     std::string text;
     for (const auto& line : c.lines) text += line + "\n";
-    write_file_atomic(log, text);
+    EXPECT_TRUE(write_file_atomic(log, text).ok());
     auto result = verify_audit({log.string(), "--pubkey", pub.string()});
     EXPECT_EQ(result.out, c.report);
     EXPECT_EQ(result.exit_code, c.report.ends_with("result: verified\n") ? 0 : 3);
   }
   // The seal is signed and names the last line; without it, or with it altered, the end is unproven.
-  write_file_atomic(log, l[0] + "\n" + l[1] + "\n" + l[2] + "\n" + l[3] + "\n" + l[4] + "\n");
+  EXPECT_TRUE(write_file_atomic(log, l[0] + "\n" + l[1] + "\n" + l[2] + "\n" + l[3] + "\n" + l[4] + "\n").ok());
   const std::filesystem::path seal = log.string() + ".seal";
   const json sealed = json::parse(*read_file(seal));
   EXPECT_EQ(sealed["seq"], 5);
@@ -250,7 +252,7 @@ TEST_F(SignedAudit, VerifyAuditReportsEveryBreakOfTheChain) {
                        "from its end would not show"}}) {
     SCOPED_TRACE(name);
     if (text.empty()) std::filesystem::remove(seal);
-    else write_file_atomic(seal, text);
+    else EXPECT_TRUE(write_file_atomic(seal, text).ok());
     auto result = verify_audit({log.string(), "--pubkey", pub.string()});
     EXPECT_EQ(result.out,
               "verified: 5\nfailed:   0\nunsigned: 0\nmalformed: 0\nresult: not verified: " + answer + "\n");
@@ -315,7 +317,7 @@ TEST_F(SignedAudit, OnlyAWhollySignedLogVerifies) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    write_file_atomic(log, c.text);
+    EXPECT_TRUE(write_file_atomic(log, c.text).ok());
     auto result = verify_audit({log.string(), "--pubkey", pub.string()});
     EXPECT_EQ(result.exit_code, c.status) << result.out;
     ASSERT_GE(result.out.size(), c.result.size()) << result.out;
@@ -339,12 +341,13 @@ TEST_F(SignedAudit, OldLogIsContinuedByAChain) {
     json e = json::parse(line);
     e.erase("seq");
     e.erase("prev_signature");
-    write_file_atomic(dir.path / "msg", run_command({"python3", "-c", kPythonCanonical}, {}, e.dump()));
+    EXPECT_TRUE(
+        write_file_atomic(dir.path / "msg", run_command({"python3", "-c", kPythonCanonical}, {}, e.dump())).ok());
     e["signature"] = ostrel::base64url_encode(run_command(
         {"openssl", "pkeyutl", "-sign", "-inkey", key.string(), "-rawin", "-in", (dir.path / "msg").string()}));
     old_log += e.dump() + "\n";
   }
-  write_file_atomic(log, old_log);
+  EXPECT_TRUE(write_file_atomic(log, old_log).ok());
   EXPECT_EQ(verify_audit({log.string(), "--pubkey", pub.string()}).out,
             "verified: 2\nfailed:   0\nunsigned: 0\nmalformed: 0\nresult: verified\n");
   ASSERT_EQ(run_sidecar({{}, env, call}).exit_code, 0);
@@ -355,7 +358,7 @@ TEST_F(SignedAudit, OldLogIsContinuedByAChain) {
   EXPECT_EQ(verify_audit({log.string(), "--pubkey", pub.string()}).out,
             "verified: 3\nfailed:   0\nunsigned: 0\nmalformed: 0\nresult: verified\n");
   // Once the chain has started, an old-format line after it is out of place.
-  write_file_atomic(log, old_log + lines[2] + "\n" + old_log.substr(0, old_log.find('\n') + 1));
+  EXPECT_TRUE(write_file_atomic(log, old_log + lines[2] + "\n" + old_log.substr(0, old_log.find('\n') + 1)).ok());
   EXPECT_EQ(verify_audit({log.string(), "--pubkey", pub.string()}).out,
             "verified: 3\nfailed:   1\nunsigned: 0\nmalformed: 0\nfailure_lines: [4]\n"
             "result: not verified: 1 of 4 lines are altered, out of place, unsigned or unreadable\n");
@@ -380,7 +383,7 @@ TEST_F(SignedAudit, SidecarsSharingTheLogKeepOneChain) {
 }
 
 TEST_F(SignedAudit, VerifyAuditCommandLine) {
-  write_file_atomic(log, "");
+  EXPECT_TRUE(write_file_atomic(log, "").ok());
   struct Case {
     std::vector<std::string> args;
     int status;

@@ -32,7 +32,7 @@ TEST(GitHelpers, LineReaders) {
 TEST(GitHelpers, StatusSnapshotAndGitErrors) {
   ostrel::testing::TempDir dir;
   testing::run_command({"git", "init", "-q", "-b", "main", dir.path.string()});
-  write_file_atomic(dir.path / "new file.txt", "x\n");
+  EXPECT_TRUE(write_file_atomic(dir.path / "new file.txt", "x\n").ok());
   auto snapshot = repo_status_payload(dir.path);
   ASSERT_TRUE(std::holds_alternative<json>(snapshot));
   EXPECT_EQ(std::get<json>(snapshot), json({{"ahead", 0},

@@ -27,7 +27,7 @@ std::string git(const fs::path& dir, std::vector<std::string> args) {
   return run_command(args, dir);
 }
 
-void write(const fs::path& file, const std::string& text) { write_file_atomic(file, text); }
+void write(const fs::path& file, const std::string& text) { EXPECT_TRUE(write_file_atomic(file, text).ok()); }
 
 void commit_all(const fs::path& repo, const std::string& message) {
   git(repo, {"add", "-A"});

@@ -95,7 +95,7 @@ TEST(SidecarSettings, NoRunDirectoryIsToldAndChangesNoAnswer) {
 
 TEST(SidecarSettings, BadKeyOrLogNeverChangesTheAnswer) {
   ostrel::testing::TempDir dir;
-  write_file_atomic(dir.path / "file", "");
+  EXPECT_TRUE(write_file_atomic(dir.path / "file", "").ok());
   const std::string missing_key = (dir.path / "no-key.pem").string();
   auto reference = run_sidecar({{}, {{"OSTREL_MCP_AUDIT_DISABLED", ""}}, kStatusCall});
   auto result = run_sidecar(
@@ -111,7 +111,8 @@ TEST(SidecarSettings, BadKeyOrLogNeverChangesTheAnswer) {
   EXPECT_EQ(result.out, reference.out + reference.out);
   for (const auto& line : answer_lines(*read_file(dir.path / "a.jsonl"))) EXPECT_FALSE(line.contains("signature"));
 
-  write_file_atomic(dir.path / "bad.pem", "-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n");
+  EXPECT_TRUE(
+      write_file_atomic(dir.path / "bad.pem", "-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n").ok());
   auto bad_key = run_sidecar(
       {{}, {{"OSTREL_MCP_AUDIT_DISABLED", ""}, {"OSTREL_MCP_AUDIT_SIGN_KEY", (dir.path / "bad.pem").string()}}, ""});
   EXPECT_NE(bad_key.err.find("audit signing key is not a valid PEM PKCS8 Ed25519 key: "), std::string::npos)

@@ -106,22 +106,16 @@ void connect(AppState& app, CommandRequest req) {
     // registrations only rewrite our own entry, so they keep it.
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(backup, ec))) {
-      try {
-        write_file_atomic(backup, previous, mode);
-      } catch (const std::system_error& e) {
-        return req.responder.fail("Could not back up " + config_text + ": " + e.code().message());
-      }
+      if (auto written = write_file_atomic(backup, previous, mode); !written)
+        return req.responder.fail("Could not back up " + config_text + ": " + written.error().message);
     }
     backed_up = true;
   }
   std::error_code ec;
   fs::create_directories(target.parent_path(), ec);
   if (ec) return req.responder.fail("Could not create " + target.parent_path().string() + ": " + ec.message());
-  try {
-    write_file_atomic(target, *merged, mode);
-  } catch (const std::system_error& e) {
-    return req.responder.fail("Could not write " + config_text + ": " + e.code().message());
-  }
+  if (auto written = write_file_atomic(target, *merged, mode); !written)
+    return req.responder.fail("Could not write " + config_text + ": " + written.error().message);
   Json out = Json::object();
   out["config_path"] = config_text;
   out["backed_up"] = backed_up;

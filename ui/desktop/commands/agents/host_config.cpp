@@ -177,14 +177,11 @@ std::vector<McpHostCandidate> mcp_host_candidates(const std::optional<fs::path>&
 bool mcp_host_config_connected(const fs::path& config_path) {
   auto text = ostrel::read_file(config_path);
   if (!text) return false;
-  try {
-    auto parsed = ostrel::json::parse_limited(*text);
-    if (!parsed) return false;
-    const auto& doc = *parsed;
-    if (!doc.is_object()) return false;
-    auto servers = doc.find("mcpServers");
-    return servers != doc.end() && servers->is_object() && servers->contains("ostrel");
-  } catch (const std::exception&) { return false; }
+  // A host file that does not read as JSON holds no entry of ours: not connected.
+  auto parsed = ostrel::json::parse_limited(*text);
+  if (!parsed || !parsed->is_object()) return false;
+  auto servers = parsed->find("mcpServers");
+  return servers != parsed->end() && servers->is_object() && servers->contains("ostrel");
 }
 
 Result<std::string> merge_ostrel_mcp_entry(std::string_view previous, const std::string& sidecar_path,

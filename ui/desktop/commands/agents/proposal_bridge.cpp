@@ -8,6 +8,7 @@
 #include "ostrel/common/bridge_address.h"
 #include "ostrel/common/encoding.h"
 #include "ostrel/common/http_client.h"
+#include "ostrel/common/json_reader.h"
 #include "ostrel/common/listen_address.h"
 #include "ostrel/common/rpc/token.h"
 #include "ostrel/common/text.h"
@@ -65,11 +66,10 @@ void pending(AppState&, CommandRequest req) {
   if (!r) return req.responder.fail(req.name + " request failed: " + r.error().message);
   if (r->status < 200 || r->status > 299)
     return req.responder.fail(req.name + " returned HTTP " + status_with_reason(r->status));
-  Json value;
-  try {
-    value = Json::parse(r->body);
-  } catch (const std::exception& e) { return req.responder.fail(req.name + " invalid JSON: " + e.what()); }
-  req.responder.ok(unwrap_mcp_pending_response(std::move(value)));
+  // The bridge's reply is read within the reader's bounds; a repeated key keeps its last value.
+  auto value = json::parse_limited_ordered(r->body);
+  if (!value) return req.responder.fail(req.name + " invalid JSON: " + value.error().message);
+  req.responder.ok(unwrap_mcp_pending_response(std::move(*value)));
 }
 
 void approve(AppState&, CommandRequest req) {

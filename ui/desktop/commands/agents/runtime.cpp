@@ -8,6 +8,7 @@
 #include "backend/launch.h"
 #include "commands/answer.h"
 #include "commands/clients.h"
+#include "ostrel/common/json_reader.h"
 #include "ostrel/common/unique_fd.h"
 
 namespace ostrel::desktop::commands::agents {
@@ -57,11 +58,11 @@ std::optional<bool> flag_field(const Json& o, const char* snake, const char* cam
 }
 
 std::optional<AgentMcpAuditEventPayload> event_of_line(std::string_view line) {
-  Json o;
-  try {
-    o = Json::parse(line);
-  } catch (const std::exception&) { return std::nullopt; }
-  if (!o.is_object()) return std::nullopt;
+  // A line that is not an event (cut short by a crash, written by something else, beyond the
+  // reader's bounds) is no event of the list; a repeated key keeps its last value.
+  auto read = json::parse_limited_ordered(line);
+  if (!read || !read->is_object()) return std::nullopt;
+  const Json& o = *read;
   auto id = text_field(o, "id");
   auto tool = text_field(o, "tool");
   auto summary = text_field(o, "summary");

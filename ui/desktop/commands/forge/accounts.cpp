@@ -49,23 +49,21 @@ void set_default(AppState& app, CommandRequest req) {
   }
   formats::ForgeAccountPreference record{*provider_id, *host, credential_id->value_or("")};
   std::vector<formats::ForgeAccountPreference> saved;
-  try {
-    auto updated = formats::update_forge_account_preferences(app.account_files,
-                                                             [&](std::vector<formats::ForgeAccountPreference>& list) {
-                                                               formats::upsert_forge_account_preference(list, record);
-                                                             });
-    if (!updated) return req.responder.fail(updated.error().message);
-    saved = std::move(*updated);
-  } catch (const std::system_error& e) { return req.responder.fail(e.what()); }
+  auto updated = formats::update_forge_account_preferences(app.account_files,
+                                                           [&](std::vector<formats::ForgeAccountPreference>& list) {
+                                                             formats::upsert_forge_account_preference(list, record);
+                                                           });
+  if (!updated) return req.responder.fail(updated.error().message);
+  saved = std::move(*updated);
   if (auto r = refresh_forge_adapters(app.clients); !r)
     log_warning("Forge account preference updated but forge adapters could not be refreshed", r.error().message);
   req.responder.ok(preferences_json(saved));
 }
 
 void list_preferences(AppState&, CommandRequest req) {
-  try {
-    req.responder.ok(preferences_json(formats::load_forge_account_preferences().accounts));
-  } catch (const std::system_error& e) { req.responder.fail(e.what()); }
+  auto file = formats::load_forge_account_preferences();
+  if (!file) return req.responder.fail(file.error().message);
+  req.responder.ok(preferences_json(file->accounts));
 }
 
 void refresh(AppState& app, CommandRequest req) {

@@ -93,9 +93,8 @@ void export_audit(AppState&, CommandRequest req) {
   auto dir = hooks_export_dir();
   if (!dir) return req.responder.fail(dir.error().message);
   fs::path file = *dir / audit_export_file_name(id, unix_seconds_now());
-  try {
-    write_file_atomic(file, join_lines(lines), 0600);
-  } catch (const std::system_error& e) { return req.responder.fail(e.code().message()); }
+  if (auto written = write_file_atomic(file, join_lines(lines), 0600); !written)
+    return req.responder.fail(written.error().message);
   req.responder.ok(lossy_utf8(file.string()));
 }
 

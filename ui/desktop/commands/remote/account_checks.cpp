@@ -19,11 +19,10 @@ namespace {
 
 // The binding of the remote, or the text the command fails with.
 Result<formats::RepoRemoteAccountBinding> find_binding(const std::string& repo_id, const std::string& remote) {
-  std::vector<formats::RepoRemoteAccountBinding> bindings;
-  try {
-    bindings = formats::load_repo_remote_account_bindings().bindings;
-  } catch (const std::system_error& e) { return Error{ErrorCode::kInternal, e.what()}; }
-  const formats::RepoRemoteAccountBinding* found = formats::find_repo_remote_account_binding(bindings, repo_id, remote);
+  auto file = formats::load_repo_remote_account_bindings();
+  if (!file) return std::move(file).error();
+  const formats::RepoRemoteAccountBinding* found =
+      formats::find_repo_remote_account_binding(file->bindings, repo_id, remote);
   if (!found) return Error{ErrorCode::kNotFound, "No linked account is configured for remote " + remote + "."};
   return *found;
 }

@@ -17,9 +17,9 @@ namespace v1 = ::gitclient::v1;
 namespace {
 
 Result<std::vector<formats::RepoRemoteAccountBinding>> read_bindings() {
-  try {
-    return formats::load_repo_remote_account_bindings().bindings;
-  } catch (const std::system_error& e) { return Error{ErrorCode::kInternal, e.what()}; }
+  auto file = formats::load_repo_remote_account_bindings();
+  if (!file) return std::move(file).error();
+  return std::move(file->bindings);
 }
 
 // The repository's bindings joined with the credentials they name; `names` keeps only the

@@ -157,10 +157,7 @@ UiKeysPayload load_keys_file() {
 Result<> save_keys_file(const UiKeysPayload& keys) {
   auto path = keys_file_path();
   if (!path) return path.error();
-  try {
-    write_file_atomic(*path, indented_text(to_json(keys)), 0600);
-  } catch (const std::system_error& e) { return Error{ErrorCode::kInternal, e.code().message()}; }
-  return success();
+  return write_file_atomic(*path, indented_text(to_json(keys)), 0600);
 }
 
 AgentInfoPayload detect_ssh_agent() {

@@ -107,10 +107,7 @@ Result<> save_trust_config(const UiTrustConfig& config) {
     return Error{ErrorCode::kFailedPrecondition,
                  "The trust settings file " + path->string() +
                      " is not a valid settings file; it was left unchanged. Fix or remove it, then save again."};
-  try {
-    write_file_atomic(*path, indented_text(to_json(copy)), 0600);
-  } catch (const std::system_error& e) { return Error{ErrorCode::kInternal, e.code().message()}; }
-  return success();
+  return write_file_atomic(*path, indented_text(to_json(copy)), 0600);
 }
 
 Result<UiTrustConfig> read_trust_config(const Json& v) {

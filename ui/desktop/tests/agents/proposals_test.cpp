@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <ctime>
+#include <mutex>
+#include <thread>
 #include <fstream>
 
 #include "commands/agents/proposal_bridge.h"
@@ -157,6 +159,58 @@ TEST(AgentProposalBridgeAddress, TheOwnBridgeIsReachedAndADefaultPortSquatterGet
   }
   if (held) { EXPECT_LT(::accept4(squatter, nullptr, nullptr, SOCK_CLOEXEC), 0) << "the squatter was reached"; }
   ::close(squatter);
+}
+
+// The bridge's reply as a peer writes it, from a loopback server standing in for the bridge: the
+// reply goes through the reader's bounds before the page sees any of it.
+TEST(AgentProposalBridgeReply, RepliesWithinTheReadersBounds) {
+  httplib::Server peer;
+  std::string body;
+  std::mutex mu;
+  peer.Get("/v1/internal/mcp/pending", [&](const httplib::Request&, httplib::Response& res) {
+    std::lock_guard lock(mu);
+    res.set_content(body, "application/json");
+  });
+  const int port = peer.bind_to_any_port("127.0.0.1");
+  ASSERT_GT(port, 0);
+  std::thread serving([&] { peer.listen_after_bind(); });
+  {
+    Session s(
+        [&](BundleStack& stack) { stack.env["OSTREL_MCP_HANDSHAKE_ADDR"] = "127.0.0.1:" + std::to_string(port); });
+    const std::string prefix = "mcp_pending_agent_proposals invalid JSON: ";
+    struct Case {
+      const char* name;
+      std::string reply;
+      std::string error_start;  // empty: read
+      Json result;
+    };
+    const Case cases[] = {
+        {"a repeated key keeps its last value", R"({"pending":[{"previewId":"a"}],"pending":[{"previewId":"b"}]})", "",
+         Json::array({Json{{"previewId", "b"}}})},
+        {"nested 100k deep", R"({"pending":)" + std::string(100000, '[') + std::string(100000, ']') + "}",
+         prefix + "nesting deeper than 256 levels at line 1, column 267", nullptr},
+        {"bad UTF-8", "{\"pending\":[\"\xff\"]}", prefix + "parse error at line 1", nullptr},
+        {"over-long UTF-8", "{\"pending\":[\"\xc0\xaf\"]}", prefix + "parse error at line 1", nullptr},
+        {"cut short", R"({"pending":[)", prefix + "parse error at line 1", nullptr},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      {
+        std::lock_guard lock(mu);
+        body = c.reply;
+      }
+      Reply r = s.call("mcp_pending_agent_proposals", Json::object());
+      if (c.error_start.empty()) {
+        ASSERT_TRUE(r.ok()) << *r.error;
+        EXPECT_EQ(r.result, c.result);
+      } else {
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error->rfind(c.error_start, 0), 0u) << *r.error;
+      }
+    }
+  }
+  peer.stop();
+  serving.join();
 }
 
 TEST(AgentProposalBodies, CompletionBodyTable) {

@@ -92,6 +92,34 @@ TEST_F(AgentRuntime, MalformedLinesAreSkippedButCounted) {
   fs::remove(log());
 }
 
+// Lines the reader refuses are skipped like any other line that is not an event.
+TEST_F(AgentRuntime, LinesBeyondTheReadersBoundsAreSkipped) {
+  struct Case {
+    const char* name;
+    std::string line;
+    bool read;
+  };
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  const Case cases[] = {
+      {"nested 100k deep", R"({"id":"x","tool":"t","summary":"s","extra":)" + deep + "}", false},
+      {"bad UTF-8", "{\"id\":\"x\",\"tool\":\"t\",\"summary\":\"\xff\"}", false},
+      {"over-long UTF-8", "{\"id\":\"x\",\"tool\":\"t\",\"summary\":\"\xc0\xaf\"}", false},
+      {"a repeated key keeps its last value", R"({"id":"a","id":"x","tool":"t","summary":"s"})", true},
+  };
+  fs::create_directories(log().parent_path());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      std::ofstream out(log(), std::ios::binary);
+      out << c.line << "\n";
+    }
+    auto events = commands::agents::read_audit_events_file(log());
+    ASSERT_EQ(events.size(), c.read ? 1u : 0u);
+    if (c.read) { EXPECT_EQ(events[0].id, "x"); }
+  }
+  fs::remove(log());
+}
+
 TEST_F(AgentRuntime, PolicyArgument) {
   Session& s = *session;
   Reply one = s.call("rpc_agent_mcp_set_policy", Json{{"policy", {{"readOnlyAutoRun", false}}}});

@@ -239,7 +239,7 @@ TEST_F(RemoteFollowUps, TableBindingsAndGatewayMoveTogether) {
     EXPECT_EQ(last_synced("r1"), std::optional<RemoteList>(step.expected)) << step.cmd;
   }
   // The binding followed the rename; the URL change dropped "up"'s; the other repository's stays.
-  auto file = formats::load_repo_remote_account_bindings().bindings;
+  auto file = formats::load_repo_remote_account_bindings().value().bindings;
   ASSERT_EQ(file.size(), 2u);
   EXPECT_EQ(file[0].repo_id, "r2");
   EXPECT_EQ(file[1].remote_name, "main");
@@ -269,15 +269,15 @@ TEST_F(RemoteFollowUps, RefusedOrUnseenChangesLeaveTableAndGatewayAlone) {
 
 TEST_F(RemoteFollowUps, BrokenBindingsFileIsReportedAndNeverRewritten) {
   remember_repo_remotes(app.remotes, "r1", list({{"origin", {"u1"}}}));
-  std::filesystem::create_directories(formats::repo_remote_account_bindings_path().parent_path());
-  std::ofstream(formats::repo_remote_account_bindings_path()) << "{not json";
+  std::filesystem::create_directories(formats::repo_remote_account_bindings_path().value().parent_path());
+  std::ofstream(formats::repo_remote_account_bindings_path().value()) << "{not json";
   auto listed = run("rpc_repo_remote_account_bindings_list", Json{{"repoId", "r1"}});
   ASSERT_TRUE(std::holds_alternative<std::string>(listed));
   EXPECT_THAT(std::get<std::string>(listed), ::testing::StartsWith("invalid repo remote account bindings: "));
   auto removed = run("rpc_repo_remove_remote", Json{{"repoId", "r1"}, {"name", "origin"}});
   ASSERT_TRUE(std::holds_alternative<Json>(removed));  // the repository change stands
   EXPECT_EQ(last_synced("r1"), std::optional<RemoteList>(RemoteList{}));
-  std::ifstream in(formats::repo_remote_account_bindings_path());
+  std::ifstream in(formats::repo_remote_account_bindings_path().value());
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "{not json");
   auto blank = run("rpc_repo_remote_account_bindings_list", Json{{"repoId", " "}});
   EXPECT_EQ(std::get<Json>(blank), Json::array());
@@ -312,7 +312,7 @@ TEST_F(RemoteFollowUps, BindingSetChecksTheCredentialAndKeepsTheFileWhole) {
     if (*c.error) {
       ASSERT_TRUE(std::holds_alternative<std::string>(answer)) << args.dump();
       EXPECT_EQ(std::get<std::string>(answer), c.error);
-      ASSERT_EQ(formats::load_repo_remote_account_bindings().bindings.size(), 1u);  // untouched
+      ASSERT_EQ(formats::load_repo_remote_account_bindings().value().bindings.size(), 1u);  // untouched
     } else {
       ASSERT_TRUE(std::holds_alternative<Json>(answer)) << commands::answer_error(answer).value_or(nullptr).dump();
       EXPECT_EQ(
@@ -328,7 +328,7 @@ TEST_F(RemoteFollowUps, BindingSetChecksTheCredentialAndKeepsTheFileWhole) {
                                                                  {"credentialId", nullptr}});
   ASSERT_TRUE(std::holds_alternative<Json>(removed));
   EXPECT_EQ(std::get<Json>(removed), Json::array());
-  auto file = formats::load_repo_remote_account_bindings().bindings;
+  auto file = formats::load_repo_remote_account_bindings().value().bindings;
   ASSERT_EQ(file.size(), 1u);
   EXPECT_EQ(file[0].repo_id, "r2");
 }
@@ -351,7 +351,7 @@ TEST_F(RemoteFollowUps, ConcurrentSetsAndRenamesLoseNothing) {
   });
   setter.join();
   renamer.join();
-  auto file = formats::load_repo_remote_account_bindings().bindings;
+  auto file = formats::load_repo_remote_account_bindings().value().bindings;
   int set = 0, moved = 0;
   for (const auto& b : file) {
     if (b.repo_id == "set") ++set;

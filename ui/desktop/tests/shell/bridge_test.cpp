@@ -82,6 +82,40 @@ TEST_F(ShellBridge, RefusalsArriveAsPlainTexts) {
       << missing.dump();
 }
 
+// A text posted to the handler straight, as any script of the page could: the arguments go
+// through the reader's bounds before a command sees them.
+TEST(BridgeMessageText, ArgumentsWithinTheReadersBounds) {
+  struct Case {
+    const char* name;
+    std::string args;
+    std::string error;    // empty: read
+    std::string read_as;  // the arguments as read, when read
+  };
+  const Case cases[] = {
+      {"keys in their order", R"({"b":1,"a":[2]})", "", R"({"b":1,"a":[2]})"},
+      {"a repeated key keeps its last value", R"({"a":1,"b":0,"a":2})", "", R"({"a":2,"b":0})"},
+      {"nested 100k deep", R"({"d":)" + std::string(100000, '[') + std::string(100000, ']') + "}",
+       "nesting deeper than 256 levels at line 1, column 261", ""},
+      {"bad UTF-8", "{\"a\":\"\xff\"}", "invoke needs the arguments as an object", ""},
+      {"over-long UTF-8", "{\"a\":\"\xc0\xaf\"}", "invoke needs the arguments as an object", ""},
+      {"a lone surrogate escaped", R"({"a":"\ud800"})", "invoke needs the arguments as an object", ""},
+      {"trailing text", R"({"a":1} {})", "invoke needs the arguments as an object", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto message = shell::read_bridge_message(c.args + "\nrpc_x");
+    if (c.error.empty()) {
+      ASSERT_TRUE(message.ok()) << message.error().message;
+      EXPECT_EQ(message->name, "rpc_x");
+      EXPECT_EQ(message->args.dump(), c.read_as);
+    } else {
+      ASSERT_FALSE(message.ok());
+      EXPECT_EQ(message.error().code, ErrorCode::kInvalidArgument);
+      EXPECT_EQ(message.error().message, c.error);
+    }
+  }
+}
+
 TEST_F(ShellBridge, ShellOperationsTheNameAndVersion) {
   Json info = page_invoke(app_->window(), js("shell:app_info"), "{}");
   EXPECT_EQ(info["value"]["name"], "Ostrel") << info.dump();

@@ -32,7 +32,7 @@ inline std::string read_whole(const fs::path& p) {
 
 inline void write_whole(const fs::path& p, std::string_view data, mode_t mode = 0644) {
   fs::create_directories(p.parent_path());
-  ostrel::write_file_atomic(p, data, mode);
+  EXPECT_TRUE(ostrel::write_file_atomic(p, data, mode).ok());
 }
 
 inline ProcessResult run_tool(std::vector<std::string> argv, const fs::path& cwd = {}) {

@@ -9,17 +9,20 @@
 #include <string>
 #include <string_view>
 
+#include "ostrel/common/error.h"
+
 namespace ostrel {
 
 // Writes `data` to a temporary file beside `target`, fsyncs it and renames it over `target`.
 // Creates missing parent folders. In the run directory the file gets no bits for group or others
-// and its folders are made private (make_private_folder). Throws std::system_error.
-void write_file_atomic(const std::filesystem::path& target, std::string_view data, mode_t mode = 0644);
+// and its folders are made private (make_private_folder). INTERNAL "<what> <path>: <reason>" when
+// a step fails (e.g. "cannot create /x/f.tmp-1-2: Permission denied"); the target is then untouched.
+Result<> write_file_atomic(const std::filesystem::path& target, std::string_view data, mode_t mode = 0644);
 
 // Appends one line (a '\n' is added) with a single O_APPEND write, so concurrent writers never
 // interleave within a line. Creates the file (and its folder) when missing, private in the run
-// directory as write_file_atomic does. Throws std::system_error.
-void append_line(const std::filesystem::path& file, std::string_view line, mode_t mode = 0600);
+// directory as write_file_atomic does. Fails as write_file_atomic does.
+Result<> append_line(const std::filesystem::path& file, std::string_view line, mode_t mode = 0600);
 
 // Writes every byte of `data` to `fd`, going on after short writes and EINTR. 0 when all is
 // written, else the errno of the write that failed.

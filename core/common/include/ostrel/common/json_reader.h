@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ostrel/common/error.h"
 
@@ -56,8 +57,73 @@ inline constexpr std::size_t kMaxDepth = 256;
 //   "parse error at line L, column C: ..."   malformed JSON, as the parser words it
 Result<> read_strict(std::string_view text, Events& events);
 
+// As read_strict, but a repeated key reaches `events` again: for documents whose own rules say
+// which repeats they refuse (and where they may stand).
+Result<> read_limited(std::string_view text, Events& events);
+
+// Builds the document's value from the events; a repeated key keeps its last value (in its first
+// place, for an ordered value). A reader that checks more than the reader does derives from it and
+// calls these from its own events.
+template <class J>
+class BasicDocumentBuilder : public Events {
+ public:
+  J root;
+
+  std::string value(nlohmann::json value) override {
+    place(J(std::move(value)));
+    return {};
+  }
+  std::string start_object() override {
+    stack_.push_back(place(J::object()));
+    return {};
+  }
+  std::string key(std::string name) override {
+    key_ = std::move(name);
+    return {};
+  }
+  std::string end_object() override {
+    stack_.pop_back();
+    return {};
+  }
+  std::string start_array() override {
+    stack_.push_back(place(J::array()));
+    return {};
+  }
+  std::string end_array() override {
+    stack_.pop_back();
+    return {};
+  }
+
+ protected:
+  // How deep the builder is: 0 before and after the document, 1 inside the outermost value.
+  std::size_t depth() const { return stack_.size(); }
+
+ private:
+  J* place(J value) {
+    if (stack_.empty()) {
+      root = std::move(value);
+      return &root;
+    }
+    J& parent = *stack_.back();
+    if (parent.is_array()) {
+      parent.push_back(std::move(value));
+      return &parent.back();
+    }
+    J& slot = parent[key_];
+    slot = std::move(value);
+    return &slot;
+  }
+
+  std::vector<J*> stack_;
+  std::string key_;
+};
+using DocumentBuilder = BasicDocumentBuilder<nlohmann::json>;
+
 // The whole document as a value, with the same refusals.
 Result<nlohmann::json> parse_strict(std::string_view text);
+
+// As parse_limited, with the keys in the document's order.
+Result<nlohmann::ordered_json> parse_limited_ordered(std::string_view text);
 
 // A reply of a peer (forge, AI provider, token endpoint) as a value: nesting limited and
 // problems placed as above, but a repeated key keeps its last value, as the peers' own readers do.

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ostrel/common/error.h"
+
 namespace ostrel::formats {
 
 // Values are held exactly as read; no trimming.
@@ -35,16 +37,15 @@ struct RepoRemoteAccountBindingsFile {
 };
 
 // "integrations/<file>.json" in the run directory. They create the run directory, not
-// "integrations". Throw the run directory's std::system_error unchanged.
-std::filesystem::path forge_account_preferences_path();
-std::filesystem::path repo_remote_account_bindings_path();
+// "integrations". Fail with the run directory's error unchanged.
+Result<std::filesystem::path> forge_account_preferences_path();
+Result<std::filesystem::path> repo_remote_account_bindings_path();
 
-// A missing file loads as an empty list. Other read errors throw std::system_error with the
-// operating system's code. Malformed content throws std::system_error with code
-// std::errc::bad_message and what() "invalid forge account preferences: <problem at line, column>"
-// (or "invalid repo remote account bindings: ...").
-ForgeAccountPreferencesFile load_forge_account_preferences();
-RepoRemoteAccountBindingsFile load_repo_remote_account_bindings();
+// A missing file loads as an empty list. INTERNAL otherwise: "<path>: <reason>" for a file that
+// cannot be read, "invalid forge account preferences: <problem at line, column>" (or "invalid repo
+// remote account bindings: ...") for malformed content.
+Result<ForgeAccountPreferencesFile> load_forge_account_preferences();
+Result<RepoRemoteAccountBindingsFile> load_repo_remote_account_bindings();
 
 // Look-ups scan from the newest (last) record. They return a pointer into `records`, or nullptr.
 const std::string* preferred_credential_for_host(const std::vector<ForgeAccountPreference>& records,
