@@ -136,7 +136,7 @@ Result<> save(const std::filesystem::path& path, const EngineConfig& config) {
   auto text = serialize(config);
   if (!text) return text.error();
   if (auto written = write_file_atomic(path, *text, 0600); !written)
-    return internal_error("Failed to save AI config: " + written.error().message);
+    return internal_error("Failed to save AI config: " + std::string(os_reason_of(written.error())));
   return success();
 }
 

@@ -37,7 +37,8 @@ Result<mode_t> prepare_place(const std::filesystem::path& file, mode_t mode) {
     if (ec) return io_failure("cannot create", file.parent_path(), ec.value());
     return mode;
   }
-  if (Result<> ready = make_private_folder(file.parent_path()); !ready) return std::move(ready).error();
+  if (Result<> ready = make_private_folder(file.parent_path()); !ready)
+    return internal_error(ready.error().message + ": " + std::generic_category().message(EACCES));
   return static_cast<mode_t>(mode & 0700);
 }
 
@@ -92,6 +93,13 @@ Result<> append_line(const std::filesystem::path& file, std::string_view line, m
   if (n < 0) return io_failure("cannot append to", file);
   if (static_cast<std::size_t>(n) != buf.size()) return io_failure("short append to", file, EIO);
   return success();
+}
+
+std::string_view os_reason_of(const Error& failure) {
+  // The operating system's texts hold no ": ", so the last one ends the path.
+  std::string_view message = failure.message;
+  const std::size_t cut = message.rfind(": ");
+  return cut == std::string_view::npos ? message : message.substr(cut + 2);
 }
 
 int write_all(int fd, std::string_view data) {

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -107,6 +108,43 @@ TEST_F(RunDirTest, AtomicWriteReplacesWholeAndKeepsMode) {
   EXPECT_TRUE(ostrel::append_line(log, "{\"a\":1}").ok());
   EXPECT_TRUE(ostrel::append_line(log, "{\"b\":2}").ok());
   EXPECT_EQ(ostrel::read_file(log).value_or(""), "{\"a\":1}\n{\"b\":2}\n");
+}
+
+// A write that cannot be made says which step failed on which path, and leaves the folder as it
+// was: no temporary file, the old content kept. Root in CI: the faults are files in the way.
+TEST_F(RunDirTest, FailedWritesNameTheStepAndLeaveNothingBehind) {
+  std::ofstream(tmp / "plain") << "x";
+  fs::create_directories(tmp / "folder" / "target");
+  std::ofstream(tmp / "folder" / "kept") << "old";
+  struct Case {
+    const char* name;
+    std::function<ostrel::Result<>()> write;
+    std::string message_start;
+    std::string message_end;
+  };
+  const Case cases[] = {
+      {"a file where the folder should be", [&] { return ostrel::write_file_atomic(tmp / "plain" / "f", "x"); },
+       "cannot create " + (tmp / "plain").string() + ": ", "Not a directory"},
+      {"a folder where the file should be", [&] { return ostrel::write_file_atomic(tmp / "folder" / "target", "x"); },
+       "cannot replace " + (tmp / "folder" / "target").string() + ": ", "Is a directory"},
+      {"appending to a folder", [&] { return ostrel::append_line(tmp / "folder" / "target", "x"); },
+       "cannot open " + (tmp / "folder" / "target").string() + ": ", "Is a directory"},
+      {"appending below a file", [&] { return ostrel::append_line(tmp / "plain" / "log", "x"); },
+       "cannot create " + (tmp / "plain").string() + ": ", "Not a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto written = c.write();
+    ASSERT_FALSE(written.ok());
+    EXPECT_EQ(written.error().code, ostrel::ErrorCode::kInternal);
+    EXPECT_TRUE(written.error().message.starts_with(c.message_start)) << written.error().message;
+    EXPECT_EQ(ostrel::os_reason_of(written.error()), c.message_end) << written.error().message;
+  }
+  std::set<std::string> left;
+  for (const auto& entry : fs::directory_iterator(tmp / "folder")) left.insert(entry.path().filename().string());
+  EXPECT_EQ(left, (std::set<std::string>{"kept", "target"}));
+  EXPECT_EQ(ostrel::read_file(tmp / "folder" / "kept").value_or(""), "old");
+  EXPECT_TRUE(fs::is_empty(tmp / "folder" / "target"));
 }
 
 // write_all goes on past a pipe's capacity (the reader drains it meanwhile) and reports the errno

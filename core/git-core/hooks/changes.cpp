@@ -47,7 +47,8 @@ Result<> keep_as_disabled(const fs::path& dir, const std::string& name, const fs
 }
 
 Result<> write_hook(const fs::path& file, std::string_view content) {
-  if (auto written = write_file_atomic(file, content, 0755); !written) return written;
+  if (auto written = write_file_atomic(file, content, 0755); !written)
+    return internal_error(std::string(os_reason_of(written.error())));
   std::error_code ec;
   fs::permissions(file, fs::perms(0755), ec);
   if (ec) return internal_error(ec.message());

@@ -75,7 +75,9 @@ Result<> write_root_file(const fs::path& file, std::string_view text) {
   if (!fs::is_directory(file.parent_path(), ec))
     return internal_error((ec ? ec : std::make_error_code(std::errc::no_such_file_or_directory)).message());
   // Renaming over the name replaces a symbolic link itself, never the file it points to.
-  return write_file_atomic(file, saved_text(text), 0644);
+  if (auto written = write_file_atomic(file, saved_text(text), 0644); !written)
+    return internal_error(std::string(os_reason_of(written.error())));
+  return success();
 }
 
 }  // namespace

@@ -112,7 +112,9 @@ StoredPolicy load_policy_from_disk(const ServiceContext& ctx, std::string_view r
 Result<> save_policy_to_disk(const ServiceContext& ctx, std::string_view repo_id, const StoredPolicy& p) {
   auto path = policy_store_path(ctx, repo_id);
   if (!path) return internal_error("missing policy store");
-  return write_file_atomic(*path, serialize_policy(p), 0644);
+  if (auto written = write_file_atomic(*path, serialize_policy(p), 0644); !written)
+    return internal_error(std::string(os_reason_of(written.error())));
+  return success();
 }
 
 std::vector<PolicyItem> list_stored_policies(const ServiceContext& ctx) {

@@ -83,7 +83,8 @@ Result<std::string> read_text_file(const fs::path& file) {
 }
 
 Result<> write_whole(const fs::path& file, std::string_view text) {
-  if (auto written = write_file_atomic(file, text, 0600); !written) return settings_error(written.error().message);
+  if (auto written = write_file_atomic(file, text, 0600); !written)
+    return settings_error(std::string(os_reason_of(written.error())));
   return success();
 }
 

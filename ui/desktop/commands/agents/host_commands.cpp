@@ -107,7 +107,8 @@ void connect(AppState& app, CommandRequest req) {
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(backup, ec))) {
       if (auto written = write_file_atomic(backup, previous, mode); !written)
-        return req.responder.fail("Could not back up " + config_text + ": " + written.error().message);
+        return req.responder.fail("Could not back up " + config_text + ": " +
+                                  std::string(os_reason_of(written.error())));
     }
     backed_up = true;
   }
@@ -115,7 +116,7 @@ void connect(AppState& app, CommandRequest req) {
   fs::create_directories(target.parent_path(), ec);
   if (ec) return req.responder.fail("Could not create " + target.parent_path().string() + ": " + ec.message());
   if (auto written = write_file_atomic(target, *merged, mode); !written)
-    return req.responder.fail("Could not write " + config_text + ": " + written.error().message);
+    return req.responder.fail("Could not write " + config_text + ": " + std::string(os_reason_of(written.error())));
   Json out = Json::object();
   out["config_path"] = config_text;
   out["backed_up"] = backed_up;

@@ -94,7 +94,7 @@ void export_audit(AppState&, CommandRequest req) {
   if (!dir) return req.responder.fail(dir.error().message);
   fs::path file = *dir / audit_export_file_name(id, unix_seconds_now());
   if (auto written = write_file_atomic(file, join_lines(lines), 0600); !written)
-    return req.responder.fail(written.error().message);
+    return req.responder.fail(std::string(os_reason_of(written.error())));
   req.responder.ok(lossy_utf8(file.string()));
 }
 

@@ -157,7 +157,9 @@ UiKeysPayload load_keys_file() {
 Result<> save_keys_file(const UiKeysPayload& keys) {
   auto path = keys_file_path();
   if (!path) return path.error();
-  return write_file_atomic(*path, indented_text(to_json(keys)), 0600);
+  if (auto written = write_file_atomic(*path, indented_text(to_json(keys)), 0600); !written)
+    return internal_error(std::string(os_reason_of(written.error())));
+  return success();
 }
 
 AgentInfoPayload detect_ssh_agent() {

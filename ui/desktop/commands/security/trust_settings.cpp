@@ -107,7 +107,9 @@ Result<> save_trust_config(const UiTrustConfig& config) {
     return Error{ErrorCode::kFailedPrecondition,
                  "The trust settings file " + path->string() +
                      " is not a valid settings file; it was left unchanged. Fix or remove it, then save again."};
-  return write_file_atomic(*path, indented_text(to_json(copy)), 0600);
+  if (auto written = write_file_atomic(*path, indented_text(to_json(copy)), 0600); !written)
+    return internal_error(std::string(os_reason_of(written.error())));
+  return success();
 }
 
 Result<UiTrustConfig> read_trust_config(const Json& v) {

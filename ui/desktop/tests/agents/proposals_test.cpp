@@ -173,7 +173,15 @@ TEST(AgentProposalBridgeReply, RepliesWithinTheReadersBounds) {
   });
   const int port = peer.bind_to_any_port("127.0.0.1");
   ASSERT_GT(port, 0);
-  std::thread serving([&] { peer.listen_after_bind(); });
+  // Stopped and joined however the test ends.
+  struct Serving {
+    httplib::Server& server;
+    std::thread thread;
+    ~Serving() {
+      server.stop();
+      thread.join();
+    }
+  } serving{peer, std::thread([&] { peer.listen_after_bind(); })};
   {
     Session s(
         [&](BundleStack& stack) { stack.env["OSTREL_MCP_HANDSHAKE_ADDR"] = "127.0.0.1:" + std::to_string(port); });
@@ -209,8 +217,6 @@ TEST(AgentProposalBridgeReply, RepliesWithinTheReadersBounds) {
       }
     }
   }
-  peer.stop();
-  serving.join();
 }
 
 TEST(AgentProposalBodies, CompletionBodyTable) {

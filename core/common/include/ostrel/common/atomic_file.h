@@ -24,6 +24,10 @@ Result<> write_file_atomic(const std::filesystem::path& target, std::string_view
 // directory as write_file_atomic does. Fails as write_file_atomic does.
 Result<> append_line(const std::filesystem::path& file, std::string_view line, mode_t mode = 0600);
 
+// The operating system's words for why a write above failed (e.g. "Permission denied"): the part
+// of its message after the path, for the callers that show only that.
+std::string_view os_reason_of(const Error& failure);
+
 // Writes every byte of `data` to `fd`, going on after short writes and EINTR. 0 when all is
 // written, else the errno of the write that failed.
 int write_all(int fd, std::string_view data);
