@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -54,15 +55,20 @@ Candidates candidates(const ListenAddress& a) {
   return c;
 }
 
-void scan(const char* table_path, const std::vector<std::string>& hosts, std::uint16_t port,
+void scan(const std::filesystem::path& table_path, const std::vector<std::string>& hosts, std::uint16_t port,
           std::vector<uid_t>& owners) {
   if (hosts.empty()) return;
-  // A table that cannot be read names no owner; with no owner found the check refuses the listener.
-  std::optional<std::string> table = read_file(table_path);
-  if (!table) return;
+  // A missing table is a family the kernel does not serve (IPv6 switched off): nobody listens there.
+  std::error_code error;
+  if (std::filesystem::status(table_path, error).type() == std::filesystem::file_type::not_found) return;
+  std::string table;
+  if (read_whole_file(table_path, table) != 0) {
+    owners.push_back(static_cast<uid_t>(-1));
+    return;
+  }
   char port_hex[6];
   std::snprintf(port_hex, sizeof port_hex, "%04X", port);
-  for_each_line(*table, [&](std::size_t offset, std::string_view line) {
+  for_each_line(table, [&](std::size_t offset, std::string_view line) {
     if (offset == 0) return false;  // the header
     std::istringstream fields{std::string(line)};
     std::string slot, local, remote, state, queues, timer, retransmits;
@@ -79,11 +85,11 @@ void scan(const char* table_path, const std::vector<std::string>& hosts, std::ui
 
 }  // namespace
 
-std::vector<uid_t> listener_owners(const ListenAddress& address) {
+std::vector<uid_t> listener_owners(const ListenAddress& address, const SocketTables& tables) {
   const Candidates c = candidates(address);
   std::vector<uid_t> owners;
-  scan("/proc/net/tcp", c.v4, address.port, owners);
-  scan("/proc/net/tcp6", c.v6, address.port, owners);
+  scan(tables.v4, c.v4, address.port, owners);
+  scan(tables.v6, c.v6, address.port, owners);
   return owners;
 }
 

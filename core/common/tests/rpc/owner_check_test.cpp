@@ -5,7 +5,9 @@
 #include <sys/socket.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "ostrel/common/bridge_address.h"
 #include "ostrel/common/http_client.h"
@@ -62,6 +64,26 @@ TEST(OwnerCheck, EveryFormOfAnotherUsersListenerIsRefusedBeforeAnyByte) {
     EXPECT_EQ(other.bytes(), 0) << "bytes reached another user's listener";
     EXPECT_LE(other.connections(), 1);  // the HTTP one, closed unused
   }
+}
+
+// A socket table that is there but cannot be read might hold another user's listener: it counts
+// as a stranger's, so the check refuses. A table the kernel does not have (IPv6 switched off)
+// hides nothing.
+TEST(OwnerCheck, ATableThatCannotBeReadCountsAsAStrangersListener) {
+  testing::TempDir dir;
+  std::filesystem::create_directory(dir.path / "unreadable");
+  const int port = testing::free_loopback_port();
+  UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<std::uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(fd.fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(fd.fd, 4), 0);
+  const std::vector<uid_t> ours{::geteuid()};
+  EXPECT_EQ(listener_owners(loopback(port), {"/proc/net/tcp", dir.path / "absent"}), ours);
+  const auto owners = listener_owners(loopback(port), {"/proc/net/tcp", dir.path / "unreadable"});
+  EXPECT_EQ(owners, (std::vector<uid_t>{::geteuid(), static_cast<uid_t>(-1)}));
 }
 
 TEST(OwnerCheck, OurOwnListenerPassesAndAnAddressNobodyHoldsFallsBackToTheSocket) {

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <filesystem>
 #include <vector>
 
 #include "ostrel/common/error.h"
@@ -14,8 +15,14 @@ namespace ostrel {
 
 // The owners of the listening sockets that a connection to `address` can reach: the address
 // itself, the wildcard of its family, and for IPv4 the IPv6 wildcard and the mapped form
-// ("::ffff:127.0.0.1"), read from /proc/net/tcp and /proc/net/tcp6. Empty when none listens.
-std::vector<uid_t> listener_owners(const ListenAddress& address);
+// ("::ffff:127.0.0.1"), read from the kernel's tables. Empty when none listens. A table that is
+// there but cannot be read could hide another user's listener, so it counts as one owner that is
+// nobody's (uid -1): the check then refuses rather than trusting half the tables.
+struct SocketTables {
+  std::filesystem::path v4 = "/proc/net/tcp";
+  std::filesystem::path v6 = "/proc/net/tcp6";
+};
+std::vector<uid_t> listener_owners(const ListenAddress& address, const SocketTables& tables = {});
 
 enum class ListenerOwnership { kNone, kOurs, kOther };
 
