@@ -19,9 +19,10 @@ import sys
 # For each component, its area folders in floor order, lowest first; areas on one floor do not
 # include each other.
 FLOORS = {
-    # The infrastructure (common) knows neither the stored files' formats nor git; those two stand
-    # beside each other on it.
-    'core/common': [['proto'], ['common'], ['formats', 'git']],
+    # base holds the header-only text rules that everything, the protocol's wire checker included,
+    # stands on. The infrastructure (common) knows neither the stored files' formats nor git; those
+    # two stand beside each other on it.
+    'core/common': [['base'], ['proto'], ['common'], ['formats', 'git']],
     'core/ai-engine': [
         ['config', 'credentials'],
         ['providers', 'auth'],
@@ -44,7 +45,9 @@ FLOORS = {
         ['base', 'reads'],
         # The service context every area is handed; it needs base only.
         ['context'],
-        ['config', 'tree', 'status', 'repo'],
+        # refstore/: the references as stored (the packed table, loose files over it), which
+        # history and refs both read.
+        ['config', 'tree', 'status', 'repo', 'refstore'],
         ['hygiene', 'policy', 'history', 'staging', 'partial', 'sparse', 'maintenance', 'worktree'],
         ['refs', 'restore', 'hooks', 'remote'],
         ['stash', 'submodule', 'modes'],
@@ -69,24 +72,9 @@ SHARED = {
 # Headers that stand on a floor of their own although their folder is higher up.
 FLOOR_FILES = {}
 
-# Includes that still go up, each with why; (including file, included header as written).
-EXCEPTIONS = {
-    # The UTF-8 check of wire texts lives with the other text helpers.
-    ('core/common/src/proto/wire.cc', 'ostrel/common/utf8.h'),
-    # The start-up owns the bridge server's lifetime; the server type lives with the proposals.
-    ('core/gateway/startup/proposal_bridge.h', 'proposals/bridge_server.h'),
-    # The commit-to-branch index reads references with the refs' listing over the packed table.
-    ('core/git-core/history/branch_index.cpp', 'refs/ref_listing.h'),
-    # The start-up recovery writes restore points for what a killed service left.
-    ('core/git-core/repo/leftovers.cpp', 'restore/restore_point.h'),
-    # ... and offers the undo of an operation a killed service left half done.
-    ('core/git-core/repo/leftovers.cpp', 'restore/begun.h'),
-    # The tool table routes each tool to the area serving it.
-    ('core/mcp-sidecar/tools/routing.cpp', 'localgit/fleet_radar.h'),
-    ('core/mcp-sidecar/tools/routing.cpp', 'localgit/read_tools.h'),
-    ('core/mcp-sidecar/tools/routing.cpp', 'previews/operation_previews.h'),
-    ('core/mcp-sidecar/tools/routing.cpp', 'server/settings.h'),
-}
+# Includes that still go up, each with why; (including file, included header as written). Kept
+# empty: a header that others below need moves down to their floor instead.
+EXCEPTIONS = {}
 
 SOURCE_SUFFIXES = ('.cpp', '.cc', '.h', '.hpp')
 SKIPPED_FOLDERS = {'node_modules', 'build', 'grammars', 'generated', 'js'}

@@ -96,11 +96,16 @@ class CheckIncludesTest(unittest.TestCase):
         self.assertIn('areas include each other in a cycle: base -> store', found[1])
 
     def test_the_shared_libraries_keep_their_floors(self):
-        # The floors declared for core/common itself: the infrastructure never includes the
-        # formats (nor git), and the formats and git stand beside each other.
+        # The floors declared for core/common itself: the text rules stand below the protocol, which
+        # stands below the infrastructure; that never includes the formats (nor git), and the
+        # formats and git stand beside each other.
         floors = {**FLOORS, 'core/common': check_includes.FLOORS['core/common']}
         base = {
-            'core/common/include/ostrel/common/text.h': '#pragma once\n',
+            'core/common/include/ostrel/base/utf8.h': '#pragma once\n',
+            'core/common/src/proto/wire.cc': '#include "ostrel/base/utf8.h"\n',
+            'core/common/include/ostrel/common/rpc/channels.h': '#include "ostrel/proto/wire.h"\n',
+            'core/common/include/ostrel/proto/wire.h': '#pragma once\n',
+            'core/common/include/ostrel/common/text.h': '#include "ostrel/base/utf8.h"\n',
             'core/common/src/text.cpp': '#include "ostrel/common/text.h"\n',
             'core/common/include/ostrel/formats/record.h': '#include "ostrel/common/text.h"\n',
             'core/common/formats/record.cpp': '#include "ostrel/formats/record.h"\n#include "ostrel/common/text.h"\n',
@@ -113,16 +118,24 @@ class CheckIncludesTest(unittest.TestCase):
             ('the libraries as they are', {}, []),
             ('the infrastructure including a format',
              {'core/common/src/text.cpp': '#include "ostrel/common/text.h"\n#include "ostrel/formats/record.h"\n'},
-             ['core/common/src/text.cpp:2: common (floor 1) includes ostrel/formats/record.h of formats (floor 2)',
+             ['core/common/src/text.cpp:2: common (floor 2) includes ostrel/formats/record.h of formats (floor 3)',
               'core/common: areas include each other in a cycle: common -> formats']),
             ('an infrastructure header including a format',
              {'core/common/include/ostrel/common/text.h': '#include "ostrel/formats/record.h"\n'},
-             ['core/common/include/ostrel/common/text.h:1: common (floor 1) includes ostrel/formats/record.h',
+             ['core/common/include/ostrel/common/text.h:1: common (floor 2) includes ostrel/formats/record.h',
               'core/common: areas include each other in a cycle: common -> formats']),
+            ('the protocol including the infrastructure',
+             {'core/common/src/proto/wire.cc': '#include "ostrel/base/utf8.h"\n#include "ostrel/common/text.h"\n'},
+             ['core/common/src/proto/wire.cc:2: proto (floor 1) includes ostrel/common/text.h of common (floor 2)',
+              'core/common: areas include each other in a cycle: common -> proto']),
+            ('the text rules including the protocol',
+             {'core/common/include/ostrel/base/utf8.h': '#include "ostrel/proto/wire.h"\n'},
+             ['core/common/include/ostrel/base/utf8.h:1: base (floor 0) includes ostrel/proto/wire.h of proto (floor 1)',
+              'core/common: areas include each other in a cycle: base -> proto']),
             ('a format including git', {'core/common/formats/record.cpp': '#include "ostrel/git/runner.h"\n'},
-             ['core/common/formats/record.cpp:1: formats (floor 2) includes ostrel/git/runner.h of git (floor 2)']),
+             ['core/common/formats/record.cpp:1: formats (floor 3) includes ostrel/git/runner.h of git (floor 3)']),
             ('git including a format', {'core/common/git/runner.cpp': '#include "ostrel/formats/record.h"\n'},
-             ['core/common/git/runner.cpp:1: git (floor 2) includes ostrel/formats/record.h of formats (floor 2)']),
+             ['core/common/git/runner.cpp:1: git (floor 3) includes ostrel/formats/record.h of formats (floor 3)']),
         ]
         for name, files, expected in cases:
             with self.subTest(name):

@@ -19,7 +19,7 @@
 #include "startup/gateway_socket.h"
 #include "startup/instance_lock.h"
 #include "startup/loggers.h"
-#include "startup/proposal_bridge.h"
+#include "proposals/bridge_start.h"
 #include "supervisor/supervisor.h"
 #include "system/repo_remotes.h"
 #include "system/system_service.h"
@@ -85,7 +85,7 @@ Result<> run() {
   log->info("Telemetry preference loaded enabled={}", telemetry.enabled());
 
   // Declared before the gRPC server, so it stops after it.
-  startup::ProposalBridges bridges = startup::start_proposal_bridge(*token);
+  proposals::ProposalBridges bridges = proposals::start_proposal_bridge(*token);
 
   const std::filesystem::path socket_path = run_dir / "gateway.sock";
   if (Result<> socket = startup::prepare_gateway_socket(socket_path); !socket.ok()) return socket;

@@ -22,7 +22,7 @@
 #include "modes/credential_helper.h"
 #include "context/context.h"
 #include "modes/policy_hook.h"
-#include "repo/leftovers.h"
+#include "restore/after_restart.h"
 #include "ostrel/common/child_keeper.h"
 #include "ostrel/common/logging.h"
 #include "ostrel/common/endpoints.h"
@@ -62,7 +62,7 @@ int serve() {
       return 1;
     }
     // Before the first call: a retried clone must find its path free again.
-    repo::recover_after_restart(ctx);
+    restore::recover_after_restart(ctx);
     service::RepositoryServiceImpl repository(ctx);
     service::WorktreeServiceImpl worktrees(ctx);
     service::SparseServiceImpl sparse(ctx);

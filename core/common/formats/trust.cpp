@@ -26,7 +26,7 @@
 #include "ostrel/common/encoding.h"
 #include "ostrel/common/json_reader.h"
 #include "ostrel/common/text.h"
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 
 #include "ostrel/common/unique_fd.h"
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "ostrel/common/text.h"
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 
 namespace ostrel::git {
 namespace {

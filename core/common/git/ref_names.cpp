@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "ostrel/common/text.h"
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 
 namespace ostrel::git {
 namespace {

@@ -9,7 +9,7 @@
 #include "ostrel/common/process.h"
 #include "ostrel/common/secret_variables.h"
 #include "ostrel/common/text.h"
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 #include "ostrel/git/repository_config.h"
 #include "ostrel/git/repository_programs.h"
 

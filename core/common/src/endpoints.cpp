@@ -4,7 +4,7 @@
 
 #include "ostrel/common/listen_address.h"
 #include "ostrel/common/run_dir.h"
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 
 namespace ostrel {
 

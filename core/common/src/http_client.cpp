@@ -67,12 +67,7 @@ int verify_with_pin(X509_STORE_CTX* store, void* arg) {
     pin->refusal = "TLS pin check failed: SHA-256 failed for " + pin->host;
     return 0;
   }
-  static const char* hex = "0123456789ABCDEF";
-  std::string digest;
-  for (unsigned i = 0; i < md_len; ++i) {
-    digest.push_back(hex[md[i] >> 4]);
-    digest.push_back(hex[md[i] & 15]);
-  }
+  const std::string digest = hex_encode(std::string_view(reinterpret_cast<const char*>(md), md_len), HexCase::upper);
   if (auto refusal = pin->rule->check(pin->host, pin->port, digest)) {
     pin->refusal = std::move(*refusal);
     X509_STORE_CTX_set_error(store, X509_V_ERR_APPLICATION_VERIFICATION);

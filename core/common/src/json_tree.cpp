@@ -1,6 +1,6 @@
 #include "ostrel/common/json_tree.h"
 
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 
 namespace ostrel::json {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 
 namespace ostrel {
 

@@ -7,12 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <mutex>
-#include <vector>
 
 #include "ostrel/common/child_keeper.h"
-#include "ostrel/common/secret_variables.h"
-#include "ostrel/common/spawn.h"
 #include "ostrel/common/unique_fd.h"
 
 namespace ostrel {
@@ -20,60 +16,22 @@ namespace {
 
 constexpr std::size_t kErrorTail = 2048;
 
-// A reader that stops reading must not end this process (the same rule as run_process).
-void ignore_sigpipe() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    struct sigaction old {};
-    if (::sigaction(SIGPIPE, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) ::signal(SIGPIPE, SIG_IGN);
-  });
-}
-
 }  // namespace
 
 std::unique_ptr<StreamedProcess> StreamedProcess::start(const ProcessRun& run, int* start_errno) {
-  ignore_sigpipe();
-  *start_errno = 0;
-  if (run.argv.empty()) {
-    *start_errno = EINVAL;
-    return nullptr;
-  }
-  SpawnRequest spawn;
-  spawn.argv = run.argv;
-  spawn.env = run.env ? *run.env : environment_entries(environment_map());
-  if (!run.keeps_service_token) remove_secret_variables(spawn.env);
-  spawn.cwd = run.cwd;
-  spawn.parent_death_signal = 0;
-  spawn.own_group = run.keeper != nullptr;
-
-  int out[2], err[2];
-  if (::pipe2(out, O_CLOEXEC) != 0) {
-    *start_errno = errno;
-    return nullptr;
-  }
-  UniqueFd out_read(out[0]), out_write(out[1]);
-  if (::pipe2(err, O_CLOEXEC) != 0) {
-    *start_errno = errno;
-    return nullptr;
-  }
-  UniqueFd err_read(err[0]), err_write(err[1]);
+  ChildOptions options;
+  options.parent_death_signal = 0;
+  options.own_group = run.keeper != nullptr;
   // Room for the child to run well ahead of its reader, so its work overlaps the reader's pauses
-  // (the system's limit for a pipe of one user is 1 MiB by default; a refusal keeps the default).
-  ::fcntl(out_read.fd, F_SETPIPE_SZ, 1 << 20);
-  spawn.stdout_fd = out_write.fd;
-  spawn.stderr_fd = err_write.fd;
-  SpawnResult started = spawn_process(spawn);
-  out_write.reset();
-  err_write.reset();
-  if (!started.ok()) {
-    *start_errno = started.error;
-    return nullptr;
-  }
-  if (run.keeper) run.keeper->add(started.pid);
+  // (the system's limit for a pipe of one user is 1 MiB by default).
+  options.output_pipe_bytes = 1 << 20;
+  StartedChild child = start_child(run, options);
+  *start_errno = child.start_errno;
+  if (child.pid < 0) return nullptr;
   std::unique_ptr<StreamedProcess> p(new StreamedProcess());
-  p->pid_ = started.pid;
-  p->out_fd_ = std::move(out_read);
-  p->err_fd_ = std::move(err_read);
+  p->pid_ = child.pid;
+  p->out_fd_ = std::move(child.output);
+  p->err_fd_ = std::move(child.errors);
   p->keeper_ = run.keeper;
   return p;
 }

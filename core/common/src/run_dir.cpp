@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 
 namespace ostrel {
 namespace {

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "ostrel/common/process.h"
+#include "ostrel/common/process_stream.h"
 #include "ostrel/common/secret_variables.h"
 #include "ostrel/common/spawn.h"
 
@@ -79,6 +80,79 @@ TEST(Process, FailuresAreReported) {
   auto unread = run_process({{"true"}, {}, std::nullopt, std::string(8 << 20, 'z')});
   EXPECT_EQ(unread.exit_code, 0);
   EXPECT_EQ(unread.input_errno, EPIPE);
+}
+
+// A watched child ends for its own reason, whatever it started ending with it: past its time
+// limit (also one that closed its outputs and runs on), when cancelled, when it stalls. A child
+// that ends in time, or keeps moving, is left alone.
+TEST(Process, WatchedChildrenEndForTheirReason) {
+  using namespace std::chrono_literals;
+  struct Case {
+    const char* name;
+    const char* script;  // its grandchild writes the marker file unless it is ended first
+    std::optional<std::chrono::milliseconds> time_limit;
+    std::optional<std::chrono::milliseconds> stall_limit;
+    bool cancel;
+    bool timed_out, cancelled, stalled;
+    int exit_code;
+  };
+  const Case cases[] = {
+      {"past its time limit", "(sleep 2; touch \"$MARK\") & wait", 300ms, std::nullopt, false, true, false, false, -1},
+      {"past its time limit, outputs closed", "exec >&- 2>&-; (sleep 2; touch \"$MARK\") & wait", 300ms, std::nullopt,
+       false, true, false, false, -1},
+      {"cancelled", "(sleep 2; touch \"$MARK\") & wait", std::nullopt, std::nullopt, true, false, true, false, -1},
+      {"stalled", "(sleep 2; touch \"$MARK\") & wait", std::nullopt, 1000ms, false, false, false, true, -1},
+      {"in time", "echo done", 10000ms, std::nullopt, false, false, false, false, 0},
+      {"moving is no stall", "for i in $(seq 1 25); do printf '%4096s' x; sleep 0.1; done >/dev/null; exit 4",
+       std::nullopt, 1000ms, false, false, false, false, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    char folder[] = "/tmp/ostrel-watch-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string mark = std::string(folder) + "/mark";
+    ProcessRun run{
+        {"sh", "-c", c.script}, {}, std::vector<std::string>{"PATH=/usr/bin:/bin", "MARK=" + mark}, std::nullopt};
+    run.time_limit = c.time_limit;
+    run.stall_limit = c.stall_limit;
+    const auto began = std::chrono::steady_clock::now();
+    if (c.cancel) run.cancelled = [&] { return std::chrono::steady_clock::now() - began > 300ms; };
+    auto r = run_process(run);
+    ASSERT_TRUE(r.started);
+    EXPECT_EQ(r.timed_out, c.timed_out);
+    EXPECT_EQ(r.cancelled, c.cancelled);
+    EXPECT_EQ(r.stalled, c.stalled);
+    EXPECT_EQ(r.exit_code, c.exit_code);
+    if (c.exit_code < 0) {
+      // Had the grandchild outlived the run, it would write its marker now.
+      ::sleep(3);
+      EXPECT_NE(::access(mark.c_str(), F_OK), 0);
+    }
+    ::unlink(mark.c_str());
+    ::rmdir(folder);
+  }
+}
+
+// A streamed child: its output read piece by piece, its exit code and standard error's tail
+// waited for, and a program that cannot start reported with its error.
+TEST(Process, StreamedChildren) {
+  int start_errno = 0;
+  auto p = ostrel::StreamedProcess::start(
+      {{"sh", "-c", "seq 1 100000; echo late >&2; exit 5"}, {}, std::nullopt, std::nullopt}, &start_errno);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(start_errno, 0);
+  std::string out;
+  while (p->read(out)) {}
+  std::string expected;
+  for (int i = 1; i <= 100000; ++i) expected += std::to_string(i) + "\n";
+  EXPECT_EQ(out, expected);
+  EXPECT_EQ(p->wait(), 5);
+  EXPECT_EQ(p->error_output(), "late\n");
+
+  auto missing =
+      ostrel::StreamedProcess::start({{"/nonexistent/program"}, {}, std::nullopt, std::nullopt}, &start_errno);
+  EXPECT_EQ(missing, nullptr);
+  EXPECT_EQ(start_errno, ENOENT);
 }
 
 // Secrets (the service token, forge tokens, keys) reach our own programs only: a child that is

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 #include "store/secret_schema.h"
 
 namespace ostrel::cred::store {

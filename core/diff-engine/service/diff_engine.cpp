@@ -7,7 +7,7 @@
 #include "sources/file_versions.h"
 #include "ostrel/common/rpc/status.h"
 #include "ostrel/common/text.h"
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 #include "repo/registry.h"
 #include "text/git_patch.h"
 #include "text/line_diff.h"

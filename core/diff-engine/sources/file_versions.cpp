@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "ostrel/common/tree_file.h"
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 #include "ostrel/git/handles.h"
 
 namespace ostrel::diff_engine::sources {

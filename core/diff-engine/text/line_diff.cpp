@@ -12,7 +12,7 @@
 #include "ostrel/git/handles.h"
 #include "ostrel/git/runner.h"
 #include "ostrel/common/text.h"
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 
 namespace ostrel::diff_engine::text {
 

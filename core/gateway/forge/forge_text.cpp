@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "ostrel/common/text.h"
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 
 namespace ostrel::gateway::forge {
 

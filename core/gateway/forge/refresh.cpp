@@ -8,7 +8,7 @@
 #include "forge/gitea/gitea_adapter.h"
 #include "forge/github/github_adapter.h"
 #include "forge/gitlab/gitlab_adapter.h"
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 #include "startup/loggers.h"
 
 namespace ostrel::gateway::forge {

@@ -10,7 +10,7 @@
 #include "ostrel/common/encoding.h"
 #include "ostrel/common/http_serving.h"
 #include "ostrel/common/rpc/servers.h"
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 #include "proposals/request_bodies.h"
 #include "startup/loggers.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 
 namespace ostrel::gateway::startup {
 

@@ -2,7 +2,7 @@
 
 #include "base/trust.h"
 #include "ostrel/common/text.h"
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 
 namespace ostrel::git_core {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <climits>
 
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 
 namespace ostrel::git_core {
 

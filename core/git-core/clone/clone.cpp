@@ -10,7 +10,7 @@
 #include "base/git_runner.h"
 #include "ostrel/common/logging.h"
 #include "ostrel/common/text.h"
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 #include "partial/configure.h"
 #include "sparse/apply.h"
 

@@ -17,7 +17,7 @@
 #include "repo/leftovers.h"
 #include "status/invalidate.h"
 #include "ostrel/common/text.h"
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 
 namespace ostrel::git_core::commit {
 

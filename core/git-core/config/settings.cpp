@@ -3,7 +3,7 @@
 #include "base/text.h"
 #include "base/libgit2.h"
 #include "ostrel/common/atomic_file.h"
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 #include "ostrel/common/text.h"
 
 namespace ostrel::git_core::config {

@@ -26,8 +26,10 @@ namespace repo {
 class RecoveryReports;
 class RepoMap;
 }  // namespace repo
-namespace refs {
+namespace refstore {
 class PackedRefsCache;
+}  // namespace refstore
+namespace refs {
 class BranchListings;
 class TagListings;
 }  // namespace refs
@@ -52,8 +54,8 @@ struct ServiceContext : GitContext {
   std::shared_ptr<hooks::ProposalStreams> proposals;
   // What the start-up found a killed service had left in each repository (repo/leftovers.h).
   std::shared_ptr<repo::RecoveryReports> recovery;
-  // The packed-refs tables that reference listings read (made on first use, refs/ref_listing.h).
-  std::shared_ptr<refs::PackedRefsCache> packed_refs;
+  // The packed-refs tables that reference listings read (made on first use, refstore/ref_listing.h).
+  std::shared_ptr<refstore::PackedRefsCache> packed_refs;
   // The sorted branch listings that pages are cut from (made on first use, refs/branch_pages.h).
   std::shared_ptr<refs::BranchListings> branch_listings;
   // The tag listings that pages are cut from (made on first use, refs/tag_list.h).

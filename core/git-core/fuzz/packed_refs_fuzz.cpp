@@ -7,12 +7,13 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "refs/packed_refs.h"
+#include "refstore/packed_refs.h"
 
-namespace refs = ostrel::git_core::refs;
+namespace refstore = ostrel::git_core::refstore;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const refs::PackedRefs table = refs::parse_packed_refs(std::string_view(reinterpret_cast<const char*>(data), size));
+  const refstore::PackedRefs table =
+      refstore::parse_packed_refs(std::string_view(reinterpret_cast<const char*>(data), size));
   if (table.fully_peeled && !table.peeled_tags) std::abort();  // fully peeled promises the tags too
   for (std::size_t i = 0; i < table.refs.size(); ++i) {
     if (table.refs[i].name.empty()) std::abort();
@@ -20,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   for (std::string_view prefix : {"refs/heads/", "refs/tags/", "refs/", "", "~"}) {
     const auto [first, last] = table.with_prefix(prefix);
-    const auto named = [&](const refs::PackedRef& ref) { return std::string_view(ref.name).starts_with(prefix); };
+    const auto named = [&](const refstore::PackedRef& ref) { return std::string_view(ref.name).starts_with(prefix); };
     if (!std::all_of(first, last, named)) std::abort();
     if (std::count_if(table.refs.begin(), table.refs.end(), named) != last - first) std::abort();
   }

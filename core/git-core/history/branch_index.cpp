@@ -13,9 +13,9 @@
 #include "base/git_runner.h"
 #include "history/caches.h"
 #include "base/libgit2.h"
-#include "refs/ref_listing.h"
+#include "refstore/ref_listing.h"
 #include "ostrel/common/atomic_file.h"
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 
 namespace ostrel::git_core::history {
 namespace {
@@ -99,7 +99,7 @@ RefsStamp stamp_of(git_repository* repo, void (*walk)(RefsStamp&, const std::str
 // The commit a listed reference names once its tags are peeled, or none (a tree, a blob, a
 // missing object, a name that leads nowhere). Only what the table leaves open costs a read of the
 // object database: a symbolic reference, or one that may name a tag object.
-std::optional<git_oid> commit_of(git_repository* repo, git_odb* odb, const refs::RefRecord& r) {
+std::optional<git_oid> commit_of(git_repository* repo, git_odb* odb, const refstore::RefRecord& r) {
   if (r.peeled) return r.peeled;
   if (r.target && r.peel_known) return r.target;  // names of other objects are never asked for
   if (r.target) {
@@ -139,12 +139,12 @@ std::optional<git_oid> commit_of(git_repository* repo, git_odb* odb, const refs:
 }
 
 // Adds the references of one namespace, in name order; a libgit2 result.
-int collect_labels(refs::PackedRefsCache& cache, git_repository* repo, git_odb* odb, std::string_view prefix,
+int collect_labels(refstore::PackedRefsCache& cache, git_repository* repo, git_odb* odb, std::string_view prefix,
                    BranchIndex& index) {
-  std::vector<refs::RefRecord> records;
-  if (int rc = refs::list_refs(cache, repo, prefix, records); rc < 0) return rc;
+  std::vector<refstore::RefRecord> records;
+  if (int rc = refstore::list_refs(cache, repo, prefix, records); rc < 0) return rc;
   const bool remote = prefix == "refs/remotes/";
-  for (refs::RefRecord& r : records) {
+  for (refstore::RefRecord& r : records) {
     if (!is_valid_utf8(r.name)) continue;
     // A remote's default branch names another branch, listed under its own name.
     if (remote && r.name.size() - prefix.size() >= 5 && r.name.ends_with("/HEAD")) continue;
@@ -193,8 +193,8 @@ int label_commits(git_repository* repo, const std::vector<std::string>& commits,
   // Loose files first: they stand over the packed lines of their names.
   std::unordered_set<std::string> loose_names;
   for (std::string_view prefix : kLabelledNamespaces) {
-    std::vector<refs::RefRecord> loose;
-    if (int rc = refs::list_loose_refs(repo, prefix, loose); rc < 0) return rc;
+    std::vector<refstore::RefRecord> loose;
+    if (int rc = refstore::list_loose_refs(repo, prefix, loose); rc < 0) return rc;
     for (auto& r : loose) {
       loose_names.insert(r.name);
       if (labelled_name(r.name)) add(commit_of(repo, odb.get(), r), r.name);
@@ -242,7 +242,7 @@ int label_commits(git_repository* repo, const std::vector<std::string>& commits,
       continue;
     }
     // A writer that did not promise its peeled lines: the line may name a tag of one of them.
-    refs::RefRecord r;
+    refstore::RefRecord r;
     r.name = std::string(name);
     git_oid oid;
     if (git_oid_fromstrn(&oid, id.data(), id.size()) != 0) continue;
@@ -306,7 +306,7 @@ int BranchSequencer::index_branches(ServiceContext& ctx, git_repository* repo, s
   git_odb* odb_raw = nullptr;
   if (int rc = git_repository_odb(&odb_raw, repo); rc < 0) return rc;
   OdbPtr odb(odb_raw);
-  refs::PackedRefsCache& packed = refs::packed_refs_cache(ctx);
+  refstore::PackedRefsCache& packed = refstore::packed_refs_cache(ctx);
   for (std::string_view prefix : {"refs/heads/", "refs/remotes/", "refs/tags/"})
     if (int rc = collect_labels(packed, repo, odb.get(), prefix, *index); rc < 0) return rc;
   git_error_clear();

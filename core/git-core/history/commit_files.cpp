@@ -15,7 +15,7 @@
 #include "history/attribute_index.h"
 #include "history/caches.h"
 #include "history/tree_changes.h"
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 #include "ostrel/git/commit_text.h"
 #include "base/text.h"
 #include "ostrel/common/text.h"

@@ -11,6 +11,7 @@
 #include "history/caches.h"
 #include "history/page.h"
 #include "history/walks.h"
+#include "ostrel/common/encoding.h"
 #include "context/context.h"
 
 namespace ostrel::git_core::history {
@@ -19,10 +20,6 @@ namespace {
 std::filesystem::path index_cwd(git_repository* repo) {
   const char* workdir = git_repository_workdir(repo);
   return workdir ? workdir : git_repository_path(repo);
-}
-
-bool is_commit_id(std::string_view s) {
-  return (s.size() == 40 || s.size() == 64) && s.find_first_not_of("0123456789abcdef") == std::string_view::npos;
 }
 
 std::string index_key(std::string_view repo_id, std::string_view revision) {
@@ -53,7 +50,7 @@ Result<std::shared_ptr<const ListingIndex>> read_index(ServiceContext& ctx, git_
     std::size_t space = line.find(' ');
     if (space == std::string_view::npos) continue;
     std::string_view id = line.substr(space + 1);
-    if (id.size() != index->id_size || !is_commit_id(id)) continue;
+    if (id.size() != index->id_size || !is_full_object_id(id)) continue;
     index->ids.append(id);
     index->times.push_back(parse_i64(line.substr(0, space)).value_or(0));
   }
@@ -85,7 +82,7 @@ std::optional<PagePlace> parse_page_place(std::string_view token) {
     place.time = *time;
     return place;
   }
-  if (is_commit_id(rest)) {
+  if (is_full_object_id(rest)) {
     place.kind = PagePlace::Kind::kCommit;
     place.commit = std::string(rest);
     return place;

@@ -13,6 +13,7 @@
 #include "history/branch_index.h"
 #include "history/page.h"
 #include "ostrel/common/atomic_file.h"
+#include "ostrel/common/encoding.h"
 #include "ostrel/common/text.h"
 
 namespace ostrel::git_core::history {
@@ -70,13 +71,7 @@ Result<std::string> build_history_fingerprint(const ServiceContext& ctx, const s
   unsigned char digest[32];
   unsigned int len = 0;
   EVP_DigestFinal_ex(md_ctx.get(), digest, &len);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned i = 0; i < len; ++i) {
-    hex += kHex[digest[i] >> 4];
-    hex += kHex[digest[i] & 15];
-  }
-  return hex;
+  return hex_encode(std::string_view(reinterpret_cast<const char*>(digest), len));
 }
 
 Result<std::string> history_fingerprint(ServiceContext& ctx, std::string_view repo_id,

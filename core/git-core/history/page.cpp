@@ -17,8 +17,9 @@
 #include "history/caches.h"
 #include "history/listing_index.h"
 #include "history/walks.h"
+#include "ostrel/base/utf8.h"
+#include "ostrel/common/encoding.h"
 #include "ostrel/common/text.h"
-#include "ostrel/common/utf8.h"
 
 namespace ostrel::git_core::history {
 namespace {
@@ -125,7 +126,7 @@ std::optional<WalkToken> parse_walk_token(std::string_view text) {
   auto [end, ec] = std::from_chars(position->data(), position->data() + position->size(), token.position);
   if (position->empty() || ec != std::errc() || end != position->data() + position->size() || token.position == 0)
     return std::nullopt;
-  if ((last->size() != 40 && last->size() != 64) || !is_hex(*last) || !is_hex(*snapshot)) return std::nullopt;
+  if (!is_full_object_id(*last) || !is_hex(*snapshot)) return std::nullopt;
   if (text.front() != 'r' && text.front() != 's') return std::nullopt;
   token.last_commit = std::string(*last);
   token.snapshot = std::string(*snapshot);

@@ -8,7 +8,7 @@
 
 #include "base/libgit2.h"
 #include "base/text.h"
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 #include "ostrel/common/text.h"
 #include "ostrel/git/ref_names.h"
 

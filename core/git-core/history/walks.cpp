@@ -10,6 +10,7 @@
 
 #include "history/branch_index.h"
 #include "ostrel/common/atomic_file.h"
+#include "ostrel/common/encoding.h"
 
 namespace ostrel::git_core::history {
 
@@ -145,13 +146,7 @@ std::string listing_snapshot(git_repository* repo) {
   unsigned char digest[32];
   unsigned int len = 0;
   EVP_DigestFinal_ex(md_ctx.get(), digest, &len);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned i = 0; i < 8; ++i) {
-    hex += kHex[digest[i] >> 4];
-    hex += kHex[digest[i] & 15];
-  }
-  return hex;
+  return hex_encode(std::string_view(reinterpret_cast<const char*>(digest), 8));
 }
 
 }  // namespace ostrel::git_core::history

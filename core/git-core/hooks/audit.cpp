@@ -14,7 +14,7 @@
 
 #include "ostrel/common/atomic_file.h"
 #include "ostrel/common/file_lock.h"
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 
 namespace fs = std::filesystem;
 

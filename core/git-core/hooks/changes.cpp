@@ -9,7 +9,7 @@
 
 #include "hooks/inventory.h"
 #include "ostrel/common/atomic_file.h"
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 #include "policy/hook_files.h"
 
 namespace fs = std::filesystem;

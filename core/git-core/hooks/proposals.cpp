@@ -12,7 +12,7 @@
 #include "ostrel/common/logging.h"
 #include "ostrel/common/process.h"
 #include "ostrel/common/text.h"
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 
 namespace fs = std::filesystem;
 

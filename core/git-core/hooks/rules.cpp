@@ -9,7 +9,7 @@
 #include "ostrel/common/atomic_file.h"
 #include "ostrel/common/json_reader.h"
 #include "ostrel/common/tree_file.h"
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 
 namespace fs = std::filesystem;
 

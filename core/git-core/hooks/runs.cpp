@@ -5,7 +5,7 @@
 
 #include "ostrel/common/process.h"
 #include "ostrel/common/text.h"
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 #include "policy/hook_files.h"
 
 namespace fs = std::filesystem;

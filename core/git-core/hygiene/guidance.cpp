@@ -19,7 +19,7 @@
 #include "ostrel/common/process.h"
 #include "ostrel/common/text.h"
 #include "ostrel/common/tree_file.h"
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 
 namespace fs = std::filesystem;
 

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "ostrel/common/text.h"
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 
 namespace fs = std::filesystem;
 

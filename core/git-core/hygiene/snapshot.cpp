@@ -9,7 +9,7 @@
 #include "hygiene/guidance.h"
 #include "ostrel/common/atomic_file.h"
 #include "ostrel/common/text.h"
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 
 namespace fs = std::filesystem;
 

@@ -11,7 +11,7 @@
 
 #include "ostrel/common/forge.h"
 #include "ostrel/common/rpc/channels.h"
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 #include "ostrel/common/endpoints.h"
 #include "ostrel/common/text.h"
 

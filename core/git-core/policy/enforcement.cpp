@@ -6,7 +6,7 @@
 
 #include "base/libgit2.h"
 #include "ostrel/common/atomic_file.h"
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 #include "policy/hook_files.h"
 #include "repo/registry.h"
 

@@ -5,7 +5,7 @@
 #include "base/libgit2.h"
 #include "base/git_runner.h"
 #include "ostrel/common/atomic_file.h"
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 #include "base/self_command.h"
 
 namespace fs = std::filesystem;

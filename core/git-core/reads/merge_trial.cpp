@@ -7,7 +7,7 @@
 
 #include "ostrel/common/encoding.h"
 #include "ostrel/common/text.h"
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 
 namespace ostrel::git_core::reads {
 

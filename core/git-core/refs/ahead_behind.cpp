@@ -10,7 +10,7 @@
 #include "reads/ahead_behind.h"
 #include "repo/registry.h"
 #include "repo/remote_config.h"
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 
 namespace ostrel::git_core::refs {
 

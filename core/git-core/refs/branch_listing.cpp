@@ -6,8 +6,8 @@
 #include <unordered_set>
 
 #include "base/libgit2.h"
-#include "refs/ref_listing.h"
-#include "ostrel/common/utf8.h"
+#include "refstore/ref_listing.h"
+#include "ostrel/base/utf8.h"
 
 namespace ostrel::git_core::refs {
 namespace {
@@ -21,12 +21,12 @@ void set_ref(gitclient::v1::RefName* ref, const std::string& value) { ref->set_v
 // The branches of one namespace from the reference tables, collecting their names and handing
 // each record with a UTF-8 name to `fn`; a libgit2 result.
 template <class Fn>
-int for_each_branch(PackedRefsCache& cache, git_repository* repo, std::string_view prefix,
+int for_each_branch(refstore::PackedRefsCache& cache, git_repository* repo, std::string_view prefix,
                     std::vector<std::string>& names, Fn fn) {
-  std::vector<RefRecord> records;
-  if (int rc = list_refs(cache, repo, prefix, records); rc < 0) return rc;
+  std::vector<refstore::RefRecord> records;
+  if (int rc = refstore::list_refs(cache, repo, prefix, records); rc < 0) return rc;
   names.reserve(names.size() + records.size());
-  for (const RefRecord& r : records) {
+  for (const refstore::RefRecord& r : records) {
     if (is_valid_utf8(r.name)) {
       names.push_back(r.name);
       fn(r);
@@ -85,7 +85,8 @@ void sort_dedup_details(std::vector<gitclient::v1::BranchInfo>& details) {
   details.erase(last, details.end());
 }
 
-int collect_branch_details(PackedRefsCache& cache, git_repository* repo, BranchDetails& out, bool remote_details) {
+int collect_branch_details(refstore::PackedRefsCache& cache, git_repository* repo, BranchDetails& out,
+                           bool remote_details) {
   // HEAD is read once rather than once per branch.
   std::string head_branch;
   git_reference* head_raw = nullptr;
@@ -109,7 +110,7 @@ int collect_branch_details(PackedRefsCache& cache, git_repository* repo, BranchD
   }
   git_error_clear();
   std::vector<LocalBranchSnapshot> locals;
-  int rc = for_each_branch(cache, repo, "refs/heads/", out.local_names, [&](const RefRecord& r) {
+  int rc = for_each_branch(cache, repo, "refs/heads/", out.local_names, [&](const refstore::RefRecord& r) {
     LocalBranchSnapshot s;
     s.full_name = r.name;
     s.short_name = branch_short_name(r.name);
@@ -118,9 +119,9 @@ int collect_branch_details(PackedRefsCache& cache, git_repository* repo, BranchD
     // (libgit2's would read the whole packed file again).
     if (configured.count(s.short_name) && cfg) {
       if (auto named = repo::upstream_name(cfg.get(), r.name); named && is_valid_utf8(*named)) {
-        std::optional<RefRecord> up;
+        std::optional<refstore::RefRecord> up;
         int valid = 0;
-        if (find_ref(cache, repo, *named, up) < 0) {
+        if (refstore::find_ref(cache, repo, *named, up) < 0) {
           git_error_clear();
         } else if (!up) {
           // Configured, but the reference it names is gone (deleted on the remote and pruned).
@@ -147,7 +148,7 @@ int collect_branch_details(PackedRefsCache& cache, git_repository* repo, BranchD
   std::vector<RemoteSnapshot> remotes;
   RemoteRefsByPart remote_by_part;
   if (remote_details) {
-    rc = for_each_branch(cache, repo, "refs/remotes/", out.remote_names, [&](const RefRecord& r) {
+    rc = for_each_branch(cache, repo, "refs/remotes/", out.remote_names, [&](const refstore::RefRecord& r) {
       remotes.push_back({r.name, branch_short_name(r.name), remote_branch_part(r.name)});
     });
     if (rc < 0) return rc;
@@ -161,7 +162,7 @@ int collect_branch_details(PackedRefsCache& cache, git_repository* repo, BranchD
     std::sort(parts.begin(), parts.end());
     parts.erase(std::unique(parts.begin(), parts.end()), parts.end());
     std::vector<std::pair<std::string, std::string>> named;
-    if (rc = remote_refs_named(cache, repo, parts, named); rc < 0) return rc;
+    if (rc = refstore::remote_refs_named(cache, repo, parts, named); rc < 0) return rc;
     for (auto& [part, name] : named) remote_by_part[part].push_back(std::move(name));
   }
 
@@ -231,10 +232,10 @@ int collect_branch_details(PackedRefsCache& cache, git_repository* repo, BranchD
   return 0;
 }
 
-int collect_branch_names(PackedRefsCache& cache, git_repository* repo, git_branch_t kind,
+int collect_branch_names(refstore::PackedRefsCache& cache, git_repository* repo, git_branch_t kind,
                          std::vector<std::string>& out) {
   return for_each_branch(cache, repo, kind == GIT_BRANCH_REMOTE ? "refs/remotes/" : "refs/heads/", out,
-                         [](const RefRecord&) {});
+                         [](const refstore::RefRecord&) {});
 }
 
 }  // namespace ostrel::git_core::refs

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "ostrel/proto/messages.h"
-#include "refs/packed_refs.h"
+#include "refstore/packed_refs.h"
 
 namespace ostrel::git_core::refs {
 
@@ -52,14 +52,14 @@ struct BranchDetails {
 };
 // Both detail lists sorted by name; a libgit2 result. Without `remote_details` the remote list and
 // its names stay empty, and the remote namespace is read only for the local branches' names.
-int collect_branch_details(PackedRefsCache& cache, git_repository* repo, BranchDetails& out,
+int collect_branch_details(refstore::PackedRefsCache& cache, git_repository* repo, BranchDetails& out,
                            bool remote_details = true);
 
 // Stable sort by name value, then drop details whose name equals the previous one.
 void sort_dedup_details(std::vector<gitclient::v1::BranchInfo>& details);
 
 // Full names of local (GIT_BRANCH_LOCAL) or remote-tracking (GIT_BRANCH_REMOTE) branches.
-int collect_branch_names(PackedRefsCache& cache, git_repository* repo, git_branch_t kind,
+int collect_branch_names(refstore::PackedRefsCache& cache, git_repository* repo, git_branch_t kind,
                          std::vector<std::string>& out);
 
 }  // namespace ostrel::git_core::refs

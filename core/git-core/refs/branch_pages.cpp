@@ -10,7 +10,7 @@
 #include "ostrel/common/atomic_file.h"
 #include "refs/branch_listing.h"
 #include "refs/pages.h"
-#include "refs/ref_listing.h"
+#include "refstore/ref_listing.h"
 
 namespace ostrel::git_core::refs {
 namespace {
@@ -23,7 +23,7 @@ std::string trimmed_dir(const char* dir) {
 
 int build_listing(ServiceContext& ctx, git_repository* repo, int scope, BranchListing& out) {
   BranchDetails details;
-  if (int rc = collect_branch_details(packed_refs_cache(ctx), repo, details, scope != 1); rc < 0) return rc;
+  if (int rc = collect_branch_details(refstore::packed_refs_cache(ctx), repo, details, scope != 1); rc < 0) return rc;
   for (const auto& d : details.local) {
     if (!d.is_head()) continue;
     out.has_head = true;
@@ -67,9 +67,9 @@ BranchListingState branch_listing_state(git_repository* repo, const TimeSource& 
   const auto taken = clock.wall_now();
   BranchListingState state;
   // Every scope pairs local branches with remote ones, so both namespaces count.
-  NamespaceStamp files = namespace_stamp(repo, {"refs/heads/", "refs/remotes/"});
+  refstore::NamespaceStamp files = refstore::namespace_stamp(repo, {"refs/heads/", "refs/remotes/"});
   history::RefsStamp own = history::worktree_ref_files_stamp(repo);
-  bool settled = namespace_stamp_settled(files, taken) && history::refs_stamp_settled(own, taken);
+  bool settled = refstore::namespace_stamp_settled(files, taken) && history::refs_stamp_settled(own, taken);
   state.entries = std::move(files.entries);
   state.entries.insert(state.entries.end(), own.entries.begin(), own.entries.end());
   const std::string git_dir = trimmed_dir(git_repository_path(repo));

@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "base/libgit2.h"
-#include "refs/ref_listing.h"
+#include "refstore/ref_listing.h"
 #include "base/text.h"
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 #include "ostrel/common/text.h"
 
 namespace ostrel::git_core::refs {
@@ -30,13 +30,13 @@ std::size_t tag_signature_start(std::string_view msg) {
   return cut;
 }
 
-int collect_tag_details(PackedRefsCache& cache, git_repository* repo, std::vector<TagDetails>& out) {
+int collect_tag_details(refstore::PackedRefsCache& cache, git_repository* repo, std::vector<TagDetails>& out) {
   spdlog::debug("Collecting tag details in {}", git_repository_path(repo));
-  std::vector<RefRecord> refs;
-  if (int rc = list_refs(cache, repo, "refs/tags/", refs); rc < 0) return rc;
+  std::vector<refstore::RefRecord> refs;
+  if (int rc = refstore::list_refs(cache, repo, "refs/tags/", refs); rc < 0) return rc;
   std::vector<TagDetails> records;
   records.reserve(refs.size());
-  for (const RefRecord& r : refs) {
+  for (const refstore::RefRecord& r : refs) {
     if (!is_valid_utf8(r.name)) continue;
     TagDetails d;
     d.full_ref = r.name;
@@ -85,7 +85,7 @@ int collect_tag_details(PackedRefsCache& cache, git_repository* repo, std::vecto
   return 0;
 }
 
-std::shared_ptr<const TagListing> TagListings::find(const std::string& key, const NamespaceStamp& stamp) {
+std::shared_ptr<const TagListing> TagListings::find(const std::string& key, const refstore::NamespaceStamp& stamp) {
   std::lock_guard lock(mu_);
   for (auto it = kept_.begin(); it != kept_.end(); ++it) {
     if (it->key != key) continue;
@@ -96,7 +96,8 @@ std::shared_ptr<const TagListing> TagListings::find(const std::string& key, cons
   return nullptr;
 }
 
-void TagListings::keep(std::string key, NamespaceStamp stamp, bool settled, std::shared_ptr<const TagListing> listing) {
+void TagListings::keep(std::string key, refstore::NamespaceStamp stamp, bool settled,
+                       std::shared_ptr<const TagListing> listing) {
   std::lock_guard lock(mu_);
   ++reads_;
   kept_.remove_if([&](const Kept& k) { return k.key == key; });
@@ -125,15 +126,15 @@ int tag_listing(ServiceContext& ctx, git_repository* repo, std::shared_ptr<const
   std::string key = git_repository_commondir(repo);
   const auto taken = ctx.clock->wall_now();
   // Read before the references, so a change during the read is seen next time.
-  NamespaceStamp stamp = namespace_stamp(repo, {"refs/tags/"});
+  refstore::NamespaceStamp stamp = refstore::namespace_stamp(repo, {"refs/tags/"});
   TagListings& kept = tag_listings(ctx);
   if (auto found = kept.find(key, stamp)) {
     out = std::move(found);
     return 0;
   }
   auto listing = std::make_shared<TagListing>();
-  if (int rc = collect_tag_details(packed_refs_cache(ctx), repo, *listing); rc < 0) return rc;
-  const bool settled = namespace_stamp_settled(stamp, taken);
+  if (int rc = collect_tag_details(refstore::packed_refs_cache(ctx), repo, *listing); rc < 0) return rc;
+  const bool settled = refstore::namespace_stamp_settled(stamp, taken);
   kept.keep(std::move(key), std::move(stamp), settled, listing);
   out = std::move(listing);
   return 0;

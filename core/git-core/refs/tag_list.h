@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "ostrel/proto/messages.h"
-#include "refs/packed_refs.h"
-#include "refs/ref_listing.h"
+#include "refstore/packed_refs.h"
+#include "refstore/ref_listing.h"
 #include "context/context.h"
 
 namespace ostrel::git_core::refs {
@@ -36,7 +36,7 @@ struct TagDetails {
 std::size_t tag_signature_start(std::string_view message);
 
 // All tags sorted by short name (byte order, stable), or the first failure.
-int collect_tag_details(PackedRefsCache& cache, git_repository* repo, std::vector<TagDetails>& out);
+int collect_tag_details(refstore::PackedRefsCache& cache, git_repository* repo, std::vector<TagDetails>& out);
 
 using TagListing = std::vector<TagDetails>;
 
@@ -45,15 +45,15 @@ using TagListing = std::vector<TagDetails>;
 class TagListings {
  public:
   static constexpr std::size_t kLimit = 8;
-  std::shared_ptr<const TagListing> find(const std::string& key, const NamespaceStamp& stamp);
-  void keep(std::string key, NamespaceStamp stamp, bool settled, std::shared_ptr<const TagListing> listing);
+  std::shared_ptr<const TagListing> find(const std::string& key, const refstore::NamespaceStamp& stamp);
+  void keep(std::string key, refstore::NamespaceStamp stamp, bool settled, std::shared_ptr<const TagListing> listing);
   // How often a listing was read from the references (for tests and benchmarks).
   uint64_t reads();
 
  private:
   struct Kept {
     std::string key;
-    NamespaceStamp stamp;
+    refstore::NamespaceStamp stamp;
     std::shared_ptr<const TagListing> listing;
   };
   std::mutex mu_;

@@ -13,7 +13,7 @@
 #include "ostrel/formats/accounts.h"
 #include "ostrel/common/forge.h"
 #include "ostrel/common/run_dir.h"
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 #include "ostrel/common/text.h"
 
 namespace ostrel::git_core::remote {

@@ -5,7 +5,7 @@
 #include "context/context.h"
 #include "base/libgit2.h"
 #include "base/git_runner.h"
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 
 namespace ostrel::git_core::repo {
 

@@ -12,8 +12,6 @@
 #include "ostrel/common/json_reader.h"
 #include "ostrel/common/text.h"
 #include "repo/registry.h"
-#include "restore/begun.h"
-#include "restore/restore_point.h"
 
 namespace ostrel::git_core::repo {
 namespace fs = std::filesystem;
@@ -46,34 +44,9 @@ std::string trimmed_file(const fs::path& file) {
   return std::string(trim_unicode_white_space(read_file(file).value_or("")));
 }
 
-std::string short_id(std::string_view id) { return std::string(id.substr(0, 7)); }
-
 std::string first_line(std::string_view text) {
   text = trim_unicode_white_space(text);
   return std::string(trim_unicode_white_space(text.substr(0, text.find('\n'))));
-}
-
-// The commits listed in MERGE_HEAD, one per line.
-std::vector<std::string> merge_heads(const fs::path& git_dir) {
-  std::vector<std::string> out;
-  const std::string text = read_file(git_dir / "MERGE_HEAD").value_or("");
-  for (std::string_view line : split_lines(text))
-    if (!trim_unicode_white_space(line).empty()) out.emplace_back(trim_unicode_white_space(line));
-  return out;
-}
-
-std::optional<CommitPtr> head_commit(git_repository* repo) {
-  git_oid head;
-  if (git_reference_name_to_id(&head, repo, "HEAD") < 0) {
-    git_error_clear();
-    return std::nullopt;
-  }
-  git_commit* raw = nullptr;
-  if (git_commit_lookup(&raw, repo, &head) < 0) {
-    git_error_clear();
-    return std::nullopt;
-  }
-  return CommitPtr(raw);
 }
 
 std::set<std::string> parents_of(git_commit* commit) {
@@ -91,69 +64,6 @@ bool merge_commit_made(git_repository* repo, const std::vector<std::string>& hea
   for (const auto& h : heads)
     if (!parents.count(h)) return false;
   return !heads.empty() && parents.size() > 1;
-}
-
-struct UnfinishedPoint {
-  std::string base;       // "refs/ostrel/<operation>/<stamp>"
-  std::string operation;  // "<operation>"
-  std::string before;     // the commit it pins
-};
-
-// "refs/ostrel/<operation>/<stamp>/before" references without their "after": restore points
-// whose operation never reached its end.
-std::vector<UnfinishedPoint> unfinished_restore_points(git_repository* repo) {
-  std::vector<UnfinishedPoint> out;
-  git_reference_iterator* raw = nullptr;
-  if (git_reference_iterator_glob_new(&raw, repo, "refs/ostrel/*") < 0) {
-    git_error_clear();
-    return out;
-  }
-  std::set<std::string> names;
-  std::map<std::string, std::string> targets;
-  git_reference* ref = nullptr;
-  while (git_reference_next(&ref, raw) == 0) {
-    ReferencePtr owned(ref);
-    names.insert(git_reference_name(ref));
-    if (const git_oid* id = git_reference_target(ref)) targets[git_reference_name(ref)] = oid_hex(*id);
-  }
-  git_error_clear();
-  git_reference_iterator_free(raw);
-  constexpr std::string_view kPrefix = "refs/ostrel/";
-  for (const auto& name : names) {
-    if (!name.ends_with("/before") || !name.starts_with(kPrefix)) continue;
-    std::string base = name.substr(0, name.size() - std::string_view("/before").size());
-    if (names.count(base + "/after")) continue;
-    std::string rest = base.substr(kPrefix.size());
-    out.push_back({base, rest.substr(0, rest.find('/')), targets[name]});
-  }
-  return out;
-}
-
-// Whether `ancestor` is HEAD or reachable from it.
-bool reaches(git_repository* repo, const git_oid& head, const std::string& ancestor) {
-  git_oid a;
-  if (git_oid_fromstr(&a, ancestor.c_str()) < 0) return false;
-  if (git_oid_equal(&a, &head)) return true;
-  int rc = git_graph_descendant_of(repo, &head, &a);
-  git_error_clear();
-  return rc == 1;
-}
-
-// Whether HEAD stands where the operation named `operation`, begun at `before`, puts it: a merge
-// (fast-forward or not), a cherry-pick or a revert build on top of it, a rebase may put the branch
-// anywhere. A reset is never completed: what it changed besides HEAD is not known.
-bool head_is_operation_result(git_repository* repo, const std::string& operation, const std::string& before) {
-  auto commit = head_commit(repo);
-  if (!commit) return false;
-  if (operation == "merge" || operation == "cherry_pick" || operation == "revert")
-    return reaches(repo, *git_commit_id(commit->get()), before);
-  return operation == "rebase" || operation == "interactive_rebase";
-}
-
-std::string operation_name(std::string_view word) {
-  if (word == "cherry_pick") return "cherry-pick";
-  if (word == "interactive_rebase") return "interactive rebase";
-  return std::string(word);
 }
 
 fs::path clone_markers(const ServiceContext& ctx) { return ctx.run_dir / "clones"; }
@@ -223,43 +133,64 @@ void settle_commit(ServiceContext& ctx, const fs::path& record_file, const fs::p
   if (ctx.recovery) ctx.recovery->add(repo_id, {l});
 }
 
-// The report of an operation that a killed service left half done, with its undo; none when no
-// record was left, or its operation got to its end (the record then goes).
-std::optional<Leftover> interrupted_operation(ServiceContext& ctx, const std::string& repo_id, const fs::path& path) {
-  auto record = restore::load_begun_rewrite(ctx, repo_id);
-  if (!record) return std::nullopt;
-  Libgit2Error err;
-  auto opened = open_repository(path, &err);
-  if (!opened) return std::nullopt;
-  if (!restore::begun_rewrite_unfinished(opened->get(), *record)) {
-    restore::drop_begun_rewrite(ctx, repo_id);
-    return std::nullopt;
-  }
-  const std::string name = restore::rewrite_label(record->operation);
-  Leftover l;
-  l.what = "interrupted " + name;
-  l.action = "Undo the interrupted " + name;
-  l.severity = "high";
-  l.run = std::string(kUndoInterruptedRun);
-  l.record = *repo_settings_file(ctx, "rebase", repo_id, ".begun.json");
-  l.way_out = "The git service stopped in the middle of the " + name + " begun at commit " +
-              short_id(record->before_commit) +
-              ": the working tree may be only partly rewritten. Undo puts HEAD, the index and the files the " + name +
-              " wrote back as they were before it; changes made before it began are kept.";
-  return l;
-}
-
 }  // namespace
 
-Result<std::string> undo_interrupted_operation(ServiceContext& ctx, const std::string& repo_id, const fs::path& path,
-                                               std::string_view action_name, std::string_view run) {
-  if (run != kUndoInterruptedRun || !ctx.recovery || !ctx.recovery->proposes(repo_id, action_name, run))
-    return failed_precondition(
-        "This action is not proposed for this repository now, or it changed since it was shown; nothing was run. "
-        "Review the current proposals and run one of them.");
-  auto undone = restore::undo_interrupted_rewrite(ctx, path, repo_id);
-  if (!undone.ok()) return undone.error();
-  return std::to_string(*undone) + " files put back";
+std::string short_id(std::string_view id) { return std::string(id.substr(0, 7)); }
+
+std::vector<std::string> merge_heads(const fs::path& git_dir) {
+  std::vector<std::string> out;
+  const std::string text = read_file(git_dir / "MERGE_HEAD").value_or("");
+  for (std::string_view line : split_lines(text))
+    if (!trim_unicode_white_space(line).empty()) out.emplace_back(trim_unicode_white_space(line));
+  return out;
+}
+
+std::optional<CommitPtr> head_commit(git_repository* repo) {
+  git_oid head;
+  if (git_reference_name_to_id(&head, repo, "HEAD") < 0) {
+    git_error_clear();
+    return std::nullopt;
+  }
+  git_commit* raw = nullptr;
+  if (git_commit_lookup(&raw, repo, &head) < 0) {
+    git_error_clear();
+    return std::nullopt;
+  }
+  return CommitPtr(raw);
+}
+
+std::vector<UnfinishedPoint> unfinished_restore_points(git_repository* repo) {
+  std::vector<UnfinishedPoint> out;
+  git_reference_iterator* raw = nullptr;
+  if (git_reference_iterator_glob_new(&raw, repo, "refs/ostrel/*") < 0) {
+    git_error_clear();
+    return out;
+  }
+  std::set<std::string> names;
+  std::map<std::string, std::string> targets;
+  git_reference* ref = nullptr;
+  while (git_reference_next(&ref, raw) == 0) {
+    ReferencePtr owned(ref);
+    names.insert(git_reference_name(ref));
+    if (const git_oid* id = git_reference_target(ref)) targets[git_reference_name(ref)] = oid_hex(*id);
+  }
+  git_error_clear();
+  git_reference_iterator_free(raw);
+  constexpr std::string_view kPrefix = "refs/ostrel/";
+  for (const auto& name : names) {
+    if (!name.ends_with("/before") || !name.starts_with(kPrefix)) continue;
+    std::string base = name.substr(0, name.size() - std::string_view("/before").size());
+    if (names.count(base + "/after")) continue;
+    std::string rest = base.substr(kPrefix.size());
+    out.push_back({base, rest.substr(0, rest.find('/')), targets[name]});
+  }
+  return out;
+}
+
+std::string operation_name(std::string_view word) {
+  if (word == "cherry_pick") return "cherry-pick";
+  if (word == "interactive_rebase") return "interactive rebase";
+  return std::string(word);
 }
 
 std::vector<Leftover> find_leftovers(const fs::path& path) {
@@ -301,61 +232,6 @@ std::vector<Leftover> find_leftovers(const fs::path& path) {
                          p.before + " (undo: git reset --keep " + p.before + ").",
                      "Review the interrupted " + operation_name(p.operation), "medium"});
   return found;
-}
-
-std::vector<Leftover> finish_interrupted_operations(ServiceContext& ctx, const std::string& repo_id,
-                                                    const fs::path& path) {
-  std::vector<Leftover> done;
-  Libgit2Error err;
-  auto opened = open_repository(path, &err);
-  if (!opened) return done;
-  git_repository* repo = opened->get();
-  const fs::path git_dir = git_repository_path(repo);
-  std::error_code ec;
-
-  auto heads = merge_heads(git_dir);
-  if (!heads.empty() && merge_commit_made(repo, heads)) {
-    // The merge commit exists: only git's own clean-up after it was missed.
-    for (const char* f : {"MERGE_HEAD", "MERGE_MSG", "MERGE_MODE", "AUTO_MERGE"}) fs::remove(git_dir / f, ec);
-    auto head = head_commit(repo);
-    const std::string id = head ? oid_hex(*git_commit_id(head->get())) : "";
-    spdlog::info("Finished an interrupted merge whose commit was made repo={} commit={}", path.string(), id);
-    done.push_back({"merge finished",
-                    "Git had made the merge commit " + short_id(id) +
-                        " when the git service stopped; the merge state it left was removed, so the merge is done.",
-                    "Interrupted merge finished", "low", true});
-  }
-  if (git_repository_state(repo) != GIT_REPOSITORY_STATE_NONE) return done;
-  for (const auto& p : unfinished_restore_points(repo)) {
-    auto op = restore::operation_from_word(p.operation);
-    if (!op || *op == restore::RestorePointOperation::kReset) continue;
-    auto head = head_commit(repo);
-    if (!head) continue;
-    const std::string head_id = oid_hex(*git_commit_id(head->get()));
-    if (head_id == p.before) {
-      // The operation changed nothing: there is nothing to undo.
-      restore::delete_ref_if_exists(repo, p.base + "/before");
-      spdlog::info("Dropped the restore point of an operation that changed nothing repo={} ref={}", path.string(),
-                   p.base);
-      continue;
-    }
-    if (!head_is_operation_result(repo, p.operation, p.before)) continue;
-    auto record = restore::finish_interrupted_restore_point(ctx, repo, repo_id, p.base + "/before", *op, p.before);
-    if (!record.ok() || !*record) {
-      spdlog::warn("Failed to complete an interrupted restore point repo={} ref={} error={}", path.string(), p.base,
-                   record.ok() ? "" : record.error().message);
-      continue;
-    }
-    spdlog::info("Completed the restore point of an interrupted operation repo={} ref={}", path.string(), p.base);
-    const std::string name = operation_name(p.operation);
-    done.push_back({"restore point completed " + p.base,
-                    "The " + name + " had reached commit " + short_id(head_id) +
-                        " when the git service stopped. Its restore point was completed: undo it from the restore "
-                        "point to return to commit " +
-                        short_id(p.before) + ".",
-                    "Restore point of the interrupted " + name + " kept", "low", true});
-  }
-  return done;
 }
 
 void RecoveryReports::add(const std::string& repo_id, std::vector<Leftover> found) {
@@ -462,7 +338,27 @@ CommitMarker::~CommitMarker() {
   fs::remove(record_, ec);
 }
 
-void recover_after_restart(ServiceContext& ctx) {
+std::optional<Leftover> finish_interrupted_merge(const fs::path& path) {
+  Libgit2Error err;
+  auto opened = open_repository(path, &err);
+  if (!opened) return std::nullopt;
+  git_repository* repo = opened->get();
+  const fs::path git_dir = git_repository_path(repo);
+  auto heads = merge_heads(git_dir);
+  if (heads.empty() || !merge_commit_made(repo, heads)) return std::nullopt;
+  // The merge commit exists: only git's own clean-up after it was missed.
+  std::error_code ec;
+  for (const char* f : {"MERGE_HEAD", "MERGE_MSG", "MERGE_MODE", "AUTO_MERGE"}) fs::remove(git_dir / f, ec);
+  auto head = head_commit(repo);
+  const std::string id = head ? oid_hex(*git_commit_id(head->get())) : "";
+  spdlog::info("Finished an interrupted merge whose commit was made repo={} commit={}", path.string(), id);
+  return Leftover{"merge finished",
+                  "Git had made the merge commit " + short_id(id) +
+                      " when the git service stopped; the merge state it left was removed, so the merge is done.",
+                  "Interrupted merge finished", "low", true};
+}
+
+void remove_own_leftovers(ServiceContext& ctx) {
   if (ctx.run_dir.empty()) return;
   std::error_code ec;
   std::vector<fs::path> left;
@@ -479,24 +375,19 @@ void recover_after_restart(ServiceContext& ctx) {
     fs::remove(file, ec);
   }
   for (const auto& entry : fs::directory_iterator(clone_markers(ctx), ec)) remove_half_made_clone(entry.path());
+}
+
+std::vector<std::pair<std::string, fs::path>> registered_repositories(const ServiceContext& ctx) {
+  std::vector<std::pair<std::string, fs::path>> out;
+  if (ctx.run_dir.empty()) return out;
+  std::error_code ec;
   for (const auto& entry : fs::directory_iterator(ctx.run_dir / "repos", ec)) {
     if (entry.path().extension() != ".path") continue;
     fs::path repo = trimmed_file(entry.path());
     if (repo.empty()) continue;
-    const std::string id = entry.path().stem().string();
-    // An operation killed half way is undone as a whole: its undo is the one report, and nothing
-    // of what it left is finished.
-    if (auto undo = interrupted_operation(ctx, id, repo)) {
-      spdlog::warn("Repository left half-done repo={} state={} way_out={}", repo.string(), undo->what, undo->way_out);
-      if (ctx.recovery) ctx.recovery->add(id, {std::move(*undo)});
-      continue;
-    }
-    auto found = finish_interrupted_operations(ctx, id, repo);
-    for (auto& l : find_leftovers(repo)) found.push_back(std::move(l));
-    for (const auto& l : found)
-      spdlog::warn("Repository left half-done repo={} state={} way_out={}", repo.string(), l.what, l.way_out);
-    if (ctx.recovery) ctx.recovery->add(id, std::move(found));
+    out.emplace_back(entry.path().stem().string(), std::move(repo));
   }
+  return out;
 }
 
 }  // namespace ostrel::git_core::repo

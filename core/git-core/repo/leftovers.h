@@ -4,14 +4,18 @@
 // application, when it subscribes to the repository's proposed actions, is told with the ways out.
 #pragma once
 
+#include <git2.h>
+
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-#include "ostrel/common/error.h"
+#include "base/libgit2.h"
 #include "context/context.h"
 #include "ostrel/proto/messages.h"
 
@@ -39,14 +43,28 @@ inline constexpr std::string_view kUndoInterruptedRun = "ostrel undo-interrupted
 // finished. Changes nothing.
 std::vector<Leftover> find_leftovers(const std::filesystem::path& path);
 
-// Start-up only (no operation of this process runs on the repository): finishes what the killed
-// operation had all but done, and answers what was done. A merge whose commit was made (HEAD's
-// parents include every MERGE_HEAD) loses git's merge state files, as git itself does after the
-// commit. A restore point whose operation reached its end (no operation in progress, HEAD moved
-// the way the operation moves it) is completed with HEAD as its after state, so it can be undone;
-// one whose operation changed nothing is dropped.
-std::vector<Leftover> finish_interrupted_operations(ServiceContext& ctx, const std::string& repo_id,
-                                                    const std::filesystem::path& path);
+// Start-up only (no operation of this process runs on the repository): a merge whose commit was
+// made (HEAD's parents include every MERGE_HEAD) loses git's merge state files, as git itself does
+// after the commit; answers that it was finished, none when there was no such merge.
+std::optional<Leftover> finish_interrupted_merge(const std::filesystem::path& path);
+
+// A restore point whose operation never reached its end: "refs/ostrel/<operation>/<stamp>/before"
+// without its "after".
+struct UnfinishedPoint {
+  std::string base;       // "refs/ostrel/<operation>/<stamp>"
+  std::string operation;  // "<operation>"
+  std::string before;     // the commit it pins
+};
+std::vector<UnfinishedPoint> unfinished_restore_points(git_repository* repo);
+
+// What the reports call an operation by its word in a restore point's name ("cherry-pick").
+std::string operation_name(std::string_view word);
+// A commit id as the reports show it: its first seven digits.
+std::string short_id(std::string_view id);
+// The commits listed in MERGE_HEAD of `git_dir`, one per line.
+std::vector<std::string> merge_heads(const std::filesystem::path& git_dir);
+// HEAD's commit; none when HEAD names no commit.
+std::optional<CommitPtr> head_commit(git_repository* repo);
 
 // What the start-up found, per repository id, until it no longer holds.
 class RecoveryReports {
@@ -72,7 +90,7 @@ std::vector<gitclient::v1::ProposedAction> recovery_actions(const std::vector<Le
 
 // Marks a clone into `target` as begun (a marker in the run directory) when `target` does not
 // exist yet or is an empty folder; the guard's end removes the marker. A marker left by a killed
-// service names a half-made clone that recover_after_restart removes (an empty folder that was
+// service names a half-made clone that remove_own_leftovers removes (an empty folder that was
 // there before is kept, emptied).
 class CloneMarker {
  public:
@@ -100,17 +118,11 @@ class CommitMarker {
   std::filesystem::path record_;
 };
 
-// The undo of the operation whose record a killed service left for `repo_id`, when the start-up
-// still proposes it (`action_name` and `run` as proposed): HEAD, index and work tree as they
-// were before it. FAILED_PRECONDITION when no such undo is proposed.
-Result<std::string> undo_interrupted_operation(ServiceContext& ctx, const std::string& repo_id,
-                                               const std::filesystem::path& path, std::string_view action_name,
-                                               std::string_view run);
-
 // Start-up: removes the message files of commits that never finished (telling the repository
-// whether the commit landed, with its message when it did not) and half-made clones, finishes
-// what can be finished, and keeps every leftover of the registered repositories in
-// `ctx.recovery` with its way out (and logs it).
-void recover_after_restart(ServiceContext& ctx);
+// whether the commit landed, with its message when it did not) and half-made clones.
+void remove_own_leftovers(ServiceContext& ctx);
+
+// The registered repositories, id and path, as the run directory's registry holds them.
+std::vector<std::pair<std::string, std::filesystem::path>> registered_repositories(const ServiceContext& ctx);
 
 }  // namespace ostrel::git_core::repo

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/libgit2.h"
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 #include "ostrel/git/ref_names.h"
 #include "base/text.h"
 #include "ostrel/common/text.h"

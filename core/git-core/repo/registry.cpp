@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "ostrel/common/atomic_file.h"
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 #include "ostrel/formats/repo_registry.h"
 #include "base/text.h"
 #include "repo/repo_map.h"

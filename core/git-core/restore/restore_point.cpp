@@ -7,7 +7,7 @@
 
 #include "base/libgit2.h"
 #include "ostrel/common/text.h"
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 #include "repo/head_state.h"
 #include "repo/remote_config.h"
 #include "restore/saved_index.h"

@@ -12,7 +12,7 @@
 #include "hooks/runs.h"
 #include "ostrel/common/rpc/status.h"
 #include "ostrel/common/text.h"
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 #include "context/request_checks.h"
 
 namespace ostrel::git_core::service {

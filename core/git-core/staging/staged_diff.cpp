@@ -4,7 +4,7 @@
 
 #include "base/git_runner.h"
 #include "base/libgit2.h"
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 
 namespace ostrel::git_core::staging {
 

@@ -7,7 +7,7 @@
 
 #include "base/libgit2.h"
 #include "base/text.h"
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 
 namespace ostrel::git_core::stash {
 

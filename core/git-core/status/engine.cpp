@@ -20,7 +20,7 @@
 #include "status/index_tree.h"
 #include "status/line_stats.h"
 #include "status/store.h"
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 #include "base/text.h"
 #include "ostrel/common/text.h"
 #include "ostrel/common/tree_file.h"

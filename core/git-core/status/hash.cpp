@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "ostrel/common/encoding.h"
+
 namespace ostrel::git_core::status {
 
 Sha256::Sha256() : md_ctx_(EVP_MD_CTX_new()) {
@@ -36,14 +38,7 @@ std::string Sha256::hex() {
   unsigned char md[EVP_MAX_MD_SIZE];
   unsigned int len = 0;
   EVP_DigestFinal_ex(md_ctx_, md, &len);
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  out.reserve(len * 2);
-  for (unsigned i = 0; i < len; ++i) {
-    out.push_back(digits[md[i] >> 4]);
-    out.push_back(digits[md[i] & 0xf]);
-  }
-  return out;
+  return hex_encode(std::string_view(reinterpret_cast<const char*>(md), len));
 }
 
 }  // namespace ostrel::git_core::status

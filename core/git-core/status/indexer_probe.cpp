@@ -13,7 +13,7 @@
 #include "status/store.h"
 #include "base/libgit2.h"
 #include "ostrel/common/rpc/channels.h"
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 #include "ostrel/common/endpoints.h"
 
 namespace ostrel::git_core::status {

@@ -15,7 +15,7 @@
 #include "status/store.h"
 #include "base/libgit2.h"
 #include "ostrel/common/atomic_file.h"
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 #include "base/text.h"
 #include "ostrel/common/text.h"
 

@@ -16,7 +16,7 @@
 #include "ostrel/common/atomic_file.h"
 #include "ostrel/common/logging.h"
 #include "ostrel/common/text.h"
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 #include "repo/paths.h"
 #include "staging/worktree_path.h"
 

@@ -6,7 +6,7 @@
 
 #include "base/libgit2.h"
 #include "ostrel/common/mapped_file.h"
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 
 namespace ostrel::git_core::tree {
 

@@ -3,7 +3,7 @@
 #include "base/git_runner.h"
 #include "base/libgit2.h"
 #include "ostrel/common/text.h"
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 #include "status/engine.h"
 
 namespace ostrel::git_core::worktree {

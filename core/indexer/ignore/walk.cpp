@@ -12,7 +12,7 @@
 
 #include "ignore/rules.h"
 #include "ignore/tracked.h"
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 #include "ostrel/git/handles.h"
 
 namespace ostrel::indexer::ignore {

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "ignore/walk.h"
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 
 namespace ostrel::indexer::state {
 

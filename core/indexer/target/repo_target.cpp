@@ -9,7 +9,7 @@
 
 #include "ostrel/common/run_dir.h"
 #include "ostrel/common/text.h"
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 
 namespace ostrel::indexer::target {
 

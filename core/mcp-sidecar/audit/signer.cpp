@@ -57,12 +57,8 @@ std::variant<AuditSigner, SignerError> AuditSigner::from_pem_str(std::string_vie
   if (EVP_PKEY_get_raw_public_key(key.get(), pub, &len) != 1 || len != 32) {
     return SignerError{std::string(kInvalidKey) + openssl_error("no public key")};
   }
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string key_id;
-  for (int i = 0; i < 8; ++i) {
-    key_id += kHex[pub[i] >> 4];
-    key_id += kHex[pub[i] & 15];
-  }
+  // The key id: the public key's first eight bytes.
+  std::string key_id = hex_encode(std::string_view(reinterpret_cast<const char*>(pub), 8));
   return AuditSigner(std::move(key), std::move(key_id));
 }
 

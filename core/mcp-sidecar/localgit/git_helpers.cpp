@@ -4,7 +4,7 @@
 
 #include "ostrel/common/process.h"
 #include "ostrel/common/text.h"
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 #include "ostrel/git/runner.h"
 #include "reads/ahead_behind.h"
 

@@ -6,7 +6,7 @@
 #include <tuple>
 
 #include "localgit/git_helpers.h"
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 #include "reads/merge_trial.h"
 
 namespace ostrel::mcp_sidecar::localgit {

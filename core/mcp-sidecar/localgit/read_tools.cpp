@@ -8,7 +8,7 @@
 #include "ostrel/common/atomic_file.h"
 #include "ostrel/common/run_dir.h"
 #include "ostrel/common/text.h"
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 #include "ostrel/formats/restore_point_record.h"
 
 namespace ostrel::mcp_sidecar::localgit {

@@ -10,7 +10,7 @@
 #include "localgit/read_tools.h"
 #include "ostrel/common/text.h"
 #include "ostrel/common/tree_file.h"
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 
 namespace ostrel::mcp_sidecar::localgit {
 

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <variant>
 
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 #include "protocol/records.h"
 #include "tools/catalogue.h"
 #include "tools/routing.h"
@@ -30,7 +30,7 @@ json initialize_result() {
 JsonRpcResponse tools_call(const Settings& settings, json id, const json& params) {
   const auto context = audit::context_from_params(params);
   const auto started = std::chrono::steady_clock::now();
-  auto outcome = tools::handle_tools_call(settings.gateway_configured, params);
+  auto outcome = tools::handle_tools_call(settings.tools, settings.gateway_configured, params);
   const auto duration =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
   if (auto* error = std::get_if<JsonRpcError>(&outcome)) {

@@ -5,10 +5,12 @@
 #include <iostream>
 #include <string>
 
+#include "localgit/serving.h"
 #include "ostrel/common/bridge_address.h"
 #include "ostrel/common/run_dir.h"
 #include "ostrel/common/text.h"
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
+#include "previews/serving.h"
 
 namespace ostrel::mcp_sidecar::server {
 
@@ -28,6 +30,13 @@ std::optional<std::string> non_blank_variable(const char* name) {
 }
 
 }  // namespace
+
+tools::ToolServers served_tools() {
+  tools::ToolServers servers;
+  localgit::serve_tools(servers);
+  previews::serve_proposals(servers, bridge_endpoint);
+  return servers;
+}
 
 Settings settings_from_env(std::ostream& warnings) {
   Settings settings;

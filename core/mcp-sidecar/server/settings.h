@@ -7,12 +7,17 @@
 
 #include "audit/audit_log.h"
 #include "ostrel/common/bridge_address.h"
+#include "tools/routing.h"
 
 namespace ostrel::mcp_sidecar::server {
+
+// Every group of tools with the area that serves it.
+tools::ToolServers served_tools();
 
 struct Settings {
   audit::AuditLog audit;
   bool gateway_configured = false;
+  tools::ToolServers tools = served_tools();
 };
 
 // Reads OSTREL_GATEWAY_ADDR / _URL, OSTREL_MCP_AUDIT_DISABLED / _LOG / _SIGN_KEY and the run

@@ -11,7 +11,7 @@
 #include "ostrel/common/atomic_file.h"
 #include "ostrel/common/error.h"
 #include "ostrel/common/text.h"
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 #include "server/dispatch.h"
 
 namespace ostrel::mcp_sidecar::server {

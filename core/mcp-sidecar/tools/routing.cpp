@@ -5,13 +5,7 @@
 #include <vector>
 #include <system_error>
 
-#include "localgit/fleet_radar.h"
-#include "localgit/read_tools.h"
-#include "ostrel/common/rpc/token.h"
-#include "ostrel/common/utf8.h"
-#include "previews/operation_previews.h"
-#include "server/settings.h"
-#include "tools/catalogue.h"
+#include "ostrel/base/utf8.h"
 
 namespace ostrel::mcp_sidecar::tools {
 
@@ -51,13 +45,6 @@ json not_connected_result(std::string_view tool) {
                   {"tier", "ostrel-write-handshake"},
                   {"tool", tool}};
   return protocol::text_tool_result(payload, true);
-}
-
-// The bridge is the gateway's: it takes the same service token as every call between our programs.
-std::optional<json> dispatch_operation_preview(ToolKind kind, const BridgeEndpoint& endpoint, const json& arguments) {
-  auto token = service_token();
-  if (!token) return std::nullopt;
-  return previews::dispatch_operation_preview(kind, endpoint, arguments, *token);
 }
 
 // The longest text a read tool takes in any argument: every one names a path, a revision or an
@@ -125,7 +112,7 @@ std::optional<std::string> repo_path_from_arguments(const json& arguments) {
   return std::nullopt;
 }
 
-ToolCallOutcome handle_tools_call(bool gateway_configured, const json& params) {
+ToolCallOutcome handle_tools_call(const ToolServers& servers, bool gateway_configured, const json& params) {
   if (!params.is_object()) return protocol::invalid_params_error("tools/call expects an object");
   auto name_it = params.find("name");
   if (name_it == params.end() || !name_it->is_string()) return protocol::invalid_params_error("missing tool name");
@@ -144,15 +131,15 @@ ToolCallOutcome handle_tools_call(bool gateway_configured, const json& params) {
     if (auto refused = over_long_argument(arguments)) return *refused;
 
   if (is_proposal(*kind)) {
-    if (auto endpoint = server::bridge_endpoint()) {
-      if (auto result = dispatch_operation_preview(*kind, *endpoint, arguments)) return *result;
-    }
+    if (servers.proposal)
+      if (auto result = servers.proposal(*kind, arguments)) return *result;
     return not_connected_result(name);
   }
   if (is_desktop_context(number) && !gateway_configured) return refusal(gateway_not_configured_error(name), name, true);
-  if (name == "fleet.radar") return localgit::render_fleet_radar_tool_result(arguments);
-  if (auto repo = repo_path_from_arguments(arguments)) {
-    return localgit::render_local_tool_result(*kind, arguments, *repo);
+  if (name == "fleet.radar") {
+    if (servers.fleet_radar) return servers.fleet_radar(arguments);
+  } else if (auto repo = repo_path_from_arguments(arguments); repo && servers.local_repository) {
+    return servers.local_repository(*kind, arguments, *repo);
   }
   return refusal(gateway_configured ? gateway_unavailable_error(name) : gateway_not_configured_error(name), name,
                  false);

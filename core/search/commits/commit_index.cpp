@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "ostrel/common/parallel.h"
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 #include "ostrel/git/commit_text.h"
 #include "ostrel/git/handles.h"
 #include "ostrel/git/runner.h"

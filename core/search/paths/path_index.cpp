@@ -14,7 +14,7 @@
 #include "ostrel/common/parallel.h"
 #include <unordered_set>
 
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 #include "ostrel/git/runner.h"
 #include "text/lower.h"
 #include "text/record_block.h"

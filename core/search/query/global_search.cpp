@@ -8,7 +8,7 @@
 #include "ostrel/common/rpc/status.h"
 #include "ostrel/common/run_dir.h"
 #include "ostrel/common/text.h"
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 #include "ostrel/formats/repo_registry.h"
 #include "ostrel/git/handles.h"
 #include "text/lower.h"

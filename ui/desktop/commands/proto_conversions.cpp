@@ -1,6 +1,6 @@
 #include "commands/proto_conversions.h"
 
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 #include "ostrel/proto/enums.h"
 
 namespace ostrel::desktop::commands {

@@ -7,7 +7,7 @@
 #include "commands/clients.h"
 #include "ostrel/common/atomic_file.h"
 #include "ostrel/common/text.h"
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 #include "ostrel/formats/repo_registry.h"
 
 namespace ostrel::desktop::commands {

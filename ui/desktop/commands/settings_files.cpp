@@ -20,7 +20,7 @@
 #include "ostrel/common/atomic_file.h"
 #include "ostrel/common/json_reader.h"
 #include "ostrel/common/text.h"
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 #include "ostrel/formats/record_fields.h"
 #include "ostrel/formats/repo_registry.h"
 #include "ostrel/git/runner.h"

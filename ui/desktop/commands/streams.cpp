@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <set>
 
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 
 namespace ostrel::desktop::commands {
 namespace {

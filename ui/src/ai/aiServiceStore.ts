@@ -1,6 +1,6 @@
 // The interface's side of the AI engine: provider settings as the user edits them, readiness,
 // model discovery, sign-in, and the three AI requests. A typed key is held only until it is saved.
-import { create } from 'zustand';
+import { create, type StoreApi } from 'zustand';
 import { hasBridge } from '../bridge/bridge';
 import { sendCommand } from '../bridge/commands';
 import { curatedModels, discoveryFromReply, noLiveModelsMessage, saveBlocker, saveConfigArgs, storedProviderPatch } from './aiReplies';
@@ -59,6 +59,82 @@ export function defaultAiConfig(): AiConfig {
 
 export { saveBlocker } from './aiReplies';
 
+type SetAi = StoreApi<AiServiceState>['setState'];
+type GetAi = () => AiServiceState;
+
+/** Saves one provider's settings; a typed key leaves the page once saved. */
+async function saveProviderConfig(set: SetAi, get: GetAi, id: AiProviderId): Promise<boolean> {
+  const settings = get().config.providers[id];
+  const info = providerInfo(id)!;
+  const blocker = saveBlocker(id, settings);
+  if (blocker) {
+    set({ lastError: blocker });
+    return false;
+  }
+  const args = saveConfigArgs(id, settings, get().config);
+  try {
+    const reply = await (sendCommand('rpc_ai_set_config', args) as Promise<{ success?: boolean } | null>);
+    if (reply?.success !== true) {
+      set({ lastError: `Failed to save ${info.name} settings.` });
+      return false;
+    }
+    get().setProviderConfig(id, { apiKey: '', hasApiKey: settings.hasApiKey || args.updateApiKey });
+    set({ lastError: null });
+    return true;
+  } catch (error) {
+    set({ lastError: aiErrorMessage(error) });
+    return false;
+  }
+}
+
+/** The saved settings of every provider and the default one, into the store. */
+async function loadSavedConfig(set: SetAi, get: GetAi): Promise<void> {
+  try {
+    const reply = await (sendCommand('rpc_ai_get_config') as Promise<{ default_provider?: unknown; configured_providers?: unknown } | null>);
+    const entries = Array.isArray(reply?.configured_providers) ? reply.configured_providers : [];
+    for (const entry of entries as Array<Record<string, unknown>>) {
+      const info = providerInfo(String(entry?.provider ?? ''));
+      if (!info) continue;
+      get().setProviderConfig(info.id, storedProviderPatch(entry, get().config.providers[info.id]));
+    }
+    const chosen = providerInfo(String(reply?.default_provider ?? ''));
+    if (chosen) get().setDefaultProvider(chosen.id);
+  } catch (error) {
+    set({ lastError: aiErrorMessage(error) });
+  }
+}
+
+/** The provider's models: live where it lists them, else the curated list. */
+async function discoverModels(set: SetAi, get: GetAi, id: AiProviderId): Promise<ModelDiscovery> {
+  const info = providerInfo(id)!;
+  const settings = get().config.providers[id];
+  if (!info.liveModels) return curatedModels(id, settings, noLiveModelsMessage(id), 'provider_discovery_not_supported');
+  try {
+    const reply =
+      (await (sendCommand('rpc_ai_list_models', {
+        provider: id,
+        apiKey: settings.apiKey ?? '',
+        endpoint: settings.endpoint ?? '',
+        authMode: settings.authMode ?? '',
+      }) as Promise<Record<string, unknown> | null>)) ?? {};
+    const discovery = discoveryFromReply(id, settings, reply);
+    if (!discovery.from_network) set({ lastError: discovery.message ?? null });
+    return discovery;
+  } catch (error) {
+    const message = aiErrorMessage(error);
+    if (/unimplemented/i.test(message)) {
+      return curatedModels(
+        id,
+        settings,
+        'Live model discovery is unavailable in this build. Showing a small dated fallback list instead.',
+        'backend_unimplemented',
+      );
+    }
+    set({ lastError: message });
+    throw new Error(message);
+  }
+}
+
 export const useAiService = create<AiServiceState>()((set, get) => {
   const settingsOf = (id: AiProviderId) => get().config.providers[id];
 
@@ -92,45 +168,8 @@ export const useAiService = create<AiServiceState>()((set, get) => {
       set((state) => ({ config: { ...state.config, defaultProvider: id } }));
     },
 
-    async saveConfig(id) {
-      const settings = settingsOf(id);
-      const info = providerInfo(id)!;
-      const blocker = saveBlocker(id, settings);
-      if (blocker) {
-        set({ lastError: blocker });
-        return false;
-      }
-      const args = saveConfigArgs(id, settings, get().config);
-      try {
-        const reply = await (sendCommand('rpc_ai_set_config', args) as Promise<{ success?: boolean } | null>);
-        if (reply?.success !== true) {
-          set({ lastError: `Failed to save ${info.name} settings.` });
-          return false;
-        }
-        get().setProviderConfig(id, { apiKey: '', hasApiKey: settings.hasApiKey || args.updateApiKey });
-        set({ lastError: null });
-        return true;
-      } catch (error) {
-        set({ lastError: aiErrorMessage(error) });
-        return false;
-      }
-    },
-
-    async loadConfig() {
-      try {
-        const reply = await (sendCommand('rpc_ai_get_config') as Promise<{ default_provider?: unknown; configured_providers?: unknown } | null>);
-        const entries = Array.isArray(reply?.configured_providers) ? reply.configured_providers : [];
-        for (const entry of entries as Array<Record<string, unknown>>) {
-          const info = providerInfo(String(entry?.provider ?? ''));
-          if (!info) continue;
-          get().setProviderConfig(info.id, storedProviderPatch(entry, settingsOf(info.id)));
-        }
-        const chosen = providerInfo(String(reply?.default_provider ?? ''));
-        if (chosen) get().setDefaultProvider(chosen.id);
-      } catch (error) {
-        set({ lastError: aiErrorMessage(error) });
-      }
-    },
+    saveConfig: (id) => saveProviderConfig(set, get, id),
+    loadConfig: () => loadSavedConfig(set, get),
 
     testProviderConnection(id) {
       const settings = settingsOf(id);
@@ -148,35 +187,7 @@ export const useAiService = create<AiServiceState>()((set, get) => {
       });
     },
 
-    async discoverProviderModels(id) {
-      const info = providerInfo(id)!;
-      const settings = settingsOf(id);
-      if (!info.liveModels) return curatedModels(id, settings, noLiveModelsMessage(id), 'provider_discovery_not_supported');
-      try {
-        const reply =
-          (await (sendCommand('rpc_ai_list_models', {
-            provider: id,
-            apiKey: settings.apiKey ?? '',
-            endpoint: settings.endpoint ?? '',
-            authMode: settings.authMode ?? '',
-          }) as Promise<Record<string, unknown> | null>)) ?? {};
-        const discovery = discoveryFromReply(id, settings, reply);
-        if (!discovery.from_network) set({ lastError: discovery.message ?? null });
-        return discovery;
-      } catch (error) {
-        const message = aiErrorMessage(error);
-        if (/unimplemented/i.test(message)) {
-          return curatedModels(
-            id,
-            settings,
-            'Live model discovery is unavailable in this build. Showing a small dated fallback list instead.',
-            'backend_unimplemented',
-          );
-        }
-        set({ lastError: message });
-        throw new Error(message);
-      }
-    },
+    discoverProviderModels: (id) => discoverModels(set, get, id),
 
     startProviderBrowserAuth(id, authMode) {
       return sendCommand('rpc_ai_start_browser_auth', { provider: id, authMode: authMode ?? '' });

@@ -223,6 +223,66 @@ const idleFields = () => ({
 
 const EMPTY_LISTS = () => ({ items: [] as Hook[], hasPreCommitConfig: false, preCommitPath: '', samples: [] as HookSample[] });
 
+type AuditAndDiff = Pick<HooksState, 'loadAudit' | 'showDiff' | 'clearDiff' | 'exportAudit' | 'clearAudit'>;
+
+/** The hooks' audit log and the comparison of a hook with its sample. */
+function auditAndDiffActions(set: StoreApi<HooksState>['setState'], get: () => HooksState): AuditAndDiff {
+  const shows = (repoId: string) => get().repoId === repoId;
+  return {
+    async loadAudit(repoId) {
+      if (!repoId) return;
+      set({ auditLoading: true, auditError: null });
+      try {
+        const audit = auditFromReply(await sendCommand('rpc_hooks_list_audit', { repoId, limit: 50 }));
+        if (shows(repoId)) set({ audit, auditLoading: false });
+      } catch (error) {
+        if (shows(repoId)) set({ auditLoading: false, auditError: errorText(error) });
+      }
+    },
+
+    async showDiff(repoId, name) {
+      if (!repoId) {
+        set({ diffError: REPO_REQUIRED });
+        return;
+      }
+      set({ diffLoading: true, diffError: null });
+      try {
+        const raw = ((await sendCommand('rpc_hooks_diff', { repoId, hookName: name })) ?? {}) as Record<string, unknown>;
+        if (!shows(repoId)) return;
+        set({
+          diffLoading: false,
+          diff: {
+            path: text(raw.path),
+            samplePath: text(raw.sample_path),
+            hookExists: raw.hook_exists === true,
+            sampleExists: raw.sample_exists === true,
+            diff: text(raw.diff),
+            hookPreview: text(raw.hook_preview),
+            samplePreview: text(raw.sample_preview),
+          },
+        });
+      } catch (error) {
+        if (shows(repoId)) set({ diffLoading: false, diffError: errorText(error) });
+      }
+    },
+
+    clearDiff() {
+      set({ diff: undefined, diffError: null, diffLoading: false });
+    },
+
+    async exportAudit(repoId) {
+      if (!repoId) return undefined;
+      return sendCommand('rpc_hooks_export_audit', { repoId }) as Promise<string>;
+    },
+
+    async clearAudit(repoId) {
+      if (!repoId) return;
+      await sendCommand('rpc_hooks_clear_audit', { repoId });
+      if (shows(repoId)) await get().loadAudit(repoId);
+    },
+  };
+}
+
 export const useHooks = create<HooksState>()((set, get) => {
   const shows = (repoId: string) => get().repoId === repoId;
   const hookName = (kind: number) => get().items.find((hook) => hook.kind === kind)?.name || `hook ${kind}`;
@@ -317,57 +377,7 @@ export const useHooks = create<HooksState>()((set, get) => {
       }
     },
 
-    async loadAudit(repoId) {
-      if (!repoId) return;
-      set({ auditLoading: true, auditError: null });
-      try {
-        const audit = auditFromReply(await sendCommand('rpc_hooks_list_audit', { repoId, limit: 50 }));
-        if (shows(repoId)) set({ audit, auditLoading: false });
-      } catch (error) {
-        if (shows(repoId)) set({ auditLoading: false, auditError: errorText(error) });
-      }
-    },
-
-    async showDiff(repoId, name) {
-      if (!repoId) {
-        set({ diffError: REPO_REQUIRED });
-        return;
-      }
-      set({ diffLoading: true, diffError: null });
-      try {
-        const raw = ((await sendCommand('rpc_hooks_diff', { repoId, hookName: name })) ?? {}) as Record<string, unknown>;
-        if (!shows(repoId)) return;
-        set({
-          diffLoading: false,
-          diff: {
-            path: text(raw.path),
-            samplePath: text(raw.sample_path),
-            hookExists: raw.hook_exists === true,
-            sampleExists: raw.sample_exists === true,
-            diff: text(raw.diff),
-            hookPreview: text(raw.hook_preview),
-            samplePreview: text(raw.sample_preview),
-          },
-        });
-      } catch (error) {
-        if (shows(repoId)) set({ diffLoading: false, diffError: errorText(error) });
-      }
-    },
-
-    clearDiff() {
-      set({ diff: undefined, diffError: null, diffLoading: false });
-    },
-
-    async exportAudit(repoId) {
-      if (!repoId) return undefined;
-      return sendCommand('rpc_hooks_export_audit', { repoId }) as Promise<string>;
-    },
-
-    async clearAudit(repoId) {
-      if (!repoId) return;
-      await sendCommand('rpc_hooks_clear_audit', { repoId });
-      if (shows(repoId)) await get().loadAudit(repoId);
-    },
+    ...auditAndDiffActions(set, get),
 
     clear() {
       set({ repoId: null, ...EMPTY_LISTS(), loading: false, error: null, ...idleFields() });

@@ -1,7 +1,7 @@
 #include "ostrel/proto/wire.h"
 #include "ostrel/proto/request_values.h"
 
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 
 #include <google/protobuf/reflection.h>
 

@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
-#include <system_error>
 
 #include "ostrel/common/atomic_file.h"
+#include "ostrel/common/encoding.h"
 #include "ostrel/common/process.h"
 #include "ostrel/common/run_dir.h"
 #include "ostrel/common/text.h"
@@ -75,12 +75,7 @@ Result<std::string> load_or_create_token() {
   if (*existing && !(*existing)->empty()) return **existing;
   unsigned char raw[32];
   if (RAND_bytes(raw, sizeof raw) != 1) return internal_error("cannot generate service token");
-  static const char* hex = "0123456789abcdef";
-  std::string token;
-  for (unsigned char b : raw) {
-    token.push_back(hex[b >> 4]);
-    token.push_back(hex[b & 15]);
-  }
+  const std::string token = hex_encode(std::string_view(reinterpret_cast<const char*>(raw), sizeof raw));
   // Written beside the target and linked into place: link() fails if another program won the
   // race, and then its token is the one everybody uses.
   std::filesystem::path tmp = file;

@@ -2,7 +2,7 @@
 // binary notices and the no-newline marker.
 #include <gtest/gtest.h>
 
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 #include "text/line_diff.h"
 
 namespace ostrel::diff_engine::text {

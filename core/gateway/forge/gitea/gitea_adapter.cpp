@@ -4,7 +4,7 @@
 #include "forge/pull_record.h"
 #include "ostrel/common/encoding.h"
 #include "ostrel/common/text.h"
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 
 namespace ostrel::gateway::forge::gitea {
 namespace {

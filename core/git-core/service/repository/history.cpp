@@ -17,7 +17,7 @@
 #include "repo/registry.h"
 #include "base/text.h"
 #include "ostrel/common/text.h"
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 
 namespace ostrel::git_core::service {
 

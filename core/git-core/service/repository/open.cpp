@@ -13,7 +13,7 @@
 #include "policy/enforcement.h"
 #include "repo/registry.h"
 #include "ostrel/common/text.h"
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 
 #include <filesystem>
 #include <optional>

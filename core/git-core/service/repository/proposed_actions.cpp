@@ -7,6 +7,7 @@
 #include "ostrel/common/text.h"
 #include "repo/leftovers.h"
 #include "repo/registry.h"
+#include "restore/after_restart.h"
 #include "service/repository_service.h"
 #include "context/request_checks.h"
 
@@ -53,7 +54,7 @@ grpc::Status RepositoryServiceImpl::RunProposedAction(Ctx*, const RunProposedAct
                         "This proposed action is guidance-only and does not have a runnable command.");
   // The undo of an operation a killed service left half done runs here, never as a command.
   if (action.run() == repo::kUndoInterruptedRun) {
-    auto undone = repo::undo_interrupted_operation(ctx_, ref.id, ref.path, action.name(), action.run());
+    auto undone = restore::undo_interrupted_operation(ctx_, ref.id, ref.path, action.name(), action.run());
     if (!undone) return bounded_status(git_status(undone.error()));
     resp->set_success(true);
     resp->set_message("Executed: " + action.name() + " (" + *undone + ")");

@@ -12,7 +12,7 @@
 #include "base/libgit2.h"
 #include "refs/tag_list.h"
 #include "refs/pages.h"
-#include "refs/ref_listing.h"
+#include "refstore/ref_listing.h"
 #include "repo/registry.h"
 #include "refs/tag_changes.h"
 

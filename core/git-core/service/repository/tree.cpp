@@ -13,6 +13,8 @@
 namespace ostrel::git_core::service {
 
 using namespace gitclient::v1;
+// The reply's entries, not the tree file reader's (ostrel/common/tree_file.h) of the same name.
+using gitclient::v1::TreeEntry;
 
 namespace {
 

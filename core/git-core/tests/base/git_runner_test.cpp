@@ -6,7 +6,7 @@
 
 #include <git2.h>
 
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 #include "context/context.h"
 #include "base/git_runner.h"
 #include "base/libgit2.h"

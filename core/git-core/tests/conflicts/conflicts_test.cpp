@@ -7,7 +7,7 @@
 #include <functional>
 #include <sstream>
 
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 #include "repo/registry.h"
 #include "service/repository_service.h"
 #include "tests/support/fixture.h"

@@ -7,7 +7,7 @@
 
 #include "history/commit_files.h"
 #include "base/libgit2.h"
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 #include "tests/support/fixture.h"
 
 namespace ostrel::git_core::history {

@@ -20,7 +20,7 @@
 #include "refs/branch_listing.h"
 #include "stash/list.h"
 #include "repo/registry.h"
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 #include "tests/support/fixture.h"
 
 namespace ostrel::git_core::history {
@@ -64,7 +64,7 @@ TEST(Readers, StashesNewestFirstAndBranchNames) {
 
   git(repo, {"update-ref", "refs/remotes/origin/main", "HEAD"});
   std::vector<std::string> locals, remotes;
-  refs::PackedRefsCache packed{real_time()};
+  refstore::PackedRefsCache packed{real_time()};
   ASSERT_EQ(refs::collect_branch_names(packed, opened->get(), GIT_BRANCH_LOCAL, locals), 0);
   ASSERT_EQ(refs::collect_branch_names(packed, opened->get(), GIT_BRANCH_REMOTE, remotes), 0);
   EXPECT_EQ(locals, std::vector<std::string>{"refs/heads/main"});

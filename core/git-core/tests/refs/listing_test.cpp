@@ -14,8 +14,8 @@
 #include "base/libgit2.h"
 #include "ostrel/common/testing/test_time.h"
 #include "refs/branch_pages.h"
-#include "refs/packed_refs.h"
-#include "refs/ref_listing.h"
+#include "refstore/packed_refs.h"
+#include "refstore/ref_listing.h"
 #include "refs/tag_list.h"
 #include "repo/registry.h"
 #include "context/context.h"
@@ -42,13 +42,13 @@ std::vector<std::string> git_listing(const std::filesystem::path& repo, const st
   return nonempty_lines(git(repo, {"for-each-ref", "--format=%(refname) %(objectname)", prefix}));
 }
 
-std::vector<std::string> our_listing(PackedRefsCache& cache, const std::filesystem::path& repo,
+std::vector<std::string> our_listing(refstore::PackedRefsCache& cache, const std::filesystem::path& repo,
                                      const std::string& prefix) {
   git::Libgit2Error err;
   auto opened = open_repository(repo, &err);
   EXPECT_TRUE(opened);
-  std::vector<RefRecord> records;
-  EXPECT_EQ(list_refs(cache, opened->get(), prefix, records), 0);
+  std::vector<refstore::RefRecord> records;
+  EXPECT_EQ(refstore::list_refs(cache, opened->get(), prefix, records), 0);
   std::vector<std::string> out;
   for (const auto& r : records) {
     std::string id = r.target ? oid_hex(&*r.target) : git(repo, {"rev-parse", r.name});
@@ -95,7 +95,7 @@ TEST(ReferenceListing, EachNamespaceListsWhatGitLists) {
   testing::write(repo / ".git/refs/heads/broken", "not an id\n");
   testing::write(repo / ".git/refs/heads/bad..name", testing::trimmed(git(repo, {"rev-parse", "HEAD"})) + "\n");
 
-  PackedRefsCache cache(real_time());
+  refstore::PackedRefsCache cache(real_time());
   for (std::string prefix : {"refs/heads/", "refs/remotes/", "refs/tags/", "refs/remotes/origin/pr/"}) {
     SCOPED_TRACE(prefix);
     EXPECT_EQ(our_listing(cache, repo, prefix), git_listing(repo, prefix));
@@ -114,7 +114,7 @@ TEST(ReferenceListing, PackedFileIsReadOncePerChange) {
   git(repo, {"pack-refs", "--all"});
   const auto packed = repo / ".git/packed-refs";
   ostrel::testing::TestTime now;
-  PackedRefsCache cache(now);
+  refstore::PackedRefsCache cache(now);
   now.set_wall(modified_at(packed) + kTrustAfter);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(our_listing(cache, repo, "refs/heads/"), git_listing(repo, "refs/heads/"));
   EXPECT_EQ(cache.reads(), 1u);

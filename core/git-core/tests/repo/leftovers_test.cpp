@@ -14,6 +14,7 @@
 #include "ostrel/common/atomic_file.h"
 #include "repo/leftovers.h"
 #include "repo/registry.h"
+#include "restore/after_restart.h"
 #include "restore/record.h"
 #include "tests/support/fixture.h"
 
@@ -131,7 +132,7 @@ TEST(Recovery, AMergeWhoseCommitLandedIsFinishedWithItsRestorePoint) {
   ASSERT_EQ(whats(find_leftovers(repo)),
             (std::vector<std::string>{"merge in progress", "unfinished restore point refs/ostrel/merge/1-abc"}));
 
-  auto done = finish_interrupted_operations(ctx, "id-1", repo);
+  auto done = restore::finish_interrupted_operations(ctx, "id-1", repo);
   EXPECT_EQ(whats(done),
             (std::vector<std::string>{"merge finished", "restore point completed refs/ostrel/merge/1-abc"}));
   for (const auto& l : done) EXPECT_TRUE(l.settled) << l.what;
@@ -198,7 +199,7 @@ TEST(Recovery, UnfinishedRestorePointsAreCompletedOnlyWhenTheOperationEnded) {
     fs::path repo = tmp.path / id;
     conflicting(repo);
     c.make(repo);
-    auto done = finish_interrupted_operations(ctx, id, repo);
+    auto done = restore::finish_interrupted_operations(ctx, id, repo);
     EXPECT_EQ(find_what(done, "restore point completed") != nullptr, c.completed);
     EXPECT_EQ(find_what(find_leftovers(repo), "unfinished restore point") != nullptr, c.still_reported);
     EXPECT_EQ(ostrel::git_core::restore::load_restore_point_record(ctx, id).has_value(), c.completed);
@@ -243,7 +244,7 @@ TEST(Recovery, AKilledCommitIsToldAsLandedOrNotMade) {
     EXPECT_FALSE(fs::exists(message.string() + ".json"));  // a commit that ended leaves no record
     fs::copy_file(tmp.path / "record", message.string() + ".json");
     fs::remove(tmp.path / "record");
-    recover_after_restart(ctx);
+    restore::recover_after_restart(ctx);
     EXPECT_FALSE(fs::exists(message));
     EXPECT_FALSE(fs::exists(message.string() + ".json"));
     auto told = ctx.recovery->current(c.name, repo);
@@ -265,7 +266,7 @@ TEST(Recovery, ReportsLastWhileTheStateHolds) {
   run({"git", "merge", "feature"}, repo);
   write(repo / ".git" / "index.lock", "");
   persist_repo_path(ctx, "id-7", repo);
-  recover_after_restart(ctx);
+  restore::recover_after_restart(ctx);
   auto actions = recovery_actions(ctx.recovery->current("id-7", repo));
   ASSERT_EQ(actions.size(), 2u);
   EXPECT_EQ(actions[0].name(), "Remove the stale index.lock");
@@ -310,7 +311,7 @@ TEST(Recovery, StartUpRemovesTheServicesOwnLeftovers) {
   EXPECT_TRUE(fs::is_empty(ctx.run_dir / "clones"));  // a finished clone leaves no marker
   fs::remove(ctx.run_dir / "clones");
   fs::rename(tmp.path / "markers", ctx.run_dir / "clones");  // as a killed service leaves them
-  recover_after_restart(ctx);
+  restore::recover_after_restart(ctx);
   EXPECT_FALSE(fs::exists(ctx.run_dir / "COMMIT_EDITMSG_0f8c"));
   EXPECT_TRUE(fs::exists(ctx.run_dir / "keep.json"));
   EXPECT_FALSE(fs::exists(half));

@@ -11,7 +11,7 @@
 #include "commits/raw_commit.h"
 #include "ostrel/common/process.h"
 #include "ostrel/common/testing/temp_dir.h"
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 #include "ostrel/git/commit_text.h"
 #include "ostrel/git/handles.h"
 

@@ -14,7 +14,7 @@
 #include "commands/record.h"
 #include "ostrel/common/atomic_file.h"
 #include "ostrel/common/text.h"
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 
 namespace ostrel::desktop::commands::agents {
 

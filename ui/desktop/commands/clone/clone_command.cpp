@@ -7,7 +7,7 @@
 #include "commands/settings_files.h"
 #include "ostrel/common/rpc/reply_metadata.h"
 #include "ostrel/common/text.h"
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 
 namespace ostrel::desktop::commands::clone {
 namespace v1 = ::gitclient::v1;

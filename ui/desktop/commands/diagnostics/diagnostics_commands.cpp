@@ -19,7 +19,7 @@
 #include "commands/progress_answer.h"
 #include "ostrel/common/atomic_file.h"
 #include "ostrel/common/unique_fd.h"
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 
 namespace ostrel::desktop::commands::diagnostics {
 namespace v1 = ::gitclient::v1;

@@ -3,7 +3,7 @@
 #include "commands/answer.h"
 #include "commands/diff/records.h"
 #include "commands/record.h"
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 
 namespace ostrel::desktop::commands::diff {
 namespace v1 = ::gitclient::v1;

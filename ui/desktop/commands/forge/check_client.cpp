@@ -3,7 +3,7 @@
 #include "ostrel/common/forge.h"
 #include "ostrel/common/http_client.h"
 #include "ostrel/common/text.h"
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 #include "ostrel/formats/trust.h"
 
 namespace ostrel::desktop::commands::forge {

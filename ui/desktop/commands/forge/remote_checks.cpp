@@ -9,7 +9,7 @@
 #include "ostrel/common/forge.h"
 #include "ostrel/common/run_dir.h"
 #include "ostrel/common/text.h"
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 #include "ostrel/formats/trust.h"
 #include "ostrel/git/runner.h"
 

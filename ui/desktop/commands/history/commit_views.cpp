@@ -5,7 +5,7 @@
 #include "commands/answer.h"
 #include "commands/history/records.h"
 #include "commands/record.h"
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 
 namespace ostrel::desktop::commands::history {
 namespace v1 = ::gitclient::v1;

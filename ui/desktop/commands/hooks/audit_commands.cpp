@@ -11,7 +11,7 @@
 #include "commands/settings_files.h"
 #include "ostrel/common/atomic_file.h"
 #include "ostrel/common/text.h"
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 
 namespace ostrel::desktop::commands::hooks {
 namespace v1 = ::gitclient::v1;

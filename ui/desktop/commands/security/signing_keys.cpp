@@ -8,7 +8,7 @@
 #include "ostrel/common/atomic_file.h"
 #include "ostrel/common/json_reader.h"
 #include "ostrel/common/process.h"
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 
 namespace ostrel::desktop::commands::security {
 

@@ -5,7 +5,7 @@
 
 #include "commands/answer.h"
 #include "ostrel/common/text.h"
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 #include "ostrel/git/runner.h"
 
 namespace ostrel::desktop::commands::staging {

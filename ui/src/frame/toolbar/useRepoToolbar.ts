@@ -1,6 +1,6 @@
 // The toolbar's wiring: the repository, sync, branch and submodule state it reads, the loads, the
 // dropdown's outside click, running an action with its notice, and the palette's requests.
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useRef, useState, type RefObject } from 'react';
 import { useIntl } from 'react-intl';
 import { sendCommand } from '../../bridge/commands';
 import { useHistory } from '../../session/history/historyStore';
@@ -22,6 +22,55 @@ export const BUTTON =
 export const BADGE = 'rounded bg-accent/20 px-1 text-[10px] font-semibold';
 
 const NO_DETAILS: BranchDetail[] = [];
+
+type Translate = (id: string, defaultMessage: string, values?: Record<string, unknown>) => string;
+
+/** Closes the open dropdown when the pointer goes down outside `area`. */
+function useOutsideClose(open: boolean, setOpen: (open: boolean) => void, area: RefObject<HTMLDivElement | null>) {
+  useEffect(() => {
+    if (!open) return undefined;
+    const onDown = (event: MouseEvent) => {
+      if (!area.current?.contains(event.target as Node)) setOpen(false);
+    };
+    window.addEventListener('mousedown', onDown);
+    return () => window.removeEventListener('mousedown', onDown);
+  }, [open, setOpen, area]);
+}
+
+/** Running a toolbar action with its notice, and opening the repository in a terminal or the file manager. */
+function useToolbarCommands(t: Translate, repoPath: string | null | undefined) {
+  const run = async (name: string, action: () => Promise<unknown>) => {
+    try {
+      await action();
+      useToastStore.getState().success(t('repoToolbar.toast.actionCompleted', '{actionName} completed successfully', { actionName: name }));
+    } catch (error) {
+      if (isActionHandled(error)) return;
+      useToastStore.getState().error(
+        t('repoToolbar.toast.actionFailed', '{actionName} failed: {error}', {
+          actionName: name,
+          error: error instanceof Error ? error.message : String(error),
+        }),
+      );
+    }
+  };
+  const open = async (command: 'rpc_open_terminal' | 'rpc_open_path') => {
+    if (!repoPath) return;
+    try {
+      await sendCommand(command, { path: repoPath });
+    } catch (error) {
+      const text = error instanceof Error ? error.message : String(error);
+      useToastStore
+        .getState()
+        .error(
+          command === 'rpc_open_terminal'
+            ? t('repoToolbar.terminal.error', 'Failed to open terminal: {error}', { error: text })
+            : t('repoToolbar.explorer.error', 'Failed to open path: {error}', { error: text }),
+        );
+    }
+  };
+
+  return { run, open };
+}
 
 export function useRepoToolbar() {
   const intl = useIntl();
@@ -71,44 +120,9 @@ export function useRepoToolbar() {
     if (repoId && useSubmodules.getState().repoId !== repoId) void useSubmodules.getState().load(repoId);
   }, [repoId]);
 
-  useEffect(() => {
-    if (!dropdown) return undefined;
-    const onDown = (event: MouseEvent) => {
-      if (!branchArea.current?.contains(event.target as Node)) setDropdown(false);
-    };
-    window.addEventListener('mousedown', onDown);
-    return () => window.removeEventListener('mousedown', onDown);
-  }, [dropdown]);
+  useOutsideClose(dropdown, setDropdown, branchArea);
 
-  const run = async (name: string, action: () => Promise<unknown>) => {
-    try {
-      await action();
-      useToastStore.getState().success(t('repoToolbar.toast.actionCompleted', '{actionName} completed successfully', { actionName: name }));
-    } catch (error) {
-      if (isActionHandled(error)) return;
-      useToastStore.getState().error(
-        t('repoToolbar.toast.actionFailed', '{actionName} failed: {error}', {
-          actionName: name,
-          error: error instanceof Error ? error.message : String(error),
-        }),
-      );
-    }
-  };
-  const open = async (command: 'rpc_open_terminal' | 'rpc_open_path') => {
-    if (!repoPath) return;
-    try {
-      await sendCommand(command, { path: repoPath });
-    } catch (error) {
-      const text = error instanceof Error ? error.message : String(error);
-      useToastStore
-        .getState()
-        .error(
-          command === 'rpc_open_terminal'
-            ? t('repoToolbar.terminal.error', 'Failed to open terminal: {error}', { error: text })
-            : t('repoToolbar.explorer.error', 'Failed to open path: {error}', { error: text }),
-        );
-    }
-  };
+  const { run, open } = useToolbarCommands(t, repoPath);
 
   const titles = toolbarTitles(t, state, { busy, repoId, remoteNames });
   const { fetchTitle, busyTitle, pullTitle, pushTitle } = titles;

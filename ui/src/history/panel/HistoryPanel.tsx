@@ -37,7 +37,8 @@ export interface HistoryPanelProps {
   avatarService?: string;
 }
 
-export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
+/** The panel's state: the stores it reads and the parts' hooks, wired to each other. */
+function useHistoryPanel(avatarService: string) {
   const layoutMode = useLayoutStore((s) => s.layoutMode);
   const storedOrientation = useLayoutStore((s) => s.graphOrientation);
   const density = useLayoutStore((s) => s.historyDensity);
@@ -113,106 +114,159 @@ export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
   const focus = useSelectionFocus({ visible, visibleIds, filter, splitBadges: badges.splitBadges });
   const panelRef = useRef<HTMLDivElement>(null);
 
+  return {
+    columns,
+    entries,
+    loading,
+    error,
+    menuOpen,
+    bridgeAvailable,
+    orientation,
+    horizontal,
+    rowHeight,
+    view,
+    filter,
+    stack,
+    stackFocused,
+    visible,
+    popovers,
+    timeRange,
+    layout,
+    mergeSource,
+    closeMerge,
+    pointerDrag,
+    overflow,
+    badges,
+    checkoutNodeId,
+    sizes,
+    strip,
+    vertical,
+    refsWidth,
+    graphColumn,
+    narrowList,
+    stripHeight,
+    listSize,
+    rowList,
+    select,
+    jump,
+    actions,
+    keys,
+    pointer,
+    placement,
+    leadingRows,
+    listedRows,
+    scroll,
+    side,
+    listGutter,
+    focus,
+    panelRef,
+  };
+}
+
+export function HistoryPanel({ avatarService = '' }: HistoryPanelProps) {
+  const panel = useHistoryPanel(avatarService);
+
   // A listing that failed before showing anything gives the whole panel to the failure; a later
   // page that fails leaves the loaded history, its dialogs and the selection in place.
-  const listingFailed = !!error && bridgeAvailable && !entries.some((entry) => entry.id !== WIP_NODE_ID);
+  const { error } = panel;
+  const listingFailed = !!error && panel.bridgeAvailable && !panel.entries.some((entry) => entry.id !== WIP_NODE_ID);
   if (listingFailed) {
     // The failure takes the panel's place and scrolls within it: a short or narrow panel keeps all of it in reach.
     return <div className="h-full min-h-0 overflow-y-auto">{isGitMissingError(error) ? <GitMissingCard /> : <HistoryErrorView error={error} />}</div>;
   }
 
-  const stripShown = horizontal && columns.graph;
+  const stripShown = panel.horizontal && panel.columns.graph;
   return (
     <div
-      ref={panelRef}
+      ref={panel.panelRef}
       className="relative flex h-full min-h-0 flex-col bg-bg text-text outline-none"
       tabIndex={0}
-      onKeyDown={keys.onPanelKeyDown}
+      onKeyDown={panel.keys.onPanelKeyDown}
       data-testid="history-panel"
-      data-orientation={orientation}
+      data-orientation={panel.orientation}
     >
       <HistoryBanners
-        view={view}
-        focus={focus}
-        popovers={popovers}
-        actions={actions}
-        keys={keys}
-        total={entries.length}
-        leadingRows={leadingRows}
-        listedRows={listedRows}
-        inlineError={error && bridgeAvailable ? error : null}
-        select={select}
-        jump={jump}
+        view={panel.view}
+        focus={panel.focus}
+        popovers={panel.popovers}
+        actions={panel.actions}
+        keys={panel.keys}
+        total={panel.entries.length}
+        leadingRows={panel.leadingRows}
+        listedRows={panel.listedRows}
+        inlineError={panel.error && panel.bridgeAvailable ? panel.error : null}
+        select={panel.select}
+        jump={panel.jump}
       />
-      {stripShown ? <StripControls strip={strip} /> : null}
+      {stripShown ? <StripControls strip={panel.strip} /> : null}
       {stripShown ? (
         <HistoryStrip
-          strip={strip}
-          layout={layout}
-          height={stripHeight}
-          visible={visible}
-          timeRange={timeRange}
-          listWidth={listSize.width}
-          checkoutNodeId={checkoutNodeId}
-          interactive={!menuOpen}
-          onSelect={(id) => select(id, 'smooth')}
-          onNodeContextMenu={pointer.openNodeMenu}
+          strip={panel.strip}
+          layout={panel.layout}
+          height={panel.stripHeight}
+          visible={panel.visible}
+          timeRange={panel.timeRange}
+          listWidth={panel.listSize.width}
+          checkoutNodeId={panel.checkoutNodeId}
+          interactive={!panel.menuOpen}
+          onSelect={(id) => panel.select(id, 'smooth')}
+          onNodeContextMenu={panel.pointer.openNodeMenu}
         />
       ) : null}
-      <StackPopover stack={stack} focused={stackFocused} popovers={popovers} actions={actions} />
+      <StackPopover stack={panel.stack} focused={panel.stackFocused} popovers={panel.popovers} actions={panel.actions} />
       <CommitContextMenu />
-      {mergeSource ? <DragMergeDialog source={mergeSource} onClose={closeMerge} /> : null}
+      {panel.mergeSource ? <DragMergeDialog source={panel.mergeSource} onClose={panel.closeMerge} /> : null}
       <ColumnHeader
-        columns={columns}
-        horizontal={horizontal}
-        narrowList={narrowList}
-        refsWidth={refsWidth}
-        graphColumn={graphColumn}
-        listGutter={listGutter}
-        minimapWidth={side.minimap ? side.minimapWidth : null}
+        columns={panel.columns}
+        horizontal={panel.horizontal}
+        narrowList={panel.narrowList}
+        refsWidth={panel.refsWidth}
+        graphColumn={panel.graphColumn}
+        listGutter={panel.listGutter}
+        minimapWidth={panel.side.minimap ? panel.side.minimapWidth : null}
         onOpenMenu={(at) => {
-          const panel = panelRef.current?.getBoundingClientRect();
-          if (!panel) return;
-          popovers.closePopovers();
-          popovers.setColumnMenuAt(columnMenuPosition(at, panel));
+          const bounds = panel.panelRef.current?.getBoundingClientRect();
+          if (!bounds) return;
+          panel.popovers.closePopovers();
+          panel.popovers.setColumnMenuAt(columnMenuPosition(at, bounds));
         }}
       />
       <ListPopovers
-        popovers={popovers}
-        orientation={orientation}
-        graphMinimum={horizontal ? Math.max(layout.height + 12, 120) : vertical.minimum}
-        graphSize={horizontal ? stripHeight : vertical.full}
+        popovers={panel.popovers}
+        orientation={panel.orientation}
+        graphMinimum={panel.horizontal ? Math.max(panel.layout.height + 12, 120) : panel.vertical.minimum}
+        graphSize={panel.horizontal ? panel.stripHeight : panel.vertical.full}
       />
-      {overflow.open ? (
+      {panel.overflow.open ? (
         <RefOverflowPopover
-          state={overflow.open}
-          filter={filter}
-          panelRef={panelRef}
+          state={panel.overflow.open}
+          filter={panel.filter}
+          panelRef={panel.panelRef}
           onCheckout={(badge) => {
-            overflow.close(true);
-            badges.checkoutBadge(badge);
+            panel.overflow.close(true);
+            panel.badges.checkoutBadge(badge);
           }}
-          onClose={overflow.close}
+          onClose={panel.overflow.close}
         />
       ) : null}
       <HistoryListBody
-        view={view}
-        sizes={sizes}
-        scroll={scroll}
-        side={side}
-        placement={placement}
-        pointer={pointer}
-        pointerDrag={pointerDrag}
-        badges={badges}
-        rowList={rowList}
-        layout={layout}
-        orientation={orientation}
-        rowHeight={rowHeight}
-        checkoutNodeId={checkoutNodeId}
-        interactive={!menuOpen}
-        firstLoad={loading && entries.length === 0}
-        loading={loading}
-        select={select}
+        view={panel.view}
+        sizes={panel.sizes}
+        scroll={panel.scroll}
+        side={panel.side}
+        placement={panel.placement}
+        pointer={panel.pointer}
+        pointerDrag={panel.pointerDrag}
+        badges={panel.badges}
+        rowList={panel.rowList}
+        layout={panel.layout}
+        orientation={panel.orientation}
+        rowHeight={panel.rowHeight}
+        checkoutNodeId={panel.checkoutNodeId}
+        interactive={!panel.menuOpen}
+        firstLoad={panel.loading && panel.entries.length === 0}
+        loading={panel.loading}
+        select={panel.select}
       />
     </div>
   );

@@ -90,161 +90,190 @@ async function openSecuritySectionOnPage(section: string): Promise<void> {
   document.getElementById(section)?.scrollIntoView({ block: 'start' });
 }
 
+/** What the sync store works with: the options given, the page's own stores for the rest. */
+interface SyncDeps {
+  call: Call;
+  scheduler: NonNullable<SyncModuleOptions['scheduler']>;
+  headSource: HeadSource;
+  branches: NonNullable<SyncModuleOptions['branches']>;
+  status: NonNullable<SyncModuleOptions['status']>;
+  hooksEnabled: () => boolean;
+  openSection: (section: string) => Promise<void>;
+  now: () => number;
+  notices: () => ReturnType<typeof useToastStore.getState>;
+  autoStashEnabled: () => boolean;
+  createStash: NonNullable<SyncModuleOptions['createStash']>;
+  discardAll: NonNullable<SyncModuleOptions['discardAllLocalChanges']>;
+  reloadRestorePoint: (repoId: string) => Promise<unknown>;
+}
+
+function syncDependencies(options: SyncModuleOptions): SyncDeps {
+  return {
+    call: options.call ?? defaultCall,
+    scheduler: options.scheduler ?? refreshScheduler,
+    headSource: options.head ?? noHead,
+    branches: options.branches ?? (() => useBranches.getState()),
+    status: options.status ?? (() => useStatus.getState()),
+    hooksEnabled: options.hooksEnabled ?? (() => useLayoutStore.getState().hooksEnabled),
+    openSection: options.openSecuritySection ?? openSecuritySectionOnPage,
+    now: options.now ?? Date.now,
+    notices: () => useToastStore.getState(),
+    autoStashEnabled: options.autoStashEnabled ?? (() => useLayoutStore.getState().autoStashEnabled),
+    createStash: options.createStash ?? ((repoId: string, message: string, untracked: boolean) => useStashes.getState().create(repoId, message, untracked)),
+    discardAll: options.discardAllLocalChanges ?? (async (repoId: string) => (await pageSession()).discardAllLocalChanges(repoId)),
+    reloadRestorePoint: options.reloadRestorePoint ?? reloadSessionRestorePoint,
+  };
+}
+
+/** The dependencies with the store's own state. */
+interface SyncContext extends SyncDeps {
+  set(patch: Partial<SyncState>): void;
+  get(): SyncState;
+  shows(repoId: string): boolean;
+}
+
+/** A network operation: loading while it runs, the repository refreshed after it. */
+async function frame(ctx: SyncContext, repoId: string, work: () => Promise<unknown>, onSuccess?: () => void): Promise<void> {
+  ctx.set({ repoId, loading: true });
+  try {
+    await work();
+    await ctx.scheduler.requestRepoRefresh(repoId, { sync: true, branches: true, tags: true, history: true });
+    if (ctx.shows(repoId)) onSuccess?.();
+  } finally {
+    if (ctx.shows(repoId)) ctx.set({ loading: false });
+  }
+}
+
+function openRecovery(ctx: SyncContext, action: 'fetch' | 'pull' | 'push', error: unknown, target: string | undefined, extra: RecoveryAction[]) {
+  const spec = buildActionRecovery({ action, error, currentRef: ctx.headSource.head(), targetRef: target });
+  const actions = [...(spec.actions ?? []), ...extra];
+  useRecoveryDialog.getState().open(actions.length ? { ...spec, actions } : spec);
+  return spec;
+}
+
+async function loadCounts(ctx: SyncContext, repoId: string | null | undefined): Promise<void> {
+  const { set, get, shows } = ctx;
+  if (!repoId) {
+    set({ ...INITIAL });
+    return;
+  }
+  const same = get().repoId === repoId;
+  set({ repoId, loading: true, ...(same ? {} : { ahead: 0, behind: 0, upstream: null }) });
+  const known = countsFromBranches(ctx.branches(), repoId, ctx.headSource.head());
+  if (known) {
+    set({ ...known, loading: false });
+    return;
+  }
+  try {
+    const reply = await ctx.call<{ ahead?: number; behind?: number; upstream?: string }>('rpc_get_ahead_behind', { repoId });
+    if (shows(repoId)) set({ ahead: reply?.ahead ?? 0, behind: reply?.behind ?? 0, upstream: reply?.upstream || null });
+  } catch {
+    // The counts are a hint; the previous numbers stay.
+  } finally {
+    if (shows(repoId)) set({ loading: false });
+  }
+}
+
+async function runFetch(ctx: SyncContext, repoId: string, remote: string | undefined): Promise<void> {
+  const label = remote ? 'Fetch remote' : 'Fetch';
+  try {
+    await frame(
+      ctx,
+      repoId,
+      () => ctx.call('rpc_git_fetch', remote ? { repoId, remote } : { repoId }),
+      () => ctx.set({ lastFetch: ctx.now() }),
+    );
+  } catch (error) {
+    const guarded = guardBridgeFailure(error, label);
+    if (guarded) throw guarded;
+    const spec = buildActionRecovery({ action: 'fetch', error, currentRef: ctx.headSource.head(), targetRef: remote });
+    if (spec.scenario === 'auth' || spec.scenario === 'network') {
+      const retry = fetchRetryAction(ctx.headSource.head(), remote, async () => {
+        await runFetch(ctx, repoId, remote);
+        ctx.notices().success(remote ? `Fetched ${remote} successfully.` : 'Fetched repository successfully.');
+      });
+      openRecovery(ctx, 'fetch', error, remote, [retry, ...securityShortcuts(spec.scenario, ctx.openSection)]);
+    } else {
+      openRecovery(ctx, 'fetch', error, remote, []);
+    }
+    throw markActionHandled(error);
+  }
+}
+
+async function runPull(ctx: SyncContext, repoId: string, rebase: boolean): Promise<void> {
+  const { get } = ctx;
+  try {
+    await frame(
+      ctx,
+      repoId,
+      () => ctx.call('rpc_git_pull', { repoId, enableHooks: ctx.hooksEnabled(), rebase }),
+      rebase ? () => void ctx.reloadRestorePoint(repoId).catch(logFailure('Reloading the restore point failed')) : undefined,
+    );
+  } catch (error) {
+    const guarded = guardBridgeFailure(error, rebase ? 'Pull with rebase' : 'Pull');
+    if (guarded) throw guarded;
+    const shownStatus = ctx.status();
+    if (shownStatus.repoId === repoId) await shownStatus.refresh().catch(logFailure('Refreshing the status after a failed pull failed'));
+    const upstream = get().upstream ?? undefined;
+    if (isOverwriteError(error)) {
+      throw openPullRecovery({
+        repoId,
+        error,
+        head: ctx.headSource.head(),
+        target: upstream,
+        rebase,
+        autoStashEnabled: ctx.autoStashEnabled(),
+        retry: () => get().pull(repoId, { rebase }),
+        onRetryFailure: (retryError) => openRecovery(ctx, 'pull', retryError, upstream, []),
+        createStash: ctx.createStash,
+        discardAllLocalChanges: ctx.discardAll,
+        openRecovery: (spec) => useRecoveryDialog.getState().open(spec),
+        openFailure: (failure) => void useRecoveryDialog.getState().openFromFailure(failure),
+        notify: (message) => void ctx.notices().success(message),
+      });
+    }
+    openRecovery(ctx, 'pull', error, upstream, []);
+    throw markActionHandled(error);
+  }
+}
+
+async function runPush(ctx: SyncContext, repoId: string, push: PushOptions): Promise<void> {
+  const args: Record<string, unknown> = { repoId };
+  for (const [key, value] of Object.entries(push)) if (value !== undefined) args[key] = value;
+  try {
+    await frame(ctx, repoId, () => ctx.call('rpc_git_push', args));
+  } catch (error) {
+    const guarded = guardBridgeFailure(error, 'Push');
+    if (guarded) throw guarded;
+    const target = pushTarget(push, ctx.get().upstream);
+    const spec = buildActionRecovery({ action: 'push', error, currentRef: ctx.headSource.head(), targetRef: target });
+    const extra = pushFailureExtras({
+      spec,
+      head: ctx.headSource.head(),
+      target,
+      push,
+      fetchRemote: (remote) => ctx.get().fetchRemote(repoId, remote),
+      openFetchRecovery: (fetchError, remote) => void openRecovery(ctx, 'fetch', fetchError, remote, []),
+      pushAgain: () => runPush(ctx, repoId, push),
+      success: (message) => void ctx.notices().success(message),
+      openSection: ctx.openSection,
+    });
+    openRecovery(ctx, 'push', error, target, extra);
+    throw markActionHandled(error);
+  }
+}
+
 export function createSyncModule(options: SyncModuleOptions = {}): { useSync: UseBoundStore<StoreApi<SyncState>> } {
-  const call = options.call ?? defaultCall;
-  const scheduler = options.scheduler ?? refreshScheduler;
-  const headSource = options.head ?? noHead;
-  const branches = options.branches ?? (() => useBranches.getState());
-  const status = options.status ?? (() => useStatus.getState());
-  const hooksEnabled = options.hooksEnabled ?? (() => useLayoutStore.getState().hooksEnabled);
-  const openSection = options.openSecuritySection ?? openSecuritySectionOnPage;
-  const now = options.now ?? Date.now;
-  const notices = () => useToastStore.getState();
-  const autoStashEnabled = options.autoStashEnabled ?? (() => useLayoutStore.getState().autoStashEnabled);
-  const createStash =
-    options.createStash ?? ((repoId: string, message: string, untracked: boolean) => useStashes.getState().create(repoId, message, untracked));
-  const discardAll = options.discardAllLocalChanges ?? (async (repoId: string) => (await pageSession()).discardAllLocalChanges(repoId));
-  const reloadRestorePoint = options.reloadRestorePoint ?? reloadSessionRestorePoint;
-
+  const deps = syncDependencies(options);
   const useSync: UseBoundStore<StoreApi<SyncState>> = create<SyncState>()((set, get) => {
-    const shows = (repoId: string) => get().repoId === repoId;
-    const afterNetwork = (repoId: string) => scheduler.requestRepoRefresh(repoId, { sync: true, branches: true, tags: true, history: true });
-
-    async function frame(repoId: string, work: () => Promise<unknown>, onSuccess?: () => void): Promise<void> {
-      set({ repoId, loading: true });
-      try {
-        await work();
-        await afterNetwork(repoId);
-        if (shows(repoId)) onSuccess?.();
-      } finally {
-        if (shows(repoId)) set({ loading: false });
-      }
-    }
-
-    function openRecovery(action: 'fetch' | 'pull' | 'push', error: unknown, target: string | undefined, extra: RecoveryAction[]) {
-      const spec = buildActionRecovery({ action, error, currentRef: headSource.head(), targetRef: target });
-      const actions = [...(spec.actions ?? []), ...extra];
-      useRecoveryDialog.getState().open(actions.length ? { ...spec, actions } : spec);
-      return spec;
-    }
-
-    async function runFetch(repoId: string, remote: string | undefined): Promise<void> {
-      const label = remote ? 'Fetch remote' : 'Fetch';
-      try {
-        await frame(
-          repoId,
-          () => call('rpc_git_fetch', remote ? { repoId, remote } : { repoId }),
-          () => set({ lastFetch: now() }),
-        );
-      } catch (error) {
-        const guarded = guardBridgeFailure(error, label);
-        if (guarded) throw guarded;
-        const spec = buildActionRecovery({ action: 'fetch', error, currentRef: headSource.head(), targetRef: remote });
-        if (spec.scenario === 'auth' || spec.scenario === 'network') {
-          const retry = fetchRetryAction(headSource.head(), remote, async () => {
-            await runFetch(repoId, remote);
-            notices().success(remote ? `Fetched ${remote} successfully.` : 'Fetched repository successfully.');
-          });
-          openRecovery('fetch', error, remote, [retry, ...securityShortcuts(spec.scenario, openSection)]);
-        } else {
-          openRecovery('fetch', error, remote, []);
-        }
-        throw markActionHandled(error);
-      }
-    }
-
-    async function runPush(repoId: string, push: PushOptions): Promise<void> {
-      const args: Record<string, unknown> = { repoId };
-      for (const [key, value] of Object.entries(push)) if (value !== undefined) args[key] = value;
-      try {
-        await frame(repoId, () => call('rpc_git_push', args));
-      } catch (error) {
-        const guarded = guardBridgeFailure(error, 'Push');
-        if (guarded) throw guarded;
-        const target = pushTarget(push, get().upstream);
-        const spec = buildActionRecovery({ action: 'push', error, currentRef: headSource.head(), targetRef: target });
-        const extra = pushFailureExtras({
-          spec,
-          head: headSource.head(),
-          target,
-          push,
-          fetchRemote: (remote) => get().fetchRemote(repoId, remote),
-          openFetchRecovery: (fetchError, remote) => void openRecovery('fetch', fetchError, remote, []),
-          pushAgain: () => runPush(repoId, push),
-          success: (message) => void notices().success(message),
-          openSection,
-        });
-        openRecovery('push', error, target, extra);
-        throw markActionHandled(error);
-      }
-    }
-
+    const ctx: SyncContext = { ...deps, set: (patch) => set(patch), get, shows: (repoId) => get().repoId === repoId };
     return {
       ...INITIAL,
-
-      async load(repoId) {
-        if (!repoId) {
-          set({ ...INITIAL });
-          return;
-        }
-        const same = get().repoId === repoId;
-        set({ repoId, loading: true, ...(same ? {} : { ahead: 0, behind: 0, upstream: null }) });
-        const known = countsFromBranches(branches(), repoId, headSource.head());
-        if (known) {
-          set({ ...known, loading: false });
-          return;
-        }
-        try {
-          const reply = await call<{ ahead?: number; behind?: number; upstream?: string }>('rpc_get_ahead_behind', { repoId });
-          if (shows(repoId)) set({ ahead: reply?.ahead ?? 0, behind: reply?.behind ?? 0, upstream: reply?.upstream || null });
-        } catch {
-          // The counts are a hint; the previous numbers stay.
-        } finally {
-          if (shows(repoId)) set({ loading: false });
-        }
-      },
-
-      fetch: (repoId) => (repoId ? runFetch(repoId, undefined) : Promise.resolve()),
-      fetchRemote: (repoId, remote) => (repoId && remote ? runFetch(repoId, remote) : Promise.resolve()),
-
-      async pull(repoId, { rebase = false } = {}) {
-        if (!repoId) return;
-        try {
-          await frame(
-            repoId,
-            () => call('rpc_git_pull', { repoId, enableHooks: hooksEnabled(), rebase }),
-            rebase ? () => void reloadRestorePoint(repoId).catch(logFailure('Reloading the restore point failed')) : undefined,
-          );
-        } catch (error) {
-          const guarded = guardBridgeFailure(error, rebase ? 'Pull with rebase' : 'Pull');
-          if (guarded) throw guarded;
-          const shownStatus = status();
-          if (shownStatus.repoId === repoId) await shownStatus.refresh().catch(logFailure('Refreshing the status after a failed pull failed'));
-          const upstream = get().upstream ?? undefined;
-          if (isOverwriteError(error)) {
-            throw openPullRecovery({
-              repoId,
-              error,
-              head: headSource.head(),
-              target: upstream,
-              rebase,
-              autoStashEnabled: autoStashEnabled(),
-              retry: () => get().pull(repoId, { rebase }),
-              onRetryFailure: (retryError) => openRecovery('pull', retryError, upstream, []),
-              createStash,
-              discardAllLocalChanges: discardAll,
-              openRecovery: (spec) => useRecoveryDialog.getState().open(spec),
-              openFailure: (failure) => void useRecoveryDialog.getState().openFromFailure(failure),
-              notify: (message) => void notices().success(message),
-            });
-          }
-          openRecovery('pull', error, upstream, []);
-          throw markActionHandled(error);
-        }
-      },
-
-      push: (repoId, push = {}) => (repoId ? runPush(repoId, push) : Promise.resolve()),
-
+      load: (repoId) => loadCounts(ctx, repoId),
+      fetch: (repoId) => (repoId ? runFetch(ctx, repoId, undefined) : Promise.resolve()),
+      fetchRemote: (repoId, remote) => (repoId && remote ? runFetch(ctx, repoId, remote) : Promise.resolve()),
+      pull: (repoId, { rebase = false } = {}) => (repoId ? runPull(ctx, repoId, rebase) : Promise.resolve()),
+      push: (repoId, push = {}) => (repoId ? runPush(ctx, repoId, push) : Promise.resolve()),
       clear: () => set({ ...INITIAL }),
     };
   });

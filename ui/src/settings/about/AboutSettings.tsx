@@ -112,6 +112,26 @@ function UpdatePanel({ updater }: { updater: SignedUpdater }) {
   );
 }
 
+/** The feedback card's title: whether the feedback goes to an inbox or is only copied. */
+function FeedbackTitle({ address }: { address: string }) {
+  const intl = useIntl();
+  return (
+    <>
+      <span className="flex flex-wrap items-center gap-2">
+        <span className="text-[11px] font-semibold uppercase tracking-widest text-accent">
+          {intl.formatMessage({ id: 'settings.about.feedback.title', defaultMessage: 'Beta feedback' })}
+        </span>
+        {address ? (
+          <Pill tone="success">{intl.formatMessage({ id: 'settings.about.feedback.remoteReady', defaultMessage: 'Remote inbox ready' })}</Pill>
+        ) : (
+          <Pill tone="warning">{intl.formatMessage({ id: 'settings.about.feedback.copyOnly', defaultMessage: 'Copy-only fallback' })}</Pill>
+        )}
+      </span>
+      <span className="mt-1 block">{intl.formatMessage({ id: 'settings.about.feedback.heading', defaultMessage: 'Send a bug, friction point or idea' })}</span>
+    </>
+  );
+}
+
 function FeedbackCard({ address }: { address: string }) {
   const intl = useIntl();
   const [category, setCategory] = useState<string>('bug');
@@ -164,23 +184,7 @@ function FeedbackCard({ address }: { address: string }) {
       id="settings-feedback"
       testId="settings-feedback"
       icon={<MessageSquare size={16} />}
-      title={
-        <>
-          <span className="flex flex-wrap items-center gap-2">
-            <span className="text-[11px] font-semibold uppercase tracking-widest text-accent">
-              {intl.formatMessage({ id: 'settings.about.feedback.title', defaultMessage: 'Beta feedback' })}
-            </span>
-            {address ? (
-              <Pill tone="success">{intl.formatMessage({ id: 'settings.about.feedback.remoteReady', defaultMessage: 'Remote inbox ready' })}</Pill>
-            ) : (
-              <Pill tone="warning">{intl.formatMessage({ id: 'settings.about.feedback.copyOnly', defaultMessage: 'Copy-only fallback' })}</Pill>
-            )}
-          </span>
-          <span className="mt-1 block">
-            {intl.formatMessage({ id: 'settings.about.feedback.heading', defaultMessage: 'Send a bug, friction point or idea' })}
-          </span>
-        </>
-      }
+      title={<FeedbackTitle address={address} />}
       description={`${PRIVACY_NOTE} ${intl.formatMessage({ id: 'settings.about.feedback.privacySuffix', defaultMessage: 'Diagnostics are off by default. No paths, remotes, branch names, commit ids, diffs, file names or secrets are sent by default; if you opt in, only the sanitized summary fields listed below are included.' })}`}
     >
       <div className="grid grid-cols-1 gap-3 sm:grid-cols-2">

@@ -48,35 +48,22 @@ function shellSize(maxWidthClass: string): ModalSize {
   return 'md';
 }
 
-export function ActionDialog({
-  isOpen,
-  title,
-  description,
-  confirmLabel,
-  cancelLabel,
-  danger = false,
-  badge,
-  input,
-  riskLevel,
-  details = [],
-  infoBoxes = [],
-  note,
-  extraContent,
-  maxWidthClass = 'max-w-xl',
-  loadingMessage,
-  loadingLabel,
-  loadingWatchdogMs = DEFAULT_WATCHDOG_MS,
-  loadingWatchdogMessage,
-  onCloseWhilePending,
-  onClose,
-  onConfirm,
-}: ActionDialogProps) {
+interface ActionRunOptions {
+  isOpen: boolean;
+  input?: ActionDialogInput;
+  loadingWatchdogMs: number;
+  onCloseWhilePending?: () => void;
+  onClose: () => void;
+  onConfirm: (value?: string) => Promise<unknown>;
+}
+
+/** The dialog's value and run: checked, run while the dialog stays open, its failure kept to show. */
+function useActionRun({ isOpen, input, loadingWatchdogMs, onCloseWhilePending, onClose, onConfirm }: ActionRunOptions) {
   const intl = useIntl();
   const [value, setValue] = useState(input?.initialValue ?? '');
   const [error, setError] = useState<string | null>(null);
   const [pending, setPending] = useState(false);
   const [watchdogFired, setWatchdogFired] = useState(false);
-  const formId = useId();
   const mounted = useRef(true);
   useEffect(() => {
     mounted.current = true;
@@ -136,6 +123,77 @@ export function ActionDialog({
     }
   };
 
+  return { value, setValue, error, pending, watchdogFired, closable, requestClose, submit };
+}
+
+/** What the dialog says while the action runs, and once it runs longer than expected. */
+function PendingNotices({
+  pending,
+  watchdogFired,
+  loadingMessage,
+  loadingWatchdogMessage,
+}: {
+  pending: boolean;
+  watchdogFired: boolean;
+  loadingMessage?: ReactNode;
+  loadingWatchdogMessage?: ReactNode;
+}) {
+  const intl = useIntl();
+  return (
+    <>
+      {pending && loadingMessage ? (
+        <StatusBox tone="info" caption={intl.formatMessage({ id: 'actionDialog.inProgress', defaultMessage: 'In progress' })}>
+          {loadingMessage}
+        </StatusBox>
+      ) : null}
+      {pending && watchdogFired ? (
+        <StatusBox tone="warning" caption={intl.formatMessage({ id: 'actionDialog.stillWorking', defaultMessage: 'Still working' })}>
+          {loadingWatchdogMessage ??
+            intl.formatMessage({
+              id: 'actionDialog.loadingWatchdogMessage',
+              defaultMessage:
+                'This action is taking longer than expected. Ostrel is still waiting on the backend. You can close this dialog and verify the repository state while the command finishes.',
+            })}
+        </StatusBox>
+      ) : null}
+    </>
+  );
+}
+
+export function ActionDialog({
+  isOpen,
+  title,
+  description,
+  confirmLabel,
+  cancelLabel,
+  danger = false,
+  badge,
+  input,
+  riskLevel,
+  details = [],
+  infoBoxes = [],
+  note,
+  extraContent,
+  maxWidthClass = 'max-w-xl',
+  loadingMessage,
+  loadingLabel,
+  loadingWatchdogMs = DEFAULT_WATCHDOG_MS,
+  loadingWatchdogMessage,
+  onCloseWhilePending,
+  onClose,
+  onConfirm,
+}: ActionDialogProps) {
+  const intl = useIntl();
+  const formId = useId();
+  const { value, setValue, error, pending, watchdogFired, closable, requestClose, submit } = useActionRun({
+    isOpen,
+    input,
+    loadingWatchdogMs,
+    onCloseWhilePending,
+    onClose,
+    onConfirm,
+  });
+
   const footer = (
     <>
       <button type="button" className={BUTTON_NEUTRAL} onClick={requestClose} disabled={!closable}>
@@ -167,21 +225,7 @@ export function ActionDialog({
             {intl.formatMessage({ id: 'actionDialog.reviewImpact', defaultMessage: 'Review the working tree impact before continuing.' })}
           </p>
         ) : null}
-        {pending && loadingMessage ? (
-          <StatusBox tone="info" caption={intl.formatMessage({ id: 'actionDialog.inProgress', defaultMessage: 'In progress' })}>
-            {loadingMessage}
-          </StatusBox>
-        ) : null}
-        {pending && watchdogFired ? (
-          <StatusBox tone="warning" caption={intl.formatMessage({ id: 'actionDialog.stillWorking', defaultMessage: 'Still working' })}>
-            {loadingWatchdogMessage ??
-              intl.formatMessage({
-                id: 'actionDialog.loadingWatchdogMessage',
-                defaultMessage:
-                  'This action is taking longer than expected. Ostrel is still waiting on the backend. You can close this dialog and verify the repository state while the command finishes.',
-              })}
-          </StatusBox>
-        ) : null}
+        <PendingNotices pending={pending} watchdogFired={watchdogFired} loadingMessage={loadingMessage} loadingWatchdogMessage={loadingWatchdogMessage} />
         {riskLevel ? <RiskLevelRow caption={intl.formatMessage({ id: 'actionDialog.riskLevel', defaultMessage: 'Risk level' })} level={riskLevel} /> : null}
         <DetailRows details={details} />
         {input ? (

@@ -3,6 +3,7 @@
 // is started by spawn_process (spawn.h): it ends with the thread that runs it, which waits here.
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -14,6 +15,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "ostrel/common/unique_fd.h"
 
 namespace ostrel {
 
@@ -75,6 +78,28 @@ struct ProcessResult {
 // variable (kServiceTokenVariable among them) unless `keeps_service_token` is set. SIGPIPE is ignored in this process
 // from the first call on (a child that stops reading must not end us); the child gets the default disposition back.
 ProcessResult run_process(const ProcessRun& run);
+
+// How a child of start_child is started besides what its ProcessRun says.
+struct ChildOptions {
+  bool feeds_input = false;  // a pipe to its standard input when the run has input
+  int parent_death_signal = SIGTERM;
+  bool own_group = false;
+  int output_pipe_bytes = 0;  // the standard output pipe's size; 0: the system's default
+};
+
+// A child started for a run, with this process's ends of its pipes.
+struct StartedChild {
+  pid_t pid = -1;
+  int start_errno = 0;  // why it could not be started (then no pid)
+  UniqueFd input;       // to its standard input, when fed
+  UniqueFd output;      // from its standard output
+  UniqueFd errors;      // from its standard error
+};
+
+// The one start of run_process and StreamedProcess: the run's environment (or ours) without
+// secret variables unless `keeps_service_token`, close-on-exec pipes, spawn_process, and the child
+// listed with the run's keeper. SIGPIPE is ignored from the first start on.
+StartedChild start_child(const ProcessRun& run, const ChildOptions& options);
 
 // How much the process and everything it started have done so far: bytes read and written and
 // processor ticks, summed over the tree (no deeper than 16 levels below `depth`). Equal readings a

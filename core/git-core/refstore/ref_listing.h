@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "refs/packed_refs.h"
+#include "refstore/packed_refs.h"
 #include "context/context.h"
 
-namespace ostrel::git_core::refs {
+namespace ostrel::git_core::refstore {
 
 struct RefRecord {
   std::string name;
@@ -64,4 +64,4 @@ int remote_refs_named(PackedRefsCache& cache, git_repository* repo, const std::v
 // The loose files alone of that namespace, as list_refs reads them, sorted by name.
 int list_loose_refs(git_repository* repo, std::string_view prefix, std::vector<RefRecord>& out);
 
-}  // namespace ostrel::git_core::refs
+}  // namespace ostrel::git_core::refstore

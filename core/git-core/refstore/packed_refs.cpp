@@ -1,4 +1,4 @@
-#include "refs/packed_refs.h"
+#include "refstore/packed_refs.h"
 
 #include <sys/stat.h>
 
@@ -8,7 +8,7 @@
 
 #include "ostrel/common/atomic_file.h"
 
-namespace ostrel::git_core::refs {
+namespace ostrel::git_core::refstore {
 namespace {
 
 constexpr std::size_t kHexLength = GIT_OID_HEXSZ;
@@ -157,4 +157,4 @@ uint64_t PackedRefsCache::reads() const {
   return reads_;
 }
 
-}  // namespace ostrel::git_core::refs
+}  // namespace ostrel::git_core::refstore

@@ -19,7 +19,7 @@
 
 #include "ostrel/common/time_source.h"
 
-namespace ostrel::git_core::refs {
+namespace ostrel::git_core::refstore {
 
 struct PackedRef {
   std::string name;
@@ -85,4 +85,4 @@ class PackedRefsCache {
   uint64_t reads_ = 0;
 };
 
-}  // namespace ostrel::git_core::refs
+}  // namespace ostrel::git_core::refstore

@@ -1,4 +1,4 @@
-#include "refs/ref_listing.h"
+#include "refstore/ref_listing.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -9,9 +9,9 @@
 #include <system_error>
 
 #include "ostrel/common/atomic_file.h"
-#include "ostrel/common/utf8.h"
+#include "ostrel/base/utf8.h"
 
-namespace ostrel::git_core::refs {
+namespace ostrel::git_core::refstore {
 namespace {
 
 namespace fs = std::filesystem;
@@ -259,4 +259,4 @@ int list_refs(PackedRefsCache& cache, git_repository* repo, std::string_view pre
   return 0;
 }
 
-}  // namespace ostrel::git_core::refs
+}  // namespace ostrel::git_core::refstore

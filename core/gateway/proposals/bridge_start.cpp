@@ -1,17 +1,17 @@
-#include "startup/proposal_bridge.h"
+#include "proposals/bridge_start.h"
 
 #include "ostrel/common/bridge_address.h"
 #include "startup/environment.h"
 #include "startup/loggers.h"
 
-namespace ostrel::gateway::startup {
+namespace ostrel::gateway::proposals {
 
 Result<ListenAddress> parse_bridge_address(const std::string& text) { return parse_listen_address(text); }
 
 ProposalBridges start_proposal_bridge(const std::string& token) {
-  auto log = logger(kLogMain);
+  auto log = startup::logger(startup::kLogMain);
   ProposalBridges bridges;
-  if (env_flag("OSTREL_DISABLE_MCP_HANDSHAKE")) {
+  if (startup::env_flag("OSTREL_DISABLE_MCP_HANDSHAKE")) {
     log->info("MCP handshake bridge disabled via OSTREL_DISABLE_MCP_HANDSHAKE");
     return bridges;
   }
@@ -19,9 +19,9 @@ ProposalBridges start_proposal_bridge(const std::string& token) {
     log->warn("Failed to start MCP handshake bridge; write-handshake tools will remain unavailable error={}",
               e.message);
   };
-  proposals::HandshakeStore store;  // one set of proposals behind both listeners
+  HandshakeStore store;  // one set of proposals behind both listeners
   try {
-    auto on_socket = proposals::ProposalBridge::start_on_socket(store, bridge_socket_path(), token);
+    auto on_socket = ProposalBridge::start_on_socket(store, bridge_socket_path(), token);
     if (on_socket.ok()) {
       log->info("MCP write-handshake bridge listening addr={}", (*on_socket)->socket().string());
       bridges.socket = std::move(on_socket).value();
@@ -29,7 +29,7 @@ ProposalBridges start_proposal_bridge(const std::string& token) {
       failed(on_socket.error());
     }
   } catch (const std::exception& e) { failed(Error{ErrorCode::kUnavailable, e.what()}); }
-  auto raw = env_text("OSTREL_MCP_HANDSHAKE_ADDR");
+  auto raw = startup::env_text("OSTREL_MCP_HANDSHAKE_ADDR");
   if (!raw) return bridges;
   Result<ListenAddress> parsed = parse_bridge_address(*raw);
   if (!parsed.ok()) {
@@ -37,7 +37,7 @@ ProposalBridges start_proposal_bridge(const std::string& token) {
               parsed.error().message, *raw);
     return bridges;
   }
-  auto on_tcp = proposals::ProposalBridge::start(store, *parsed, token);
+  auto on_tcp = ProposalBridge::start(store, *parsed, token);
   if (!on_tcp.ok()) {
     failed(on_tcp.error());
     return bridges;
@@ -47,4 +47,4 @@ ProposalBridges start_proposal_bridge(const std::string& token) {
   return bridges;
 }
 
-}  // namespace ostrel::gateway::startup
+}  // namespace ostrel::gateway::proposals
