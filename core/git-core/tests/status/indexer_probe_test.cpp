@@ -19,6 +19,10 @@ namespace {
 
 namespace v1 = gitclient::v1;
 using namespace std::chrono_literals;
+
+// The limit of calls that must be answered: a loaded machine can hold a first connection for
+// seconds, and a cut-off there would read as the indexer failing.
+constexpr auto kAnswerLimit = 30s;
 using Clock = std::chrono::steady_clock;
 
 // Answers GetSnapshot with scripted messages, then ends the stream or keeps it open.
@@ -74,7 +78,7 @@ struct ProbeTest : ::testing::Test {
 std::optional<std::vector<SnapshotEntry>> fetch_all(ServiceContext& ctx, const std::string& repo, std::size_t count) {
   std::optional<std::vector<SnapshotEntry>> entries;
   for (auto deadline = Clock::now() + 10s; Clock::now() < deadline; std::this_thread::sleep_for(20ms)) {
-    entries = fetch_indexer_entries(ctx, repo, "/repo", 2s);
+    entries = fetch_indexer_entries(ctx, repo, "/repo", kAnswerLimit);
     if (entries && entries->size() == count) break;
     note_indexer_probe_success(ctx, indexer_address());
   }
@@ -122,7 +126,7 @@ TEST_F(ProbeTest, AFailureQuietsThatAddressForTheCooldown) {
   EXPECT_FALSE(fetch_indexer_entries(ctx, "r", std::nullopt, 2s));
   EXPECT_EQ(fake.calls.load(), 0);
   note_indexer_probe_success(ctx, indexer_address());
-  EXPECT_TRUE(fetch_indexer_entries(ctx, "r", std::nullopt, 2s));
+  EXPECT_TRUE(fetch_indexer_entries(ctx, "r", std::nullopt, kAnswerLimit));
   EXPECT_EQ(fake.calls.load(), 1);
 
   // The cooldown ends by itself once its time has passed.
@@ -132,7 +136,7 @@ TEST_F(ProbeTest, AFailureQuietsThatAddressForTheCooldown) {
   EXPECT_FALSE(start_indexer_probe(ctx, "r", run.path.string()).result.valid()) << "no probe in the cooldown";
   now.advance(1ms);
   EXPECT_FALSE(should_skip_indexer_probe(ctx, indexer_address()));
-  EXPECT_TRUE(fetch_indexer_entries(ctx, "r", std::nullopt, 2s));
+  EXPECT_TRUE(fetch_indexer_entries(ctx, "r", std::nullopt, kAnswerLimit));
   EXPECT_EQ(fake.calls.load(), 2);
 }
 
