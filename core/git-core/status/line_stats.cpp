@@ -271,9 +271,9 @@ void collect_path_for_side(StatusCaches& caches, StatusContext& scan, MetaCache&
         side.old_id = index_oid_for(scan, meta, path);
       }
       if (side.old_id && (!staged || side.new_id)) {
-        const git_index_entry* in_index = scan.index() ? git_index_get_bypath(scan.index(), path.c_str(), 0) : nullptr;
-        side.link = !staged && in_index && (in_index->mode & 0170000) == 0120000;
-        side.plain = side.link || (staged && in_index && (in_index->mode & 0170000) == 0120000) ||
+        const bool index_link = (index_mode_for(scan, meta, path) & 0170000) == 0120000;
+        side.link = !staged && index_link;
+        side.plain = side.link || (staged && index_link) ||
                      (staged ? attributes.no_attributes(path) : attributes.no_filters(path));
         side.key = std::move(key);
         side.signature = std::move(sig);
@@ -353,7 +353,9 @@ void collect_line_stats(ServiceContext& ctx, StatusContext& scan, MetaCache& met
                         const std::vector<EffectiveEntry>& entries, StatsMap& staged, StatsMap& unstaged) {
   StatusCaches& caches = status_caches(ctx);
   SidePending staged_pending, unstaged_pending, staged_by_git, unstaged_by_git;
-  AttributeSources attributes(scan.repo, scan.git_fallback ? nullptr : scan.index());
+  AttributeSources attributes = scan.git_fallback ? AttributeSources(scan.repo, static_cast<git_index*>(nullptr))
+                                : scan.index_attribute_files ? AttributeSources(scan.repo, &*scan.index_attribute_files)
+                                                             : AttributeSources(scan.repo, scan.index());
   // With the index unread by libgit2, git counts every path anyway.
   std::optional<git::CleanFilters> filters;
   if (!scan.git_fallback) filters.emplace(scan.repo);
