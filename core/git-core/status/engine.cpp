@@ -186,7 +186,10 @@ git_index* StatusContext::index() {
     if (!git_fallback && git_repository_index(&raw, repo) == 0) {
       index_.reset(raw);
     } else {
+      // An index git reads and libgit2 cannot (a checksum git does not check): what is left to
+      // count, git counts.
       git_error_clear();
+      git_fallback = true;
     }
   }
   return index_.get();

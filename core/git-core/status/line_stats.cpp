@@ -308,7 +308,8 @@ void run_batches(ServiceContext& ctx, StatusCaches& caches, StatusContext& scan,
     std::size_t end = std::min(pending.paths.size(), start + kDiffBatch);
     std::vector<std::string> batch(pending.paths.begin() + static_cast<std::ptrdiff_t>(start),
                                    pending.paths.begin() + static_cast<std::ptrdiff_t>(end));
-    if (scan.git_fallback || by_git) {
+    // The index loads here at the latest: one libgit2 cannot read leaves the batch to git.
+    if (by_git || scan.git_fallback || !scan.index()) {
       if (scan.workdir) numstat_from_git(ctx, scan, batch, staged, stats);
     } else {
       std::vector<char*> specs;

@@ -435,6 +435,21 @@ const std::vector<Case>& cases() {
          git(r, add);
          for (int i = 0; i < 900; ++i) write(r / name(i), text(i) + (i % 3 ? "extra\n" : "more\nand more\n"));
        }},
+      // git reads an index whose checksum is wrong, libgit2 refuses it.
+      {"index_with_a_damaged_checksum",
+       [](const fs::path& r) {
+         commit_file(r, "a.txt", "1\n");
+         commit_file(r, "b.txt", "1\n");
+         commit_file(r, "f", "file\n");
+         write(r / "b.txt", "1\nstaged\n");
+         git(r, {"add", "b.txt"});
+         write(r / "a.txt", "1\n2\n");
+         fs::remove(r / "f");
+         symlink_to("target", r / "f");
+         std::string bytes = slurp(r / ".git/index");
+         bytes.back() = static_cast<char>(bytes.back() ^ 0xff);
+         write(r / ".git/index", bytes);
+       }},
       {"split_index_falls_back_to_git",
        [](const fs::path& r) {
          commit_file(r, "a.txt", "1\n");
