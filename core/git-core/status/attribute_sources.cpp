@@ -49,10 +49,17 @@ bool config_present(git_config* cfg, const char* name) {
 
 }  // namespace
 
-AttributeSources::AttributeSources(git_repository* repo, git_index* index) : index_(index) {
+AttributeSources::AttributeSources(git_repository* repo, git_index* index) : index_(index) { read_sources(repo); }
+
+AttributeSources::AttributeSources(git_repository* repo, const std::unordered_set<std::string>* index_files)
+    : index_files_(index_files) {
+  read_sources(repo);
+}
+
+void AttributeSources::read_sources(git_repository* repo) {
   if (const char* wd = git_repository_workdir(repo)) workdir_ = wd;
   git_config* raw = nullptr;
-  if (!index || git_repository_config_snapshot(&raw, repo) != 0) {
+  if ((!index_ && !index_files_) || git_repository_config_snapshot(&raw, repo) != 0) {
     git_error_clear();
     return;
   }
@@ -83,9 +90,14 @@ AttributeSources::AttributeSources(git_repository* repo, git_index* index) : ind
 bool AttributeSources::folder_free(const std::string& folder) {
   if (auto it = folders_.find(folder); it != folders_.end()) return it->second;
   const std::string file = folder.empty() ? ".gitattributes" : folder + "/.gitattributes";
-  std::size_t at = 0;
-  bool in_index = git_index_find(&at, index_, file.c_str()) == 0;
-  git_error_clear();
+  bool in_index = false;
+  if (index_files_) {
+    in_index = index_files_->count(file) != 0;
+  } else {
+    std::size_t at = 0;
+    in_index = git_index_find(&at, index_, file.c_str()) == 0;
+    git_error_clear();
+  }
   bool in_tree = workdir_ && may_exist(*workdir_ + file);
   bool free = !in_index && !in_tree;
   folders_.emplace(folder, free);

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace ostrel::git_core::status {
 
@@ -17,6 +18,8 @@ class AttributeSources {
  public:
   // `index` may be null (nothing can then be ruled out).
   AttributeSources(git_repository* repo, git_index* index);
+  // The index's ".gitattributes" entries given as paths, the index itself unread.
+  AttributeSources(git_repository* repo, const std::unordered_set<std::string>* index_files);
 
   // No attribute can reach `path`: it diffs by its content alone, with no driver.
   bool no_attributes(const std::string& path);
@@ -29,7 +32,10 @@ class AttributeSources {
  private:
   bool folder_free(const std::string& folder);
 
-  git_index* index_;
+  void read_sources(git_repository* repo);
+
+  git_index* index_ = nullptr;
+  const std::unordered_set<std::string>* index_files_ = nullptr;
   std::optional<std::string> workdir_;
   bool repository_wide_ = true;  // a source for every path exists, or could not be ruled out
   bool line_endings_configured_ = true;

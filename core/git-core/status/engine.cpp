@@ -186,7 +186,10 @@ git_index* StatusContext::index() {
     if (!git_fallback && git_repository_index(&raw, repo) == 0) {
       index_.reset(raw);
     } else {
+      // An index git reads and libgit2 cannot (a checksum git does not check): what is left to
+      // count, git counts.
       git_error_clear();
+      git_fallback = true;
     }
   }
   return index_.get();
@@ -226,13 +229,20 @@ Result<std::vector<CandidateEntry>> collect_candidates(ServiceContext& ctx, Stat
   bool git_lists = !bare && default_listing(opts) && status_caches(ctx).git_listing_min_entries == 0;
   IndexPtr index;
   if (git_lists) {
-    // git lists the entries whatever the index holds; reading it here (only to learn whether
-    // libgit2 can) takes as long as a third of git's whole status on a large index, so it runs
-    // on another thread while git works.
-    auto [read, listed] =
-        run_beside([&] { return open_index(scan.repo); }, [&] { return candidates_from_git(ctx, scan, meta); });
-    index = std::move(read);
-    if (!index) scan.git_fallback = true;
+    // git lists the entries whatever the index holds. What is left to learn of it (whether
+    // libgit2 can read it, where it holds attribute files) comes from one pass over the file while
+    // git works: libgit2's own reading costs a third of git's whole status on a large index, and
+    // later steps read it only if they need more.
+    const std::filesystem::path index_file = std::filesystem::path(git_repository_path(scan.repo)) / "index";
+    auto [outline, listed] = run_beside([&] { return read_index_outline(index_file); },
+                                        [&] { return candidates_from_git(ctx, scan, meta); });
+    if (outline && !outline->readable) {
+      scan.git_fallback = true;
+    } else if (outline) {
+      scan.index_attribute_files = std::move(outline->attribute_files);
+    } else if ((index = open_index(scan.repo)) == nullptr) {
+      scan.git_fallback = true;
+    }
     if (!listed) return listed;
     out = std::move(*listed);
   } else if (!bare && ((index = open_index(scan.repo)) == nullptr ||
@@ -314,6 +324,12 @@ std::optional<git_oid> index_oid_for(StatusContext& scan, MetaCache& meta, const
   if (const git_index_entry* ie = stage0_entry(scan, path)) id = ie->id;
   meta.index_oids.emplace(path, id);
   return id;
+}
+
+uint32_t index_mode_for(StatusContext& scan, MetaCache& meta, const std::string& path) {
+  if (auto it = meta.index_modes.find(path); it != meta.index_modes.end()) return it->second;
+  const git_index_entry* ie = stage0_entry(scan, path);
+  return ie ? ie->mode : 0;
 }
 
 std::optional<std::string> read_head_bytes(StatusContext& scan, MetaCache& meta, const std::string& path) {

@@ -52,6 +52,8 @@ std::optional<ChangeKind> worktree_kind_of(uint32_t bits);
 // Meta-cache readers.
 std::optional<git_oid> head_oid_for(StatusContext& scan, MetaCache& meta, const std::string& path);
 std::optional<git_oid> index_oid_for(StatusContext& scan, MetaCache& meta, const std::string& path);
+// The stage-0 entry's mode (0 for none).
+uint32_t index_mode_for(StatusContext& scan, MetaCache& meta, const std::string& path);
 std::optional<std::string> read_head_bytes(StatusContext& scan, MetaCache& meta, const std::string& path);
 std::optional<std::string> read_index_bytes(StatusContext& scan, MetaCache& meta, const std::string& path);
 // The working-tree entry as git stores it (a link's own text, a regular file's bytes), read beneath

@@ -75,6 +75,9 @@ std::vector<CandidateEntry> parse_status_porcelain_z(std::string_view all, MetaC
       if (!bits) continue;
       meta.head_oids[path] = porcelain_oid(f[6]);
       meta.index_oids[path] = porcelain_oid(f[7]);
+      uint32_t mode = 0;
+      if (std::from_chars(f[4].data(), f[4].data() + f[4].size(), mode, 8).ec == std::errc{})
+        meta.index_modes[path] = mode;
       out.push_back({std::move(path), bits});
     } else if (rec[0] == 'u') {
       auto f = split_porcelain_fields(rec, 10);  // u XY sub m1 m2 m3 mW h1 h2 h3 path

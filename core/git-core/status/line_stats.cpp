@@ -137,14 +137,27 @@ struct ModifiedSide {
 std::optional<LineStats> count_modified_side(git_repository* repo, TreeEntryReader* tree, const ModifiedSide& side) {
   BlobCounter counter;
   git_diff_options opts = GIT_DIFF_OPTIONS_INIT;
-  // Without a path libgit2 looks up no diff driver: the content alone decides, as it does for a
-  // path no attribute reaches.
-  const char* as_path = side.plain ? nullptr : side.path->c_str();
   BlobPtr old_blob = lookup_blob(repo, side.old_id);
   if (!old_blob) return std::nullopt;
+  // A path no attribute reaches diffs by its content alone. Two plain buffers say so to libgit2:
+  // given a blob it looks up the attributes of the path (or of "file" when none is given), which
+  // costs more than the diff of a small file.
+  auto counted = [&](const void* bytes, std::size_t size) -> std::optional<LineStats> {
+    if (git_diff_buffers(git_blob_rawcontent(old_blob.get()),
+                         static_cast<std::size_t>(git_blob_rawsize(old_blob.get())), nullptr, bytes, size, nullptr,
+                         &opts, nullptr, nullptr, nullptr, count_line, &counter) != 0) {
+      git_error_clear();
+      return std::nullopt;
+    }
+    return counter.stats;
+  };
+  const char* as_path = side.path->c_str();
   if (side.staged) {
     BlobPtr new_blob = lookup_blob(repo, side.new_id);
     if (!new_blob) return std::nullopt;
+    if (side.plain) {
+      return counted(git_blob_rawcontent(new_blob.get()), static_cast<std::size_t>(git_blob_rawsize(new_blob.get())));
+    }
     if (git_diff_blobs(old_blob.get(), as_path, new_blob.get(), as_path, &opts, nullptr, nullptr, nullptr, count_line,
                        &counter) != 0) {
       git_error_clear();
@@ -157,12 +170,10 @@ std::optional<LineStats> count_modified_side(git_repository* repo, TreeEntryRead
   auto entry = tree->read(*side.path, kWorktreeReadLimit);
   // A link to a link: its text, no filter.
   if (!entry || entry->symlink != side.link) return std::nullopt;
-  std::optional<std::string> filtered;
-  if (!side.plain) {
-    filtered = filter_to_odb(repo, old_blob.get(), *side.path, entry->bytes);
-    if (!filtered) return std::nullopt;
-  }
-  const std::string& bytes = filtered ? *filtered : entry->bytes;
+  if (side.plain) return counted(entry->bytes.data(), entry->bytes.size());
+  auto filtered = filter_to_odb(repo, old_blob.get(), *side.path, entry->bytes);
+  if (!filtered) return std::nullopt;
+  const std::string& bytes = *filtered;
   if (git_diff_blob_to_buffer(old_blob.get(), as_path, bytes.data(), bytes.size(), as_path, &opts, nullptr, nullptr,
                               nullptr, count_line, &counter) != 0) {
     git_error_clear();
@@ -260,9 +271,9 @@ void collect_path_for_side(StatusCaches& caches, StatusContext& scan, MetaCache&
         side.old_id = index_oid_for(scan, meta, path);
       }
       if (side.old_id && (!staged || side.new_id)) {
-        const git_index_entry* in_index = scan.index() ? git_index_get_bypath(scan.index(), path.c_str(), 0) : nullptr;
-        side.link = !staged && in_index && (in_index->mode & 0170000) == 0120000;
-        side.plain = side.link || (staged && in_index && (in_index->mode & 0170000) == 0120000) ||
+        const bool index_link = (index_mode_for(scan, meta, path) & 0170000) == 0120000;
+        side.link = !staged && index_link;
+        side.plain = side.link || (staged && index_link) ||
                      (staged ? attributes.no_attributes(path) : attributes.no_filters(path));
         side.key = std::move(key);
         side.signature = std::move(sig);
@@ -297,7 +308,8 @@ void run_batches(ServiceContext& ctx, StatusCaches& caches, StatusContext& scan,
     std::size_t end = std::min(pending.paths.size(), start + kDiffBatch);
     std::vector<std::string> batch(pending.paths.begin() + static_cast<std::ptrdiff_t>(start),
                                    pending.paths.begin() + static_cast<std::ptrdiff_t>(end));
-    if (scan.git_fallback || by_git) {
+    // The index loads here at the latest: one libgit2 cannot read leaves the batch to git.
+    if (by_git || scan.git_fallback || !scan.index()) {
       if (scan.workdir) numstat_from_git(ctx, scan, batch, staged, stats);
     } else {
       std::vector<char*> specs;
@@ -342,7 +354,9 @@ void collect_line_stats(ServiceContext& ctx, StatusContext& scan, MetaCache& met
                         const std::vector<EffectiveEntry>& entries, StatsMap& staged, StatsMap& unstaged) {
   StatusCaches& caches = status_caches(ctx);
   SidePending staged_pending, unstaged_pending, staged_by_git, unstaged_by_git;
-  AttributeSources attributes(scan.repo, scan.git_fallback ? nullptr : scan.index());
+  AttributeSources attributes = scan.git_fallback ? AttributeSources(scan.repo, static_cast<git_index*>(nullptr))
+                                : scan.index_attribute_files ? AttributeSources(scan.repo, &*scan.index_attribute_files)
+                                                             : AttributeSources(scan.repo, scan.index());
   // With the index unread by libgit2, git counts every path anyway.
   std::optional<git::CleanFilters> filters;
   if (!scan.git_fallback) filters.emplace(scan.repo);

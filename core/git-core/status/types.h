@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "base/libgit2.h"
@@ -54,6 +55,7 @@ struct WorktreeMeta {
 struct MetaCache {
   std::unordered_map<std::string, std::optional<git_oid>> head_oids;
   std::unordered_map<std::string, std::optional<git_oid>> index_oids;
+  std::unordered_map<std::string, uint32_t> index_modes;  // of stage-0 entries, as git lists them
   std::unordered_map<std::string, std::optional<WorktreeMeta>> worktree_metadata;
   std::unordered_map<std::string, std::string> worktree_signatures;
   std::unordered_map<std::string, std::string> head_bytes;
@@ -74,6 +76,8 @@ struct StatusContext {
   bool filemode = true;  // core.fileMode: whether executable bits are tracked
   // Set when libgit2 cannot read this index (index v4, split or sparse index): ids come from git.
   bool git_fallback = false;
+  // The index's ".gitattributes" entries, when read from the file instead of through libgit2.
+  std::optional<std::unordered_set<std::string>> index_attribute_files;
 
   git_tree* head_tree();
   git_index* index();

@@ -170,6 +170,28 @@ const std::vector<Case>& cases() {
          git(r, {"add", "a.txt"});
          write(r / "a.txt", "0\n1\n2\n3\nstaged\nworktree\n");
        }},
+      // Files no attribute reaches, counted by their content alone on both sides: binary
+      // content, a last line that loses its line break, a lone CR, a file emptied or filled.
+      {"content_decides_without_attributes",
+       [](const fs::path& r) {
+         const std::string bin("\x01\x00\x02\nbinary\n", 12);
+         commit_file(r, "bin.dat", bin);
+         commit_file(r, "to_bin.txt", "text\nlines\n");
+         commit_file(r, "tail.txt", "a\nb\n");
+         commit_file(r, "cr.txt", "a\nb\n");
+         commit_file(r, "emptied.txt", "x\ny\n");
+         commit_file(r, "empty.txt", "");
+         write(r / "bin.dat", bin + "more\n");
+         git(r, {"add", "bin.dat"});
+         write(r / "bin.dat", bin + "more\nand more\n");
+         write(r / "to_bin.txt", bin);
+         write(r / "tail.txt", "a\nb");
+         git(r, {"add", "tail.txt"});
+         write(r / "tail.txt", "a\nB\nc");
+         write(r / "cr.txt", "a\rb\n");
+         write(r / "emptied.txt", "");
+         write(r / "empty.txt", "now\nfull\n");
+       }},
       {"additions_and_deletions",
        [](const fs::path& r) {
          commit_file(r, "gone.txt", "g1\ng2\n");
@@ -412,6 +434,21 @@ const std::vector<Case>& cases() {
          }
          git(r, add);
          for (int i = 0; i < 900; ++i) write(r / name(i), text(i) + (i % 3 ? "extra\n" : "more\nand more\n"));
+       }},
+      // git reads an index whose checksum is wrong, libgit2 refuses it.
+      {"index_with_a_damaged_checksum",
+       [](const fs::path& r) {
+         commit_file(r, "a.txt", "1\n");
+         commit_file(r, "b.txt", "1\n");
+         commit_file(r, "f", "file\n");
+         write(r / "b.txt", "1\nstaged\n");
+         git(r, {"add", "b.txt"});
+         write(r / "a.txt", "1\n2\n");
+         fs::remove(r / "f");
+         symlink_to("target", r / "f");
+         std::string bytes = slurp(r / ".git/index");
+         bytes.back() = static_cast<char>(bytes.back() ^ 0xff);
+         write(r / ".git/index", bytes);
        }},
       {"split_index_falls_back_to_git",
        [](const fs::path& r) {
