@@ -111,7 +111,11 @@ int main(int argc, char** argv) {
   auto page = [&](const std::string& token) {
     history::BranchSequencer::ensure_current(ctx, handle, id);
     auto entries = history::collect_history_entries(ctx, handle, id, 200, token, "");
-    if (!entries || entries->size() != 200) std::fprintf(stderr, "page failed: %s\n", entries.error().message.c_str());
+    if (!entries) {
+      std::fprintf(stderr, "page failed: %s\n", entries.error().message.c_str());
+    } else if (entries->size() != 200) {
+      std::fprintf(stderr, "page holds %zu entries, not 200\n", entries->size());
+    }
   };
   auto [ours_first, git_first] = median_pair(
       runs * 3, [&] { page(""); },

@@ -25,9 +25,7 @@ gitclient::v1::RebaseCheckpoint restore_point_message(
     const std::optional<std::string>& current_fingerprint = std::nullopt);
 
 // No operation in progress and no meaningful tracked change; untracked files never block.
-// `index_fresh`, when given, tells whether git's status found the tree clean and left the index's
-// file data refreshed (so a move right after needs no refresh of its own).
-Result<> ensure_ready_to_restore(ServiceContext& ctx, git_repository* repo, bool* index_fresh = nullptr);
+Result<> ensure_ready_to_restore(ServiceContext& ctx, git_repository* repo);
 
 Result<gitclient::v1::RebaseCheckpoint> apply_reset_restore_point(ServiceContext& ctx,
                                                                   const std::filesystem::path& path,

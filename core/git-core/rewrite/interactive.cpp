@@ -25,6 +25,8 @@ using restore::RebaseAction;
 
 const char* kExecuteFailed = "GIT.REBASE.INTERACTIVE.EXECUTE_FAILED";
 const char* kPreviewFailed = "GIT.REBASE.INTERACTIVE.PREVIEW_FAILED";
+// HEAD's reflog entry for each move of the files from one commit to another.
+constexpr std::string_view kReflogText = "ostrel interactive rebase";
 
 std::string valid_or_empty(const char* text) {
   if (!text) return {};
@@ -173,7 +175,7 @@ void recover(const ServiceContext& ctx, const std::filesystem::path& path, const
       reset.args = {"read-tree", "--reset", "-u", "HEAD"};
       reset.cwd = path;
       (void)run_git(ctx, reset);
-      if (auto st = restore::carry_work_tree(ctx, path, oid_hex(head), t.branch_tip); !st.ok()) {
+      if (auto st = restore::carry_work_tree(ctx, path, t.branch_tip, kReflogText); !st.ok()) {
         spdlog::warn("Interactive rebase recovery could not return to {}: {}", t.branch_ref, st.error().message);
         if (pending) restore::cleanup_pending_restore_point(repo->get(), *pending);
         return;
@@ -226,7 +228,7 @@ Result<> rewrite_history(ServiceContext& ctx, const std::filesystem::path& path,
     return fail(git_failure(kExecuteFailed, path.string(), last_libgit2_error(rc)));
   CommitPtr upstream_commit(upstream_raw);
   // Files first, refusing to overwrite anything; the rewrite branch and HEAD follow.
-  if (auto st = restore::carry_work_tree(ctx, path, t.branch_tip, base); !st.ok()) return fail(st.error());
+  if (auto st = restore::carry_work_tree(ctx, path, base, kReflogText); !st.ok()) return fail(st.error());
   git_reference* created = nullptr;
   if (int rc = git_branch_create(&created, repo->get(), t.rewrite_branch.c_str(), upstream_raw, 1); rc < 0)
     return fail(git_failure(kExecuteFailed, path.string(), last_libgit2_error(rc)));

@@ -776,23 +776,31 @@ TEST(RewritePromise, InteractiveRebaseMatchesGitAndUndoes) {
   EXPECT_EQ(cp->surgery_label(), "Interactive rebase: 1 reword, 1 squash, 1 fixup, 1 drop (commit 1)");
   EXPECT_EQ(cp->plan().pick_count(), 1u);
   EXPECT_TRUE(cp->can_undo());
+  auto branch_log = [&] { return git(s.repo, {"reflog", "-1", "--format=%gs", "refs/heads/main"}); };
   ASSERT_TRUE(s.undo().ok());
   EXPECT_EQ(snapshot(s.repo), s0);
+  EXPECT_EQ(branch_log(), "ostrel undo rebase\n");
   ASSERT_TRUE(s.redo().ok());
   EXPECT_EQ(snapshot(s.repo), s1);
+  EXPECT_EQ(branch_log(), "ostrel redo rebase\n");
   ASSERT_TRUE(s.undo().ok());
   EXPECT_EQ(snapshot(s.repo), s0);
 
-  // Redo would write f5.txt's tracked content over an untracked file: refused, nothing moved.
+  // The undo would write f5.txt's tracked content over a file git does not track, ignored or
+  // not: refused, nothing moved, the file kept.
   ASSERT_TRUE(s.redo().ok());
-  write(s.repo / "f5.txt", "precious\n");
-  Snapshot guarded = snapshot(s.repo);
-  auto record = s.record_bytes();
-  st = s.undo();
-  EXPECT_EQ(st.error_code(), grpc::StatusCode::FAILED_PRECONDITION);
-  EXPECT_NE(st.error_message().find("f5.txt"), std::string::npos) << st.error_message();
-  EXPECT_EQ(snapshot(s.repo), guarded);
-  EXPECT_EQ(s.record_bytes(), record);
+  for (bool ignored : {false, true}) {
+    SCOPED_TRACE(ignored ? "ignored" : "untracked");
+    if (ignored) write(s.repo / ".git" / "info" / "exclude", "f5.txt\n");
+    write(s.repo / "f5.txt", "precious\n");
+    Snapshot guarded = snapshot(s.repo);
+    auto record = s.record_bytes();
+    st = s.undo();
+    EXPECT_EQ(st.error_code(), grpc::StatusCode::FAILED_PRECONDITION);
+    EXPECT_NE(st.error_message().find("f5.txt"), std::string::npos) << st.error_message();
+    EXPECT_EQ(snapshot(s.repo), guarded);
+    EXPECT_EQ(s.record_bytes(), record);
+  }
 }
 
 // Runs of picks in a new order, broken by a reword, land in the plan's order as with git.
