@@ -102,17 +102,19 @@ int main(int argc, char** argv) {
         });
     }
     const double git = ms_since(t);
-    std::printf("%-26s every page of 10 listings (%zu entries, pages of %u) %9.1f ms   10 git log in parallel "
-                "%9.1f ms   ratio %.2f\n",
-                load.what, listed.load(), page, ours, git, ours / git);
+    std::printf(
+        "%-26s every page of 10 listings (%zu entries, pages of %u) %9.1f ms   10 git log in parallel "
+        "%9.1f ms   ratio %.2f\n",
+        load.what, listed.load(), page, ours, git, ours / git);
   }
   const double loaded = resident_mib();
   std::printf("kept listings %zu holding %.1f MiB\n", history::history_caches(svc.ctx).walks.size(),
               static_cast<double>(history::history_caches(svc.ctx).walks.held_bytes()) / (1024.0 * 1024.0));
   std::this_thread::sleep_for(std::chrono::seconds(settle));
   const double settled = resident_mib();
-  std::printf("service memory: resting %.1f MiB   right after %.1f MiB   %d s after %.1f MiB (%.2f of resting)   "
-              "kept listings then %zu\n",
-              resting, loaded, settle, settled, settled / resting, history::history_caches(svc.ctx).walks.size());
+  std::printf(
+      "service memory: resting %.1f MiB   right after %.1f MiB   %d s after %.1f MiB (%.2f of resting)   "
+      "kept listings then %zu\n",
+      resting, loaded, settle, settled, settled / resting, history::history_caches(svc.ctx).walks.size());
   return 0;
 }

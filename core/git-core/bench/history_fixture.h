@@ -41,5 +41,4 @@ inline std::string import_stream(int commits) {
   return s;
 }
 
-
 }  // namespace ostrel::git_core::bench
