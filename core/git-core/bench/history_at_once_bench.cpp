@@ -1,11 +1,15 @@
 // Ten whole-history listings paged at the same time through a real gRPC client, each page asked
 // with the token of the last entry before it, against ten `git log` of the same listings (same
 // format) in parallel: once as ten views of one listing (all references), once as ten listings of
-// their own (main~0 ... main~9). Then the service's memory (this process serves it) at rest before,
+// their own (main~0 ... main~9), git first. Then the service's memory (this process serves it) at rest before,
 // right after, and once the kept listings' idle limit has passed.
 //   git_core_history_at_once_bench [commits=250000] [page=1000] [settle_seconds=130]
+#include <fcntl.h>
 #include <malloc.h>
+#include <spawn.h>
 #include <spdlog/spdlog.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -41,6 +45,33 @@ double resident_mib() {
          (1024.0 * 1024.0);
 }
 
+// Runs git in `repo` with its output thrown away, as fast as git writes it: what it prints is not
+// held in this process, whose memory is measured.
+void run_git_discarding(const fs::path& repo, const std::vector<std::string>& args) {
+  std::vector<std::string> full = {"git", "-C", repo.string()};
+  full.insert(full.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : full) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  if (::posix_spawnp(&pid, "git", &actions, nullptr, argv.data(), environ) == 0) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+}
+
+// Processor seconds of this process (`who` RUSAGE_SELF) or of the children it waited for.
+double cpu_seconds(int who) {
+  rusage u{};
+  ::getrusage(who, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -73,8 +104,21 @@ int main(int argc, char** argv) {
   std::vector<Load> loads = {{"one listing in ten views", std::vector<std::string>(10, "ALL")}, {"ten listings", {}}};
   for (int i = 0; i < 10; ++i) loads[1].revisions.push_back("main~" + std::to_string(i));
   for (const Load& load : loads) {
-    std::atomic<std::size_t> listed{0};
     auto t = Clock::now();
+    const double git_children_before = cpu_seconds(RUSAGE_CHILDREN);
+    {
+      std::vector<std::jthread> gits;
+      for (const std::string& revision : load.revisions)
+        gits.emplace_back([&repo, revision] {
+          auto listing_args = history::build_history_log_args(std::nullopt, "", revision);
+          run_git_discarding(repo, *listing_args);
+        });
+    }
+    const double git = ms_since(t);
+    const double git_cpu = cpu_seconds(RUSAGE_CHILDREN) - git_children_before;
+    const double self_before = cpu_seconds(RUSAGE_SELF), children_before = cpu_seconds(RUSAGE_CHILDREN);
+    std::atomic<std::size_t> listed{0};
+    t = Clock::now();
     {
       std::vector<std::jthread> views;
       for (const std::string& revision : load.revisions)
@@ -90,22 +134,14 @@ int main(int argc, char** argv) {
         });
     }
     const double ours = ms_since(t);
-    t = Clock::now();
-    {
-      std::vector<std::jthread> gits;
-      for (const std::string& revision : load.revisions)
-        gits.emplace_back([&repo, revision] {
-          auto listing_args = history::build_history_log_args(std::nullopt, "", revision);
-          std::vector<std::string> git_args = {"git"};
-          git_args.insert(git_args.end(), listing_args->begin(), listing_args->end());
-          run(git_args, repo);
-        });
-    }
-    const double git = ms_since(t);
+    const double ours_self = cpu_seconds(RUSAGE_SELF) - self_before;
+    const double ours_git = cpu_seconds(RUSAGE_CHILDREN) - children_before;
     std::printf(
         "%-26s every page of 10 listings (%zu entries, pages of %u) %9.1f ms   10 git log in parallel "
         "%9.1f ms   ratio %.2f\n",
         load.what, listed.load(), page, ours, git, ours / git);
+    std::printf("%-26s processor: ours %.2f s (service and client %.2f s, its git %.2f s)   git's %.2f s\n", "",
+                ours_self + ours_git, ours_self, ours_git, git_cpu);
   }
   const double loaded = resident_mib();
   std::printf("kept listings %zu holding %.1f MiB\n", history::history_caches(svc.ctx).walks.size(),

@@ -135,13 +135,24 @@ Result<std::shared_ptr<const ListingIndex>> listing_index(ServiceContext& ctx, g
   return whole;
 }
 
-Result<> stream_listing_entries(ServiceContext& ctx, git_repository* repo, std::string_view repo_id, WalkToken base,
-                                const std::vector<std::string>& ids,
-                                const std::function<void(gitclient::v1::HistoryEntry&&)>& sink) {
-  if (ids.empty()) return success();
+namespace {
+
+// The most entries read ahead of a page: the deeper a page, the more pages follow it, so a listing
+// paged to its end starts git about once per this many entries, while a first page reads its own.
+constexpr std::size_t kMostReadAhead = 2000;
+
+// git's lines for entries [start, start + ids.size()) of the walk, kept or read with the next ones.
+Result<std::shared_ptr<const ListingLines>> listing_lines(ServiceContext& ctx, git_repository* repo, HistoryWalk& walk,
+                                                          std::size_t start, const std::vector<std::string>& ids) {
+  if (auto kept = walk.lines_at(start, ids.size())) return kept;
+  std::lock_guard reading(walk.reading_lines());
+  if (auto kept = walk.lines_at(start, ids.size())) return kept;
+  const std::size_t ahead = std::clamp(start, ids.size(), std::max(ids.size(), kMostReadAhead));
+  std::vector<std::string> wanted = ahead > ids.size() ? walk.listed(start, ahead) : ids;
+  if (wanted.size() < ids.size()) wanted = ids;
   std::string input;
-  input.reserve(ids.size() * (ids.front().size() + 1));
-  for (const auto& id : ids) {
+  input.reserve(wanted.size() * (wanted.front().size() + 1));
+  for (const auto& id : wanted) {
     input += id;
     input += '\n';
   }
@@ -152,22 +163,41 @@ Result<> stream_listing_entries(ServiceContext& ctx, git_repository* repo, std::
   run.input = std::move(input);
   GitResult r = run_git(ctx, run);
   if (!r.ok()) return internal_error("Git log failed");
+  auto lines = std::make_shared<ListingLines>();
+  lines->start = start;
+  lines->text = std::move(r.out);
+  lines->line_starts.reserve(wanted.size());
+  for (std::size_t at = 0; at < lines->text.size() && lines->line_starts.size() < wanted.size();) {
+    lines->line_starts.push_back(static_cast<uint32_t>(at));
+    const std::size_t nl = lines->text.find('\n', at);
+    at = nl == std::string::npos ? lines->text.size() : nl + 1;
+  }
+  // One line per commit asked, in the order asked; anything else is no listing of them.
+  if (lines->size() != wanted.size()) return internal_error("Git log failed");
+  walk.keep_lines(lines);
+  return std::shared_ptr<const ListingLines>(std::move(lines));
+}
+
+}  // namespace
+
+Result<> stream_listing_entries(ServiceContext& ctx, git_repository* repo, std::string_view repo_id, HistoryWalk& walk,
+                                WalkToken base, const std::vector<std::string>& ids,
+                                const std::function<void(gitclient::v1::HistoryEntry&&)>& sink) {
+  if (ids.empty()) return success();
+  auto lines = listing_lines(ctx, repo, walk, base.position, ids);
+  if (!lines) return lines.error();
+  const ListingLines& read = **lines;
+  const std::size_t offset = base.position - read.start;
   // Labels from the index while it is current; otherwise the page's commits are labelled alone.
   auto index = BranchSequencer::current(ctx, repo, repo_id);
   std::vector<gitclient::v1::HistoryEntry> entries;
   entries.reserve(ids.size());
-  std::string_view text = r.out;
   std::size_t made = 0;
-  while (!text.empty() && made < ids.size()) {
-    std::size_t nl = text.find('\n');
-    std::string_view line = text.substr(0, nl);
-    text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  for (; made < ids.size(); ++made) {
     gitclient::v1::HistoryEntry entry;
-    if (!parse_history_line(line, entry)) continue;
+    if (!parse_history_line(read.line(offset + made), entry)) return internal_error("Git log failed");
     // git answers in the order asked; a line out of place would give the page a wrong token.
     if (entry.commit_id() != ids[made]) return internal_error("Git log failed");
-    ++made;
     entry.mutable_repo_id()->set_value(std::string(repo_id));
     base.position += 1;
     base.last_commit = entry.commit_id();
@@ -208,9 +238,11 @@ Result<> stream_page_at(ServiceContext& ctx, git_repository* repo, std::string_v
     auto ids = (*walk)->read(place->position, page_size);
     if (!ids) return ids.error();
     base.position = place->position;
-    return stream_listing_entries(ctx, repo, repo_id, std::move(base), *ids, sink);
+    return stream_listing_entries(ctx, repo, repo_id, **walk, std::move(base), *ids, sink);
   }
-  auto index = listing_index(ctx, repo, repo_id, revision);
+  auto walk = listing_walk(ctx, repo, repo_id, false, revision, base.snapshot);
+  if (!walk) return walk.error();
+  auto index = HistoryWalk::whole(*walk);
   if (!index) return index.error();
   auto start = page_start(**index, *place, page_size);
   if (!start) return start.error();
@@ -218,7 +250,7 @@ Result<> stream_page_at(ServiceContext& ctx, git_repository* repo, std::string_v
   for (std::size_t i = *start; i < std::min((*index)->size(), *start + page_size); ++i) ids.push_back((*index)->id(i));
   base.snapshot = (*index)->snapshot;
   base.position = *start;
-  return stream_listing_entries(ctx, repo, repo_id, std::move(base), ids, sink);
+  return stream_listing_entries(ctx, repo, repo_id, **walk, std::move(base), ids, sink);
 }
 
 }  // namespace ostrel::git_core::history

@@ -65,11 +65,11 @@ Result<std::shared_ptr<HistoryWalk>> listing_walk(ServiceContext& ctx, git_repos
 bool listing_kept(ServiceContext& ctx, std::string_view repo_id, bool from_start, std::string_view listing,
                   std::string_view snapshot);
 
-// The entries of `ids`, the listing's entries from `base.position` on, read from git in that
-// order, each with its reference names and the "walk:" token (from `base`) that continues after
-// it. Failure: "Git log failed".
-Result<> stream_listing_entries(ServiceContext& ctx, git_repository* repo, std::string_view repo_id, WalkToken base,
-                                const std::vector<std::string>& ids,
+// The entries of `ids`, the walk's entries from `base.position` on, read from git in that order
+// (with the next ones, kept on the walk for the pages that follow), each with its reference names
+// and the "walk:" token (from `base`) that continues after it. Failure: "Git log failed".
+Result<> stream_listing_entries(ServiceContext& ctx, git_repository* repo, std::string_view repo_id, HistoryWalk& walk,
+                                WalkToken base, const std::vector<std::string>& ids,
                                 const std::function<void(gitclient::v1::HistoryEntry&&)>& sink);
 
 // A page of the "at:" token's place in the revision's listing.

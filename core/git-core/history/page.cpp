@@ -270,7 +270,7 @@ Result<> continue_listing(ServiceContext& ctx, git_repository* repo, std::string
   if (!ids) return ids.error();
   if (ids->empty() || ids->front() != token->last_commit) return listing_changed();
   ids->erase(ids->begin());
-  return stream_listing_entries(ctx, repo, repo_id, std::move(*token), *ids, sink);
+  return stream_listing_entries(ctx, repo, repo_id, **walk, std::move(*token), *ids, sink);
 }
 
 // A page at a place of the listing while its order is not kept: git passes over the entries
@@ -355,7 +355,7 @@ Result<> stream_history_entries(ServiceContext& ctx, git_repository* repo, std::
   auto ids = (*walk)->read(base.position, page_size);
   if (!ids) return ids.error();
   const std::size_t count = ids->size();
-  auto st = stream_listing_entries(ctx, repo, repo_id, std::move(base), *ids, sink);
+  auto st = stream_listing_entries(ctx, repo, repo_id, **walk, std::move(base), *ids, sink);
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
   spdlog::info("First history page took {}ms, found {} entries", ms.count(), count);
   return st;

@@ -110,7 +110,8 @@ void HistoryWalk::read_all(std::stop_token stop, std::unique_ptr<StreamedProcess
       order_.id_bytes = id_bytes;
       order_.ids += ids;
       order_.times.insert(order_.times.end(), times.begin(), times.end());
-      held_.store(order_.ids.capacity() + order_.times.capacity() * sizeof(int64_t), std::memory_order_relaxed);
+      order_bytes_ = order_.ids.capacity() + order_.times.capacity() * sizeof(int64_t);
+      held_.store(order_bytes_ + lines_bytes_, std::memory_order_relaxed);
       ids.clear();
       times.clear();
       changed_.notify_all();
@@ -129,7 +130,8 @@ void HistoryWalk::read_all(std::stop_token stop, std::unique_ptr<StreamedProcess
   // What the order holds from here on is what it keeps.
   order_.ids.shrink_to_fit();
   order_.times.shrink_to_fit();
-  held_.store(order_.ids.capacity() + order_.times.capacity() * sizeof(int64_t), std::memory_order_relaxed);
+  order_bytes_ = order_.ids.capacity() + order_.times.capacity() * sizeof(int64_t);
+  held_.store(order_bytes_ + lines_bytes_, std::memory_order_relaxed);
   changed_.notify_all();
 }
 
@@ -140,6 +142,42 @@ Result<std::vector<std::string>> HistoryWalk::read(std::size_t start, std::size_
   std::vector<std::string> ids;
   for (std::size_t i = start; i < std::min(order_.size(), start + count); ++i) ids.push_back(order_.id(i));
   return ids;
+}
+
+std::vector<std::string> HistoryWalk::listed(std::size_t start, std::size_t count) const {
+  std::lock_guard lock(mu_);
+  std::vector<std::string> ids;
+  for (std::size_t i = start; i < std::min(order_.size(), start + count); ++i) ids.push_back(order_.id(i));
+  return ids;
+}
+
+std::string_view ListingLines::line(std::size_t i) const {
+  const std::size_t from = line_starts[i];
+  const std::size_t to = i + 1 < line_starts.size() ? line_starts[i + 1] - 1 : text.size();
+  std::string_view l = std::string_view(text).substr(from, to - from);
+  if (l.ends_with('\n')) l.remove_suffix(1);
+  if (l.ends_with('\r')) l.remove_suffix(1);
+  return l;
+}
+
+std::shared_ptr<const ListingLines> HistoryWalk::lines_at(std::size_t start, std::size_t count) const {
+  std::lock_guard lock(mu_);
+  for (const auto& l : lines_)
+    if (l->covers(start, count)) return l;
+  return nullptr;
+}
+
+void HistoryWalk::keep_lines(std::shared_ptr<const ListingLines> lines) {
+  // As many stretches as views that page one listing at different depths.
+  constexpr std::size_t kKeptStretches = 12;
+  std::lock_guard lock(mu_);
+  lines_bytes_ += lines->text.capacity() + lines->line_starts.capacity() * sizeof(uint32_t);
+  lines_.push_back(std::move(lines));
+  while (lines_.size() > kKeptStretches) {
+    lines_bytes_ -= lines_.front()->text.capacity() + lines_.front()->line_starts.capacity() * sizeof(uint32_t);
+    lines_.pop_front();
+  }
+  held_.store(order_bytes_ + lines_bytes_, std::memory_order_relaxed);
 }
 
 Result<std::shared_ptr<const ListingIndex>> HistoryWalk::whole(std::shared_ptr<const HistoryWalk> walk) {

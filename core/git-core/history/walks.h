@@ -42,6 +42,18 @@ struct ListingIndex {
   std::optional<std::size_t> find(std::string_view commit) const;
 };
 
+// What git printed of a stretch of a listing's commits (one line each, in the listing's order),
+// kept for the pages that follow it: a page deep in a long listing is read with the next ones.
+struct ListingLines {
+  std::size_t start = 0;  // the listing's entry of the first line
+  std::string text;
+  std::vector<uint32_t> line_starts;
+
+  std::size_t size() const { return line_starts.size(); }
+  std::string_view line(std::size_t i) const;  // of the listing's entry `start + i`
+  bool covers(std::size_t from, std::size_t count) const { return from >= start && from + count <= start + size(); }
+};
+
 // One listing's order, read by a `git rev-list --timestamp` as pages wait for it.
 class HistoryWalk {
  public:
@@ -57,11 +69,20 @@ class HistoryWalk {
   // The ids (lowercase hex) of entries [start, start + count) once git has listed them (fewer at
   // the listing's end). Fails "Git log failed" when git failed before listing them.
   Result<std::vector<std::string>> read(std::size_t start, std::size_t count) const;
+  // The ids of entries [start, start + count) that git has listed so far (at least what a read of
+  // them returned before).
+  std::vector<std::string> listed(std::size_t start, std::size_t count) const;
+  // The kept lines that hold entries [start, start + count), or none.
+  std::shared_ptr<const ListingLines> lines_at(std::size_t start, std::size_t count) const;
+  // Keeps the lines of a stretch; the oldest of those kept go past a few.
+  void keep_lines(std::shared_ptr<const ListingLines> lines);
+  // Held while a stretch's lines are read, so views that page together read each stretch once.
+  std::mutex& reading_lines() { return reading_lines_; }
   // The whole order, once git has listed it all. Fails "Git log failed".
   static Result<std::shared_ptr<const ListingIndex>> whole(std::shared_ptr<const HistoryWalk> walk);
   // True once git ended without listing the whole order.
   bool failed() const;
-  // What the order holds so far, in bytes.
+  // What the order and the kept lines hold so far, in bytes.
   std::size_t held_bytes() const { return held_.load(std::memory_order_relaxed); }
   const std::string& snapshot() const { return order_.snapshot; }
 
@@ -71,11 +92,15 @@ class HistoryWalk {
 
   mutable std::mutex mu_;
   mutable std::condition_variable changed_;
+  std::mutex reading_lines_;
   ListingIndex order_;
   bool ended_ = false;
   bool failed_ = false;
-  pid_t pid_ = -1;        // git's, while it may still be running
-  bool reaping_ = false;  // set before git is reaped, so its id is not signalled after
+  pid_t pid_ = -1;                                        // git's, while it may still be running
+  bool reaping_ = false;                                  // set before git is reaped, so its id is not signalled after
+  std::list<std::shared_ptr<const ListingLines>> lines_;  // the newest last
+  std::size_t order_bytes_ = 0;
+  std::size_t lines_bytes_ = 0;
   std::atomic<std::size_t> held_{0};
   std::jthread reader_;  // the last member: it ends before what it fills goes
 };
