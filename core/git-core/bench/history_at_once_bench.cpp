@@ -152,5 +152,9 @@ int main(int argc, char** argv) {
       "service memory: resting %.1f MiB   right after %.1f MiB   %d s after %.1f MiB (%.2f of resting)   "
       "kept listings then %zu\n",
       resting, loaded, settle, settled, settled / resting, history::history_caches(svc.ctx).walks.size());
+  // What is left once the heap gives back every free page: what the service and its client still
+  // hold, apart from what the allocator kept.
+  ::malloc_trim(0);
+  std::printf("after giving back the heap's free pages %.1f MiB\n", resident_mib());
   return 0;
 }

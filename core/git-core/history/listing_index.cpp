@@ -157,7 +157,10 @@ Result<std::shared_ptr<const ListingLines>> listing_lines(ServiceContext& ctx, g
     input += '\n';
   }
   GitRun run;
-  run.args = {"log", std::string(kHistoryLogFormat), "--no-walk=unsorted", "--stdin"};
+  // Each id is a full one: without the warning git would look for references of its name, a
+  // dozen file look-ups for every commit of the listing.
+  run.args = {"-c",     "core.warnAmbiguousRefs=false", "log", std::string(kHistoryLogFormat), "--no-walk=unsorted",
+              "--stdin"};
   run.cwd = index_cwd(repo);
   run.read_only = true;
   run.input = std::move(input);
