@@ -3,7 +3,7 @@
 // commits on a main line with side lines merged every 50 commits and a few branches left open,
 // made with fast-import; listings of all references, HEAD, a branch, a tag and a range, in the
 // listing's order (children before parents). Also a page at depth 0 against pages at depth 90 % (a kept walk, and a
-// walk let go and walked again), and the former "skip:" page at 90 % for comparison.
+// kept walk let go and its order read again), and the former "skip:" page at 90 % for comparison.
 //   git_core_history_paging_bench [commits=100000] [page=100] [runs=21]
 #include <spdlog/spdlog.h>
 
@@ -21,6 +21,7 @@
 #include "ostrel/common/rpc/servers.h"
 #include "ostrel/common/testing/bench_timing.h"
 #include "service/repository_service.h"
+#include "bench/history_fixture.h"
 #include "bench/served_repository.h"
 #include "tests/support/fixture.h"
 
@@ -32,45 +33,7 @@ using Clock = std::chrono::steady_clock;
 using ostrel::testing::median;
 using ostrel::testing::ms_since;
 
-namespace {
-
-// Main line commits 1..n; every 50th main commit merges a two-commit side line; every 5,000th
-// starts a branch of 20 commits that is never merged.
-std::string import_stream(int commits) {
-  std::string s;
-  s.reserve(static_cast<std::size_t>(commits) * 170);
-  auto commit = [&](const std::string& ref, int mark, int ts, int from, int merge) {
-    std::string msg = "commit number " + std::to_string(mark) + "\n";
-    std::string sig = "Bench <b@example.com> " + std::to_string(ts) + " +0000\n";
-    s += "commit " + ref + "\nmark :" + std::to_string(mark) + "\nauthor " + sig + "committer " + sig + "data " +
-         std::to_string(msg.size()) + "\n" + msg;
-    if (from) s += "from :" + std::to_string(from) + "\n";
-    if (merge) s += "merge :" + std::to_string(merge) + "\n";
-    s += "\n";
-  };
-  int extra = commits;  // side and branch commits get marks above the main line's
-  for (int i = 1; i <= commits; ++i) {
-    int merge = 0;
-    if (i > 2 && i % 50 == 0) {
-      commit("refs/heads/side", ++extra, 1500000000 + i * 10, i - 2, 0);
-      commit("refs/heads/side", extra + 1, 1500000000 + i * 10 + 1, extra, 0);
-      merge = ++extra;
-    }
-    if (i % 5000 == 0) {
-      std::string branch = "refs/heads/open" + std::to_string(i);
-      int from = i - 1;
-      for (int k = 0; k < 20; ++k) {
-        commit(branch, ++extra, 1500000000 + i * 10 + 3 + k * 25, from, 0);
-        from = extra;
-      }
-    }
-    commit("refs/heads/main", i, 1500000000 + i * 10 + 2, i > 1 ? i - 1 : 0, merge);
-  }
-  s += "reset refs/tags/mid\nfrom :" + std::to_string(commits / 2) + "\n\n";
-  return s;
-}
-
-}  // namespace
+using ostrel::git_core::bench::import_stream;
 
 int main(int argc, char** argv) {
   int commits = argc > 1 ? std::atoi(argv[1]) : 100000;
@@ -146,14 +109,15 @@ int main(int argc, char** argv) {
       deep.push_back(ms_since(t));
       token = next;
     }
-    // The same depth without its kept walk: git walks the listing again up to the token.
+    // The same depth without its kept walk (a service started again): the listing's order is read
+    // again, and the page read at the token's place.
     for (int r = 0; r < 3; ++r) {
+      ostrel::git_core::bench::ServedRepository again(repo);
+      again.history_page(1, "", "HEAD~20", nullptr);  // its commit-to-branch index, as above
       std::string next;
       auto t = Clock::now();
-      svc.history_page(page, token, "", &next);
+      again.history_page(page, token, "", &next);
       regained.push_back(ms_since(t));
-      while (history::history_caches(svc.ctx).walks.take(svc.id + '\0' + next)) {}
-      token = next;
     }
     for (int r = 0; r < 3; ++r) {
       auto t = Clock::now();
@@ -161,7 +125,7 @@ int main(int argc, char** argv) {
       skipped.push_back(ms_since(t));
     }
     std::printf(
-        "%-16s page of %u at depth 0 %7.2f ms   at depth 90%% %7.2f ms (ratio %.2f)   walked again %7.2f ms   "
+        "%-16s page of %u at depth 0 %7.2f ms   at depth 90%% %7.2f ms (ratio %.2f)   read again %7.2f ms   "
         "skip: token %7.2f ms\n",
         revision.c_str(), page, median(first), median(deep), median(deep) / median(first), median(regained),
         median(skipped));

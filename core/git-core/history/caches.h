@@ -91,7 +91,6 @@ struct HistoryCaches {
   status::ShardedMap<CachedHistoryMetadata> metadata;
   status::ShardedMap<CachedFingerprint> fingerprints;
   HistoryWalks walks;
-  ListingIndexes listing_indexes;
   KeptCommitDiffs commit_diffs;
 };
 

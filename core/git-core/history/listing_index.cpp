@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <unordered_map>
 
 #include "base/git_runner.h"
 #include "base/text.h"
+#include "history/branch_index.h"
 #include "history/caches.h"
+#include "base/libgit2.h"
 #include "history/page.h"
 #include "history/walks.h"
 #include "ostrel/common/encoding.h"
@@ -22,49 +25,7 @@ std::filesystem::path index_cwd(git_repository* repo) {
   return workdir ? workdir : git_repository_path(repo);
 }
 
-std::string index_key(std::string_view repo_id, std::string_view revision) {
-  return std::string(repo_id) + '\0' + std::string(revision);
-}
-
-// "<time> <id>" lines of git's walk of the listing, in its order: rev-list, as `git log`'s
-// formatting reads every commit whole, three times as long at 250,000 commits.
-Result<std::shared_ptr<const ListingIndex>> read_index(ServiceContext& ctx, git_repository* repo,
-                                                       std::string_view revision, std::string snapshot) {
-  auto args = build_history_log_args(std::nullopt, "", revision);
-  if (!args) return internal_error("Git log failed");
-  (*args)[0] = "rev-list";
-  (*args)[1] = "--timestamp";
-  auto out = run_git_query_bytes(ctx, index_cwd(repo), std::move(*args));
-  if (!out) return internal_error("Git log failed");
-  auto index = std::make_shared<ListingIndex>();
-  index->snapshot = std::move(snapshot);
-  index->revision = std::string(revision);
-  std::string_view text = *out;
-  std::size_t first_line = text.find('\n');
-  if (text.substr(0, first_line).size() - text.find(' ') - 1 == 64) index->id_size = 64;
-  index->ids.reserve(text.size());
-  while (!text.empty()) {
-    std::size_t nl = text.find('\n');
-    std::string_view line = text.substr(0, nl);
-    text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
-    std::size_t space = line.find(' ');
-    if (space == std::string_view::npos) continue;
-    std::string_view id = line.substr(space + 1);
-    if (id.size() != index->id_size || !is_full_object_id(id)) continue;
-    index->ids.append(id);
-    index->times.push_back(parse_i64(line.substr(0, space)).value_or(0));
-  }
-  return std::shared_ptr<const ListingIndex>(std::move(index));
-}
-
 }  // namespace
-
-std::optional<std::size_t> ListingIndex::find(std::string_view commit) const {
-  if (commit.size() != id_size) return std::nullopt;
-  for (std::size_t i = 0; i < size(); ++i)
-    if (id(i) == commit) return i;
-  return std::nullopt;
-}
 
 std::optional<PagePlace> parse_page_place(std::string_view token) {
   if (!token.starts_with(kHistoryAtPrefix)) return std::nullopt;
@@ -113,85 +74,152 @@ Result<std::size_t> page_start(const ListingIndex& index, const PagePlace& place
   return std::size_t{0};
 }
 
-std::shared_ptr<const ListingIndex> ListingIndexes::find(std::string_view repo_id, std::string_view revision,
-                                                         std::string_view snapshot) {
-  std::lock_guard lock(mu_);
-  std::string key = index_key(repo_id, revision);
-  for (auto it = kept_.begin(); it != kept_.end(); ++it) {
-    if (it->first != key || it->second->snapshot != snapshot) continue;
-    kept_.splice(kept_.begin(), kept_, it);
-    return kept_.front().second;
-  }
-  return nullptr;
+namespace {
+
+std::string walk_key(std::string_view repo_id, bool from_start, std::string_view listing) {
+  std::string key(repo_id);
+  key += '\0';
+  key += from_start ? 's' : 'r';
+  key += listing;
+  return key;
 }
 
-void ListingIndexes::keep(std::string repo_id, std::shared_ptr<const ListingIndex> index) {
-  std::lock_guard lock(mu_);
-  std::string key = index_key(repo_id, index->revision);
-  // An older state of the same listing lists what no page will ask for again.
-  kept_.remove_if([&](const auto& kept) { return kept.first == key; });
-  kept_.emplace_front(std::move(key), std::move(index));
-  while (kept_.size() > kLimit) kept_.pop_back();
+}  // namespace
+
+bool listing_kept(ServiceContext& ctx, std::string_view repo_id, bool from_start, std::string_view listing,
+                  std::string_view snapshot) {
+  return history_caches(ctx).walks.find(walk_key(repo_id, from_start, listing), snapshot) != nullptr;
+}
+
+Result<std::shared_ptr<HistoryWalk>> listing_walk(ServiceContext& ctx, git_repository* repo, std::string_view repo_id,
+                                                  bool from_start, std::string_view listing,
+                                                  const std::string& snapshot) {
+  return history_caches(ctx).walks.find_or_start(
+      walk_key(repo_id, from_start, listing), snapshot, [&]() -> Result<std::shared_ptr<HistoryWalk>> {
+        auto args = from_start ? build_history_log_args(std::nullopt, listing, "")
+                               : build_history_log_args(std::nullopt, "", listing);
+        if (!args) return internal_error("Git log failed");
+        // The order alone, "<time> <id>" lines: rev-list, as `git log`'s formatting reads every
+        // commit whole, three times as long at 250,000 commits. A page reads its own commits.
+        (*args)[0] = "rev-list";
+        (*args)[1] = "--timestamp";
+        if (from_start && listing.starts_with("ts:")) args->push_back("HEAD");
+        std::string joined;
+        for (const auto& a : *args) joined += (joined.empty() ? "" : " ") + a;
+        spdlog::info("Reading the order of a listing: git {}", joined);
+        GitRun run;
+        run.args = std::move(*args);
+        run.cwd = index_cwd(repo);
+        run.read_only = true;
+        // Into a pipe git would otherwise write (and wake this reader) once per commit.
+        run.env = {{"GIT_FLUSH", "0"}};
+        std::string why;
+        auto git = start_git_stream(ctx, run, &why);
+        if (!git) return internal_error("Failed to spawn git log: " + why);
+        return HistoryWalk::start(std::move(git), snapshot, std::string(listing));
+      });
 }
 
 Result<std::shared_ptr<const ListingIndex>> listing_index(ServiceContext& ctx, git_repository* repo,
                                                           std::string_view repo_id, std::string_view revision) {
-  std::string snapshot = listing_snapshot(repo);
-  auto& kept = history_caches(ctx).listing_indexes;
-  if (auto found = kept.find(repo_id, revision, snapshot)) return found;
   auto started = std::chrono::steady_clock::now();
-  auto read = read_index(ctx, repo, revision, std::move(snapshot));
-  if (!read) return read.error();
+  auto walk = listing_walk(ctx, repo, repo_id, false, revision, listing_snapshot(repo));
+  if (!walk) return walk.error();
+  auto whole = HistoryWalk::whole(*walk);
+  if (!whole) return whole.error();
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-  spdlog::info("Read the order of a listing of {} commits in {}ms", (*read)->size(), ms.count());
-  kept.keep(std::string(repo_id), *read);
-  return *read;
+  spdlog::info("The order of a listing of {} commits was ready in {}ms", (*whole)->size(), ms.count());
+  return whole;
 }
 
-Result<> stream_index_entries(ServiceContext& ctx, git_repository* repo, std::string_view repo_id,
-                              const ListingIndex& index, std::size_t start, uint32_t count,
-                              const std::function<void(gitclient::v1::HistoryEntry&&)>& sink) {
-  const std::size_t end = std::min(index.size(), start + count);
-  if (start >= end) return success();
+namespace {
+
+// The most entries read ahead of a page: the deeper a page, the more pages follow it, so a listing
+// paged to its end starts git about once per this many entries, while a first page reads its own.
+constexpr std::size_t kMostReadAhead = 2000;
+
+// git's lines for entries [start, start + ids.size()) of the walk, kept or read with the next ones.
+Result<std::shared_ptr<const ListingLines>> listing_lines(ServiceContext& ctx, git_repository* repo, HistoryWalk& walk,
+                                                          std::size_t start, const std::vector<std::string>& ids) {
+  if (auto kept = walk.lines_at(start, ids.size())) return kept;
+  std::lock_guard reading(walk.reading_lines());
+  if (auto kept = walk.lines_at(start, ids.size())) return kept;
+  const std::size_t ahead = std::clamp(start, ids.size(), std::max(ids.size(), kMostReadAhead));
+  std::vector<std::string> wanted = ahead > ids.size() ? walk.listed(start, ahead) : ids;
+  if (wanted.size() < ids.size()) wanted = ids;
   std::string input;
-  input.reserve((end - start) * (index.id_size + 1));
-  for (std::size_t i = start; i < end; ++i) {
-    input.append(index.id(i));
+  input.reserve(wanted.size() * (wanted.front().size() + 1));
+  for (const auto& id : wanted) {
+    input += id;
     input += '\n';
   }
   GitRun run;
-  run.args = {"log", std::string(kHistoryLogFormat), "--no-walk=unsorted", "--stdin"};
+  // Each id is a full one: without the warning git would look for references of its name, a
+  // dozen file look-ups for every commit of the listing.
+  run.args = {"-c",     "core.warnAmbiguousRefs=false", "log", std::string(kHistoryLogFormat), "--no-walk=unsorted",
+              "--stdin"};
   run.cwd = index_cwd(repo);
   run.read_only = true;
   run.input = std::move(input);
   GitResult r = run_git(ctx, run);
   if (!r.ok()) return internal_error("Git log failed");
-  auto labels_entry = history_caches(ctx).commit_branches.get(std::string(repo_id));
-  const BranchIndex* labels = labels_entry && *labels_entry ? labels_entry->get() : nullptr;
-  WalkToken token;
-  token.snapshot = index.snapshot;
-  token.listing = index.revision;
-  std::size_t position = start;
-  std::string_view text = r.out;
-  while (!text.empty() && position < end) {
-    std::size_t nl = text.find('\n');
-    std::string_view line = text.substr(0, nl);
-    text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    gitclient::v1::HistoryEntry entry;
-    if (!parse_history_line(line, entry)) continue;
-    // git answers in the order asked; a line out of place would give the page a wrong token.
-    if (entry.commit_id() != index.id(position)) return internal_error("Git log failed");
-    entry.mutable_repo_id()->set_value(std::string(repo_id));
-    if (labels) {
-      labels->names_of(entry.commit_id(), [&](const std::string& name) { entry.add_refs(name); });
-    }
-    token.position = ++position;
-    token.last_commit = entry.commit_id();
-    entry.set_page_token(format_walk_token(token));
-    sink(std::move(entry));
+  auto lines = std::make_shared<ListingLines>();
+  lines->start = start;
+  lines->text = std::move(r.out);
+  lines->line_starts.reserve(wanted.size());
+  for (std::size_t at = 0; at < lines->text.size() && lines->line_starts.size() < wanted.size();) {
+    lines->line_starts.push_back(static_cast<uint32_t>(at));
+    const std::size_t nl = lines->text.find('\n', at);
+    at = nl == std::string::npos ? lines->text.size() : nl + 1;
   }
-  if (position != end) return internal_error("Git log failed");
+  // One line per commit asked, in the order asked; anything else is no listing of them.
+  if (lines->size() != wanted.size()) return internal_error("Git log failed");
+  walk.keep_lines(lines);
+  return std::shared_ptr<const ListingLines>(std::move(lines));
+}
+
+}  // namespace
+
+Result<> stream_listing_entries(ServiceContext& ctx, git_repository* repo, std::string_view repo_id, HistoryWalk& walk,
+                                WalkToken base, const std::vector<std::string>& ids,
+                                const std::function<void(gitclient::v1::HistoryEntry&&)>& sink) {
+  if (ids.empty()) return success();
+  auto lines = listing_lines(ctx, repo, walk, base.position, ids);
+  if (!lines) return lines.error();
+  const ListingLines& read = **lines;
+  const std::size_t offset = base.position - read.start;
+  // Labels from the index while it is current; otherwise the page's commits are labelled alone.
+  auto index = BranchSequencer::current(ctx, repo, repo_id);
+  std::vector<gitclient::v1::HistoryEntry> entries;
+  entries.reserve(ids.size());
+  std::size_t made = 0;
+  for (; made < ids.size(); ++made) {
+    gitclient::v1::HistoryEntry entry;
+    if (!parse_history_line(read.line(offset + made), entry)) return internal_error("Git log failed");
+    // git answers in the order asked; a line out of place would give the page a wrong token.
+    if (entry.commit_id() != ids[made]) return internal_error("Git log failed");
+    entry.mutable_repo_id()->set_value(std::string(repo_id));
+    base.position += 1;
+    base.last_commit = entry.commit_id();
+    entry.set_page_token(format_walk_token(base));
+    if (index) {
+      index->names_of(entry.commit_id(), [&](const std::string& name) { entry.add_refs(name); });
+      sink(std::move(entry));
+    } else {
+      entries.push_back(std::move(entry));
+    }
+  }
+  if (made != ids.size()) return internal_error("Git log failed");
+  if (!index) {
+    std::unordered_map<std::string, std::vector<std::string>> names;
+    if (int rc = label_commits(repo, ids, names); rc < 0)
+      return internal_error("Failed to read the references: " + libgit2_error_text(last_libgit2_error(rc)));
+    for (auto& e : entries) {
+      if (auto it = names.find(e.commit_id()); it != names.end())
+        for (auto& name : it->second) e.add_refs(name);
+      sink(std::move(e));
+    }
+  }
   return success();
 }
 
@@ -200,11 +228,29 @@ Result<> stream_page_at(ServiceContext& ctx, git_repository* repo, std::string_v
                         const std::function<void(gitclient::v1::HistoryEntry&&)>& sink) {
   auto place = parse_page_place(page_token);
   if (!place) return internal_error("Git log failed");
-  auto index = listing_index(ctx, repo, repo_id, revision);
+  WalkToken base;
+  base.snapshot = listing_snapshot(repo);
+  base.listing = std::string(revision);
+  if (place->kind == PagePlace::Kind::kPosition) {
+    // A place by count needs the order only as far as its page.
+    auto walk = listing_walk(ctx, repo, repo_id, false, revision, base.snapshot);
+    if (!walk) return walk.error();
+    auto ids = (*walk)->read(place->position, page_size);
+    if (!ids) return ids.error();
+    base.position = place->position;
+    return stream_listing_entries(ctx, repo, repo_id, **walk, std::move(base), *ids, sink);
+  }
+  auto walk = listing_walk(ctx, repo, repo_id, false, revision, base.snapshot);
+  if (!walk) return walk.error();
+  auto index = HistoryWalk::whole(*walk);
   if (!index) return index.error();
   auto start = page_start(**index, *place, page_size);
   if (!start) return start.error();
-  return stream_index_entries(ctx, repo, repo_id, **index, *start, page_size, sink);
+  std::vector<std::string> ids;
+  for (std::size_t i = *start; i < std::min((*index)->size(), *start + page_size); ++i) ids.push_back((*index)->id(i));
+  base.snapshot = (*index)->snapshot;
+  base.position = *start;
+  return stream_listing_entries(ctx, repo, repo_id, **walk, std::move(base), ids, sink);
 }
 
 }  // namespace ostrel::git_core::history

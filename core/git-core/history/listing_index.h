@@ -1,5 +1,5 @@
 // Pages at any place of a listing: the order of a whole listing (its commit ids and commit
-// times), read once per state of the references and kept, so that a page far down a long history,
+// times), read once per state of the references and kept (history/walks.h), so that a page far down a long history,
 // at a commit, at a time or at the listing's end is read directly instead of walking down to it.
 #pragma once
 
@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "ostrel/common/error.h"
+#include "history/page.h"
+#include "history/walks.h"
 #include "ostrel/proto/messages.h"
 
 namespace ostrel::git_core {
@@ -36,19 +38,6 @@ inline constexpr std::string_view kHistoryAtPrefix = "at:";
 // The failure of a page at a commit that the listing does not hold.
 inline constexpr std::string_view kCommitNotInListingText = "Commit is not in this history listing";
 
-// One listing in order. Ids are stored end to end, each `id_size` characters long.
-struct ListingIndex {
-  std::string snapshot;
-  std::string revision;
-  std::size_t id_size = 40;
-  std::string ids;
-  std::vector<int64_t> times;
-
-  std::size_t size() const { return times.size(); }
-  std::string_view id(std::size_t i) const { return std::string_view(ids).substr(i * id_size, id_size); }
-  std::optional<std::size_t> find(std::string_view commit) const;
-};
-
 // Where a page token of kHistoryAtPrefix places its page, as the first entry's place.
 struct PagePlace {
   enum class Kind { kPosition, kEnd, kCommit, kTime } kind = Kind::kPosition;
@@ -61,30 +50,27 @@ std::optional<PagePlace> parse_page_place(std::string_view token);
 // The first entry of a page of `page_size` at the place; fails NOT_FOUND for a commit not listed.
 Result<std::size_t> page_start(const ListingIndex& index, const PagePlace& place, uint32_t page_size);
 
-// The indexes kept: as many listings as are paged at once (each a few MB at 250,000 commits), the
-// latest first.
-class ListingIndexes {
- public:
-  static constexpr std::size_t kLimit = 8;
-  std::shared_ptr<const ListingIndex> find(std::string_view repo_id, std::string_view revision,
-                                           std::string_view snapshot);
-  void keep(std::string repo_id, std::shared_ptr<const ListingIndex> index);
-
- private:
-  std::mutex mu_;
-  std::list<std::pair<std::string, std::shared_ptr<const ListingIndex>>> kept_;
-};
-
 // The index of the revision's listing at the repository's present state, read when none is kept.
 // Failures: "Git log failed".
 Result<std::shared_ptr<const ListingIndex>> listing_index(ServiceContext& ctx, git_repository* repo,
                                                           std::string_view repo_id, std::string_view revision);
 
-// `count` entries of the index from `start` on (fewer at its end), read from git in the index's
-// order, each with its reference names and the "walk:" token that continues after it.
-Result<> stream_index_entries(ServiceContext& ctx, git_repository* repo, std::string_view repo_id,
-                              const ListingIndex& index, std::size_t start, uint32_t count,
-                              const std::function<void(gitclient::v1::HistoryEntry&&)>& sink);
+// The kept walk of a listing ("r" and a revision, or "s" and a start token, as the entries'
+// tokens name it) at the snapshot, started when none is kept there.
+// Failures: "Failed to spawn git log: ...", "Git log failed".
+Result<std::shared_ptr<HistoryWalk>> listing_walk(ServiceContext& ctx, git_repository* repo, std::string_view repo_id,
+                                                  bool from_start, std::string_view listing,
+                                                  const std::string& snapshot);
+// Whether a walk of the listing is kept at the snapshot.
+bool listing_kept(ServiceContext& ctx, std::string_view repo_id, bool from_start, std::string_view listing,
+                  std::string_view snapshot);
+
+// The entries of `ids`, the walk's entries from `base.position` on, read from git in that order
+// (with the next ones, kept on the walk for the pages that follow), each with its reference names
+// and the "walk:" token (from `base`) that continues after it. Failure: "Git log failed".
+Result<> stream_listing_entries(ServiceContext& ctx, git_repository* repo, std::string_view repo_id, HistoryWalk& walk,
+                                WalkToken base, const std::vector<std::string>& ids,
+                                const std::function<void(gitclient::v1::HistoryEntry&&)>& sink);
 
 // A page of the "at:" token's place in the revision's listing.
 Result<> stream_page_at(ServiceContext& ctx, git_repository* repo, std::string_view repo_id, uint32_t page_size,

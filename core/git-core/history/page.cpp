@@ -251,149 +251,27 @@ Result<> label_and_send(git_repository* repo, std::vector<gitclient::v1::History
   return success();
 }
 
-// The next complete line of the walk's output, reading more as needed; none at its end (a last
-// line without its line feed counts).
-std::optional<std::string> next_line(HistoryWalk& walk, bool& ended) {
-  std::size_t searched = walk.taken;
-  while (true) {
-    std::size_t nl = walk.pending.find('\n', searched);
-    if (nl != std::string::npos) {
-      std::string line = walk.pending.substr(walk.taken, nl - walk.taken);
-      walk.taken = nl + 1;
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      return line;
-    }
-    // Erasing each line from the front moved the rest of a 64 KiB read once per line.
-    walk.pending.erase(0, walk.taken);
-    walk.taken = 0;
-    searched = walk.pending.size();
-    if (ended || !walk.git->read(walk.pending)) {
-      ended = true;
-      if (walk.pending.empty()) return std::nullopt;
-      std::string line = std::move(walk.pending);
-      walk.pending.clear();
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      return line;
-    }
-  }
-}
-
-// The commit of an output line that parse_history_line takes as an entry (five fields or more);
-// empty for any other line.
-std::string_view entry_line_commit(std::string_view line) {
-  if (std::count(line.begin(), line.end(), '\0') < 4) return {};
-  return line.substr(0, line.find('\0'));
-}
-
-std::string walk_key(std::string_view repo_id, std::string_view token) {
-  return std::string(repo_id) + '\0' + std::string(token);
-}
-
 Error listing_changed() { return failed_precondition(std::string(kHistoryListingChangedText)); }
 
-// Starts the `git log` of a whole listing, to be read as far as pages ask.
-Result<HistoryWalk> start_walk(ServiceContext& ctx, git_repository* repo, std::vector<std::string> args) {
-  log_args(args);
-  GitRun run;
-  run.args = std::move(args);
-  run.cwd = git_cwd(repo);
-  run.read_only = true;
-  // Into a pipe git would otherwise write (and wake this reader) once per commit, a fifth of its
-  // time on a page; its buffer of a few dozen entries goes out as it fills, and at its end.
-  run.env = {{"GIT_FLUSH", "0"}};
-  std::string why;
-  HistoryWalk walk;
-  walk.git = start_git_stream(ctx, run, &why);
-  if (!walk.git) return internal_error("Failed to spawn git log: " + why);
-  return walk;
-}
-
-// Starts the listing's `git log` again and passes over the entries already handed out; fails
-// when the listing no longer holds the token's commit at its place.
-Result<HistoryWalk> restart_walk(ServiceContext& ctx, git_repository* repo, const WalkToken& token) {
-  auto args = token.from_start ? build_history_log_args(std::nullopt, token.listing, "")
-                               : build_history_log_args(std::nullopt, "", token.listing);
-  if (!args) return internal_error("Git log failed");
-  auto started = start_walk(ctx, repo, std::move(*args));
-  if (!started) return started.error();
-  HistoryWalk walk = std::move(*started);
-  bool ended = false;
-  std::string last;
-  while (walk.position < token.position) {
-    auto line = next_line(walk, ended);
-    if (!line) break;
-    std::string_view id = entry_line_commit(*line);
-    if (id.empty()) continue;
-    ++walk.position;
-    if (walk.position == token.position) last = std::string(id);
-  }
-  if (walk.position < token.position) {
-    if (walk.git->wait() != 0) return internal_error("Git log failed");
-    return listing_changed();
-  }
-  if (last != token.last_commit) return listing_changed();
-  return walk;
-}
-
-// Hands the walk's next `page_size` entries to `sink`, then leaves the walk resting under the
-// token after the last of them, or waits for git at the listing's end.
-Result<> read_page(ServiceContext& ctx, git_repository* repo, std::string_view repo_id, HistoryWalk walk,
-                   EntryMaker& maker, uint32_t page_size, const Sink& sink) {
-  bool ended = false;
-  // Without a current index the rows wait for the page's end, to be labelled together.
-  std::vector<gitclient::v1::HistoryEntry> unlabelled;
-  while (maker.count < page_size) {
-    auto line = next_line(walk, ended);
-    if (!line) break;
-    gitclient::v1::HistoryEntry entry;
-    if (!maker.make(*line, entry)) continue;
-    ++walk.position;
-    if (maker.labels) {
-      sink(std::move(entry));
-    } else {
-      unlabelled.push_back(std::move(entry));
-    }
-  }
-  if (auto sent = label_and_send(repo, unlabelled, sink); !sent) return sent.error();
-  if (ended) {
-    if (walk.git->wait() != 0) return internal_error("Git log failed");
-    // git's last line has no line feed, so the page that takes it reads on to the end of the
-    // output. A full page rests all the same: the next page finds the end here, where without the
-    // walk it would walk the whole listing again (and fail once the references moved).
-    if (maker.count < page_size) return success();
-  }
-  // A page that ended exactly at the listing's end rests too: the next page finds the end.
-  history_caches(ctx).walks.rest(walk_key(repo_id, format_walk_token(maker.token)), std::move(walk));
-  return success();
-}
-
-// A page of a listing that goes on where the token stopped: from the walk resting under the
-// token, or, when none rests there, from a new walk when the references are as they were.
+// A page of a listing that goes on where the token stopped, from the listing's kept order, or,
+// when none is kept, from its order read again while the references are as they were.
 Result<> continue_listing(ServiceContext& ctx, git_repository* repo, std::string_view repo_id, uint32_t page_size,
                           std::string_view page_token, const Sink& sink) {
   auto token = parse_walk_token(page_token);
   if (!token) return internal_error("Git log failed");
-  std::optional<HistoryWalk> walk = history_caches(ctx).walks.take(walk_key(repo_id, page_token));
-  if (!walk) {
-    // Another state of the references lists other commits, or the same in another order: the
-    // place the token names no longer exists, and the listing must begin again.
-    if (listing_snapshot(repo) != token->snapshot) return listing_changed();
-    // A listing of a revision is read at its place from the listing's order, not walked again
-    // from the top.
-    if (!token->from_start) {
-      auto index = listing_index(ctx, repo, repo_id, token->listing);
-      if (!index) return index.error();
-      const ListingIndex& order = **index;
-      if (token->position > order.size() || order.id(token->position - 1) != token->last_commit)
-        return listing_changed();
-      return stream_index_entries(ctx, repo, repo_id, order, token->position, page_size, sink);
-    }
-    auto restarted = restart_walk(ctx, repo, *token);
-    if (!restarted) return restarted.error();
-    walk = std::move(*restarted);
-  }
-  EntryMaker maker(ctx, repo, repo_id, *token);
-  return read_page(ctx, repo, repo_id, std::move(*walk), maker, page_size, sink);
+  // Another state of the references lists other commits, or the same in another order: the
+  // place the token names no longer exists, and the listing must begin again.
+  if (!listing_kept(ctx, repo_id, token->from_start, token->listing, token->snapshot) &&
+      listing_snapshot(repo) != token->snapshot)
+    return listing_changed();
+  auto walk = listing_walk(ctx, repo, repo_id, token->from_start, token->listing, token->snapshot);
+  if (!walk) return walk.error();
+  // The token's own entry first: the listing is the one the token began only when it is there.
+  auto ids = (*walk)->read(token->position - 1, page_size + 1);
+  if (!ids) return ids.error();
+  if (ids->empty() || ids->front() != token->last_commit) return listing_changed();
+  ids->erase(ids->begin());
+  return stream_listing_entries(ctx, repo, repo_id, **walk, std::move(*token), *ids, sink);
 }
 
 // A page at a place of the listing while its order is not kept: git passes over the entries
@@ -443,7 +321,7 @@ Result<> stream_history_entries(ServiceContext& ctx, git_repository* repo, std::
     if (place && place->kind == PagePlace::Kind::kPosition &&
         place->position <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
       std::string snapshot = listing_snapshot(repo);
-      if (!history_caches(ctx).listing_indexes.find(repo_id, revision, snapshot))
+      if (!listing_kept(ctx, repo_id, false, revision, snapshot))
         return cold_page_at(ctx, repo, repo_id, page_size, place->position, std::move(snapshot), revision, sink);
     }
     return stream_page_at(ctx, repo, repo_id, page_size, page_token, revision, sink);
@@ -464,23 +342,23 @@ Result<> stream_history_entries(ServiceContext& ctx, git_repository* repo, std::
     base.listing = std::string(page_token);
   }
   if (page_token.starts_with(kHistorySkipPrefix)) {
+    // A count git would refuse, or read as something else, fails as git's own page would.
+    if (!build_history_log_args(page_size, page_token, revision)) return internal_error("Git log failed");
     uint64_t skip = 0;
     std::string_view digits = page_token.substr(kHistorySkipPrefix.size());
     std::from_chars(digits.data(), digits.data() + digits.size(), skip);
     base.position = skip;
   }
-  // The whole listing's `git log`, read as far as this page and left resting for the next: in
-  // an order that needs the whole history before its first entry, a second start would cost
-  // the listing again.
-  auto args = build_history_log_args(std::nullopt, page_token, revision);
-  if (!args) return internal_error("Git log failed");
-  auto walk = start_walk(ctx, repo, std::move(*args));
+  // The listing's order, read once and kept for its next pages (and for any view that pages the
+  // same listing); this page reads its own commits.
+  auto walk = listing_walk(ctx, repo, repo_id, base.from_start, base.listing, base.snapshot);
   if (!walk) return walk.error();
-  walk->position = base.position;
-  EntryMaker maker(ctx, repo, repo_id, std::move(base));
-  auto st = read_page(ctx, repo, repo_id, std::move(*walk), maker, page_size, sink);
+  auto ids = (*walk)->read(base.position, page_size);
+  if (!ids) return ids.error();
+  const std::size_t count = ids->size();
+  auto st = stream_listing_entries(ctx, repo, repo_id, **walk, std::move(base), *ids, sink);
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-  spdlog::info("Native 'git log' execution took {}ms, found {} entries", ms.count(), maker.count);
+  spdlog::info("First history page took {}ms, found {} entries", ms.count(), count);
   return st;
 }
 

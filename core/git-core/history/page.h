@@ -41,8 +41,8 @@ std::optional<std::vector<std::string>> build_history_log_args(std::optional<uin
 // Every entry of a page carries the token that continues its listing right after it:
 // "walk:<entries so far>:<this commit>:<snapshot>:<listing>". The listing is "r" and the
 // revision, or "s" and the start token, that its first page was asked with; the snapshot names
-// the state of the references it was listed from. The next page goes on with the same `git log`
-// where it stopped (kept between pages), so a page costs its own entries at any depth.
+// the state of the references it was listed from. The next page reads its place from the
+// listing's order, read once and kept between pages, so a page costs its own entries at any depth.
 inline constexpr std::string_view kHistoryWalkPrefix = "walk:";
 
 // The failure of a page whose listing cannot go on: the references changed since it began and
@@ -86,8 +86,8 @@ namespace ostrel::git_core::history {
 
 // One page, newest first as git prints it, each entry with its reference names from the
 // commit-to-branch index and the token that continues the listing after it, handed to `sink` as
-// soon as git has printed it. Every page reads the `git log` of its whole listing, kept resting
-// between pages (a bounded number of them); a "walk:" token goes on with it.
+// soon as git has printed it. Every page takes its place from the order of its whole listing,
+// read once and kept between pages (a bounded number of them); a "walk:" token goes on with it.
 // Failure texts: "Failed to spawn git log: ...", "Git log failed", and FAILED_PRECONDITION
 // kHistoryListingChangedText; a failure of git after it printed some entries comes after those
 // entries went to `sink`.

@@ -2,11 +2,10 @@
 
 #include <malloc.h>
 #include <openssl/evp.h>
-#include <unistd.h>
+#include <signal.h>
 
-#include <cstdlib>
-#include <map>
-#include <vector>
+#include <algorithm>
+#include <charconv>
 
 #include "history/branch_index.h"
 #include "ostrel/common/atomic_file.h"
@@ -16,26 +15,177 @@ namespace ostrel::git_core::history {
 
 namespace {
 
-std::string_view repository_of(const std::string& key) { return std::string_view(key).substr(0, key.find('\0')); }
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
 
-// git's own resident memory (its walk of the history) and the output we keep of it. The pages it
-// shares with files (the mapped packs, its program) are the system's cache, there with or without
-// the walk, and not counted: they were half of what a walk of a large history seemed to hold.
-std::size_t walk_bytes(const HistoryWalk& walk) {
-  std::size_t bytes = walk.pending.capacity();
-  if (!walk.git || walk.git->pid() <= 0) return bytes;
-  auto statm = read_file("/proc/" + std::to_string(walk.git->pid()) + "/statm");
-  if (!statm) return bytes;
-  // "size resident shared ...", in pages.
-  char* end = nullptr;
-  std::strtoull(statm->c_str(), &end, 10);
-  const std::size_t resident = std::strtoull(end, &end, 10);
-  const std::size_t shared = std::strtoull(end, &end, 10);
-  const std::size_t own = resident > shared ? resident - shared : 0;
-  return bytes + own * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+// Appends the raw bytes of a lowercase hex id; false when it is not one.
+bool append_id(std::string& ids, std::string_view hex) {
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+    int hi = hex_value(hex[i]), lo = hex_value(hex[i + 1]);
+    if (hi < 0 || lo < 0) return false;
+    ids += static_cast<char>(hi << 4 | lo);
+  }
+  return true;
 }
 
 }  // namespace
+
+std::string ListingIndex::id(std::size_t i) const {
+  return hex_encode(std::string_view(ids).substr(i * id_bytes, id_bytes));
+}
+
+std::optional<std::size_t> ListingIndex::find(std::string_view commit) const {
+  if (commit.size() != id_bytes * 2) return std::nullopt;
+  std::string raw;
+  if (!append_id(raw, commit)) return std::nullopt;
+  for (std::size_t i = 0; i < size(); ++i)
+    if (std::string_view(ids).substr(i * id_bytes, id_bytes) == raw) return i;
+  return std::nullopt;
+}
+
+std::shared_ptr<HistoryWalk> HistoryWalk::start(std::unique_ptr<StreamedProcess> git, std::string snapshot,
+                                                std::string listing) {
+  std::shared_ptr<HistoryWalk> walk(new HistoryWalk());
+  walk->order_.snapshot = std::move(snapshot);
+  walk->order_.revision = std::move(listing);
+  walk->pid_ = git->pid();
+  walk->reader_ = std::jthread(
+      [w = walk.get(), g = std::move(git)](std::stop_token stop) mutable { w->read_all(stop, std::move(g)); });
+  return walk;
+}
+
+HistoryWalk::~HistoryWalk() {
+  reader_.request_stop();
+  {
+    // git may be deep in its walk, with nothing written yet: it is ended rather than waited for.
+    std::lock_guard lock(mu_);
+    if (!reaping_ && pid_ > 0) ::kill(pid_, SIGKILL);
+  }
+  if (reader_.joinable()) reader_.join();
+}
+
+void HistoryWalk::read_all(std::stop_token stop, std::unique_ptr<StreamedProcess> git) {
+  std::string pending;
+  bool bad = false;
+  std::size_t id_bytes = 0;
+  std::string ids;
+  std::vector<int64_t> times;
+  while (!stop.stop_requested() && !bad) {
+    const bool more = git->read(pending);
+    // "<time> <id>" lines; a last one without its line feed counts at the end.
+    std::size_t from = 0;
+    while (true) {
+      std::size_t nl = pending.find('\n', from);
+      if (nl == std::string::npos && (more || from == pending.size())) break;
+      std::string_view line(pending.data() + from, (nl == std::string::npos ? pending.size() : nl) - from);
+      from = nl == std::string::npos ? pending.size() : nl + 1;
+      std::size_t space = line.find(' ');
+      if (space == std::string_view::npos) {
+        bad = true;
+        break;
+      }
+      std::string_view id = line.substr(space + 1);
+      if (id_bytes == 0) id_bytes = id.size() == 64 ? 32 : 20;
+      int64_t time = 0;
+      auto [end, ec] = std::from_chars(line.data(), line.data() + space, time);
+      if (id.size() != id_bytes * 2 || ec != std::errc() || end != line.data() + space || !append_id(ids, id)) {
+        bad = true;
+        break;
+      }
+      times.push_back(time);
+    }
+    pending.erase(0, from);
+    if (!times.empty()) {
+      std::lock_guard lock(mu_);
+      order_.id_bytes = id_bytes;
+      order_.ids += ids;
+      order_.times.insert(order_.times.end(), times.begin(), times.end());
+      order_bytes_ = order_.ids.capacity() + order_.times.capacity() * sizeof(int64_t);
+      held_.store(order_bytes_ + lines_bytes_, std::memory_order_relaxed);
+      ids.clear();
+      times.clear();
+      changed_.notify_all();
+    }
+    if (!more) break;
+  }
+  {
+    std::lock_guard lock(mu_);
+    reaping_ = true;
+  }
+  const int code = git->wait();
+  git.reset();
+  std::lock_guard lock(mu_);
+  ended_ = true;
+  failed_ = bad || code != 0 || stop.stop_requested();
+  // What the order holds from here on is what it keeps.
+  order_.ids.shrink_to_fit();
+  order_.times.shrink_to_fit();
+  order_bytes_ = order_.ids.capacity() + order_.times.capacity() * sizeof(int64_t);
+  held_.store(order_bytes_ + lines_bytes_, std::memory_order_relaxed);
+  changed_.notify_all();
+}
+
+Result<std::vector<std::string>> HistoryWalk::read(std::size_t start, std::size_t count) const {
+  std::unique_lock lock(mu_);
+  changed_.wait(lock, [&] { return ended_ || order_.size() >= start + count; });
+  if (order_.size() < start + count && failed_) return internal_error("Git log failed");
+  std::vector<std::string> ids;
+  for (std::size_t i = start; i < std::min(order_.size(), start + count); ++i) ids.push_back(order_.id(i));
+  return ids;
+}
+
+std::vector<std::string> HistoryWalk::listed(std::size_t start, std::size_t count) const {
+  std::lock_guard lock(mu_);
+  std::vector<std::string> ids;
+  for (std::size_t i = start; i < std::min(order_.size(), start + count); ++i) ids.push_back(order_.id(i));
+  return ids;
+}
+
+std::string_view ListingLines::line(std::size_t i) const {
+  const std::size_t from = line_starts[i];
+  const std::size_t to = i + 1 < line_starts.size() ? line_starts[i + 1] - 1 : text.size();
+  std::string_view l = std::string_view(text).substr(from, to - from);
+  if (l.ends_with('\n')) l.remove_suffix(1);
+  if (l.ends_with('\r')) l.remove_suffix(1);
+  return l;
+}
+
+std::shared_ptr<const ListingLines> HistoryWalk::lines_at(std::size_t start, std::size_t count) const {
+  std::lock_guard lock(mu_);
+  for (const auto& l : lines_)
+    if (l->covers(start, count)) return l;
+  return nullptr;
+}
+
+void HistoryWalk::keep_lines(std::shared_ptr<const ListingLines> lines) {
+  // As many stretches as views that page one listing at different depths.
+  constexpr std::size_t kKeptStretches = 12;
+  std::lock_guard lock(mu_);
+  lines_bytes_ += lines->text.capacity() + lines->line_starts.capacity() * sizeof(uint32_t);
+  lines_.push_back(std::move(lines));
+  while (lines_.size() > kKeptStretches) {
+    lines_bytes_ -= lines_.front()->text.capacity() + lines_.front()->line_starts.capacity() * sizeof(uint32_t);
+    lines_.pop_front();
+  }
+  held_.store(order_bytes_ + lines_bytes_, std::memory_order_relaxed);
+}
+
+Result<std::shared_ptr<const ListingIndex>> HistoryWalk::whole(std::shared_ptr<const HistoryWalk> walk) {
+  std::unique_lock lock(walk->mu_);
+  walk->changed_.wait(lock, [&] { return walk->ended_; });
+  if (walk->failed_) return internal_error("Git log failed");
+  // Nothing is written to the order once it ended.
+  const ListingIndex* order = &walk->order_;
+  return std::shared_ptr<const ListingIndex>(std::move(walk), order);
+}
+
+bool HistoryWalk::failed() const {
+  std::lock_guard lock(mu_);
+  return failed_;
+}
 
 HistoryWalks::~HistoryWalks() {
   if (sweeper_.joinable()) {
@@ -45,73 +195,70 @@ HistoryWalks::~HistoryWalks() {
   }
 }
 
-std::optional<HistoryWalk> HistoryWalks::take(const std::string& key) {
+std::shared_ptr<HistoryWalk> HistoryWalks::find(const std::string& key, std::string_view snapshot) {
+  std::list<Kept> gone;
   std::lock_guard lock(mu_);
-  for (auto it = resting_.begin(); it != resting_.end(); ++it) {
-    if (it->first != key) continue;
-    HistoryWalk walk = std::move(it->second);
-    held_ -= walk.held_bytes;
-    resting_.erase(it);
-    return walk;
+  for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+    if (it->key != key || it->walk->snapshot() != snapshot) continue;
+    if (it->walk->failed()) {
+      // A failed git lists nothing more; the next page starts it again.
+      gone.splice(gone.end(), kept_, it);
+      return nullptr;
+    }
+    it->used = std::chrono::steady_clock::now();
+    kept_.splice(kept_.end(), kept_, it);
+    return kept_.back().walk;
   }
-  return std::nullopt;
+  return nullptr;
 }
 
-void HistoryWalks::trim(std::chrono::steady_clock::time_point now,
-                        std::list<std::pair<std::string, HistoryWalk>>& gone) {
-  std::map<std::string_view, std::size_t> per_repository;
-  for (const auto& [key, walk] : resting_) ++per_repository[repository_of(key)];
-  for (auto it = resting_.begin(); it != resting_.end();) {
+void HistoryWalks::trim(std::chrono::steady_clock::time_point now, std::list<Kept>& gone) {
+  std::size_t held = 0;
+  for (const auto& k : kept_) held += k.walk->held_bytes();
+  for (auto it = kept_.begin(); it != kept_.end();) {
     // The newest walk stays whatever its size: it is the page just asked for.
-    bool newest = std::next(it) == resting_.end();
-    std::size_t& of_repository = per_repository[repository_of(it->first)];
-    bool over = resting_.size() > bounds_.count || of_repository > bounds_.per_repository ||
-                (held_ > bounds_.bytes && !newest) || now - it->second.rested_since >= bounds_.idle;
+    bool newest = std::next(it) == kept_.end();
+    bool over = kept_.size() > bounds_.count || (held > bounds_.bytes && !newest) || now - it->used >= bounds_.idle;
     if (!over) {
       ++it;
       continue;
     }
-    --of_repository;
-    held_ -= it->second.held_bytes;
+    held -= it->walk->held_bytes();
     auto next = std::next(it);
-    gone.splice(gone.end(), resting_, it);
+    gone.splice(gone.end(), kept_, it);
     it = next;
   }
 }
 
-void HistoryWalks::rest(std::string key, HistoryWalk walk) {
-  walk.rested_since = std::chrono::steady_clock::now();
-  walk.held_bytes = walk_bytes(walk);
-  std::list<std::pair<std::string, HistoryWalk>> gone;
+void HistoryWalks::keep(std::string key, std::shared_ptr<HistoryWalk> walk) {
+  std::list<Kept> gone;
   {
     std::lock_guard lock(mu_);
-    held_ += walk.held_bytes;
-    resting_.emplace_back(std::move(key), std::move(walk));
+    kept_.push_back({std::move(key), std::move(walk), std::chrono::steady_clock::now()});
     trim(std::chrono::steady_clock::now(), gone);
     if (!sweeper_.joinable()) sweeper_ = std::jthread([this](std::stop_token stop) { sweep(stop); });
   }
   wake_.notify_all();
-  // `gone` ends its processes here, outside the lock.
+  // `gone` ends its walks here, outside the lock.
 }
 
 void HistoryWalks::sweep(std::stop_token stop) {
   std::unique_lock lock(mu_);
   while (!stop.stop_requested()) {
-    if (resting_.empty()) {
-      wake_.wait(lock, stop, [&] { return !resting_.empty(); });
+    if (kept_.empty()) {
+      wake_.wait(lock, stop, [&] { return !kept_.empty(); });
       continue;
     }
-    // The oldest walk is the first to go idle.
-    auto due = resting_.front().second.rested_since + bounds_.idle;
+    // The least recently used walk is the first to go idle.
+    auto due = kept_.front().used + bounds_.idle;
     wake_.wait_until(lock, stop, due, [&] {
-      return resting_.empty() ||
-             std::chrono::steady_clock::now() >= resting_.front().second.rested_since + bounds_.idle;
+      return kept_.empty() || std::chrono::steady_clock::now() >= kept_.front().used + bounds_.idle;
     });
-    std::list<std::pair<std::string, HistoryWalk>> gone;
+    std::list<Kept> gone;
     trim(std::chrono::steady_clock::now(), gone);
     if (gone.empty()) continue;
     lock.unlock();
-    gone.clear();  // their processes end outside the lock
+    gone.clear();  // their walks end outside the lock
     // What they held of our heap goes back to the system, so an idle service returns to its
     // resting size.
     ::malloc_trim(0);
@@ -121,12 +268,14 @@ void HistoryWalks::sweep(std::stop_token stop) {
 
 std::size_t HistoryWalks::size() {
   std::lock_guard lock(mu_);
-  return resting_.size();
+  return kept_.size();
 }
 
 std::size_t HistoryWalks::held_bytes() {
   std::lock_guard lock(mu_);
-  return held_;
+  std::size_t held = 0;
+  for (const auto& k : kept_) held += k.walk->held_bytes();
+  return held;
 }
 
 std::string listing_snapshot(git_repository* repo) {

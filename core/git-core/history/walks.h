@@ -1,12 +1,14 @@
-// History listings kept open between pages: each is the `git log` of a whole listing, resting
-// with its pipe full until the next page asks for more, so a page costs its own entries at any
-// depth. What they hold is bounded (how long one rests unused, how many per repository and in all,
-// and their total size), so an idle service returns to its resting size; one that was let go is
-// walked again up to its place.
+// History listings kept between pages: each is the order of one whole listing (its commit ids and
+// commit times, about 30 bytes a commit), read once by one `git rev-list` in a thread of its own
+// and kept, so that every page of it, at any depth, and every view that pages the same listing
+// reads its place from there. No git process rests between pages: it ends when the order is read.
+// What they hold is bounded (how long one rests unused, how many, and their total size), so an
+// idle service returns to its resting size; one that was let go is read again.
 #pragma once
 
 #include <git2.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -19,71 +21,159 @@
 #include <string_view>
 #include <thread>
 #include <utility>
+#include <vector>
 
+#include "ostrel/common/error.h"
 #include "ostrel/common/process_stream.h"
 
 namespace ostrel::git_core::history {
 
-// One listing's `git log`, part read.
-struct HistoryWalk {
-  std::unique_ptr<StreamedProcess> git;
-  std::string pending;    // output read; what lies before `taken` has been handed out
-  std::size_t taken = 0;  // dropped from `pending` only before the next read, not line by line
-  uint64_t position = 0;  // entries handed out (or passed over) so far
-  std::chrono::steady_clock::time_point rested_since;
-  std::size_t held_bytes = 0;  // what it held when it came to rest: git's resident memory and ours
+// One listing in order. Ids are stored end to end as raw bytes, each `id_bytes` long.
+struct ListingIndex {
+  std::string snapshot;
+  std::string revision;
+  std::size_t id_bytes = 20;
+  std::string ids;
+  std::vector<int64_t> times;
+
+  std::size_t size() const { return times.size(); }
+  // The entry's id in lowercase hex.
+  std::string id(std::size_t i) const;
+  std::optional<std::size_t> find(std::string_view commit) const;
 };
 
-// The walks resting between pages, each under a key that begins with the repository id and a NUL
-// (then the token that continues it).
+// What git printed of a stretch of a listing's commits (one line each, in the listing's order),
+// kept for the pages that follow it: a page deep in a long listing is read with the next ones.
+struct ListingLines {
+  std::size_t start = 0;  // the listing's entry of the first line
+  std::string text;
+  std::vector<uint32_t> line_starts;
+
+  std::size_t size() const { return line_starts.size(); }
+  std::string_view line(std::size_t i) const;  // of the listing's entry `start + i`
+  bool covers(std::size_t from, std::size_t count) const { return from >= start && from + count <= start + size(); }
+};
+
+// One listing's order, read by a `git rev-list --timestamp` as pages wait for it.
+class HistoryWalk {
+ public:
+  // Reads the order from `git` (a running `git rev-list --timestamp` of the listing) in a thread
+  // of its own; `snapshot` and `listing` are what its entries' tokens carry.
+  static std::shared_ptr<HistoryWalk> start(std::unique_ptr<StreamedProcess> git, std::string snapshot,
+                                            std::string listing);
+  // Ends git when it is still reading, then the reader.
+  ~HistoryWalk();
+  HistoryWalk(const HistoryWalk&) = delete;
+  HistoryWalk& operator=(const HistoryWalk&) = delete;
+
+  // The ids (lowercase hex) of entries [start, start + count) once git has listed them (fewer at
+  // the listing's end). Fails "Git log failed" when git failed before listing them.
+  Result<std::vector<std::string>> read(std::size_t start, std::size_t count) const;
+  // The ids of entries [start, start + count) that git has listed so far (at least what a read of
+  // them returned before).
+  std::vector<std::string> listed(std::size_t start, std::size_t count) const;
+  // The kept lines that hold entries [start, start + count), or none.
+  std::shared_ptr<const ListingLines> lines_at(std::size_t start, std::size_t count) const;
+  // Keeps the lines of a stretch; the oldest of those kept go past a few.
+  void keep_lines(std::shared_ptr<const ListingLines> lines);
+  // Held while a stretch's lines are read, so views that page together read each stretch once.
+  std::mutex& reading_lines() { return reading_lines_; }
+  // The whole order, once git has listed it all. Fails "Git log failed".
+  static Result<std::shared_ptr<const ListingIndex>> whole(std::shared_ptr<const HistoryWalk> walk);
+  // True once git ended without listing the whole order.
+  bool failed() const;
+  // What the order and the kept lines hold so far, in bytes.
+  std::size_t held_bytes() const { return held_.load(std::memory_order_relaxed); }
+  const std::string& snapshot() const { return order_.snapshot; }
+
+ private:
+  HistoryWalk() = default;
+  void read_all(std::stop_token stop, std::unique_ptr<StreamedProcess> git);
+
+  mutable std::mutex mu_;
+  mutable std::condition_variable changed_;
+  std::mutex reading_lines_;
+  ListingIndex order_;
+  bool ended_ = false;
+  bool failed_ = false;
+  pid_t pid_ = -1;                                        // git's, while it may still be running
+  bool reaping_ = false;                                  // set before git is reaped, so its id is not signalled after
+  std::list<std::shared_ptr<const ListingLines>> lines_;  // the newest last
+  std::size_t order_bytes_ = 0;
+  std::size_t lines_bytes_ = 0;
+  std::atomic<std::size_t> held_{0};
+  std::jthread reader_;  // the last member: it ends before what it fills goes
+};
+
+// The listings kept, each under a key that begins with the repository id and a NUL.
 class HistoryWalks {
  public:
-  // Each resting walk is a `git log` process with what it has read of the history (tens of MiB on
-  // a large repository): a handful of them covers the listings a person keeps open (scopes, a date
-  // jump) without letting them pile up; the listings paged at once are mostly one repository's,
-  // so it may hold as many as all. Past any bound the oldest go first; one idle for the limit goes
-  // even when no page is asked for.
-  static constexpr std::size_t kLimit = 8;
-  static constexpr std::size_t kPerRepositoryLimit = kLimit;
+  // Each kept order is about 30 bytes a commit (7 MiB at 250,000): the listings a person keeps open
+  // (scopes, a date jump, several windows) all fit. Past any bound the least recently used go
+  // first; one idle for the limit goes even when no page is asked for.
+  static constexpr std::size_t kLimit = 16;
   static constexpr std::size_t kSizeLimit = std::size_t{192} << 20;
   static constexpr std::chrono::minutes kIdleLimit{2};
 
   struct Bounds {
     std::size_t count = kLimit;
-    std::size_t per_repository = kPerRepositoryLimit;
     std::size_t bytes = kSizeLimit;
     std::chrono::steady_clock::duration idle = kIdleLimit;
   };
 
   HistoryWalks() = default;
   explicit HistoryWalks(Bounds bounds) : bounds_(bounds) {}
-  // Ends the sweeper first, then every resting walk's process.
+  // Ends the sweeper first, then every kept walk.
   ~HistoryWalks();
   HistoryWalks(const HistoryWalks&) = delete;
   HistoryWalks& operator=(const HistoryWalks&) = delete;
 
-  // The walk resting under the key, removed from the table; none when no walk rests there.
-  std::optional<HistoryWalk> take(const std::string& key);
-  // Leaves the walk under the key, letting the oldest (and idle) ones go past the bounds.
-  void rest(std::string key, HistoryWalk walk);
+  // The walk kept under the key at the snapshot, now the most recently used; none when none is
+  // kept there or its git failed.
+  std::shared_ptr<HistoryWalk> find(const std::string& key, std::string_view snapshot);
+  // The walk kept under the key at the snapshot, or the one `start` makes, kept there. Two pages
+  // that ask at once share one walk.
+  template <class Start>
+  Result<std::shared_ptr<HistoryWalk>> find_or_start(const std::string& key, std::string_view snapshot, Start&& start);
+  void keep(std::string key, std::shared_ptr<HistoryWalk> walk);
   std::size_t size();
-  // What the resting walks held when they came to rest, in bytes.
+  // What the kept walks hold, in bytes.
   std::size_t held_bytes();
 
  private:
+  struct Kept {
+    std::string key;
+    std::shared_ptr<HistoryWalk> walk;
+    std::chrono::steady_clock::time_point used;
+  };
+  std::shared_ptr<HistoryWalk> find_locked(const std::string& key, std::string_view snapshot);
+  void keep_locked(std::string key, std::shared_ptr<HistoryWalk> walk);
   // Moves the walks past the bounds (at `now`) into `gone`; the caller holds the lock.
-  void trim(std::chrono::steady_clock::time_point now, std::list<std::pair<std::string, HistoryWalk>>& gone);
+  void trim(std::chrono::steady_clock::time_point now, std::list<Kept>& gone);
   void sweep(std::stop_token stop);
 
   Bounds bounds_;
   std::mutex mu_;
+  // Held while a walk starts, so two pages of one listing asked at once start one git.
+  std::mutex starting_;
   std::condition_variable_any wake_;
-  std::list<std::pair<std::string, HistoryWalk>> resting_;  // oldest first
-  std::size_t held_ = 0;
-  // Lets idle walks go while no page is asked for; started with the first resting walk, and
+  std::list<Kept> kept_;  // least recently used first
+  // Lets idle walks go while no page is asked for; started with the first kept walk, and
   // destroyed before the walks it watches.
   std::jthread sweeper_;
 };
+
+template <class Start>
+Result<std::shared_ptr<HistoryWalk>> HistoryWalks::find_or_start(const std::string& key, std::string_view snapshot,
+                                                                 Start&& start) {
+  if (auto found = find(key, snapshot)) return found;
+  std::lock_guard starting(starting_);
+  if (auto found = find(key, snapshot)) return found;
+  Result<std::shared_ptr<HistoryWalk>> started = start();
+  if (!started) return started.error();
+  keep(key, *started);
+  return *started;
+}
 
 // The state of the references a listing is read from: the reference storage's stamp and HEAD,
 // as 16 hex digits. Two listings with the same snapshot list the same commits in the same order.

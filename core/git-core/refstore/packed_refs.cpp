@@ -105,7 +105,74 @@ std::pair<const PackedRef*, const PackedRef*> PackedRefs::with_prefix(std::strin
   return {refs.data() + (first - refs.begin()), refs.data() + (last - refs.begin())};
 }
 
-std::shared_ptr<const PackedRefs> PackedRefsCache::snapshot(const std::filesystem::path& common_dir, int* error) {
+PackedText::PackedText(std::string file_text) : text(std::move(file_text)) {
+  constexpr std::string_view kHeader = "# pack-refs with:";
+  if (!std::string_view(text).starts_with(kHeader)) return;
+  const std::size_t nl = text.find('\n');
+  std::string_view traits = std::string_view(text).substr(0, nl).substr(kHeader.size());
+  if (traits.ends_with('\r')) traits.remove_suffix(1);
+  sorted = (" " + std::string(traits) + " ").find(" sorted ") != std::string::npos;
+  body = nl == std::string::npos ? text.size() : nl + 1;
+}
+
+std::size_t PackedText::entry_at_or_after(std::size_t pos) const {
+  auto next_line = [&](std::size_t at) {
+    const std::size_t nl = text.find('\n', at);
+    return nl == std::string::npos ? text.size() : nl + 1;
+  };
+  if (pos < body) pos = body;
+  if (pos > body && pos < text.size() && text[pos - 1] != '\n') pos = next_line(pos);
+  // "^" lines belong to the entry before them.
+  while (pos < text.size() && (text[pos] == '^' || text[pos] == '#' || text[pos] == '\n')) pos = next_line(pos);
+  return std::min(pos, text.size());
+}
+
+std::string_view PackedText::name_at(std::size_t entry) const {
+  const std::size_t nl = text.find('\n', entry);
+  std::string_view line =
+      std::string_view(text).substr(entry, nl == std::string::npos ? std::string::npos : nl - entry);
+  if (line.ends_with('\r')) line.remove_suffix(1);
+  if (line.size() <= kHexLength + 1 || line[kHexLength] != ' ') return {};
+  return line.substr(kHexLength + 1);
+}
+
+std::size_t PackedText::lower_bound(std::string_view name) const {
+  // Entries that begin before `lo` sort before `name`; those that begin at `hi` or later do not.
+  std::size_t lo = body, hi = text.size();
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    const std::size_t entry = entry_at_or_after(mid);
+    if (entry >= hi) {
+      hi = mid;
+      continue;
+    }
+    if (name_at(entry) < name) {
+      const std::size_t nl = text.find('\n', entry);
+      lo = nl == std::string::npos ? text.size() : nl + 1;
+    } else {
+      hi = entry;
+    }
+  }
+  return entry_at_or_after(lo);
+}
+
+std::string_view PackedText::slice(std::string_view prefix) const {
+  const std::size_t first = lower_bound(prefix);
+  std::size_t last = first;
+  while (last < text.size() && name_at(last).starts_with(prefix)) {
+    const std::size_t nl = text.find('\n', last);
+    last = entry_at_or_after(nl == std::string::npos ? text.size() : nl + 1);
+  }
+  return std::string_view(text).substr(first, last - first);
+}
+
+std::string_view PackedText::name_at_or_after(std::string_view name) const {
+  const std::size_t entry = lower_bound(name);
+  return entry < text.size() ? name_at(entry) : std::string_view();
+}
+
+PackedRefsCache::Entry* PackedRefsCache::current(const std::filesystem::path& common_dir, int* error,
+                                                 std::unique_lock<std::mutex>& lock) {
   const std::filesystem::path file = common_dir / "packed-refs";
   const std::string key = common_dir.lexically_normal().string();
   int stat_error = 0;
@@ -114,42 +181,72 @@ std::shared_ptr<const PackedRefs> PackedRefsCache::snapshot(const std::filesyste
     *error = stat_error;
     return nullptr;
   }
-  {
-    std::lock_guard lock(mu_);
-    auto it = entries_.find(key);
-    if (it != entries_.end() && it->second.settled && it->second.stamp == stamp) {
-      it->second.used = ++use_count_;
-      *error = 0;
-      return it->second.table;
-    }
+  auto it = entries_.find(key);
+  if (it != entries_.end() && it->second.settled && it->second.stamp == stamp) {
+    it->second.used = ++use_count_;
+    *error = 0;
+    return &it->second;
   }
+  lock.unlock();
   const auto read_at = clock_->wall_now();
-  auto table = std::make_shared<PackedRefs>();
+  std::string text;
   if (stamp.exists) {
-    std::string text;
     if (int rc = read_whole_file(file, text); rc != 0) {
       if (rc != ENOENT) {
         *error = rc;
+        lock.lock();
         return nullptr;
       }
-    } else {
-      *table = parse_packed_refs(text);
+      text.clear();
     }
   }
+  auto read = std::make_shared<const PackedText>(std::move(text));
+  lock.lock();
   // The stamp taken before the read describes what was read unless the file changed meanwhile;
   // then the next call sees a different stamp and reads again.
   const int64_t read_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(read_at.time_since_epoch()).count();
   const bool settled = !stamp.exists || read_ns - stamp.mtime_ns >= 2'000'000'000;
-  std::lock_guard lock(mu_);
   ++reads_;
   if (entries_.size() >= kMaxRepositories && !entries_.count(key)) {
     auto oldest = std::min_element(entries_.begin(), entries_.end(),
                                    [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
     entries_.erase(oldest);
   }
-  entries_[key] = Entry{stamp, settled, ++use_count_, table};
+  Entry& entry = entries_[key];
+  entry = Entry{stamp, settled, ++use_count_, std::move(read), nullptr, {}};
   *error = 0;
-  return table;
+  return &entry;
+}
+
+std::shared_ptr<const PackedRefs> PackedRefsCache::snapshot(const std::filesystem::path& common_dir, int* error,
+                                                            std::string_view prefix) {
+  std::unique_lock lock(mu_);
+  Entry* entry = current(common_dir, error, lock);
+  if (!entry) return nullptr;
+  const PackedText& text = *entry->text;
+  if (!prefix.empty() && text.sorted) {
+    // A namespace is asked for again by every listing of it; a single name is one line.
+    const bool keep = prefix.back() == '/';
+    if (keep)
+      if (auto found = entry->namespaces.find(std::string(prefix)); found != entry->namespaces.end())
+        return found->second;
+    std::string part(std::string_view(text.text).substr(0, text.body));
+    part += text.slice(prefix);
+    auto table = std::make_shared<const PackedRefs>(parse_packed_refs(part));
+    if (keep) {
+      if (entry->namespaces.size() >= 16) entry->namespaces.clear();
+      entry->namespaces.emplace(std::string(prefix), table);
+    }
+    return table;
+  }
+  if (!entry->table) entry->table = std::make_shared<const PackedRefs>(parse_packed_refs(text.text));
+  return entry->table;
+}
+
+std::shared_ptr<const PackedText> PackedRefsCache::text(const std::filesystem::path& common_dir, int* error) {
+  std::unique_lock lock(mu_);
+  Entry* entry = current(common_dir, error, lock);
+  return entry ? entry->text : nullptr;
 }
 
 uint64_t PackedRefsCache::reads() const {

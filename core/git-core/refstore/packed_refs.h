@@ -39,6 +39,26 @@ struct PackedRefs {
   std::pair<const PackedRef*, const PackedRef*> with_prefix(std::string_view prefix) const;
 };
 
+// The text of a "packed-refs" file that git wrote sorted (its header says so): the entries of one
+// namespace, or one name, are found by a binary search over its lines, as git finds them, so a
+// namespace costs its own lines and not the whole file's.
+struct PackedText {
+  std::string text;
+  std::size_t body = 0;  // where the first line after the header begins
+  bool sorted = false;
+
+  explicit PackedText(std::string file_text);
+  // The lines of every entry whose name begins with `prefix`, with their "^" lines.
+  std::string_view slice(std::string_view prefix) const;
+  // The name of the first entry at or after `name` in the file's order; empty past the last.
+  std::string_view name_at_or_after(std::string_view name) const;
+
+ private:
+  std::size_t entry_at_or_after(std::size_t pos) const;
+  std::size_t lower_bound(std::string_view name) const;
+  std::string_view name_at(std::size_t entry) const;
+};
+
 // Reads the text of a "packed-refs" file. Lines that are not references are skipped, as git
 // skips them.
 PackedRefs parse_packed_refs(std::string_view text);
@@ -66,8 +86,12 @@ class PackedRefsCache {
   explicit PackedRefsCache(const TimeSource& clock) : clock_(&clock) {}
 
   // The current table of `<common_dir>/packed-refs` (empty when there is none), or nullptr with
-  // the errno of a read that failed.
-  std::shared_ptr<const PackedRefs> snapshot(const std::filesystem::path& common_dir, int* error);
+  // the errno of a read that failed. With a `prefix`, the table holds at least every entry whose
+  // name begins with it: of a sorted file, only those (a namespace's, ending in "/", kept).
+  std::shared_ptr<const PackedRefs> snapshot(const std::filesystem::path& common_dir, int* error,
+                                             std::string_view prefix = {});
+  // The current text of the file, or nullptr with the errno of a read that failed.
+  std::shared_ptr<const PackedText> text(const std::filesystem::path& common_dir, int* error);
   // How often a file was read and parsed (for tests and benchmarks).
   uint64_t reads() const;
 
@@ -76,8 +100,12 @@ class PackedRefsCache {
     PackedRefsStamp stamp;
     bool settled = false;
     uint64_t used = 0;
-    std::shared_ptr<const PackedRefs> table;
+    std::shared_ptr<const PackedText> text;
+    std::shared_ptr<const PackedRefs> table;  // the whole file's, once asked for
+    std::unordered_map<std::string, std::shared_ptr<const PackedRefs>> namespaces;
   };
+  // The entry of the file as it is now, read again when it changed; the caller holds `mu_`.
+  Entry* current(const std::filesystem::path& common_dir, int* error, std::unique_lock<std::mutex>& lock);
   const TimeSource* clock_;
   mutable std::mutex mu_;
   std::unordered_map<std::string, Entry> entries_;

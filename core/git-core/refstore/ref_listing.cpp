@@ -119,7 +119,7 @@ int find_ref(PackedRefsCache& cache, git_repository* repo, const std::string& na
     if (out) return 0;
   }
   int error = 0;
-  auto packed = cache.snapshot(common, &error);
+  auto packed = cache.snapshot(common, &error, name);
   if (!packed) {
     git_error_set_str(GIT_ERROR_OS, ("failed to read packed-refs: " + std::string(std::strerror(error))).c_str());
     return GIT_ERROR;
@@ -139,8 +139,10 @@ int remote_refs_named(PackedRefsCache& cache, git_repository* repo, const std::v
   out.clear();
   const fs::path common = git_repository_commondir(repo);
   int error = 0;
-  auto packed = cache.snapshot(common, &error);
-  if (!packed) {
+  auto text = cache.text(common, &error);
+  // Of a sorted file only the lines looked up are read; of another, the whole table.
+  std::shared_ptr<const PackedRefs> packed = text && !text->sorted ? cache.snapshot(common, &error) : nullptr;
+  if (!text || (!text->sorted && !packed)) {
     git_error_set_str(GIT_ERROR_OS, ("failed to read packed-refs: " + std::string(std::strerror(error))).c_str());
     return GIT_ERROR;
   }
@@ -155,7 +157,23 @@ int remote_refs_named(PackedRefsCache& cache, git_repository* repo, const std::v
     }
     ::closedir(d);
   }
-  auto [first, last] = packed->with_prefix(kRemotes);
+  if (text->sorted) {
+    for (std::string_view name = text->name_at_or_after(kRemotes); name.starts_with(kRemotes);) {
+      std::string_view rest = name.substr(kRemotes.size());
+      std::size_t slash = rest.find('/');
+      std::string past;
+      if (slash == std::string_view::npos) {
+        // A name directly below refs/remotes/: the next name after it.
+        past = std::string(name) + '\0';
+      } else {
+        remotes.emplace_back(rest.substr(0, slash));
+        // Past every name of this remote: "<remote>0" sorts right after "<remote>/...".
+        past = std::string(kRemotes) + remotes.back() + '0';
+      }
+      name = text->name_at_or_after(past);
+    }
+  }
+  auto [first, last] = packed ? packed->with_prefix(kRemotes) : std::pair<const PackedRef*, const PackedRef*>{};
   while (first != last) {
     std::string_view rest = std::string_view(first->name).substr(kRemotes.size());
     std::size_t slash = rest.find('/');
@@ -172,6 +190,7 @@ int remote_refs_named(PackedRefsCache& cache, git_repository* repo, const std::v
   std::sort(remotes.begin(), remotes.end());
   remotes.erase(std::unique(remotes.begin(), remotes.end()), remotes.end());
   auto packed_has = [&](const std::string& name) {
+    if (!packed) return text->name_at_or_after(name) == name;
     auto [lo, hi] = packed->with_prefix(name);
     return lo != hi && lo->name == name;
   };
@@ -231,7 +250,7 @@ int list_loose_refs(git_repository* repo, std::string_view prefix, std::vector<R
 int list_refs(PackedRefsCache& cache, git_repository* repo, std::string_view prefix, std::vector<RefRecord>& out) {
   const fs::path common = git_repository_commondir(repo);
   int error = 0;
-  auto packed = cache.snapshot(common, &error);
+  auto packed = cache.snapshot(common, &error, prefix);
   if (!packed) {
     git_error_set_str(GIT_ERROR_OS, ("failed to read packed-refs: " + std::string(std::strerror(error))).c_str());
     return GIT_ERROR;

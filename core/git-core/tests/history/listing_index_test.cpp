@@ -136,8 +136,8 @@ TEST(HistoryPagePlace, PagesAtAPlaceEqualGitsListingThere) {
     ASSERT_TRUE(tip && !tip->empty());
     EXPECT_GT(tip->front().refs_size(), 0) << scope.revision;
   }
-  // Pages read at a place leave no `git log` resting.
-  EXPECT_EQ(history_caches(s.ctx).walks.size(), 0u);
+  // Pages read at a place keep one order per listing.
+  EXPECT_LE(history_caches(s.ctx).walks.size(), 3u);
 }
 
 // A first page at a position, while the listing's order is not kept, is git's own page past that
@@ -161,7 +161,7 @@ TEST(HistoryPagePlace, ColdPagesAtAPositionEqualGitsSkip) {
       EXPECT_EQ(lines_of(*page), git_order(repo, args));
       auto opened = open_repository(repo);
       ASSERT_TRUE(opened.ok());
-      EXPECT_EQ(history_caches(s.ctx).listing_indexes.find(id, revision, listing_snapshot(opened->get())), nullptr);
+      EXPECT_FALSE(listing_kept(s.ctx, id, false, revision, listing_snapshot(opened->get())));
       if (page->empty()) continue;
       EXPECT_EQ(parse_walk_token(page->front().page_token())->position, at + 1);
       if (at == 0) {
@@ -206,16 +206,19 @@ TEST(HistoryPagePlace, AWalkLetGoGoesOnFromTheListingsOrder) {
   auto order = git_order(repo, {"--all"});
   auto first = s.page(repo, id, 500, "", "ALL");
   ASSERT_TRUE(first && first->size() == 500);
-  // The kept walk goes, as after the idle limit; the next page is read from the listing's order.
-  history_caches(s.ctx).walks.take(id + '\0' + first->back().page_token());
-  auto next = s.page(repo, id, 500, first->back().page_token(), "ALL");
+  // Without the kept walk (as after the idle limit, or in a service started again) the next page
+  // is read from the listing's order, read again, at the token's place.
+  PlaceService again;
+  std::string again_id = repo::register_repo(again.ctx, repo);
+  auto next = again.page(repo, again_id, 500, first->back().page_token(), "ALL");
   ASSERT_TRUE(next) << next.error().message;
   EXPECT_EQ(lines_of(*next), std::vector<std::string>(order.begin() + 500, order.begin() + 1000));
-  // No `git log` of the whole listing was started again to walk down to the place.
-  EXPECT_EQ(history_caches(s.ctx).walks.size(), 0u);
+  EXPECT_EQ(history_caches(again.ctx).walks.size(), 1u);
   // Once the references moved, the place is gone.
   git(repo, {"commit", "-q", "--allow-empty", "-m", "new"});
-  auto moved = s.page(repo, id, 100, next->at(10).page_token(), "ALL");
+  PlaceService fresh;
+  std::string fresh_id = repo::register_repo(fresh.ctx, repo);
+  auto moved = fresh.page(repo, fresh_id, 100, next->at(10).page_token(), "ALL");
   ASSERT_FALSE(moved);
   EXPECT_EQ(moved.error().message, kHistoryListingChangedText);
 }

@@ -1,11 +1,12 @@
-// What resting history walks may hold: each bound (idle time, count per repository and in all,
-// total size) lets the oldest walks go, and their `git log` processes end with them, also while
-// no page is asked for.
+// What kept history walks may hold: each bound (idle time, count, total size) lets the least
+// recently used walks go, also while no page is asked for; a walk let go while git still reads
+// ends git with it, and a kept walk holds no git once its order is read.
 #include <gtest/gtest.h>
 
 #include <thread>
 
 #include "history/walks.h"
+#include "ostrel/common/atomic_file.h"
 #include "ostrel/git/runner.h"
 #include "tests/support/fixture.h"
 
@@ -18,6 +19,14 @@ namespace fs = std::filesystem;
 
 const auto kWalkBoundsEnv = testing::GitEnvironment().own_home().add();
 
+bool process_gone(pid_t pid) {
+  // A child that ended but is not reaped yet shows as a zombie.
+  std::string stat;
+  if (ostrel::read_whole_file("/proc/" + std::to_string(pid) + "/stat", stat) != 0) return true;
+  std::size_t paren = stat.rfind(')');
+  return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] == 'Z';
+}
+
 struct WalkRepo {
   TempDir dir;
   fs::path repo;
@@ -26,73 +35,95 @@ struct WalkRepo {
     testing::init_repo(repo);
     for (int i = 0; i < 3; ++i) testing::commit_file(repo, "f.txt", std::to_string(i) + "\n", "c" + std::to_string(i));
   }
-  // A listing's `git log`, part read, and its process id.
-  std::pair<HistoryWalk, pid_t> walk() {
+  // A listing's order as a page starts it, and git's process id.
+  std::pair<std::shared_ptr<HistoryWalk>, pid_t> walk() {
     git::GitRun run;
-    run.args = {"log", "--format=%H", "--date-order", "HEAD"};
+    run.args = {"rev-list", "--timestamp", "--date-order", "HEAD"};
     run.cwd = repo;
     run.read_only = true;
     std::string why;
-    HistoryWalk w;
-    w.git = git::start_git_stream(run, &why);
-    EXPECT_TRUE(w.git) << why;
-    std::string first;
-    w.git->read(first);
-    pid_t pid = w.git->pid();
-    return {std::move(w), pid};
+    auto process = git::start_git_stream(run, &why);
+    EXPECT_TRUE(process) << why;
+    pid_t pid = process->pid();
+    return {HistoryWalk::start(std::move(process), "snap", "r"), pid};
   }
 };
 
-bool process_gone(pid_t pid) { return !fs::exists("/proc/" + std::to_string(pid)); }
-
-TEST(WalkBounds, EachBoundLetsTheOldestWalksGoWithTheirProcesses) {
+TEST(WalkBounds, EachBoundLetsTheLeastRecentlyUsedWalksGo) {
   WalkRepo r;
   using Bounds = HistoryWalks::Bounds;
   struct Case {
     const char* what;
     Bounds bounds;
-    std::vector<std::string> repos;  // one walk rests per entry, in order
-    std::vector<bool> kept;          // which of them still rest afterwards
+    int walks;               // kept in order, under keys "0", "1", ...
+    int used = -1;           // one asked for again after all were kept
+    std::vector<bool> kept;  // which of them are still kept afterwards
   };
   const std::vector<Case> cases = {
-      {"count", {2, 4, std::size_t{1} << 40, std::chrono::hours(1)}, {"a", "b", "c"}, {false, true, true}},
-      {"per repository",
-       {8, 2, std::size_t{1} << 40, std::chrono::hours(1)},
-       {"a", "a", "b", "a"},
-       {false, true, true, true}},
-      {"total size", {8, 4, 1, std::chrono::hours(1)}, {"a", "b", "c"}, {false, false, true}},
+      {"count", {2, std::size_t{1} << 40, std::chrono::hours(1)}, 3, -1, {false, true, true}},
+      {"count, the older used again", {2, std::size_t{1} << 40, std::chrono::hours(1)}, 2, 0, {true, false}},
+      {"total size", {8, 1, std::chrono::hours(1)}, 3, -1, {false, false, true}},
   };
   for (const Case& c : cases) {
     HistoryWalks walks(c.bounds);
-    std::vector<pid_t> pids;
-    for (std::size_t i = 0; i < c.repos.size(); ++i) {
+    for (int i = 0; i < c.walks; ++i) {
       auto [walk, pid] = r.walk();
-      pids.push_back(pid);
-      walks.rest(c.repos[i] + '\0' + "walk:" + std::to_string(i), std::move(walk));
+      // The order is read whole before the next is kept, so the size bound sees it.
+      ASSERT_TRUE(HistoryWalk::whole(walk).ok());
+      walks.keep(std::to_string(i), std::move(walk));
+      if (i == c.walks - 1 && c.used >= 0) {
+        ASSERT_TRUE(walks.find(std::to_string(c.used), "snap")) << c.what;
+        auto [extra, extra_pid] = r.walk();
+        ASSERT_TRUE(HistoryWalk::whole(extra).ok());
+        walks.keep("extra", std::move(extra));
+      }
     }
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < pids.size(); ++i) {
-      EXPECT_EQ(!process_gone(pids[i]), c.kept[i]) << c.what << " walk " << i;
-      EXPECT_EQ(walks.take(c.repos[i] + '\0' + "walk:" + std::to_string(i)).has_value(), c.kept[i])
-          << c.what << " walk " << i;
-      kept += c.kept[i];
-    }
-    EXPECT_EQ(walks.size(), 0u) << c.what;
-    EXPECT_GT(kept, 0u);
+    for (int i = 0; i < c.walks; ++i)
+      EXPECT_EQ(walks.find(std::to_string(i), "snap") != nullptr, c.kept[i]) << c.what << " walk " << i;
   }
+}
+
+TEST(WalkBounds, AWalkIsFoundOnlyAtItsSnapshotAndItsOrderHoldsNoGit) {
+  WalkRepo r;
+  HistoryWalks walks;
+  auto [walk, pid] = r.walk();
+  auto whole = HistoryWalk::whole(walk);
+  ASSERT_TRUE(whole.ok()) << whole.error().message;
+  EXPECT_EQ((*whole)->size(), 3u);
+  EXPECT_EQ((*whole)->id(0), testing::trimmed(git(r.repo, {"rev-parse", "HEAD"})));
+  // git ended once the order was read: nothing rests between pages.
+  EXPECT_TRUE(process_gone(pid));
+  walks.keep("k", std::move(walk));
+  EXPECT_TRUE(walks.find("k", "snap"));
+  EXPECT_FALSE(walks.find("k", "other"));
+  EXPECT_FALSE(walks.find("other", "snap"));
+  EXPECT_GT(walks.held_bytes(), 0u);
+}
+
+// A walk let go while git is still deep in its walk ends git rather than waiting for it.
+TEST(WalkBounds, AWalkLetGoWhileGitReadsEndsGit) {
+  int start_errno = 0;
+  ProcessRun run;
+  run.argv = {"sleep", "600"};
+  auto process = StreamedProcess::start(run, &start_errno);
+  ASSERT_TRUE(process) << start_errno;
+  pid_t pid = process->pid();
+  auto walk = HistoryWalk::start(std::move(process), "snap", "r");
+  walk.reset();
+  EXPECT_TRUE(process_gone(pid));
 }
 
 // An idle walk goes by itself: no page, no other call comes to let it go.
 TEST(WalkBounds, AnIdleWalkGoesWithoutAnotherCall) {
   WalkRepo r;
-  HistoryWalks walks({8, 4, std::size_t{1} << 40, std::chrono::milliseconds(200)});
+  HistoryWalks walks({8, std::size_t{1} << 40, std::chrono::milliseconds(200)});
   auto [walk, pid] = r.walk();
-  walks.rest(std::string("a") + '\0' + "walk:1", std::move(walk));
+  ASSERT_TRUE(HistoryWalk::whole(walk).ok());
+  walks.keep("a", std::move(walk));
   EXPECT_GT(walks.held_bytes(), 0u);
   for (int i = 0; i < 100 && walks.size() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(walks.size(), 0u);
   EXPECT_EQ(walks.held_bytes(), 0u);
-  EXPECT_TRUE(process_gone(pid));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include <map>
+#include <thread>
 #include <sstream>
 
 #include "context/context.h"
@@ -236,8 +237,8 @@ TEST(HistoryWalk, PagedListingsEqualGitLogOnATableOfHistories) {
       }
     }
   }
-  // A listing paged to its end leaves no walk (and no git) behind.
-  EXPECT_EQ(history_caches(s.ctx).walks.size(), 0u);
+  // Each listing is kept as its order alone, within the bound.
+  EXPECT_LE(history_caches(s.ctx).walks.size(), HistoryWalks::kLimit);
 }
 
 TEST(HistoryWalk, ChildrenComeBeforeTheirParentsWhenClocksTie) {
@@ -365,13 +366,15 @@ TEST(HistoryWalk, AFullPageAtTheListingsEndLeavesTheEndToTheNextPage) {
   ASSERT_TRUE(last.ok());
   ASSERT_EQ(last->size(), 20u);
   EXPECT_EQ(WalkService::line_of(last->back()), expected.back());
+  // The root commit, the listing's last entry, has no parents.
+  EXPECT_EQ(last->back().parents_size(), 0);
   EXPECT_EQ(history_caches(s.ctx).walks.size(), 1u);
 
   testing::commit_file(repo, "outside.txt", "x", "outside");
   auto end = s.page(repo, id, 20, last->back().page_token(), "ALL");
   ASSERT_TRUE(end.ok()) << end.error().message;
   EXPECT_TRUE(end->empty());
-  EXPECT_EQ(history_caches(s.ctx).walks.size(), 0u);
+  EXPECT_EQ(history_caches(s.ctx).walks.size(), 1u);
 }
 
 TEST(HistoryWalk, AllReferencesLeaveOutRestorePointsAndStashes) {
@@ -437,33 +440,35 @@ TEST(HistoryWalk, TokensThatNameNoListingFail) {
   EXPECT_EQ(page.error().message, kHistoryListingChangedText);
 }
 
-TEST(HistoryWalk, RestingWalksStayWithinTheBound) {
+TEST(HistoryWalk, KeptWalksStayWithinTheBound) {
   TempDir dir;
   auto repo = dir.path / "r";
   import_history(repo, long_line);
   WalkService s;
   std::string id = s.add(repo);
   std::vector<std::string> tokens;
-  for (int i = 0; i < 12; ++i) {
-    auto first = s.page(repo, id, 10 + i, "", "");
+  const int listings = static_cast<int>(HistoryWalks::kLimit) + 4;
+  for (int i = 0; i < listings; ++i) {
+    std::string revision = "main~" + std::to_string(i);
+    auto first = s.page(repo, id, 10, "", revision);
     ASSERT_TRUE(first.ok());
-    auto second = s.page(repo, id, 10 + i, first->back().page_token(), "");
+    auto second = s.page(repo, id, 10, first->back().page_token(), revision);
     ASSERT_TRUE(second.ok());
     tokens.push_back(second->back().page_token());
   }
-  // One repository's listings: its own bound is the smaller.
-  EXPECT_EQ(history_caches(s.ctx).walks.size(), std::min(HistoryWalks::kLimit, HistoryWalks::kPerRepositoryLimit));
-  // The oldest went; its listing still goes on (walked again), and equals git's.
-  auto expected = git_listing(repo, {"HEAD"});
-  auto rest = s.listing(repo, id, 10, tokens.front(), "");
+  EXPECT_EQ(history_caches(s.ctx).walks.size(), HistoryWalks::kLimit);
+  // The oldest went; its listing still goes on (its order read again), and equals git's.
+  auto expected = git_listing(repo, {"main~0"});
+  auto rest = s.listing(repo, id, 10, tokens.front(), "main~0");
   EXPECT_EQ(std::vector<std::string>(expected.begin() + 20, expected.end()), rest);
 }
 
-// Eight listings of one repository paged in turn, as eight open views page them: each is walked by
-// git once, its pages read from its own walk however the others go between them. git is counted
-// through a program of the same name put first on the path, which notes each walk of the history
-// (a `git log` or `git rev-list` that is not one of given commits) and runs git.
-TEST(HistoryWalk, EightListingsPagedInTurnAreEachWalkedOnce) {
+// Eight listings of one repository paged at the same time, as eight open views page them, with
+// two views on each: each listing is walked by git once, its pages read from its own kept order
+// however the others go between them. git is counted through a program of the same name put first
+// on the path, which notes each walk of the history (a `git log` or `git rev-list` that is not one
+// of given commits) and runs git.
+TEST(HistoryWalk, EightListingsPagedAtOnceAreEachWalkedOnce) {
   TempDir dir;
   auto repo = dir.path / "r";
   import_history(repo, long_line);
@@ -492,14 +497,22 @@ TEST(HistoryWalk, EightListingsPagedInTurnAreEachWalkedOnce) {
     std::vector<std::string> lines;
   };
   std::vector<Listing> listings;
-  for (int i = 0; i < 8; ++i) listings.push_back({"main~" + std::to_string(i * 100), "", {}});
-  for (int round = 0; round < 6; ++round)
-    for (auto& l : listings) {
-      auto page = s.page(repo, id, 50, l.token, l.revision);
-      ASSERT_TRUE(page.ok()) << page.error().message;
-      for (const auto& e : *page) l.lines.push_back(WalkService::line_of(e));
-      l.token = page->back().page_token();
-    }
+  for (int i = 0; i < 16; ++i) listings.push_back({"main~" + std::to_string(i % 8 * 100), "", {}});
+  {
+    std::vector<std::jthread> views;
+    for (auto& l : listings)
+      views.emplace_back([&s, &repo, &id, &l] {
+        for (int round = 0; round < 6; ++round) {
+          auto page = s.page(repo, id, 50, l.token, l.revision);
+          if (!page.ok() || page->empty()) {
+            ADD_FAILURE() << l.revision << ": " << (page.ok() ? "empty page" : page.error().message);
+            return;
+          }
+          for (const auto& e : *page) l.lines.push_back(WalkService::line_of(e));
+          l.token = page->back().page_token();
+        }
+      });
+  }
   ::setenv("PATH", path.c_str(), 1);
   std::string walked;
   ostrel::read_whole_file(walks_log, walked);

@@ -105,6 +105,52 @@ TEST(ReferenceListing, EachNamespaceListsWhatGitLists) {
   EXPECT_EQ(our_listing(cache, dir.path / "wt", "refs/heads/"), git_listing(repo, "refs/heads/"));
 }
 
+// A sorted file's namespaces and names, found by a search over its lines, against the table of the
+// whole file: entries at both ends, "^" lines after an entry, names that share a beginning without
+// a slash, namespaces with no entry, and a namespace of one remote among several.
+TEST(ReferenceListing, ASortedFilesNamespacesAreItsWholeTablesRanges) {
+  std::vector<std::string> names = {"refs/heads/a",
+                                    "refs/heads/a-b",
+                                    "refs/heads/a/b",
+                                    "refs/heads/main",
+                                    "refs/heads/z",
+                                    "refs/remotes/HEAD",
+                                    "refs/remotes/origin/a",
+                                    "refs/remotes/origin/pr/1",
+                                    "refs/remotes/origin/pr/2",
+                                    "refs/remotes/up/a",
+                                    "refs/tags/t1",
+                                    "refs/tags/t2"};
+  std::string text = "# pack-refs with: peeled fully-peeled sorted \n";
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    text += std::string(40, "0123456789abcdef"[i % 16]) + " " + names[i] + "\n";
+    if (names[i].starts_with("refs/tags/")) text += "^" + std::string(40, 'e') + "\n";
+  }
+  const PackedText sorted(text);
+  ASSERT_TRUE(sorted.sorted);
+  const PackedRefs whole = parse_packed_refs(text);
+  auto listed = [](const PackedRefs& table, std::string_view prefix) {
+    std::vector<std::string> out;
+    auto [first, last] = table.with_prefix(prefix);
+    for (const PackedRef* r = first; r != last; ++r) out.push_back(r->name + (r->peeled ? " peeled" : ""));
+    return out;
+  };
+  for (std::string prefix : {"refs/", "refs/heads/", "refs/heads/a", "refs/heads/a/", "refs/heads/z", "refs/remotes/",
+                             "refs/remotes/origin/", "refs/remotes/origin/pr/", "refs/remotes/up/", "refs/tags/",
+                             "refs/notes/", "refs/zzz/", "refs/a", "refs/heads/main"}) {
+    SCOPED_TRACE(prefix);
+    std::string part = "# pack-refs with: peeled fully-peeled sorted \n" + std::string(sorted.slice(prefix));
+    EXPECT_EQ(listed(parse_packed_refs(part), prefix), listed(whole, prefix));
+  }
+  for (const std::string& name : names) EXPECT_EQ(sorted.name_at_or_after(name), name);
+  EXPECT_EQ(sorted.name_at_or_after("refs/heads/b"), "refs/heads/main");
+  EXPECT_EQ(sorted.name_at_or_after("refs/remotes/origin0"), "refs/remotes/up/a");
+  EXPECT_EQ(sorted.name_at_or_after("refs/zzz"), "");
+  EXPECT_EQ(sorted.name_at_or_after(""), "refs/heads/a");
+  // Without the writer's promise the file is read whole.
+  EXPECT_FALSE(PackedText("# pack-refs with: peeled fully-peeled \n" + text.substr(text.find('\n') + 1)).sorted);
+}
+
 TEST(ReferenceListing, PackedFileIsReadOncePerChange) {
   TempDir dir;
   auto repo = dir.path / "r";
