@@ -26,6 +26,7 @@ namespace ostrel::git_core::refs {
 namespace {
 
 using namespace gitclient::v1;
+using namespace ostrel::git_core::refstore;
 using testing::commit_file;
 using testing::git;
 using testing::init_repo;
