@@ -43,9 +43,9 @@ void set_default(AppState& app, CommandRequest req) {
         found = &item;
         break;
       }
-    if (!found) return req.responder.fail("The selected credential no longer exists");
+    if (!found) return req.responder.fail(failure_of(ErrorCode::kNotFound, "The selected credential no longer exists"));
     if (auto ok = validate_forge_default_credential(*found, *provider_id, *host); !ok)
-      return req.responder.fail(ok.error().message);
+      return req.responder.fail(failure_of(ok.error()));
   }
   formats::ForgeAccountPreference record{*provider_id, *host, credential_id->value_or("")};
   std::vector<formats::ForgeAccountPreference> saved;
@@ -54,9 +54,9 @@ void set_default(AppState& app, CommandRequest req) {
                                                              [&](std::vector<formats::ForgeAccountPreference>& list) {
                                                                formats::upsert_forge_account_preference(list, record);
                                                              });
-    if (!updated) return req.responder.fail(updated.error().message);
+    if (!updated) return req.responder.fail(failure_of(updated.error()));
     saved = std::move(*updated);
-  } catch (const std::system_error& e) { return req.responder.fail(e.what()); }
+  } catch (const std::system_error& e) { return req.responder.fail(failure_of(ErrorCode::kInternal, e.what())); }
   if (auto r = refresh_forge_adapters(app.clients); !r)
     log_warning("Forge account preference updated but forge adapters could not be refreshed", r.error().message);
   req.responder.ok(preferences_json(saved));
@@ -65,12 +65,12 @@ void set_default(AppState& app, CommandRequest req) {
 void list_preferences(AppState&, CommandRequest req) {
   try {
     req.responder.ok(preferences_json(formats::load_forge_account_preferences().accounts));
-  } catch (const std::system_error& e) { req.responder.fail(e.what()); }
+  } catch (const std::system_error& e) { req.responder.fail(failure_of(ErrorCode::kInternal, e.what())); }
 }
 
 void refresh(AppState& app, CommandRequest req) {
   auto r = refresh_forge_adapters(app.clients);
-  if (!r) return req.responder.fail(r.error().message);
+  if (!r) return req.responder.fail(failure_of(r.error()));
   req.responder.ok(nullptr);
 }
 
