@@ -13,19 +13,20 @@ namespace {
 
 using commands::Json;
 
-const std::set<std::string> kCodes = {"Cancelled",         "Unknown",           "InvalidArgument",    "DeadlineExceeded",
-                                      "NotFound",          "AlreadyExists",     "PermissionDenied",   "ResourceExhausted",
-                                      "FailedPrecondition", "Aborted",          "OutOfRange",         "Unimplemented",
-                                      "Internal",          "Unavailable",       "DataLoss",           "Unauthenticated"};
+const std::set<std::string> kCodes = {"Cancelled",          "Unknown",       "InvalidArgument",  "DeadlineExceeded",
+                                      "NotFound",           "AlreadyExists", "PermissionDenied", "ResourceExhausted",
+                                      "FailedPrecondition", "Aborted",       "OutOfRange",       "Unimplemented",
+                                      "Internal",           "Unavailable",   "DataLoss",         "Unauthenticated"};
 
 // The argument names the commands read, each given a value no reader takes as text, number,
 // flag, list or record.
 Json wrongly_typed_arguments() {
   Json args = Json::object();
-  for (const char* key : {"repoId", "path", "paths", "name", "newName", "remote", "branch", "url", "id", "index",
-                          "message", "provider", "providerId", "host", "credentialId", "query", "limit", "oid",
-                          "rev", "patchContent", "repoPath", "filter", "patterns", "hookName", "kind", "steps",
-                          "config", "policy", "args", "label", "secret", "body", "prId", "checkId", "hostId"})
+  for (const char* key :
+       {"repoId", "path",         "paths",    "name",       "newName",  "remote",       "branch",  "url",   "id",
+        "index",  "message",      "provider", "providerId", "host",     "credentialId", "query",   "limit", "oid",
+        "rev",    "patchContent", "repoPath", "filter",     "patterns", "hookName",     "kind",    "steps", "config",
+        "policy", "args",         "label",    "secret",     "body",     "prId",         "checkId", "hostId"})
     args[key] = Json::array({Json::object({{"x", nullptr}})});
   return args;
 }
@@ -50,9 +51,7 @@ TEST(EveryCommand, AnswersAFailureWithItsCodeForArgumentsItCannotRead) {
       // The argument texts of the interface are refusals of the arguments, whoever wrote them.
       // A service's own failure passes its message on, which may be empty (a method a service
       // does not serve); a refusal of the arguments always says what is wrong.
-      if (r.code == "InvalidArgument") {
-        EXPECT_FALSE(r.message.empty()) << name;
-      }
+      if (r.code == "InvalidArgument") { EXPECT_FALSE(r.message.empty()) << name; }
       if (r.message.starts_with("invalid args `")) {
         EXPECT_EQ(r.code, "InvalidArgument") << name << ": " << r.message;
         ++refused;
