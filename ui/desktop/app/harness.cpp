@@ -77,8 +77,7 @@ void handle_line(std::string_view line, commands::Dispatcher& dispatcher, LineWr
                                      else out["error"] = *commands::answer_error(answer);
                                      (void)writer.write(out);
                                    })};
-  if (!dispatcher.dispatch(request))
-    request.responder.fail(commands::failure_of(ErrorCode::kUnimplemented, commands::not_found_text(request.name)));
+  if (!dispatcher.dispatch(request)) request.responder.fail(commands::unknown_command(request.name));
 }
 
 int run_harness(std::istream& in, std::ostream& out, const InstallHandlers& install) {

@@ -198,8 +198,7 @@ gboolean Window::Impl::on_message(JSCValue* value, WebKitScriptMessageReply* rep
     return TRUE;
   }
   commands::CommandRequest request{std::move(message->name), std::move(message->args), std::move(responder)};
-  if (!options.dispatch || !options.dispatch(request))
-    request.responder.fail(commands::failure_of(ErrorCode::kUnimplemented, commands::not_found_text(request.name)));
+  if (!options.dispatch || !options.dispatch(request)) request.responder.fail(commands::unknown_command(request.name));
   return TRUE;
 }
 
