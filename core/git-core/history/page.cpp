@@ -288,7 +288,9 @@ std::string walk_key(std::string_view repo_id, std::string_view token) {
   return std::string(repo_id) + '\0' + std::string(token);
 }
 
-Error listing_changed() { return failed_precondition(std::string(kHistoryListingChangedText)); }
+Error listing_changed() {
+  return with_reason(failed_precondition(std::string(kHistoryListingChangedText)), ErrorReason::kListingChanged);
+}
 
 // Starts the `git log` of a whole listing, to be read as far as pages ask.
 Result<HistoryWalk> start_walk(ServiceContext& ctx, git_repository* repo, std::vector<std::string> args) {
