@@ -6,7 +6,7 @@
 namespace ostrel {
 namespace {
 
-constexpr std::array<std::pair<ErrorReason, std::string_view>, 18> kReasonNames{{
+constexpr std::array<std::pair<ErrorReason, std::string_view>, 20> kReasonNames{{
     {ErrorReason::kPolicyBlocked, "POLICY_BLOCKED"},
     {ErrorReason::kNotARepository, "NOT_A_REPOSITORY"},
     {ErrorReason::kAlreadyExists, "ALREADY_EXISTS"},
@@ -25,6 +25,8 @@ constexpr std::array<std::pair<ErrorReason, std::string_view>, 18> kReasonNames{
     {ErrorReason::kBranchInUse, "BRANCH_IN_USE"},
     {ErrorReason::kNotMerged, "NOT_MERGED"},
     {ErrorReason::kWorktreeBusy, "WORKTREE_BUSY"},
+    {ErrorReason::kListingChanged, "LISTING_CHANGED"},
+    {ErrorReason::kNotInListing, "NOT_IN_LISTING"},
 }};
 
 }  // namespace

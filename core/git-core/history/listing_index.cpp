@@ -62,7 +62,7 @@ Result<std::size_t> page_start(const ListingIndex& index, const PagePlace& place
     case PagePlace::Kind::kEnd: return last_start;
     case PagePlace::Kind::kCommit: {
       auto at = index.find(place.commit);
-      if (!at) return not_found(std::string(kCommitNotInListingText));
+      if (!at) return with_reason(not_found(std::string(kCommitNotInListingText)), ErrorReason::kNotInListing);
       return centred(*at);
     }
     case PagePlace::Kind::kTime: {

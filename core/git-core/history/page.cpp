@@ -251,7 +251,9 @@ Result<> label_and_send(git_repository* repo, std::vector<gitclient::v1::History
   return success();
 }
 
-Error listing_changed() { return failed_precondition(std::string(kHistoryListingChangedText)); }
+Error listing_changed() {
+  return with_reason(failed_precondition(std::string(kHistoryListingChangedText)), ErrorReason::kListingChanged);
+}
 
 // A page of a listing that goes on where the token stopped, from the listing's kept order, or,
 // when none is kept, from its order read again while the references are as they were.

@@ -141,7 +141,8 @@ int app_main() {
   };
   // Update checks and installs answer the page; progress goes to the window once it is open.
   options.services.updater = [&updates, &state](std::string_view operation, const commands::Json& args) {
-    if (!state.events) return commands::Answer(std::string("Updater is not available"));
+    if (!state.events)
+      return commands::Answer(commands::failure_of(ostrel::ErrorCode::kUnavailable, "Updater is not available"));
     return updates.run(operation, args, *state.events);
   };
   options.on_close = [&backend] { backend.shutdown(); };

@@ -35,10 +35,11 @@ Result<> LineWriter::emit(std::string_view name, const Json& payload) {
 void handle_line(std::string_view line, commands::Dispatcher& dispatcher, LineWriter& writer) {
   auto parsed = json::parse_strict(line);  // refuses repeated keys, which a record must not have
   Json id = nullptr;
+  // A line that cannot be read is refused like any command's bad arguments.
   auto refuse = [&](std::string text) {
     Json out = Json::object();
     out["id"] = id;
-    out["error"] = std::move(text);
+    out["error"] = commands::failure_json(commands::invalid_argument_failure(std::move(text)));
     (void)writer.write(out);
   };
   if (!parsed) {
@@ -76,7 +77,7 @@ void handle_line(std::string_view line, commands::Dispatcher& dispatcher, LineWr
                                      else out["error"] = *commands::answer_error(answer);
                                      (void)writer.write(out);
                                    })};
-  if (!dispatcher.dispatch(request)) request.responder.fail(commands::not_found_text(request.name));
+  if (!dispatcher.dispatch(request)) request.responder.fail(commands::unknown_command(request.name));
 }
 
 int run_harness(std::istream& in, std::ostream& out, const InstallHandlers& install) {

@@ -1,4 +1,4 @@
-// The common tail of a unary command: a failed call answers its status text, a reply goes
+// The common tail of a unary command: a failed call answers its failure, a reply goes
 // through the command's own conversion.
 #pragma once
 
@@ -8,7 +8,7 @@
 
 namespace ostrel::desktop::commands {
 
-// Sends `request` through the client and answers `convert(reply)`, or the call's status text.
+// Sends `request` through the client and answers `convert(reply)`, or the call's failure.
 template <class Service, class Req, class Resp, class Convert>
 void answer_unary(Responder& responder, AppClient<Service>& client,
                   grpc::Status (Service::Stub::*method)(grpc::ClientContext*, const Req&, Resp*), const Req& request,
@@ -35,6 +35,6 @@ inline Json message_object(const ::gitclient::v1::SyncResponse& reply) { return 
 // Reads one argument or answers its error: `READ_ARG(value, args.text("repoId"), req)`.
 #define OSTREL_READ_ARG(name, expr, req) \
   auto name = (expr);                    \
-  if (!name) return (req).responder.fail(name.error().message)
+  if (!name) return (req).responder.fail(failure_of(name.error()))
 
 }  // namespace ostrel::desktop::commands

@@ -25,6 +25,8 @@ std::string not_found_text(std::string_view name) {
   return out;
 }
 
+Failure unknown_command(std::string_view name) { return failure_of(ErrorCode::kUnimplemented, not_found_text(name)); }
+
 bool Dispatcher::add(std::string_view name, Handler handler) {
   if (!is_command_name(name)) return false;
   handlers_.insert_or_assign(std::string(name), std::move(handler));

@@ -27,6 +27,8 @@ bool is_command_name(std::string_view name);
 
 // "Command {} not found", the name exactly as sent.
 std::string not_found_text(std::string_view name);
+// The answer to a name no handler serves: Unimplemented, as a service answers a method it lacks.
+Failure unknown_command(std::string_view name);
 
 class Dispatcher {
  public:
@@ -38,7 +40,7 @@ class Dispatcher {
 
   // Starts the handler of the request's name on a task of its own and returns true; the handler
   // answers. False when no handler serves the name: the request is left to the caller, which
-  // answers it with not_found_text.
+  // answers it with unknown_command.
   bool dispatch(CommandRequest& request);
 
  private:

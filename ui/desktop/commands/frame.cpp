@@ -42,15 +42,7 @@ const Json* Args::optional(std::string_view key) const {
 
 // ---- status text ----
 
-std::string_view status_code_name(grpc::StatusCode code) {
-  static constexpr std::string_view names[] = {
-      "Ok",       "Cancelled",      "Unknown",          "InvalidArgument",   "DeadlineExceeded",
-      "NotFound", "AlreadyExists",  "PermissionDenied", "ResourceExhausted", "FailedPrecondition",
-      "Aborted",  "OutOfRange",     "Unimplemented",    "Internal",          "Unavailable",
-      "DataLoss", "Unauthenticated"};
-  auto i = static_cast<std::size_t>(code);
-  return i < std::size(names) ? names[i] : "Unknown";
-}
+std::string_view status_code_name(grpc::StatusCode code) { return code_name(static_cast<ErrorCode>(code)); }
 
 std::string quote_message(std::string_view message) {
   std::string out = "\"";

@@ -1,6 +1,6 @@
 // The frame every command runs in: arguments read with the interface's exact error texts, one
 // call in its repository's order (reads wait for nothing), and failed calls turned into the one
-// status text the page sees.
+// failure (code, message, reason) the page sees.
 #pragma once
 
 #include <grpcpp/grpcpp.h>

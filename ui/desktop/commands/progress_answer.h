@@ -2,23 +2,29 @@
 // an error is that error, never a success.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "commands/answer.h"
 #include "ostrel/proto/messages.h"
 
 namespace ostrel::desktop::commands {
 
-// The error a progress reports: its reason, else its code; empty when it carries none.
-inline std::string progress_error_text(const ::gitclient::v1::OperationProgress& progress) {
-  if (!progress.has_error()) return {};
+// The failure a progress reports, none when it carries no error: Unknown (the operation ran and
+// failed), told by its reason, else its code, else `fallback`; a code that names one of the
+// core's reasons travels as the reason too.
+inline std::optional<Failure> progress_failure(const ::gitclient::v1::OperationProgress& progress,
+                                               std::string_view fallback = "operation failed") {
+  if (!progress.has_error()) return std::nullopt;
   const auto& e = progress.error();
-  if (!e.reason().empty()) return e.reason();
-  if (!e.code().empty()) return e.code();
-  return "operation failed";
+  std::string text = !e.reason().empty() ? e.reason() : !e.code().empty() ? e.code() : std::string(fallback);
+  Failure out = failure_of(ErrorCode::kUnknown, std::move(text));
+  if (reason_from_name(e.code()) != ErrorReason::kNone) out.reason = e.code();
+  return out;
 }
 
-// Sends `request` and answers null, the progress's error, or the call's status text.
+// Sends `request` and answers null, the progress's failure, or the call's failure.
 template <class Service, class Req>
 void answer_progress(Responder& responder, AppClient<Service>& client,
                      grpc::Status (Service::Stub::*method)(grpc::ClientContext*, const Req&,
@@ -26,8 +32,8 @@ void answer_progress(Responder& responder, AppClient<Service>& client,
                      const Req& request) {
   auto r = unary_call(client, method, request);
   if (auto* f = std::get_if<CallFailure>(&r)) return responder.fail(failure_of(*f));
-  std::string error = progress_error_text(std::get<::gitclient::v1::OperationProgress>(r));
-  if (!error.empty()) return responder.fail(std::move(error));
+  if (auto failed = progress_failure(std::get<::gitclient::v1::OperationProgress>(r)))
+    return responder.fail(std::move(*failed));
   responder.ok(nullptr);
 }
 

@@ -41,8 +41,8 @@ std::string_view posted_name(std::string_view text);
 // the page's promise rejects with.
 Result<BridgeMessage> read_bridge_message(const std::optional<std::string>& text);
 
-// The answer as the script reads it: {"value": …}, {"error": "…"} or {"error": {"code", "message",
-// "reason"}}; invalid UTF-8 is replaced.
+// The answer as the script reads it: {"value": …} or {"error": {"code", "message", "reason"}};
+// invalid UTF-8 is replaced.
 std::string answer_text(commands::Answer answer);
 
 // A JSON payload as text for the page; invalid UTF-8 is replaced.

@@ -40,11 +40,14 @@ Result<> open_url(std::string_view url, const std::string& opener) {
 
 void run_updater_operation(std::string_view operation, const Json& args, const ShellServices& services,
                            commands::Responder responder) {
-  if (!services.updater) return responder.fail("Updater is not available");
+  if (!services.updater)
+    return responder.fail(commands::failure_of(ErrorCode::kUnavailable, "Updater is not available"));
   std::string name;
   if (operation == "updater_check") name = "check";
   else if (operation == "updater_download_and_install") name = "download_and_install";
-  else return responder.fail("Shell operation shell:" + std::string(operation) + " is not allowed");
+  else
+    return responder.fail(commands::failure_of(ErrorCode::kPermissionDenied,
+                                               "Shell operation shell:" + std::string(operation) + " is not allowed"));
   services.run_in_background(
       [updater = services.updater, name, args, responder]() mutable { responder.answer(updater(name, args)); });
 }
@@ -66,7 +69,7 @@ void run_shell_operation(std::string_view name, const Json& args, ShellControls&
   }
   if (op == "start_dragging") {
     auto started = controls.start_dragging();
-    if (!started) return responder.fail(started.error().message);
+    if (!started) return responder.fail(commands::failure_of(started.error()));
     return responder.ok(nullptr);
   }
   if (op == "app_info") {
@@ -86,12 +89,12 @@ void run_shell_operation(std::string_view name, const Json& args, ShellControls&
   }
   if (op == "open_url") {
     const Json* url = string_arg(args, "url");
-    if (!url) return responder.fail("open_url needs \"url\" as text");
+    if (!url) return responder.fail(commands::invalid_argument_failure("open_url needs \"url\" as text"));
     std::string target = url->get<std::string>();
     std::string opener = services.opener;
     services.run_in_background([target, opener, responder]() mutable {
       auto opened = open_url(target, opener);
-      if (!opened) responder.fail(opened.error().message);
+      if (!opened) responder.fail(commands::failure_of(opened.error()));
       else responder.ok(nullptr);
     });
     return;
@@ -99,7 +102,8 @@ void run_shell_operation(std::string_view name, const Json& args, ShellControls&
   if (op == "updater_check" || op == "updater_download" || op == "updater_install" ||
       op == "updater_download_and_install")
     return run_updater_operation(op, args, services, std::move(responder));
-  responder.fail("Shell operation " + std::string(name) + " is not allowed");
+  responder.fail(
+      commands::failure_of(ErrorCode::kPermissionDenied, "Shell operation " + std::string(name) + " is not allowed"));
 }
 
 }  // namespace ostrel::desktop::shell

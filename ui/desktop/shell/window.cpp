@@ -149,7 +149,9 @@ class PendingReply {
       : reply_(webkit_script_message_reply_ref(reply)),
         context_(JSC_CONTEXT(g_object_ref(context))),
         name_(std::move(name)) {}
-  ~PendingReply() { send(answer_text(commands::Answer("Command " + name_ + " ended without an answer"))); }
+  ~PendingReply() {
+    send(answer_text(commands::failure_of(ErrorCode::kInternal, "Command " + name_ + " ended without an answer")));
+  }
   PendingReply(const PendingReply&) = delete;
   PendingReply& operator=(const PendingReply&) = delete;
 
@@ -182,12 +184,13 @@ gboolean Window::Impl::on_message(JSCValue* value, WebKitScriptMessageReply* rep
   commands::Responder responder([pending](commands::Answer answer) { pending->send(answer_text(std::move(answer))); });
   const gchar* uri = webkit_web_view_get_uri(view);
   if (!uri || !is_app(uri)) {
-    responder.fail("Commands are answered only for the application's own page");
+    responder.fail(commands::failure_of(ErrorCode::kPermissionDenied,
+                                        "Commands are answered only for the application's own page"));
     return TRUE;
   }
   auto message = read_bridge_message(text);
   if (!message) {
-    responder.fail(message.error().message);
+    responder.fail(commands::failure_of(message.error()));
     return TRUE;
   }
   if (message->name.starts_with(kShellPrefix)) {
@@ -195,7 +198,7 @@ gboolean Window::Impl::on_message(JSCValue* value, WebKitScriptMessageReply* rep
     return TRUE;
   }
   commands::CommandRequest request{std::move(message->name), std::move(message->args), std::move(responder)};
-  if (!options.dispatch || !options.dispatch(request)) request.responder.fail(commands::not_found_text(request.name));
+  if (!options.dispatch || !options.dispatch(request)) request.responder.fail(commands::unknown_command(request.name));
   return TRUE;
 }
 

@@ -58,9 +58,10 @@ UpdaterOperations::UpdaterOperations(UpdaterSettings settings) : settings_(std::
 commands::Answer UpdaterOperations::run(std::string_view operation, const Json& args, commands::EventSink& events) {
   bool is_check = operation == "check";
   if (!is_check && operation != "download_and_install")
-    return "updater operation \"" + bounded_quote(operation) + "\" not allowed";
+    return commands::failure_of(ErrorCode::kPermissionDenied,
+                                "updater operation \"" + bounded_quote(operation) + "\" not allowed");
   auto options = read_request_options(args, is_check ? kCheckTimeout : kInstallTimeout);
-  if (!options) return options.error().message;
+  if (!options) return commands::failure_of(options.error());
   return is_check ? check(*options) : install(*options, events);
 }
 
@@ -68,7 +69,7 @@ commands::Answer UpdaterOperations::check(const RequestOptions& options) {
   auto found = check_for_update(settings_, options);
   std::lock_guard lock(mu_);
   pending_.reset();
-  if (!found) return found.error().message;
+  if (!found) return commands::failure_of(found.error());
   if (!*found) return Json(nullptr);
   pending_ = **found;
   const UpdateManifest& m = pending_->manifest;
@@ -80,13 +81,14 @@ commands::Answer UpdaterOperations::check(const RequestOptions& options) {
 
 commands::Answer UpdaterOperations::install(const RequestOptions& options, commands::EventSink& events) {
   std::unique_lock install_lock(install_mu_, std::try_to_lock);
-  if (!install_lock) return std::string("an update is already being installed");
+  if (!install_lock) return commands::failure_of(ErrorCode::kAborted, "an update is already being installed");
   std::optional<AvailableUpdate> update;
   {
     std::lock_guard lock(mu_);
     update = pending_;
   }
-  if (!update) return std::string("no update to install: check for an update first");
+  if (!update)
+    return commands::failure_of(ErrorCode::kFailedPrecondition, "no update to install: check for an update first");
   // Progress is best effort: a page that stopped listening must not stop the install.
   FetchProgress progress;
   progress.started = [&events](std::optional<std::uint64_t> length) {
@@ -97,7 +99,8 @@ commands::Answer UpdaterOperations::install(const RequestOptions& options, comma
     (void)events.emit(kProgressEvent, Json{{"event", "progress"}, {"chunkLength", length}});
   };
   auto finished = [&events] { (void)events.emit(kProgressEvent, Json{{"event", "finished"}}); };
-  if (auto r = download_and_install(settings_, *update, options, &progress, finished); !r) return r.error().message;
+  if (auto r = download_and_install(settings_, *update, options, &progress, finished); !r)
+    return commands::failure_of(r.error());
   {
     std::lock_guard lock(mu_);
     pending_.reset();

@@ -1,7 +1,7 @@
 // The interface's side of the AI engine: provider settings as the user edits them, readiness,
 // model discovery, sign-in, and the three AI requests. A typed key is held only until it is saved.
 import { create, type StoreApi } from 'zustand';
-import { hasBridge } from '../bridge/bridge';
+import { failureParts, hasBridge } from '../bridge/bridge';
 import { sendCommand } from '../bridge/commands';
 import { curatedModels, discoveryFromReply, noLiveModelsMessage, saveBlocker, saveConfigArgs, storedProviderPatch } from './aiReplies';
 import {
@@ -122,7 +122,8 @@ async function discoverModels(set: SetAi, get: GetAi, id: AiProviderId): Promise
     return discovery;
   } catch (error) {
     const message = aiErrorMessage(error);
-    if (/unimplemented/i.test(message)) {
+    // The engine answers Unimplemented; older texts only said so in words.
+    if (failureParts(error).code === 'Unimplemented' || /unimplemented/i.test(message)) {
       return curatedModels(
         id,
         settings,

@@ -1,7 +1,7 @@
 // The one way from the page into the application: the desktop window injects
 // window.__OSTREL_BRIDGE__ with invoke(name, args) -> promise and listen(event, handler) -> remover.
-// A command's own refusal rejects with its text as a plain string; a failed service call with
-// {code, message, reason}, which callCommand hands on as a CommandError.
+// Every failed command rejects with {code, message, reason}, which callCommand hands on as a
+// CommandError.
 import { useCommandLogStore } from './commandLog';
 
 export const BRIDGE_GLOBAL_NAME = '__OSTREL_BRIDGE__';
@@ -55,7 +55,7 @@ export function isBridgeUnavailableError(error: unknown): boolean {
   );
 }
 
-/** A failed service call: the status code's name, the service's message, the core's reason. */
+/** A failed command: the status code's name, the text to show, the core's reason. */
 export class CommandError extends Error {
   readonly code: string;
   readonly reason: string | null;
@@ -79,7 +79,7 @@ export function commandFailure(error: unknown): unknown {
   return new CommandError(code, message, typeof reason === 'string' ? reason : null);
 }
 
-/** The code and reason of a failure, when it is a failed service call. */
+/** The code and reason of a failure, when it came from the application. */
 export function failureParts(error: unknown): { code?: string; reason?: string } {
   const failure = commandFailure(error);
   if (!(failure instanceof CommandError)) return {};

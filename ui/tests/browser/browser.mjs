@@ -63,7 +63,7 @@ async function prepareSession(page, { storage, bridgeDelayMs = null } = {}) {
         window.__OSTREL_BRIDGE__ = {
           invoke: (name, args) => {
             window.__bridgeCalls.push({ name, args });
-            return Promise.reject(`unknown command ${name}`);
+            return Promise.reject({ code: 'Unimplemented', message: `Command ${name} not found`, reason: null });
           },
           listen: () => () => {},
         };

@@ -14,7 +14,7 @@ export async function installScriptedBridge(page, answers = {}) {
         let answer = window.__answers[name];
         if (name.startsWith('shell:')) return answer && answer.reject ? Promise.reject(answer.reject) : Promise.resolve(null);
         if (answer && typeof answer === 'object' && 'byPath' in answer) answer = answer.byPath[args?.path];
-        if (answer === undefined) return Promise.reject(`unknown command ${name}`);
+        if (answer === undefined) return Promise.reject({ code: 'Unimplemented', message: `Command ${name} not found`, reason: null });
         if (answer && typeof answer === 'object' && 'reject' in answer) return Promise.reject(answer.reject);
         if (answer && typeof answer === 'object' && answer.hold === true) return new Promise((resolve) => window.__held.push({ name, args, resolve }));
         return Promise.resolve(JSON.parse(JSON.stringify(answer)));

@@ -210,7 +210,7 @@ export async function startRelay({ env: extraEnv = {} } = {}) {
     pending.clear();
   });
 
-  /** One command through the harness; rejects with the application's error (text or failure object). */
+  /** One command through the harness; rejects with the application's failure object. */
   function call(name, args = {}) {
     if (!running) return Promise.reject(`ostrel-app-harness is not running: ${stderr.slice(-2000)}`);
     const id = nextId++;
@@ -340,7 +340,7 @@ export const relayPolicy = (relay) => (policy) => policy.replace(/connect-src([^
 
 /**
  * Gives the page window.__OSTREL_BRIDGE__ over the relay: invoke(name, args) answers the
- * application's result or rejects with its error text; listen(event, handler) -> remover.
+ * application's result or rejects with its failure object; listen(event, handler) -> remover.
  */
 export async function installRelayBridge(page, relay) {
   await page.addInitScript((url) => {

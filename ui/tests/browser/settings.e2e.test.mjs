@@ -359,7 +359,7 @@ describe('settings on the real core', { skip }, () => {
     // Not installed: refused by the command, nothing created.
     await assert.rejects(
       relay.call('mcp_connect_host', { hostId: 'claude-desktop' }),
-      (error) => String(error) === 'Host does not look installed on this machine.',
+      (error) => error.code === 'FailedPrecondition' && error.message === 'Host does not look installed on this machine.',
     );
     assert.equal(existsSync(desktopFolder), false);
     // Already connected, and the claude-code file was never written.

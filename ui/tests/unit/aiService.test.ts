@@ -84,8 +84,16 @@ describe('AI service', () => {
     expect(answer).toMatchObject({ source: 'curated', from_network: false, curated_at: '2026-05-02', models: ['gemini-2.5-pro', 'gemini-2.5-flash'] });
     expect(bridge.calls).toEqual([]);
     bridge.reply('rpc_ai_list_models', () => {
-      throw 'UNIMPLEMENTED: ListModels';
+      throw { code: 'Unimplemented', message: 'Live model discovery is not available for this provider yet.', reason: null };
     });
     expect(await useAiService.getState().discoverProviderModels('local')).toMatchObject({ fallback_reason: 'backend_unimplemented' });
+    bridge.reply('rpc_ai_list_models', () => {
+      throw { code: 'Unknown', message: 'UNIMPLEMENTED: ListModels', reason: null };
+    });
+    expect(await useAiService.getState().discoverProviderModels('local')).toMatchObject({ fallback_reason: 'backend_unimplemented' });
+    bridge.reply('rpc_ai_list_models', () => {
+      throw { code: 'Unavailable', message: 'the provider could not be reached', reason: null };
+    });
+    await expect(useAiService.getState().discoverProviderModels('local')).rejects.toThrow('the provider could not be reached');
   });
 });

@@ -1,9 +1,10 @@
 import { describe, expect, it } from 'vitest';
-import { BRIDGE_UNAVAILABLE_MESSAGE, CommandError } from '../../src/bridge/bridge';
+import { BRIDGE_UNAVAILABLE_MESSAGE, callCommand, CommandError } from '../../src/bridge/bridge';
 import type { RepoActionId } from '../../src/shared/recovery/actions';
 import { buildActionRecovery } from '../../src/shared/recovery/buildRecovery';
 import { classifyFailure, shortRef, type RecoveryScenario } from '../../src/shared/recovery/classify';
 import { isConflictError, isOverwriteError } from '../../src/shared/recovery/failureKinds';
+import { installFakeBridge } from './fakeBridge';
 
 // The failure as the application rejects with it: {code, message, reason}.
 const failure = (code: string, reason: string | null, message = 'git said something') => ({ code, message, reason });
@@ -65,6 +66,31 @@ describe('recovery by reason and action', () => {
     expect(isConflictError(new CommandError('Aborted', 'x', 'CONFLICT'))).toBe(true);
     expect(isOverwriteError(failure('Internal', 'WOULD_OVERWRITE'))).toBe(true);
     expect(isOverwriteError(failure('Internal', 'CONFLICT'))).toBe(false);
+  });
+
+  it('chooses by the code and reason the application answered, whoever in it refused', async () => {
+    const bridge = installFakeBridge();
+    const cases: Array<[string, ReturnType<typeof failure>, RepoActionId, RecoveryScenario]> = [
+      // The application's own patch check: git refused the patch.
+      ['rpc_apply_patch', failure('FailedPrecondition', 'PATCH_REJECTED', 'patch does not apply cleanly: a.txt'), 'stage', 'stale-patch'],
+      // A peer that refused the token, told by its HTTP status.
+      ['rpc_forge_accounts_test', failure('Unauthenticated', null, 'HTTP error: 401 Unauthorized'), 'fetch', 'auth'],
+      // A refusal of the arguments has no way out of its own.
+      ['rpc_repo_create_branch', failure('InvalidArgument', null, 'Branch name is required'), 'branch-create', 'generic'],
+    ];
+    for (const [command, answered, action, scenario] of cases) {
+      bridge.reply(command, () => {
+        throw answered;
+      });
+      const error = await callCommand(command, {}).catch((e: unknown) => e);
+      expect(error).toBeInstanceOf(CommandError);
+      const spec = buildActionRecovery({ action, error });
+      expect(spec.scenario).toBe(scenario);
+      expect(spec.errorMessage).toBe(answered.message);
+    }
+    // A command the application does not know is refused with a code too.
+    const unknown = await callCommand('rpc_not_there', {}).catch((e: unknown) => e);
+    expect(unknown).toMatchObject({ code: 'Unimplemented', message: 'Command rpc_not_there not found' });
   });
 
   it.each([

@@ -16,7 +16,7 @@ export function installFakeBridge(): FakeBridge {
     invoke(name, args) {
       calls.push({ name, args });
       const handler = handlers.get(name);
-      if (!handler) return Promise.reject(`unknown command ${name}`);
+      if (!handler) return Promise.reject({ code: 'Unimplemented', message: `Command ${name} not found`, reason: null });
       try {
         return Promise.resolve(handler(args));
       } catch (error) {

@@ -373,12 +373,24 @@ describe('loadMore', () => {
     await module.useHistory.getState().subscribe('r');
     await streamed(module, [[record('a', [], { page_token: 'T1' })]]);
     bridge.reply('rpc_history_fetch_page', (args) => {
-      if (args.pageToken === 'T1') throw new Error('status: FailedPrecondition, message: "History changed since the listing began"');
+      if (args.pageToken === 'T1') throw { code: 'FailedPrecondition', message: 'History changed since the listing began', reason: 'LISTING_CHANGED' };
       return [record('new', ['a'], { page_token: 'N1' }), record('a', [], { page_token: 'N2' })];
     });
     await module.useHistory.getState().loadMore();
     expect(ids(module)).toEqual(['new', 'a']);
     expect(module.useHistory.getState()).toMatchObject({ error: null, loadingMore: false, hasMore: false });
+  });
+
+  it('goes by the reason, not the words: the same text without it is the failure shown', async () => {
+    const module = setUp();
+    await module.useHistory.getState().subscribe('r');
+    await streamed(module, [[record('a', [], { page_token: 'T1' })]]);
+    bridge.reply('rpc_history_fetch_page', () => {
+      throw { code: 'FailedPrecondition', message: 'History changed since the listing began', reason: null };
+    });
+    await module.useHistory.getState().loadMore();
+    expect(ids(module)).toEqual(['a']);
+    expect(module.useHistory.getState()).toMatchObject({ error: 'History changed since the listing began', loadingMore: false });
   });
 
   it('drops a page that arrives after the listing was listed again', async () => {

@@ -44,7 +44,7 @@ function pageStart(token: string, limit: number): number {
   if (time) return centred(Math.min(TOTAL - 1, Math.max(0, Math.ceil((FIRST_TIME - Number(time[1])) / 60))));
   const position = /^at:(\d+)$/.exec(token);
   if (position) return Number(position[1]);
-  if (token.startsWith('at:')) throw new Error('NOT_FOUND: Commit is not in this history listing');
+  if (token.startsWith('at:')) throw { code: 'NotFound', message: 'Commit is not in this history listing', reason: 'NOT_IN_LISTING' };
   throw new Error(`token ${token}`);
 }
 

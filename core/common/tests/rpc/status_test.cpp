@@ -8,7 +8,8 @@ namespace ostrel {
 namespace {
 
 TEST(StatusReason, EveryReasonTravelsInTheDetails) {
-  for (int i = 1; i <= static_cast<int>(ErrorReason::kWorktreeBusy); ++i) {
+  // Up to the last reason of the list.
+  for (int i = 1; i <= static_cast<int>(ErrorReason::kNotInListing); ++i) {
     auto reason = static_cast<ErrorReason>(i);
     ASSERT_FALSE(reason_name(reason).empty()) << i;
     EXPECT_EQ(reason_from_name(reason_name(reason)), reason) << i;

@@ -188,6 +188,7 @@ TEST(HistoryPagePlace, PlacesOutsideTheListingAndMalformedTokens) {
   ASSERT_FALSE(page);
   EXPECT_EQ(page.error().code, ErrorCode::kNotFound);
   EXPECT_EQ(page.error().message, kCommitNotInListingText);
+  EXPECT_EQ(page.error().reason, ErrorReason::kNotInListing);
   // Past the end: nothing.
   page = s.page(repo, id, 10, "at:100000", "ALL");
   ASSERT_TRUE(page);
@@ -221,6 +222,7 @@ TEST(HistoryPagePlace, AWalkLetGoGoesOnFromTheListingsOrder) {
   auto moved = fresh.page(repo, fresh_id, 100, next->at(10).page_token(), "ALL");
   ASSERT_FALSE(moved);
   EXPECT_EQ(moved.error().message, kHistoryListingChangedText);
+  EXPECT_EQ(moved.error().reason, ErrorReason::kListingChanged);
 }
 
 }  // namespace

@@ -346,6 +346,7 @@ TEST(HistoryWalk, AnOutsideCommitBetweenPages) {
   ASSERT_FALSE(stale.ok());
   EXPECT_EQ(stale.error().code, ErrorCode::kFailedPrecondition);
   EXPECT_EQ(stale.error().message, kHistoryListingChangedText);
+  EXPECT_EQ(stale.error().reason, ErrorReason::kListingChanged);
 }
 
 // A page whose last entry is the listing's last (git ends it without a line feed, so the page
@@ -438,6 +439,7 @@ TEST(HistoryWalk, TokensThatNameNoListingFail) {
   page = fresh.page(repo, fresh_id, 5, format_walk_token(moved), "");
   ASSERT_FALSE(page.ok());
   EXPECT_EQ(page.error().message, kHistoryListingChangedText);
+  EXPECT_EQ(page.error().reason, ErrorReason::kListingChanged);
 }
 
 TEST(HistoryWalk, KeptWalksStayWithinTheBound) {

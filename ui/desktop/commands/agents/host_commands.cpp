@@ -65,11 +65,12 @@ void connect(AppState& app, CommandRequest req) {
   std::optional<McpHostCandidate> host;
   for (auto& c : mcp_host_candidates(home_folder()))
     if (c.id == *host_id) host = std::move(c);
-  if (!host) return req.responder.fail("Unknown MCP host: " + *host_id);
+  if (!host) return req.responder.fail(failure_of(ErrorCode::kNotFound, "Unknown MCP host: " + *host_id));
   if (!exists_following_links(host->detect_path))
-    return req.responder.fail("Host does not look installed on this machine.");
+    return req.responder.fail(
+        failure_of(ErrorCode::kFailedPrecondition, "Host does not look installed on this machine."));
   auto sidecar = backend::resolve_backend_binary_path(backend::LaunchSettings::from_process(), "ostrel-mcp-sidecar");
-  if (!sidecar) return req.responder.fail("Could not resolve the bundled MCP sidecar: " + sidecar.error().message);
+  if (!sidecar) return req.responder.fail(failure_of(sidecar.error(), "Could not resolve the bundled MCP sidecar: "));
   // No fixed default port: another user could hold it and would receive the token.
   auto bridge = env_unless_blank("OSTREL_MCP_HANDSHAKE_ADDR");
   auto gateway = env_unless_blank("OSTREL_GATEWAY_ADDR");
@@ -88,15 +89,17 @@ void connect(AppState& app, CommandRequest req) {
     std::stringstream ss;
     ss << in.rdbuf();
     if (!in || !is_valid_utf8(ss.str()))
-      return req.responder.fail("Could not read " + config_text + ": " +
-                                (in ? std::string("stream did not contain valid UTF-8")
-                                    : std::make_error_code(std::errc::io_error).message()));
+      return req.responder.fail(
+          failure_of(ErrorCode::kInternal, "Could not read " + config_text + ": " +
+                                               (in ? std::string("stream did not contain valid UTF-8")
+                                                   : std::make_error_code(std::errc::io_error).message())));
     previous = ss.str();
   } else if (errno != ENOENT) {
-    return req.responder.fail("Could not read " + config_text + ": " + std::generic_category().message(errno));
+    return req.responder.fail(failure_of(
+        ErrorCode::kInternal, "Could not read " + config_text + ": " + std::generic_category().message(errno)));
   }
   auto merged = merge_ostrel_mcp_entry(previous, sidecar->string(), bridge, gateway, run_dir);
-  if (!merged) return req.responder.fail(merged.error().message);
+  if (!merged) return req.responder.fail(failure_of(merged.error()));
 
   bool backed_up = false;
   if (!previous.empty()) {
@@ -107,16 +110,19 @@ void connect(AppState& app, CommandRequest req) {
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(backup, ec))) {
       if (auto written = write_file_atomic(backup, previous, mode); !written)
-        return req.responder.fail("Could not back up " + config_text + ": " +
-                                  std::string(os_reason_of(written.error())));
+        return req.responder.fail(failure_of(ErrorCode::kInternal, "Could not back up " + config_text + ": " +
+                                                                       std::string(os_reason_of(written.error()))));
     }
     backed_up = true;
   }
   std::error_code ec;
   fs::create_directories(target.parent_path(), ec);
-  if (ec) return req.responder.fail("Could not create " + target.parent_path().string() + ": " + ec.message());
+  if (ec)
+    return req.responder.fail(
+        failure_of(ErrorCode::kInternal, "Could not create " + target.parent_path().string() + ": " + ec.message()));
   if (auto written = write_file_atomic(target, *merged, mode); !written)
-    return req.responder.fail("Could not write " + config_text + ": " + std::string(os_reason_of(written.error())));
+    return req.responder.fail(failure_of(ErrorCode::kInternal, "Could not write " + config_text + ": " +
+                                                                   std::string(os_reason_of(written.error()))));
   Json out = Json::object();
   out["config_path"] = config_text;
   out["backed_up"] = backed_up;

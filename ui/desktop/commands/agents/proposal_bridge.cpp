@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "commands/answer.h"
+#include "commands/http_status.h"
 #include "ostrel/common/bridge_address.h"
 #include "ostrel/common/encoding.h"
 #include "ostrel/common/http_client.h"
@@ -53,9 +54,10 @@ Result<BridgeReply> bridge_request(const std::string& method, const std::string&
 
 void post_decision(CommandRequest& req, const std::string& route, const std::string& id, const Json& body) {
   auto r = bridge_request("POST", route + encode_path_segment(id), body.dump());
-  if (!r) return req.responder.fail(req.name + " request failed: " + r.error().message);
+  if (!r) return req.responder.fail(failure_of(r.error(), req.name + " request failed: "));
   if (r->status < 200 || r->status > 299)
-    return req.responder.fail(req.name + " returned HTTP " + status_with_reason(r->status));
+    return req.responder.fail(
+        failure_of(http_status_code(r->status), req.name + " returned HTTP " + status_with_reason(r->status)));
   req.responder.ok(nullptr);
 }
 
@@ -63,12 +65,14 @@ void post_decision(CommandRequest& req, const std::string& route, const std::str
 
 void pending(AppState&, CommandRequest req) {
   auto r = bridge_request("GET", "/v1/internal/mcp/pending", "");
-  if (!r) return req.responder.fail(req.name + " request failed: " + r.error().message);
+  if (!r) return req.responder.fail(failure_of(r.error(), req.name + " request failed: "));
   if (r->status < 200 || r->status > 299)
-    return req.responder.fail(req.name + " returned HTTP " + status_with_reason(r->status));
+    return req.responder.fail(
+        failure_of(http_status_code(r->status), req.name + " returned HTTP " + status_with_reason(r->status)));
   // The bridge's reply is read within the reader's bounds; a repeated key keeps its last value.
   auto value = json::parse_limited_ordered(r->body);
-  if (!value) return req.responder.fail(req.name + " invalid JSON: " + value.error().message);
+  if (!value)
+    return req.responder.fail(failure_of(ErrorCode::kInternal, req.name + " invalid JSON: " + value.error().message));
   req.responder.ok(unwrap_mcp_pending_response(std::move(*value)));
 }
 

@@ -192,7 +192,8 @@ void restart(AppState&, CommandRequest req) { lifecycle(req, "restart"); }
 void set_policy(AppState&, CommandRequest req) {
   OSTREL_READ_ARG(value, Args(req.args, req.name).non_null("policy"), req);
   auto policy = read_agent_mcp_policy(**value);
-  if (!policy) return req.responder.fail(arg_error("policy", req.name, policy.error().message));
+  if (!policy)
+    return req.responder.fail(invalid_argument_failure(arg_error("policy", req.name, policy.error().message)));
   req.responder.ok(snapshot({}, *policy));
 }
 

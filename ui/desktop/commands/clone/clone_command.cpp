@@ -14,7 +14,7 @@ namespace v1 = ::gitclient::v1;
 
 void clone_repo(AppState& app, CommandRequest req) {
   auto request = clone_request_from_args(req.args, req.name);
-  if (!request) return req.responder.fail(request.error().message);
+  if (!request) return req.responder.fail(failure_of(request.error()));
   const std::string url = request->url();
   std::vector<RemoteRefPayload> remotes;
   if (!is_blank(url)) remotes.push_back({"origin", {url}});

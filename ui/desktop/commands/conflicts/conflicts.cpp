@@ -70,7 +70,7 @@ void resolve_file(AppState& app, CommandRequest req) {
   OSTREL_READ_ARG(side, args.text("side"), req);
   OSTREL_READ_ARG(merged, args.optional_text("mergedContent"), req);
   auto number = resolution_side_from_text(*side);
-  if (!number) return req.responder.fail(kSideError);
+  if (!number) return req.responder.fail(invalid_argument_failure(kSideError));
   v1::ResolveConflictFileRequest r;
   r.mutable_repo_id()->set_value(*repo_id);
   r.set_path(*path);

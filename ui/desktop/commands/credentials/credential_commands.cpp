@@ -27,7 +27,8 @@ void refresh_after_change(AppState& app, std::string_view warning) {
 void save(AppState& app, CommandRequest req) {
   OSTREL_READ_ARG(input, Args(req.args, req.name).record<CredentialInputPayload>("input", "CredentialInputPayload"),
                   req);
-  if (is_blank(input->label) || is_blank(input->secret)) return req.responder.fail("Label and secret are required");
+  if (is_blank(input->label) || is_blank(input->secret))
+    return req.responder.fail(invalid_argument_failure("Label and secret are required"));
   v1::SaveCredentialRequest request;
   auto* c = request.mutable_credential();
   c->set_id(input->id.value_or(""));
@@ -72,7 +73,8 @@ void reveal(AppState& app, CommandRequest req) {
   auto r = unary_call(*app.clients.credential, &v1::CredentialService::Stub::RevealCredential, request);
   if (auto* f = std::get_if<CallFailure>(&r)) return req.responder.fail(failure_of(*f));
   auto& reply = std::get<v1::CredentialSecret>(r);
-  if (!reply.has_credential()) return req.responder.fail("Missing credential payload");
+  if (!reply.has_credential())
+    return req.responder.fail(failure_of(ErrorCode::kInternal, "Missing credential payload"));
   Json out = Json::object();
   out["entry"] = to_json(map_credential_entry(std::move(*reply.mutable_credential())));
   out["secret"] = reply.secret();

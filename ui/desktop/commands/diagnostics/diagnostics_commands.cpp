@@ -98,12 +98,12 @@ void set_telemetry(AppState& app, CommandRequest req) {
 
 void export_diagnostics(AppState&, CommandRequest req) {
   auto run_dir = ui_run_dir();
-  if (!run_dir) return req.responder.fail(run_dir.error().message);
+  if (!run_dir) return req.responder.fail(failure_of(run_dir.error()));
   auto now = std::chrono::system_clock::now();
   auto folder = diagnostics_export_folder_name(now, ::getpid());
-  if (!folder) return req.responder.fail(folder.error().message);
+  if (!folder) return req.responder.fail(failure_of(folder.error()));
   if (auto r = make_private_dirs(*run_dir, fs::path("diagnostics") / *folder); !r)
-    return req.responder.fail(r.error().message);
+    return req.responder.fail(failure_of(r.error()));
   fs::path bundle = *run_dir / "diagnostics" / *folder;
 
   const DiagnosticSource sources[] = {
@@ -117,13 +117,14 @@ void export_diagnostics(AppState&, CommandRequest req) {
     std::error_code ec;
     if (!fs::is_regular_file(source.path, ec)) continue;
     auto raw = read_bytes(source.path);
-    if (!raw) return req.responder.fail("Failed to read " + source.label + ": " + raw.error().message);
+    if (!raw) return req.responder.fail(failure_of(raw.error(), "Failed to read " + source.label + ": "));
     std::string text = sanitize_diagnostic_content(*raw, home);
     fs::path target = bundle / source.bundle_name;
     if (auto w = write_private(target, text); !w)
-      return req.responder.fail("Failed to export " + source.label + ": " + w.error().message);
+      return req.responder.fail(failure_of(w.error(), "Failed to export " + source.label + ": "));
     struct stat st {};
-    if (::stat(target.c_str(), &st) != 0) return req.responder.fail(errno_text(errno));
+    if (::stat(target.c_str(), &st) != 0)
+      return req.responder.fail(failure_of(ErrorCode::kInternal, errno_text(errno)));
     files.push_back({source.label, source.bundle_name, static_cast<std::uint64_t>(st.st_size)});
   }
 
@@ -142,7 +143,7 @@ void export_diagnostics(AppState&, CommandRequest req) {
   if (files.empty()) readme += "- No diagnostic log files were available yet.\n";
   for (const auto& f : files) readme += "- " + f.label + ": " + std::to_string(f.bytes) + " bytes at " + f.path + "\n";
   readme += "\n";
-  if (auto w = write_private(bundle / "README.txt", readme); !w) return req.responder.fail(w.error().message);
+  if (auto w = write_private(bundle / "README.txt", readme); !w) return req.responder.fail(failure_of(w.error()));
 
   Json o = Json::object();
   o["directory"] = lossy_utf8(bundle.string());

@@ -96,7 +96,7 @@ void diff_get(AppState& app, CommandRequest req) {
   auto reply = unary_call(*app.clients.diff, &v1::DiffService::Stub::GetDiff, *request);
   if (auto* f = std::get_if<CallFailure>(&reply)) return req.responder.fail(failure_of(*f));
   auto payload = patch_payload(std::get<v1::DiffResponse>(reply), request->path().raw());
-  if (!payload) return req.responder.fail(payload.error().message);
+  if (!payload) return req.responder.fail(failure_of(payload.error()));
   req.responder.ok(std::move(*payload));
 }
 

@@ -37,9 +37,10 @@ void test_account(AppState&, CommandRequest req) {
   try {
     r = run_forge_account_test_blocking(*provider_id, *host, *username, *secret);
   } catch (const std::exception& e) {
-    return req.responder.fail(std::string("Failed to run forge account test: ") + e.what());
+    return req.responder.fail(
+        failure_of(ErrorCode::kInternal, std::string("Failed to run forge account test: ") + e.what()));
   }
-  if (!r) return req.responder.fail(r.error().message);
+  if (!r) return req.responder.fail(failure_of(r.error()));
   req.responder.ok(to_json(*r));
 }
 

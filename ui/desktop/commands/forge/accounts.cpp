@@ -43,9 +43,9 @@ void set_default(AppState& app, CommandRequest req) {
         found = &item;
         break;
       }
-    if (!found) return req.responder.fail("The selected credential no longer exists");
+    if (!found) return req.responder.fail(failure_of(ErrorCode::kNotFound, "The selected credential no longer exists"));
     if (auto ok = validate_forge_default_credential(*found, *provider_id, *host); !ok)
-      return req.responder.fail(ok.error().message);
+      return req.responder.fail(failure_of(ok.error()));
   }
   formats::ForgeAccountPreference record{*provider_id, *host, credential_id->value_or("")};
   std::vector<formats::ForgeAccountPreference> saved;
@@ -53,7 +53,7 @@ void set_default(AppState& app, CommandRequest req) {
                                                            [&](std::vector<formats::ForgeAccountPreference>& list) {
                                                              formats::upsert_forge_account_preference(list, record);
                                                            });
-  if (!updated) return req.responder.fail(updated.error().message);
+  if (!updated) return req.responder.fail(failure_of(updated.error()));
   saved = std::move(*updated);
   if (auto r = refresh_forge_adapters(app.clients); !r)
     log_warning("Forge account preference updated but forge adapters could not be refreshed", r.error().message);
@@ -62,13 +62,13 @@ void set_default(AppState& app, CommandRequest req) {
 
 void list_preferences(AppState&, CommandRequest req) {
   auto file = formats::load_forge_account_preferences();
-  if (!file) return req.responder.fail(file.error().message);
+  if (!file) return req.responder.fail(failure_of(file.error()));
   req.responder.ok(preferences_json(file->accounts));
 }
 
 void refresh(AppState& app, CommandRequest req) {
   auto r = refresh_forge_adapters(app.clients);
-  if (!r) return req.responder.fail(r.error().message);
+  if (!r) return req.responder.fail(failure_of(r.error()));
   req.responder.ok(nullptr);
 }
 

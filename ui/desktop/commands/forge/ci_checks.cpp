@@ -2,6 +2,7 @@
 
 #include "commands/answer.h"
 #include "commands/forge/pull_requests.h"
+#include "commands/progress_answer.h"
 #include "ostrel/proto/gitclient.h"
 
 namespace ostrel::desktop::commands::forge {
@@ -46,7 +47,7 @@ void rerun(AppState& app, CommandRequest req) {
   auto r = parallel_unary_call(*app.clients.ci, &v1::CiService::Stub::ReRun, request);
   if (auto* f = std::get_if<CallFailure>(&r)) return req.responder.fail(failure_of(*f));
   // A re-run the forge refused is not a success.
-  if (auto e = progress_error(std::get<v1::ReRunResponse>(r).progress())) return req.responder.fail(*e);
+  if (auto e = progress_failure(std::get<v1::ReRunResponse>(r).progress())) return req.responder.fail(std::move(*e));
   req.responder.ok(nullptr);
 }
 

@@ -1,6 +1,7 @@
 #include "commands/forge/pull_requests.h"
 
 #include "commands/answer.h"
+#include "commands/progress_answer.h"
 #include "commands/forge/records.h"
 #include "commands/record.h"
 #include "ostrel/common/text.h"
@@ -49,7 +50,7 @@ template <class Resp>
 void answer_progress(Responder& responder, CallResult<Resp> r) {
   if (auto* f = std::get_if<CallFailure>(&r)) return responder.fail(failure_of(*f));
   const auto& reply = std::get<Resp>(r);
-  if (auto e = progress_error(reply.progress())) return responder.fail(*e);
+  if (auto e = progress_failure(reply.progress())) return responder.fail(std::move(*e));
   responder.ok(nullptr);
 }
 
@@ -89,9 +90,9 @@ void view(AppState& app, CommandRequest req) {
   auto r = parallel_unary_call(*app.clients.pull_request, &v1::PullRequestService::Stub::View, request);
   if (auto* f = std::get_if<CallFailure>(&r)) return req.responder.fail(failure_of(*f));
   auto& reply = std::get<v1::ViewResponse>(r);
-  if (!reply.has_pull_request()) return req.responder.fail("pull request not found");
+  if (!reply.has_pull_request()) return req.responder.fail(failure_of(ErrorCode::kNotFound, "pull request not found"));
   auto detail = detail_payload(std::move(*reply.mutable_pull_request()));
-  if (!detail) return req.responder.fail("pull request missing summary");
+  if (!detail) return req.responder.fail(failure_of(ErrorCode::kInternal, "pull request missing summary"));
   req.responder.ok(std::move(*detail));
 }
 
@@ -140,20 +141,12 @@ void comment(AppState& app, CommandRequest req) {
   OSTREL_READ_ARG(body, args.text("body"), req);
   OSTREL_READ_ARG(hint, i32_or(args, req.args, "forgeHint", 0), req);
   OSTREL_READ_ARG(remote, args.optional_text("remote"), req);
-  if (is_blank(*body)) return req.responder.fail("Comment body is required");
+  if (is_blank(*body)) return req.responder.fail(invalid_argument_failure("Comment body is required"));
   v1::CommentRequest request;
   fill_ids({*repo_id, *pr_id}, *hint, *remote, request.mutable_repo_id(), request.mutable_pr_id());
   request.set_body(*body);
   answer_progress(req.responder,
                   parallel_unary_call(*app.clients.pull_request, &v1::PullRequestService::Stub::Comment, request));
-}
-
-std::optional<std::string> progress_error(const v1::OperationProgress& progress) {
-  if (!progress.has_error()) return std::nullopt;
-  const auto& e = progress.error();
-  if (!e.reason().empty()) return e.reason();
-  if (!e.code().empty()) return e.code();
-  return std::string("operation failed");
 }
 
 std::optional<PullRequestSummaryPayload> summarize_pr(v1::PullRequestSummary s) {

@@ -15,9 +15,6 @@ std::optional<PullRequestSummaryPayload> summarize_pr(gitclient::v1::PullRequest
 // Nothing for a detail without a summary or whose summary has no id.
 std::optional<Json> detail_payload(gitclient::v1::PullRequestDetail detail);
 
-// The text of an error a forge operation's progress carries, or nothing when it carries none.
-std::optional<std::string> progress_error(const gitclient::v1::OperationProgress& progress);
-
 // The commands' handlers, listed in the folder's table.
 void list(AppState& app, CommandRequest req);
 void view(AppState& app, CommandRequest req);

@@ -64,16 +64,16 @@ void clear_audit(AppState&, CommandRequest req) {
   Args args(req.args, req.name);
   OSTREL_READ_ARG(repo_id, args.text("repoId"), req);
   std::string id(trim_unicode_white_space(*repo_id));
-  if (id.empty()) return req.responder.fail(kRepoRequired);
+  if (id.empty()) return req.responder.fail(invalid_argument_failure(kRepoRequired));
   auto path = hooks_audit_file_path();
-  if (!path) return req.responder.fail(path.error().message);
+  if (!path) return req.responder.fail(failure_of(path.error()));
   std::error_code ec;
   if (!fs::exists(*path, ec)) return req.responder.ok(nullptr);
   // Read, filter and replace under the appender's lock, so no line appended meanwhile is lost.
   auto lock = FileLock::acquire(*path);
-  if (!lock) return req.responder.fail(lock.error().message);
+  if (!lock) return req.responder.fail(failure_of(lock.error()));
   if (!fs::exists(*path, ec)) return req.responder.ok(nullptr);
-  if (auto r = rewrite_audit_log_without_repo(*path, id); !r) return req.responder.fail(r.error().message);
+  if (auto r = rewrite_audit_log_without_repo(*path, id); !r) return req.responder.fail(failure_of(r.error()));
   req.responder.ok(nullptr);
 }
 
@@ -81,20 +81,20 @@ void export_audit(AppState&, CommandRequest req) {
   Args args(req.args, req.name);
   OSTREL_READ_ARG(repo_id, args.text("repoId"), req);
   std::string id(trim_unicode_white_space(*repo_id));
-  if (id.empty()) return req.responder.fail(kRepoRequired);
+  if (id.empty()) return req.responder.fail(invalid_argument_failure(kRepoRequired));
   auto path = hooks_audit_file_path();
-  if (!path) return req.responder.fail(path.error().message);
+  if (!path) return req.responder.fail(failure_of(path.error()));
   std::error_code ec;
-  if (!fs::exists(*path, ec)) return req.responder.fail("hooks.audit.missing");
+  if (!fs::exists(*path, ec)) return req.responder.fail(failure_of(ErrorCode::kNotFound, "hooks.audit.missing"));
   auto content = read_log(*path);
-  if (!content) return req.responder.fail(content.error().message);
+  if (!content) return req.responder.fail(failure_of(content.error()));
   auto lines = collect_audit_lines_for_repo(*content, id);
-  if (lines.empty()) return req.responder.fail("hooks.audit.empty");
+  if (lines.empty()) return req.responder.fail(failure_of(ErrorCode::kNotFound, "hooks.audit.empty"));
   auto dir = hooks_export_dir();
-  if (!dir) return req.responder.fail(dir.error().message);
+  if (!dir) return req.responder.fail(failure_of(dir.error()));
   fs::path file = *dir / audit_export_file_name(id, unix_seconds_now());
   if (auto written = write_file_atomic(file, join_lines(lines), 0600); !written)
-    return req.responder.fail(std::string(os_reason_of(written.error())));
+    return req.responder.fail(failure_of(ErrorCode::kInternal, std::string(os_reason_of(written.error()))));
   req.responder.ok(lossy_utf8(file.string()));
 }
 

@@ -40,7 +40,7 @@ void run_hook(AppState& app, CommandRequest req) {
   Args args(req.args, req.name);
   OSTREL_READ_ARG(repo_id, args.text("repoId"), req);
   OSTREL_READ_ARG(kind, args.i32("kind"), req);
-  if (is_blank(*repo_id)) return req.responder.fail(kManageHooks);
+  if (is_blank(*repo_id)) return req.responder.fail(invalid_argument_failure(kManageHooks));
   v1::RunHookRequest request;
   request.mutable_repo_id()->set_value(*repo_id);
   request.set_kind(static_cast<v1::HookKind>(*kind));
@@ -62,8 +62,9 @@ void diff_hook(AppState& app, CommandRequest req) {
   Args args(req.args, req.name);
   OSTREL_READ_ARG(repo_id, args.text("repoId"), req);
   OSTREL_READ_ARG(hook_name, args.text("hookName"), req);
-  if (is_blank(*repo_id)) return req.responder.fail("Open a repository before diffing hooks.");
-  if (is_blank(*hook_name)) return req.responder.fail("Select a hook before diffing it.");
+  if (is_blank(*repo_id))
+    return req.responder.fail(invalid_argument_failure("Open a repository before diffing hooks."));
+  if (is_blank(*hook_name)) return req.responder.fail(invalid_argument_failure("Select a hook before diffing it."));
   v1::HookDiffRequest request;
   request.mutable_repo_id()->set_value(*repo_id);
   request.set_hook_name(*hook_name);
@@ -87,7 +88,7 @@ void set_enabled(AppState& app, CommandRequest req) {
   OSTREL_READ_ARG(kind, args.i32("kind"), req);
   OSTREL_READ_ARG(enabled, args.boolean("enabled"), req);
   OSTREL_READ_ARG(force, args.optional_boolean("forceRefresh"), req);
-  if (is_blank(*repo_id)) return req.responder.fail(kManageHooks);
+  if (is_blank(*repo_id)) return req.responder.fail(invalid_argument_failure(kManageHooks));
   v1::SetHookEnabledRequest request;
   request.mutable_repo_id()->set_value(*repo_id);
   request.set_kind(static_cast<v1::HookKind>(*kind));
@@ -100,7 +101,7 @@ void install_sample(AppState& app, CommandRequest req) {
   Args args(req.args, req.name);
   OSTREL_READ_ARG(repo_id, args.text("repoId"), req);
   OSTREL_READ_ARG(sample_id, args.text("sampleId"), req);
-  if (is_blank(*repo_id)) return req.responder.fail(kManageHooks);
+  if (is_blank(*repo_id)) return req.responder.fail(invalid_argument_failure(kManageHooks));
   v1::InstallHookSampleRequest request;
   request.mutable_repo_id()->set_value(*repo_id);
   request.set_sample_id(*sample_id);
@@ -111,7 +112,8 @@ void manage_pre_commit(AppState& app, CommandRequest req) {
   Args args(req.args, req.name);
   OSTREL_READ_ARG(repo_id, args.text("repoId"), req);
   OSTREL_READ_ARG(action, args.i32("action"), req);
-  if (is_blank(*repo_id)) return req.responder.fail("A repository must be open before managing pre-commit.");
+  if (is_blank(*repo_id))
+    return req.responder.fail(invalid_argument_failure("A repository must be open before managing pre-commit."));
   v1::PreCommitRequest request;
   request.mutable_repo_id()->set_value(*repo_id);
   request.set_action(static_cast<v1::PreCommitAction>(*action));

@@ -15,7 +15,8 @@ void run_maintenance(AppState& app, CommandRequest req) {
   OSTREL_READ_ARG(repack, args.optional_boolean("repack"), req);
   OSTREL_READ_ARG(commit_graph, args.optional_boolean("commitGraph"), req);
   OSTREL_READ_ARG(bloom, args.optional_boolean("bloomFilters"), req);
-  if (is_blank(*repo_id)) return req.responder.fail("A repository must be open before running maintenance.");
+  if (is_blank(*repo_id))
+    return req.responder.fail(invalid_argument_failure("A repository must be open before running maintenance."));
   v1::MaintenanceRequest request;
   request.mutable_repo_id()->set_value(*repo_id);
   request.set_gc(gc->value_or(true));
@@ -30,7 +31,7 @@ void maintenance_status(AppState&, CommandRequest req) {
   OSTREL_READ_ARG(repo_id, args.text("repoId"), req);
   if (is_blank(*repo_id)) return req.responder.ok(nullptr);
   auto status = read_maintenance_status(*repo_id);
-  if (!status) return req.responder.fail(status.error().message);
+  if (!status) return req.responder.fail(failure_of(status.error()));
   req.responder.ok(*status ? to_json(**status) : Json(nullptr));
 }
 

@@ -14,8 +14,9 @@ void configure_partial(AppState& app, CommandRequest req) {
   OSTREL_READ_ARG(remote, args.optional_text("remote"), req);
   OSTREL_READ_ARG(filter, args.text("filter"), req);
   OSTREL_READ_ARG(fetch_now, args.optional_boolean("fetchNow"), req);
-  if (is_blank(*repo_id)) return req.responder.fail("A repository must be open before configuring partial clone.");
-  if (is_blank(*filter)) return req.responder.fail("Filter is required (e.g., blob:none).");
+  if (is_blank(*repo_id))
+    return req.responder.fail(invalid_argument_failure("A repository must be open before configuring partial clone."));
+  if (is_blank(*filter)) return req.responder.fail(invalid_argument_failure("Filter is required (e.g., blob:none)."));
   v1::PartialConfigureRequest request;
   request.mutable_repo_id()->set_value(*repo_id);
   request.set_remote(remote->value_or("origin"));
@@ -29,7 +30,7 @@ void get_partial_config(AppState&, CommandRequest req) {
   OSTREL_READ_ARG(repo_id, args.text("repoId"), req);
   if (is_blank(*repo_id)) return req.responder.ok(nullptr);
   auto config = read_partial_config(*repo_id);
-  if (!config) return req.responder.fail(config.error().message);
+  if (!config) return req.responder.fail(failure_of(config.error()));
   req.responder.ok(*config ? to_json(**config) : Json(nullptr));
 }
 
@@ -37,8 +38,8 @@ void save_partial_config(AppState&, CommandRequest req) {
   Args args(req.args, req.name);
   OSTREL_READ_ARG(repo_id, args.text("repoId"), req);
   OSTREL_READ_ARG(config, args.record<PartialUiConfig>("config", settings_file_rules("PartialUiConfig")), req);
-  if (is_blank(*repo_id)) return req.responder.fail("Repository is required");
-  if (auto r = persist_partial_config(*repo_id, *config); !r) return req.responder.fail(r.error().message);
+  if (is_blank(*repo_id)) return req.responder.fail(invalid_argument_failure("Repository is required"));
+  if (auto r = persist_partial_config(*repo_id, *config); !r) return req.responder.fail(failure_of(r.error()));
   req.responder.ok(nullptr);
 }
 

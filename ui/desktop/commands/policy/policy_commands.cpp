@@ -37,7 +37,8 @@ void set_policy(AppState& app, CommandRequest req) {
   Args args(req.args, req.name);
   OSTREL_READ_ARG(repo_id, args.text("repoId"), req);
   OSTREL_READ_ARG(config, args.record<UiPolicyConfig>("policy", "UiPolicyConfig"), req);
-  if (is_blank(*repo_id)) return req.responder.fail("A repository must be open before editing policies.");
+  if (is_blank(*repo_id))
+    return req.responder.fail(invalid_argument_failure("A repository must be open before editing policies."));
   v1::SetPolicyRequest request;
   request.mutable_repo_id()->set_value(*repo_id);
   auto* p = request.mutable_policy();
@@ -69,7 +70,8 @@ void validate_commit(AppState& app, CommandRequest req) {
   Args args(req.args, req.name);
   OSTREL_READ_ARG(repo_id, args.text("repoId"), req);
   OSTREL_READ_ARG(input, args.record<UiCommitValidationInput>("input", "UiCommitValidationInput"), req);
-  if (is_blank(*repo_id)) return req.responder.fail("A repository must be open before validating policies.");
+  if (is_blank(*repo_id))
+    return req.responder.fail(invalid_argument_failure("A repository must be open before validating policies."));
   v1::CommitValidationRequest request;
   request.mutable_repo_id()->set_value(*repo_id);
   request.set_branch(input->branch.value_or(""));

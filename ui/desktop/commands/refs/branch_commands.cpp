@@ -102,9 +102,11 @@ void create_branch(AppState& app, CommandRequest req) {
   OSTREL_READ_ARG(repo_id, args.text("repoId"), req);
   OSTREL_READ_ARG(name, args.text("name"), req);
   OSTREL_READ_ARG(start, args.optional_text("startPoint"), req);
-  if (is_blank(*repo_id)) return req.responder.fail("A repository must be open before creating branches.");
-  if (is_blank(*name)) return req.responder.fail("Branch name is required");
-  if (auto refusal = git::refuse_branch_name(trim_unicode_white_space(*name))) return req.responder.fail(*refusal);
+  if (is_blank(*repo_id))
+    return req.responder.fail(invalid_argument_failure("A repository must be open before creating branches."));
+  if (is_blank(*name)) return req.responder.fail(invalid_argument_failure("Branch name is required"));
+  if (auto refusal = git::refuse_branch_name(trim_unicode_white_space(*name)))
+    return req.responder.fail(invalid_argument_failure(*refusal));
   v1::CreateBranchRequest r;
   r.mutable_repo_id()->set_value(*repo_id);
   r.set_name(std::string(trim_unicode_white_space(*name)));
@@ -152,7 +154,7 @@ void rename_branch(AppState& app, CommandRequest req) {
   OSTREL_READ_ARG(new_name, args.text("newName"), req);
   if (auto e = blank_check(*repo_id, "A repository must be open before renaming branches.", {&*name, &*new_name},
                            "Both the current and new branch names are required."))
-    return req.responder.fail(*e);
+    return req.responder.fail(invalid_argument_failure(*e));
   v1::RenameBranchRequest r;
   r.mutable_repo_id()->set_value(*repo_id);
   r.set_name(trimmed(*name));
@@ -168,7 +170,7 @@ void delete_branch(AppState& app, CommandRequest req) {
   OSTREL_READ_ARG(force, args.optional_boolean("force"), req);
   if (auto e = blank_check(*repo_id, "A repository must be open before deleting branches.", {&*name},
                            "Branch name is required"))
-    return req.responder.fail(*e);
+    return req.responder.fail(invalid_argument_failure(*e));
   v1::DeleteBranchRequest r;
   r.mutable_repo_id()->set_value(*repo_id);
   r.set_name(trimmed(*name));
@@ -185,7 +187,7 @@ void set_branch_upstream(AppState& app, CommandRequest req) {
   OSTREL_READ_ARG(unset, args.optional_boolean("unset"), req);
   if (auto e = blank_check(*repo_id, "A repository must be open before changing branch tracking.", {&*name},
                            "Branch name is required"))
-    return req.responder.fail(*e);
+    return req.responder.fail(invalid_argument_failure(*e));
   v1::SetBranchUpstreamRequest r;
   r.mutable_repo_id()->set_value(*repo_id);
   r.set_name(trimmed(*name));

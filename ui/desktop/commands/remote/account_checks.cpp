@@ -51,35 +51,40 @@ void account_test(AppState& app, CommandRequest req) {
   std::string repo_id(trim_unicode_white_space(*repo_arg));
   std::string remote(trim_unicode_white_space(*remote_arg));
   if (repo_id.empty())
-    return req.responder.fail("A repository must be open before validating a linked remote account.");
-  if (remote.empty()) return req.responder.fail("A remote name is required.");
+    return req.responder.fail(
+        invalid_argument_failure("A repository must be open before validating a linked remote account."));
+  if (remote.empty()) return req.responder.fail(invalid_argument_failure("A remote name is required."));
   auto binding = find_binding(repo_id, remote);
-  if (!binding) return req.responder.fail(binding.error().message);
+  if (!binding) return req.responder.fail(failure_of(binding.error()));
   std::optional<std::string> url;
   {
     std::lock_guard lock(app.remotes.mu);
     url = resolve_tracked_remote_url(app.remotes, repo_id, remote);
   }
   if (!url)
-    return req.responder.fail("The remote URL for " + remote +
-                              " is not available yet. Refresh the repository and try again.");
+    return req.responder.fail(
+        failure_of(ErrorCode::kFailedPrecondition,
+                   "The remote URL for " + remote + " is not available yet. Refresh the repository and try again."));
   auto secret = reveal_token(app, binding->credential_id);
-  if (!secret) return req.responder.fail(secret.error().message);
+  if (!secret) return req.responder.fail(failure_of(secret.error()));
   if (!usable_token(*secret))
-    return req.responder.fail("The linked remote account must reference an available token credential.");
+    return req.responder.fail(failure_of(ErrorCode::kFailedPrecondition,
+                                         "The linked remote account must reference an available token credential."));
   auto request = forge::build_repo_remote_account_test_request(binding->provider_id, binding->host, *url,
                                                                secret->credential().username());
-  if (!request) return req.responder.fail(request.error().message);
+  if (!request) return req.responder.fail(failure_of(request.error()));
   // The token may only travel to the host its credential was saved for.
   if (forge::credential_token_host(request->provider_id, secret->credential().host()) != request->host)
-    return req.responder.fail("The selected credential belongs to a different forge host");
+    return req.responder.fail(
+        failure_of(ErrorCode::kFailedPrecondition, "The selected credential belongs to a different forge host"));
   Result<forge::ForgeAccountTestPayload> r = Error{ErrorCode::kInternal, ""};
   try {
     r = forge::run_repo_remote_account_test_blocking(std::move(*request), secret->secret());
   } catch (const std::exception& e) {
-    return req.responder.fail(std::string("Failed to validate the linked remote account: ") + e.what());
+    return req.responder.fail(
+        failure_of(ErrorCode::kInternal, std::string("Failed to validate the linked remote account: ") + e.what()));
   }
-  if (!r) return req.responder.fail(r.error().message);
+  if (!r) return req.responder.fail(failure_of(r.error()));
   req.responder.ok(to_json(*r));
 }
 
@@ -91,28 +96,32 @@ void transport_test(AppState& app, CommandRequest req) {
   std::string repo_id(trim_unicode_white_space(*repo_arg));
   std::string repo_path(trim_unicode_white_space(*path_arg));
   std::string remote(trim_unicode_white_space(*remote_arg));
-  if (repo_id.empty()) return req.responder.fail("A repository must be open before testing Git transport.");
-  if (repo_path.empty()) return req.responder.fail("A repository path is required before testing Git transport.");
-  if (remote.empty()) return req.responder.fail("A remote name is required.");
+  if (repo_id.empty())
+    return req.responder.fail(invalid_argument_failure("A repository must be open before testing Git transport."));
+  if (repo_path.empty())
+    return req.responder.fail(invalid_argument_failure("A repository path is required before testing Git transport."));
+  if (remote.empty()) return req.responder.fail(invalid_argument_failure("A remote name is required."));
   auto binding = find_binding(repo_id, remote);
-  if (!binding) return req.responder.fail(binding.error().message);
+  if (!binding) return req.responder.fail(failure_of(binding.error()));
   auto secret = reveal_token(app, binding->credential_id);
-  if (!secret) return req.responder.fail(secret.error().message);
+  if (!secret) return req.responder.fail(failure_of(secret.error()));
   std::optional<std::string> label;
   if (!is_blank(secret->credential().label())) label = secret->credential().label();
   else if (!is_blank(secret->credential().username())) label = secret->credential().username();
   if (!usable_token(*secret))
-    return req.responder.fail("The linked remote account must reference an available token credential.");
+    return req.responder.fail(failure_of(ErrorCode::kFailedPrecondition,
+                                         "The linked remote account must reference an available token credential."));
   auto helper = backend::resolve_backend_binary_path(backend::LaunchSettings::from_process(), "ostrel-git-core");
-  if (!helper) return req.responder.fail("Unable to locate the Git credential helper: " + helper.error().message);
+  if (!helper) return req.responder.fail(failure_of(helper.error(), "Unable to locate the Git credential helper: "));
   Result<forge::ForgeAccountTestPayload> r = Error{ErrorCode::kInternal, ""};
   try {
     r = forge::run_repo_remote_transport_test_blocking(repo_id, repo_path, remote, helper->string(),
                                                        binding->provider_id, binding->host, std::move(label));
   } catch (const std::exception& e) {
-    return req.responder.fail(std::string("Failed to test Git transport: ") + e.what());
+    return req.responder.fail(
+        failure_of(ErrorCode::kInternal, std::string("Failed to test Git transport: ") + e.what()));
   }
-  if (!r) return req.responder.fail(r.error().message);
+  if (!r) return req.responder.fail(failure_of(r.error()));
   req.responder.ok(to_json(*r));
 }
 

@@ -64,11 +64,13 @@ void set_binding(AppState& app, CommandRequest req) {
   OSTREL_READ_ARG(credential_arg, args.optional_text("credentialId"), req);
   std::string repo_id(trim_unicode_white_space(*repo_arg));
   std::string remote(trim_unicode_white_space(*remote_arg));
-  if (repo_id.empty()) return req.responder.fail("A repository must be open before linking a remote account.");
-  if (remote.empty()) return req.responder.fail("A remote name is required.");
+  if (repo_id.empty())
+    return req.responder.fail(invalid_argument_failure("A repository must be open before linking a remote account."));
+  if (remote.empty()) return req.responder.fail(invalid_argument_failure("A remote name is required."));
   // A blank or unknown provider would remove or store a binding no reader can use.
   std::string provider = normalize_provider_id(*provider_arg);
-  if (public_forge_host(provider).empty()) return req.responder.fail("Unsupported forge provider");
+  if (public_forge_host(provider).empty())
+    return req.responder.fail(invalid_argument_failure("Unsupported forge provider"));
   std::string credential_id(trim_unicode_white_space(credential_arg->value_or("")));
   auto r =
       unary_call(*app.clients.credential, &v1::CredentialService::Stub::ListCredentials, v1::ListCredentialsRequest{});
@@ -82,11 +84,12 @@ void set_binding(AppState& app, CommandRequest req) {
         credential = &c;
         break;
       }
-    if (!credential) return req.responder.fail("The selected credential no longer exists");
+    if (!credential)
+      return req.responder.fail(failure_of(ErrorCode::kNotFound, "The selected credential no longer exists"));
     auto host = resolve_repo_remote_binding_host(provider, *host_arg, credential->host());
-    if (!host) return req.responder.fail(host.error().message);
+    if (!host) return req.responder.fail(failure_of(host.error()));
     if (auto ok = forge::validate_forge_default_credential(*credential, provider, *host); !ok)
-      return req.responder.fail(ok.error().message);
+      return req.responder.fail(failure_of(ok.error()));
     binding = formats::RepoRemoteAccountBinding{repo_id, remote, provider, *host, credential_id};
   }
   auto saved = formats::update_repo_remote_account_bindings(
@@ -94,7 +97,7 @@ void set_binding(AppState& app, CommandRequest req) {
         if (binding) formats::upsert_repo_remote_account_binding(records, *binding);
         else formats::remove_repo_remote_account_binding(records, repo_id, remote);
       });
-  if (!saved) return req.responder.fail(saved.error().message);
+  if (!saved) return req.responder.fail(failure_of(saved.error()));
   req.responder.ok(bindings_payload(*saved, repo_id, std::nullopt, items));
 }
 
@@ -103,7 +106,7 @@ void list_bindings(AppState& app, CommandRequest req) {
   OSTREL_READ_ARG(repo_id, args.text("repoId"), req);
   if (is_blank(*repo_id)) return req.responder.ok(Json::array());
   auto bindings = read_bindings();
-  if (!bindings) return req.responder.fail(bindings.error().message);
+  if (!bindings) return req.responder.fail(failure_of(bindings.error()));
   std::optional<std::set<std::string>> names;
   {
     std::lock_guard lock(app.remotes.mu);

@@ -23,7 +23,7 @@ Result<std::string> required_path(const CommandRequest& req) {
 void open_path(AppState&, CommandRequest req) {
   OSTREL_READ_ARG(path, required_path(req), req);
   auto opened = open_with_desktop(path_to_open(*path));
-  if (!opened) return req.responder.fail("Failed to open path: " + opened.error().message);
+  if (!opened) return req.responder.fail(failure_of(opened.error(), "Failed to open path: "));
   req.responder.ok(nullptr);
 }
 
@@ -32,7 +32,7 @@ void open_terminal(AppState&, CommandRequest req) {
   std::error_code ec;
   auto folder = std::filesystem::absolute(*path, ec);
   auto started = start_terminal(ec ? std::filesystem::path(*path) : folder);
-  if (!started) return req.responder.fail("Failed to open terminal: " + started.error().message);
+  if (!started) return req.responder.fail(failure_of(started.error(), "Failed to open terminal: "));
   req.responder.ok(nullptr);
 }
 

@@ -25,7 +25,7 @@ void move_checkpoint(AppState& app, CommandRequest req, const char* missing) {
   auto r = unary_call(*app.clients.repository, Method, checkpoint_request(*repo_id));
   if (auto* f = std::get_if<CallFailure>(&r)) return req.responder.fail(failure_of(*f));
   const auto& reply = std::get<v1::RebaseCheckpointResponse>(r);
-  if (!reply.has_checkpoint()) return req.responder.fail(missing);
+  if (!reply.has_checkpoint()) return req.responder.fail(failure_of(ErrorCode::kNotFound, missing));
   req.responder.ok(to_json(rebase_checkpoint_payload(reply.checkpoint())));
 }
 

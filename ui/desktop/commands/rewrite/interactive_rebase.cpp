@@ -74,7 +74,7 @@ void start(AppState& app, CommandRequest req) {
   r.set_start_commit(*start_commit);
   for (const auto& s : *steps) {
     auto action = interactive_rebase_action_value(s.action);
-    if (!action) return req.responder.fail(action.error().message);
+    if (!action) return req.responder.fail(failure_of(action.error()));
     auto* step = r.add_steps();
     step->set_commit_id(s.commit_id);
     step->set_action(static_cast<v1::InteractiveRebaseAction>(*action));

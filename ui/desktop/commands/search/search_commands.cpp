@@ -171,7 +171,7 @@ void indexer_get_snapshot(AppState& app, CommandRequest req) {
       });
   // A stream that failed midway answers its status, not the chunks so far as if they were all.
   if (end.failure) return req.responder.fail(failure_of(*end.failure));
-  if (!any_snapshot) return req.responder.fail("No snapshot available");
+  if (!any_snapshot) return req.responder.fail(failure_of(ErrorCode::kNotFound, "No snapshot available"));
   req.responder.ok(to_json(merged));
 }
 

@@ -2,6 +2,7 @@
 
 #include "commands/agents/proposal_bridge.h"
 #include "commands/answer.h"
+#include "commands/http_status.h"
 #include "ostrel/common/http_client.h"
 
 namespace ostrel::desktop::commands::security {
@@ -28,18 +29,24 @@ http::HttpPolicy avatar_policy() {
 void get_avatar(AppState&, CommandRequest req) {
   Args args(req.args, req.name);
   OSTREL_READ_ARG(url, args.text("url"), req);
-  if (url->size() < 4 || url->compare(0, 4, "http") != 0) return req.responder.fail("Invalid URL");
+  if (url->size() < 4 || url->compare(0, 4, "http") != 0)
+    return req.responder.fail(invalid_argument_failure("Invalid URL"));
   auto outcome = http::send(http::HttpRequest{"GET", *url, {"Accept: */*"}, {}}, avatar_policy());
   if (auto* failure = std::get_if<http::HttpFailure>(&outcome)) {
-    if (failure->kind == http::FailureKind::kTooLarge) return req.responder.fail("Avatar too large");
-    return req.responder.fail("Network error: " + failure->text);
+    if (failure->kind == http::FailureKind::kTooLarge)
+      return req.responder.fail(failure_of(ErrorCode::kResourceExhausted, "Avatar too large"));
+    return req.responder.fail(failure_of(ErrorCode::kUnavailable, "Network error: " + failure->text));
   }
   const http::HttpResponse& response = std::get<http::HttpResponse>(outcome);
   if (response.status < 200 || response.status > 299)
-    return req.responder.fail("HTTP error: " + agents::status_with_reason(static_cast<int>(response.status)));
+    return req.responder.fail(
+        failure_of(http_status_code(static_cast<int>(response.status)),
+                   "HTTP error: " + agents::status_with_reason(static_cast<int>(response.status))));
   if (!response.content_type.starts_with("image/"))
-    return req.responder.fail("Avatar is not an image: " +
-                              (response.content_type.empty() ? std::string("no content type") : response.content_type));
+    return req.responder.fail(
+        failure_of(ErrorCode::kFailedPrecondition,
+                   "Avatar is not an image: " +
+                       (response.content_type.empty() ? std::string("no content type") : response.content_type)));
   Json out = Json::array();
   for (unsigned char b : response.body) out.push_back(b);
   req.responder.ok(std::move(out));

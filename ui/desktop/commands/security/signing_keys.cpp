@@ -73,12 +73,12 @@ template <class Change>
 void change_keys(AppState& app, CommandRequest& req, const std::string& kind, Change change) {
   std::lock_guard lock(app.keys_file);
   auto keys = read_keys_file();
-  if (!keys) return req.responder.fail(keys.error().message);
+  if (!keys) return req.responder.fail(failure_of(keys.error()));
   auto* list = list_of(*keys, kind);
-  if (!list) return req.responder.fail("Unknown key kind");
+  if (!list) return req.responder.fail(invalid_argument_failure("Unknown key kind"));
   change(*list);
   auto saved = save_keys_file(*keys);
-  if (!saved) return req.responder.fail(saved.error().message);
+  if (!saved) return req.responder.fail(failure_of(saved.error()));
   req.responder.ok(nullptr);
 }
 

@@ -58,9 +58,10 @@ void get_trust(AppState&, CommandRequest req) { req.responder.ok(to_json(load_tr
 void set_trust(AppState&, CommandRequest req) {
   OSTREL_READ_ARG(value, Args(req.args, req.name).non_null("config"), req);
   auto config = read_trust_config(**value);
-  if (!config) return req.responder.fail(arg_error("config", req.name, config.error().message));
+  if (!config)
+    return req.responder.fail(invalid_argument_failure(arg_error("config", req.name, config.error().message)));
   auto saved = save_trust_config(*config);
-  if (!saved) return req.responder.fail(saved.error().message);
+  if (!saved) return req.responder.fail(failure_of(saved.error()));
   req.responder.ok(nullptr);
 }
 

@@ -33,8 +33,10 @@ void set_sparse_profile(AppState& app, CommandRequest req) {
   OSTREL_READ_ARG(repo_id, args.text("repoId"), req);
   OSTREL_READ_ARG(patterns, args.text_list("patterns"), req);
   OSTREL_READ_ARG(cone, args.optional_boolean("cone"), req);
-  if (is_blank(*repo_id)) return req.responder.fail("A repository must be open before applying sparse checkout.");
-  if (patterns->empty()) return req.responder.fail("At least one sparse pattern is required.");
+  if (is_blank(*repo_id))
+    return req.responder.fail(invalid_argument_failure("A repository must be open before applying sparse checkout."));
+  if (patterns->empty())
+    return req.responder.fail(invalid_argument_failure("At least one sparse pattern is required."));
   v1::SetSparseProfileRequest request;
   request.mutable_repo_id()->set_value(*repo_id);
   for (const auto& p : *patterns) request.add_patterns(p);
@@ -67,7 +69,7 @@ void load_saved_profiles(AppState&, CommandRequest req) {
   o["profiles"] = Json::array();
   if (is_blank(*repo_id)) return req.responder.ok(std::move(o));
   auto profiles = read_ui_sparse_profiles(*repo_id);
-  if (!profiles) return req.responder.fail(profiles.error().message);
+  if (!profiles) return req.responder.fail(failure_of(profiles.error()));
   for (const auto& p : *profiles) o["profiles"].push_back(to_json(p));
   req.responder.ok(std::move(o));
 }
@@ -79,10 +81,11 @@ void save_profile(AppState&, CommandRequest req) {
   OSTREL_READ_ARG(include, args.text_list("include"), req);
   OSTREL_READ_ARG(exclude, args.text_list("exclude"), req);
   OSTREL_READ_ARG(cone, args.boolean("cone"), req);
-  if (is_blank(*repo_id)) return req.responder.fail("Open a repository before saving profiles.");
-  if (is_blank(*name)) return req.responder.fail("Profile name is required.");
+  if (is_blank(*repo_id))
+    return req.responder.fail(invalid_argument_failure("Open a repository before saving profiles."));
+  if (is_blank(*name)) return req.responder.fail(invalid_argument_failure("Profile name is required."));
   UiSparseProfilePayload profile{std::string(trim_unicode_white_space(*name)), *include, *exclude, *cone};
-  if (auto r = persist_ui_sparse_profile(*repo_id, profile); !r) return req.responder.fail(r.error().message);
+  if (auto r = persist_ui_sparse_profile(*repo_id, profile); !r) return req.responder.fail(failure_of(r.error()));
   req.responder.ok(nullptr);
 }
 
@@ -92,7 +95,7 @@ void delete_profile(AppState&, CommandRequest req) {
   OSTREL_READ_ARG(name, args.text("name"), req);
   if (is_blank(*repo_id) || is_blank(*name)) return req.responder.ok(nullptr);
   if (auto r = delete_ui_sparse_profile(*repo_id, trim_unicode_white_space(*name)); !r)
-    return req.responder.fail(r.error().message);
+    return req.responder.fail(failure_of(r.error()));
   req.responder.ok(nullptr);
 }
 

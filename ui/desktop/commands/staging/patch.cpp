@@ -26,15 +26,19 @@ git::GitResult apply_run(const std::string& repo, const std::string& patch, std:
 std::string trimmed_err(const git::GitResult& r) { return std::string(trim_unicode_white_space(lossy_utf8(r.err))); }
 
 // The failure text of a check or apply run, or nothing when it succeeded.
-std::optional<std::string> run_failure(const git::GitResult& r, const std::string& what, const std::string& refused,
-                                       const std::string& refused_silently) {
-  if (!r.started) return "failed to spawn " + what + ": " + std::strerror(r.start_errno);
+std::optional<Failure> run_failure(const git::GitResult& r, const std::string& what, const std::string& refused,
+                                   const std::string& refused_silently) {
+  if (!r.started)
+    return failure_of(ErrorCode::kInternal, "failed to spawn " + what + ": " + std::strerror(r.start_errno));
   // The runner marks a git that ended well without taking the whole patch: git never saw all of it.
   if (r.exit_code == -1 && r.term_signal == 0 && !r.error.empty())
-    return "failed to write patch to " + what + " stdin: " + r.error;
+    return failure_of(ErrorCode::kInternal, "failed to write patch to " + what + " stdin: " + r.error);
   if (r.exit_code != 0) {
+    // git refused the patch: it no longer fits the file as it is now.
     std::string err = trimmed_err(r);
-    return err.empty() ? refused_silently : refused + err;
+    Failure out = failure_of(ErrorCode::kFailedPrecondition, err.empty() ? refused_silently : refused + err);
+    out.reason = reason_name(ErrorReason::kPatchRejected);
+    return out;
   }
   return std::nullopt;
 }
@@ -47,17 +51,18 @@ void apply_patch(AppState&, CommandRequest req) {
   OSTREL_READ_ARG(patch, args.text("patchContent"), req);
   OSTREL_READ_ARG(to_index, args.boolean("applyToIndex"), req);
   std::string repo(trim_unicode_white_space(*repo_path));
-  if (repo.empty()) return req.responder.fail("repo_path is empty");
-  if (patch->empty()) return req.responder.fail("patch_content is empty");
+  if (repo.empty()) return req.responder.fail(invalid_argument_failure("repo_path is empty"));
+  if (patch->empty()) return req.responder.fail(invalid_argument_failure("patch_content is empty"));
 
   auto check = apply_run(repo, *patch, {"--check"});
   if (auto f = run_failure(check, "git apply --check",
                            "patch does not apply cleanly: ", "git apply --check failed (patch does not apply cleanly)"))
-    return req.responder.fail(*f);
+    return req.responder.fail(std::move(*f));
 
   auto list = apply_run(repo, *patch, {"--numstat"});
   if (!list.started)
-    return req.responder.fail(std::string("failed to spawn git apply --numstat: ") + std::strerror(list.start_errno));
+    return req.responder.fail(failure_of(
+        ErrorCode::kInternal, std::string("failed to spawn git apply --numstat: ") + std::strerror(list.start_errno)));
   std::vector<std::string> files;
   if (list.exit_code == 0) files = numstat_paths(lossy_utf8(list.out));
 
@@ -66,7 +71,7 @@ void apply_patch(AppState&, CommandRequest req) {
   auto applied = apply_run(repo, *patch, extra);
   if (auto f = run_failure(applied, "git apply", "git apply failed: ",
                            "git apply failed after passing --check (working tree unchanged on best effort)"))
-    return req.responder.fail(*f);
+    return req.responder.fail(std::move(*f));
   Json out = Json::object();
   out["applied_files"] = files;
   out["staged_to_index"] = *to_index;

@@ -15,7 +15,8 @@ void answer_stash_action(AppState& app, CommandRequest& req,
                          const Req& request) {
   auto r = unary_call(*app.clients.repository, method, request);
   if (auto* f = std::get_if<CallFailure>(&r)) return req.responder.fail(failure_of(*f));
-  if (auto failed = stash_reply_failure(std::get<v1::StashActionResponse>(r))) return req.responder.fail(*failed);
+  if (auto failed = stash_reply_failure(std::get<v1::StashActionResponse>(r)))
+    return req.responder.fail(std::move(*failed));
   req.responder.ok(nullptr);
 }
 
@@ -74,9 +75,10 @@ void branch(AppState& app, CommandRequest req) {
   answer_stash_action(app, req, &v1::RepositoryService::Stub::BranchFromStash, r);
 }
 
-std::optional<std::string> stash_reply_failure(const v1::StashActionResponse& reply) {
+std::optional<Failure> stash_reply_failure(const v1::StashActionResponse& reply) {
   if (reply.success()) return std::nullopt;
-  return reply.message().empty() ? std::string("Stash action failed") : reply.message();
+  return failure_of(ErrorCode::kUnknown,
+                    reply.message().empty() ? std::string("Stash action failed") : reply.message());
 }
 
 void apply_stash(AppState& app, CommandRequest req) {

@@ -7,7 +7,7 @@ namespace ostrel::desktop::commands::stash {
 
 // A reply that says the action failed is an error, never a success: its message, or a fixed
 // text when it carries none.
-std::optional<std::string> stash_reply_failure(const gitclient::v1::StashActionResponse& reply);
+std::optional<Failure> stash_reply_failure(const gitclient::v1::StashActionResponse& reply);
 
 // The commands' handlers, listed in the folder's table.
 void list_stashes(AppState& app, CommandRequest req);

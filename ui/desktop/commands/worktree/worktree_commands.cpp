@@ -1,6 +1,7 @@
 #include "commands/worktree/worktree_commands.h"
 
 #include "commands/answer.h"
+#include "commands/progress_answer.h"
 #include "commands/record.h"
 #include "commands/worktree/records.h"
 #include "ostrel/common/text.h"
@@ -20,7 +21,8 @@ void answer_progress(AppState& app, CommandRequest& req,
                      const Req& request) {
   auto r = unary_call(*app.clients.worktree, method, request);
   if (auto* f = std::get_if<CallFailure>(&r)) return req.responder.fail(failure_of(*f));
-  if (auto failed = progress_failure(std::get<v1::OperationProgress>(r))) return req.responder.fail(*failed);
+  if (auto failed = progress_failure(std::get<v1::OperationProgress>(r), "Worktree operation failed"))
+    return req.responder.fail(std::move(*failed));
   req.responder.ok(nullptr);
 }
 
@@ -49,8 +51,8 @@ void create(AppState& app, CommandRequest req) {
   OSTREL_READ_ARG(detach, args.optional_boolean("detach"), req);
   OSTREL_READ_ARG(force, args.optional_boolean("force"), req);
   OSTREL_READ_ARG(start, args.optional_text("startPoint"), req);
-  if (is_blank(*repo_id)) return req.responder.fail(kNoRepo);
-  if (is_blank(*path)) return req.responder.fail(kNoPath);
+  if (is_blank(*repo_id)) return req.responder.fail(invalid_argument_failure(kNoRepo));
+  if (is_blank(*path)) return req.responder.fail(invalid_argument_failure(kNoPath));
   v1::CreateWorktreeRequest r;
   r.mutable_repo_id()->set_value(*repo_id);
   r.set_path(std::string(trim_unicode_white_space(*path)));
@@ -67,20 +69,13 @@ void remove(AppState& app, CommandRequest req) {
   OSTREL_READ_ARG(repo_id, args.text("repoId"), req);
   OSTREL_READ_ARG(path, args.text("path"), req);
   OSTREL_READ_ARG(force, args.optional_boolean("force"), req);
-  if (is_blank(*repo_id)) return req.responder.fail(kNoRepo);
-  if (is_blank(*path)) return req.responder.fail(kNoPath);
+  if (is_blank(*repo_id)) return req.responder.fail(invalid_argument_failure(kNoRepo));
+  if (is_blank(*path)) return req.responder.fail(invalid_argument_failure(kNoPath));
   v1::DeleteWorktreeRequest r;
   r.mutable_repo_id()->set_value(*repo_id);
   r.set_path(std::string(trim_unicode_white_space(*path)));
   r.set_force(force->value_or(false));
   answer_progress(app, req, &v1::WorktreeService::Stub::DeleteWorktree, r);
-}
-
-std::optional<std::string> progress_failure(const v1::OperationProgress& progress) {
-  if (!progress.has_error()) return std::nullopt;
-  const auto& e = progress.error();
-  if (!e.reason().empty()) return e.reason();
-  return e.code().empty() ? std::string("Worktree operation failed") : e.code();
 }
 
 }  // namespace ostrel::desktop::commands::worktree

@@ -5,9 +5,6 @@
 
 namespace ostrel::desktop::commands::worktree {
 
-// A progress reply that carries an error is a failure: the error's reason, else its code.
-std::optional<std::string> progress_failure(const gitclient::v1::OperationProgress& progress);
-
 // The commands' handlers, listed in the folder's table.
 void list(AppState& app, CommandRequest req);
 void create(AppState& app, CommandRequest req);

@@ -110,17 +110,18 @@ TEST_F(AgentHosts, FilesThatAreNotAnObjectAreLeftUntouched) {
     write_file(config, c.text);
     Reply r = s.call("mcp_connect_host", Json{{"hostId", "cursor"}});
     ASSERT_FALSE(r.ok()) << c.text;
-    EXPECT_THAT(*r.error, ::testing::StartsWith(c.error_prefix));
+    EXPECT_EQ(r.code, "FailedPrecondition");
+    EXPECT_THAT(r.message, ::testing::StartsWith(c.error_prefix));
     EXPECT_EQ(read_file(config), c.text);
     EXPECT_FALSE(fs::exists(home() / ".cursor" / "mcp.json.ostrel-backup"));
   }
   for (const auto& [id, expected] : std::vector<std::pair<std::string, std::string>>{
-           {"Cursor", "Unknown MCP host: Cursor"},
-           {" cursor", "Unknown MCP host:  cursor"},
-           {"windsurf", "Host does not look installed on this machine."}}) {
+           {"Cursor", "NotFound: Unknown MCP host: Cursor"},
+           {" cursor", "NotFound: Unknown MCP host:  cursor"},
+           {"windsurf", "FailedPrecondition: Host does not look installed on this machine."}}) {
     Reply r = s.call("mcp_connect_host", Json{{"hostId", id}});
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(*r.error, expected);
+    EXPECT_EQ(r.code + ": " + r.message, expected);
   }
   fs::remove_all(home() / ".cursor");
 }

@@ -80,14 +80,16 @@ TEST_F(AgentProposals, ApproveCompleteAndRejectAgainstTheBridge) {
   Reply early =
       s.call("mcp_complete_agent_proposal", Json{{"previewId", "p-1"}, {"result", {{"status", "completed"}}}});
   ASSERT_FALSE(early.ok());
-  EXPECT_EQ(*early.error, "mcp_complete_agent_proposal returned HTTP 409 Conflict");
+  EXPECT_EQ(early.code, "Aborted");
+  EXPECT_EQ(early.message, "mcp_complete_agent_proposal returned HTTP 409 Conflict");
 
   Reply approved = s.call("mcp_approve_agent_proposal", Json{{"previewId", "p-1"}});
   ASSERT_TRUE(approved.ok()) << *approved.error;
   EXPECT_TRUE(approved.result.is_null());
   Reply twice = s.call("mcp_approve_agent_proposal", Json{{"previewId", "p-1"}});
   ASSERT_FALSE(twice.ok());
-  EXPECT_EQ(*twice.error, "mcp_approve_agent_proposal returned HTTP 409 Conflict");
+  EXPECT_EQ(twice.code, "Aborted");
+  EXPECT_EQ(twice.message, "mcp_approve_agent_proposal returned HTTP 409 Conflict");
   Reply done = s.call("mcp_complete_agent_proposal",
                       Json{{"previewId", "p-1"}, {"result", {{"status", "completed"}, {"message", "ok"}}}});
   ASSERT_TRUE(done.ok()) << *done.error;
@@ -124,7 +126,8 @@ TEST_F(AgentProposals, IdsStayOneSegmentAndArgumentsAreCheckedFirst) {
   for (const auto& c : cases) {
     Reply r = s.call(c.cmd, c.args);
     ASSERT_FALSE(r.ok()) << c.args.dump();
-    EXPECT_EQ(*r.error, c.expected);
+    EXPECT_EQ(r.code, c.expected.starts_with("invalid args") ? "InvalidArgument" : "NotFound") << c.args.dump();
+    EXPECT_EQ(r.message, c.expected);
   }
   EXPECT_EQ(pending_ids(), std::vector<std::string>{"x"});
 }

@@ -40,7 +40,7 @@ TEST_F(AiRelays, EveryRelayReachesTheGatewayAndPassesItsAnswerOn) {
   };
   for (const auto& [cmd, args] : calls) {
     Reply r = s.call(cmd, args);
-    if (!r.ok()) { EXPECT_THAT(*r.error, ::testing::StartsWith("status: ")) << cmd; }
+    if (!r.ok()) { EXPECT_THAT(r.described(), ::testing::StartsWith("status: ")) << cmd; }
   }
 }
 

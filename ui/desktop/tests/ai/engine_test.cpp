@@ -122,7 +122,7 @@ TEST_F(AiEngineCommands, BrowserSignInStartsOnlyForItsOneProvider) {
   for (const auto& args : refused) {
     Reply r = s.call("rpc_ai_start_browser_auth", args);
     ASSERT_FALSE(r.ok()) << args.dump();
-    EXPECT_THAT(*r.error, HasSubstr("FailedPrecondition"));
+    EXPECT_EQ(r.code, "FailedPrecondition");
     EXPECT_THAT(*r.error, HasSubstr("Browser sign-in is currently available only for OpenAI ChatGPT/Codex auth."));
   }
   Reply no_provider = s.call("rpc_ai_start_browser_auth", Json{{"authMode", "chatgpt_codex"}});

@@ -28,6 +28,9 @@ Json parse(const std::optional<std::string>& line) {
   return line ? Json::parse(*line) : Json();
 }
 
+// The failure object of a refused line or argument.
+Json refusal(const std::string& text) { return commands::failure_json(commands::invalid_argument_failure(text)); }
+
 std::string git(const fs::path& repo, std::vector<std::string> args) {
   ProcessRun run;
   auto env = environment_map();
@@ -108,19 +111,22 @@ TEST(Harness, BadLinesGetOneErrorLineEachAndTheHarnessGoesOn) {
   h.send(R"({"id":5,"cmd":"rpc_forge_accounts_test","args":{}})");
   Json a = parse(h.read_line());
   EXPECT_TRUE(a["id"].is_null());
-  EXPECT_THAT(a["error"].get<std::string>(), ::testing::StartsWith("parse error at line 1, column"));
+  EXPECT_EQ(a["error"]["code"], "InvalidArgument");
+  EXPECT_THAT(a["error"]["message"].get<std::string>(), ::testing::StartsWith("parse error at line 1, column"));
   Json b = parse(h.read_line());
   EXPECT_TRUE(b["id"].is_null());
-  EXPECT_EQ(b["error"], "missing \"id\"");
-  EXPECT_EQ(parse(h.read_line()).dump(), R"({"id":2,"error":"missing \"cmd\""})");
+  EXPECT_EQ(b["error"], refusal("missing \"id\""));
+  EXPECT_EQ(parse(h.read_line()), (Json{{"id", 2}, {"error", refusal("missing \"cmd\"")}}));
   Json d = parse(h.read_line());
   EXPECT_EQ(d["id"], 3);
-  EXPECT_THAT(d["error"].get<std::string>(), ::testing::StartsWith("duplicate key \"a\""));
-  EXPECT_EQ(parse(h.read_line()).dump(), R"({"id":"x","error":"Command rpc_stage  not found"})");
-  // A command of the table answers through its handler, here with its argument error.
+  EXPECT_THAT(d["error"]["message"].get<std::string>(), ::testing::StartsWith("duplicate key \"a\""));
   EXPECT_EQ(parse(h.read_line()).dump(),
-            R"({"id":5,"error":"invalid args `providerId` for command `rpc_forge_accounts_test`: command )"
-            R"(rpc_forge_accounts_test missing required key providerId"})");
+            R"({"id":"x","error":{"code":"Unimplemented","message":"Command rpc_stage  not found","reason":null}})");
+  // A command of the table answers through its handler, here with its argument error.
+  EXPECT_EQ(parse(h.read_line()),
+            (Json{{"id", 5},
+                  {"error", refusal("invalid args `providerId` for command `rpc_forge_accounts_test`: command "
+                                    "rpc_forge_accounts_test missing required key providerId")}}));
   h.close_input();
   EXPECT_EQ(h.wait(), 0);
 }
@@ -142,7 +148,7 @@ TEST(Harness, DeepAndHugeLinesAreRefusedAndTheNextCommandIsAnswered) {
   for (int i = 0; i < 3; ++i) {
     Json refused = parse(h.read_line());
     EXPECT_TRUE(refused["id"].is_null()) << i;
-    EXPECT_THAT(refused["error"].get<std::string>(),
+    EXPECT_THAT(refused["error"]["message"].get<std::string>(),
                 ::testing::StartsWith("nesting deeper than 256 levels at line 1, column "))
         << i;
   }
@@ -154,9 +160,8 @@ TEST(Harness, DeepAndHugeLinesAreRefusedAndTheNextCommandIsAnswered) {
   }
   ASSERT_EQ(answers.count(3), 1u);
   EXPECT_TRUE(answers[3].contains("error") || answers[3].contains("result"));
-  EXPECT_EQ(answers[4].dump(),
-            R"({"id":4,"error":"invalid args `providerId` for command `rpc_forge_accounts_test`: command )"
-            R"(rpc_forge_accounts_test missing required key providerId"})");
+  EXPECT_EQ(answers[4]["error"], refusal("invalid args `providerId` for command `rpc_forge_accounts_test`: command "
+                                         "rpc_forge_accounts_test missing required key providerId"));
   h.close_input();
   EXPECT_EQ(h.wait(), 0);
 }

@@ -125,7 +125,7 @@ TEST_F(RepositoryClone, BadOptionsAreArgumentErrorsAndNothingIsCloned) {
   EXPECT_FALSE(fs::exists(target));
   Reply failed = s.call("rpc_clone_repo", Json{{"url", "file:///no/such/origin.git"}, {"path", target.string()}});
   ASSERT_FALSE(failed.ok());
-  EXPECT_THAT(*failed.error, StartsWith("status: "));
+  EXPECT_THAT(failed.described(), StartsWith("status: "));
 }
 
 TEST_F(RepositoryClone, PartialShallowSparseCloneIsWhatGitSeesAndItsSettingsAreRecorded) {

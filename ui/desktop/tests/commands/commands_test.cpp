@@ -159,7 +159,7 @@ TEST(Responder, AnswersOnlyOnce) {
   Responder r = c.responder("x");
   Responder copy = r;
   r.ok(1);
-  r.fail("again");
+  r.fail(invalid_argument_failure("again"));
   EXPECT_EQ(c.answers.size(), 1u);
 }
 

@@ -84,10 +84,10 @@ TEST_F(CredentialCommands, SaveListRevealDeleteRoundTrip) {
   EXPECT_EQ(removed.result["id"], id);
   Reply gone = s.call("rpc_credentials_reveal", Json{{"id", id}});
   ASSERT_FALSE(gone.ok());
-  EXPECT_THAT(*gone.error, StartsWith("status: "));
+  EXPECT_THAT(gone.described(), StartsWith("status: "));
   Reply again = s.call("rpc_credentials_delete", Json{{"id", id}});
   ASSERT_FALSE(again.ok());
-  EXPECT_THAT(*again.error, StartsWith("status: "));
+  EXPECT_THAT(again.described(), StartsWith("status: "));
 }
 
 TEST_F(CredentialCommands, RefusalsComeBeforeAnythingIsStored) {

@@ -262,7 +262,7 @@ TEST_F(DiffCommands, CopiedPatchesApplyToTheTreeGitHas) {
   write_file(repo / "latin1.txt", "caf\xe9\n");
   Reply latin = s.call("rpc_diff_get", Json{{"repoId", id}, {"path", "latin1.txt"}, {"patch", true}});
   ASSERT_FALSE(latin.ok());
-  EXPECT_EQ(*latin.error, "the patch of latin1.txt holds bytes that are not UTF-8 text and cannot be copied as text");
+  EXPECT_EQ(latin.message, "the patch of latin1.txt holds bytes that are not UTF-8 text and cannot be copied as text");
 }
 
 TEST_F(DiffCommands, BadArgumentsAnswerTheFrameTexts) {

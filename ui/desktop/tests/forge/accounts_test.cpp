@@ -104,7 +104,7 @@ TEST_F(ForgeAccountDefaults, UnfitCredentialsAreRefusedAndTheFileIsUntouched) {
     Reply r = s.call("rpc_forge_accounts_set_default",
                      Json{{"providerId", "github"}, {"host", "github.com"}, {"credentialId", c.credential}});
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(*r.error, c.expected);
+    EXPECT_EQ(r.message, c.expected);
     std::ifstream again(file());
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), {}), before);
   }
@@ -116,7 +116,7 @@ TEST_F(ForgeAccountDefaults, AnUnreadablePreferencesFileIsReportedNeverReplaced)
   std::ofstream(file(), std::ios::trunc) << "{broken";
   Reply set = s.call("rpc_forge_accounts_set_default", Json{{"providerId", "github"}, {"host", "github.com"}});
   ASSERT_FALSE(set.ok());
-  EXPECT_THAT(*set.error, ::testing::StartsWith("invalid forge account preferences: "));
+  EXPECT_THAT(set.message, ::testing::StartsWith("invalid forge account preferences: "));
   Reply list = s.call("rpc_forge_accounts_list_preferences", Json::object());
   ASSERT_FALSE(list.ok());
   std::ifstream in(file());

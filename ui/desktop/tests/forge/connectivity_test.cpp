@@ -272,7 +272,7 @@ TEST_F(ForgeConnectivity, RefusalsComeBeforeAnyTraffic) {
   for (const auto& c : cases) {
     Reply r = session->call("rpc_forge_accounts_test", c.args);
     ASSERT_FALSE(r.ok()) << c.args.dump();
-    EXPECT_EQ(*r.error, c.expected);
+    EXPECT_EQ(r.message, c.expected);
   }
   EXPECT_TRUE(proxy->take_targets().empty());
   EXPECT_TRUE(forge->take().empty());
@@ -286,20 +286,20 @@ TEST_F(ForgeConnectivity, RejectionsCarryAnExcerptAndBrokenBodiesAreNamed) {
   Reply r =
       session->call("rpc_forge_accounts_test", Json{{"providerId", "github"}, {"host", "forge.test"}, {"secret", "t"}});
   ASSERT_FALSE(r.ok());
-  EXPECT_THAT(*r.error, StartsWith("GitHub rejected the token for forge.test with 401 Unauthorized. { \"message\": "
-                                   "\"Bad credentials\", \"documentation_url\": \"ddd"));
-  EXPECT_THAT(*r.error, ::testing::EndsWith("d..."));
+  EXPECT_THAT(r.message, StartsWith("GitHub rejected the token for forge.test with 401 Unauthorized. { \"message\": "
+                                    "\"Bad credentials\", \"documentation_url\": \"ddd"));
+  EXPECT_THAT(r.message, ::testing::EndsWith("d..."));
   forge->json("/api/v4/user", "not json");
   Reply bad =
       session->call("rpc_forge_accounts_test", Json{{"providerId", "gitlab"}, {"host", "forge.test"}, {"secret", "t"}});
   ASSERT_FALSE(bad.ok());
-  EXPECT_THAT(*bad.error, StartsWith("Unable to decode GitLab response: "));
+  EXPECT_THAT(bad.message, StartsWith("Unable to decode GitLab response: "));
   // A server whose certificate the bundle does not vouch for is not reached: the system roots
   // are off, and the test CA signs no other name.
   Reply unknown = session->call("rpc_forge_accounts_test",
                                 Json{{"providerId", "gitlab"}, {"host", "unlisted.test"}, {"secret", "t"}});
   ASSERT_FALSE(unknown.ok());
-  EXPECT_THAT(*unknown.error, StartsWith("Failed to reach GitLab: "));
+  EXPECT_THAT(unknown.message, StartsWith("Failed to reach GitLab: "));
 }
 
 TEST_F(ForgeConnectivity, APinMismatchSendsNoTokenEvenWithValidationOff) {
@@ -327,7 +327,7 @@ TEST_F(ForgeConnectivity, APinMismatchSendsNoTokenEvenWithValidationOff) {
       EXPECT_EQ(seen.size(), 1u);
     } else {
       ASSERT_FALSE(r.ok()) << c.pins.dump();
-      EXPECT_THAT(*r.error, StartsWith("Failed to reach Gitea: TLS pin mismatch for forge.test:443."));
+      EXPECT_THAT(r.message, StartsWith("Failed to reach Gitea: TLS pin mismatch for forge.test:443."));
       EXPECT_TRUE(seen.empty()) << "a request reached the forge past a pin mismatch";
     }
   }
@@ -379,22 +379,22 @@ TEST_F(ForgeConnectivity, RemoteAccountTestUsesTheBoundTokenOnlyForItsHost) {
   for (const auto& c : cases) {
     Reply r = session->call("rpc_repo_remote_account_test", c.args);
     ASSERT_FALSE(r.ok()) << c.args.dump();
-    EXPECT_EQ(*r.error, c.expected);
+    EXPECT_EQ(r.message, c.expected);
   }
   Reply gone = session->call("rpc_repo_remote_account_test", Json{{"repoId", id}, {"remoteName", "gone"}});
   ASSERT_FALSE(gone.ok());
-  EXPECT_THAT(*gone.error, StartsWith("status: "));
+  EXPECT_THAT(gone.described(), StartsWith("status: "));
   // A remote the table has not read yet.
   bind(id, "later", "gitea", "forge.test", token);
   Reply later = session->call("rpc_repo_remote_account_test", Json{{"repoId", id}, {"remoteName", "later"}});
   ASSERT_FALSE(later.ok());
-  EXPECT_EQ(*later.error, "The remote URL for later is not available yet. Refresh the repository and try again.");
+  EXPECT_EQ(later.message, "The remote URL for later is not available yet. Refresh the repository and try again.");
   EXPECT_TRUE(forge->take().empty());
 
   forge->json("/api/v1/repos/team/app", R"({"message":"token is not valid"})", 403);
   Reply refused = session->call("rpc_repo_remote_account_test", Json{{"repoId", id}, {"remoteName", "origin"}});
   ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(*refused.error,
+  EXPECT_EQ(refused.message,
             "Gitea rejected the linked account for team/app on forge.test with 403 Forbidden. "
             "{\"message\":\"token is not valid\"}");
   EXPECT_THAT(*refused.error, ::testing::Not(HasSubstr("s3cret")));
@@ -452,7 +452,7 @@ TEST_F(ForgeConnectivity, TransportTestGoesThroughOurHelperOnly) {
     Reply r = session->call("rpc_repo_remote_transport_test",
                             Json{{"repoId", id}, {"repoPath", repo.string()}, {"remoteName", c.remote}});
     ASSERT_FALSE(r.ok()) << c.remote;
-    EXPECT_EQ(*r.error, c.expected);
+    EXPECT_EQ(r.message, c.expected);
   }
   EXPECT_FALSE(fs::exists(marker));
 

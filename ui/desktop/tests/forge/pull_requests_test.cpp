@@ -11,6 +11,7 @@
 #include "commands/dispatcher.h"
 #include "commands/forge/ci_checks.h"
 #include "commands/forge/pull_requests.h"
+#include "commands/progress_answer.h"
 #include "commands/forge/table.h"
 #include "ostrel/common/testing/temp_dir.h"
 #include "ostrel/proto/gitclient.h"
@@ -114,11 +115,15 @@ TEST(CiMapping, EmptyFieldsBecomeNullAndAPresentEmptyUrlStaysText) {
 TEST(ForgeProgress, AnErrorInTheProgressIsAFailure) {
   v1::OperationProgress p;
   p.set_done(true);
-  EXPECT_FALSE(commands::forge::progress_error(p));
+  EXPECT_FALSE(commands::progress_failure(p));
   p.mutable_error()->set_code("FORGE");
-  EXPECT_EQ(commands::forge::progress_error(p), "FORGE");
+  EXPECT_EQ(commands::progress_failure(p), std::optional(commands::Failure{"Unknown", "FORGE", ""}));
   p.mutable_error()->set_reason("merge blocked by policy");
-  EXPECT_EQ(commands::forge::progress_error(p), "merge blocked by policy");
+  EXPECT_EQ(commands::progress_failure(p), std::optional(commands::Failure{"Unknown", "merge blocked by policy", ""}));
+  // A code that names one of the core's reasons reaches the page as that reason.
+  p.mutable_error()->set_code("POLICY_BLOCKED");
+  EXPECT_EQ(commands::progress_failure(p),
+            std::optional(commands::Failure{"Unknown", "merge blocked by policy", "POLICY_BLOCKED"}));
 }
 
 class ForgeCommands : public ::testing::Test {
@@ -185,7 +190,7 @@ TEST_F(ForgeCommands, TheGatewaysRefusalIsPassedOnAsItsStatusText) {
            {"rpc_ci_rerun", Json{{"repoId", "no-such-repo"}, {"checkId", "c"}}}}) {
     Reply r = s.call(cmd, args);
     ASSERT_FALSE(r.ok()) << cmd << " answered " << r.result.dump();
-    EXPECT_THAT(*r.error, StartsWith("status: ")) << cmd;
+    EXPECT_THAT(r.described(), StartsWith("status: ")) << cmd;
   }
 }
 

@@ -162,10 +162,10 @@ TEST_F(HistoryCommands, BadArgumentsAnswerBeforeAnythingIsSent) {
   }
   Reply unknown = s.call("rpc_history_fetch_page", Json{{"repoId", "nope"}});
   ASSERT_FALSE(unknown.ok());
-  EXPECT_THAT(*unknown.error, ::testing::StartsWith("status: "));
+  EXPECT_THAT(unknown.described(), ::testing::StartsWith("status: "));
   Reply bad_rev = s.call("rpc_history_fetch_page", Json{{"repoId", *id}, {"revision", "no-such-branch"}});
   ASSERT_FALSE(bad_rev.ok());
-  EXPECT_THAT(*bad_rev.error, ::testing::StartsWith("status: "));
+  EXPECT_THAT(bad_rev.described(), ::testing::StartsWith("status: "));
 }
 
 TEST_F(HistoryCommands, StatusSubscriptionFollowsEditsAfterASnapshot) {
@@ -280,7 +280,7 @@ TEST_F(HistoryCommands, CommitDetailsReflogTreeAndDistributionAgreeWithGit) {
   EXPECT_THAT(*bad.error, ::testing::StartsWith("invalid args `limit` for command `rpc_repo_list_reflog`: "));
   Reply unknown_rev = s.call("rpc_commit_details", Json{{"repoId", vid}, {"commitSha", "no-such"}});
   ASSERT_FALSE(unknown_rev.ok());
-  EXPECT_THAT(*unknown_rev.error, ::testing::StartsWith("status: "));
+  EXPECT_THAT(unknown_rev.described(), ::testing::StartsWith("status: "));
 }
 
 }  // namespace

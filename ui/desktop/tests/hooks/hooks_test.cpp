@@ -125,7 +125,7 @@ TEST_F(HookCommands, ListFollowsHooksPathRunReportsFailureAndSwitchingKeepsTheUs
   // The refusals of the git service come back as status texts.
   Reply bad_kind = s.call("rpc_hooks_set_enabled", Json{{"repoId", id}, {"kind", 42}, {"enabled", true}});
   ASSERT_FALSE(bad_kind.ok());
-  EXPECT_THAT(*bad_kind.error, StartsWith("status: "));
+  EXPECT_THAT(bad_kind.described(), StartsWith("status: "));
   Reply bad_name = s.call("rpc_hooks_diff", Json{{"repoId", id}, {"hookName", "../x"}});
   ASSERT_FALSE(bad_name.ok());
   EXPECT_THAT(*bad_name.error, HasSubstr("hook_name is invalid"));
@@ -197,7 +197,7 @@ TEST_F(HookAuditFiles, ClearKeepsOtherLinesAndEverythingAfterADamagedLineExportT
   EXPECT_FALSE(fs::exists(log));
   Reply missing_export = s.call("rpc_hooks_export_audit", Json{{"repoId", "A"}});
   ASSERT_FALSE(missing_export.ok());
-  EXPECT_EQ(*missing_export.error, "hooks.audit.missing");
+  EXPECT_EQ(missing_export.message, "hooks.audit.missing");
 
   put(log,
       "{\"repo_id\":\"A\",\"event\":\"one\"}\r\n"
@@ -218,7 +218,7 @@ TEST_F(HookAuditFiles, ClearKeepsOtherLinesAndEverythingAfterADamagedLineExportT
   EXPECT_EQ(read_file(file), "{\"repo_id\":\"A\",\"event\":\"one\"}\n{\"repo_id\":\"A\",\"event\":\"three\"}\n");
   Reply empty = s.call("rpc_hooks_export_audit", Json{{"repoId", "C"}});
   ASSERT_FALSE(empty.ok());
-  EXPECT_EQ(*empty.error, "hooks.audit.empty");
+  EXPECT_EQ(empty.message, "hooks.audit.empty");
 
   Reply cleared = s.call("rpc_hooks_clear_audit", Json{{"repoId", "A "}});
   ASSERT_TRUE(cleared.ok()) << *cleared.error;

@@ -74,7 +74,7 @@ std::variant<Json, std::string> run(commands::Dispatcher& d, const std::string& 
   EXPECT_TRUE(cv.wait_for(l, 10s, [&] { return answer.has_value(); }));
   if (!answer) return std::string("no answer");
   if (auto* j = std::get_if<Json>(&*answer)) return *j;
-  return std::get<std::string>(*answer);
+  return std::get<commands::Failure>(*answer).message;
 }
 
 // The application's commands over an in-process gateway on a Unix socket; the streams stop
@@ -213,7 +213,7 @@ TEST_F(ProposedActionsRun, PlantedCommandTextNeverRuns) {
     if (r.ok()) {
       EXPECT_EQ(r.result["success"], false) << r.result.dump();
     } else {
-      EXPECT_THAT(*r.error, ::testing::StartsWith("status: "));
+      EXPECT_THAT(r.described(), ::testing::StartsWith("status: "));
     }
     EXPECT_FALSE(fs::exists(marker)) << args.dump();
   }

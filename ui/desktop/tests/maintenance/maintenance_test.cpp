@@ -181,7 +181,7 @@ TEST_F(UpkeepCommands, SparseProfileAppliesAsGitListsItAndSavedProfilesRoundTrip
   EXPECT_TRUE(got.result["cone"].get<bool>());
   Reply blank = s.call("rpc_sparse_set_profile", Json{{"repoId", id}, {"patterns", {" "}}});
   ASSERT_FALSE(blank.ok());
-  EXPECT_THAT(*blank.error, StartsWith("status: "));
+  EXPECT_THAT(blank.described(), StartsWith("status: "));
 
   fs::path file = s.stack().run / "ui_sparse_profiles" / (id + ".json");
   Reply empty = s.call("rpc_sparse_profiles_load", Json{{"repoId", id}});

@@ -172,7 +172,7 @@ TEST_F(BranchCommands, ChangesAgreeWithGitBranch) {
   s.git(t.work, {"checkout", "-q", "main"});
   Reply soft = s.call("rpc_repo_delete_branch", Json{{"repoId", t.id}, {"name", "unmerged"}});
   ASSERT_FALSE(soft.ok());
-  EXPECT_THAT(*soft.error, StartsWith("status: "));
+  EXPECT_THAT(soft.described(), StartsWith("status: "));
   EXPECT_THAT(s.git(t.work, {"branch", "--list", "unmerged"}), ::testing::Not(::testing::IsEmpty()));
   Reply forced = s.call("rpc_repo_delete_branch", Json{{"repoId", t.id}, {"name", "unmerged"}, {"force", true}});
   ASSERT_TRUE(forced.ok()) << *forced.error;
@@ -234,9 +234,9 @@ TEST_F(BranchCommands, RefusalsSendNothingOrAnswerTheServiceText) {
     ASSERT_FALSE(r.ok()) << c.cmd << " " << c.args.dump();
     std::string expected = c.error;
     if (expected.ends_with(": ")) {
-      EXPECT_THAT(*r.error, StartsWith(expected)) << c.args.dump();
+      EXPECT_THAT(failure_as(r, expected), StartsWith(expected)) << c.args.dump();
     } else {
-      EXPECT_EQ(*r.error, expected) << c.args.dump();
+      EXPECT_EQ(failure_as(r, expected), expected) << c.args.dump();
     }
   }
   EXPECT_EQ(s.git(t.work, {"for-each-ref"}), refs_before);
@@ -272,7 +272,7 @@ TEST_F(BranchCommands, TagKindsAgreeWithCatFileAndDeleteRemovesOne) {
   EXPECT_EQ(s.git(repo, {"tag", "-l"}), "heavy\n");
   Reply missing = s.call("rpc_repo_delete_tag", Json{{"repoId", id}, {"name", "light"}});
   ASSERT_FALSE(missing.ok());
-  EXPECT_THAT(*missing.error, StartsWith("status: "));
+  EXPECT_THAT(missing.described(), StartsWith("status: "));
   EXPECT_EQ(s.git(repo, {"tag", "-l"}), "heavy\n");
 }
 
@@ -319,7 +319,7 @@ TEST_F(BranchCommands, CheckoutStashesAroundTheSwitchAndDetachesOnTags) {
   for (const char* target : {"--orphan=x", "-b", ""}) {
     Reply bad = s.call("rpc_repo_checkout", Json{{"repoId", id}, {"target", target}, {"force", false}});
     ASSERT_FALSE(bad.ok()) << target;
-    EXPECT_THAT(*bad.error, StartsWith("status: "));
+    EXPECT_THAT(bad.described(), StartsWith("status: "));
   }
   EXPECT_EQ(s.git(repo, {"rev-parse", "HEAD"}), s.git(repo, {"rev-parse", "v1^{commit}"}));
 }
@@ -350,7 +350,7 @@ TEST_F(BranchCommands, CreatedTagsHaveTheKindGitReports) {
       EXPECT_EQ(s.git(repo, {"cat-file", "-t", "refs/tags/" + name}), std::string(c.object_type) + "\n");
     } else {
       ASSERT_FALSE(r.ok()) << args.dump();
-      EXPECT_THAT(*r.error, StartsWith("status: "));
+      EXPECT_THAT(r.described(), StartsWith("status: "));
     }
   }
   EXPECT_EQ(s.git(repo, {"tag", "-l"}), "light\nnote\n");

@@ -272,8 +272,9 @@ TEST_F(RemoteFollowUps, BrokenBindingsFileIsReportedAndNeverRewritten) {
   std::filesystem::create_directories(formats::repo_remote_account_bindings_path().value().parent_path());
   std::ofstream(formats::repo_remote_account_bindings_path().value()) << "{not json";
   auto listed = run("rpc_repo_remote_account_bindings_list", Json{{"repoId", "r1"}});
-  ASSERT_TRUE(std::holds_alternative<std::string>(listed));
-  EXPECT_THAT(std::get<std::string>(listed), ::testing::StartsWith("invalid repo remote account bindings: "));
+  ASSERT_TRUE(std::holds_alternative<commands::Failure>(listed));
+  EXPECT_THAT(std::get<commands::Failure>(listed).message,
+              ::testing::StartsWith("invalid repo remote account bindings: "));
   auto removed = run("rpc_repo_remove_remote", Json{{"repoId", "r1"}, {"name", "origin"}});
   ASSERT_TRUE(std::holds_alternative<Json>(removed));  // the repository change stands
   EXPECT_EQ(last_synced("r1"), std::optional<RemoteList>(RemoteList{}));
@@ -310,8 +311,8 @@ TEST_F(RemoteFollowUps, BindingSetChecksTheCredentialAndKeepsTheFileWhole) {
     args.update(c.args);
     auto answer = run("rpc_repo_remote_account_binding_set", args);
     if (*c.error) {
-      ASSERT_TRUE(std::holds_alternative<std::string>(answer)) << args.dump();
-      EXPECT_EQ(std::get<std::string>(answer), c.error);
+      ASSERT_TRUE(std::holds_alternative<commands::Failure>(answer)) << args.dump();
+      EXPECT_EQ(std::get<commands::Failure>(answer).message, c.error);
       ASSERT_EQ(formats::load_repo_remote_account_bindings().value().bindings.size(), 1u);  // untouched
     } else {
       ASSERT_TRUE(std::holds_alternative<Json>(answer)) << commands::answer_error(answer).value_or(nullptr).dump();

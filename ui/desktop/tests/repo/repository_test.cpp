@@ -81,7 +81,7 @@ TEST_F(RepositoryOpen, BadArgumentsAndRefusalsAnswerTheirTexts) {
   for (const auto& c : cases) {
     Reply r = s.call(c.cmd, c.args);
     ASSERT_FALSE(r.ok()) << c.cmd << " " << c.args.dump();
-    EXPECT_THAT(*r.error, StartsWith(c.expected_prefix)) << c.args.dump();
+    EXPECT_THAT(failure_as(r, c.expected_prefix), StartsWith(c.expected_prefix)) << c.args.dump();
   }
   EXPECT_FALSE(fs::exists(s.stack().dir / "no-such-folder"));
 }
@@ -165,7 +165,7 @@ TEST_F(RepositoryOpen, OpenPathHandsTheDesktopAnAbsolutePathOrTheFolderOfWhatWou
   EXPECT_FALSE(fs::exists(record));
   std::ofstream(exit_code) << "3\n";
   Reply failed = s.call("rpc_open_path", Json{{"path", dir.string()}});
-  EXPECT_EQ(failed.error, "Failed to open path: exit status: 3");
+  EXPECT_EQ(failed.message, "Failed to open path: exit status: 3");
   fs::remove(exit_code);
 }
 
@@ -180,7 +180,7 @@ TEST_F(RepositoryOpen, TerminalStartsInTheFolder) {
   EXPECT_TRUE(wait_until([&] { return fs::exists(record); }, std::chrono::seconds(20)));
   EXPECT_EQ(read_file(record), dir.string() + "\n");
   Reply missing = s.call("rpc_open_terminal", Json{{"path", (dir / "gone").string()}});
-  EXPECT_EQ(missing.error, "Failed to open terminal: No such file or directory");
+  EXPECT_EQ(missing.message, "Failed to open terminal: No such file or directory");
 }
 
 }  // namespace

@@ -177,13 +177,13 @@ TEST_F(IntegrationCommands, BadArgumentsAndServiceRefusalsChangeNothing) {
     args["repoId"] = t.id;
     Reply r = s.call(c.cmd, args);
     ASSERT_FALSE(r.ok()) << c.cmd << " " << args.dump();
-    EXPECT_THAT(*r.error, StartsWith(c.prefix)) << args.dump();
+    EXPECT_THAT(failure_as(r, c.prefix), StartsWith(c.prefix)) << args.dump();
     EXPECT_EQ(s.git(t.ours, {"rev-parse", "HEAD"}) + shape(s, t.ours), before) << args.dump();
   }
   EXPECT_FALSE(fs::exists(t.ours / "marker"));
   Reply unknown = s.call("rpc_git_merge", Json{{"repoId", "no-such-id"}, {"source", "feature"}});
   ASSERT_FALSE(unknown.ok());
-  EXPECT_THAT(*unknown.error, StartsWith("status: NotFound, message: "));
+  EXPECT_THAT(unknown.described(), StartsWith("status: NotFound, message: "));
 }
 
 TEST_F(IntegrationCommands, PreflightAgreesWithGitMergeTree) {

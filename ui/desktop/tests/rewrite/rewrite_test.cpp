@@ -105,7 +105,7 @@ TEST_F(RewriteCommands, PlanRunsAsGitRebaseInteractiveAndUndoRedoMoveTheBranch) 
   EXPECT_EQ(rev(s, t.ours, "HEAD"), after);
   Reply again = s.call("rpc_redo_latest_rebase", Json{{"repoId", t.id}});
   ASSERT_FALSE(again.ok());
-  EXPECT_THAT(*again.error, StartsWith("status: "));
+  EXPECT_THAT(again.described(), StartsWith("status: "));
   EXPECT_EQ(rev(s, t.ours, "HEAD"), after);
 }
 
@@ -138,9 +138,9 @@ TEST_F(RewriteCommands, BadPlansSendNothing) {
         s.call("rpc_start_interactive_rebase", Json{{"repoId", t.id}, {"startCommit", "HEAD~3"}, {"steps", c.steps}});
     ASSERT_FALSE(r.ok()) << c.steps.dump();
     if (c.error.ends_with(": ")) {
-      EXPECT_THAT(*r.error, StartsWith(c.error)) << c.steps.dump();
+      EXPECT_THAT(failure_as(r, c.error), StartsWith(c.error)) << c.steps.dump();
     } else {
-      EXPECT_EQ(*r.error, c.error);
+      EXPECT_EQ(failure_as(r, c.error), c.error);
     }
     EXPECT_EQ(rev(s, t.ours, "HEAD"), head);
   }

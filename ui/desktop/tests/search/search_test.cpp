@@ -140,7 +140,7 @@ class SearchCommands : public ::testing::Test {
     EXPECT_TRUE(dispatcher.dispatch(req));
     std::unique_lock l(mu);
     EXPECT_TRUE(cv.wait_for(l, 20s, [&] { return answer.has_value(); })) << name << " gave no answer";
-    return answer.value_or(commands::Answer(std::string("no answer")));
+    return answer.value_or(commands::Answer(commands::failure_of(ErrorCode::kDeadlineExceeded, "no answer")));
   }
   std::vector<std::string> event_names() {
     std::lock_guard l(sink.mu);
@@ -159,11 +159,14 @@ class SearchCommands : public ::testing::Test {
   std::optional<std::string> saved_run_dir;
 };
 
-// A failed service call as "status: {code}, message: {quoted}", a command's refusal as its text.
-std::string error_of(const commands::Answer& a) {
+// A failure as "status: {code}, message: {quoted}", or as its message alone when `form` does not
+// start "status: ".
+std::string error_of(const commands::Answer& a, std::string_view form = "status: ") {
   if (const auto* f = std::get_if<commands::Failure>(&a))
-    return "status: " + f->code + ", message: " + commands::quote_message(f->message);
-  return std::holds_alternative<std::string>(a) ? std::get<std::string>(a) : "<ok: " + std::get<Json>(a).dump() + ">";
+    return form.starts_with("status: ") ? "status: " + f->code + ", message: " + commands::quote_message(f->message)
+                                        : f->message;
+  return "<ok: " + (std::holds_alternative<Json>(a) ? std::get<Json>(a).dump() : std::get<commands::JsonText>(a).text) +
+         ">";
 }
 Json result_of(const commands::Answer& a) {
   return std::holds_alternative<Json>(a) ? std::get<Json>(a) : Json("<error: " + error_of(a) + ">");
@@ -212,7 +215,7 @@ TEST_F(SearchCommands, SearchBlankQueryBlankRepositoryFailuresAndArguments) {
               StartsWith(R"(status: Internal, message: "walk failed")"));
   EXPECT_EQ(
       error_of(call("rpc_search_global", Json{{"repoId", "r1"}})),
-      "invalid args `query` for command `rpc_search_global`: command rpc_search_global missing required key query");
+      "status: InvalidArgument, message: \"invalid args `query` for command `rpc_search_global`: command rpc_search_global missing required key query\"");
   EXPECT_EQ(services.search_requests.size(), 2u);
   EXPECT_TRUE(event_names().empty());
 }
@@ -264,7 +267,8 @@ TEST_F(SearchCommands, SnapshotEndingsAnswerTheirStatusAndEmitWhatArrived) {
       std::lock_guard l(sink.mu);
       sink.events.clear();
     }
-    EXPECT_THAT(error_of(call("rpc_indexer_get_snapshot", Json{{"repoId", "r1"}})), StartsWith(c.answer_prefix));
+    EXPECT_THAT(error_of(call("rpc_indexer_get_snapshot", Json{{"repoId", "r1"}}), c.answer_prefix),
+                StartsWith(c.answer_prefix));
     EXPECT_EQ(event_names(), c.events);
   }
 }
@@ -325,7 +329,7 @@ TEST_F(SearchCommands, SnapshotPathHintComesFromTheArgumentElseTheRegistry) {
   std::size_t sent = services.snapshot_requests.size();
   EXPECT_EQ(
       error_of(call("rpc_indexer_get_snapshot", Json{{"repoId", "known"}, {"pathHint", 3}})),
-      "invalid args `pathHint` for command `rpc_indexer_get_snapshot`: invalid type: integer `3`, expected a string");
+      "status: InvalidArgument, message: \"invalid args `pathHint` for command `rpc_indexer_get_snapshot`: invalid type: integer `3`, expected a string\"");
   EXPECT_EQ(services.snapshot_requests.size(), sent);
 }
 

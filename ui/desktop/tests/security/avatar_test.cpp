@@ -77,7 +77,7 @@ TEST_F(Avatar, RefusalsTable) {
   for (const auto& c : cases) {
     Reply r = session->call("rpc_get_avatar", Json{{"url", c.url}});
     ASSERT_FALSE(r.ok()) << c.url;
-    EXPECT_THAT(*r.error, StartsWith(c.expected_prefix)) << c.url;
+    EXPECT_THAT(r.message, StartsWith(c.expected_prefix)) << c.url;
   }
 }
 

@@ -47,38 +47,47 @@ TEST_F(ShellBridge, OpenAndStatusAnswerAsGitSees) {
   EXPECT_EQ(status["value"]["repoId"], id);
 }
 
-TEST_F(ShellBridge, RefusalsArriveAsPlainTexts) {
+// The application's refusals arrive as {code, message, reason}; the page script's own checks of
+// a call it never sends reject with their text.
+TEST_F(ShellBridge, RefusalsArriveWithTheirCodes) {
   struct Case {
-    std::string name_js, args_js, error;
+    std::string name_js, args_js, code, error;  // code "" for a text of the page script
   };
   std::vector<Case> cases = {
-      {js("rpc_no_such_command"), "{}", "Command rpc_no_such_command not found"},
-      {js("rpc_stage "), "{}", "Command rpc_stage  not found"},
+      {js("rpc_no_such_command"), "{}", "Unimplemented", "Command rpc_no_such_command not found"},
+      {js("rpc_stage "), "{}", "Unimplemented", "Command rpc_stage  not found"},
       // A name is taken whole: neither a NUL nor a line break ends it early.
-      {js(std::string("rpc_repo_get_status\0x", 21)), "{}",
+      {js(std::string("rpc_repo_get_status\0x", 21)), "{}", "Unimplemented",
        std::string("Command rpc_repo_get_status\0x not found", 39)},
-      {js("rpc_repo_get_status\nx"), "{}", "Command rpc_repo_get_status\nx not found"},
-      {js("\nrpc_repo_get_status"), "{}", "Command \nrpc_repo_get_status not found"},
-      {js("rpc_repo_get_status"), "{}", ""},  // the core's missing-key text, checked below
-      {"42", "{}", "invoke needs the command name as text"},
-      {js("rpc_repo_get_status"), "[1]", "invoke needs the arguments as an object"},
-      {js("rpc_repo_get_status"), "'text'", "invoke needs the arguments as an object"},
+      {js("rpc_repo_get_status\nx"), "{}", "Unimplemented", "Command rpc_repo_get_status\nx not found"},
+      {js("\nrpc_repo_get_status"), "{}", "Unimplemented", "Command \nrpc_repo_get_status not found"},
+      {js("rpc_repo_get_status"), "{}", "InvalidArgument", ""},  // the core's missing-key text, checked below
+      {"42", "{}", "", "invoke needs the command name as text"},
+      {js("rpc_repo_get_status"), "[1]", "", "invoke needs the arguments as an object"},
+      {js("rpc_repo_get_status"), "'text'", "", "invoke needs the arguments as an object"},
       {js("rpc_repo_get_status"), "{repoId: 'x', deep: JSON.parse('['.repeat(300) + ']'.repeat(300))}",
-       "nesting deeper than 256 levels at line 1, column 277"},
-      {js("shell:set_title"), "{}", "Shell operation shell:set_title is not allowed"},
-      {js("shell:execute"), "{program: 'sh'}", "Shell operation shell:execute is not allowed"},
-      {js("shell:updater_check"), "{}", "Updater is not available"},
-      {js("shell:open_url"), "{url: 'file:///etc/passwd'}", ""},
+       "InvalidArgument", "nesting deeper than 256 levels at line 1, column 277"},
+      {js("shell:set_title"), "{}", "PermissionDenied", "Shell operation shell:set_title is not allowed"},
+      {js("shell:execute"), "{program: 'sh'}", "PermissionDenied", "Shell operation shell:execute is not allowed"},
+      {js("shell:updater_check"), "{}", "Unavailable", "Updater is not available"},
+      {js("shell:open_url"), "{url: 'file:///etc/passwd'}", "PermissionDenied", ""},
   };
   for (const auto& c : cases) {
     Json answer = page_invoke(app_->window(), c.name_js, c.args_js);
     ASSERT_TRUE(answer.contains("error")) << c.name_js << " " << answer.dump();
-    EXPECT_EQ(answer["type"], "string") << c.name_js;
-    if (!c.error.empty()) EXPECT_EQ(answer["error"], c.error) << c.name_js;
-    else EXPECT_FALSE(answer["error"].get<std::string>().empty()) << c.name_js;
+    if (c.code.empty()) {
+      EXPECT_EQ(answer["type"], "string") << c.name_js;
+      EXPECT_EQ(answer["error"], c.error) << c.name_js;
+      continue;
+    }
+    ASSERT_EQ(answer["type"], "object") << c.name_js << " " << answer.dump();
+    EXPECT_EQ(answer["error"]["code"], c.code) << c.name_js << " " << answer.dump();
+    EXPECT_TRUE(answer["error"]["reason"].is_null()) << c.name_js;
+    if (!c.error.empty()) EXPECT_EQ(answer["error"]["message"], c.error) << c.name_js;
+    else EXPECT_FALSE(answer["error"]["message"].get<std::string>().empty()) << c.name_js;
   }
   Json missing = page_invoke(app_->window(), js("rpc_repo_get_status"), "{}");
-  EXPECT_NE(missing["error"].get<std::string>().find("missing required key repoId"), std::string::npos)
+  EXPECT_NE(missing["error"]["message"].get<std::string>().find("missing required key repoId"), std::string::npos)
       << missing.dump();
 }
 
@@ -130,10 +139,10 @@ TEST_F(ShellBridge, TwoCallsAtOnceEachGetTheirAnswer) {
                          "const b = window.__OSTREL_BRIDGE__;"
                          "const [s, e] = await Promise.all([b.invoke('rpc_repo_get_status', {repoId: " +
                              js(id) +
-                             "}), b.invoke('rpc_no_such', {}).catch((x) => 'rejected: ' + x)]);"
+                             "}), b.invoke('rpc_no_such', {}).catch((x) => 'rejected: ' + x.code + ' ' + x.message)]);"
                              "return {status: s.repoId, other: e};");
   EXPECT_EQ(both["status"], id);
-  EXPECT_EQ(both["other"], "rejected: Command rpc_no_such not found");
+  EXPECT_EQ(both["other"], "rejected: Unimplemented Command rpc_no_such not found");
 }
 
 TEST_F(ShellBridge, StatusEventsFollowAnOutsideEdit) {

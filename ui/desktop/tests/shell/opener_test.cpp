@@ -77,7 +77,9 @@ TEST_F(ShellOpener, OpensWebAndMailAddressesOnly) {
       EXPECT_EQ(answer, (Json{{"value", nullptr}})) << c.url;
     } else {
       ASSERT_TRUE(answer.contains("error")) << c.url;
-      EXPECT_NE(answer["error"].get<std::string>().find("is not allowed"), std::string::npos) << answer.dump();
+      EXPECT_EQ(answer["error"]["code"], "PermissionDenied") << answer.dump();
+      EXPECT_NE(answer["error"]["message"].get<std::string>().find("is not allowed"), std::string::npos)
+          << answer.dump();
     }
   }
   EXPECT_EQ(opened(), "https://example.com/a?b=c\nmailto:someone@example.com\nHTTP://example.com/\n");
@@ -91,7 +93,8 @@ TEST_F(ShellOpener, UpdaterOperationsReachTheUpdater) {
   for (const char* refused : {"shell:updater_install", "shell:updater_download"}) {
     Json answer = page_invoke(*window_, js(refused), "{}");
     ASSERT_TRUE(answer.contains("error")) << refused;
-    EXPECT_NE(answer["error"].get<std::string>().find("is not allowed"), std::string::npos) << answer.dump();
+    EXPECT_EQ(answer["error"]["code"], "PermissionDenied") << answer.dump();
+    EXPECT_NE(answer["error"]["message"].get<std::string>().find("is not allowed"), std::string::npos) << answer.dump();
   }
   std::lock_guard lock(updater_mu_);
   EXPECT_EQ(updater_calls_, (std::vector<std::string>{R"(check {"headers":{"X-Ostrel-Update-Channel":"beta"}})"}));

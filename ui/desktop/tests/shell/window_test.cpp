@@ -69,9 +69,10 @@ TEST_F(ShellWindow, TitleSizeFrameAndMaximiseAsTheDesktopSeesThem) {
   EXPECT_TRUE(wait_for_property(*w, "_NET_WM_STATE", "_NET_WM_STATE_MAXIMIZED_HORZ", true));
   page_invoke(*w, js("shell:toggle_maximize"), "{}");
   EXPECT_TRUE(wait_for_property(*w, "_NET_WM_STATE", "_NET_WM_STATE_MAXIMIZED_HORZ", false));
-  // Without a press on the page there is nothing to drag from; the refusal is a text.
+  // Without a press on the page there is nothing to drag from.
   Json drag = page_invoke(*w, js("shell:start_dragging"), "{}");
-  EXPECT_EQ(drag["error"], "No button press to drag the window from") << drag.dump();
+  EXPECT_EQ(drag["error"]["code"], "FailedPrecondition") << drag.dump();
+  EXPECT_EQ(drag["error"]["message"], "No button press to drag the window from") << drag.dump();
 }
 
 TEST_F(ShellWindow, ScreenshotShowsWhatThePagePaints) {
@@ -166,7 +167,8 @@ TEST_F(ShellWindow, ARequestItsCommandDropsIsStillAnsweredOnce) {
   });
   ASSERT_TRUE(w);
   Json answer = page_invoke(*w, js("rpc_repo_open"), "{}", 10s);
-  EXPECT_EQ(answer["error"], "Command rpc_repo_open ended without an answer") << answer.dump();
+  EXPECT_EQ(answer["error"]["code"], "Internal") << answer.dump();
+  EXPECT_EQ(answer["error"]["message"], "Command rpc_repo_open ended without an answer") << answer.dump();
 }
 
 }  // namespace

@@ -105,7 +105,7 @@ TEST_F(ChangesStaging, FailuresAnswerTheirTextsAndWriteNothing) {
   for (const auto& c : cases) {
     Reply r = s.call(c.cmd, c.args);
     ASSERT_FALSE(r.ok()) << c.args.dump();
-    EXPECT_THAT(*r.error, ::testing::StartsWith(c.expected_prefix)) << c.args.dump();
+    EXPECT_THAT(failure_as(r, c.expected_prefix), ::testing::StartsWith(c.expected_prefix)) << c.args.dump();
   }
   EXPECT_EQ(s.git(repo, {"ls-files", "--stage"}), index_before);  // the failed stage wrote nothing
 }
@@ -119,7 +119,7 @@ TEST_F(ChangesStaging, CommitWritesWhatGitShowsAmendsAndSignsOffOnce) {
   // Nothing staged: git's refusal, HEAD unchanged.
   Reply empty = s.call("rpc_git_commit", Json{{"repoId", id}, {"message", "nothing"}, {"sign", false}});
   ASSERT_FALSE(empty.ok());
-  EXPECT_THAT(*empty.error, ::testing::StartsWith("status: "));
+  EXPECT_THAT(empty.described(), ::testing::StartsWith("status: "));
   EXPECT_EQ(s.git(repo, {"rev-parse", "HEAD"}), base);
 
   std::ofstream(repo / "a.txt") << "b\n";
@@ -203,7 +203,7 @@ TEST_F(ChangesStaging, StagedDiffIsGitsTextOfTheIndex) {
   EXPECT_EQ(diff.result, s.git(repo, {"diff", "--staged"}));
   Reply unknown = s.call("rpc_get_staged_diff", Json{{"repoId", "nope"}});
   ASSERT_FALSE(unknown.ok());
-  EXPECT_THAT(*unknown.error, ::testing::StartsWith("status: NotFound"));
+  EXPECT_THAT(unknown.described(), ::testing::StartsWith("status: NotFound"));
 }
 
 // Disabled until the git service states --no-color --no-ext-diff for its staged diff: today the
@@ -233,7 +233,7 @@ TEST_F(ChangesStaging, StagedDiffHasNoColourCodesAndRunsNoExternalProgram) {
 
   Reply unknown = s.call("rpc_get_staged_diff", Json{{"repoId", "nope"}});
   ASSERT_FALSE(unknown.ok());
-  EXPECT_THAT(*unknown.error, ::testing::StartsWith("status: NotFound"));
+  EXPECT_THAT(unknown.described(), ::testing::StartsWith("status: NotFound"));
 }
 
 std::string numbered(int n, const std::map<int, std::string>& replaced = {}) {
@@ -321,7 +321,7 @@ TEST_F(ChangesStaging, StaleDiscardChangesNothingAndBadHunkArgumentsAreRefused) 
               {"changeIndex", 0}, {"oldStart", 7},   {"newStart", 7}};
     Reply r = s.call(cmd, args);
     ASSERT_FALSE(r.ok()) << cmd;
-    EXPECT_THAT(*r.error, ::testing::StartsWith("status: FailedPrecondition")) << cmd;
+    EXPECT_THAT(r.described(), ::testing::StartsWith("status: FailedPrecondition")) << cmd;
     std::ifstream in(repo / "f.txt");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), edited) << cmd;
   }
@@ -413,7 +413,7 @@ TEST_F(ChangesStaging, RestoreDoesWhatGitRestoreDoesAndDeleteStaysInsideTheTree)
   EXPECT_TRUE(fs::exists(t.ours / "ud/deep/x.txt"));
   Reply through_link = s.call("rpc_repo_delete_paths", Json{{"repoId", id}, {"paths", {"lnk/keep.txt"}}});
   ASSERT_FALSE(through_link.ok());
-  EXPECT_THAT(*through_link.error, ::testing::StartsWith("status: "));
+  EXPECT_THAT(through_link.described(), ::testing::StartsWith("status: "));
   EXPECT_TRUE(fs::exists(outside / "keep.txt"));
   Reply escape = s.call("rpc_repo_delete_paths", Json{{"repoId", id}, {"paths", {"../outside-tree/keep.txt"}}});
   EXPECT_FALSE(escape.ok());
@@ -451,7 +451,10 @@ TEST_F(ChangesStaging, PatchesApplyWithAndWithoutTheIndexOrChangeNothing) {
   Reply refused =
       s.call("rpc_apply_patch", Json{{"repoPath", other.string()}, {"patchContent", patch}, {"applyToIndex", true}});
   ASSERT_FALSE(refused.ok());
-  EXPECT_THAT(*refused.error, ::testing::StartsWith("patch does not apply cleanly: error: "));
+  EXPECT_THAT(refused.message, ::testing::StartsWith("patch does not apply cleanly: error: "));
+  // The page offers the stale-patch way out by this reason.
+  EXPECT_EQ(refused.code, "FailedPrecondition");
+  EXPECT_EQ(refused.reason, "PATCH_REJECTED");
   EXPECT_EQ(s.git(other, {"status", "--porcelain"}), "");
 
   struct Case {
@@ -475,7 +478,10 @@ TEST(ChangesPatchPrograms, NoGitOnThePathAndAGitThatExitsAtOnce) {
     stack.env["PATH"] = stack.bundle.string() + ":" + stub_dir.string();
   });
   const Json args{{"repoPath", s.stack().dir.string()}, {"patchContent", "not a patch\n"}, {"applyToIndex", false}};
-  EXPECT_EQ(s.call("rpc_apply_patch", args).error, "failed to spawn git apply --check: No such file or directory");
+  Reply no_git = s.call("rpc_apply_patch", args);
+  EXPECT_EQ(no_git.code, "Internal");
+  EXPECT_EQ(no_git.message, "failed to spawn git apply --check: No such file or directory");
+  EXPECT_TRUE(no_git.reason.empty());
   // A git that leaves at once, before reading its input, and is reaped all the same.
   std::ofstream(stub_dir / "git") << "#!/bin/sh\nexit 0\n";
   fs::permissions(stub_dir / "git", fs::perms::owner_all);
@@ -483,7 +489,7 @@ TEST(ChangesPatchPrograms, NoGitOnThePathAndAGitThatExitsAtOnce) {
   Reply r = s.call("rpc_apply_patch",
                    Json{{"repoPath", s.stack().dir.string()}, {"patchContent", big}, {"applyToIndex", false}});
   ASSERT_FALSE(r.ok());
-  EXPECT_THAT(*r.error, ::testing::StartsWith("failed to write patch to git apply --check stdin: "));
+  EXPECT_THAT(r.message, ::testing::StartsWith("failed to write patch to git apply --check stdin: "));
   EXPECT_TRUE(wait_until(
       [&] {
         for (pid_t child : child_pids(s.harness_pid()))

@@ -156,9 +156,10 @@ TEST(StashReplies, FailedReplyIsAnError) {
   EXPECT_EQ(commands::stash::stash_reply_failure(ok), std::nullopt);
   gitclient::v1::StashActionResponse failed;
   failed.set_message("conflict in a.txt");
-  EXPECT_EQ(commands::stash::stash_reply_failure(failed), std::optional<std::string>("conflict in a.txt"));
+  EXPECT_EQ(commands::stash::stash_reply_failure(failed),
+            std::optional(commands::Failure{"Unknown", "conflict in a.txt", ""}));
   EXPECT_EQ(commands::stash::stash_reply_failure(gitclient::v1::StashActionResponse{}),
-            std::optional<std::string>("Stash action failed"));
+            std::optional(commands::Failure{"Unknown", "Stash action failed", ""}));
 }
 
 }  // namespace

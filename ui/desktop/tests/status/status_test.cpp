@@ -208,7 +208,7 @@ TEST_F(StatusReads, ArgumentErrorsAndUnknownIdsAnswerTheirTexts) {
                                   " missing required key repoId");
     Reply unknown = s.call(cmd, Json{{"repoId", ""}});
     ASSERT_FALSE(unknown.ok()) << cmd;
-    EXPECT_THAT(*unknown.error, ::testing::StartsWith("status: NotFound, message: ")) << cmd;
+    EXPECT_THAT(unknown.described(), ::testing::StartsWith("status: NotFound, message: ")) << cmd;
   }
 }
 

@@ -90,7 +90,7 @@ TEST_F(SubmoduleCommands, RefusalsChangeNothing) {
   for (const auto& c : cases) {
     Reply r = s.call(c.cmd, c.args);
     ASSERT_FALSE(r.ok()) << c.args.dump();
-    EXPECT_THAT(*r.error, StartsWith(c.prefix)) << c.args.dump();
+    EXPECT_THAT(failure_as(r, c.prefix), StartsWith(c.prefix)) << c.args.dump();
   }
   EXPECT_FALSE(fs::exists(marker));
   EXPECT_EQ(s.git(repo, {"status", "--porcelain"}), "");

@@ -88,19 +88,19 @@ Reply Session::reply_of(const std::string& line) {
 Reply reply_of_line(const Json& j) {
   if (!j.contains("error")) return Reply{j["result"], std::nullopt, {}, {}, {}};
   const Json& e = j["error"];
-  if (e.is_string()) return Reply{nullptr, e.get<std::string>(), {}, {}, {}};
-  // A failed service call: kept in one text, as "status: {code}, message: {quoted}", so a test
-  // tells it from a command's own refusal at a glance.
-  Reply r{nullptr,
-          "status: " + e.at("code").get<std::string>() +
-              ", message: " + commands::quote_message(e.at("message").get<std::string>()),
-          {},
-          {},
-          {}};
-  r.code = e.at("code").get<std::string>();
-  r.message = e.at("message").get<std::string>();
+  Reply r{nullptr, std::nullopt, e.at("code").get<std::string>(), e.at("message").get<std::string>(), {}};
   if (e.at("reason").is_string()) r.reason = e.at("reason").get<std::string>();
+  r.error = r.message;
   return r;
+}
+
+std::string Reply::described() const {
+  if (ok()) return "<ok: " + result.dump() + ">";
+  return "status: " + code + ", message: " + commands::quote_message(message);
+}
+
+std::string failure_as(const Reply& r, std::string_view expected) {
+  return expected.starts_with("status: ") ? r.described() : r.error.value_or("<ok: " + r.result.dump() + ">");
 }
 
 long Session::send(const std::string& cmd, const Json& args) {

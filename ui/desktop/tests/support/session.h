@@ -17,15 +17,21 @@
 
 namespace ostrel::desktop::test {
 
-// A command's answer: the result, or the error text. A failed service call also keeps its parts.
+// A command's answer: the result, or the failure with its parts; `error` is the text the page shows.
 struct Reply {
   commands::Json result;
   std::optional<std::string> error;
   std::string code;     // the status code's name
-  std::string message;  // the service's message
+  std::string message;  // the text the page shows
   std::string reason;   // the reason the core named, or empty
   bool ok() const { return !error.has_value(); }
+  // The failure with its code: "status: {code}, message: {quoted}".
+  std::string described() const;
 };
+
+// The failure in the form `expected` is written in: described() when it starts "status: ", else
+// the message alone.
+std::string failure_as(const Reply& r, std::string_view expected);
 
 // The reply in one answer line of the harness.
 Reply reply_of_line(const commands::Json& line);

@@ -139,13 +139,13 @@ TEST_F(SyncCommands, OptionLikeNamesAndBadArgumentsRunNothing) {
     args["repoId"] = r.id;
     Reply reply = s.call(c.cmd, args);
     ASSERT_FALSE(reply.ok()) << c.cmd << " " << args.dump();
-    EXPECT_THAT(*reply.error, StartsWith(c.prefix)) << args.dump();
+    EXPECT_THAT(failure_as(reply, c.prefix), StartsWith(c.prefix)) << args.dump();
   }
   EXPECT_FALSE(fs::exists(marker));
   EXPECT_EQ(remote_ref(s, r, "refs/heads/main"), before);
   Reply padded = s.call("rpc_git_push", Json{{"repoId", " " + r.id}});
   ASSERT_FALSE(padded.ok());
-  EXPECT_THAT(*padded.error, StartsWith("status: NotFound, message: "));
+  EXPECT_THAT(padded.described(), StartsWith("status: NotFound, message: "));
 }
 
 TEST_F(SyncCommands, RemoteChangesAgreeWithGitRemote) {
@@ -239,7 +239,7 @@ TEST_F(SyncCommands, FetchPullAndPushOverGitDaemon) {
   commit_file(s, work, "e.txt", "e\n");
   Reply refused = s.call("rpc_git_push", Json{{"repoId", id}});
   ASSERT_FALSE(refused.ok());
-  EXPECT_THAT(*refused.error, StartsWith("status: "));
+  EXPECT_THAT(refused.described(), StartsWith("status: "));
   EXPECT_EQ(far("refs/heads/main"), head(s, other));
 }
 

@@ -27,13 +27,17 @@ std::string manifest_json(const std::string& url, const std::string& signature, 
 
 const Json& value_of(const commands::Answer& a) {
   static const Json none = "<error>";
-  if (auto* s = std::get_if<std::string>(&a)) ADD_FAILURE() << "error: " << *s;
+  if (auto* f = std::get_if<commands::Failure>(&a)) ADD_FAILURE() << "error: " << f->code << " " << f->message;
   auto* j = std::get_if<Json>(&a);
   return j ? *j : none;
 }
 
+// The failure's text; every failure carries a code.
 std::string error_of(const commands::Answer& a) {
-  if (auto* s = std::get_if<std::string>(&a)) return *s;
+  if (auto* f = std::get_if<commands::Failure>(&a)) {
+    EXPECT_FALSE(f->code.empty()) << f->message;
+    return f->message;
+  }
   ADD_FAILURE() << "no error: " << std::get<Json>(a).dump();
   return {};
 }

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "commands/progress_answer.h"
 #include "commands/worktree/worktree_commands.h"
 #include "support/session.h"
 
@@ -115,9 +116,9 @@ TEST_F(WorktreeCommands, ChecksAndRefusals) {
     ASSERT_FALSE(r.ok()) << c.args.dump();
     std::string expected = c.error;
     if (expected.ends_with(": ")) {
-      EXPECT_THAT(*r.error, StartsWith(expected)) << c.args.dump();
+      EXPECT_THAT(failure_as(r, expected), StartsWith(expected)) << c.args.dump();
     } else {
-      EXPECT_EQ(*r.error, expected);
+      EXPECT_EQ(failure_as(r, expected), expected);
     }
   }
   EXPECT_EQ(git_worktrees(s, repo).size(), 1u);
@@ -129,12 +130,14 @@ TEST_F(WorktreeCommands, ChecksAndRefusals) {
 TEST(WorktreeReplies, ProgressWithAnErrorIsAFailure) {
   gitclient::v1::OperationProgress done;
   done.set_done(true);
-  EXPECT_EQ(commands::worktree::progress_failure(done), std::nullopt);
+  EXPECT_EQ(commands::progress_failure(done, "Worktree operation failed"), std::nullopt);
   gitclient::v1::OperationProgress failed;
   failed.mutable_error()->set_code("WORKTREE.FAILED");
-  EXPECT_EQ(commands::worktree::progress_failure(failed), std::optional<std::string>("WORKTREE.FAILED"));
+  EXPECT_EQ(commands::progress_failure(failed, "Worktree operation failed"),
+            std::optional(commands::Failure{"Unknown", "WORKTREE.FAILED", ""}));
   failed.mutable_error()->set_reason("path exists");
-  EXPECT_EQ(commands::worktree::progress_failure(failed), std::optional<std::string>("path exists"));
+  EXPECT_EQ(commands::progress_failure(failed, "Worktree operation failed"),
+            std::optional(commands::Failure{"Unknown", "path exists", ""}));
 }
 
 }  // namespace

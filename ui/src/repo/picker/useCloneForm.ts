@@ -2,7 +2,7 @@
 // readiness for the remote's host, the size check, the folder picker and the clone itself.
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { useIntl } from 'react-intl';
-import { isBridgeUnavailableError } from '../../bridge/bridge';
+import { CommandError, isBridgeUnavailableError } from '../../bridge/bridge';
 import { sendCommand } from '../../bridge/commands';
 import { useCredentials } from '../../session/credentials/credentialsStore';
 import { credentialToForgeAccount } from '../../session/credentials/forgeAccounts';
@@ -129,7 +129,7 @@ export function useCloneForm(onCloned: (path: string) => unknown, onBusyChange: 
         guardBridgeFailure(failure, 'Open folder picker');
         setError(bridgeRequiredMessage('Open folder picker'));
       } else {
-        setError(typeof failure === 'string' ? failure : 'Failed to open destination folder picker.');
+        setError(failure instanceof CommandError ? failure.message : 'Failed to open destination folder picker.');
       }
     }
   }

@@ -1,5 +1,6 @@
 // History entries as the page keeps them, the synthetic entry for uncommitted changes, and the
 // selection rules of the commit list. Pure functions, shared by the store and its tests.
+import { failureParts } from '../../bridge/bridge';
 import { formatMessage } from '../../shared/messages';
 
 export const WIP_NODE_ID = 'WIP_NODE';
@@ -140,7 +141,7 @@ export function pageTokenAfter(entries: HistoryEntry[]): string | undefined {
 }
 
 /** The failure of a page whose listing changed since it began: it must be listed again from the top. */
-export const LISTING_CHANGED_TEXT = 'History changed since the listing began';
+export const isListingChanged = (error: unknown): boolean => failureParts(error).reason === 'LISTING_CHANGED';
 
 export function realEntries(entries: HistoryEntry[]): HistoryEntry[] {
   return entries.length > 0 && entries[0].isWip ? entries.slice(1) : entries;

@@ -5,7 +5,7 @@ import { errorToText } from '../../bridge/summaries';
 import { findEntryByRef, pageAtPosition, PAGE_AT_END, placePage, realEntries, singleSelection, type HistoryEntry } from './historyEntries';
 import type { HistoryPaging } from './historyPaging';
 import { jumpLanding, jumpToken, moreAfterPlaced, placeToRead, sizeAtEnd } from './historyPlaces';
-import { COMMIT_NOT_IN_LISTING_TEXT, HISTORY_RELIST_PAGE_SIZE, type HistoryContext, type HistoryState } from './historyState';
+import { HISTORY_RELIST_PAGE_SIZE, isNotInListing, type HistoryContext, type HistoryState } from './historyState';
 
 type JumpActions = Pick<HistoryState, 'loadAt' | 'jumpTo' | 'jumpToDate' | 'requestRevealCommit' | 'requestRevealRef' | 'acknowledgeRevealRequest'>;
 
@@ -60,7 +60,7 @@ export function createHistoryJumps(context: HistoryContext, pageAt: HistoryPagin
       } catch (error) {
         const text = errorToText(error);
         // A commit the listing does not hold is no failure of the history: the jump finds nothing.
-        if (shows(repoId) && !text.includes(COMMIT_NOT_IN_LISTING_TEXT)) set({ error: text });
+        if (shows(repoId) && !isNotInListing(error)) set({ error: text });
         return null;
       }
       if (!shows(repoId) || page.length === 0) return null;

@@ -4,7 +4,7 @@
 import { errorToText } from '../../bridge/summaries';
 import {
   appendToWindow,
-  LISTING_CHANGED_TEXT,
+  isListingChanged,
   mapHistoryRecord,
   PAGE_AT_END,
   pageAtPosition,
@@ -119,7 +119,7 @@ async function fetchNextPage(context: HistoryContext, limit: number): Promise<vo
   } catch (error) {
     if (!shows(repoId)) return;
     const text = errorToText(error);
-    if (text.includes(LISTING_CHANGED_TEXT)) {
+    if (isListingChanged(error)) {
       // The references moved and the listing's place is gone: list it again, as deep as shown.
       set({ loadingMore: false });
       await get().refreshRefs();

@@ -1,6 +1,5 @@
 // Reading a shown listing again after its references moved, page by page, as deep as it was shown.
-import { errorToText } from '../../bridge/summaries';
-import { LISTING_CHANGED_TEXT, mapHistoryRecord, pageAtPosition, pageTokenAfter, type HistoryEntry } from './historyEntries';
+import { isListingChanged, mapHistoryRecord, pageAtPosition, pageTokenAfter, type HistoryEntry } from './historyEntries';
 import { HISTORY_RELIST_PAGE_SIZE, type HistoryContext } from './historyState';
 
 /** The listing read again from the top (or from its window's place), as deep as it was shown. */
@@ -32,7 +31,7 @@ export async function relistHistory(
       return { records, token, ended };
     } catch (error) {
       // The references moved while the listing was read: once more from the top.
-      if (attempt > 0 || !errorToText(error).includes(LISTING_CHANGED_TEXT)) throw error;
+      if (attempt > 0 || !isListingChanged(error)) throw error;
     }
   }
 }

@@ -1,7 +1,7 @@
 // The history store's state, its empty value and its limits: one home for the shape that the
 // store's parts (listing, paging, jumps) read and write.
 import type { StoreApi, UseBoundStore } from 'zustand';
-import type { OstrelBridge } from '../../bridge/bridge';
+import { failureParts, type OstrelBridge } from '../../bridge/bridge';
 import type { RefreshScheduler } from '../../shared/refresh/scheduler';
 import type { FirstEntriesGate } from './firstEntriesGate';
 import type { HistoryEntry } from './historyEntries';
@@ -17,7 +17,7 @@ export const HISTORY_METADATA_AFTER_MS = 1_000;
 /** The most entries one page request asks for (the core's own limit). */
 export const HISTORY_RELIST_PAGE_SIZE = 1000;
 /** The core's failure of a page at a commit its listing does not hold. */
-export const COMMIT_NOT_IN_LISTING_TEXT = 'Commit is not in this history listing';
+export const isNotInListing = (error: unknown): boolean => failureParts(error).reason === 'NOT_IN_LISTING';
 
 export type RevealBehavior = 'smooth' | 'auto' | 'instant';
 

@@ -16,7 +16,6 @@ import { EMPTY_DATA, scopeOf, type HistoryContext, type HistoryModule, type Hist
 import { historyWorkspaceRecordText, readHistoryWorkspaceRecord, writeHistoryWorkspaceRecord } from './historyWorkspaceRecord';
 
 export {
-  COMMIT_NOT_IN_LISTING_TEXT,
   HISTORY_CACHE_LIMIT,
   HISTORY_FINGERPRINT_POLL_MS,
   HISTORY_FIRST_ENTRIES_WAIT_MS,

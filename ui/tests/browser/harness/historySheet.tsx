@@ -103,7 +103,7 @@ export function installHistorySheetBridge() {
       if (name === 'rpc_git_reset') return Promise.resolve({});
       if (name === 'rpc_get_latest_rebase_checkpoint') return Promise.resolve(null);
       if (name === 'rpc_get_avatar') return window.__fetchAvatar ? window.__fetchAvatar(String(args.url)) : Promise.resolve(FALLBACK_PNG);
-      return Promise.reject(`unknown command ${name}`);
+      return Promise.reject({ code: 'Unimplemented', message: `Command ${name} not found`, reason: null });
     },
     listen: () => () => {},
   };

@@ -53,6 +53,8 @@ enum class ErrorReason {
   kBranchInUse,      // the branch is checked out (here or in a worktree)
   kNotMerged,        // the branch is not fully merged
   kWorktreeBusy,     // the worktree is locked, dirty, the main one, or its branch is taken
+  kListingChanged,   // the history changed since a paged listing began: list again
+  kNotInListing,     // the commit asked for is not in this history listing
 };
 
 // "POLICY_BLOCKED", "CONFLICT", ...; empty for kNone.
