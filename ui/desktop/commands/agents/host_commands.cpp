@@ -121,8 +121,8 @@ void connect(AppState& app, CommandRequest req) {
     return req.responder.fail(
         failure_of(ErrorCode::kInternal, "Could not create " + target.parent_path().string() + ": " + ec.message()));
   if (auto written = write_file_atomic(target, *merged, mode); !written)
-    return req.responder.fail(failure_of(ErrorCode::kInternal, "Could not write " + config_text + ": " +
-                                                                   std::string(os_reason_of(written.error()))));
+    return req.responder.fail(failure_of(
+        ErrorCode::kInternal, "Could not write " + config_text + ": " + std::string(os_reason_of(written.error()))));
   Json out = Json::object();
   out["config_path"] = config_text;
   out["backed_up"] = backed_up;
