@@ -9,8 +9,8 @@ const std::string& bridge_script() {
   // A request goes out as one text: the arguments' JSON, a line break, the name. JSON.stringify
   // writes no line break, so the first one ends the arguments; one string is the cheapest value
   // for the engine to carry and for the host to read. Answers come back as JSON text, so no value
-  // ever passes through the engine's own conversions. A command's own refusal rejects with its
-  // text; a failed service call with {code, message, reason}.
+  // ever passes through the engine's own conversions. Every refusal, the script's own checks of a call
+  // it never sends included, rejects with {code, message, reason}, so the page reads one shape.
   static const std::string kScript = R"JS((() => {
   'use strict';
   if (window !== window.top || window.__OSTREL_BRIDGE__) return;
@@ -18,17 +18,18 @@ const std::string& bridge_script() {
   if (!handler) return;
   const post = (message) => handler.postMessage(message);
   const asText = (error) => (typeof error === 'string' ? error : String((error && error.message) || error));
+  const refuse = (message) => Promise.reject({ code: 'InvalidArgument', message, reason: null });
   const listeners = new Map();
   const invoke = (name, args) => {
-    if (typeof name !== 'string') return Promise.reject('invoke needs the command name as text');
+    if (typeof name !== 'string') return refuse('invoke needs the command name as text');
     if (args === undefined) args = {};
     if (args === null || typeof args !== 'object' || Array.isArray(args))
-      return Promise.reject('invoke needs the arguments as an object');
+      return refuse('invoke needs the arguments as an object');
     let text;
     try {
       text = JSON.stringify(args);
     } catch (error) {
-      return Promise.reject('the arguments are not JSON: ' + asText(error));
+      return refuse('the arguments are not JSON: ' + asText(error));
     }
     return post(text + '\n' + name).then(
       (reply) => {

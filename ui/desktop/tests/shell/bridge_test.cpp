@@ -47,11 +47,12 @@ TEST_F(ShellBridge, OpenAndStatusAnswerAsGitSees) {
   EXPECT_EQ(status["value"]["repoId"], id);
 }
 
-// The application's refusals arrive as {code, message, reason}; the page script's own checks of
-// a call it never sends reject with their text.
+// The application's refusals arrive as {code, message, reason}, the page script's own checks of a
+// call it never sends included.
 TEST_F(ShellBridge, RefusalsArriveWithTheirCodes) {
   struct Case {
-    std::string name_js, args_js, code, error;  // code "" for a text of the page script
+    std::string name_js, args_js, code, error;
+    bool error_is_prefix = false;
   };
   std::vector<Case> cases = {
       {js("rpc_no_such_command"), "{}", "Unimplemented", "Command rpc_no_such_command not found"},
@@ -62,9 +63,14 @@ TEST_F(ShellBridge, RefusalsArriveWithTheirCodes) {
       {js("rpc_repo_get_status\nx"), "{}", "Unimplemented", "Command rpc_repo_get_status\nx not found"},
       {js("\nrpc_repo_get_status"), "{}", "Unimplemented", "Command \nrpc_repo_get_status not found"},
       {js("rpc_repo_get_status"), "{}", "InvalidArgument", ""},  // the core's missing-key text, checked below
-      {"42", "{}", "", "invoke needs the command name as text"},
-      {js("rpc_repo_get_status"), "[1]", "", "invoke needs the arguments as an object"},
-      {js("rpc_repo_get_status"), "'text'", "", "invoke needs the arguments as an object"},
+      {"42", "{}", "InvalidArgument", "invoke needs the command name as text"},
+      {js("rpc_repo_get_status"), "[1]", "InvalidArgument", "invoke needs the arguments as an object"},
+      {js("rpc_repo_get_status"), "'text'", "InvalidArgument", "invoke needs the arguments as an object"},
+      {js("rpc_repo_get_status"), "null", "InvalidArgument", "invoke needs the arguments as an object"},
+      // What JSON.stringify refuses (a BigInt, a cycle) is never sent; the engine's text follows.
+      {js("rpc_repo_get_status"), "{n: 1n}", "InvalidArgument", "the arguments are not JSON: ", true},
+      {js("rpc_repo_get_status"), "(() => { const o = {}; o.self = o; return o; })()", "InvalidArgument",
+       "the arguments are not JSON: ", true},
       {js("rpc_repo_get_status"), "{repoId: 'x', deep: JSON.parse('['.repeat(300) + ']'.repeat(300))}",
        "InvalidArgument", "nesting deeper than 256 levels at line 1, column 277"},
       {js("shell:set_title"), "{}", "PermissionDenied", "Shell operation shell:set_title is not allowed"},
@@ -75,16 +81,18 @@ TEST_F(ShellBridge, RefusalsArriveWithTheirCodes) {
   for (const auto& c : cases) {
     Json answer = page_invoke(app_->window(), c.name_js, c.args_js);
     ASSERT_TRUE(answer.contains("error")) << c.name_js << " " << answer.dump();
-    if (c.code.empty()) {
-      EXPECT_EQ(answer["type"], "string") << c.name_js;
-      EXPECT_EQ(answer["error"], c.error) << c.name_js;
-      continue;
-    }
     ASSERT_EQ(answer["type"], "object") << c.name_js << " " << answer.dump();
     EXPECT_EQ(answer["error"]["code"], c.code) << c.name_js << " " << answer.dump();
     EXPECT_TRUE(answer["error"]["reason"].is_null()) << c.name_js;
-    if (!c.error.empty()) EXPECT_EQ(answer["error"]["message"], c.error) << c.name_js;
-    else EXPECT_FALSE(answer["error"]["message"].get<std::string>().empty()) << c.name_js;
+    std::string message = answer["error"]["message"];
+    if (c.error_is_prefix) {
+      EXPECT_GT(message.size(), c.error.size()) << answer.dump();
+      EXPECT_TRUE(message.starts_with(c.error)) << answer.dump();
+    } else if (!c.error.empty()) {
+      EXPECT_EQ(message, c.error) << c.name_js;
+    } else {
+      EXPECT_FALSE(message.empty()) << c.name_js;
+    }
   }
   Json missing = page_invoke(app_->window(), js("rpc_repo_get_status"), "{}");
   EXPECT_NE(missing["error"]["message"].get<std::string>().find("missing required key repoId"), std::string::npos)
