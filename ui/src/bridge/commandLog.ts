@@ -68,7 +68,7 @@ export const LOGGED_COMMANDS: ReadonlySet<string> = new Set([
   'rpc_repo_stash_create',
   'rpc_repo_stash_drop',
   'rpc_repo_stash_pop',
-  // rebase checkpoints
+  // rewrites and their restore points
   'rpc_start_interactive_rebase',
   'rpc_undo_latest_rebase',
   'rpc_redo_latest_rebase',

@@ -1,5 +1,5 @@
 // Starting the stores on a repository that became the shown one, and the bookkeeping around it:
-// the cache of sessions by path key, the HEAD callback and the latest rebase checkpoint.
+// the cache of sessions by path key, the HEAD callback and the latest restore point.
 import { errorToText } from '../bridge/summaries';
 import { normalizeRepoPathKey } from '../shared/repoPaths/pathKey';
 import type { Remote, RepoSessionState, RestorePointRecord, SessionParticipants } from './repoSession';

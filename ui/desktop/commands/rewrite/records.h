@@ -1,4 +1,4 @@
-// The records of the history rewrites: rebase checkpoints and the commits of an interactive
+// The records of the history rewrites: restore points and the commits of an interactive
 // rebase.
 #pragma once
 

@@ -1,6 +1,6 @@
 #include "commands/rewrite/table.h"
 
-#include "commands/rewrite/checkpoints.h"
+#include "commands/rewrite/restore_points.h"
 #include "commands/rewrite/history_operations.h"
 #include "commands/rewrite/interactive_rebase.h"
 

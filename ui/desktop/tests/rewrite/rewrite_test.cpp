@@ -1,11 +1,11 @@
 // Interactive rebase against `git rebase -i` with a written todo list on a twin, and the restore
-// point's undo and redo moving the branch to the checkpoint's commits.
+// point's undo and redo moving the branch to the restore point's commits.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
 
-#include "commands/rewrite/checkpoints.h"
+#include "commands/rewrite/restore_points.h"
 #include "commands/rewrite/interactive_rebase.h"
 #include "support/session.h"
 

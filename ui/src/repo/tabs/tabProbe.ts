@@ -1,5 +1,5 @@
 // Background signals of inactive tabs: one probe reads a repository's summary, tracking, conflict,
-// checkpoint and history fingerprint; the poller probes the inactive tabs in turn every 4 s and,
+// restore point and history fingerprint; the poller probes the inactive tabs in turn every 4 s and,
 // when enabled, fetches one of them every 3 minutes. A failed call changes no signal, and a result
 // for a tab that became active meanwhile is dropped, so the live values of the open tab win.
 import { normalizeRepoPathKey } from '../../shared/repoPaths/pathKey';

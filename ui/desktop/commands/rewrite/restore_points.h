@@ -1,5 +1,5 @@
 // The latest restore point of a repository's history operations, and its undo and redo, done by
-// the git service; the application only shapes the checkpoint for the page.
+// the git service; the application only shapes the restore point for the page.
 #pragma once
 
 #include "commands/dispatcher.h"

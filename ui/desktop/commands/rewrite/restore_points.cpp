@@ -1,4 +1,4 @@
-#include "commands/rewrite/checkpoints.h"
+#include "commands/rewrite/restore_points.h"
 
 #include "commands/answer.h"
 
@@ -17,9 +17,9 @@ v1::RebaseCheckpointRequest checkpoint_request(const std::string& repo_id) {
   return r;
 }
 
-// Undo and redo: a reply without the checkpoint is an error of its own.
+// Undo and redo: a reply without the restore point is an error of its own.
 template <auto Method>
-void move_checkpoint(AppState& app, CommandRequest req, const char* missing) {
+void move_restore_point(AppState& app, CommandRequest req, const char* missing) {
   Args args(req.args, req.name);
   OSTREL_READ_ARG(repo_id, args.text("repoId"), req);
   auto r = unary_call(*app.clients.repository, Method, checkpoint_request(*repo_id));
@@ -41,12 +41,12 @@ void latest(AppState& app, CommandRequest req) {
 }
 
 void undo(AppState& app, CommandRequest req) {
-  move_checkpoint<&v1::RepositoryService::Stub::UndoLatestRebase>(
+  move_restore_point<&v1::RepositoryService::Stub::UndoLatestRebase>(
       app, std::move(req), "Undo rebase completed without returning checkpoint state.");
 }
 
 void redo(AppState& app, CommandRequest req) {
-  move_checkpoint<&v1::RepositoryService::Stub::RedoLatestRebase>(
+  move_restore_point<&v1::RepositoryService::Stub::RedoLatestRebase>(
       app, std::move(req), "Redo rebase completed without returning checkpoint state.");
 }
 
