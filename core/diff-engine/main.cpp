@@ -1,4 +1,4 @@
-// ostrel-diff-engine: serves DiffService (line and structural diffs of one file) on a
+// ostrel-diff-engine: serves DiffService (line and semantic diffs of one file) on a
 // loopback address, to callers that present the service token.
 #include <cstdio>
 #include <cstdlib>

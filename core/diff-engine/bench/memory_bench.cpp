@@ -1,6 +1,6 @@
 // Resident memory of the running diff engine around a burst of work: a few hundred text and
-// structural diffs from eight client threads at once, over files of every size up to 4 MB
-// (text) and up to the structural limit (source), then the engine left idle.
+// semantic diffs from eight client threads at once, over files of every size up to 4 MB
+// (text) and up to the semantic diff's limit (source), then the engine left idle.
 //   diff_engine_memory_bench [diffs=400] [engine program, default the one of this build]
 #include <signal.h>
 #include <spawn.h>

@@ -1,5 +1,5 @@
 #pragma once
-// The DiffService of the diff engine: line diffs and structural diffs of one file. Stateless but
+// The DiffService of the diff engine: line diffs and semantic diffs of one file. Stateless but
 // for a count of finished requests; every request resolves and opens its repository again.
 #include <atomic>
 #include <cstdint>

@@ -49,7 +49,7 @@ describe('diff lines', () => {
     expect(emphasisePair(a, b)).toEqual([left, right]);
   });
 
-  it('shows a changed structural line with its old content on the left', () => {
+  it('shows a changed semantic line with its old content on the left', () => {
     const [, line] = semanticHunksToLines([
       {
         header: '@@ fn',

@@ -23,7 +23,7 @@ const request = { repoId: 'r', path: 'a.ts', oldSha: 'a', newSha: 'b' };
 
 describe('loading an inline diff', () => {
   it.each([
-    ['semantic, structural request fails', 'semantic', () => Promise.reject(new Error('engine down')), 'unavailable', false],
+    ['semantic, its request fails', 'semantic', () => Promise.reject(new Error('engine down')), 'unavailable', false],
     ['semantic, engine falls back', 'semantic', async () => ({ fallback_to_text: true, hunks: [] }), 'fallback', false],
     ['semantic, engine answers', 'semantic', async () => ({ fallback_to_text: false, hunks: [semanticHunk] }), 'active', true],
     ['standard ignores the engine entirely', 'standard', async () => ({ fallback_to_text: false, hunks: [semanticHunk] }), 'disabled', false],

@@ -601,7 +601,7 @@ TEST_F(DiffServiceTest, RequestErrors) {
   EXPECT_EQ(st.error_code(), grpc::StatusCode::UNAUTHENTICATED);
 }
 
-TEST_F(DiffServiceTest, StructuralDiffFallsBackOnHostileOrUnreadableFiles) {
+TEST_F(DiffServiceTest, SemanticDiffFallsBackOnHostileOrUnreadableFiles) {
   const fs::path repo = temp_root() / "r3";
   git(temp_root(), {"init", "-q", "-b", "main", repo.string()});
   register_repo("r3", repo.string());
@@ -652,7 +652,7 @@ TEST_F(DiffServiceTest, StructuralDiffFallsBackOnHostileOrUnreadableFiles) {
   EXPECT_EQ(unknown.error_code(), grpc::StatusCode::NOT_FOUND);
 }
 
-TEST_F(DiffServiceTest, StructuralDiffOfAChangedFile) {
+TEST_F(DiffServiceTest, SemanticDiffOfAChangedFile) {
   const fs::path repo = temp_root() / "r4";
   git(temp_root(), {"init", "-q", "-b", "main", repo.string()});
   register_repo("r4", repo.string());
@@ -694,8 +694,8 @@ TEST_F(DiffServiceTest, WorkdirContentUsesLstatSemantics) {
 }
 
 // A committed link to a folder outside the tree: git sees nothing beyond it (the text diff and
-// git status show nothing), so neither does the structural diff, from the index nor from a commit.
-TEST_F(DiffServiceTest, StructuralDiffNeverReadsBeyondACommittedLinkToAFolder) {
+// git status show nothing), so neither does the semantic diff, from the index nor from a commit.
+TEST_F(DiffServiceTest, SemanticDiffNeverReadsBeyondACommittedLinkToAFolder) {
   const fs::path repo = temp_root() / "r6";
   const fs::path outside = temp_root() / "elsewhere";
   write_file(outside / "secret.py", "token = 'canary-outside'\nprint(token)\n");

@@ -1,4 +1,4 @@
-// One file's line diff, structural diff or git patch between two states, read from the diff service;
+// One file's line diff, semantic diff or git patch between two states, read from the diff service;
 // modes, operation kinds and line types stay the engine's numbers.
 #pragma once
 

@@ -1,4 +1,4 @@
-// Line and structural diffs of one file through the harness; `git diff` on the same repository
+// Line and semantic diffs of one file through the harness; `git diff` on the same repository
 // as the oracle of added and removed lines.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -81,7 +81,7 @@ TEST_F(DiffCommands, LineDiffsListTheLinesGitLists) {
   EXPECT_EQ(binary.result["hunks"], Json::array());
 }
 
-TEST_F(DiffCommands, StructuralDiffAnswersItsRecord) {
+TEST_F(DiffCommands, SemanticDiffAnswersItsRecord) {
   Session& s = *session;
   fs::path repo = s.make_repo("semdiff", {{"a.ts", "function f(a: number) {\n  return a + 1;\n}\n"}});
   std::string id = s.open(repo);

@@ -1,4 +1,4 @@
-// Loading one file's diff: the text hunks, and the structural hunks while the semantic view is
+// Loading one file's diff: the text hunks, and the semantic hunks while the semantic view is
 // on. A newer request or a closed panel makes an older answer irrelevant.
 import { useEffect, useState } from 'react';
 import { loadSemanticDiff, loadTextDiff } from '../../session/diff/diffRequests';
@@ -56,10 +56,10 @@ export function useDiffLoad({
     setSemanticState(semantic ? 'fallback' : 'disabled');
     const request = { repoId, path, oldSha, newSha };
     const text = loadTextDiff<TextDiff>(request);
-    const structural = semantic ? loadSemanticDiff<SemanticReply>(request).then(markSemanticReply, () => UNAVAILABLE_SEMANTIC) : Promise.resolve(null);
-    Promise.allSettled([text, structural]).then(([textResult, structuralResult]) => {
+    const semanticLoad = semantic ? loadSemanticDiff<SemanticReply>(request).then(markSemanticReply, () => UNAVAILABLE_SEMANTIC) : Promise.resolve(null);
+    Promise.allSettled([text, semanticLoad]).then(([textResult, semanticResult]) => {
       if (!current()) return;
-      const reply = structuralResult.status === 'fulfilled' ? structuralResult.value : UNAVAILABLE_SEMANTIC;
+      const reply = semanticResult.status === 'fulfilled' ? semanticResult.value : UNAVAILABLE_SEMANTIC;
       if (reply) {
         setSemanticDiff(reply);
         setSemanticState(reply._uiState ?? 'fallback');

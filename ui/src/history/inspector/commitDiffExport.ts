@@ -56,7 +56,7 @@ export interface CommitDiffInput {
 
 const EMPTY_RESULT: CommitDiffResult = { text: '', includedFiles: 0, semanticFiles: 0, fallbackFiles: 0 };
 
-// The header above a structural diff, which no tool applies; it names the file for a reader.
+// The header above a semantic diff, which no tool applies; it names the file for a reader.
 function semanticHeader(file: ExportFile): string {
   return [
     '# Semantic diff',

@@ -1,4 +1,4 @@
-// Text and structural diffs from the application, shared while in flight. Only a diff between two
+// Text and semantic diffs from the application, shared while in flight. Only a diff between two
 // full object ids is cached: names such as "stash@{0}^1", branch names or the index move, and a
 // cached answer for them would show another diff than the one asked for.
 import { callCommand } from '../../bridge/bridge';
