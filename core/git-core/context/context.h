@@ -20,7 +20,7 @@ namespace history {
 struct HistoryCaches;
 }
 namespace hooks {
-class ProposalStreams;
+class ProposedActionStreams;
 }
 namespace repo {
 class RecoveryReports;
@@ -50,8 +50,8 @@ struct ServiceContext : GitContext {
   std::shared_ptr<status::StatusCaches> status;
   // Commit-to-branch index, ahead/behind and history metadata caches (history/caches.h).
   std::shared_ptr<history::HistoryCaches> history;
-  // The open proposed-actions streams (hooks/proposals.h), made by the init functions.
-  std::shared_ptr<hooks::ProposalStreams> proposals;
+  // The open proposed-actions streams (hooks/proposed_actions.h), made by the init functions.
+  std::shared_ptr<hooks::ProposedActionStreams> proposed_actions;
   // What the start-up found a killed service had left in each repository (repo/leftovers.h).
   std::shared_ptr<repo::RecoveryReports> recovery;
   // The packed-refs tables that reference listings read (made on first use, refstore/ref_listing.h).

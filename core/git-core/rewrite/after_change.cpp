@@ -3,7 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include "history/caches.h"
-#include "hooks/proposals.h"
+#include "hooks/proposed_actions.h"
 #include "status/invalidate.h"
 #include "submodule/operations.h"
 

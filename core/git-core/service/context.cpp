@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "base/self_command.h"
-#include "hooks/proposals.h"
+#include "hooks/proposed_actions.h"
 #include "repo/leftovers.h"
 #include "ostrel/common/run_dir.h"
 #include "spdlog/spdlog.h"
@@ -15,7 +15,7 @@ Result<> init_process_context(ServiceContext& ctx) {
   if (!run) return std::move(run).error();
   ctx.run_dir = *run;
   ctx.credential_helper.reset();
-  ctx.proposals = std::make_shared<hooks::ProposalStreams>();
+  ctx.proposed_actions = std::make_shared<hooks::ProposedActionStreams>();
   ctx.recovery = std::make_shared<repo::RecoveryReports>();
   if (std::getenv("OSTREL_DISABLE_CREDENTIAL_HELPER") == nullptr) {
     // git runs a helper value starting with "!" through the shell: the path is quoted as a
@@ -35,7 +35,7 @@ Result<> init_process_context(ServiceContext& ctx) {
 void init_context(ServiceContext& ctx, const std::filesystem::path& run_dir) {
   ctx.run_dir = run_dir;
   ctx.credential_helper.reset();
-  ctx.proposals = std::make_shared<hooks::ProposalStreams>();
+  ctx.proposed_actions = std::make_shared<hooks::ProposedActionStreams>();
   ctx.recovery = std::make_shared<repo::RecoveryReports>();
 }
 

@@ -11,7 +11,7 @@
 #include "base/config_scan.h"
 #include "base/git_runner.h"
 #include "base/libgit2.h"
-#include "hooks/proposals.h"
+#include "hooks/proposed_actions.h"
 #include "hooks/rules.h"
 #include "ostrel/common/atomic_file.h"
 #include "ostrel/common/logging.h"

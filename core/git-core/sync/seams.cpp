@@ -1,6 +1,6 @@
 #include "sync/seams.h"
 
-#include "hooks/proposals.h"
+#include "hooks/proposed_actions.h"
 #include "submodule/operations.h"
 
 namespace ostrel::git_core::sync {

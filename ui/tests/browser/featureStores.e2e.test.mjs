@@ -292,7 +292,7 @@ describe('feature stores on the real core', { skip }, () => {
       proposed.map((action) => action.run),
       [rule.run],
     );
-    assert.equal(runs(), 0, 'a proposal is not run on its own');
+    assert.equal(runs(), 0, 'a proposed action is not run on its own');
 
     // A run line the service did not propose: refused, shown as the action's error, still listed.
     const changed = { ...proposed[0], run: `/bin/sh ${script} ${planted}` };
@@ -321,7 +321,7 @@ describe('feature stores on the real core', { skip }, () => {
     await checkout('feature');
     assert.ok((await eventually(updates, (count) => count > seen)) > seen, 'the service proposed it again');
     await caughtUp(page);
-    assert.deepEqual(await listedRule(), [], 'a dismissed proposal stays hidden');
+    assert.deepEqual(await listedRule(), [], 'a dismissed proposed action stays hidden');
     assert.equal(runs(), 1, 'the marker was written once');
   });
 

@@ -1,6 +1,6 @@
 // The repository hygiene dialog: the snapshot of the root ignore and attributes files, and saving
 // them, after which the repository's guidance is sent again so settled advice disappears.
-#include "hooks/proposals.h"
+#include "hooks/proposed_actions.h"
 #include "hygiene/guidance.h"
 #include "hygiene/snapshot.h"
 #include "ostrel/common/rpc/status.h"

@@ -2,7 +2,7 @@
 // until a newer subscription replaces it); only an action the service proposes now runs.
 #include <spdlog/spdlog.h>
 
-#include "hooks/proposals.h"
+#include "hooks/proposed_actions.h"
 #include "ostrel/common/rpc/status.h"
 #include "ostrel/common/text.h"
 #include "repo/leftovers.h"
@@ -26,7 +26,7 @@ grpc::Status RepositoryServiceImpl::StreamProposedActions(Ctx* rpc_ctx, const Pr
                                                           grpc::ServerWriter<ProposedActionsNotification>* writer) {
   if (!req->has_repo_id()) return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "repo_id");
   const std::string id = req->repo_id().value();
-  auto sub = ctx_.proposals->subscribe(id);
+  auto sub = ctx_.proposed_actions->subscribe(id);
   if (auto path = repo::repo_path_from_id(ctx_, id)) hooks::send_initial_guidance(ctx_, *path, id);
   writer->SendInitialMetadata();
   while (true) {
@@ -39,7 +39,7 @@ grpc::Status RepositoryServiceImpl::StreamProposedActions(Ctx* rpc_ctx, const Pr
     if (sub->closed()) return grpc::Status::OK;  // replaced by a newer subscription
   }
   // The client has gone: the stream leaves the registry at once.
-  ctx_.proposals->unsubscribe(id, sub);
+  ctx_.proposed_actions->unsubscribe(id, sub);
   return grpc::Status::OK;
 }
 

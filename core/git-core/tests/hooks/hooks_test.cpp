@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "hooks/audit.h"
-#include "hooks/proposals.h"
+#include "hooks/proposed_actions.h"
 #include "hooks/rules.h"
 #include "ostrel/common/rpc/channels.h"
 #include "ostrel/common/rpc/servers.h"
@@ -658,13 +658,13 @@ TEST(HooksRules, GlobPatterns) {
 
 // A repository whose second commit changes package.json, a rules file with an automatic and a
 // proposed rule, and fake programs on PATH that record their arguments.
-struct ProposalFixture : HookFixture {
+struct ProposedActionFixture : HookFixture {
   service::RepositoryServiceImpl repo_svc{ctx};
   fs::path bin = dir.path / "bin";
   fs::path record = dir.path / "record";
   std::string before, after;
   std::string saved_path = std::getenv("PATH") ? std::getenv("PATH") : "";
-  ProposalFixture() {
+  ProposedActionFixture() {
     for (const char* prog : {"auto-setup", "npm", "yarn"})
       make_script(bin / prog,
                   "#!/bin/sh\necho \"" + std::string(prog) + " $*\" >> '" + record.string() + "'\necho out-$1\n");
@@ -677,7 +677,7 @@ struct ProposalFixture : HookFixture {
     before = commit_file(repo, "package.json", "{}");
     after = commit_file(repo, "package.json", "{\"x\":1}");
   }
-  ~ProposalFixture() { ::setenv("PATH", saved_path.c_str(), 1); }
+  ~ProposedActionFixture() { ::setenv("PATH", saved_path.c_str(), 1); }
   grpc::Status run_action(const std::string& name, const std::string& run, RunProposedActionResponse* out) {
     auto req = with_repo<RunProposedActionRequest>();
     req.mutable_action()->set_name(name);
@@ -686,9 +686,9 @@ struct ProposalFixture : HookFixture {
   }
 };
 
-TEST(HooksProposals, HealthCheckRunsNothingAndRunProposedActionRunsOnlyWhatWasProposed) {
-  ProposalFixture f;
-  auto sub = f.ctx.proposals->subscribe(f.id);
+TEST(HooksProposedActions, HealthCheckRunsNothingAndRunProposedActionRunsOnlyWhatWasProposed) {
+  ProposedActionFixture f;
+  auto sub = f.ctx.proposed_actions->subscribe(f.id);
   hooks::check_environment_health(f.ctx, f.repo, f.id, f.before, f.after);
   EXPECT_FALSE(fs::exists(f.record)) << "the automatic rule ran: " << slurp(f.record);
   auto n = sub->next(std::chrono::steady_clock::now() + std::chrono::seconds(5));
@@ -741,8 +741,8 @@ TEST(HooksProposals, HealthCheckRunsNothingAndRunProposedActionRunsOnlyWhatWasPr
   EXPECT_EQ(f.repo_svc.RunProposedAction(nullptr, &bare, &r).error_message(), "action");
 }
 
-TEST(HooksProposals, BuiltInRuleAndCommandOutcomes) {
-  ProposalFixture f;
+TEST(HooksProposedActions, BuiltInRuleAndCommandOutcomes) {
+  ProposedActionFixture f;
   fs::remove_all(f.repo / ".zazuvuro");
   // Without a rules file, the built-in rule runs its own command.
   RunProposedActionResponse r;
@@ -750,7 +750,7 @@ TEST(HooksProposals, BuiltInRuleAndCommandOutcomes) {
   ASSERT_TRUE(s.ok()) << s.error_message();
   EXPECT_EQ(slurp(f.record), "npm install\n");
   // An action sent to the stream (no rule of that name) may run as sent.
-  f.ctx.proposals->send(f.id, {hooks::proposed_action_from_rule({"Check", {}, "failing now", false})});
+  f.ctx.proposed_actions->send(f.id, {hooks::proposed_action_from_rule({"Check", {}, "failing now", false})});
   s = f.run_action("Check", "failing now", &r);
   EXPECT_EQ(s.error_code(), grpc::StatusCode::INTERNAL);
   EXPECT_EQ(s.error_message(), "Command failed: exit status 1\nStdout: printed\n\nStderr: complaint\n");
@@ -764,8 +764,8 @@ TEST(HooksProposals, BuiltInRuleAndCommandOutcomes) {
             ostrel::redact_url("https://user:secret@host/x.git").insert(0, "git clone ") + " dir");
 }
 
-TEST(HooksProposals, RealGitLfsInstallAsAProposedAction) {
-  ProposalFixture f;
+TEST(HooksProposedActions, RealGitLfsInstallAsAProposedAction) {
+  ProposedActionFixture f;
   if (run({"git", "lfs", "version"}).status != 0) GTEST_SKIP() << "git-lfs is not installed";
   TempDir home;
   std::string saved_home = std::getenv("HOME") ? std::getenv("HOME") : "";
@@ -779,17 +779,17 @@ TEST(HooksProposals, RealGitLfsInstallAsAProposedAction) {
   EXPECT_NE(slurp(f.repo / ".git" / "config").find("[filter \"lfs\"]"), std::string::npos);
 }
 
-TEST(HooksProposals, StreamsReplaceAndLeaveWithTheirClient) {
-  ProposalFixture f;
-  auto first = f.ctx.proposals->subscribe(f.id);
-  auto second = f.ctx.proposals->subscribe(f.id);
+TEST(HooksProposedActions, StreamsReplaceAndLeaveWithTheirClient) {
+  ProposedActionFixture f;
+  auto first = f.ctx.proposed_actions->subscribe(f.id);
+  auto second = f.ctx.proposed_actions->subscribe(f.id);
   EXPECT_TRUE(first->closed());
-  EXPECT_TRUE(f.ctx.proposals->send(f.id, {}));
+  EXPECT_TRUE(f.ctx.proposed_actions->send(f.id, {}));
   auto empty = second->next(std::chrono::steady_clock::now() + std::chrono::seconds(1));
   ASSERT_TRUE(empty);
   EXPECT_EQ(empty->actions_size(), 0);
-  f.ctx.proposals->unsubscribe(f.id, second);
-  EXPECT_FALSE(f.ctx.proposals->send(f.id, {}));
+  f.ctx.proposed_actions->unsubscribe(f.id, second);
+  EXPECT_FALSE(f.ctx.proposed_actions->send(f.id, {}));
 
   // Over gRPC: a client that goes away takes its stream out of the registry.
   ::setenv("OSTREL_SERVICE_TOKEN", "stream-test-token", 1);
@@ -806,7 +806,7 @@ TEST(HooksProposals, StreamsReplaceAndLeaveWithTheirClient) {
     });
     reader->WaitForInitialMetadata();
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!f.ctx.proposals->send(f.id, {hooks::proposed_action_from_rule({"A", {}, "npm", false})}) &&
+    while (!f.ctx.proposed_actions->send(f.id, {hooks::proposed_action_from_rule({"A", {}, "npm", false})}) &&
            std::chrono::steady_clock::now() < deadline)
       std::this_thread::yield();
     // The subscription's first guidance and the sent action arrive in either order.
@@ -818,7 +818,7 @@ TEST(HooksProposals, StreamsReplaceAndLeaveWithTheirClient) {
   }
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   bool gone = false;
-  while (!gone && std::chrono::steady_clock::now() < deadline) gone = !f.ctx.proposals->send(f.id, {});
+  while (!gone && std::chrono::steady_clock::now() < deadline) gone = !f.ctx.proposed_actions->send(f.id, {});
   EXPECT_TRUE(gone);
   server->Shutdown();
   ::unsetenv("OSTREL_SERVICE_TOKEN");

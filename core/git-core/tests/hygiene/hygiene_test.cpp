@@ -9,7 +9,7 @@
 #include <memory>
 #include <set>
 
-#include "hooks/proposals.h"
+#include "hooks/proposed_actions.h"
 #include "hygiene/guidance.h"
 #include "hygiene/patterns.h"
 #include "hygiene/snapshot.h"
@@ -352,7 +352,7 @@ TEST(HygieneSnapshot, LfsLinesOnlyWhenLfsIsAvailable) {
 
 TEST(HygieneSnapshot, SaveWritesWhatGitReadsAndSendsGuidance) {
   HygieneFixture f;
-  auto sub = f.ctx.proposals->subscribe(f.id);
+  auto sub = f.ctx.proposed_actions->subscribe(f.id);
   ASSERT_TRUE(f.save("node_modules/\n\n\n   ", "*.sh text eol=lf").ok());
   EXPECT_EQ(slurp(f.repo / ".gitignore"), "node_modules/\n");
   EXPECT_EQ(slurp(f.repo / ".gitattributes"), "*.sh text eol=lf\n");
@@ -378,7 +378,7 @@ TEST(HygieneSnapshot, SaveWritesWhatGitReadsAndSendsGuidance) {
 
 TEST(HygieneSnapshot, FailuresAndLinksChangeNothingOutside) {
   HygieneFixture f;
-  auto sub = f.ctx.proposals->subscribe(f.id);
+  auto sub = f.ctx.proposed_actions->subscribe(f.id);
   // ".gitignore" that cannot be replaced (a folder): INTERNAL with the system's text, no
   // ".gitattributes", nothing sent.
   fs::create_directories(f.repo / ".gitignore" / "keep");
@@ -425,7 +425,7 @@ TEST(HygieneSnapshot, FailuresAndLinksChangeNothingOutside) {
   EXPECT_FALSE(fs::exists(f.repo));
 }
 
-TEST(HygieneProposals, CurrentGuidanceRunsOnlyAsProposed) {
+TEST(HygieneProposedActions, CurrentGuidanceRunsOnlyAsProposed) {
   if (!lfs_installed()) GTEST_SKIP() << "git-lfs is not installed";
   HygieneFixture f;
   write(f.repo / ".gitignore", "x\n");

@@ -66,7 +66,7 @@ grpc::Status clone(ostrel::RepositoryServiceClient& client, const std::string& u
 }
 
 // The first notification of a fresh subscription (the service sends one when it has anything).
-v1::ProposedActionsNotification first_proposals(ostrel::RepositoryServiceClient& client, const std::string& id) {
+v1::ProposedActionsNotification first_proposed_actions(ostrel::RepositoryServiceClient& client, const std::string& id) {
   v1::ProposedActionsRequest req;
   req.mutable_repo_id()->set_value(id);
   v1::ProposedActionsNotification n;
@@ -156,7 +156,7 @@ TEST_F(KilledServiceTest, TheNextStartTellsTheApplicationWhatTheKilledOperationL
     // The merge commit is there; the restore point is completed at the start, and told.
     Service svc(run_dir, tmp.path / "second.log");
     auto client = svc.client();
-    auto told = first_proposals(client, id);
+    auto told = first_proposed_actions(client, id);
     const auto* kept = named(told, "Restore point of the interrupted merge kept");
     ASSERT_NE(kept, nullptr) << names(told) << slurp(svc.log);
     EXPECT_EQ(kept->category(), "recovery");
@@ -193,7 +193,7 @@ TEST_F(KilledServiceTest, TheNextStartTellsTheApplicationWhatTheKilledOperationL
   {
     Service svc(run_dir, tmp.path / "third.log");
     auto client = svc.client();
-    auto told = first_proposals(client, id);
+    auto told = first_proposed_actions(client, id);
     const auto* landed = named(told, "Check the commit made when the git service stopped");
     ASSERT_NE(landed, nullptr) << names(told) << slurp(svc.log);
     EXPECT_NE(landed->description().find("\"Add d\""), std::string::npos) << landed->description();

@@ -3,7 +3,7 @@
 // submodule to the commit the new HEAD records, as `git submodule status` confirms.
 #include <gtest/gtest.h>
 
-#include "hooks/proposals.h"
+#include "hooks/proposed_actions.h"
 #include "repo/registry.h"
 #include "tests/support/fixture.h"
 
@@ -36,7 +36,7 @@ TEST(RewriteAfterChange, MergeProposesMatchingRulesOnlyWithHooksEnabled) {
   commit_file(f.repo, "other.txt", "x", "other");
   git(f.repo, {"checkout", "-q", "main"});
   f.id = repo::register_repo(f.ctx, f.repo);
-  auto sub = f.ctx.proposals->subscribe(f.id);
+  auto sub = f.ctx.proposed_actions->subscribe(f.id);
 
   // Hooks off: HEAD moves, no check is started.
   ASSERT_TRUE(merge(f, "side~1", false, false).ok());

@@ -11,7 +11,7 @@
 
 #include "repo/registry.h"
 #include "service/repository_service.h"
-#include "hooks/proposals.h"
+#include "hooks/proposed_actions.h"
 #include "submodule/operations.h"
 #include "ostrel/common/testing/git_http_server.h"
 #include "tests/support/credential_login.h"
@@ -314,12 +314,12 @@ TEST(SubmoduleSync, AfterPlainPull) {
   EXPECT_EQ(trimmed(git(work / "deps" / "lib", {"rev-parse", "HEAD"})), head);
   EXPECT_TRUE(fs::exists(work / "deps" / "lib" / "scratch.txt"));
   // The skip is offered to the user as a proposed action of that repository.
-  ASSERT_TRUE(ctx.proposals);
+  ASSERT_TRUE(ctx.proposed_actions);
   std::vector<ProposedAction> sent;
   for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
        sent.empty() && std::chrono::steady_clock::now() < deadline;
        std::this_thread::sleep_for(std::chrono::milliseconds(20)))
-    sent = ctx.proposals->sent("id");
+    sent = ctx.proposed_actions->sent("id");
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].name(), "⚠️ Submodule 'library' skipped");
   EXPECT_EQ(sent[0].run(), skipped_submodule_command("library"));

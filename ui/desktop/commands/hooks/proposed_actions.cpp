@@ -53,7 +53,7 @@ std::optional<Open> reopen_after_restart(AppState& app, const v1::ProposedAction
 }
 
 // The action goes back as the page holds it; the git service matches it against its own
-// proposals and runs only what it proposed.
+// proposed actions and runs only what it proposed.
 
 }  // namespace
 

@@ -1,4 +1,4 @@
-#include "hooks/proposals.h"
+#include "hooks/proposed_actions.h"
 
 #include <spdlog/spdlog.h>
 
@@ -43,7 +43,7 @@ std::vector<std::string> split_white(std::string_view s) {
 
 }  // namespace
 
-std::optional<gitclient::v1::ProposedActionsNotification> ProposalSubscription::next(
+std::optional<gitclient::v1::ProposedActionsNotification> ProposedActionSubscription::next(
     std::chrono::steady_clock::time_point deadline) {
   std::unique_lock lock(mu_);
   cv_.wait_until(lock, deadline, [&] { return closed_ || !queue_.empty(); });
@@ -54,29 +54,29 @@ std::optional<gitclient::v1::ProposedActionsNotification> ProposalSubscription::
   return n;
 }
 
-bool ProposalSubscription::put(gitclient::v1::ProposedActionsNotification n) {
+bool ProposedActionSubscription::put(gitclient::v1::ProposedActionsNotification n) {
   std::unique_lock lock(mu_);
-  cv_.wait(lock, [&] { return closed_ || queue_.size() < kProposalQueueLimit; });
+  cv_.wait(lock, [&] { return closed_ || queue_.size() < kProposedActionQueueLimit; });
   if (closed_) return false;
   queue_.push_back(std::move(n));
   cv_.notify_all();
   return true;
 }
 
-void ProposalSubscription::close() {
+void ProposedActionSubscription::close() {
   std::lock_guard lock(mu_);
   closed_ = true;
   cv_.notify_all();
 }
 
-bool ProposalSubscription::closed() const {
+bool ProposedActionSubscription::closed() const {
   std::lock_guard lock(mu_);
   return closed_;
 }
 
-std::shared_ptr<ProposalSubscription> ProposalStreams::subscribe(const std::string& repo_id) {
-  auto sub = std::make_shared<ProposalSubscription>();
-  std::shared_ptr<ProposalSubscription> old;
+std::shared_ptr<ProposedActionSubscription> ProposedActionStreams::subscribe(const std::string& repo_id) {
+  auto sub = std::make_shared<ProposedActionSubscription>();
+  std::shared_ptr<ProposedActionSubscription> old;
   {
     std::lock_guard lock(mu_);
     old = std::exchange(subs_[repo_id], sub);
@@ -85,7 +85,8 @@ std::shared_ptr<ProposalSubscription> ProposalStreams::subscribe(const std::stri
   return sub;
 }
 
-void ProposalStreams::unsubscribe(const std::string& repo_id, const std::shared_ptr<ProposalSubscription>& sub) {
+void ProposedActionStreams::unsubscribe(const std::string& repo_id,
+                                        const std::shared_ptr<ProposedActionSubscription>& sub) {
   {
     std::lock_guard lock(mu_);
     auto it = subs_.find(repo_id);
@@ -94,8 +95,9 @@ void ProposalStreams::unsubscribe(const std::string& repo_id, const std::shared_
   sub->close();
 }
 
-bool ProposalStreams::send(const std::string& repo_id, const std::vector<gitclient::v1::ProposedAction>& actions) {
-  std::shared_ptr<ProposalSubscription> sub;
+bool ProposedActionStreams::send(const std::string& repo_id,
+                                 const std::vector<gitclient::v1::ProposedAction>& actions) {
+  std::shared_ptr<ProposedActionSubscription> sub;
   {
     std::lock_guard lock(mu_);
     auto& remembered = sent_[repo_id];
@@ -118,7 +120,7 @@ bool ProposalStreams::send(const std::string& repo_id, const std::vector<gitclie
   return false;
 }
 
-std::vector<gitclient::v1::ProposedAction> ProposalStreams::sent(const std::string& repo_id) const {
+std::vector<gitclient::v1::ProposedAction> ProposedActionStreams::sent(const std::string& repo_id) const {
   std::lock_guard lock(mu_);
   auto it = sent_.find(repo_id);
   return it == sent_.end() ? std::vector<gitclient::v1::ProposedAction>{} : it->second;
@@ -126,7 +128,7 @@ std::vector<gitclient::v1::ProposedAction> ProposalStreams::sent(const std::stri
 
 void send_proposed_actions(ServiceContext& ctx, const std::string& repo_id,
                            const std::vector<gitclient::v1::ProposedAction>& actions) {
-  if (!ctx.proposals || !ctx.proposals->send(repo_id, actions))
+  if (!ctx.proposed_actions || !ctx.proposed_actions->send(repo_id, actions))
     spdlog::info("No active UI listener for proposed actions for repo {}", repo_id);
 }
 
@@ -246,8 +248,8 @@ Result<std::string> proposed_command(ServiceContext& ctx, const fs::path& repo, 
       }
     }
   }
-  if (!proposed && ctx.proposals) {
-    for (const auto& sent : ctx.proposals->sent(repo_id))
+  if (!proposed && ctx.proposed_actions) {
+    for (const auto& sent : ctx.proposed_actions->sent(repo_id))
       if (sent.name() == action.name() && sent.run() == action.run()) proposed = sent.run();
   }
   if (!proposed || *proposed != action.run())

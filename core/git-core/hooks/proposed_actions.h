@@ -24,10 +24,10 @@
 namespace ostrel::git_core::hooks {
 
 // The most unread notifications one stream holds; a further send waits for room.
-inline constexpr std::size_t kProposalQueueLimit = 100;
+inline constexpr std::size_t kProposedActionQueueLimit = 100;
 
 // One subscription's queue. The stream's handler takes from it; senders put into it.
-class ProposalSubscription {
+class ProposedActionSubscription {
  public:
   // Waits until a notification arrives, the subscription closes, or `deadline` passes.
   std::optional<gitclient::v1::ProposedActionsNotification> next(std::chrono::steady_clock::time_point deadline);
@@ -45,12 +45,12 @@ class ProposalSubscription {
 
 // Every open proposed-actions stream of the process, one per repository id, and the actions
 // sent to each repository in this process (what RunProposedAction may run besides the rules).
-class ProposalStreams {
+class ProposedActionStreams {
  public:
   // Opens the subscription of `repo_id`, closing the one it replaces.
-  std::shared_ptr<ProposalSubscription> subscribe(const std::string& repo_id);
+  std::shared_ptr<ProposedActionSubscription> subscribe(const std::string& repo_id);
   // Removes `sub` when it is still the repository's subscription, and closes it.
-  void unsubscribe(const std::string& repo_id, const std::shared_ptr<ProposalSubscription>& sub);
+  void unsubscribe(const std::string& repo_id, const std::shared_ptr<ProposedActionSubscription>& sub);
   // Delivers `actions` (an empty list too); false without a live subscription.
   bool send(const std::string& repo_id, const std::vector<gitclient::v1::ProposedAction>& actions);
   // The actions sent to `repo_id` so far (newest kept when many).
@@ -58,7 +58,7 @@ class ProposalStreams {
 
  private:
   mutable std::mutex mu_;
-  std::map<std::string, std::shared_ptr<ProposalSubscription>> subs_;
+  std::map<std::string, std::shared_ptr<ProposedActionSubscription>> subs_;
   std::map<std::string, std::vector<gitclient::v1::ProposedAction>> sent_;
 };
 
