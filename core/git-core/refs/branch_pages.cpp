@@ -113,6 +113,13 @@ void BranchListings::keep(std::string key, BranchListingState state, std::shared
   while (kept_.size() > kLimit) kept_.pop_back();
 }
 
+std::shared_ptr<std::mutex> BranchListings::reading(const std::string& key) {
+  std::lock_guard lock(mu_);
+  auto& slot = reading_[key];
+  if (!slot) slot = std::make_shared<std::mutex>();
+  return slot;
+}
+
 uint64_t BranchListings::reads() {
   std::lock_guard lock(mu_);
   return reads_;
@@ -147,10 +154,17 @@ int branch_listing(ServiceContext& ctx, git_repository* repo, int scope, std::st
   // references once, not once per letter.
   std::shared_ptr<const BranchListing> whole = query.empty() ? nullptr : kept.find(whole_key, state);
   if (!whole) {
-    auto listing = std::make_shared<BranchListing>();
-    if (int rc = build_listing(ctx, repo, scope, *listing); rc < 0) return rc;
-    kept.keep(whole_key, state, listing);
-    whole = std::move(listing);
+    // 50,000 loose references take a second or more to read: a second ask of the same listing
+    // waits for the read under way rather than making another beside it.
+    std::shared_ptr<std::mutex> reading = kept.reading(whole_key);
+    std::lock_guard read_lock(*reading);
+    whole = kept.find(whole_key, state);
+    if (!whole) {
+      auto listing = std::make_shared<BranchListing>();
+      if (int rc = build_listing(ctx, repo, scope, *listing); rc < 0) return rc;
+      kept.keep(whole_key, state, listing);
+      whole = std::move(listing);
+    }
   }
   if (query.empty()) {
     out = std::move(whole);

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -49,6 +50,9 @@ class BranchListings {
   // How often a listing was kept anew, read from the references or cut from a kept one (for tests
   // and benchmarks).
   uint64_t reads();
+  // The lock held while the whole listing of `key` is read from the references: asks that arrive
+  // together (a list's count and its first page) wait for the first read and take what it kept.
+  std::shared_ptr<std::mutex> reading(const std::string& key);
 
  private:
   struct Kept {
@@ -58,6 +62,8 @@ class BranchListings {
   };
   std::mutex mu_;
   std::list<Kept> kept_;
+  // One per whole listing ever read (a repository's scopes), so never many.
+  std::unordered_map<std::string, std::shared_ptr<std::mutex>> reading_;
   uint64_t reads_ = 0;
 };
 

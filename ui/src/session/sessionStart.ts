@@ -58,16 +58,18 @@ export function createSessionStart({ get, set, call, parts, sessions, current }:
 
   async function startSession(mine: number, repoId: string, path: string, strictHead: boolean): Promise<void> {
     parts.rememberHistoryRepoPath(repoId, path);
-    await Promise.all([
+    const streams = Promise.all([
       parts.subscribeStatus(repoId, headCallback(mine, repoId, path, strictHead)),
       parts.subscribeHistory(repoId, parts.initialHistoryRevision(repoId, path)),
     ]);
-    if (!current(mine)) return;
+    // The sidebar's lists load beside the history's first page, not after it: on a large
+    // history the core answers the subscription only once it has the listing's whole order.
     const loads = [...parts.loadRepositoryStores(repoId), readCheckpoint(repoId, true)];
     void Promise.allSettled(loads).then((results) => {
       const failed = results.find((result): result is PromiseRejectedResult => result.status === 'rejected');
       if (failed && current(mine)) set({ lastError: errorToText(failed.reason) });
     });
+    await streams;
   }
 
   /** Same repository under another spelling: only the path text changes. */

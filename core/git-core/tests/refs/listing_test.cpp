@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <latch>
 #include <sstream>
+#include <thread>
 
 #include "base/libgit2.h"
 #include "ostrel/common/testing/test_time.h"
@@ -434,6 +436,31 @@ TEST(ListBranches, PagesComeFromOneReadUntilGitChangesWhatTheyList) {
     step.check();
     EXPECT_EQ(kept.reads(), before + 1);  // `check` read every page of the one kept listing
   }
+}
+
+// Asks of one listing that arrive together (the sidebar's count and its first page, two lists of
+// one scope) read the references once between them, and each gets the whole listing.
+TEST(ListBranches, AsksArrivingTogetherShareOneRead) {
+  ostrel::testing::TestTime now;
+  LargeRefs f(20000, 0);
+  f.ctx.clock = &now;
+  now.set_wall(std::chrono::system_clock::now() + 1h);
+  const std::vector<std::string> want =
+      names_only(nonempty_lines(git(f.repo, {"for-each-ref", "--format=%(refname) x", "refs/remotes/"})));
+  constexpr int kAsks = 6;
+  std::vector<std::vector<std::string>> got(kAsks);
+  std::latch start(kAsks);
+  {
+    std::vector<std::jthread> asks;
+    for (int i = 0; i < kAsks; ++i)
+      asks.emplace_back([&, i] {
+        start.arrive_and_wait();
+        for (const auto& p : f.branch_pages(2, 1000))
+          for (const auto& d : p.details()) got[i].push_back(d.name().value());
+      });
+  }
+  EXPECT_EQ(branch_listings(f.ctx).reads(), 1u);
+  for (const auto& names : got) EXPECT_EQ(names, want);
 }
 
 // Kept listings follow every way git changes the references: loose files as a fetch leaves them,
