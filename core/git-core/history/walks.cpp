@@ -278,6 +278,30 @@ std::size_t HistoryWalks::held_bytes() {
   return held;
 }
 
+void HistoryWalks::share_lines(std::string_view repo_id, const std::shared_ptr<const ListingLines>& lines) {
+  // About as many stretches as listings paged at once, each at its own depth.
+  constexpr std::size_t kShared = 24;
+  std::lock_guard lock(mu_);
+  shared_.push_front({std::string(repo_id), lines});
+  std::size_t of_repo = 0;
+  for (auto it = shared_.begin(); it != shared_.end();) {
+    if (it->lines.expired() || (it->repo_id == repo_id && ++of_repo > kShared)) {
+      it = shared_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+std::vector<std::shared_ptr<const ListingLines>> HistoryWalks::shared_lines(std::string_view repo_id) {
+  std::lock_guard lock(mu_);
+  std::vector<std::shared_ptr<const ListingLines>> out;
+  for (const auto& s : shared_)
+    if (s.repo_id == repo_id)
+      if (auto lines = s.lines.lock()) out.push_back(std::move(lines));
+  return out;
+}
+
 std::string listing_snapshot(git_repository* repo) {
   RefsStamp stamp = refs_storage_stamp(repo);
   std::string head = read_file(std::filesystem::path(git_repository_path(repo)) / "HEAD").value_or("-");
