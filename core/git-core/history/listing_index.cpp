@@ -161,6 +161,8 @@ Result<std::shared_ptr<const ListingLines>> listing_lines(ServiceContext& ctx, g
   if (wanted.size() < ids.size()) wanted = ids;
 
   auto& walks = history_caches(ctx).walks;
+  // A read under way of the first, middle or last of these commits is most likely of all of them.
+  walks.await_reads(repo_id, {wanted.front(), wanted[wanted.size() / 2], wanted.back()});
   std::vector<std::string_view> found(wanted.size());
   std::size_t left = wanted.size();
   const std::vector<std::shared_ptr<const ListingLines>> shared = walks.shared_lines(repo_id);
@@ -180,6 +182,17 @@ Result<std::shared_ptr<const ListingLines>> listing_lines(ServiceContext& ctx, g
     }
   }
 
+  // Ends once what was read is offered (or the read failed).
+  struct Marked {
+    HistoryWalks* walks = nullptr;
+    std::list<HistoryWalks::LinesRead>::iterator read;
+    Marked() = default;
+    Marked(const Marked&) = delete;
+    Marked& operator=(const Marked&) = delete;
+    ~Marked() {
+      if (walks) walks->end_read(read);
+    }
+  } mark;
   std::string out;
   if (left > 0) {
     std::vector<std::size_t> missing;
@@ -192,6 +205,10 @@ Result<std::shared_ptr<const ListingLines>> listing_lines(ServiceContext& ctx, g
       input += wanted[i];
       input += '\n';
     }
+    std::unordered_set<std::string> marked;
+    for (std::size_t i : missing) marked.insert(wanted[i]);
+    mark.read = walks.begin_read(repo_id, std::move(marked));
+    mark.walks = &walks;
     GitRun run;
     // Each id is a full one: without the warning git would look for references of its name, a
     // dozen file look-ups for every commit of the listing.

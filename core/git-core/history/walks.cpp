@@ -302,6 +302,33 @@ std::vector<std::shared_ptr<const ListingLines>> HistoryWalks::shared_lines(std:
   return out;
 }
 
+void HistoryWalks::await_reads(std::string_view repo_id, const std::vector<std::string_view>& commits) {
+  std::unique_lock lock(mu_);
+  read_ended_.wait(lock, [&] {
+    for (const auto& r : reading_) {
+      if (r.repo_id != repo_id) continue;
+      for (std::string_view c : commits)
+        if (r.ids.contains(std::string(c))) return false;
+    }
+    return true;
+  });
+}
+
+std::list<HistoryWalks::LinesRead>::iterator HistoryWalks::begin_read(std::string_view repo_id,
+                                                                      std::unordered_set<std::string> ids) {
+  std::lock_guard lock(mu_);
+  reading_.push_back({std::string(repo_id), std::move(ids)});
+  return std::prev(reading_.end());
+}
+
+void HistoryWalks::end_read(std::list<LinesRead>::iterator read) {
+  {
+    std::lock_guard lock(mu_);
+    reading_.erase(read);
+  }
+  read_ended_.notify_all();
+}
+
 std::string listing_snapshot(git_repository* repo) {
   RefsStamp stamp = refs_storage_stamp(repo);
   std::string head = read_file(std::filesystem::path(git_repository_path(repo)) / "HEAD").value_or("-");

@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -146,6 +147,17 @@ class HistoryWalks {
   void share_lines(std::string_view repo_id, const std::shared_ptr<const ListingLines>& lines);
   // The stretches offered for the repository that are still kept, newest first.
   std::vector<std::shared_ptr<const ListingLines>> shared_lines(std::string_view repo_id);
+  // Lines being read for a repository: listings paged in step ask for the same commits at the
+  // same moment, and the later ones wait for the first read instead of reading them too.
+  struct LinesRead {
+    std::string repo_id;
+    std::unordered_set<std::string> ids;
+  };
+  // Waits until no read under way for the repository asks for one of `commits`.
+  void await_reads(std::string_view repo_id, const std::vector<std::string_view>& commits);
+  // Marks `ids` as being read until `end_read`, which then offers what was read.
+  std::list<LinesRead>::iterator begin_read(std::string_view repo_id, std::unordered_set<std::string> ids);
+  void end_read(std::list<LinesRead>::iterator read);
 
  private:
   struct Kept {
@@ -170,6 +182,8 @@ class HistoryWalks {
     std::weak_ptr<const ListingLines> lines;
   };
   std::list<Shared> shared_;  // the newest first
+  std::list<LinesRead> reading_;
+  std::condition_variable read_ended_;
   // Lets idle walks go while no page is asked for; started with the first kept walk, and
   // destroyed before the walks it watches.
   std::jthread sweeper_;
