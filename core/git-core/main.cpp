@@ -26,6 +26,7 @@
 #include "ostrel/common/child_keeper.h"
 #include "ostrel/common/logging.h"
 #include "ostrel/common/endpoints.h"
+#include "ostrel/common/heap.h"
 #include "ostrel/common/listen_address.h"
 #include "ostrel/common/rpc/servers.h"
 
@@ -47,6 +48,7 @@ int serve() {
   using namespace ostrel::git_core;
   // Before any thread starts, so that every thread inherits the mask.
   pthread_sigmask(SIG_BLOCK, &stop_signals(), nullptr);
+  ostrel::bound_heap_arenas();
   ostrel::init_logging("ostrel_git_core", "info,ostrel_git_core=debug");
   auto target = ostrel::backend_listen_target(ostrel::kGitCoreEndpoint);
   if (!target) {

@@ -18,6 +18,39 @@
 
 namespace ostrel::git_core::bench {
 
+// Opens `repo` in the service behind `client`; its id.
+inline std::string open_served_repo(ostrel::RepositoryServiceClient& client, const std::filesystem::path& repo) {
+  gitclient::v1::OpenRepoRequest req;
+  req.set_path(repo.string());
+  gitclient::v1::OpenRepoResponse resp;
+  grpc::ClientContext rpc_ctx;
+  if (!client.stub().OpenRepo(&rpc_ctx, req, &resp).ok()) throw std::runtime_error("OpenRepo failed");
+  return resp.repo_id().value();
+}
+
+// One history page, read in batches as the application reads it; the number of its entries,
+// and in `next` the token after the last.
+inline int served_history_page(ostrel::RepositoryServiceClient& client, const std::string& id, uint32_t limit,
+                               const std::string& token, const std::string& revision = {},
+                               std::string* next = nullptr) {
+  gitclient::v1::HistoryRequest req;
+  req.mutable_repo_id()->set_value(id);
+  req.set_limit(limit);
+  req.set_page_token(token);
+  req.set_revision(revision);
+  grpc::ClientContext rpc_ctx;
+  auto reader = client.stub().GetHistoryBatches(&rpc_ctx, req);
+  gitclient::v1::HistoryEntryBatch batch;
+  int n = 0;
+  while (reader->Read(&batch)) {
+    n += batch.entries_size();
+    if (next && batch.entries_size() > 0) *next = batch.entries(batch.entries_size() - 1).page_token();
+  }
+  auto st = reader->Finish();
+  if (!st.ok()) throw std::runtime_error(st.error_message());
+  return n;
+}
+
 struct ServedRepository {
   testing::TempDir run;
   ServiceContext ctx;
@@ -33,35 +66,13 @@ struct ServedRepository {
     server = ostrel::testing::serve_backend("127.0.0.1:0", {svc.get()}, &port);
     client = std::make_unique<ostrel::RepositoryServiceClient>(
         ostrel::make_backend_channel("127.0.0.1:" + std::to_string(port)));
-    gitclient::v1::OpenRepoRequest req;
-    req.set_path(repo.string());
-    gitclient::v1::OpenRepoResponse resp;
-    grpc::ClientContext rpc_ctx;
-    if (!client->stub().OpenRepo(&rpc_ctx, req, &resp).ok()) throw std::runtime_error("OpenRepo failed");
-    id = resp.repo_id().value();
+    id = open_served_repo(*client, repo);
   }
   ~ServedRepository() { server->Shutdown(std::chrono::system_clock::now() + std::chrono::seconds(5)); }
 
-  // One history page, read in batches as the application reads it; the number of its entries,
-  // and in `next` the token after the last.
   int history_page(uint32_t limit, const std::string& token, const std::string& revision = {},
                    std::string* next = nullptr) {
-    gitclient::v1::HistoryRequest req;
-    req.mutable_repo_id()->set_value(id);
-    req.set_limit(limit);
-    req.set_page_token(token);
-    req.set_revision(revision);
-    grpc::ClientContext rpc_ctx;
-    auto reader = client->stub().GetHistoryBatches(&rpc_ctx, req);
-    gitclient::v1::HistoryEntryBatch batch;
-    int n = 0;
-    while (reader->Read(&batch)) {
-      n += batch.entries_size();
-      if (next && batch.entries_size() > 0) *next = batch.entries(batch.entries_size() - 1).page_token();
-    }
-    auto st = reader->Finish();
-    if (!st.ok()) throw std::runtime_error(st.error_message());
-    return n;
+    return served_history_page(*client, id, limit, token, revision, next);
   }
   ServedRepository(const ServedRepository&) = delete;
   ServedRepository& operator=(const ServedRepository&) = delete;

@@ -138,8 +138,20 @@ namespace {
 // paged to its end starts git about once per this many entries, while a first page reads its own.
 constexpr std::size_t kMostReadAhead = 2000;
 
+// Splits git's output into one view per line; false unless it holds exactly `count`.
+bool split_git_lines(std::string_view text, std::size_t count, std::vector<std::string_view>& out) {
+  while (!text.empty() && out.size() < count) {
+    const std::size_t nl = text.find('\n');
+    out.push_back(text.substr(0, nl));
+    text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
+  }
+  return out.size() == count && text.empty();
+}
+
 // git's lines for entries [start, start + ids.size()) of the walk, kept or read with the next ones.
-Result<std::shared_ptr<const ListingLines>> listing_lines(ServiceContext& ctx, git_repository* repo, HistoryWalk& walk,
+// Lines another listing of the repository read lately are taken from there; git reads the rest.
+Result<std::shared_ptr<const ListingLines>> listing_lines(ServiceContext& ctx, git_repository* repo,
+                                                          std::string_view repo_id, HistoryWalk& walk,
                                                           std::size_t start, const std::vector<std::string>& ids) {
   if (auto kept = walk.lines_at(start, ids.size())) return kept;
   std::lock_guard reading(walk.reading_lines());
@@ -147,34 +159,87 @@ Result<std::shared_ptr<const ListingLines>> listing_lines(ServiceContext& ctx, g
   const std::size_t ahead = std::clamp(start, ids.size(), std::max(ids.size(), kMostReadAhead));
   std::vector<std::string> wanted = ahead > ids.size() ? walk.listed(start, ahead) : ids;
   if (wanted.size() < ids.size()) wanted = ids;
-  std::string input;
-  input.reserve(wanted.size() * (wanted.front().size() + 1));
-  for (const auto& id : wanted) {
-    input += id;
-    input += '\n';
+
+  auto& walks = history_caches(ctx).walks;
+  // A read under way of the first, middle or last of these commits is most likely of all of them.
+  walks.await_reads(repo_id, {wanted.front(), wanted[wanted.size() / 2], wanted.back()});
+  std::vector<std::string_view> found(wanted.size());
+  std::size_t left = wanted.size();
+  const std::vector<std::shared_ptr<const ListingLines>> shared = walks.shared_lines(repo_id);
+  if (!shared.empty()) {
+    std::unordered_map<std::string_view, std::size_t> place;
+    place.reserve(wanted.size());
+    for (std::size_t i = 0; i < wanted.size(); ++i) place.emplace(wanted[i], i);
+    for (const auto& stretch : shared) {
+      for (std::size_t j = 0; j < stretch->size() && left > 0; ++j) {
+        std::string_view line = stretch->line(j);
+        auto it = place.find(line.substr(0, line.find('\0')));
+        if (it == place.end() || !found[it->second].empty()) continue;
+        found[it->second] = line;
+        --left;
+      }
+      if (left == 0) break;
+    }
   }
-  GitRun run;
-  // Each id is a full one: without the warning git would look for references of its name, a
-  // dozen file look-ups for every commit of the listing.
-  run.args = {"-c",     "core.warnAmbiguousRefs=false", "log", std::string(kHistoryLogFormat), "--no-walk=unsorted",
-              "--stdin"};
-  run.cwd = index_cwd(repo);
-  run.read_only = true;
-  run.input = std::move(input);
-  GitResult r = run_git(ctx, run);
-  if (!r.ok()) return internal_error("Git log failed");
+
+  // Ends once what was read is offered (or the read failed).
+  struct Marked {
+    HistoryWalks* walks = nullptr;
+    std::list<HistoryWalks::LinesRead>::iterator read;
+    Marked() = default;
+    Marked(const Marked&) = delete;
+    Marked& operator=(const Marked&) = delete;
+    ~Marked() {
+      if (walks) walks->end_read(read);
+    }
+  } mark;
+  std::string out;
+  if (left > 0) {
+    std::vector<std::size_t> missing;
+    missing.reserve(left);
+    std::string input;
+    input.reserve(left * (wanted.front().size() + 1));
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+      if (!found[i].empty()) continue;
+      missing.push_back(i);
+      input += wanted[i];
+      input += '\n';
+    }
+    std::unordered_set<std::string> marked;
+    for (std::size_t i : missing) marked.insert(wanted[i]);
+    mark.read = walks.begin_read(repo_id, std::move(marked));
+    mark.walks = &walks;
+    GitRun run;
+    // Each id is a full one: without the warning git would look for references of its name, a
+    // dozen file look-ups for every commit of the listing.
+    run.args = {"-c",     "core.warnAmbiguousRefs=false", "log", std::string(kHistoryLogFormat), "--no-walk=unsorted",
+                "--stdin"};
+    run.cwd = index_cwd(repo);
+    run.read_only = true;
+    run.input = std::move(input);
+    GitResult r = run_git(ctx, run);
+    if (!r.ok()) return internal_error("Git log failed");
+    out = std::move(r.out);
+    std::vector<std::string_view> read;
+    read.reserve(missing.size());
+    // One line per commit asked, in the order asked; anything else is no listing of them.
+    if (!split_git_lines(out, missing.size(), read)) return internal_error("Git log failed");
+    for (std::size_t k = 0; k < missing.size(); ++k) found[missing[k]] = read[k];
+  }
+
   auto lines = std::make_shared<ListingLines>();
   lines->start = start;
-  lines->text = std::move(r.out);
-  lines->line_starts.reserve(wanted.size());
-  for (std::size_t at = 0; at < lines->text.size() && lines->line_starts.size() < wanted.size();) {
-    lines->line_starts.push_back(static_cast<uint32_t>(at));
-    const std::size_t nl = lines->text.find('\n', at);
-    at = nl == std::string::npos ? lines->text.size() : nl + 1;
+  std::size_t bytes = 0;
+  for (std::string_view line : found) bytes += line.size() + 1;
+  lines->text.reserve(bytes);
+  lines->line_starts.reserve(found.size());
+  for (std::string_view line : found) {
+    lines->line_starts.push_back(static_cast<uint32_t>(lines->text.size()));
+    lines->text += line;
+    lines->text += '\n';
   }
-  // One line per commit asked, in the order asked; anything else is no listing of them.
-  if (lines->size() != wanted.size()) return internal_error("Git log failed");
   walk.keep_lines(lines);
+  walks.share_lines(repo_id, lines);
   return std::shared_ptr<const ListingLines>(std::move(lines));
 }
 
@@ -184,7 +249,7 @@ Result<> stream_listing_entries(ServiceContext& ctx, git_repository* repo, std::
                                 WalkToken base, const std::vector<std::string>& ids,
                                 const std::function<void(gitclient::v1::HistoryEntry&&)>& sink) {
   if (ids.empty()) return success();
-  auto lines = listing_lines(ctx, repo, walk, base.position, ids);
+  auto lines = listing_lines(ctx, repo, repo_id, walk, base.position, ids);
   if (!lines) return lines.error();
   const ListingLines& read = **lines;
   const std::size_t offset = base.position - read.start;

@@ -278,6 +278,57 @@ std::size_t HistoryWalks::held_bytes() {
   return held;
 }
 
+void HistoryWalks::share_lines(std::string_view repo_id, const std::shared_ptr<const ListingLines>& lines) {
+  // About as many stretches as listings paged at once, each at its own depth.
+  constexpr std::size_t kShared = 24;
+  std::lock_guard lock(mu_);
+  shared_.push_front({std::string(repo_id), lines});
+  std::size_t of_repo = 0;
+  for (auto it = shared_.begin(); it != shared_.end();) {
+    if (it->lines.expired() || (it->repo_id == repo_id && ++of_repo > kShared)) {
+      it = shared_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+std::vector<std::shared_ptr<const ListingLines>> HistoryWalks::shared_lines(std::string_view repo_id) {
+  std::lock_guard lock(mu_);
+  std::vector<std::shared_ptr<const ListingLines>> out;
+  for (const auto& s : shared_)
+    if (s.repo_id == repo_id)
+      if (auto lines = s.lines.lock()) out.push_back(std::move(lines));
+  return out;
+}
+
+void HistoryWalks::await_reads(std::string_view repo_id, const std::vector<std::string_view>& commits) {
+  std::unique_lock lock(mu_);
+  read_ended_.wait(lock, [&] {
+    for (const auto& r : reading_) {
+      if (r.repo_id != repo_id) continue;
+      for (std::string_view c : commits)
+        if (r.ids.contains(std::string(c))) return false;
+    }
+    return true;
+  });
+}
+
+std::list<HistoryWalks::LinesRead>::iterator HistoryWalks::begin_read(std::string_view repo_id,
+                                                                      std::unordered_set<std::string> ids) {
+  std::lock_guard lock(mu_);
+  reading_.push_back({std::string(repo_id), std::move(ids)});
+  return std::prev(reading_.end());
+}
+
+void HistoryWalks::end_read(std::list<LinesRead>::iterator read) {
+  {
+    std::lock_guard lock(mu_);
+    reading_.erase(read);
+  }
+  read_ended_.notify_all();
+}
+
 std::string listing_snapshot(git_repository* repo) {
   RefsStamp stamp = refs_storage_stamp(repo);
   std::string head = read_file(std::filesystem::path(git_repository_path(repo)) / "HEAD").value_or("-");

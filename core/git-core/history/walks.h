@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -139,6 +140,24 @@ class HistoryWalks {
   std::size_t size();
   // What the kept walks hold, in bytes.
   std::size_t held_bytes();
+  // Offers a stretch of lines a walk of the repository keeps to the other listings of it: a
+  // commit's line is the same in every listing, and listings paged together (a branch and the
+  // ones that share its history) ask for the same commits at about the same time. Only the
+  // newest few are offered, and none outlives the walk that keeps it.
+  void share_lines(std::string_view repo_id, const std::shared_ptr<const ListingLines>& lines);
+  // The stretches offered for the repository that are still kept, newest first.
+  std::vector<std::shared_ptr<const ListingLines>> shared_lines(std::string_view repo_id);
+  // Lines being read for a repository: listings paged in step ask for the same commits at the
+  // same moment, and the later ones wait for the first read instead of reading them too.
+  struct LinesRead {
+    std::string repo_id;
+    std::unordered_set<std::string> ids;
+  };
+  // Waits until no read under way for the repository asks for one of `commits`.
+  void await_reads(std::string_view repo_id, const std::vector<std::string_view>& commits);
+  // Marks `ids` as being read until `end_read`, which then offers what was read.
+  std::list<LinesRead>::iterator begin_read(std::string_view repo_id, std::unordered_set<std::string> ids);
+  void end_read(std::list<LinesRead>::iterator read);
 
  private:
   struct Kept {
@@ -158,6 +177,13 @@ class HistoryWalks {
   std::mutex starting_;
   std::condition_variable_any wake_;
   std::list<Kept> kept_;  // least recently used first
+  struct Shared {
+    std::string repo_id;
+    std::weak_ptr<const ListingLines> lines;
+  };
+  std::list<Shared> shared_;  // the newest first
+  std::list<LinesRead> reading_;
+  std::condition_variable read_ended_;
   // Lets idle walks go while no page is asked for; started with the first kept walk, and
   // destroyed before the walks it watches.
   std::jthread sweeper_;

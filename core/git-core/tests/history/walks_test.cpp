@@ -532,3 +532,66 @@ TEST(HistoryWalk, EightListingsPagedAtOnceAreEachWalkedOnce) {
 
 }  // namespace
 }  // namespace ostrel::git_core::history
+
+namespace ostrel::git_core::history {
+namespace {
+
+// Listings that share their history, paged one after the other while the first is kept: each
+// commit's details are read from git once, and every entry is git's own.
+TEST(HistoryWalk, ListingsThatShareTheirHistoryReadEachCommitOnce) {
+  TempDir dir;
+  auto repo = dir.path / "r";
+  import_history(repo, long_line);
+  WalkService s;
+  std::string id = s.add(repo);
+  const std::string real_git = testing::trimmed(testing::run({"sh", "-c", "command -v git"}, dir.path).out);
+  const auto bin = dir.path / "bin";
+  std::filesystem::create_directories(bin);
+  const auto asked = dir.path / "asked.log";
+  // The commits each details read asks for, one line each.
+  testing::write(bin / "git",
+                 "#!/bin/sh\n"
+                 "case \" $* \" in\n"
+                 "  *\" --no-walk\"*) tee -a '" +
+                     asked.string() + "' | '" + real_git +
+                     "' \"$@\"; exit $? ;;\n"
+                     "esac\n"
+                     "exec '" +
+                     real_git + "' \"$@\"\n");
+  std::filesystem::permissions(bin / "git", std::filesystem::perms::owner_all);
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  ::setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+  std::map<std::string, std::vector<HistoryEntry>> shown;
+  for (const std::string revision : {"main", "main~1", "main~3"}) {
+    std::string token;
+    for (int round = 0; round < 5; ++round) {
+      auto page = s.page(repo, id, 60, token, revision);
+      ASSERT_TRUE(page.ok() && !page->empty()) << revision;
+      shown[revision].insert(shown[revision].end(), page->begin(), page->end());
+      token = page->back().page_token();
+    }
+  }
+  ::setenv("PATH", path.c_str(), 1);
+  std::string text;
+  ostrel::read_whole_file(asked, text);
+  std::istringstream in(text);
+  std::map<std::string, int> times_asked;
+  for (std::string line; std::getline(in, line);) ++times_asked[line];
+  for (const auto& [commit, n] : times_asked) EXPECT_EQ(n, 1) << commit;
+  for (const auto& [revision, entries] : shown) {
+    SCOPED_TRACE(revision);
+    std::istringstream log(git(repo, {"log", "--date-order", "--format=%H %P|%an|%at|%s", "-n300", revision}));
+    std::vector<std::string> expected, got;
+    for (std::string line; std::getline(log, line);) expected.push_back(line);
+    for (const auto& e : entries) {
+      std::string line = e.commit_id();
+      for (const auto& p : e.parents()) line += " " + p;
+      if (e.parents().empty()) line += " ";
+      got.push_back(line + "|" + e.author() + "|" + std::to_string(e.timestamp()) + "|" + e.summary());
+    }
+    EXPECT_EQ(got, expected);
+  }
+}
+
+}  // namespace
+}  // namespace ostrel::git_core::history
