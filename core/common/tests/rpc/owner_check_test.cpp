@@ -23,6 +23,17 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// A listener of this user on 127.0.0.1:port; no descriptor when the port cannot be taken.
+UniqueFd listen_on_loopback(int port) {
+  UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<std::uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::bind(fd.fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd.fd, 4) != 0) return UniqueFd();
+  return fd;
+}
+
 ListenAddress loopback(int port) { return ListenAddress{"127.0.0.1", false, static_cast<std::uint16_t>(port)}; }
 
 TEST(OwnerCheck, EveryFormOfAnotherUsersListenerIsRefusedBeforeAnyByte) {
@@ -73,13 +84,8 @@ TEST(OwnerCheck, ATableThatCannotBeReadCountsAsAStrangersListener) {
   testing::TempDir dir;
   std::filesystem::create_directory(dir.path / "unreadable");
   const int port = testing::free_loopback_port();
-  UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<std::uint16_t>(port));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(fd.fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(::listen(fd.fd, 4), 0);
+  UniqueFd fd = listen_on_loopback(port);
+  ASSERT_GE(fd.fd, 0);
   const std::vector<uid_t> ours{::geteuid()};
   EXPECT_EQ(listener_owners(loopback(port), {"/proc/net/tcp", dir.path / "absent"}), ours);
   const auto owners = listener_owners(loopback(port), {"/proc/net/tcp", dir.path / "unreadable"});
@@ -91,13 +97,8 @@ TEST(OwnerCheck, OurOwnListenerPassesAndAnAddressNobodyHoldsFallsBackToTheSocket
   ::setenv("OSTREL_RUN_DIR", run.path.c_str(), 1);
   const int port = testing::free_loopback_port();
   {
-    UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<std::uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(fd.fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    ASSERT_EQ(::listen(fd.fd, 4), 0);
+    UniqueFd fd = listen_on_loopback(port);
+    ASSERT_GE(fd.fd, 0);
     EXPECT_EQ(listener_ownership(loopback(port)), ListenerOwnership::kOurs);
     EXPECT_TRUE(check_listener_owner(loopback(port)).ok());
     auto ours = resolve_bridge_endpoint("127.0.0.1:" + std::to_string(port));
