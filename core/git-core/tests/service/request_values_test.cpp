@@ -39,6 +39,16 @@ struct Server {
   }
   ~Server() { server->Shutdown(std::chrono::system_clock::now() + 5s); }
 
+  // The id of the repository at `repo`; empty when the open failed.
+  std::string open(const fs::path& repo) {
+    v1::OpenRepoRequest request;
+    request.set_path(repo.string());
+    v1::OpenRepoResponse opened;
+    grpc::ClientContext ctx;
+    if (!v1::RepositoryService::NewStub(channel)->OpenRepo(&ctx, request, &opened).ok()) return "";
+    return opened.repo_id().value();
+  }
+
   // A unary call by its method name, as any client would make it.
   grpc::Status call(const std::string& method, const google::protobuf::Message& request) {
     grpc::Slice slice(request.SerializeAsString());
@@ -61,14 +71,8 @@ TEST(RequestValues, BadPathsAndPageTokensAreInvalidArguments) {
   const fs::path repo = dir.path / "r";
   init_repo(repo);
   commit_file(repo, "a.txt", "a\n", "first");
-  v1::OpenRepoRequest open;
-  open.set_path(repo.string());
-  v1::OpenRepoResponse opened;
-  {
-    grpc::ClientContext ctx;
-    ASSERT_TRUE(v1::RepositoryService::NewStub(srv.channel)->OpenRepo(&ctx, open, &opened).ok());
-  }
-  const std::string id = opened.repo_id().value();
+  const std::string id = srv.open(repo);
+  ASSERT_FALSE(id.empty());
   const std::string nul_path = "a.txt\0../../etc/passwd"s;
   const std::string absolute_nul = repo.string() + "\0/x"s;
   const std::string long_token(4097, 'p');
@@ -186,14 +190,8 @@ TEST(RequestValues, ReflogNamesFollowCheckRefFormat) {
   init_repo(repo);
   commit_file(repo, "a.txt", "a\n", "first");
   git(repo, {"branch", "topic"});
-  v1::OpenRepoRequest open;
-  open.set_path(repo.string());
-  v1::OpenRepoResponse opened;
-  {
-    grpc::ClientContext ctx;
-    ASSERT_TRUE(v1::RepositoryService::NewStub(srv.channel)->OpenRepo(&ctx, open, &opened).ok());
-  }
-  const std::string id = opened.repo_id().value();
+  const std::string id = srv.open(repo);
+  ASSERT_FALSE(id.empty());
   for (const std::string& name :
        {"HEAD"s, "main"s, "refs/heads/topic"s, "topic"s, "../../config"s, "/etc/passwd"s, "refs/../config"s, "a..b"s,
         "x.lock"s, "a b"s, "a~1"s, "a:b"s, "refs/heads/"s, "@"s, "a@{1}"s, "main\0evil"s}) {
