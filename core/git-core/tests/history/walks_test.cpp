@@ -6,7 +6,9 @@
 
 #include <cstdlib>
 
+#include <functional>
 #include <map>
+#include <optional>
 #include <thread>
 #include <sstream>
 
@@ -465,6 +467,28 @@ TEST(HistoryWalk, KeptWalksStayWithinTheBound) {
   EXPECT_EQ(std::vector<std::string>(expected.begin() + 20, expected.end()), rest);
 }
 
+// git as a program of the same name first on the path, until it goes: `arms` (given the real
+// git's path) are shell case arms matched against " <arguments> " before the real git runs.
+class GitOnPath {
+ public:
+  GitOnPath(const std::filesystem::path& dir, const std::function<std::string(const std::string&)>& arms)
+      : saved_path_(std::getenv("PATH") ? std::getenv("PATH") : "") {
+    const std::string real_git = testing::trimmed(testing::run({"sh", "-c", "command -v git"}, dir).out);
+    const auto bin = dir / "bin";
+    std::filesystem::create_directories(bin);
+    testing::write(bin / "git",
+                   "#!/bin/sh\ncase \" $* \" in\n" + arms(real_git) + "esac\nexec '" + real_git + "' \"$@\"\n");
+    std::filesystem::permissions(bin / "git", std::filesystem::perms::owner_all);
+    ::setenv("PATH", (bin.string() + ":" + saved_path_).c_str(), 1);
+  }
+  ~GitOnPath() { ::setenv("PATH", saved_path_.c_str(), 1); }
+  GitOnPath(const GitOnPath&) = delete;
+  GitOnPath& operator=(const GitOnPath&) = delete;
+
+ private:
+  std::string saved_path_;
+};
+
 // Eight listings of one repository paged at the same time, as eight open views page them, with
 // two views on each: each listing is walked by git once, its pages read from its own kept order
 // however the others go between them. git is counted through a program of the same name put first
@@ -476,23 +500,12 @@ TEST(HistoryWalk, EightListingsPagedAtOnceAreEachWalkedOnce) {
   import_history(repo, long_line);
   WalkService s;
   std::string id = s.add(repo);
-  const std::string real_git = testing::trimmed(testing::run({"sh", "-c", "command -v git"}, dir.path).out);
-  const auto bin = dir.path / "bin";
-  std::filesystem::create_directories(bin);
   const auto walks_log = dir.path / "walks.log";
-  testing::write(bin / "git",
-                 "#!/bin/sh\n"
-                 "case \" $* \" in\n"
-                 "  *\" --no-walk\"*) ;;\n"
-                 "  *\" log \"*|*\" rev-list \"*) echo \"$*\" >> '" +
-                     walks_log.string() +
-                     "' ;;\n"
-                     "esac\n"
-                     "exec '" +
-                     real_git + "' \"$@\"\n");
-  std::filesystem::permissions(bin / "git", std::filesystem::perms::owner_all);
-  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
-  ::setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+  std::optional<GitOnPath> wrapped(std::in_place, dir.path, [&](const std::string&) {
+    return "  *\" --no-walk\"*) ;;\n"
+           "  *\" log \"*|*\" rev-list \"*) echo \"$*\" >> '" +
+           walks_log.string() + "' ;;\n";
+  });
   struct Listing {
     std::string revision;
     std::string token;
@@ -515,7 +528,7 @@ TEST(HistoryWalk, EightListingsPagedAtOnceAreEachWalkedOnce) {
         }
       });
   }
-  ::setenv("PATH", path.c_str(), 1);
+  wrapped.reset();
   std::string walked;
   ostrel::read_whole_file(walks_log, walked);
   for (const auto& l : listings) {
@@ -530,12 +543,6 @@ TEST(HistoryWalk, EightListingsPagedAtOnceAreEachWalkedOnce) {
   }
 }
 
-}  // namespace
-}  // namespace ostrel::git_core::history
-
-namespace ostrel::git_core::history {
-namespace {
-
 // Listings that share their history, paged one after the other while the first is kept: each
 // commit's details are read from git once, and every entry is git's own.
 TEST(HistoryWalk, ListingsThatShareTheirHistoryReadEachCommitOnce) {
@@ -544,23 +551,11 @@ TEST(HistoryWalk, ListingsThatShareTheirHistoryReadEachCommitOnce) {
   import_history(repo, long_line);
   WalkService s;
   std::string id = s.add(repo);
-  const std::string real_git = testing::trimmed(testing::run({"sh", "-c", "command -v git"}, dir.path).out);
-  const auto bin = dir.path / "bin";
-  std::filesystem::create_directories(bin);
   const auto asked = dir.path / "asked.log";
   // The commits each details read asks for, one line each.
-  testing::write(bin / "git",
-                 "#!/bin/sh\n"
-                 "case \" $* \" in\n"
-                 "  *\" --no-walk\"*) tee -a '" +
-                     asked.string() + "' | '" + real_git +
-                     "' \"$@\"; exit $? ;;\n"
-                     "esac\n"
-                     "exec '" +
-                     real_git + "' \"$@\"\n");
-  std::filesystem::permissions(bin / "git", std::filesystem::perms::owner_all);
-  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
-  ::setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+  std::optional<GitOnPath> wrapped(std::in_place, dir.path, [&](const std::string& real_git) {
+    return "  *\" --no-walk\"*) tee -a '" + asked.string() + "' | '" + real_git + "' \"$@\"; exit $? ;;\n";
+  });
   std::map<std::string, std::vector<HistoryEntry>> shown;
   for (const std::string revision : {"main", "main~1", "main~3"}) {
     std::string token;
@@ -571,7 +566,7 @@ TEST(HistoryWalk, ListingsThatShareTheirHistoryReadEachCommitOnce) {
       token = page->back().page_token();
     }
   }
-  ::setenv("PATH", path.c_str(), 1);
+  wrapped.reset();
   std::string text;
   ostrel::read_whole_file(asked, text);
   std::istringstream in(text);
