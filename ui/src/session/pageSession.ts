@@ -58,6 +58,7 @@ export const { useRepo, reportRepoActionFailure } = createRepoSession({
   participants: {
     subscribeStatus: (repoId, onHead) => useStatus.getState().subscribe(repoId, onHead),
     subscribeHistory: (repoId, revision) => useHistory.getState().subscribe(repoId, revision),
+    historyFingerprintTaken: (repoId) => useHistory.getState().fingerprintTaken(repoId),
     rememberHistoryRepoPath,
     initialHistoryRevision,
     loadRepositoryStores: (repoId) => [

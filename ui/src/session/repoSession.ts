@@ -29,6 +29,8 @@ export interface RestorePointRecord {
 export interface SessionParticipants {
   subscribeStatus(repoId: string, onHeadRef: (head: string) => void): Promise<void>;
   subscribeHistory(repoId: string, revision: string): Promise<void>;
+  /** Settles once the history's reference fingerprint for the repository was read (see subscribeHistory). */
+  historyFingerprintTaken(repoId: string): Promise<void>;
   rememberHistoryRepoPath(repoId: string, path: string): void;
   initialHistoryRevision(repoId: string, path: string): string;
   /** Starts the per-repository loads; each promise settles on its own. */

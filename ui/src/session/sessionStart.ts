@@ -63,12 +63,18 @@ export function createSessionStart({ get, set, call, parts, sessions, current }:
       parts.subscribeHistory(repoId, parts.initialHistoryRevision(repoId, path)),
     ]);
     // The sidebar's lists load beside the history's first page, not after it: on a large
-    // history the core answers the subscription only once it has the listing's whole order.
-    const loads = [...parts.loadRepositoryStores(repoId), readCheckpoint(repoId, true)];
-    void Promise.allSettled(loads).then((results) => {
-      const failed = results.find((result): result is PromiseRejectedResult => result.status === 'rejected');
-      if (failed && current(mine)) set({ lastError: errorToText(failed.reason) });
-    });
+    // history the core answers the subscription only once it has the listing's whole order. They
+    // wait for the reference fingerprint, so that a change made while they are read is polled.
+    void parts
+      .historyFingerprintTaken(repoId)
+      .then((): Promise<PromiseSettledResult<unknown>[]> | [] => {
+        if (!current(mine)) return [];
+        return Promise.allSettled<Promise<unknown>[]>([...parts.loadRepositoryStores(repoId), readCheckpoint(repoId, true)]);
+      })
+      .then((results) => {
+        const failed = results.find((result): result is PromiseRejectedResult => result.status === 'rejected');
+        if (failed && current(mine)) set({ lastError: errorToText(failed.reason) });
+      });
     await streams;
   }
 

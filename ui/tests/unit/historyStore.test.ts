@@ -170,6 +170,22 @@ describe('fingerprint poll and refreshRefs', () => {
     expect(requests).toEqual([['r', { branches: true, tags: true, sync: true, stashes: true, reflog: true }]]);
     await vi.advanceTimersByTimeAsync(4000);
     expect(requests).toHaveLength(1);
+
+    // A branch made while the first page and the lists are read (before any rows): the poll
+    // compares against the fingerprint read before them, so it still sees the move.
+    module.useHistory.getState().clear();
+    requests.length = 0;
+    bridge.calls.length = 0;
+    fingerprint = 'fp3';
+    const other = createHistoryModule({ status: create<FakeStatus>()(() => ({ repoId: null, changeCount: 0, changes: [] })), scheduler });
+    await other.useHistory.getState().subscribe('r');
+    await other.useHistory.getState().fingerprintTaken('r');
+    const names = bridge.calls.map((call) => call.name);
+    expect(names.indexOf('rpc_get_history_fingerprint')).toBeLessThan(names.indexOf('subscribe_history'));
+    fingerprint = 'fp4';
+    await vi.advanceTimersByTimeAsync(2000);
+    expect(requests).toEqual([['r', { branches: true, tags: true, sync: true, stashes: true, reflog: true }]]);
+    other.useHistory.getState().clear();
   });
 
   it('reads the fingerprint once at a time: a tick while a reading is unanswered asks for none', async () => {
@@ -179,8 +195,14 @@ describe('fingerprint poll and refreshRefs', () => {
     const readings = () => bridge.calls.filter((call) => call.name === 'rpc_get_history_fingerprint').length;
     await module.useHistory.getState().subscribe('r');
     await streamed(module, [[record('a')]]);
-    // The reading after the first rows, then the poll's: neither answered for three intervals.
+    // The reading the poll compares against, unanswered for three intervals: the poll waits for it.
     await vi.advanceTimersByTimeAsync(6100);
+    expect(readings()).toBe(1);
+    answer('fp1');
+    // The poll's first reading, unanswered for three intervals: no tick asks for another.
+    await vi.advanceTimersByTimeAsync(2000);
+    expect(readings()).toBe(2);
+    await vi.advanceTimersByTimeAsync(6000);
     expect(readings()).toBe(2);
     answer('fp1');
     await vi.advanceTimersByTimeAsync(2000);
@@ -189,7 +211,7 @@ describe('fingerprint poll and refreshRefs', () => {
   });
 
   it('loads epoch and distribution once the fingerprint is known, after the first rows, or after a short wait without them', async () => {
-    const metadataCalls = () => bridge.calls.filter((call) => /^rpc_get_(history_fingerprint|repo_epoch|commit_distribution)$/.test(call.name));
+    const metadataCalls = () => bridge.calls.filter((call) => /^rpc_get_(repo_epoch|commit_distribution)$/.test(call.name));
     const shown = { repoEpoch: 42, commitDistribution: [{ timestamp: 1, count: 2 }], historyFingerprint: 'fp1', hasHistoryMetadata: true };
     const module = setUp();
     await module.useHistory.getState().subscribe('r');

@@ -13,6 +13,7 @@ function participants(): SessionParticipants {
   return {
     subscribeStatus: async (repoId, onHead) => void (log.push(`status ${repoId}`), heads.push(onHead)),
     subscribeHistory: async (repoId, revision) => void log.push(`history ${repoId} ${revision}`),
+    historyFingerprintTaken: async (repoId) => void log.push(`fingerprint ${repoId}`),
     rememberHistoryRepoPath: (repoId, path) => void log.push(`remember ${repoId} ${path}`),
     initialHistoryRevision: () => 'ALL',
     loadRepositoryStores: (repoId) => [Promise.resolve(log.push(`load ${repoId}`))],
@@ -53,7 +54,7 @@ beforeEach(() => {
 });
 
 describe('repository session', () => {
-  it('opens, subscribes both streams, then loads the stores', async () => {
+  it('opens, subscribes both streams, then loads the stores once the reference fingerprint is read', async () => {
     const { useRepo } = setUp((command) =>
       command === 'rpc_repo_open' ? { repo_id: 'id1', head: 'refs/heads/main', remotes: [{ name: 'origin', urls: ['u'] }] } : null,
     );
@@ -66,7 +67,7 @@ describe('repository session', () => {
       remotes: [{ name: 'origin', urls: ['u'] }],
       lastError: null,
     });
-    expect(log).toEqual(['reset view', 'remember id1 /w/repo', 'status id1', 'history id1 ALL', 'load id1']);
+    expect(log).toEqual(['reset view', 'remember id1 /w/repo', 'status id1', 'history id1 ALL', 'fingerprint id1', 'load id1']);
     heads[0]('refs/heads/other');
     heads[0]('refs/heads/other');
     expect(log.filter((line) => line.startsWith('refresh'))).toEqual(['refresh id1']);

@@ -22,13 +22,14 @@ export interface ListingParts {
   scheduler?: RefreshScheduler;
 }
 
-type ListingActions = Pick<HistoryState, 'subscribe' | 'refreshRefs' | 'setRevision' | 'checkWipStatus' | 'clear'>;
+type ListingActions = Pick<HistoryState, 'subscribe' | 'fingerprintTaken' | 'refreshRefs' | 'setRevision' | 'checkWipStatus' | 'clear'>;
 
 export function createHistoryListing(context: HistoryContext, parts: ListingParts): ListingActions {
   const { get, set, call, shows } = context;
   const stream = createHistoryStream(context, parts);
   const metadata = createHistoryMetadata(context, parts.scheduler);
   let liveKey: string | undefined;
+  let baseline: { repoId: string; read: Promise<string | null> } | undefined;
 
   function stopSubscription(): void {
     stream.stop();
@@ -69,26 +70,41 @@ export function createHistoryListing(context: HistoryContext, parts: ListingPart
       stream.measureOnFirstEntries(startToken ? undefined : repoId);
       context.firstEntries.open();
       set(startingState(repoId, revision, startToken));
+      // The fingerprint the poll compares against is read before the listing and the reference
+      // lists: one read after them would already hold a branch made meanwhile, and the poll would
+      // never see it move.
+      const read = metadata.readFingerprint(repoId);
+      const mine = { repoId, read };
+      baseline = mine;
+      void read.then((fingerprint) => {
+        if (baseline === mine && shows(repoId) && fingerprint !== null) set({ historyFingerprint: fingerprint });
+      });
       try {
         stream.listen(repoId);
         await call('subscribe_history', { repoId, limit: pageLimit, revision: scope, pageToken: startToken ?? undefined });
         liveKey = key;
-        // The first rows come first: the fingerprint and the metadata (a walk of the whole
-        // history in the core) are read once they are here, or after a short wait at most.
+        // The first rows come first: the metadata (a walk of the whole history in the core) is
+        // read once they are here, or after a short wait at most.
         void context.firstEntries
           .wait(HISTORY_METADATA_AFTER_MS)
-          .then(() => (shows(repoId) ? metadata.readFingerprint(repoId) : null))
+          .then(() => read)
           .then((fingerprint) => {
             if (!shows(repoId)) return;
-            set({ historyFingerprint: fingerprint });
             return metadata.loadMetadata(repoId, fingerprint, !hadRepoOrSnapshot);
           });
-        metadata.startPoll(repoId);
+        // The poll compares against the fingerprint read first, so it starts once that is here.
+        void read.then(() => {
+          if (baseline === mine && liveKey === key) metadata.startPoll(repoId);
+        });
         checkWipStatus();
       } catch (error) {
         if (shows(repoId)) set({ error: errorToText(error), loading: false });
         context.firstEntries.settle();
       }
+    },
+
+    async fingerprintTaken(repoId) {
+      if (baseline?.repoId === repoId) await baseline.read;
     },
 
     async refreshRefs() {

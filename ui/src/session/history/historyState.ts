@@ -66,6 +66,12 @@ export interface HistoryData {
 
 export interface HistoryState extends HistoryData {
   subscribe(repoId: string, revision?: string | null, startToken?: string | null, limit?: number): Promise<void>;
+  /**
+   * Settles once the fingerprint the reference poll compares against was read for the latest
+   * subscription of this repository (or that read failed): lists read after it see every change
+   * the poll would miss.
+   */
+  fingerprintTaken(repoId: string): Promise<void>;
   refreshRefs(): Promise<void>;
   /** The next page, of `limit` entries (the store's page size by default). */
   loadMore(limit?: number): Promise<void>;
