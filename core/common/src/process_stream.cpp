@@ -25,9 +25,23 @@ std::unique_ptr<StreamedProcess> StreamedProcess::start(const ProcessRun& run, i
   // Room for the child to run well ahead of its reader, so its work overlaps the reader's pauses
   // (the system's limit for a pipe of one user is 1 MiB by default).
   options.output_pipe_bytes = 1 << 20;
+  options.feeds_input = run.input.has_value();
   StartedChild child = start_child(run, options);
   *start_errno = child.start_errno;
   if (child.pid < 0) return nullptr;
+  if (child.input.fd >= 0) {
+    // Written whole before any output is read: for a child that reads all of its input first.
+    // One that ends before taking it all shows that in its exit code; a write to it fails
+    // (SIGPIPE is ignored by start_child).
+    std::string_view left = *run.input;
+    while (!left.empty()) {
+      ssize_t w = ::write(child.input.fd, left.data(), left.size());
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) break;
+      left.remove_prefix(static_cast<std::size_t>(w));
+    }
+    child.input.reset();
+  }
   std::unique_ptr<StreamedProcess> p(new StreamedProcess());
   p->pid_ = child.pid;
   p->out_fd_ = std::move(child.output);

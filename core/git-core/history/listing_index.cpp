@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <filesystem>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "base/git_runner.h"
 #include "base/text.h"
@@ -16,6 +18,7 @@
 #include "history/walks.h"
 #include "ostrel/common/encoding.h"
 #include "context/context.h"
+#include "refstore/ref_listing.h"
 
 namespace ostrel::git_core::history {
 namespace {
@@ -26,6 +29,70 @@ std::filesystem::path index_cwd(git_repository* repo) {
 }
 
 }  // namespace
+
+std::optional<std::string> all_listing_tips(ServiceContext& ctx, git_repository* repo) {
+  // Elsewhere `--all` takes more than the common references: a linked worktree's own ones and
+  // every worktree's HEAD, or references this reader does not read.
+  if (git_repository_is_worktree(repo)) return std::nullopt;
+  const std::filesystem::path common = git_repository_commondir(repo);
+  std::error_code ec;
+  if (std::filesystem::exists(common / "reftable", ec) || ec) return std::nullopt;
+  if (!std::filesystem::is_empty(common / "worktrees", ec) && !ec) return std::nullopt;
+  auto hidden = [](std::string_view name) {
+    for (std::string_view pattern : kHiddenFromAllRefs) {
+      if (pattern.ends_with("/*") ? name.starts_with(pattern.substr(0, pattern.size() - 1)) : name == pattern)
+        return true;
+    }
+    return false;
+  };
+  for (std::string_view pattern : kHiddenFromAllRefs) {
+    // Only a folder's "*" or a whole name reads the same here as in git's pattern matching.
+    std::string_view stem = pattern.ends_with("/*") ? pattern.substr(0, pattern.size() - 2) : pattern;
+    if (stem.find_first_of("*?[\\") != std::string_view::npos) return std::nullopt;
+  }
+  refstore::PackedRefsCache& cache = refstore::packed_refs_cache(ctx);
+  std::vector<refstore::RefRecord> refs;
+  if (refstore::list_refs(cache, repo, "refs/", refs) < 0) {
+    git_error_clear();
+    return std::nullopt;
+  }
+  std::string tips;
+  tips.reserve((refs.size() + 1) * (GIT_OID_HEXSZ + 1));
+  std::unordered_set<std::string> seen;
+  seen.reserve(refs.size() + 1);
+  auto add = [&](const git_oid& oid) {
+    std::string hex = oid_hex(oid);
+    if (!seen.insert(hex).second) return;  // git walks a commit from its first mention
+    tips += hex;
+    tips += '\n';
+  };
+  for (const refstore::RefRecord& r : refs) {
+    if (hidden(r.name)) continue;
+    std::optional<git_oid> target = r.target;
+    std::string symbolic = r.symbolic;
+    // A symbolic reference counts as what it names; one that names nothing is left out, as git
+    // leaves out a broken reference.
+    for (int depth = 0; !target && !symbolic.empty(); ++depth) {
+      if (depth == 5 || !symbolic.starts_with("refs/")) return std::nullopt;
+      std::optional<refstore::RefRecord> next;
+      if (refstore::find_ref(cache, repo, symbolic, next) < 0) {
+        git_error_clear();
+        return std::nullopt;
+      }
+      if (!next) break;
+      target = next->target;
+      symbolic = next->symbolic;
+    }
+    if (target) add(*target);
+  }
+  git_oid head{};
+  if (git_reference_name_to_id(&head, repo, "HEAD") == 0) {
+    add(head);
+  } else {
+    git_error_clear();  // an unborn HEAD adds nothing
+  }
+  return tips;
+}
 
 std::optional<PagePlace> parse_page_place(std::string_view token) {
   if (!token.starts_with(kHistoryAtPrefix)) return std::nullopt;
@@ -104,6 +171,16 @@ Result<std::shared_ptr<HistoryWalk>> listing_walk(ServiceContext& ctx, git_repos
         (*args)[0] = "rev-list";
         (*args)[1] = "--timestamp";
         if (from_start && listing.starts_with("ts:")) args->push_back("HEAD");
+        std::optional<std::string> tips;
+        if (!from_start && listing == "ALL") tips = all_listing_tips(ctx, repo);
+        if (tips) {
+          // The same tips in the same order as `--all`, read here: git reads tens of thousands of
+          // loose reference files several times slower, and its first line waits for them all.
+          // Each is a full id, which git need not look up as a reference name too.
+          *args = {"-c",          "core.warnAmbiguousRefs=false", "rev-list",
+                   "--timestamp", std::string(kHistoryOrder),     "--ignore-missing",
+                   "--stdin"};
+        }
         std::string joined;
         for (const auto& a : *args) joined += (joined.empty() ? "" : " ") + a;
         spdlog::info("Reading the order of a listing: git {}", joined);
@@ -113,6 +190,7 @@ Result<std::shared_ptr<HistoryWalk>> listing_walk(ServiceContext& ctx, git_repos
         run.read_only = true;
         // Into a pipe git would otherwise write (and wake this reader) once per commit.
         run.env = {{"GIT_FLUSH", "0"}};
+        if (tips) run.input = std::move(*tips);
         std::string why;
         auto git = start_git_stream(ctx, run, &why);
         if (!git) return internal_error("Failed to spawn git log: " + why);

@@ -50,6 +50,12 @@ std::optional<PagePlace> parse_page_place(std::string_view token);
 // The first entry of a page of `page_size` at the place; fails NOT_FOUND for a commit not listed.
 Result<std::size_t> page_start(const ListingIndex& index, const PagePlace& place, uint32_t page_size);
 
+// The tips the listing of "ALL" starts from, as `git rev-list --stdin` input in the order
+// `--all` takes them (every reference under "refs/" by name, symbolic ones resolved and the hidden
+// ones left out, then HEAD), each id once. None where `--all` would take others (a linked
+// worktree, other worktrees' HEADs, a reftable) or the references could not be read.
+std::optional<std::string> all_listing_tips(ServiceContext& ctx, git_repository* repo);
+
 // The index of the revision's listing at the repository's present state, read when none is kept.
 // Failures: "Git log failed".
 Result<std::shared_ptr<const ListingIndex>> listing_index(ServiceContext& ctx, git_repository* repo,

@@ -16,6 +16,7 @@
 #include "base/libgit2.h"
 #include "history/branch_index.h"
 #include "history/caches.h"
+#include "history/listing_index.h"
 #include "history/page.h"
 #include "history/walks.h"
 #include "repo/registry.h"
@@ -398,6 +399,66 @@ TEST(HistoryWalk, AllReferencesLeaveOutRestorePointsAndStashes) {
   auto shown = s.listing(repo, id, 2, "", "ALL");
   EXPECT_EQ(shown, git_listing(repo, {"--exclude=refs/ostrel/*", "--exclude=refs/stash", "--all"}));
   EXPECT_EQ(git_listing(repo, {"--all"}).size(), shown.size() + 4);
+}
+
+// The listing of all references takes its tips as git's `--all` does; where clocks tie, the order
+// git meets them decides the listing, so each state of the references is checked against git's.
+TEST(HistoryWalk, AllReferencesListAsGitsAllInEveryStateOfTheReferences) {
+  TempDir dir;
+  auto repo = dir.path / "r";
+  init_repo(repo);
+  // Ten branches off one root, every commit at the same second: only the tips' order ranks them.
+  ImportStream s;
+  int root = s.commit("main", {}, 1600000000);
+  for (int b = 0; b < 10; ++b) {
+    int at = root;
+    for (int c = 0; c < 3; ++c) at = s.commit("b" + std::to_string(9 - b), {at}, 1600000000);
+  }
+  s.commit("main", {root}, 1600000000);
+  s.tag("ann", s.tip["b3"], true);
+  s.import(repo);
+  auto one_line = [&](const std::vector<std::string>& args) {
+    std::string out = git(repo, args);
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+  };
+  const std::string tree = one_line({"rev-parse", "HEAD^{tree}"});
+  auto commit_off = [&](const std::string& branch, const std::string& message) {
+    return one_line({"commit-tree", tree, "-p", "refs/heads/" + branch, "-m", message});
+  };
+  const std::vector<std::string> hidden = {"--exclude=refs/ostrel/*", "--exclude=refs/stash", "--all"};
+  WalkService w;
+  std::string id = w.add(repo);
+  auto check = [&](const std::string& state) {
+    auto opened = open_repository(repo);
+    ASSERT_TRUE(opened.ok());
+    EXPECT_TRUE(all_listing_tips(w.ctx, opened->get())) << state;
+    EXPECT_EQ(w.listing(repo, id, 7, "", "ALL"), git_listing(repo, hidden)) << state;
+  };
+  check("loose branches and tags");
+  git(repo, {"pack-refs", "--all"});
+  check("packed");
+  // A loose file over its packed line, a branch only packed, one only loose.
+  git(repo, {"update-ref", "refs/heads/b4", commit_off("b4", "moved")});
+  git(repo, {"update-ref", "refs/heads/a-new", commit_off("b7", "new")});
+  check("loose over packed");
+  // A symbolic reference, one that names nothing, a tag of a tree, hidden references and a
+  // detached HEAD no branch holds.
+  git(repo, {"symbolic-ref", "refs/remotes/origin/HEAD", "refs/heads/b2"});
+  git(repo, {"symbolic-ref", "refs/remotes/origin/gone", "refs/heads/nothing"});
+  git(repo, {"update-ref", "refs/tags/tree", tree});
+  git(repo, {"update-ref", "refs/ostrel/rebase/1/before", commit_off("b1", "restore point")});
+  git(repo, {"update-ref", "refs/stash", commit_off("b1", "stash")});
+  git(repo, {"checkout", "-q", "--detach", commit_off("b8", "detached")});
+  check("symbolic, broken, hidden and detached");
+  // Another worktree's HEAD counts too, which this reader leaves to git.
+  git(repo, {"worktree", "add", "-q", "--detach", (dir.path / "other").string(), commit_off("b5", "other")});
+  WalkService fresh;
+  std::string fresh_id = fresh.add(repo);
+  auto opened = open_repository(repo);
+  ASSERT_TRUE(opened.ok());
+  EXPECT_FALSE(all_listing_tips(fresh.ctx, opened->get()));
+  EXPECT_EQ(fresh.listing(repo, fresh_id, 7, "", "ALL"), git_listing(repo, hidden));
 }
 
 TEST(HistoryWalk, TokensThatNameNoListingFail) {

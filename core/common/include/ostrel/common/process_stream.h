@@ -16,11 +16,12 @@ namespace ostrel {
 class StreamedProcess {
  public:
   // Starts `run.argv` with `run.cwd`, `run.env`, the secret-variable rule and the keeper of
-  // run_process, through spawn_process; standard input is the null device (`run.input`, the time
-  // limit, the output limit and `on_output` are not used). The child may rest longer than the
-  // thread that started it lives, so it gets no parent-death signal: it ends when it writes to a
-  // pipe whose reader is gone (this object, or this process), and with the keeper's group.
-  // None, with the system's error number in *start_errno, when the program could not be started.
+  // run_process, through spawn_process; standard input is `run.input`, written whole before this
+  // returns (so only for a child that reads all of its input before it writes much), or the null
+  // device without it (the time limit, the output limit and `on_output` are not used). The child may rest longer than
+  // the thread that started it lives, so it gets no parent-death signal: it ends when it writes to a pipe whose reader
+  // is gone (this object, or this process), and with the keeper's group. None, with the system's error number in
+  // *start_errno, when the program could not be started.
   static std::unique_ptr<StreamedProcess> start(const ProcessRun& run, int* start_errno);
 
   StreamedProcess(const StreamedProcess&) = delete;

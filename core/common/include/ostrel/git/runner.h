@@ -117,9 +117,10 @@ Result<ProcessRun> git_process(const GitRun& run);
 // Runs git as described; never throws for git's own failures.
 GitResult run_git(const GitRun& run);
 
-// The streaming form: git started as run_git starts it (`input` and `on_output` unused), standard
-// output read as the caller needs it (process_stream.h). None, with the reason in *error (the
-// system's text when git could not be started), when it did not start.
+// The streaming form: git started as run_git starts it (`on_output` unused; `input` written whole
+// before its output is read), standard output read as the caller needs it (process_stream.h).
+// None, with the reason in *error (the system's text when git could not be started), when it did
+// not start.
 std::unique_ptr<StreamedProcess> start_git_stream(const GitRun& run, std::string* error);
 
 // Read-only query; standard output as lossy UTF-8, untrimmed. INTERNAL with GitResult::error
