@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,8 +12,13 @@
 
 namespace ostrel::git_core::history {
 
+// What `git for-each-ref --format=%(refname)%00%(objectname)%00%(*objectname)` prints, as lossy
+// UTF-8, read from the reference files; none where only git can say (a linked worktree, a
+// reftable, an object or reference that does not read).
+std::optional<std::string> read_fingerprint_refs(ServiceContext& ctx, const std::filesystem::path& repo);
+
 // 64 lower-case hex digits; fails only when "for-each-ref" fails (with its error text).
-Result<std::string> build_history_fingerprint(const ServiceContext& ctx, const std::filesystem::path& repo);
+Result<std::string> build_history_fingerprint(ServiceContext& ctx, const std::filesystem::path& repo);
 
 // The same, kept per repository while the file system vouches that no reference file and not
 // HEAD changed since it was computed (see RefsSource); otherwise computed afresh and kept.

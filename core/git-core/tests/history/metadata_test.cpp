@@ -41,6 +41,64 @@ struct Fixture : testing::RepoFixture {
   }
 };
 
+// The references' listing read from their files is git's for-each-ref byte for byte in each state
+// they can be in, so the fingerprint stays the digest of git's listing; where git alone can say,
+// none is read and git's is used.
+TEST(HistoryFingerprint, ReferencesReadFromTheirFilesEqualGitsListing) {
+  Fixture f;
+  const std::vector<std::string> listing = {"for-each-ref", "--format=%(refname)%00%(objectname)%00%(*objectname)"};
+  auto one_line = [&](const std::vector<std::string>& args) {
+    std::string out = git(f.repo, args);
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+  };
+  auto check = [&](const std::string& state) {
+    auto read = read_fingerprint_refs(f.ctx, f.repo);
+    ASSERT_TRUE(read) << state;
+    EXPECT_EQ(*read, git(f.repo, listing)) << state;
+  };
+  const std::string tree = one_line({"rev-parse", "HEAD^{tree}"});
+  using Step = std::function<void()>;
+  const std::vector<std::pair<std::string, Step>> states = {
+      {"loose branches", [] {}},
+      {"tags of a commit, of a tag and of a tree",
+       [&] {
+         git(f.repo, {"tag", "-a", "-m", "m", "annotated"});
+         git(f.repo, {"tag", "-a", "-m", "m", "of-tag", "annotated"});
+         git(f.repo, {"tag", "light", "side"});
+         git(f.repo, {"tag", "-a", "-m", "m", "of-tree", tree});
+       }},
+      {"packed",
+       [&] {
+         git(f.repo, {"pack-refs", "--all"});
+       }},
+      {"loose over packed, and a tag only loose",
+       [&] {
+         git(f.repo, {"update-ref", "refs/heads/side", "main"});
+         git(f.repo, {"tag", "-a", "-m", "m", "later", "side"});
+         git(f.repo, {"update-ref", "refs/notes/x", tree});
+       }},
+      {"symbolic references, one naming nothing",
+       [&] {
+         git(f.repo, {"symbolic-ref", "refs/remotes/origin/HEAD", "refs/heads/side"});
+         git(f.repo, {"symbolic-ref", "refs/remotes/origin/gone", "refs/heads/nothing"});
+         git(f.repo, {"symbolic-ref", "refs/remotes/origin/to-tag", "refs/tags/of-tag"});
+       }},
+      {"a deleted packed branch",
+       [&] {
+         git(f.repo, {"branch", "-q", "-D", "side"});
+       }},
+  };
+  for (const auto& [state, step] : states) {
+    step();
+    check(state);
+  }
+  // A linked worktree lists its own references too: git's listing is the one.
+  git(f.repo, {"worktree", "add", "-q", "--detach", (f.dir.path / "other").string()});
+  EXPECT_FALSE(read_fingerprint_refs(f.ctx, f.dir.path / "other"));
+  EXPECT_TRUE(build_history_fingerprint(f.ctx, f.dir.path / "other").ok());
+}
+
 TEST(HistoryFingerprint, ChangesWithReferencesAndHeadOnly) {
   Fixture f;
   auto a = build_history_fingerprint(f.ctx, f.repo);
