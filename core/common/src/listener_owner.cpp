@@ -1,8 +1,14 @@
 #include "ostrel/common/listener_owner.h"
 
 #include <arpa/inet.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +19,7 @@
 
 #include "ostrel/common/atomic_file.h"
 #include "ostrel/common/text.h"
+#include "ostrel/common/unique_fd.h"
 
 namespace ostrel {
 namespace {
@@ -83,7 +90,65 @@ void scan(const std::filesystem::path& table_path, const std::vector<std::string
   });
 }
 
+constexpr int kTcpListen = 10;  // the kernel's TCP_LISTEN state
+
+// The owners of the listeners of one family on `port` whose local address is one of `hosts`, from
+// the kernel's socket diagnostics: it visits the listening sockets alone, where reading
+// /proc/net/tcp walks every bucket of the connection table (milliseconds on a large machine,
+// paid on every new connection). None when the kernel does not answer so; the tables are read
+// then.
+std::optional<std::vector<uid_t>> diag_owners(int family, const std::vector<std::string>& hosts, std::uint16_t port) {
+  std::vector<uid_t> owners;
+  if (hosts.empty()) return owners;
+  UniqueFd fd(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
+  if (fd.fd < 0) return std::nullopt;
+  struct {
+    nlmsghdr header;
+    inet_diag_req_v2 request;
+  } ask{};
+  ask.header.nlmsg_len = sizeof ask;
+  ask.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+  ask.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+  ask.request.sdiag_family = static_cast<std::uint8_t>(family);
+  ask.request.sdiag_protocol = IPPROTO_TCP;
+  ask.request.idiag_states = 1u << kTcpListen;
+  ask.request.id.idiag_sport = htons(port);
+  sockaddr_nl kernel{};
+  kernel.nl_family = AF_NETLINK;
+  if (::sendto(fd.fd, &ask, sizeof ask, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) !=
+      static_cast<ssize_t>(sizeof ask))
+    return std::nullopt;
+  alignas(nlmsghdr) char buf[16384];
+  for (;;) {
+    ssize_t n = ::recv(fd.fd, buf, sizeof buf, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return std::nullopt;
+    auto left = static_cast<unsigned>(n);
+    for (auto* h = reinterpret_cast<nlmsghdr*>(buf); NLMSG_OK(h, left); h = NLMSG_NEXT(h, left)) {
+      if (h->nlmsg_type == NLMSG_DONE) return owners;
+      // An error (a family the kernel does not serve among them) leaves it to the tables.
+      if (h->nlmsg_type == NLMSG_ERROR) return std::nullopt;
+      if (h->nlmsg_type != SOCK_DIAG_BY_FAMILY || h->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg))) continue;
+      const auto* m = static_cast<const inet_diag_msg*>(NLMSG_DATA(h));
+      if (m->idiag_state != kTcpListen || ntohs(m->id.idiag_sport) != port) continue;
+      const std::string local =
+          kernel_hex(reinterpret_cast<const unsigned char*>(m->id.idiag_src), family == AF_INET ? 1 : 4);
+      for (const auto& host : hosts)
+        if (local == host) owners.push_back(m->idiag_uid);
+    }
+  }
+}
+
 }  // namespace
+
+std::vector<uid_t> listener_owners(const ListenAddress& address) {
+  const Candidates c = candidates(address);
+  auto v4 = diag_owners(AF_INET, c.v4, address.port);
+  auto v6 = v4 ? diag_owners(AF_INET6, c.v6, address.port) : std::nullopt;
+  if (!v4 || !v6) return listener_owners(address, SocketTables{});
+  v4->insert(v4->end(), v6->begin(), v6->end());
+  return std::move(*v4);
+}
 
 std::vector<uid_t> listener_owners(const ListenAddress& address, const SocketTables& tables) {
   const Candidates c = candidates(address);

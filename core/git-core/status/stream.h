@@ -42,8 +42,9 @@ struct StreamTiming {
   // While it is: the indexer reports every change, but not of files its ignore rules hide that
   // git still tracks. A full re-check costs about a second of CPU on 100,000 files.
   std::chrono::milliseconds followed_recheck{300'000};
-  // How often a wait between ticks looks whether the client is still there.
-  std::chrono::milliseconds cancel_poll{50};
+  // How often a wait between ticks looks whether the client is still there: each look wakes the
+  // stream's thread, which for a repository at rest was most of the service's processor time.
+  std::chrono::milliseconds cancel_poll{250};
   // After an indexer batch, the quiet time that ends it (its messages, or a flood of batches
   // once it carried many paths) before the repository is looked at, and the longest wait for it.
   std::chrono::milliseconds batch_quiet{30};

@@ -1,6 +1,7 @@
 // The owner check of every client that sends the service token over TCP, against a listener of a
 // real second user on each address form that receives connections to 127.0.0.1.
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -90,6 +91,63 @@ TEST(OwnerCheck, ATableThatCannotBeReadCountsAsAStrangersListener) {
   EXPECT_EQ(listener_owners(loopback(port), {"/proc/net/tcp", dir.path / "absent"}), ours);
   const auto owners = listener_owners(loopback(port), {"/proc/net/tcp", dir.path / "unreadable"});
   EXPECT_EQ(owners, (std::vector<uid_t>{::geteuid(), static_cast<uid_t>(-1)}));
+}
+
+// A listener of this user on `host`:port (IPv6 when the host has a colon), IPv6-only when asked.
+UniqueFd listen_on(const std::string& host, int port, bool v6_only = false) {
+  const bool v6 = host.find(':') != std::string::npos;
+  UniqueFd fd(::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  int on = v6_only ? 1 : 0;
+  if (v6) ::setsockopt(fd.fd, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
+  sockaddr_storage addr{};
+  socklen_t len = 0;
+  if (v6) {
+    auto* a = reinterpret_cast<sockaddr_in6*>(&addr);
+    a->sin6_family = AF_INET6;
+    a->sin6_port = htons(static_cast<std::uint16_t>(port));
+    if (::inet_pton(AF_INET6, host.c_str(), &a->sin6_addr) != 1) return UniqueFd();
+    len = sizeof *a;
+  } else {
+    auto* a = reinterpret_cast<sockaddr_in*>(&addr);
+    a->sin_family = AF_INET;
+    a->sin_port = htons(static_cast<std::uint16_t>(port));
+    if (::inet_pton(AF_INET, host.c_str(), &a->sin_addr) != 1) return UniqueFd();
+    len = sizeof *a;
+  }
+  if (::bind(fd.fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(fd.fd, 4) != 0) return UniqueFd();
+  return fd;
+}
+
+// The kernel's answer by socket diagnostics is the answer of its tables, for every form of
+// listener that may or may not receive a connection to 127.0.0.1 or to ::1, and a listener on
+// another port is nobody's here.
+TEST(OwnerCheck, TheKernelsDiagnosticsAnswerAsItsTables) {
+  struct Case {
+    const char* listener;
+    bool v6_only;
+    std::size_t owners_v4;  // listeners of ours counted for a connection to 127.0.0.1
+  };
+  // An IPv6-only wildcard counts too: neither answer tells it apart, and counting it only refuses more.
+  const std::vector<Case> cases = {
+      {"127.0.0.1", false, 1},        {"0.0.0.0", false, 1}, {"::", false, 1},
+      {"::ffff:127.0.0.1", false, 1}, {"::", true, 1},       {"::1", false, 0},
+  };
+  const std::vector<uid_t> none;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.listener) + (c.v6_only ? " v6-only" : ""));
+    const int port = testing::free_loopback_port();
+    UniqueFd fd = listen_on(c.listener, port, c.v6_only);
+    ASSERT_GE(fd.fd, 0);
+    UniqueFd beside = listen_on("127.0.0.1", testing::free_loopback_port());
+    ASSERT_GE(beside.fd, 0);
+    const auto owners = listener_owners(loopback(port));
+    EXPECT_EQ(owners, listener_owners(loopback(port), SocketTables{}));
+    EXPECT_EQ(owners, std::vector<uid_t>(c.owners_v4, ::geteuid()));
+    const ListenAddress v6{"::1", true, static_cast<std::uint16_t>(port)};
+    EXPECT_EQ(listener_owners(v6), listener_owners(v6, SocketTables{}));
+    fd.reset();
+    EXPECT_EQ(listener_owners(loopback(port)), none);
+  }
 }
 
 TEST(OwnerCheck, OurOwnListenerPassesAndAnAddressNobodyHoldsFallsBackToTheSocket) {

@@ -15,14 +15,17 @@ namespace ostrel {
 
 // The owners of the listening sockets that a connection to `address` can reach: the address
 // itself, the wildcard of its family, and for IPv4 the IPv6 wildcard and the mapped form
-// ("::ffff:127.0.0.1"), read from the kernel's tables. Empty when none listens. A table that is
-// there but cannot be read could hide another user's listener, so it counts as one owner that is
-// nobody's (uid -1): the check then refuses rather than trusting half the tables.
+// ("::ffff:127.0.0.1"), asked of the kernel's socket diagnostics, or read from its tables where
+// those do not answer. Empty when none listens. A table that is there but cannot be read could
+// hide another user's listener, so it counts as one owner that is nobody's (uid -1): the check
+// then refuses rather than trusting half the tables.
+std::vector<uid_t> listener_owners(const ListenAddress& address);
 struct SocketTables {
   std::filesystem::path v4 = "/proc/net/tcp";
   std::filesystem::path v6 = "/proc/net/tcp6";
 };
-std::vector<uid_t> listener_owners(const ListenAddress& address, const SocketTables& tables = {});
+// The same read from the tables alone.
+std::vector<uid_t> listener_owners(const ListenAddress& address, const SocketTables& tables);
 
 enum class ListenerOwnership { kNone, kOurs, kOther };
 
