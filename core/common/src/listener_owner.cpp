@@ -118,11 +118,15 @@ std::optional<std::vector<uid_t>> diag_owners(int family, const std::vector<std:
   if (::sendto(fd.fd, &ask, sizeof ask, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) !=
       static_cast<ssize_t>(sizeof ask))
     return std::nullopt;
-  alignas(nlmsghdr) char buf[16384];
+  // The kernel fills a dump message up to 32 KiB; one cut short would drop listeners unseen, so a
+  // longer one (MSG_TRUNC gives its real length) leaves the answer to the tables. The buffer is on
+  // the heap: the check runs on whatever thread connects, whose stack may be small.
+  std::vector<char> space(32768);
+  char* const buf = space.data();
   for (;;) {
-    ssize_t n = ::recv(fd.fd, buf, sizeof buf, 0);
+    ssize_t n = ::recv(fd.fd, buf, space.size(), MSG_TRUNC);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return std::nullopt;
+    if (n <= 0 || static_cast<std::size_t>(n) > space.size()) return std::nullopt;
     auto left = static_cast<unsigned>(n);
     for (auto* h = reinterpret_cast<nlmsghdr*>(buf); NLMSG_OK(h, left); h = NLMSG_NEXT(h, left)) {
       if (h->nlmsg_type == NLMSG_DONE) return owners;
