@@ -144,6 +144,13 @@ TEST(StatusWalk, AnEditOnAMovedPathShows) {
 
 TEST(IndexDiff, NamesExactlyThePathsHeldDifferently) {
   Repo x;
+  // File times well before the index's, so that no entry is racily clean and a refresh changes
+  // only what the test touches.
+  for (const auto& e : fs::recursive_directory_iterator(x.path)) {
+    if (e.is_regular_file() && e.path().string().find("/.git/") == std::string::npos)
+      fs::last_write_time(e.path(), fs::last_write_time(e.path()) - std::chrono::hours(2));
+  }
+  git(x.path, {"update-index", "-q", "--refresh"});
   const std::string a = x.index_bytes();
   git(x.path, {"add", "d1/f3.txt", "d2/loose.txt"});
   git(x.path, {"rm", "-q", "--cached", "d0/f4.txt"});
@@ -154,7 +161,7 @@ TEST(IndexDiff, NamesExactlyThePathsHeldDifferently) {
   EXPECT_EQ(index_paths_differing(b, b), std::vector<std::string>{});
   // Only the file data of an entry changed (a touched file, refreshed).
   fs::last_write_time(x.path / "d1/f5.txt", fs::last_write_time(x.path / "d1/f5.txt") + std::chrono::hours(1));
-  git(x.path, {"update-index", "--refresh"});
+  git(x.path, {"update-index", "-q", "--refresh"});
   EXPECT_EQ(index_paths_differing(b, x.index_bytes()), std::vector<std::string>{"d1/f5.txt"});
   // What this reader cannot vouch for.
   EXPECT_FALSE(index_paths_differing(b.substr(0, b.size() - 30), b).has_value());
