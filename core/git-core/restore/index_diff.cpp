@@ -95,4 +95,27 @@ std::optional<std::vector<std::string>> index_paths_differing(std::string_view a
   return out;
 }
 
+std::optional<std::vector<std::pair<std::string, IndexEntryData>>> index_entries_of(
+    std::string_view index, const std::vector<std::string>& paths) {
+  auto entries = entries_of(index);
+  if (!entries) return std::nullopt;
+  std::vector<std::pair<std::string, IndexEntryData>> out;
+  for (const auto& path : paths) {
+    auto it = std::lower_bound(entries->begin(), entries->end(), path,
+                               [](const Entry& e, const std::string& p) { return e.name < p; });
+    for (; it != entries->end() && it->name == path; ++it) {
+      const auto* d = reinterpret_cast<const unsigned char*>(it->bytes.data());
+      IndexEntryData e;
+      uint32_t* fields[] = {&e.ctime_sec, &e.ctime_nsec, &e.mtime_sec, &e.mtime_nsec, &e.dev,
+                            &e.ino,       &e.mode,       &e.uid,       &e.gid,        &e.size};
+      for (std::size_t i = 0; i < std::size(fields); ++i) *fields[i] = be32(d + 4 * i);
+      std::memcpy(e.id, d + 40, 20);
+      e.flags = static_cast<uint16_t>((d[60] << 8) | d[61]);
+      if (e.flags & kEntryExtended) e.extended_flags = static_cast<uint16_t>((d[62] << 8) | d[63]);
+      out.emplace_back(path, e);
+    }
+  }
+  return out;
+}
+
 }  // namespace ostrel::git_core::restore

@@ -17,14 +17,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Where libgit2 and git keep the index, found without loading it: that alone costs a large
+// index's whole parse.
 Result<fs::path> index_file(git_repository* repo) {
-  git_index* raw = nullptr;
-  if (int rc = git_repository_index(&raw, repo); rc < 0)
-    return internal_error("GIT.RESET.FAILED: index (" + last_libgit2_error(rc).message + ")");
-  IndexPtr index(raw);
-  const char* path = git_index_path(index.get());
-  if (!path) return internal_error("GIT.RESET.FAILED: the repository has no index file");
-  return fs::path(path);
+  if (git_repository_is_bare(repo)) return internal_error("GIT.RESET.FAILED: the repository has no index file");
+  return fs::path(git_repository_path(repo)) / "index";
 }
 
 }  // namespace
@@ -38,9 +35,9 @@ Result<std::optional<std::string>> read_index_file(git_repository* repo) {
   if (!path.ok()) return path.error();
   std::error_code ec;
   if (!fs::exists(*path, ec)) return std::optional<std::string>{};
-  auto bytes = read_file(*path);
-  if (!bytes) return internal_error("GIT.RESET.FAILED: cannot read " + path->string());
-  return std::optional<std::string>{std::move(*bytes)};
+  std::string bytes;
+  if (read_whole_file(*path, bytes) != 0) return internal_error("GIT.RESET.FAILED: cannot read " + path->string());
+  return std::optional<std::string>{std::move(bytes)};
 }
 
 namespace {
@@ -90,8 +87,8 @@ std::optional<std::string> usable_index_copy(const ServiceContext& ctx, git_repo
                                              std::string_view repo_id) {
   auto path = saved_index_path(ctx, repo_id);
   if (!path) return std::nullopt;
-  auto bytes = read_file(*path);
-  if (!bytes) return std::nullopt;
+  std::string bytes;
+  if (read_whole_file(*path, bytes) != 0) return std::nullopt;
   git_index* raw = nullptr;
   if (git_index_open(&raw, path->c_str()) < 0) {
     git_error_clear();
@@ -124,8 +121,9 @@ Result<IndexInstall> IndexInstall::prepare(git_repository* repo, const std::stri
     return internal_error("GIT.RESET.FAILED: " + lock.string() + " (" + std::strerror(errno) + ")");
   }
   IndexInstall install(lock, *index);
+  // No fsync, as git writes its own index: on a large index it costs more than the whole reset,
+  // and the copy this installs stays beside the record.
   int e = write_all(fd.fd, bytes);
-  if (e == 0 && ::fsync(fd.fd) != 0) e = errno;
   if (e != 0) return internal_error("GIT.RESET.FAILED: " + lock.string() + " (" + std::strerror(e) + ")");
   return install;
 }

@@ -254,9 +254,9 @@ Result<gitclient::v1::RebaseCheckpoint> apply_reset_restore_point(ServiceContext
   if (auto st = repo::current_head_oid(reopened->get(), &head); !st.ok()) return st.error();
   if (oid_hex(head) != target)
     return failed_precondition("The reset checkpoint restore finished in an unexpected branch state.");
-  auto after_fp = index_before ? status_fingerprint_after_index_change(ctx, reopened->get(), *walk, *index_before,
-                                                                       expected_oid)
-                               : restore_point_status_fingerprint(ctx, reopened->get());
+  auto after_fp = index_before
+                      ? status_fingerprint_after_index_change(ctx, reopened->get(), *walk, *index_before, expected_oid)
+                      : restore_point_status_fingerprint(ctx, reopened->get());
   if (!after_fp.ok()) return after_fp.error();
   if (*after_fp != target_fp)
     return failed_precondition("The reset checkpoint restore finished in an unexpected index/worktree state.");

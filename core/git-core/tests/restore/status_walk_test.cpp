@@ -72,15 +72,60 @@ TEST(StatusWalk, FingerprintAfterAnIndexMoveMatchesTheWholeWalk) {
   struct Case {
     const char* name;
     std::function<void(const fs::path&)> move;
+    std::function<void(const fs::path&)> before_walk = {};
+  };
+  // A clean tree reset two commits back, its index kept beside it; the undo puts that index back
+  // and HEAD on the commit, which is where every changed path provably lists nothing again.
+  auto reset_clean_tree = [](const fs::path& r) {
+    git(r, {"reset", "-q", "--hard"});
+    git(r, {"clean", "-q", "-fd"});
+    fs::copy_file(r / ".git/index", r.parent_path() / "kept.index");
+    git(r, {"reset", "-q", "--mixed", "HEAD~2"});
+  };
+  auto undo_reset = [](const fs::path& r) {
+    fs::copy_file(r.parent_path() / "kept.index", r / ".git/index", fs::copy_options::overwrite_existing);
+    git(r, {"reset", "-q", "--soft", "ORIG_HEAD"});
   };
   const std::vector<Case> cases{
-      {"mixed reset one back", [](const fs::path& r) { git(r, {"reset", "-q", "--mixed", "HEAD~1"}); }},
-      {"mixed reset two back", [](const fs::path& r) { git(r, {"reset", "-q", "--mixed", "HEAD~2"}); }},
-      {"soft reset two back", [](const fs::path& r) { git(r, {"reset", "-q", "--soft", "HEAD~2"}); }},
+      {"undo of a mixed reset of a clean tree", undo_reset, reset_clean_tree},
+      {"undo of a mixed reset, with untracked files", undo_reset,
+       [&](const fs::path& r) {
+         reset_clean_tree(r);
+         write(r / "d0/late.txt", "untracked\n");
+         write(r / "late/new.txt", "untracked\n");
+       }},
+      // An edit the reset's own listing shows with the same line counts: only a look at the file
+      // tells that it no longer is what the kept index recorded.
+      {"undo of a mixed reset over an edit the listing cannot tell",
+       [&](const fs::path& r) {
+         write(r / "d1/f1.txt", "one\nthree\nthreE\n");
+         undo_reset(r);
+       },
+       reset_clean_tree},
+      {"mixed reset one back",
+       [](const fs::path& r) {
+         git(r, {"reset", "-q", "--mixed", "HEAD~1"});
+       }},
+      {"mixed reset two back",
+       [](const fs::path& r) {
+         git(r, {"reset", "-q", "--mixed", "HEAD~2"});
+       }},
+      {"soft reset two back",
+       [](const fs::path& r) {
+         git(r, {"reset", "-q", "--soft", "HEAD~2"});
+       }},
       {"mixed reset without refresh",
-       [](const fs::path& r) { git(r, {"reset", "-q", "--mixed", "--no-refresh", "HEAD~2"}); }},
-      {"an untracked file staged", [](const fs::path& r) { git(r, {"add", "d2/loose.txt"}); }},
-      {"a tracked file untracked", [](const fs::path& r) { git(r, {"rm", "-q", "--cached", "d0/f4.txt"}); }},
+       [](const fs::path& r) {
+         git(r, {"reset", "-q", "--mixed", "--no-refresh", "HEAD~2"});
+       }},
+      {"an untracked file staged",
+       [](const fs::path& r) {
+         git(r, {"add", "d2/loose.txt"});
+       }},
+      {"a tracked file untracked",
+       [](const fs::path& r) {
+         git(r, {"rm", "-q", "--cached", "d0/f4.txt"});
+       }},
       // The index names a file where the work tree now holds a folder of untracked files.
       {"a file that became a folder",
        [](const fs::path& r) {
@@ -100,6 +145,7 @@ TEST(StatusWalk, FingerprintAfterAnIndexMoveMatchesTheWholeWalk) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Repo x;
+    if (c.before_walk) c.before_walk(x.path);
     auto repo = x.open();
     auto walk = walk_status_fingerprint(x.ctx, repo.get());
     ASSERT_TRUE(walk.ok()) << walk.error().message;
@@ -117,9 +163,7 @@ TEST(StatusWalk, FingerprintAfterAnIndexMoveMatchesTheWholeWalk) {
     auto after = status_fingerprint_after_index_change(x.ctx, moved.get(), *walk, index_before, head_before);
     ASSERT_TRUE(after.ok()) << after.error().message;
     EXPECT_EQ(*after, *whole);
-    if (std::string(c.name) != "nothing moved") {
-      EXPECT_NE(*after, walk->fingerprint);
-    }
+    if (std::string(c.name) != "nothing moved") { EXPECT_NE(*after, walk->fingerprint); }
   }
 }
 
