@@ -201,7 +201,8 @@ Result<StatusWalk> walk_status_fingerprint(ServiceContext& ctx, git_repository* 
   StatusWalk walk;
   walk.fingerprint = status::build_status_fingerprint(branch, changes);
   walk.branch = std::move(branch);
-  // Only git's listings are merged per path elsewhere; libgit2's stays whole.
+  // Kept only when every whole listing is git's: then an entry of a path nothing moved is what a
+  // new whole listing would give for it.
   if (git_repository_workdir(repo) != nullptr && status::status_caches(ctx).git_listing_min_entries == 0) {
     status::KeptListing kept;
     kept.candidates = std::move(listed);
