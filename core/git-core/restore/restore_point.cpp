@@ -11,6 +11,7 @@
 #include "repo/head_state.h"
 #include "repo/remote_config.h"
 #include "restore/saved_index.h"
+#include "restore/status_walk.h"
 #include "status/engine.h"
 #include "status/fingerprint.h"
 
@@ -128,13 +129,9 @@ void purge_restore_point(const ServiceContext& ctx, git_repository* repo, std::s
 }
 
 Result<std::string> restore_point_status_fingerprint(ServiceContext& ctx, git_repository* repo) {
-  std::string branch;
-  if (auto st = repo::current_local_branch_ref(repo, &branch); !st.ok()) return st.error();
-  auto changes = status::collect_status_changes(ctx, repo);
-  if (!changes.ok())
-    return Error{ErrorCode::kInternal,
-                 "GIT.REBASE.CHECKPOINT.STATUS_FAILED: " + branch + " (" + changes.error().message + ")"};
-  return status::build_status_fingerprint(branch, *changes);
+  auto walk = walk_status_fingerprint(ctx, repo);
+  if (!walk.ok()) return walk.error();
+  return std::move(walk->fingerprint);
 }
 
 // The repository's saved restore point is not touched here: finalize replaces it.

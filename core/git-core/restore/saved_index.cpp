@@ -5,26 +5,25 @@
 
 #include <cerrno>
 #include <cstring>
+#include <openssl/evp.h>
 #include <spdlog/spdlog.h>
 
 #include "base/libgit2.h"
 #include "ostrel/common/atomic_file.h"
 #include "ostrel/common/unique_fd.h"
 #include "repo/registry.h"
+#include "restore/index_diff.h"
 
 namespace ostrel::git_core::restore {
 namespace fs = std::filesystem;
 
 namespace {
 
+// Where libgit2 and git keep the index, found without loading it: that alone costs a large
+// index's whole parse.
 Result<fs::path> index_file(git_repository* repo) {
-  git_index* raw = nullptr;
-  if (int rc = git_repository_index(&raw, repo); rc < 0)
-    return internal_error("GIT.RESET.FAILED: index (" + last_libgit2_error(rc).message + ")");
-  IndexPtr index(raw);
-  const char* path = git_index_path(index.get());
-  if (!path) return internal_error("GIT.RESET.FAILED: the repository has no index file");
-  return fs::path(path);
+  if (git_repository_is_bare(repo)) return internal_error("GIT.RESET.FAILED: the repository has no index file");
+  return fs::path(git_repository_path(repo)) / "index";
 }
 
 }  // namespace
@@ -38,9 +37,9 @@ Result<std::optional<std::string>> read_index_file(git_repository* repo) {
   if (!path.ok()) return path.error();
   std::error_code ec;
   if (!fs::exists(*path, ec)) return std::optional<std::string>{};
-  auto bytes = read_file(*path);
-  if (!bytes) return internal_error("GIT.RESET.FAILED: cannot read " + path->string());
-  return std::optional<std::string>{std::move(*bytes)};
+  std::string bytes;
+  if (read_whole_file(*path, bytes) != 0) return internal_error("GIT.RESET.FAILED: cannot read " + path->string());
+  return std::optional<std::string>{std::move(bytes)};
 }
 
 namespace {
@@ -86,28 +85,64 @@ void clear_index_copy(const ServiceContext& ctx, std::string_view repo_id) {
   fs::remove(*target, ec);
 }
 
+namespace {
+
+// Whether the index file's trailing checksum is its content's SHA-1, as git checks on reading.
+bool checksum_holds(std::string_view bytes) {
+  if (bytes.size() < 20) return false;
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned int len = 0;
+  if (EVP_Digest(bytes.data(), bytes.size() - 20, md, &len, EVP_sha1(), nullptr) != 1 || len != 20) return false;
+  return std::memcmp(md, bytes.data() + bytes.size() - 20, 20) == 0;
+}
+
+// Every object the index names is in the repository (submodule commits aside).
+bool all_objects_present(git_repository* repo, const std::filesystem::path& index_path) {
+  git_index* raw = nullptr;
+  if (git_index_open(&raw, index_path.c_str()) < 0) {
+    git_error_clear();
+    return false;
+  }
+  IndexPtr index(raw);
+  git_odb* odb_raw = nullptr;
+  if (git_repository_odb(&odb_raw, repo) < 0) {
+    git_error_clear();
+    return false;
+  }
+  OdbPtr odb(odb_raw);
+  for (std::size_t i = 0, n = git_index_entrycount(index.get()); i < n; ++i) {
+    const git_index_entry* e = git_index_get_byindex(index.get(), i);
+    if (e->mode == GIT_FILEMODE_COMMIT) continue;  // a submodule's commit lives in the submodule
+    if (!git_odb_exists(odb.get(), &e->id)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::optional<std::string> usable_index_copy(const ServiceContext& ctx, git_repository* repo,
                                              std::string_view repo_id) {
   auto path = saved_index_path(ctx, repo_id);
   if (!path) return std::nullopt;
-  auto bytes = read_file(*path);
-  if (!bytes) return std::nullopt;
-  git_index* raw = nullptr;
-  if (git_index_open(&raw, path->c_str()) < 0) {
-    git_error_clear();
-    return std::nullopt;
-  }
-  IndexPtr index(raw);
+  std::string bytes;
+  if (read_whole_file(*path, bytes) != 0 || !checksum_holds(bytes)) return std::nullopt;
+  // The entries the current index holds byte for byte name objects it keeps from being pruned:
+  // only the others are looked up, which on a large index is a few among many.
+  auto current = read_index_file(repo);
+  std::optional<std::vector<std::string>> differing;
+  if (current.ok() && *current) differing = index_paths_differing(bytes, **current);
+  auto entries = differing ? index_entries_of(bytes, *differing) : std::nullopt;
+  if (!entries) return all_objects_present(repo, *path) ? std::optional<std::string>(std::move(bytes)) : std::nullopt;
   git_odb* odb_raw = nullptr;
   if (git_repository_odb(&odb_raw, repo) < 0) {
     git_error_clear();
     return std::nullopt;
   }
   OdbPtr odb(odb_raw);
-  for (std::size_t i = 0, n = git_index_entrycount(index.get()); i < n; ++i) {
-    const git_index_entry* e = git_index_get_byindex(index.get(), i);
-    if (e->mode == GIT_FILEMODE_COMMIT) continue;  // a submodule's commit lives in the submodule
-    if (!git_odb_exists(odb.get(), &e->id)) return std::nullopt;
+  for (const auto& [name, e] : *entries) {
+    git_oid id;
+    std::memcpy(id.id, e.id, GIT_OID_RAWSZ);
+    if ((e.mode & 0170000) != 0160000 && !git_odb_exists(odb.get(), &id)) return std::nullopt;
   }
   return bytes;
 }
@@ -124,8 +159,9 @@ Result<IndexInstall> IndexInstall::prepare(git_repository* repo, const std::stri
     return internal_error("GIT.RESET.FAILED: " + lock.string() + " (" + std::strerror(errno) + ")");
   }
   IndexInstall install(lock, *index);
+  // No fsync, as git writes its own index: on a large index it costs more than the whole reset,
+  // and the copy this installs stays beside the record.
   int e = write_all(fd.fd, bytes);
-  if (e == 0 && ::fsync(fd.fd) != 0) e = errno;
   if (e != 0) return internal_error("GIT.RESET.FAILED: " + lock.string() + " (" + std::strerror(e) + ")");
   return install;
 }

@@ -9,6 +9,7 @@
 #include "restore/restore_point.h"
 #include "restore/clean_tree.h"
 #include "restore/saved_index.h"
+#include "restore/status_walk.h"
 #include "restore/work_tree_move.h"
 #include "status/engine.h"
 #include "status/invalidate.h"
@@ -79,7 +80,7 @@ std::optional<std::string> check_saved_index(const ServiceContext& ctx, const st
 Result<gitclient::v1::RebaseCheckpoint> undo_mixed_reset(ServiceContext& ctx, const std::filesystem::path& path,
                                                          std::string_view repo_id, git_repository* repo,
                                                          formats::RestorePointRecord record, const std::string& code,
-                                                         std::optional<std::string> saved) {
+                                                         std::optional<std::string> saved, const StatusWalk& walk) {
   // A mixed reset rewrote the index; without the index it replaced, a reset back would leave what
   // was staged unstaged.
   if (!saved)
@@ -97,7 +98,11 @@ Result<gitclient::v1::RebaseCheckpoint> undo_mixed_reset(ServiceContext& ctx, co
   Libgit2Error err;
   auto reopened = open_repository(path, &err);
   if (!reopened) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
-  auto after_fp = restore_point_status_fingerprint(ctx, reopened->get());
+  // Only the index and HEAD moved: git lists again just the paths they hold differently.
+  git_oid reset_result;
+  if (int rc = git_oid_fromstr(&reset_result, record.after_commit.c_str()); rc < 0)
+    return git_failure(code, record.after_commit, last_libgit2_error(rc));
+  auto after_fp = status_fingerprint_after_index_change(ctx, reopened->get(), walk, **current, reset_result);
   if (!after_fp.ok()) return after_fp.error();
   if (*after_fp != *record.before_status_fingerprint) {
     // Put the reset result back, so the failure leaves things as the caller saw them.
@@ -209,28 +214,36 @@ Result<gitclient::v1::RebaseCheckpoint> apply_reset_restore_point(ServiceContext
         undo ? "The current branch no longer matches the saved reset result. Undo is no longer safe."
              : "The current branch no longer matches the saved pre-reset state. Redo is no longer safe.");
   const bool undo_mixed = undo && *record.reset_mode == formats::ResetModeRecord::kMixed;
-  auto current_fingerprint = [&] { return restore_point_status_fingerprint(ctx, repo->get()); };
-  using Checks = std::pair<std::optional<std::string>, Result<std::string>>;
-  auto [saved_index, fp] = undo_mixed
-                               ? run_beside([&] { return check_saved_index(ctx, path, repo_id); }, current_fingerprint)
-                               : Checks{std::nullopt, current_fingerprint()};
-  if (!fp.ok()) return fp.error();
-  if (*fp != expected_fp)
+  auto current_walk = [&] { return walk_status_fingerprint(ctx, repo->get()); };
+  using Checks = std::pair<std::optional<std::string>, Result<StatusWalk>>;
+  auto [saved_index, walk] = undo_mixed
+                                 ? run_beside([&] { return check_saved_index(ctx, path, repo_id); }, current_walk)
+                                 : Checks{std::nullopt, current_walk()};
+  if (!walk.ok()) return walk.error();
+  if (walk->fingerprint != expected_fp)
     return failed_precondition(
         undo ? "The current index/worktree no longer matches the saved reset result. Undo is no longer safe."
              : "The current index/worktree no longer matches the saved pre-reset state. Redo is no longer safe.");
   if (undo_mixed) {
-    auto payload = undo_mixed_reset(ctx, path, repo_id, repo->get(), record, code, std::move(saved_index));
+    auto payload = undo_mixed_reset(ctx, path, repo_id, repo->get(), record, code, std::move(saved_index), *walk);
     if (!payload.ok()) return payload.error();
     return payload;
   }
   const char* flag = *record.reset_mode == formats::ResetModeRecord::kSoft    ? "--soft"
                      : *record.reset_mode == formats::ResetModeRecord::kMixed ? "--mixed"
                                                                               : "--hard";
+  // A hard reset writes files, so only a whole walk vouches for its outcome; the others move the
+  // index and HEAD alone, and the index as it was tells which paths can list differently.
+  const bool hard = *record.reset_mode == formats::ResetModeRecord::kHard;
+  std::optional<std::string> index_before;
+  if (!hard) {
+    auto bytes = read_index_file(repo->get());
+    if (bytes.ok() && *bytes) index_before = std::move(**bytes);
+  }
   // git 2.39's reset refuses "--end-of-options"; "--" keeps the commit from being read as a path.
   std::vector<std::string> args{"reset", flag};
-  // The status walk that verifies the outcome stats every file anyway; a mixed reset's own
-  // refresh would stat the whole work tree once more before it.
+  // A mixed reset's own refresh would stat the whole work tree; the entries it leaves without file
+  // data are the ones the check below lists again, and git compares their contents.
   if (*record.reset_mode == formats::ResetModeRecord::kMixed) args.push_back("--no-refresh");
   args.insert(args.end(), {target, "--"});
   if (auto run = run_git_command(ctx, path, std::move(args)); !run.ok())
@@ -241,7 +254,9 @@ Result<gitclient::v1::RebaseCheckpoint> apply_reset_restore_point(ServiceContext
   if (auto st = repo::current_head_oid(reopened->get(), &head); !st.ok()) return st.error();
   if (oid_hex(head) != target)
     return failed_precondition("The reset checkpoint restore finished in an unexpected branch state.");
-  auto after_fp = restore_point_status_fingerprint(ctx, reopened->get());
+  auto after_fp = index_before
+                      ? status_fingerprint_after_index_change(ctx, reopened->get(), *walk, *index_before, expected_oid)
+                      : restore_point_status_fingerprint(ctx, reopened->get());
   if (!after_fp.ok()) return after_fp.error();
   if (*after_fp != target_fp)
     return failed_precondition("The reset checkpoint restore finished in an unexpected index/worktree state.");

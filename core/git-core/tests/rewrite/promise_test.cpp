@@ -508,6 +508,21 @@ TEST(RewritePromise, UndoOfAMixedResetRefusesBeforeChangingAnything) {
        [](Service& x) { fs::rename(x.run.path / "rebase" / (x.id + ".index"), x.run.path / "away"); },
        [](Service& x) { fs::rename(x.run.path / "away", x.run.path / "rebase" / (x.id + ".index")); },
        "This reset checkpoint no longer holds the staged changes it replaced and cannot be undone safely."},
+      // One byte of an entry's file data: the entries still parse, git would refuse the index.
+      {"the kept index is damaged",
+       [](Service& x) {
+         fs::path kept = x.run.path / "rebase" / (x.id + ".index");
+         fs::copy_file(kept, x.run.path / "whole");
+         std::string bytes = slurp(kept);
+         bytes[12 + 8] ^= 1;
+         write(kept, bytes);
+       },
+       [](Service& x) {
+         fs::path kept = x.run.path / "rebase" / (x.id + ".index");
+         fs::copy_file(x.run.path / "whole", kept, fs::copy_options::overwrite_existing);
+         fs::remove(x.run.path / "whole");
+       },
+       "This reset checkpoint no longer holds the staged changes it replaced and cannot be undone safely."},
       {"a staged blob is gone", [&](Service& x) { fs::rename(loose_object(x, "new.txt"), x.run.path / "blob"); },
        [&](Service& x) { fs::rename(x.run.path / "blob", loose_object(x, "new.txt")); },
        "This reset checkpoint no longer holds the staged changes it replaced and cannot be undone safely."},

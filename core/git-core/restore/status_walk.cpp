@@ -1,0 +1,258 @@
+#include "restore/status_walk.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include <cstring>
+#include <string_view>
+
+#include "base/libgit2.h"
+#include "repo/head_state.h"
+#include "restore/index_diff.h"
+#include "restore/saved_index.h"
+#include "status/engine.h"
+#include "status/fingerprint.h"
+#include "status/store.h"
+
+namespace ostrel::git_core::restore {
+
+namespace {
+
+Error status_failed(const std::string& branch, const std::string& message) {
+  return Error{ErrorCode::kInternal, "GIT.REBASE.CHECKPOINT.STATUS_FAILED: " + branch + " (" + message + ")"};
+}
+
+bool covered(std::string_view entry, std::string_view path) {
+  return entry.size() >= path.size() && entry.compare(0, path.size(), path) == 0 &&
+         (entry.size() == path.size() || entry[path.size()] == '/');
+}
+
+// Every file below `tree` as "<prefix><path>"; false at a submodule.
+bool all_files_below(const git_tree* tree, const std::string& prefix, std::vector<std::string>& out) {
+  struct Walk {
+    std::string prefix;
+    std::vector<std::string>* out;
+    bool ok = true;
+  } w{prefix, &out};
+  int rc = git_tree_walk(
+      tree, GIT_TREEWALK_PRE,
+      [](const char* root, const git_tree_entry* e, void* payload) {
+        auto* w = static_cast<Walk*>(payload);
+        git_object_t type = git_tree_entry_type(e);
+        if (type == GIT_OBJECT_TREE) return 0;
+        if (type != GIT_OBJECT_BLOB) {
+          w->ok = false;
+          return -1;
+        }
+        w->out->push_back(w->prefix + root + git_tree_entry_name(e));
+        return 0;
+      },
+      &w);
+  if (rc < 0) git_error_clear();
+  return rc >= 0 && w.ok;
+}
+
+// Files whose entries differ between two trees, passing over the subtrees both share; false at a
+// submodule or a failure.
+bool tree_differences(git_repository* repo, const git_tree* a, const git_tree* b, const std::string& prefix,
+                      std::vector<std::string>& out) {
+  auto subtree = [&](const git_tree_entry* e) -> TreePtr {
+    git_tree* t = nullptr;
+    if (git_tree_lookup(&t, repo, git_tree_entry_id(e)) < 0) return nullptr;
+    return TreePtr(t);
+  };
+  auto one_side = [&](const git_tree_entry* e) {
+    std::string path = prefix + git_tree_entry_name(e);
+    git_object_t type = git_tree_entry_type(e);
+    if (type == GIT_OBJECT_BLOB) {
+      out.push_back(std::move(path));
+      return true;
+    }
+    if (type != GIT_OBJECT_TREE) return false;
+    TreePtr t = subtree(e);
+    return t && all_files_below(t.get(), path + "/", out);
+  };
+  for (std::size_t i = 0, n = git_tree_entrycount(a); i < n; ++i) {
+    const git_tree_entry* x = git_tree_entry_byindex(a, i);
+    const git_tree_entry* y = git_tree_entry_byname(b, git_tree_entry_name(x));
+    if (!y) {
+      if (!one_side(x)) return false;
+      continue;
+    }
+    if (git_tree_entry_filemode(x) == git_tree_entry_filemode(y) &&
+        git_oid_equal(git_tree_entry_id(x), git_tree_entry_id(y)))
+      continue;
+    if (git_tree_entry_type(x) == GIT_OBJECT_TREE && git_tree_entry_type(y) == GIT_OBJECT_TREE) {
+      TreePtr tx = subtree(x), ty = subtree(y);
+      if (!tx || !ty || !tree_differences(repo, tx.get(), ty.get(), prefix + git_tree_entry_name(x) + "/", out))
+        return false;
+      continue;
+    }
+    if (!one_side(x) || !one_side(y)) return false;
+  }
+  for (std::size_t i = 0, n = git_tree_entrycount(b); i < n; ++i) {
+    const git_tree_entry* y = git_tree_entry_byindex(b, i);
+    if (!git_tree_entry_byname(a, git_tree_entry_name(y)) && !one_side(y)) return false;
+  }
+  return true;
+}
+
+TreePtr tree_of_commit(git_repository* repo, const git_oid& id) {
+  git_commit* c = nullptr;
+  if (git_commit_lookup(&c, repo, &id) < 0) {
+    git_error_clear();
+    return nullptr;
+  }
+  CommitPtr commit(c);
+  git_tree* t = nullptr;
+  if (git_commit_tree(&t, commit.get()) < 0) {
+    git_error_clear();
+    return nullptr;
+  }
+  return TreePtr(t);
+}
+
+// Paths whose entries differ between the trees of two commits; none on any failure or when a
+// submodule differs.
+std::optional<std::vector<std::string>> tree_paths_differing(git_repository* repo, const git_oid& a, const git_oid& b) {
+  std::vector<std::string> out;
+  if (git_oid_equal(&a, &b)) return out;
+  TreePtr ta = tree_of_commit(repo, a), tb = tree_of_commit(repo, b);
+  if (!ta || !tb || !tree_differences(repo, ta.get(), tb.get(), "", out)) {
+    git_error_clear();
+    return std::nullopt;
+  }
+  return out;
+}
+
+// Whether git's status lists nothing at any of `paths` now, proven from file data alone: either the
+// path is in neither the index, HEAD's tree nor the work tree; or its one index entry (stage 0, no
+// flags) holds what HEAD's tree holds, and the file's lstat data is exactly the entry's, recorded
+// before the index was written (so not racily clean). Whatever else git must look at.
+bool all_list_nothing(git_repository* repo, const std::string& root, const std::string& index,
+                      const std::vector<std::string>& paths) {
+  auto entries = index_entries_of(index, paths);
+  if (!entries) return false;
+  struct stat index_stat;
+  const std::string index_file = std::string(git_repository_path(repo)) + "index";
+  if (::stat(index_file.c_str(), &index_stat) != 0) return false;
+  git_object* peeled = nullptr;
+  if (git_revparse_single(&peeled, repo, "HEAD^{tree}") < 0) {
+    git_error_clear();
+    return false;
+  }
+  ObjectPtr tree(peeled);
+  auto* head_tree = reinterpret_cast<git_tree*>(tree.get());
+  std::size_t next = 0;
+  for (const auto& path : paths) {
+    std::vector<const IndexEntryData*> mine;
+    for (; next < entries->size() && (*entries)[next].first == path; ++next) mine.push_back(&(*entries)[next].second);
+    git_tree_entry* raw = nullptr;
+    if (git_tree_entry_bypath(&raw, head_tree, path.c_str()) < 0) git_error_clear();
+    TreeEntryPtr in_head(raw);
+    struct stat st;
+    const bool on_disk = ::lstat((root + "/" + path).c_str(), &st) == 0;
+    if (!on_disk && errno != ENOENT) return false;
+    if (mine.empty()) {
+      if (in_head || on_disk) return false;
+      continue;
+    }
+    const IndexEntryData& e = *mine.front();
+    if (mine.size() != 1 || e.stage() != 0 || e.extended_flags != 0 || (e.flags & 0x8000) || !in_head || !on_disk)
+      return false;
+    if (git_tree_entry_filemode(in_head.get()) != static_cast<git_filemode_t>(e.mode) ||
+        std::memcmp(git_tree_entry_id(in_head.get())->id, e.id, 20) != 0)
+      return false;
+    const bool regular = e.mode == GIT_FILEMODE_BLOB || e.mode == GIT_FILEMODE_BLOB_EXECUTABLE;
+    if (regular ? !S_ISREG(st.st_mode) || ((e.mode & 0100) != 0) != ((st.st_mode & S_IXUSR) != 0)
+                : e.mode != GIT_FILEMODE_LINK || !S_ISLNK(st.st_mode))
+      return false;
+    auto u32 = [](auto v) { return static_cast<uint32_t>(v); };
+    if (e.ctime_sec != u32(st.st_ctim.tv_sec) || e.ctime_nsec != u32(st.st_ctim.tv_nsec) ||
+        e.mtime_sec != u32(st.st_mtim.tv_sec) || e.mtime_nsec != u32(st.st_mtim.tv_nsec) || e.dev != u32(st.st_dev) ||
+        e.ino != u32(st.st_ino) || e.uid != u32(st.st_uid) || e.gid != u32(st.st_gid) || e.size != u32(st.st_size))
+      return false;
+    // git calls an entry racily clean, and reads the file, unless the index is newer than it.
+    const auto& im = index_stat.st_mtim;
+    if (u32(im.tv_sec) < e.mtime_sec || (u32(im.tv_sec) == e.mtime_sec && u32(im.tv_nsec) <= e.mtime_nsec))
+      return false;
+  }
+  return true;
+}
+
+Result<std::string> whole_walk(ServiceContext& ctx, git_repository* repo) {
+  auto walk = walk_status_fingerprint(ctx, repo);
+  if (!walk.ok()) return walk.error();
+  return std::move(walk->fingerprint);
+}
+
+}  // namespace
+
+Result<StatusWalk> walk_status_fingerprint(ServiceContext& ctx, git_repository* repo) {
+  std::string branch;
+  if (auto st = repo::current_local_branch_ref(repo, &branch); !st.ok()) return st.error();
+  // What collect_status_changes does, with its listing kept.
+  std::vector<status::CandidateEntry> listed;
+  auto seed = status::collect_probe_seed(ctx, repo, status::repo_root_text(repo), &listed);
+  if (!seed) return status_failed(branch, seed.error().message);
+  auto changes = status::collect_changes_from_effective_entries(ctx, *seed->context, seed->entries, *seed->meta);
+  StatusWalk walk;
+  walk.fingerprint = status::build_status_fingerprint(branch, changes);
+  walk.branch = std::move(branch);
+  // Kept only when every whole listing is git's: then an entry of a path nothing moved is what a
+  // new whole listing would give for it.
+  if (git_repository_workdir(repo) != nullptr && status::status_caches(ctx).git_listing_min_entries == 0) {
+    status::KeptListing kept;
+    kept.candidates = std::move(listed);
+    kept.head_oids = std::move(seed->meta->head_oids);
+    kept.index_oids = std::move(seed->meta->index_oids);
+    kept.git_fallback = seed->context->git_fallback;
+    walk.kept = std::move(kept);
+  }
+  return walk;
+}
+
+Result<std::string> status_fingerprint_after_index_change(ServiceContext& ctx, git_repository* repo,
+                                                          const StatusWalk& before, const std::string& index_before,
+                                                          const git_oid& head_before) {
+  if (!before.kept) return whole_walk(ctx, repo);
+  auto index_now = read_index_file(repo);
+  git_oid head_now;
+  if (!index_now.ok() || !*index_now || !repo::current_head_oid(repo, &head_now).ok()) return whole_walk(ctx, repo);
+  auto changed = index_paths_differing(index_before, **index_now);
+  auto moved = tree_paths_differing(repo, head_before, head_now);
+  if (!changed || !moved) return whole_walk(ctx, repo);
+  changed->insert(changed->end(), moved->begin(), moved->end());
+  std::sort(changed->begin(), changed->end());
+  changed->erase(std::unique(changed->begin(), changed->end()), changed->end());
+  std::string branch;
+  if (auto st = repo::current_local_branch_ref(repo, &branch); !st.ok()) return st.error();
+  if (branch != before.branch) return whole_walk(ctx, repo);
+  // Nothing that lists differently: the first listing, and its fingerprint, stand.
+  if (changed->empty()) return before.fingerprint;
+  const std::string root = status::repo_root_text(repo);
+  if (!status::paths_allow_partial_listing(root, *changed) || !all_list_nothing(repo, root, **index_now, *changed))
+    return whole_walk(ctx, repo);
+  // git would list none of the changed paths: the first listing without them is the listing now.
+  status::KeptListing kept = *before.kept;
+  auto moved_path = [&](const std::string& entry) {
+    return std::any_of(changed->begin(), changed->end(), [&](const std::string& p) { return covered(entry, p); });
+  };
+  for (auto* ids : {&kept.head_oids, &kept.index_oids})
+    std::erase_if(*ids, [&](const auto& item) { return moved_path(item.first); });
+  std::erase_if(kept.candidates, [&](const status::CandidateEntry& c) { return moved_path(c.path); });
+  status::ProbeSeed base;
+  base.context = status::build_status_context(repo);
+  base.context->git_fallback = kept.git_fallback;
+  base.meta = std::make_unique<status::MetaCache>();
+  base.meta->head_oids = std::move(kept.head_oids);
+  base.meta->index_oids = std::move(kept.index_oids);
+  auto seed = status::probe_seed_from_candidates(ctx, std::move(base), std::move(kept.candidates), root);
+  if (!seed) return status_failed(branch, seed.error().message);
+  auto changes = status::collect_changes_from_effective_entries(ctx, *seed->context, seed->entries, *seed->meta);
+  return status::build_status_fingerprint(branch, changes);
+}
+
+}  // namespace ostrel::git_core::restore
