@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
 
 #include "history/branch_index.h"
 #include "ostrel/common/atomic_file.h"
@@ -329,9 +330,27 @@ void HistoryWalks::end_read(std::list<LinesRead>::iterator read) {
   read_ended_.notify_all();
 }
 
+// The HEAD of every worktree, this one's first: the listing of all references holds each of them
+// (as git's --all does), and a commit in another worktree moves only that worktree's HEAD file.
+std::vector<std::string> worktree_heads(git_repository* repo) {
+  namespace fs = std::filesystem;
+  const fs::path own = git_repository_path(repo), common = git_repository_commondir(repo);
+  std::vector<std::string> out{read_file(own / "HEAD").value_or("-")};
+  if (own.lexically_normal() != common.lexically_normal()) out.push_back(read_file(common / "HEAD").value_or("-"));
+  std::error_code ec;
+  std::vector<fs::path> linked;
+  for (fs::directory_iterator it(common / "worktrees", ec), end; !ec && it != end; it.increment(ec))
+    linked.push_back(it->path());
+  std::sort(linked.begin(), linked.end());
+  for (const fs::path& dir : linked) {
+    out.push_back(dir.filename().string());
+    out.push_back(read_file(dir / "HEAD").value_or("-"));
+  }
+  return out;
+}
+
 std::string listing_snapshot(git_repository* repo) {
   RefsStamp stamp = refs_storage_stamp(repo);
-  std::string head = read_file(std::filesystem::path(git_repository_path(repo)) / "HEAD").value_or("-");
   std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> md_ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
   EVP_DigestInit_ex(md_ctx.get(), EVP_sha256(), nullptr);
   auto add = [&](std::string_view s) {
@@ -342,7 +361,7 @@ std::string listing_snapshot(git_repository* repo) {
     add(path);
     add(summary);
   }
-  add(head);
+  for (const std::string& head : worktree_heads(repo)) add(head);
   unsigned char digest[32];
   unsigned int len = 0;
   EVP_DigestFinal_ex(md_ctx.get(), digest, &len);

@@ -451,14 +451,16 @@ TEST(HistoryWalk, AllReferencesListAsGitsAllInEveryStateOfTheReferences) {
   git(repo, {"update-ref", "refs/stash", commit_off("b1", "stash")});
   git(repo, {"checkout", "-q", "--detach", commit_off("b8", "detached")});
   check("symbolic, broken, hidden and detached");
-  // Another worktree's HEAD counts too, which this reader leaves to git.
-  git(repo, {"worktree", "add", "-q", "--detach", (dir.path / "other").string(), commit_off("b5", "other")});
-  WalkService fresh;
-  std::string fresh_id = fresh.add(repo);
+  // Another worktree's HEAD counts too, which this reader leaves to git; the listing kept so far
+  // is not the listing any more, and neither is it once a commit moves only that worktree's HEAD.
+  const auto other = dir.path / "other";
+  git(repo, {"worktree", "add", "-q", "--detach", other.string(), commit_off("b5", "other")});
   auto opened = open_repository(repo);
   ASSERT_TRUE(opened.ok());
-  EXPECT_FALSE(all_listing_tips(fresh.ctx, opened->get()));
-  EXPECT_EQ(fresh.listing(repo, fresh_id, 7, "", "ALL"), git_listing(repo, hidden));
+  EXPECT_FALSE(all_listing_tips(w.ctx, opened->get()));
+  EXPECT_EQ(w.listing(repo, id, 7, "", "ALL"), git_listing(repo, hidden)) << "a worktree added";
+  git(other, {"commit", "-q", "--allow-empty", "-m", "in the other worktree"});
+  EXPECT_EQ(w.listing(repo, id, 7, "", "ALL"), git_listing(repo, hidden)) << "a commit in the other worktree";
 }
 
 TEST(HistoryWalk, TokensThatNameNoListingFail) {
