@@ -530,8 +530,16 @@ describe('commit panel, hunk staging and the lens on the real core', { skip }, (
 
     // Untracked: every line added, no hunk or change staging, the file can still be discarded.
     const untracked = await showDiff(page, 'fresh.txt', 'false', false);
-    await untracked.locator('[data-kind="added"]').nth(2).waitFor();
-    assert.equal(await untracked.locator('[data-kind="added"]').count(), 3);
+    // A status refresh on a loaded machine may draw the diff again between two reads: the count
+    // is of the diff once it has settled.
+    const added = untracked.locator('[data-kind="added"]');
+    assert.equal(
+      await eventually(
+        () => added.count(),
+        (count) => count === 3,
+      ),
+      3,
+    );
     assert.equal(await untracked.locator('[data-kind="removed"], [data-kind="context"]').count(), 0);
     assert.equal(await untracked.getByRole('button', { name: /^(Stage|Discard) (hunk|change)$/ }).count(), 0);
     await untracked.getByRole('button', { name: 'Discard file' }).waitFor();
