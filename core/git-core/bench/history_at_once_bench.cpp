@@ -179,12 +179,8 @@ int main(int argc, char** argv) {
   using ostrel::git_core::testing::run;
   ostrel::git_core::testing::TempDir dir;
   fs::path repo = dir.path / "repo";
-  fs::create_directories(repo);
   auto t0 = Clock::now();
-  run({"git", "init", "-q", "-b", "main"}, repo);
-  auto imported = run({"git", "fast-import", "--quiet"}, repo, bench::import_stream(commits));
-  if (imported.status != 0) throw std::runtime_error("fast-import failed: " + imported.err);
-  run({"git", "reset", "-q", "--hard", "main"}, repo);
+  bench::import_repository(repo, bench::import_stream(commits));
   std::printf("generated %d main-line commits with merges and open branches in %.0f ms\n", commits, ms_since(t0));
 
   // Forked before this process starts a thread of its own.

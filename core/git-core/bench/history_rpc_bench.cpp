@@ -75,12 +75,8 @@ int main(int argc, char** argv) {
   using ostrel::git_core::testing::run;
   ostrel::git_core::testing::TempDir dir;
   fs::path repo = dir.path / "repo";
-  fs::create_directories(repo);
   auto t0 = Clock::now();
-  run({"git", "init", "-q", "-b", "main"}, repo);
-  auto imported = run({"git", "fast-import", "--quiet"}, repo, import_stream(commits, tags));
-  if (imported.status != 0) throw std::runtime_error("fast-import failed: " + imported.err);
-  run({"git", "reset", "-q", "--hard", "main"}, repo);
+  ostrel::git_core::bench::import_repository(repo, import_stream(commits, tags));
   std::printf("generated %d commits with merges and %d annotated tags in %.0f ms\n", commits, tags, ms_since(t0));
   std::string deep = run({"git", "rev-parse", "main~" + std::to_string(commits / 2)}, repo).out;
   deep.erase(deep.find_last_not_of('\n') + 1);

@@ -1,5 +1,6 @@
 // The repository service served in this process on a loopback port, one repository opened in it,
-// and a client: benchmarks time calls as the gateway makes them, gRPC included.
+// and a client: benchmarks time calls as the gateway makes them, gRPC included. The repositories
+// they serve are made by `git fast-import`.
 #pragma once
 
 #include <chrono>
@@ -17,6 +18,16 @@
 #include "ostrel/common/testing/backend_server.h"
 
 namespace ostrel::git_core::bench {
+
+// A repository made at `repo` from a `git fast-import` stream, with main checked out.
+inline void import_repository(const std::filesystem::path& repo, const std::string& stream) {
+  using ostrel::git_core::testing::run;
+  std::filesystem::create_directories(repo);
+  run({"git", "init", "-q", "-b", "main"}, repo);
+  auto imported = run({"git", "fast-import", "--quiet"}, repo, stream);
+  if (imported.status != 0) throw std::runtime_error("fast-import failed: " + imported.err);
+  run({"git", "reset", "-q", "--hard", "main"}, repo);
+}
 
 // Opens `repo` in the service behind `client`; its id.
 inline std::string open_served_repo(ostrel::RepositoryServiceClient& client, const std::filesystem::path& repo) {

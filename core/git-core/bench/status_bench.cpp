@@ -97,12 +97,7 @@ struct Service : ostrel::git_core::bench::ServedRepository {
 };
 
 void import_into(const fs::path& repo, int files, int folders) {
-  using ostrel::git_core::testing::run;
-  fs::create_directories(repo);
-  run({"git", "init", "-q", "-b", "main"}, repo);
-  auto imported = run({"git", "fast-import", "--quiet"}, repo, import_stream(files, folders));
-  if (imported.status != 0) throw std::runtime_error("fast-import failed: " + imported.err);
-  run({"git", "reset", "-q", "--hard", "main"}, repo);
+  ostrel::git_core::bench::import_repository(repo, import_stream(files, folders));
 }
 
 void generate(const fs::path& repo, int files, int folders, int touched, bool submodule) {
