@@ -29,76 +29,6 @@ bool covered(std::string_view entry, std::string_view path) {
          (entry.size() == path.size() || entry[path.size()] == '/');
 }
 
-// Every file below `tree` as "<prefix><path>"; false at a submodule.
-bool all_files_below(const git_tree* tree, const std::string& prefix, std::vector<std::string>& out) {
-  struct Walk {
-    std::string prefix;
-    std::vector<std::string>* out;
-    bool ok = true;
-  } w{prefix, &out};
-  int rc = git_tree_walk(
-      tree, GIT_TREEWALK_PRE,
-      [](const char* root, const git_tree_entry* e, void* payload) {
-        auto* w = static_cast<Walk*>(payload);
-        git_object_t type = git_tree_entry_type(e);
-        if (type == GIT_OBJECT_TREE) return 0;
-        if (type != GIT_OBJECT_BLOB) {
-          w->ok = false;
-          return -1;
-        }
-        w->out->push_back(w->prefix + root + git_tree_entry_name(e));
-        return 0;
-      },
-      &w);
-  if (rc < 0) git_error_clear();
-  return rc >= 0 && w.ok;
-}
-
-// Files whose entries differ between two trees, passing over the subtrees both share; false at a
-// submodule or a failure.
-bool tree_differences(git_repository* repo, const git_tree* a, const git_tree* b, const std::string& prefix,
-                      std::vector<std::string>& out) {
-  auto subtree = [&](const git_tree_entry* e) -> TreePtr {
-    git_tree* t = nullptr;
-    if (git_tree_lookup(&t, repo, git_tree_entry_id(e)) < 0) return nullptr;
-    return TreePtr(t);
-  };
-  auto one_side = [&](const git_tree_entry* e) {
-    std::string path = prefix + git_tree_entry_name(e);
-    git_object_t type = git_tree_entry_type(e);
-    if (type == GIT_OBJECT_BLOB) {
-      out.push_back(std::move(path));
-      return true;
-    }
-    if (type != GIT_OBJECT_TREE) return false;
-    TreePtr t = subtree(e);
-    return t && all_files_below(t.get(), path + "/", out);
-  };
-  for (std::size_t i = 0, n = git_tree_entrycount(a); i < n; ++i) {
-    const git_tree_entry* x = git_tree_entry_byindex(a, i);
-    const git_tree_entry* y = git_tree_entry_byname(b, git_tree_entry_name(x));
-    if (!y) {
-      if (!one_side(x)) return false;
-      continue;
-    }
-    if (git_tree_entry_filemode(x) == git_tree_entry_filemode(y) &&
-        git_oid_equal(git_tree_entry_id(x), git_tree_entry_id(y)))
-      continue;
-    if (git_tree_entry_type(x) == GIT_OBJECT_TREE && git_tree_entry_type(y) == GIT_OBJECT_TREE) {
-      TreePtr tx = subtree(x), ty = subtree(y);
-      if (!tx || !ty || !tree_differences(repo, tx.get(), ty.get(), prefix + git_tree_entry_name(x) + "/", out))
-        return false;
-      continue;
-    }
-    if (!one_side(x) || !one_side(y)) return false;
-  }
-  for (std::size_t i = 0, n = git_tree_entrycount(b); i < n; ++i) {
-    const git_tree_entry* y = git_tree_entry_byindex(b, i);
-    if (!git_tree_entry_byname(a, git_tree_entry_name(y)) && !one_side(y)) return false;
-  }
-  return true;
-}
-
 TreePtr tree_of_commit(git_repository* repo, const git_oid& id) {
   git_commit* c = nullptr;
   if (git_commit_lookup(&c, repo, &id) < 0) {
@@ -120,9 +50,19 @@ std::optional<std::vector<std::string>> tree_paths_differing(git_repository* rep
   std::vector<std::string> out;
   if (git_oid_equal(&a, &b)) return out;
   TreePtr ta = tree_of_commit(repo, a), tb = tree_of_commit(repo, b);
-  if (!ta || !tb || !tree_differences(repo, ta.get(), tb.get(), "", out)) {
+  if (!ta || !tb) return std::nullopt;
+  // Subtrees both hold alike are passed over; a file that became a folder is its deletion and the
+  // folder's files' addition.
+  git_diff* raw = nullptr;
+  if (git_diff_tree_to_tree(&raw, repo, ta.get(), tb.get(), nullptr) < 0) {
     git_error_clear();
     return std::nullopt;
+  }
+  DiffPtr diff(raw);
+  for (std::size_t i = 0, n = git_diff_num_deltas(diff.get()); i < n; ++i) {
+    const git_diff_delta* d = git_diff_get_delta(diff.get(), i);
+    if (d->old_file.mode == GIT_FILEMODE_COMMIT || d->new_file.mode == GIT_FILEMODE_COMMIT) return std::nullopt;
+    out.emplace_back(d->status == GIT_DELTA_ADDED ? d->new_file.path : d->old_file.path);
   }
   return out;
 }
