@@ -52,7 +52,10 @@ int main(int argc, char** argv) {
   svc.history_page(page, "", "ALL", nullptr);  // the commit-to-branch index is built once per repository
 
   // All references, HEAD, a branch, a tag and a range, each in the listing's own order.
-  const std::string branch = "open" + std::to_string(commits / 5000 * 5000);
+  // The last branch left open; a smaller history has none, so it pages the side line (or main).
+  const std::string branch = commits >= 5000 ? "open" + std::to_string(commits / 5000 * 5000)
+                             : commits >= 50 ? std::string("side")
+                                             : std::string("main");
   for (const std::string& revision :
        {std::string("ALL"), std::string("HEAD"), branch, std::string("mid"), "mid.." + branch}) {
     auto listing_args = history::build_history_log_args(std::nullopt, "", revision == "HEAD" ? "" : revision);

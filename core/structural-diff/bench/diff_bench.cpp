@@ -109,10 +109,12 @@ std::vector<std::string> edit(std::vector<std::string> lines, bool cpp) {
           break;
         }
         [[fallthrough]];
-      default:
-        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at) + 1,
-                     cpp ? "  std::printf(\"%d\\n\", 12345);" : "  console.log(\"checkpoint\", 12345);");
+      default: {
+        // Placed empty, then filled: GCC 12 sees a moved-in short string as read past its buffer.
+        auto added = lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at) + 1, std::string());
+        added->assign(cpp ? "  std::printf(\"%d\\n\", 12345);" : "  console.log(\"checkpoint\", 12345);");
         break;
+      }
     }
   }
   return lines;

@@ -87,7 +87,7 @@ int history_bench(test::Session& s) {
         if (!token.empty()) args["pageToken"] = token;
         auto line = s.call_line("rpc_history_fetch_page", args);
         auto read = Clock::now();
-        test::Reply r = line ? test::Session::reply_of(*line) : test::Reply{nullptr, "no answer"};
+        test::Reply r = line ? test::Session::reply_of(*line) : test::Reply{nullptr, "no answer", "", "", ""};
         parsing += ms_since(read);
         if (!r.ok() || r.result.empty()) {
           std::cerr << "history: " << (r.ok() ? "empty page" : *r.error) << "\n";
