@@ -16,8 +16,7 @@ namespace {
 
 bool holds_file_under(pid_t pid, const std::string& prefix) {
   std::error_code ec;
-  for (fs::directory_iterator fd("/proc/" + std::to_string(pid) + "/fd", ec), end; !ec && fd != end;
-       fd.increment(ec)) {
+  for (fs::directory_iterator fd("/proc/" + std::to_string(pid) + "/fd", ec), end; !ec && fd != end; fd.increment(ec)) {
     std::error_code link_ec;
     std::string target = fs::read_symlink(fd->path(), link_ec).string();
     if (!link_ec && target.starts_with(prefix)) return true;
