@@ -9,11 +9,13 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "commands/dispatcher.h"
 #include "ostrel/common/logging.h"
 #include "shell/bridge.h"
 #include "shell/page_assets.h"
+#include "shell/storage_holders.h"
 
 // Last: X11 defines macros (Status, …) that collide with names in the headers above.
 #include <gdk/gdkx.h>
@@ -35,6 +37,25 @@ void post_to_window_thread(std::function<void()> fn) {
       heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
+// Runs the loop of this thread until `done` holds or the time is up; the result of `done`.
+bool run_loop_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  // A ticking source, so a blocking iteration wakes to look at the clock.
+  guint tick = g_timeout_add(
+      20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+  bool ok = done();
+  while (!ok && std::chrono::steady_clock::now() < deadline) {
+    g_main_context_iteration(nullptr, TRUE);
+    ok = done();
+  }
+  g_source_remove(tick);
+  return ok;
+}
+
+// How long a closed window waits for its storage to be written out; only a helper that hangs
+// takes this long.
+constexpr std::chrono::seconds kStorageSettleLimit{20};
+
 }  // namespace
 
 struct Window::Impl : ShellControls, commands::EventSink, std::enable_shared_from_this<Impl> {
@@ -42,6 +63,9 @@ struct Window::Impl : ShellControls, commands::EventSink, std::enable_shared_fro
   PageAssets assets;
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
+  std::filesystem::path data_dir;
+  // The helpers that still held the storage folder when the window went.
+  std::vector<UniqueFd> storage_writers;
   bool is_closed = false;
   bool close_reported = false;
   int loads_finished = 0;
@@ -57,6 +81,25 @@ struct Window::Impl : ShellControls, commands::EventSink, std::enable_shared_fro
   std::string page_origin() const { return options.context.page_origin; }
   bool is_app(std::string_view uri) const {
     return is_app_uri(uri, options.context.page_origin, options.context.dev_server_url);
+  }
+
+  // Local storage reaches its files only when the engine's helper commits it, at the latest as the
+  // helper ends once the view and its context are gone. Until then a page setting changed just
+  // before the close is not on disk: a new window (or the next start) would read the old value,
+  // and an exit now could lose it. So the window waits for those helpers to end.
+  void settle_storage() {
+    if (storage_writers.empty()) return;
+    bool settled = run_loop_until(
+        [&] {
+          for (const auto& writer : storage_writers)
+            if (!holder_ended(writer)) return false;
+          return true;
+        },
+        kStorageSettleLimit);
+    if (!settled)
+      spdlog::warn("the web view's storage helpers did not end within {}s; page settings changed last may be lost",
+                   kStorageSettleLimit.count());
+    storage_writers.clear();
   }
 
   void report_close() {
@@ -262,6 +305,7 @@ Window::Window(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Window::~Window() {
   // Idle callbacks still queued hold only weak references to the window.
   if (impl_->window && !impl_->is_closed) gtk_widget_destroy(impl_->window);
+  impl_->settle_storage();
 }
 
 Result<std::unique_ptr<Window>> Window::open(WindowOptions options) {
@@ -272,6 +316,7 @@ Result<std::unique_ptr<Window>> Window::open(WindowOptions options) {
   std::filesystem::path data_dir = self->options.data_dir.empty() ? default_webview_dir() : self->options.data_dir;
   std::error_code ec;
   std::filesystem::create_directories(data_dir, ec);
+  self->data_dir = data_dir;
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
       "base-data-directory", data_dir.c_str(), "base-cache-directory", (data_dir / "cache").c_str(), nullptr);
   WebKitWebContext* web = webkit_web_context_new_with_website_data_manager(data);
@@ -363,6 +408,8 @@ Result<std::unique_ptr<Window>> Window::open(WindowOptions options) {
                    self);
   g_signal_connect(self->window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
                      auto* impl = static_cast<Impl*>(data);
+                     // Looked for while the view still lives: its helpers end only after it.
+                     impl->storage_writers = storage_holders(impl->data_dir);
                      impl->is_closed = true;
                      impl->view = nullptr;
                      impl->window = nullptr;
@@ -383,22 +430,13 @@ commands::EventSink& Window::events() { return *impl_; }
 
 void Window::run() {
   if (!impl_->is_closed) gtk_main();
+  impl_->settle_storage();
 }
 
 bool Window::closed() const { return impl_->is_closed; }
 
 bool Window::pump_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
-  // A ticking source, so a blocking iteration wakes to look at the clock.
-  guint tick = g_timeout_add(
-      20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
-  bool ok = done();
-  while (!ok && std::chrono::steady_clock::now() < deadline) {
-    g_main_context_iteration(nullptr, TRUE);
-    ok = done();
-  }
-  g_source_remove(tick);
-  return ok;
+  return run_loop_until(done, timeout);
 }
 
 Result<> Window::wait_loaded(std::chrono::milliseconds timeout) {

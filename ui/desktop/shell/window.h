@@ -40,6 +40,7 @@ std::string language_from_lang(std::string_view lang);
 class Window {
  public:
   static Result<std::unique_ptr<Window>> open(WindowOptions options);
+  // Closes the window if it is open, and returns once the page's storage is written out.
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
@@ -47,7 +48,7 @@ class Window {
   // Pushes events to the page; safe from any thread, for as long as this object lives.
   commands::EventSink& events();
 
-  // Runs the window's loop until the window is closed.
+  // Runs the window's loop until the window is closed and the page's storage is written out.
   void run();
   bool closed() const;
 
