@@ -88,6 +88,8 @@ struct IndexOutline {
   bool readable = false;
   // Paths of the entries named ".gitattributes", at any depth.
   std::unordered_set<std::string> attribute_files;
+  // Some entry is a gitlink (a submodule).
+  bool gitlinks = false;
 };
 
 // None when the file is missing, damaged or of a version other than 2 or 3.
