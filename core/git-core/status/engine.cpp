@@ -276,7 +276,7 @@ Result<std::vector<CandidateEntry>> collect_candidates(ServiceContext& ctx, Stat
     // need more.
     const std::filesystem::path index_file = std::filesystem::path(git_repository_path(scan.repo)) / "index";
     std::optional<IndexOutline> outline = read_index_outline(index_file);
-    auto listed = candidates_from_git(ctx, scan, meta, {}, outline && outline->readable && !outline->gitlinks);
+    auto listed = candidates_from_git(ctx, scan, meta, {}, outline && outline->readable && outline->gitlinks.empty());
     if (outline && !outline->readable) {
       scan.git_fallback = true;
     } else if (outline) {
