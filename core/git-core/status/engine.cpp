@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <thread>
+#include <unordered_set>
 
 #include "ostrel/common/parallel.h"
 
@@ -74,20 +75,59 @@ void read_eol_config(git_repository* repo, StatusContext& scan) {
   scan.eol_sensitive = eol_sensitive_of(cfg.get());
 }
 
+GitRun status_listing_run(const StatusContext& scan, std::vector<std::string> args) {
+  GitRun run;
+  run.args = std::move(args);
+  run.cwd = scan.workdir ? *scan.workdir : std::string(git_repository_path(scan.repo));
+  run.read_only = true;
+  run.check_pins = false;
+  return run;
+}
+
 // Entries listed by git itself: for indexes libgit2 cannot read, and for large ones, where git's
 // threaded walk is faster. The ids git reports seed the meta cache.
 // With `paths`, only those (each a file or a folder with everything below it) are listed.
+// With `split`, the untracked files are listed apart, beside the tracked ones (see below): only
+// for an index without gitlinks, as a status that leaves untracked files out also stops looking
+// for them in submodules.
 Result<std::vector<CandidateEntry>> candidates_from_git(ServiceContext& ctx, StatusContext& scan, MetaCache& meta,
-                                                        const std::vector<std::string>& paths = {}) {
-  GitRun run;
-  run.args = {"status", "--porcelain=v2", "-z", "--no-renames", "--untracked-files=all"};
+                                                        const std::vector<std::string>& paths = {},
+                                                        bool split = false) {
+  if (split && paths.empty() && scan.workdir) {
+    // git's status compares the tracked files (on threads), then walks the tree for untracked
+    // ones on one thread: nearly half its time. Two gits, one for each, run side by side; the
+    // untracked walk is the same one, with the same ignore rules, and its names are what the
+    // status's untracked records would carry.
+    auto [untracked, tracked] = run_beside(
+        [&] {
+          return run_git(ctx, status_listing_run(scan, {"ls-files", "--others", "--exclude-standard", "-z"}));
+        },
+        [&] {
+          return run_git(ctx, status_listing_run(
+                                  scan, {"status", "--porcelain=v2", "-z", "--no-renames", "--untracked-files=no"}));
+        });
+    if (!tracked.ok()) return internal_error(tracked.error);
+    if (!untracked.ok()) return internal_error(untracked.error);
+    std::vector<CandidateEntry> out = parse_status_porcelain_z(tracked.out, meta);
+    const std::size_t listed = out.size();
+    parse_untracked_z(untracked.out, out);
+    if (listed != 0 && out.size() > listed) {
+      // A path added to the index between the two listings is tracked, not untracked as well. (A
+      // staged deletion leaves no index entry: the file of that name is untracked.)
+      std::unordered_set<std::string_view> known;
+      for (std::size_t i = 0; i < listed; ++i)
+        if (!(out[i].status & kIndexDeleted)) known.insert(out[i].path);
+      auto last = std::remove_if(out.begin() + static_cast<std::ptrdiff_t>(listed), out.end(),
+                                 [&](const CandidateEntry& e) { return known.count(e.path) != 0; });
+      out.erase(last, out.end());
+    }
+    return out;
+  }
+  GitRun run = status_listing_run(scan, {"status", "--porcelain=v2", "-z", "--no-renames", "--untracked-files=all"});
   if (!paths.empty()) {
     run.args.emplace_back("--");
     run.args.insert(run.args.end(), paths.begin(), paths.end());
   }
-  run.cwd = scan.workdir ? *scan.workdir : std::string(git_repository_path(scan.repo));
-  run.read_only = true;
-  run.check_pins = false;
   GitResult r = run_git(ctx, run);
   if (!r.ok()) return internal_error(r.error);
   return parse_status_porcelain_z(r.out, meta);
@@ -230,12 +270,13 @@ Result<std::vector<CandidateEntry>> collect_candidates(ServiceContext& ctx, Stat
   IndexPtr index;
   if (git_lists) {
     // git lists the entries whatever the index holds. What is left to learn of it (whether
-    // libgit2 can read it, where it holds attribute files) comes from one pass over the file while
-    // git works: libgit2's own reading costs a third of git's whole status on a large index, and
-    // later steps read it only if they need more.
+    // libgit2 can read it, where it holds attribute files, whether it has gitlinks) comes from one
+    // pass over the file, a few milliseconds against git's hundreds on a large index: libgit2's
+    // own reading costs a third of git's whole status there, and later steps read it only if they
+    // need more.
     const std::filesystem::path index_file = std::filesystem::path(git_repository_path(scan.repo)) / "index";
-    auto [outline, listed] = run_beside([&] { return read_index_outline(index_file); },
-                                        [&] { return candidates_from_git(ctx, scan, meta); });
+    std::optional<IndexOutline> outline = read_index_outline(index_file);
+    auto listed = candidates_from_git(ctx, scan, meta, {}, outline && outline->readable && outline->gitlinks.empty());
     if (outline && !outline->readable) {
       scan.git_fallback = true;
     } else if (outline) {

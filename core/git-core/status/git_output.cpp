@@ -90,6 +90,16 @@ std::vector<CandidateEntry> parse_status_porcelain_z(std::string_view all, MetaC
   return out;
 }
 
+void parse_untracked_z(std::string_view all, std::vector<CandidateEntry>& entries) {
+  std::size_t pos = 0;
+  while (pos < all.size()) {
+    std::size_t end = all.find('\0', pos);
+    if (end == std::string_view::npos) end = all.size();
+    if (end > pos) entries.push_back({std::string(all.substr(pos, end - pos)), kWtNew});
+    pos = end + 1;
+  }
+}
+
 void parse_numstat_z(std::string_view all, StatsMap& stats) {
   std::size_t pos = 0;
   while (pos < all.size()) {

@@ -49,6 +49,7 @@ std::optional<IndexOutline> read_index_outline(const std::filesystem::path& inde
   bool whole = walk_index(
       index_file,
       [&](const IndexFileEntry& e) {
+        if ((e.mode & 0170000) == 0160000) outline.gitlinks.emplace_back(e.name);
         const std::string_view name = e.name;
         if (name.size() >= kAttributes.size() && name.substr(name.size() - kAttributes.size()) == kAttributes &&
             (name.size() == kAttributes.size() || name[name.size() - kAttributes.size() - 1] == '/'))

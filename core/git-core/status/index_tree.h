@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 namespace ostrel::git_core::status {
 
@@ -88,6 +89,8 @@ struct IndexOutline {
   bool readable = false;
   // Paths of the entries named ".gitattributes", at any depth.
   std::unordered_set<std::string> attribute_files;
+  // Paths of the gitlinks (submodules), in index order.
+  std::vector<std::string> gitlinks;
 };
 
 // None when the file is missing, damaged or of a version other than 2 or 3.

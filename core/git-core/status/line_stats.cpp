@@ -319,6 +319,9 @@ void run_batches(ServiceContext& ctx, StatusCaches& caches, StatusContext& scan,
       // Paths are literal. A type change diffs as a deletion plus an addition, as git counts it.
       opts.flags = GIT_DIFF_DISABLE_PATHSPEC_MATCH;
       if (!staged) opts.flags |= GIT_DIFF_INCLUDE_UNTRACKED | GIT_DIFF_RECURSE_UNTRACKED_DIRS;
+      // A submodule at the recorded commit with work of its own in it counts no line, as in git
+      // (a "-dirty" suffix would count one of each).
+      opts.ignore_submodules = GIT_SUBMODULE_IGNORE_DIRTY;
       opts.pathspec.strings = specs.data();
       opts.pathspec.count = specs.size();
       git_diff* raw = nullptr;

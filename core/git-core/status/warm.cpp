@@ -18,6 +18,7 @@
 #include "base/libgit2.h"
 #include "ostrel/common/parallel.h"
 #include "status/engine.h"
+#include "status/index_tree.h"
 #include "status/store.h"
 
 namespace ostrel::git_core::status {
@@ -227,11 +228,23 @@ std::vector<std::string> repository_files(git_repository* repo) {
 
 namespace {
 
-std::vector<std::string> gitlink_paths(git_index* index) {
+// The gitlinks of the repository's index, read from its bytes where they are plain (libgit2's
+// reading of a large index costs more than the rest of the record); none when it cannot be read.
+std::optional<std::vector<std::string>> gitlink_paths(git_repository* repo) {
+  if (auto outline = read_index_outline(std::filesystem::path(git_repository_path(repo)) / "index");
+      outline && outline->readable) {
+    return std::move(outline->gitlinks);
+  }
+  git_index* raw = nullptr;
+  if (git_repository_index(&raw, repo) != 0) {
+    git_error_clear();
+    return std::nullopt;
+  }
+  IndexPtr index(raw);
   std::vector<std::string> out;
-  std::size_t n = git_index_entrycount(index);
+  std::size_t n = git_index_entrycount(index.get());
   for (std::size_t i = 0; i < n; ++i) {
-    const git_index_entry* e = git_index_get_byindex(index, i);
+    const git_index_entry* e = git_index_get_byindex(index.get(), i);
     if (e->mode == GIT_FILEMODE_COMMIT) out.emplace_back(e->path);
   }
   return out;
@@ -241,8 +254,9 @@ std::vector<std::string> gitlink_paths(git_index* index) {
 // (which the walk already covers): its HEAD, the branch HEAD names, its index, refs and config.
 // False when a submodule cannot be vouched for this way (it has submodules of its own, or it
 // cannot be opened while its folder holds a repository).
-bool add_submodule_files(git_index* index, const std::string& root, std::vector<std::pair<std::string, StatKey>>& out) {
-  for (const auto& path : gitlink_paths(index)) {
+bool add_submodule_files(const std::vector<std::string>& gitlinks, const std::string& root,
+                         std::vector<std::pair<std::string, StatKey>>& out) {
+  for (const auto& path : gitlinks) {
     std::string dir = root + "/" + path;
     StatKey marker = stat_key(dir + "/.git");
     out.emplace_back(dir + "/.git", marker);
@@ -253,13 +267,8 @@ bool add_submodule_files(git_index* index, const std::string& root, std::vector<
       return false;
     }
     git::RepoPtr sub(raw);
-    git_index* sub_raw = nullptr;
-    if (git_repository_index(&sub_raw, sub.get()) != 0) {
-      git_error_clear();
-      return false;
-    }
-    IndexPtr sub_index(sub_raw);
-    if (!gitlink_paths(sub_index.get()).empty()) return false;
+    auto nested = gitlink_paths(sub.get());
+    if (!nested || !nested->empty()) return false;
     for (auto& f : repository_files(sub.get())) {
       StatKey k = stat_key(f);
       out.emplace_back(std::move(f), k);
@@ -331,14 +340,10 @@ std::shared_ptr<const TreeWitness> record_witness(const WitnessStart& start, std
   if (!TreeWalk(stop).run(witness->root, witness->folders)) return nullptr;
   // The index read now, not the one the computation used: its own stat data joins the record
   // below, so an index rewritten since the start fails the timestamp check.
-  git_index* raw_index = nullptr;
-  if (git_repository_index(&raw_index, repo.get()) != 0) {
-    git_error_clear();
-    return nullptr;
-  }
-  IndexPtr index(raw_index);
+  auto gitlinks = gitlink_paths(repo.get());
+  if (!gitlinks) return nullptr;
   // Submodules have state of their own (HEAD, index, refs) outside the walked tree.
-  if (!add_submodule_files(index.get(), start.root, witness->paths)) return nullptr;
+  if (!add_submodule_files(*gitlinks, start.root, witness->paths)) return nullptr;
   for (auto& f : repository_files(repo.get())) {
     StatKey k = stat_key(f);
     witness->paths.emplace_back(std::move(f), k);

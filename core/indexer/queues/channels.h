@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 
 namespace ostrel::indexer::queues {
 
@@ -43,6 +44,21 @@ class Queue {
     return v;
   }
 
+  // The same, also ending (with none) once `stop` is requested: a receiver that must notice a
+  // stop needs no short deadline to poll for it.
+  template <class Clock, class Duration>
+  std::optional<T> receive_until(std::chrono::time_point<Clock, Duration> deadline, std::stop_token stop,
+                                 bool* closed = nullptr) {
+    std::unique_lock lock(mu_);
+    ready_.wait_until(lock, stop, deadline, [&] { return closed_ || !items_.empty(); });
+    if (closed) *closed = items_.empty() && closed_;
+    if (items_.empty()) return std::nullopt;
+    T v = std::move(items_.front());
+    items_.pop_front();
+    room_.notify_one();
+    return v;
+  }
+
   // Waits without a time limit; none once closed and drained.
   std::optional<T> receive() {
     std::unique_lock lock(mu_);
@@ -68,7 +84,8 @@ class Queue {
 
  private:
   mutable std::mutex mu_;
-  std::condition_variable ready_, room_;
+  std::condition_variable_any ready_;  // any: a wait can also end on a stop request
+  std::condition_variable room_;
   std::deque<T> items_;
   std::size_t capacity_;
   bool closed_ = false;

@@ -17,11 +17,12 @@ void run_event_loop(SharedState& state, const std::filesystem::path& root, watch
       first_event.reset();
       continue;
     }
-    // Wake at least every 100 ms so a stop request is seen.
-    auto wait_until = now + std::chrono::milliseconds(100);
-    if (first_event) wait_until = std::min({wait_until, last_event + pause, *first_event + interval});
+    // At rest nothing wakes the loop but an event or the stop request (a day is a bound the
+    // clocks' arithmetic surely holds).
+    auto wait_until =
+        first_event ? std::min(last_event + pause, *first_event + interval) : now + std::chrono::hours(24);
     bool closed = false;
-    if (auto event = events.receive_until(wait_until, &closed)) {
+    if (auto event = events.receive_until(wait_until, stop, &closed)) {
       state.record(root, *event);
       last_event = Clock::now();
       if (!first_event) first_event = last_event;

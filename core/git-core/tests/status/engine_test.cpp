@@ -450,6 +450,65 @@ const std::vector<Case>& cases() {
          bytes.back() = static_cast<char>(bytes.back() ^ 0xff);
          write(r / ".git/index", bytes);
        }},
+      // Untracked names come from a listing of their own beside the tracked one: odd names, a
+      // repository of its own in the tree (one record for its folder), a submodule's own
+      // untracked and modified files (none at the top: the submodule is modified, with no line
+      // counted), and a staged deletion whose file is back, untracked.
+      {"untracked_names_nested_repository_and_submodule",
+       [](const fs::path& r) {
+         fs::path sub = r.parent_path() / (r.filename().string() + "-sub");
+         init_repo(sub);
+         commit_file(sub, "s.txt", "s\n");
+         commit_file(r, "top.txt", "t\n");
+         commit_file(r, "back.txt", "b\n");
+         git(r, {"-c", "protocol.file.allow=always", "submodule", "add", "-q", sub.string(), "sub"});
+         git(r, {"commit", "-q", "-m", "sub"});
+         write(r / "sub/untracked.txt", "u\n");
+         write(r / "sub/s.txt", "s\nmore\n");
+         init_repo(r / "nested");
+         commit_file(r / "nested", "n.txt", "n\n");
+         write(r / "sp ace.txt", "1\n");
+         write(r / "tab\tand\nline.txt", "1\n");
+         write(r / "-dash.txt", "1\n");
+         write(r / "deep/er/x.txt", "1\n");
+         git(r, {"rm", "-q", "--cached", "back.txt"});
+       }},
+      // What a reader of the index must get right: a version 4 index (compressed names) ...
+      {"index_version_4",
+       [](const fs::path& r) {
+         commit_file(r, "dir/a.txt", "1\n");
+         commit_file(r, "dir/ab.txt", "1\n");
+         commit_file(r, "dir/sub/b.txt", "1\n");
+         git(r, {"update-index", "--index-version", "4"});
+         write(r / "dir/ab.txt", "1\n2\n");
+         write(r / "dir/sub/b.txt", "1\nstaged\n");
+         git(r, {"add", "dir/sub/b.txt"});
+         write(r / "dir/new.txt", "n\n");
+       }},
+      // ... entries git is told not to look at in the working tree ...
+      {"assume_unchanged_and_skip_worktree",
+       [](const fs::path& r) {
+         commit_file(r, "assumed.txt", "1\n");
+         commit_file(r, "skipped.txt", "1\n");
+         commit_file(r, "plain.txt", "1\n");
+         git(r, {"update-index", "--assume-unchanged", "assumed.txt"});
+         git(r, {"update-index", "--skip-worktree", "skipped.txt"});
+         write(r / "assumed.txt", "1\n2\n");
+         fs::remove(r / "skipped.txt");
+         write(r / "plain.txt", "1\n2\n");
+       },
+       false, false, true},
+      // ... and a racy entry: changed within the index's own timestamp, its size and time as
+      // recorded, so only its content tells.
+      {"racy_entry_changed_at_its_recorded_time",
+       [](const fs::path& r) {
+         commit_file(r, "a.txt", "one\n");
+         commit_file(r, "b.txt", "one\n");
+         const auto recorded = fs::last_write_time(r / "a.txt");
+         write(r / "a.txt", "two\n");
+         fs::last_write_time(r / "a.txt", recorded);
+         fs::last_write_time(r / ".git/index", recorded);
+       }},
       {"split_index_falls_back_to_git",
        [](const fs::path& r) {
          commit_file(r, "a.txt", "1\n");

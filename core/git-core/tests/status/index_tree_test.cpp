@@ -1,5 +1,5 @@
 // The outline read straight from the index file against its oracles: libgit2's own reading (can it
-// read this index at all) and `git ls-files` (which entries are attribute files).
+// read this index at all) and `git ls-files` (which entries are attribute files and gitlinks).
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -37,6 +37,19 @@ std::set<std::string> attribute_files_git_lists(const fs::path& repo) {
   return out;
 }
 
+// Paths of the gitlinks git lists, in its order.
+std::vector<std::string> gitlinks_git_lists(const fs::path& repo) {
+  std::vector<std::string> out;
+  std::string all = git(repo, {"ls-files", "--stage", "-z"});
+  for (std::size_t pos = 0; pos < all.size();) {
+    std::size_t end = all.find('\0', pos);
+    std::string rec = all.substr(pos, end - pos);
+    pos = end + 1;
+    if (rec.starts_with("160000 ")) out.push_back(rec.substr(rec.find('\t') + 1));
+  }
+  return out;
+}
+
 struct OutlineCase {
   const char* name;
   std::function<void(const fs::path&)> setup;
@@ -49,6 +62,11 @@ void commit_attribute_files(const fs::path& r) {
   commit_file(r, "a/not.gitattributes", "x\n");
   commit_file(r, "a/b/c.txt", "1\n");
   commit_file(r, std::string(200, 'l') + "/" + std::string(200, 'n'), "long name\n");
+  // Gitlinks with no submodule behind them: the index holds them all the same.
+  const std::string head = git(r, {"rev-parse", "HEAD"}).substr(0, 40);
+  for (const char* link : {"mods/one", "z-last"})
+    git(r, {"update-index", "--add", "--cacheinfo", "160000," + head + "," + link});
+  git(r, {"commit", "-q", "-m", "gitlinks"});
 }
 
 const std::vector<OutlineCase>& outline_cases() {
@@ -88,7 +106,7 @@ const std::vector<OutlineCase>& outline_cases() {
 
 class IndexOutlineAgainstOracles : public ::testing::TestWithParam<OutlineCase> {};
 
-TEST_P(IndexOutlineAgainstOracles, ReadabilityAndAttributeFilesMatch) {
+TEST_P(IndexOutlineAgainstOracles, ReadabilityAttributeFilesAndGitlinksMatch) {
   TempDir dir;
   fs::path repo = dir.path / "repo";
   init_repo(repo);
@@ -100,6 +118,7 @@ TEST_P(IndexOutlineAgainstOracles, ReadabilityAndAttributeFilesMatch) {
   if (outline->readable) {
     EXPECT_EQ(std::set<std::string>(outline->attribute_files.begin(), outline->attribute_files.end()),
               attribute_files_git_lists(repo));
+    EXPECT_EQ(outline->gitlinks, gitlinks_git_lists(repo));
   }
 }
 

@@ -261,6 +261,35 @@ TEST(SharedState, FilesWrittenRightAfterASwitchArePublished) {
   EXPECT_TRUE(missing.empty()) << missing.size() << " of 50 files were never published, e.g. " << *missing.begin();
 }
 
+// The loop at rest waits on the queue alone: an event is still batched and published, and a stop
+// request ends the wait at once instead of at a polling deadline.
+TEST(EventLoop, AtRestAnEventIsPublishedAndAStopEndsTheWait) {
+  TempDir tmp;
+  write_file(tmp.path / "a.txt", "a");
+  SharedState shared(std::make_shared<watch::CommandQueue>(), std::chrono::milliseconds(0));
+  shared.start("repo", tmp.path);
+  auto [latest, receiver] = shared.latest_and_subscribe();
+  ASSERT_TRUE(receiver);
+  watch::EventQueue events(16);
+  std::jthread loop(
+      [&](std::stop_token st) { run_event_loop(shared, tmp.path, events, st, std::chrono::milliseconds(20)); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the loop is waiting with nothing gathered
+  ASSERT_TRUE(events.send(ev(Category::kModify, SubKind::kData, {tmp.path / "a.txt"})));
+  SnapshotPersisted got;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  bool published = false;
+  while (!published && std::chrono::steady_clock::now() < deadline) {
+    published =
+        receiver->receive_for(std::chrono::milliseconds(100), &got) == Updates::Status::kValue && !got.entries.empty();
+  }
+  ASSERT_TRUE(published);
+  EXPECT_EQ(got.entries.front().path, "a.txt");
+  const auto asked = std::chrono::steady_clock::now();
+  loop.request_stop();
+  loop.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(5));
+}
+
 TEST(SharedState, PathsAreRelativeToTheActiveRootBeforeTheStartRoot) {
   TempDir tmp;
   write_file(tmp.path / "src/r/a.txt", "a");
