@@ -64,23 +64,23 @@ void keep_walk(ServiceContext& ctx, std::string_view repo_id, git_repository* re
   kept->walk = std::move(walk);
   status::WitnessStart start{status::repo_root_text(repo), kept->walk.start_ns, basis.state};
   const std::string index = exempt.front();
-  ctx.background.post([&ctx, id, start = std::move(start), exempt = std::move(exempt), index, basis,
-                       kept](std::stop_token stop) {
-    auto& c = restore_caches(ctx);
-    auto lock = recording_lock(c, id);
-    std::lock_guard guard(*lock);
-    // A record of a later walk is never replaced by an older one.
-    if (auto newer = kept_of(c, id); newer && newer->walk.start_ns > kept->walk.start_ns) return;
-    auto witness = status::record_witness(start, stop, exempt);
-    if (!witness) return;
-    bool index_pinned = false;
-    for (const auto& [path, key] : witness->paths)
-      if (path == index) index_pinned = key == basis.index && key.exists;
-    if (!index_pinned) return;
-    kept->witness = std::move(witness);
-    std::lock_guard cache_guard(c.mu);
-    c.walks.insert_or_assign(id, kept);
-  });
+  ctx.background.post(
+      [&ctx, id, start = std::move(start), exempt = std::move(exempt), index, basis, kept](std::stop_token stop) {
+        auto& c = restore_caches(ctx);
+        auto lock = recording_lock(c, id);
+        std::lock_guard guard(*lock);
+        // A record of a later walk is never replaced by an older one.
+        if (auto newer = kept_of(c, id); newer && newer->walk.start_ns > kept->walk.start_ns) return;
+        auto witness = status::record_witness(start, stop, exempt);
+        if (!witness) return;
+        bool index_pinned = false;
+        for (const auto& [path, key] : witness->paths)
+          if (path == index) index_pinned = key == basis.index && key.exists;
+        if (!index_pinned) return;
+        kept->witness = std::move(witness);
+        std::lock_guard cache_guard(c.mu);
+        c.walks.insert_or_assign(id, kept);
+      });
 }
 
 std::optional<StatusWalk> current_kept_walk(ServiceContext& ctx, std::string_view repo_id, git_repository* repo) {
@@ -89,8 +89,7 @@ std::optional<StatusWalk> current_kept_walk(ServiceContext& ctx, std::string_vie
   auto lock = recording_lock(caches, id);
   std::lock_guard guard(*lock);
   auto kept = kept_of(caches, id);
-  if (!kept || git_repository_is_bare(repo) || kept->witness->root != status::repo_root_text(repo))
-    return std::nullopt;
+  if (!kept || git_repository_is_bare(repo) || kept->witness->root != status::repo_root_text(repo)) return std::nullopt;
   // A change while the record is checked has a file time at or after this.
   const int64_t start_ns =
       std::chrono::duration_cast<std::chrono::nanoseconds>(ctx.clock->wall_now().time_since_epoch()).count();

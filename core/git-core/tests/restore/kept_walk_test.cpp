@@ -38,7 +38,8 @@ struct KeptRepo {
     ensure_libgit2();
     init_context(ctx, run.path);
     testing::init_repo(path);
-    for (int i = 0; i < 4; ++i) write(path / ("d" + std::to_string(i % 2)) / ("f" + std::to_string(i) + ".txt"), "one\n");
+    for (int i = 0; i < 4; ++i)
+      write(path / ("d" + std::to_string(i % 2)) / ("f" + std::to_string(i) + ".txt"), "one\n");
     git(path, {"add", "-A"});
     git(path, {"commit", "-q", "-m", "one"});
     write(path / "d0/f0.txt", "one\ntwo\n");
@@ -99,12 +100,26 @@ TEST(KeptWalk, StandsInForTheWalkUntilAnythingAStatusShowsChanges) {
       {"a tracked file edited", [](const fs::path& r) { write(r / "d1/f3.txt", "two\n"); }},
       {"an untracked file added", [](const fs::path& r) { write(r / "d0/new.txt", "new\n"); }},
       {"an untracked file removed", [](const fs::path& r) { fs::remove(r / "d1/loose.txt"); }},
-      {"a file staged", [](const fs::path& r) { git(r, {"add", "d0/f2.txt"}); }},
+      {"a file staged",
+       [](const fs::path& r) {
+         git(r, {"add", "d0/f2.txt"});
+       }},
       {"the index rewritten with the same entries",
-       [](const fs::path& r) { git(r, {"update-index", "-q", "--force-write-index", "--refresh"}); }},
-      {"HEAD moved", [](const fs::path& r) { git(r, {"commit", "-q", "--allow-empty", "-m", "three"}); }},
-      {"another branch checked out", [](const fs::path& r) { git(r, {"checkout", "-q", "-b", "other"}); }},
-      {"the configuration changed", [](const fs::path& r) { git(r, {"config", "core.autocrlf", "true"}); }},
+       [](const fs::path& r) {
+         git(r, {"update-index", "-q", "--force-write-index", "--refresh"});
+       }},
+      {"HEAD moved",
+       [](const fs::path& r) {
+         git(r, {"commit", "-q", "--allow-empty", "-m", "three"});
+       }},
+      {"another branch checked out",
+       [](const fs::path& r) {
+         git(r, {"checkout", "-q", "-b", "other"});
+       }},
+      {"the configuration changed",
+       [](const fs::path& r) {
+         git(r, {"config", "core.autocrlf", "true"});
+       }},
       {"an ignore rule added", [](const fs::path& r) { write(r / ".git/info/exclude", "*.txt\n"); }},
   };
   for (const auto& c : cases) {
