@@ -67,6 +67,8 @@ Result<std::string> run_reset(ServiceContext& ctx, const std::filesystem::path& 
   std::vector<gitclient::v1::FileChange> changes;
   std::string before_fp;
   if (mode != 3) {
+    std::string branch;
+    if (auto st = repo::current_local_branch_ref(repo->get(), &branch); !st.ok()) return st.error();
     if (auto st = repo::current_head_oid(repo->get(), &head_before); !st.ok()) return st.error();
     auto bytes = restore::read_index_file(repo->get());
     if (bytes.ok() && *bytes) index_before = std::move(**bytes);
