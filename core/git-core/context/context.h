@@ -33,6 +33,9 @@ namespace refs {
 class BranchListings;
 class TagListings;
 }  // namespace refs
+namespace restore {
+struct RestoreCaches;
+}  // namespace restore
 
 struct ServiceContext : GitContext {
   ServiceContext() = default;
@@ -60,6 +63,9 @@ struct ServiceContext : GitContext {
   std::shared_ptr<refs::BranchListings> branch_listings;
   // The tag listings that pages are cut from (made on first use, refs/tag_list.h).
   std::shared_ptr<refs::TagListings> tag_listings;
+  // The last status walk of each repository's reset restore point (made on first use,
+  // restore/kept_walk.h).
+  std::shared_ptr<restore::RestoreCaches> restore;
   // The time the caches' freshness windows, the probe cooldown and the checks of file stamps too
   // recent to trust are judged by (tests set their own before the first call; it must outlive the
   // context).

@@ -175,8 +175,8 @@ Result<std::optional<formats::RestorePointRecord>> finalize_restore_point(
     std::optional<HistorySurgeryMetadata> summary) {
   git_oid head;
   if (auto st = repo::current_head_oid(repo, &head); !st.ok()) return st.error();
-  std::optional<std::string> after_fingerprint;
-  if (pending.reset_mode) {
+  std::optional<std::string> after_fingerprint = pending.after_status_fingerprint;
+  if (pending.reset_mode && !after_fingerprint) {
     auto fp = restore_point_status_fingerprint(ctx, repo);
     if (!fp.ok()) return fp.error();
     after_fingerprint = *fp;

@@ -30,6 +30,8 @@ struct PendingRestorePoint {
   std::string after_ref;
   std::optional<std::string> upstream_ref;
   std::optional<std::string> before_status_fingerprint;  // set by a reset caller
+  // Set by a reset caller that listed the outcome already; finalize walks the status otherwise.
+  std::optional<std::string> after_status_fingerprint;
   bool before_commit_reachable_from_upstream = false;
   std::optional<formats::ResetModeRecord> reset_mode;  // set by a reset caller
   formats::RestorePointOperation operation = formats::RestorePointOperation::kRebase;

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
-
+#include <chrono>
 #include <cstring>
 #include <string_view>
 
@@ -14,6 +14,7 @@
 #include "restore/saved_index.h"
 #include "status/engine.h"
 #include "status/fingerprint.h"
+#include "status/partial.h"
 #include "status/store.h"
 
 namespace ostrel::git_core::restore {
@@ -122,10 +123,28 @@ bool all_list_nothing(git_repository* repo, const std::string& root, const std::
   return true;
 }
 
-Result<std::string> whole_walk(ServiceContext& ctx, git_repository* repo) {
-  auto walk = walk_status_fingerprint(ctx, repo);
-  if (!walk.ok()) return walk.error();
-  return std::move(walk->fingerprint);
+int64_t now_ns(const ServiceContext& ctx) {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(ctx.clock->wall_now().time_since_epoch()).count();
+}
+
+// The walk of a computed seed. Its listing is kept only when every whole listing is git's: then an
+// entry of a path nothing moved is what a new whole listing would give for it.
+StatusWalk walk_of(ServiceContext& ctx, git_repository* repo, std::string branch, status::ProbeSeed& seed,
+                   std::vector<status::CandidateEntry> listed, int64_t start_ns) {
+  auto changes = status::collect_changes_from_effective_entries(ctx, *seed.context, seed.entries, *seed.meta);
+  StatusWalk walk;
+  walk.fingerprint = status::build_status_fingerprint(branch, changes);
+  walk.branch = std::move(branch);
+  walk.start_ns = start_ns;
+  if (git_repository_workdir(repo) != nullptr && status::status_caches(ctx).git_listing_min_entries == 0) {
+    status::KeptListing kept;
+    kept.candidates = std::move(listed);
+    kept.head_oids = std::move(seed.meta->head_oids);
+    kept.index_oids = std::move(seed.meta->index_oids);
+    kept.git_fallback = seed.context->git_fallback;
+    walk.kept = std::move(kept);
+  }
+  return walk;
 }
 
 }  // namespace
@@ -133,55 +152,49 @@ Result<std::string> whole_walk(ServiceContext& ctx, git_repository* repo) {
 Result<StatusWalk> walk_status_fingerprint(ServiceContext& ctx, git_repository* repo) {
   std::string branch;
   if (auto st = repo::current_local_branch_ref(repo, &branch); !st.ok()) return st.error();
+  const int64_t start_ns = now_ns(ctx);
   // What collect_status_changes does, with its listing kept.
   std::vector<status::CandidateEntry> listed;
   auto seed = status::collect_probe_seed(ctx, repo, status::repo_root_text(repo), &listed);
   if (!seed) return status_failed(branch, seed.error().message);
-  auto changes = status::collect_changes_from_effective_entries(ctx, *seed->context, seed->entries, *seed->meta);
-  StatusWalk walk;
-  walk.fingerprint = status::build_status_fingerprint(branch, changes);
-  walk.branch = std::move(branch);
-  // Kept only when every whole listing is git's: then an entry of a path nothing moved is what a
-  // new whole listing would give for it.
-  if (git_repository_workdir(repo) != nullptr && status::status_caches(ctx).git_listing_min_entries == 0) {
-    status::KeptListing kept;
-    kept.candidates = std::move(listed);
-    kept.head_oids = std::move(seed->meta->head_oids);
-    kept.index_oids = std::move(seed->meta->index_oids);
-    kept.git_fallback = seed->context->git_fallback;
-    walk.kept = std::move(kept);
-  }
-  return walk;
+  return walk_of(ctx, repo, std::move(branch), *seed, std::move(listed), start_ns);
 }
 
-Result<std::string> status_fingerprint_after_index_change(ServiceContext& ctx, git_repository* repo,
-                                                          const StatusWalk& before, const std::string& index_before,
-                                                          const git_oid& head_before) {
-  if (!before.kept) return whole_walk(ctx, repo);
+Result<StatusWalk> status_walk_after_index_change(ServiceContext& ctx, git_repository* repo, const StatusWalk& before,
+                                                  const std::string& index_before, const git_oid& head_before) {
+  if (!before.kept) return walk_status_fingerprint(ctx, repo);
   auto index_now = read_index_file(repo);
   git_oid head_now;
-  if (!index_now.ok() || !*index_now || !repo::current_head_oid(repo, &head_now).ok()) return whole_walk(ctx, repo);
+  if (!index_now.ok() || !*index_now || !repo::current_head_oid(repo, &head_now).ok())
+    return walk_status_fingerprint(ctx, repo);
   auto changed = index_paths_differing(index_before, **index_now);
   auto moved = tree_paths_differing(repo, head_before, head_now);
-  if (!changed || !moved) return whole_walk(ctx, repo);
+  if (!changed || !moved) return walk_status_fingerprint(ctx, repo);
   changed->insert(changed->end(), moved->begin(), moved->end());
   std::sort(changed->begin(), changed->end());
   changed->erase(std::unique(changed->begin(), changed->end()), changed->end());
   std::string branch;
   if (auto st = repo::current_local_branch_ref(repo, &branch); !st.ok()) return st.error();
-  if (branch != before.branch) return whole_walk(ctx, repo);
+  if (branch != before.branch) return walk_status_fingerprint(ctx, repo);
   // Nothing that lists differently: the first listing, and its fingerprint, stand.
-  if (changed->empty()) return before.fingerprint;
+  if (changed->empty()) return before;
   const std::string root = status::repo_root_text(repo);
-  if (!status::paths_allow_partial_listing(root, *changed) || !all_list_nothing(repo, root, **index_now, *changed))
-    return whole_walk(ctx, repo);
-  // git would list none of the changed paths: the first listing without them is the listing now.
+  if (!status::paths_allow_partial_listing(root, *changed)) return walk_status_fingerprint(ctx, repo);
+  // The ids learnt of the changed paths went with the index and HEAD that held them.
   status::KeptListing kept = *before.kept;
   auto moved_path = [&](const std::string& entry) {
     return std::any_of(changed->begin(), changed->end(), [&](const std::string& p) { return covered(entry, p); });
   };
   for (auto* ids : {&kept.head_oids, &kept.index_oids})
     std::erase_if(*ids, [&](const auto& item) { return moved_path(item.first); });
+  if (!all_list_nothing(repo, root, **index_now, *changed)) {
+    // Some changed path may show: git lists just those, the rest of the first listing stands.
+    std::vector<status::CandidateEntry> listed;
+    auto seed = status::collect_probe_seed_of_paths(ctx, repo, root, kept, *changed, &listed);
+    if (!seed) return status_failed(branch, seed.error().message);
+    return walk_of(ctx, repo, std::move(branch), *seed, std::move(listed), before.start_ns);
+  }
+  // git would list none of the changed paths: the first listing without them is the listing now.
   std::erase_if(kept.candidates, [&](const status::CandidateEntry& c) { return moved_path(c.path); });
   status::ProbeSeed base;
   base.context = status::build_status_context(repo);
@@ -189,10 +202,18 @@ Result<std::string> status_fingerprint_after_index_change(ServiceContext& ctx, g
   base.meta = std::make_unique<status::MetaCache>();
   base.meta->head_oids = std::move(kept.head_oids);
   base.meta->index_oids = std::move(kept.index_oids);
+  auto listed = kept.candidates;
   auto seed = status::probe_seed_from_candidates(ctx, std::move(base), std::move(kept.candidates), root);
   if (!seed) return status_failed(branch, seed.error().message);
-  auto changes = status::collect_changes_from_effective_entries(ctx, *seed->context, seed->entries, *seed->meta);
-  return status::build_status_fingerprint(branch, changes);
+  return walk_of(ctx, repo, std::move(branch), *seed, std::move(listed), before.start_ns);
+}
+
+Result<std::string> status_fingerprint_after_index_change(ServiceContext& ctx, git_repository* repo,
+                                                          const StatusWalk& before, const std::string& index_before,
+                                                          const git_oid& head_before) {
+  auto walk = status_walk_after_index_change(ctx, repo, before, index_before, head_before);
+  if (!walk.ok()) return walk.error();
+  return std::move(walk->fingerprint);
 }
 
 }  // namespace ostrel::git_core::restore

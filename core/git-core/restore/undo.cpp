@@ -8,6 +8,7 @@
 #include "repo/head_state.h"
 #include "restore/restore_point.h"
 #include "restore/clean_tree.h"
+#include "restore/kept_walk.h"
 #include "restore/saved_index.h"
 #include "restore/status_walk.h"
 #include "restore/work_tree_move.h"
@@ -102,9 +103,10 @@ Result<gitclient::v1::RebaseCheckpoint> undo_mixed_reset(ServiceContext& ctx, co
   git_oid reset_result;
   if (int rc = git_oid_fromstr(&reset_result, record.after_commit.c_str()); rc < 0)
     return git_failure(code, record.after_commit, last_libgit2_error(rc));
-  auto after_fp = status_fingerprint_after_index_change(ctx, reopened->get(), walk, **current, reset_result);
-  if (!after_fp.ok()) return after_fp.error();
-  if (*after_fp != *record.before_status_fingerprint) {
+  const WalkBasis basis = take_walk_basis(reopened->get());
+  auto after = status_walk_after_index_change(ctx, reopened->get(), walk, **current, reset_result);
+  if (!after.ok()) return after.error();
+  if (after->fingerprint != *record.before_status_fingerprint) {
     // Put the reset result back, so the failure leaves things as the caller saw them.
     if (auto back = install_index_and_branch(ctx, path, reopened->get(), **current, record.before_commit,
                                              record.after_commit, code);
@@ -115,7 +117,9 @@ Result<gitclient::v1::RebaseCheckpoint> undo_mixed_reset(ServiceContext& ctx, co
   }
   record.undone = true;
   save_restore_point_record(ctx, repo_id, record);
-  return restore_point_message(ctx, reopened->get(), record, *after_fp);
+  auto message = restore_point_message(ctx, reopened->get(), record, after->fingerprint);
+  keep_walk(ctx, repo_id, reopened->get(), basis, std::move(*after));
+  return message;
 }
 
 }  // namespace
@@ -214,7 +218,11 @@ Result<gitclient::v1::RebaseCheckpoint> apply_reset_restore_point(ServiceContext
         undo ? "The current branch no longer matches the saved reset result. Undo is no longer safe."
              : "The current branch no longer matches the saved pre-reset state. Redo is no longer safe.");
   const bool undo_mixed = undo && *record.reset_mode == formats::ResetModeRecord::kMixed;
-  auto current_walk = [&] { return walk_status_fingerprint(ctx, repo->get()); };
+  // The walk the previous reset, undo or redo ended on, while its record proves it current.
+  auto current_walk = [&]() -> Result<StatusWalk> {
+    if (auto kept = current_kept_walk(ctx, repo_id, repo->get())) return std::move(*kept);
+    return walk_status_fingerprint(ctx, repo->get());
+  };
   using Checks = std::pair<std::optional<std::string>, Result<StatusWalk>>;
   auto [saved_index, walk] = undo_mixed
                                  ? run_beside([&] { return check_saved_index(ctx, path, repo_id); }, current_walk)
@@ -254,15 +262,17 @@ Result<gitclient::v1::RebaseCheckpoint> apply_reset_restore_point(ServiceContext
   if (auto st = repo::current_head_oid(reopened->get(), &head); !st.ok()) return st.error();
   if (oid_hex(head) != target)
     return failed_precondition("The reset checkpoint restore finished in an unexpected branch state.");
-  auto after_fp = index_before
-                      ? status_fingerprint_after_index_change(ctx, reopened->get(), *walk, *index_before, expected_oid)
-                      : restore_point_status_fingerprint(ctx, reopened->get());
-  if (!after_fp.ok()) return after_fp.error();
-  if (*after_fp != target_fp)
+  const WalkBasis basis = take_walk_basis(reopened->get());
+  auto after = index_before ? status_walk_after_index_change(ctx, reopened->get(), *walk, *index_before, expected_oid)
+                            : walk_status_fingerprint(ctx, reopened->get());
+  if (!after.ok()) return after.error();
+  if (after->fingerprint != target_fp)
     return failed_precondition("The reset checkpoint restore finished in an unexpected index/worktree state.");
   record.undone = undo;
   save_restore_point_record(ctx, repo_id, record);
-  return restore_point_message(ctx, reopened->get(), record, *after_fp);
+  auto message = restore_point_message(ctx, reopened->get(), record, after->fingerprint);
+  keep_walk(ctx, repo_id, reopened->get(), basis, std::move(*after));
+  return message;
 }
 
 Result<> latest_restore_point(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,

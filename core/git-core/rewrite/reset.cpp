@@ -5,8 +5,10 @@
 #include "ostrel/common/text.h"
 #include "repo/head_state.h"
 #include "restore/begun.h"
+#include "restore/kept_walk.h"
 #include "restore/restore_point.h"
 #include "restore/saved_index.h"
+#include "restore/status_walk.h"
 #include "rewrite/after_change.h"
 #include "status/engine.h"
 #include "status/fingerprint.h"
@@ -56,17 +58,40 @@ Result<std::string> run_reset(ServiceContext& ctx, const std::filesystem::path& 
   if (int rc = git_revparse_single(&raw, repo->get(), target.c_str()); rc < 0)
     return git_failure(code, path.string(), last_libgit2_error(rc));
   ObjectPtr target_object(raw);
-  auto changes = status::collect_status_changes(ctx, repo->get());
-  if (!changes.ok()) return git_failure(code, path.string(), changes.error().message);
-  std::string branch;
-  if (auto st = repo::current_local_branch_ref(repo->get(), &branch); !st.ok()) return st.error();
-  std::string before_fp = status::build_status_fingerprint(branch, *changes);
+  // A soft or mixed reset moves only HEAD and the index: the status before, with its listing and
+  // the index as it was, tells which paths can list differently after it. A hard reset needs the
+  // changes themselves.
+  std::optional<restore::StatusWalk> walk;
+  std::optional<std::string> index_before;
+  git_oid head_before;
+  std::vector<gitclient::v1::FileChange> changes;
+  std::string before_fp;
+  if (mode != 3) {
+    std::string branch;
+    if (auto st = repo::current_local_branch_ref(repo->get(), &branch); !st.ok()) return st.error();
+    if (auto st = repo::current_head_oid(repo->get(), &head_before); !st.ok()) return st.error();
+    auto bytes = restore::read_index_file(repo->get());
+    if (bytes.ok() && *bytes) index_before = std::move(**bytes);
+    auto kept = restore::current_kept_walk(ctx, repo_id, repo->get());
+    auto taken =
+        kept ? Result<restore::StatusWalk>(std::move(*kept)) : restore::walk_status_fingerprint(ctx, repo->get());
+    if (!taken.ok()) return git_failure(code, path.string(), taken.error().message);
+    before_fp = taken->fingerprint;
+    walk = std::move(*taken);
+  } else {
+    auto listed = status::collect_status_changes(ctx, repo->get());
+    if (!listed.ok()) return git_failure(code, path.string(), listed.error().message);
+    changes = std::move(*listed);
+    std::string branch;
+    if (auto st = repo::current_local_branch_ref(repo->get(), &branch); !st.ok()) return st.error();
+    before_fp = status::build_status_fingerprint(branch, changes);
+  }
 
   // A hard reset discards what no commit holds: a tracked change, or an untracked file that the
   // target tracks. No restore point can bring those back, so none is taken and the previous one
   // stays; untracked files the reset leaves alone never stand in the way.
   std::optional<restore::PendingRestorePoint> pending;
-  if (mode != 3 || !hard_reset_discards(target_object.get(), *changes)) {
+  if (mode != 3 || !hard_reset_discards(target_object.get(), changes)) {
     auto p = restore::prepare_restore_point(ctx, repo->get(), repo_id, restore::RestorePointOperation::kReset,
                                             "ostrel reset checkpoint before");
     if (!p.ok()) return p.error();
@@ -97,7 +122,7 @@ Result<std::string> run_reset(ServiceContext& ctx, const std::filesystem::path& 
   std::optional<restore::RewriteUnderWay> under_way;
   if (mode == 3) {
     std::vector<std::string> changed;
-    for (const auto& c : *changes) {
+    for (const auto& c : changes) {
       changed.push_back(c.path().raw());
       if (!c.from_path().raw().empty()) changed.push_back(c.from_path().raw());
     }
@@ -117,12 +142,26 @@ Result<std::string> run_reset(ServiceContext& ctx, const std::filesystem::path& 
   if (pending) {
     auto reopened = open_repository(path, &err);
     if (!reopened) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
+    std::optional<restore::WalkBasis> basis;
+    std::optional<restore::StatusWalk> after;
+    if (walk && index_before) {
+      basis = restore::take_walk_basis(reopened->get());
+      auto listed = restore::status_walk_after_index_change(ctx, reopened->get(), *walk, *index_before, head_before);
+      if (!listed.ok()) {
+        restore::drop_pending_index_copy(ctx, repo_id);
+        return listed.error();
+      }
+      pending->after_status_fingerprint = listed->fingerprint;
+      after = std::move(*listed);
+    }
     auto record = restore::finalize_restore_point(ctx, reopened->get(), repo_id, std::move(*pending),
                                                   "ostrel reset checkpoint after", {}, std::nullopt);
     if (!record.ok() || !*record) restore::drop_pending_index_copy(ctx, repo_id);
     if (!record.ok()) return record.error();
     if (*record && mode == 2)
       if (auto kept = restore::keep_pending_index_copy(ctx, repo_id); !kept.ok()) return kept.error();
+    // The undo that may follow starts from this walk while nothing has changed since.
+    if (*record && after) restore::keep_walk(ctx, repo_id, reopened->get(), *basis, std::move(*after));
   }
   refresh_after_rewrite(ctx, path, repo_id, code);
   return std::string(reply);

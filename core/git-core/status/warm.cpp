@@ -325,7 +325,8 @@ std::optional<WitnessStart> begin_witness(git_repository* repo, const TimeSource
   return WitnessStart{repo_root_text(repo), start_ns, read_repo_state(repo)};
 }
 
-std::shared_ptr<const TreeWitness> record_witness(const WitnessStart& start, std::stop_token stop) {
+std::shared_ptr<const TreeWitness> record_witness(const WitnessStart& start, std::stop_token stop,
+                                                  const std::vector<std::string>& exempt) {
   git_repository* raw = nullptr;
   if (git_repository_open_ext(&raw, start.root.c_str(), GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr) != 0) {
     git_error_clear();
@@ -366,7 +367,7 @@ std::shared_ptr<const TreeWitness> record_witness(const WitnessStart& start, std
       }
     }
     for (const auto& p : witness->paths) {
-      if (visit(p.second)) return true;
+      if (std::find(exempt.begin(), exempt.end(), p.first) == exempt.end() && visit(p.second)) return true;
     }
     return false;
   };

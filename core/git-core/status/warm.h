@@ -67,8 +67,10 @@ std::optional<WitnessStart> begin_witness(git_repository* repo, const TimeSource
 
 // Walks the tree and the repository's files (over several threads) once the computation has
 // answered. Nothing when something changed since `start` or too recently to be told apart from it
-// by timestamps, when the index cannot be read, or when `stop` fires.
-std::shared_ptr<const TreeWitness> record_witness(const WitnessStart& start, std::stop_token stop);
+// by timestamps, when the index cannot be read, or when `stop` fires. The files of `exempt`
+// (absolute) are recorded but not judged by their timestamps: the caller pins them otherwise.
+std::shared_ptr<const TreeWitness> record_witness(const WitnessStart& start, std::stop_token stop,
+                                                  const std::vector<std::string>& exempt = {});
 
 RepoState read_repo_state(git_repository* repo);
 

@@ -8,8 +8,10 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "restore/clean_tree.h"
+#include "restore/kept_walk.h"
 #include "ostrel/common/atomic_file.h"
 #include "base/libgit2.h"
 #include "history/branch_index.h"
@@ -564,6 +566,69 @@ TEST(RewritePromise, UndoOfAMixedResetRefusesBeforeChangingAnything) {
   }
   ASSERT_TRUE(s.undo().ok());
   EXPECT_EQ(index_and_status(s.repo), state0);
+}
+
+// With files old enough for the reset's walk to be kept, the undo and redo start from that walk:
+// they must still refuse over any change the status shows, and otherwise restore what git does.
+TEST(RewritePromise, UndoFromTheKeptWalkOfAMixedReset) {
+  struct Case {
+    const char* name;
+    std::function<void(Service&)> change;
+  };
+  const std::vector<Case> refusals{
+      {"a tracked file edited to the same length", [](Service& x) { write(x.repo / "f3.txt", "changed 3\n"); }},
+      {"an untracked file added", [](Service& x) { write(x.repo / "late.txt", "late\n"); }},
+      {"a file staged",
+       [](Service& x) {
+         git(x.repo, {"add", "f2.txt"});
+       }},
+  };
+  auto reset_aged = [](Service& s) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    SyncResponse reply;
+    ASSERT_TRUE(reset("HEAD~1", RESET_MODE_MIXED)(s, &reply).ok());
+    s.ctx.background.wait_idle();
+    // Without the record this test proves nothing about it.
+    ASSERT_TRUE(s.ctx.restore && s.ctx.restore->walks.count(s.id));
+  };
+  for (const auto& c : refusals) {
+    SCOPED_TRACE(c.name);
+    Service s(staged_over_five);
+    reset_aged(s);
+    c.change(s);
+    const std::string state1 = index_and_status(s.repo);
+    const Snapshot s1 = snapshot(s.repo);
+    auto record = s.record_bytes();
+    auto st = s.undo();
+    EXPECT_EQ(st.error_code(), grpc::StatusCode::FAILED_PRECONDITION);
+    EXPECT_EQ(st.error_message(),
+              "The current index/worktree no longer matches the saved reset result. Undo is no longer safe.");
+    EXPECT_EQ(index_and_status(s.repo), state1);
+    EXPECT_EQ(snapshot(s.repo), s1);
+    EXPECT_EQ(s.record_bytes(), record);
+  }
+  Service s(staged_over_five);
+  const std::string state0 = index_and_status(s.repo);
+  const Snapshot s0 = snapshot(s.repo);
+  reset_aged(s);
+  git(s.twin, {"reset", "-q", "--mixed", "HEAD~1"});
+  const std::string state1 = index_and_status(s.repo);
+  EXPECT_EQ(state1, index_and_status(s.twin));
+  for (int round = 0; round < 2; ++round) {
+    auto st = s.undo();
+    ASSERT_TRUE(st.ok()) << st.error_message();
+    EXPECT_EQ(index_and_status(s.repo), state0);
+    EXPECT_EQ(snapshot(s.repo), s0);
+    ASSERT_TRUE(s.latest()->can_redo());
+    s.ctx.background.wait_idle();
+    st = s.redo();
+    ASSERT_TRUE(st.ok()) << st.error_message();
+    EXPECT_EQ(index_and_status(s.repo), state1);
+    s.ctx.background.wait_idle();
+  }
+  // Edited after the redo's walk was kept: the undo sees it.
+  write(s.repo / "f3.txt", "changed 3\n");
+  EXPECT_EQ(s.undo().error_code(), grpc::StatusCode::FAILED_PRECONDITION);
 }
 
 // Files rewritten with the same bytes after the merge have stale file data in the index; the
