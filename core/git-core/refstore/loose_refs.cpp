@@ -209,7 +209,8 @@ int LooseRefsCache::walk(Repository& repo, int common_fd, const std::string& pat
     const int64_t changed_ns = std::max(timespec_ns(st.st_mtim), timespec_ns(st.st_ctim));
     const bool settled = now_ns - changed_ns >= 2'000'000'000;
     // The same references read again keep their folder, its generation and its objects read.
-    if (kept.folder && kept.folder->subfolders == fresh->subfolders && same_loose_refs(kept.folder->refs, fresh->refs)) {
+    if (kept.folder && kept.folder->subfolders == fresh->subfolders &&
+        same_loose_refs(kept.folder->refs, fresh->refs)) {
       folder = kept.folder;
     } else {
       fresh->generation = generations_.fetch_add(1, std::memory_order_relaxed) + 1;
@@ -224,9 +225,8 @@ int LooseRefsCache::walk(Repository& repo, int common_fd, const std::string& pat
   return 0;
 }
 
-std::shared_ptr<const LooseRefs> LooseRefsCache::read(const std::filesystem::path& common_dir,
-                                                      std::string_view prefix, int* error,
-                                                      int64_t* newest_change_ns) {
+std::shared_ptr<const LooseRefs> LooseRefsCache::read(const std::filesystem::path& common_dir, std::string_view prefix,
+                                                      int* error, int64_t* newest_change_ns) {
   const std::string key = common_dir.lexically_normal().string();
   std::shared_ptr<Repository> repo;
   {
