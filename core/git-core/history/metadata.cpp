@@ -11,6 +11,7 @@
 #include "base/text.h"
 #include "base/git_runner.h"
 #include "history/branch_index.h"
+#include "history/listing_index.h"
 #include "history/page.h"
 #include "ostrel/common/atomic_file.h"
 #include "ostrel/common/encoding.h"
@@ -190,15 +191,15 @@ Result<CachedHistoryMetadata> load_history_metadata(ServiceContext& ctx, std::st
     if (auto t = first_field_i64(line)) smallest = smallest ? std::min(*smallest, *t) : *t;
   meta.root_epoch = smallest.value_or(0);
 
-  // The days of the commits the "ALL" listing shows: restore points and stashes left out.
-  std::vector<std::string> args{"rev-list", "--timestamp"};
-  for (std::string_view hidden : kHiddenFromAllRefs) args.push_back("--exclude=" + std::string(hidden));
-  args.push_back("--all");
-  auto all = run_git_query_raw(ctx, repo, std::move(args));
+  // The days of the commits the "ALL" listing shows (restore points and stashes left out), from
+  // that listing's own order: the open reads it for its pages anyway, and a walk of its own beside
+  // it took a core for seconds on a large history while the first pages were wanted.
+  auto opened = open_repository(repo);
+  if (!opened) return internal_error(opened.error().message);
+  auto all = listing_index(ctx, opened->get(), repo_id, "ALL");
   if (!all) return internal_error(all.error().message);
   std::map<int64_t, uint32_t> days;
-  for (std::string_view line : split_lines(*all))
-    if (auto t = first_field_i64(line)) ++days[day_start(*t)];
+  for (int64_t t : (*all)->times) ++days[day_start(t)];
   meta.day_buckets.assign(days.begin(), days.end());
   caches.metadata.put(key, meta);
   return meta;

@@ -90,7 +90,8 @@ struct Storage {
   void expect_gits_answers() {
     for (std::string prefix : {"refs/", "refs/heads/", "refs/remotes/", "refs/remotes/origin/pr/", "refs/tags/"}) {
       SCOPED_TRACE(prefix);
-      EXPECT_EQ(ours(prefix), nonempty_lines(git(f.repo, {"for-each-ref", "--format=%(refname) %(objectname)", prefix})));
+      EXPECT_EQ(ours(prefix),
+                nonempty_lines(git(f.repo, {"for-each-ref", "--format=%(refname) %(objectname)", prefix})));
     }
     EXPECT_EQ(history::read_fingerprint_refs(f.ctx, f.repo).value_or("<none>"),
               git(f.repo, {"for-each-ref", "--format=%(refname)%00%(objectname)%00%(*objectname)"}));
@@ -135,18 +136,36 @@ TEST(ReferenceStorageRead, EveryReaderGivesGitsAnswerAcrossAChangeOfTheReference
          git(s.f.repo, {"update-ref", "refs/heads/loose", s.side});
          git(s.f.repo, {"update-ref", "refs/remotes/origin/pr/5", s.main});
        }},
-      {"a loose file over a packed line", [](Storage& s) { git(s.f.repo, {"update-ref", "refs/heads/packed", s.side}); }},
-      {"packed-refs rewritten", [](Storage& s) { git(s.f.repo, {"pack-refs", "--all"}); }},
+      {"a loose file over a packed line",
+       [](Storage& s) {
+         git(s.f.repo, {"update-ref", "refs/heads/packed", s.side});
+       }},
+      {"packed-refs rewritten",
+       [](Storage& s) {
+         git(s.f.repo, {"pack-refs", "--all"});
+       }},
       {"packed-refs written anew with the same text",
        [](Storage& s) {
          testing::write(s.f.repo / ".git/packed-refs.new", testing::slurp(s.f.repo / ".git/packed-refs"));
          fs::rename(s.f.repo / ".git/packed-refs.new", s.f.repo / ".git/packed-refs");
        },
        false},
-      {"a loose ref deleted", [](Storage& s) { git(s.f.repo, {"update-ref", "-d", "refs/remotes/origin/pr/7"}); }},
-      {"a packed ref deleted", [](Storage& s) { git(s.f.repo, {"tag", "-d", "packed-tag"}); }},
-      {"a tag moved to another object", [](Storage& s) { git(s.f.repo, {"tag", "-f", "loose-tag", s.main}); }},
-      {"a new folder", [](Storage& s) { git(s.f.repo, {"update-ref", "refs/remotes/up/deep/name", s.main}); }},
+      {"a loose ref deleted",
+       [](Storage& s) {
+         git(s.f.repo, {"update-ref", "-d", "refs/remotes/origin/pr/7"});
+       }},
+      {"a packed ref deleted",
+       [](Storage& s) {
+         git(s.f.repo, {"tag", "-d", "packed-tag"});
+       }},
+      {"a tag moved to another object",
+       [](Storage& s) {
+         git(s.f.repo, {"tag", "-f", "loose-tag", s.main});
+       }},
+      {"a new folder",
+       [](Storage& s) {
+         git(s.f.repo, {"update-ref", "refs/remotes/up/deep/name", s.main});
+       }},
       {"a lock file came and went",
        [](Storage& s) {
          testing::write(s.f.repo / ".git/refs/heads/loose.lock", s.main + "\n");
