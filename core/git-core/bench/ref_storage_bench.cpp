@@ -36,8 +36,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> commits;
   for (const auto& line : fixture::nonempty_lines(fixture::run({"git", "log", "-100", "--format=%H"}, repo).out))
     commits.push_back(line);
-  const char* steps[] = {"fingerprint", "ALL tips", "labels of 100 rows", "branch index", "heads+remotes listing",
-                         "fingerprint again"};
+  const char* steps[] = {"fingerprint",           "ALL tips",         "labels of 100 rows", "branch index",
+                         "heads+remotes listing", "fingerprint again"};
   constexpr int kSteps = sizeof steps / sizeof *steps;
   std::vector<double> times[kSteps], totals, git;
   for (int i = 0; i < runs; ++i) {
@@ -50,7 +50,9 @@ int main(int argc, char** argv) {
     std::unordered_map<std::string, std::vector<std::string>> names;
     double total = 0;
     auto step = [&](int n, auto&& fn) { total += times[n].emplace_back(time_ms(fn)); };
-    step(0, [&] { if (!history::history_fingerprint(ctx, id, repo)) std::fprintf(stderr, "fingerprint failed\n"); });
+    step(0, [&] {
+      if (!history::history_fingerprint(ctx, id, repo)) std::fprintf(stderr, "fingerprint failed\n");
+    });
     step(1, [&] { history::all_listing_tips(ctx, r); });
     step(2, [&] { history::label_commits(ctx, r, commits, names); });
     step(3, [&] { history::BranchSequencer::ensure_current(ctx, r, id); });
@@ -58,7 +60,9 @@ int main(int argc, char** argv) {
       refstore::list_refs(refstore::packed_refs_cache(ctx), r, "refs/heads/", records);
       refstore::list_refs(refstore::packed_refs_cache(ctx), r, "refs/remotes/", records);
     });
-    step(5, [&] { if (!history::history_fingerprint(ctx, id, repo)) std::fprintf(stderr, "fingerprint failed\n"); });
+    step(5, [&] {
+      if (!history::history_fingerprint(ctx, id, repo)) std::fprintf(stderr, "fingerprint failed\n");
+    });
     totals.push_back(total);
     git.push_back(time_ms([&] { fixture::run({"git", "for-each-ref", "--format=%(refname) %(objectname)"}, repo); }));
   }

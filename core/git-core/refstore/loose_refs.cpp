@@ -56,7 +56,10 @@ bool same_loose_refs(const std::vector<RefRecord>& a, const std::vector<RefRecor
 // The reference in file `name` of the folder open as `dir_fd`: one read into a buffer on the
 // stack, as a loose file holds one short line.
 std::optional<RefRecord> read_ref_file(int dir_fd, const char* name, std::string full_name) {
-  OwnedFd file(::openat(dir_fd, name, O_RDONLY | O_CLOEXEC | O_NOCTTY));
+  // Without an access time to write back: the first read of tens of thousands of files a fetch
+  // just wrote would otherwise dirty every one of their inodes. Only a file's owner may ask so.
+  OwnedFd file(::openat(dir_fd, name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOATIME));
+  if (file.fd < 0 && errno == EPERM) file.fd = ::openat(dir_fd, name, O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (file.fd < 0) return std::nullopt;
   char buffer[512];
   std::size_t size = 0;
@@ -203,8 +206,10 @@ int LooseRefsCache::walk(Repository& repo, int common_fd, const std::string& pat
     }
     if (errno != 0) return errno;
     folder_reads_.fetch_add(1, std::memory_order_relaxed);
-    std::sort(fresh->refs.begin(), fresh->refs.end(),
-              [](const RefRecord& a, const RefRecord& b) { return a.name < b.name; });
+    // Every name begins with the folder's: only what follows it tells two apart.
+    std::sort(fresh->refs.begin(), fresh->refs.end(), [stem](const RefRecord& a, const RefRecord& b) {
+      return std::string_view(a.name).substr(stem) < std::string_view(b.name).substr(stem);
+    });
     std::sort(fresh->subfolders.begin(), fresh->subfolders.end());
     const int64_t changed_ns = std::max(timespec_ns(st.st_mtim), timespec_ns(st.st_ctim));
     const bool settled = now_ns - changed_ns >= 2'000'000'000;
