@@ -38,6 +38,31 @@ std::string folder_summary(const struct stat& st) {
          std::to_string(timespec_ns(st.st_ctim));
 }
 
+// The stat data that a rewrite of a file in place moves: its size and times.
+std::string file_summary(const struct stat& st) {
+  return std::to_string(st.st_ino) + ':' + std::to_string(st.st_size) + ':' + std::to_string(timespec_ns(st.st_mtim)) +
+         ':' + std::to_string(timespec_ns(st.st_ctim));
+}
+
+// The stat data of every reference file of a small folder, index for index (empty for a large
+// one), and the newest change among them.
+std::vector<std::string> file_summaries(int common_fd, const std::vector<RefRecord>& refs, std::size_t most,
+                                        int64_t* newest_ns = nullptr) {
+  std::vector<std::string> out;
+  if (refs.size() > most) return out;
+  out.reserve(refs.size());
+  for (const RefRecord& r : refs) {
+    struct stat st {};
+    if (::fstatat(common_fd, r.name.c_str(), &st, 0) != 0) {
+      out.emplace_back("-");
+      continue;
+    }
+    out.push_back(file_summary(st));
+    if (newest_ns) *newest_ns = std::max({*newest_ns, timespec_ns(st.st_mtim), timespec_ns(st.st_ctim)});
+  }
+  return out;
+}
+
 bool loose_name_valid(const std::string& name) {
   int valid = 0;
   return git_reference_name_is_valid(&valid, name.c_str()) == 0 && valid;
@@ -167,7 +192,8 @@ int LooseRefsCache::walk(Repository& repo, int common_fd, const std::string& pat
   if (!S_ISDIR(st.st_mode)) return 0;
   Kept& kept = repo.folders[path];
   std::shared_ptr<const LooseFolder> folder;
-  if (kept.folder && kept.settled && kept.summary == folder_summary(st)) {
+  if (kept.folder && kept.settled && kept.summary == folder_summary(st) &&
+      kept.files == file_summaries(common_fd, kept.folder->refs, kFilesStatted)) {
     folder = kept.folder;
   } else {
     OwnedFd fd(::openat(common_fd, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -211,7 +237,10 @@ int LooseRefsCache::walk(Repository& repo, int common_fd, const std::string& pat
       return std::string_view(a.name).substr(stem) < std::string_view(b.name).substr(stem);
     });
     std::sort(fresh->subfolders.begin(), fresh->subfolders.end());
-    const int64_t changed_ns = std::max(timespec_ns(st.st_mtim), timespec_ns(st.st_ctim));
+    // Stat data taken after the files were read: a file rewritten meanwhile is too new to vouch
+    // for, and is read again at the next ask.
+    int64_t changed_ns = std::max(timespec_ns(st.st_mtim), timespec_ns(st.st_ctim));
+    std::vector<std::string> files = file_summaries(common_fd, fresh->refs, kFilesStatted, &changed_ns);
     const bool settled = now_ns - changed_ns >= 2'000'000'000;
     // The same references read again keep their folder, its generation and its objects read.
     if (kept.folder && kept.folder->subfolders == fresh->subfolders &&
@@ -221,7 +250,7 @@ int LooseRefsCache::walk(Repository& repo, int common_fd, const std::string& pat
       fresh->generation = generations_.fetch_add(1, std::memory_order_relaxed) + 1;
       folder = std::move(fresh);
     }
-    kept = Kept{folder_summary(st), settled, timespec_ns(st.st_mtim), folder};
+    kept = Kept{folder_summary(st), settled, timespec_ns(st.st_mtim), folder, std::move(files)};
   }
   newest_ns = std::max(newest_ns, kept.modified_ns);
   out.push_back(folder);

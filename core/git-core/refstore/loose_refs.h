@@ -86,10 +86,14 @@ struct LooseRefs {
 // stat data vouches for its files once it is two seconds old when read: git writes a reference as
 // a lock file renamed into its folder and deletes one by unlinking it, each of which changes the
 // folder's times, but two changes within one timestamp tick can leave them as they were. A folder
-// changed more recently is read again at every ask. At most `kMaxRepositories` are kept.
+// changed more recently is read again at every ask. A file rewritten in place (by a script, not by
+// git) leaves its folder as it was: the files of a folder of at most `kFilesStatted` references
+// are checked one by one too, which a branch folder written by hand usually is. At most
+// `kMaxRepositories` are kept.
 class LooseRefsCache {
  public:
   static constexpr std::size_t kMaxRepositories = 16;
+  static constexpr std::size_t kFilesStatted = 1024;
 
   explicit LooseRefsCache(const TimeSource& clock) : clock_(&clock) {}
 
@@ -108,6 +112,8 @@ class LooseRefsCache {
     bool settled = false;
     int64_t modified_ns = 0;
     std::shared_ptr<const LooseFolder> folder;
+    // The stat data of each of the folder's references when it was read, in a small folder.
+    std::vector<std::string> files;
   };
   struct Repository {
     std::mutex mu;  // held through a read, so asks arriving together share it

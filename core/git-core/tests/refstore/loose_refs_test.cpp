@@ -231,6 +231,17 @@ TEST(ReferenceStorageRead, OnlyFoldersThatMovedAreReadAgain) {
   for (const auto& ref : listed->refs)
     if (ref.record().name == "refs/heads/new") seen = oid_hex(&*ref.record().target) == s.main;
   EXPECT_TRUE(seen);
+  // Long after, a script's rewrite in place of a branch file, which leaves its folder as it was,
+  // is seen by the file's own stat data.
+  auto id_of_new = [&] {
+    for (const auto& ref : loose.read(common, "refs/heads/", &error)->refs)
+      if (ref.record().name == "refs/heads/new") return oid_hex(&*ref.record().target);
+    return std::string();
+  };
+  s.now.set_wall(settled_after(common) + std::chrono::hours(1));
+  EXPECT_EQ(id_of_new(), s.main);
+  std::ofstream(common / "refs/heads/new", std::ios::binary | std::ios::trunc) << s.side << "\n";
+  EXPECT_EQ(id_of_new(), s.side);
 
   // A folder that does not read fails the read rather than listing less.
   fs::remove_all(common / "refs/tags");
