@@ -267,11 +267,14 @@ int main(int argc, char** argv) {
          fixture::nonempty_lines(fixture::run({"git", "log", "-100", "--format=%H", "HEAD"}, repo).out))
       commits.push_back(line);
     std::vector<double> labelling;
-    for (int i = 0; i < runs; ++i)
+    for (int i = 0; i < runs; ++i) {
+      ServiceContext fresh;  // a service that has not read the references yet
+      init_context(fresh, run_dir.path);
       labelling.push_back(time_ms([&] {
         std::unordered_map<std::string, std::vector<std::string>> names;
-        history::label_commits(handle->get(), commits, names);
+        history::label_commits(fresh, handle->get(), commits, names);
       }));
+    }
     std::printf("%-40s ours %8.2f ms\n", "  of which labelling 100 rows", median(labelling));
   }
   std::vector<double> git_log;

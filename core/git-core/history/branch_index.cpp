@@ -100,6 +100,7 @@ RefsStamp stamp_of(git_repository* repo, void (*walk)(RefsStamp&, const std::str
 // missing object, a name that leads nowhere). Only what the table leaves open costs a read of the
 // object database: a symbolic reference, or one that may name a tag object.
 std::optional<git_oid> commit_of(git_repository* repo, git_odb* odb, const refstore::RefRecord& r) {
+  if (r.object) return r.object->commit;
   if (r.peeled) return r.peeled;
   if (r.target && r.peel_known) return r.target;  // names of other objects are never asked for
   if (r.target) {
@@ -142,7 +143,7 @@ std::optional<git_oid> commit_of(git_repository* repo, git_odb* odb, const refst
 int collect_labels(refstore::PackedRefsCache& cache, git_repository* repo, git_odb* odb, std::string_view prefix,
                    BranchIndex& index) {
   std::vector<refstore::RefRecord> records;
-  if (int rc = refstore::list_refs(cache, repo, prefix, records); rc < 0) return rc;
+  if (int rc = refstore::list_refs_with_objects(cache, repo, prefix, records); rc < 0) return rc;
   const bool remote = prefix == "refs/remotes/";
   for (refstore::RefRecord& r : records) {
     if (!is_valid_utf8(r.name)) continue;
@@ -178,7 +179,7 @@ std::string_view lower_hex(std::string_view hex, std::string& buffer) {
 
 }  // namespace
 
-int label_commits(git_repository* repo, const std::vector<std::string>& commits,
+int label_commits(ServiceContext& ctx, git_repository* repo, const std::vector<std::string>& commits,
                   std::unordered_map<std::string, std::vector<std::string>>& out) {
   out.clear();
   std::unordered_set<std::string_view> wanted(commits.begin(), commits.end());
@@ -190,22 +191,32 @@ int label_commits(git_repository* repo, const std::vector<std::string>& commits,
     std::string hex = oid_hex(*commit);
     if (wanted.count(hex)) out[hex].push_back(std::move(name));
   };
+  refstore::PackedRefsCache& cache = refstore::packed_refs_cache(ctx);
   // Loose files first: they stand over the packed lines of their names.
-  std::unordered_set<std::string> loose_names;
+  std::unordered_set<std::string_view> loose_names;
+  std::vector<std::shared_ptr<const refstore::LooseRefs>> kept;
   for (std::string_view prefix : kLabelledNamespaces) {
-    std::vector<refstore::RefRecord> loose;
-    if (int rc = refstore::list_loose_refs(repo, prefix, loose); rc < 0) return rc;
-    for (auto& r : loose) {
+    auto loose = refstore::loose_refs(cache, repo, prefix);
+    if (!loose) return GIT_ERROR;
+    for (std::size_t i = 0; i < loose->refs.size(); ++i) {
+      const refstore::RefRecord& r = loose->refs[i].record();
       loose_names.insert(r.name);
-      if (labelled_name(r.name)) add(commit_of(repo, odb.get(), r), r.name);
+      if (!labelled_name(r.name)) continue;
+      if (r.target) {
+        add(loose->object(i, repo).commit, r.name);
+      } else {
+        add(commit_of(repo, odb.get(), r), r.name);
+      }
     }
+    kept.push_back(std::move(loose));  // holds the names of `loose_names`
   }
-  std::string text;
-  const std::string file = std::string(git_repository_commondir(repo)) + "/packed-refs";
-  if (int rc = read_whole_file(file, text); rc != 0 && rc != ENOENT) {
-    git_error_set_str(GIT_ERROR_OS, ("failed to read packed-refs: " + std::string(std::strerror(rc))).c_str());
+  int error = 0;
+  auto packed = cache.text(git_repository_commondir(repo), &error);
+  if (!packed) {
+    git_error_set_str(GIT_ERROR_OS, ("failed to read packed-refs: " + std::string(std::strerror(error))).c_str());
     return GIT_ERROR;
   }
+  const std::string& text = packed->text;
   bool fully_peeled = false, peeled_tags = false;
   std::string_view rest = text;
   auto next_line = [&] {
@@ -236,7 +247,7 @@ int label_commits(git_repository* repo, const std::vector<std::string>& commits,
     const bool direct = wanted.count(id) > 0, through_tag = !peeled_id.empty() && wanted.count(peeled_id) > 0;
     const bool peel_known = !peeled.empty() || fully_peeled || (peeled_tags && name.starts_with("refs/tags/"));
     if (!direct && !through_tag && peel_known) continue;
-    if (!labelled_name(name) || loose_names.count(std::string(name))) continue;
+    if (!labelled_name(name) || loose_names.count(name)) continue;
     if (direct || through_tag) {
       out[std::string(direct ? id : peeled_id)].emplace_back(name);
       continue;
@@ -257,6 +268,15 @@ int label_commits(git_repository* repo, const std::vector<std::string>& commits,
 RefsStamp refs_storage_stamp(git_repository* repo) { return stamp_of(repo, walk_ref_dirs); }
 
 RefsStamp ref_files_stamp(git_repository* repo) { return stamp_of(repo, walk_ref_files); }
+
+std::optional<RefsStamp> ref_contents_stamp(ServiceContext& ctx, git_repository* repo) {
+  refstore::StoredRefsStamp stored;
+  if (refstore::stored_refs_stamp(refstore::packed_refs_cache(ctx), repo, "refs/", stored) < 0) {
+    git_error_clear();
+    return std::nullopt;
+  }
+  return RefsStamp{std::move(stored.entries), stored.newest_mtime_seconds};
+}
 
 RefsStamp worktree_ref_files_stamp(git_repository* repo) {
   std::string own = git_repository_path(repo), common = git_repository_commondir(repo);
@@ -300,9 +320,9 @@ int BranchSequencer::index_branches(ServiceContext& ctx, git_repository* repo, s
   invalidate(ctx, repo_id);
   auto index = std::make_shared<BranchIndex>();
   // Stamp first: a reference that moves during the build changes the storage again, so the
-  // next check rebuilds rather than trusting a half-old index.
-  index->refs_stamp = refs_storage_stamp(repo);
-  index->ref_files = ref_files_stamp(repo);
+  // next check rebuilds rather than trusting a half-old index. Left empty when the storage does
+  // not read, which no later stamp equals.
+  index->ref_files = ref_contents_stamp(ctx, repo).value_or(RefsStamp{});
   git_odb* odb_raw = nullptr;
   if (int rc = git_repository_odb(&odb_raw, repo); rc < 0) return rc;
   OdbPtr odb(odb_raw);
@@ -323,9 +343,11 @@ std::shared_ptr<const BranchIndex> BranchSequencer::current(ServiceContext& ctx,
                                                             std::string_view repo_id) {
   auto index = history_caches(ctx).commit_branches.get(std::string(repo_id));
   if (!index || !*index) return nullptr;
-  if (refs_storage_unchanged((*index)->refs_stamp)) return *index;
-  // Folders whose time moved while every reference file stayed: only lock files came and went.
-  if (ref_files_stamp(repo) == (*index)->ref_files) return *index;
+  // The shared read looks at the folders' stat data and reads again only the folders that moved
+  // (or are too new to vouch for them): references found unchanged keep their generations, so a
+  // folder whose time moved only for lock files that came and went keeps the index.
+  auto now = ref_contents_stamp(ctx, repo);
+  if (now && !(*index)->ref_files.entries.empty() && now->entries == (*index)->ref_files.entries) return *index;
   return nullptr;
 }
 

@@ -48,7 +48,8 @@ struct BranchSequencer {
 // for them alone: the lines of the packed file that name one of them (or whose tag peels to one)
 // and the loose files over them, without reading every reference into a table. What a first page
 // shows while the index is being built. A libgit2 result.
-int label_commits(git_repository* repo, const std::vector<std::string>& commits,
+// The loose files come from the service's one read of them (refstore/loose_refs.h).
+int label_commits(ServiceContext& ctx, git_repository* repo, const std::vector<std::string>& commits,
                   std::unordered_map<std::string, std::vector<std::string>>& out);
 
 // A stamp of a repository's reference storage: the folders under "refs" and "packed-refs" with
@@ -68,6 +69,12 @@ bool refs_storage_unchanged(const RefsStamp& stamp);
 // up-to-date push does so for its remote-tracking branch): that changes the folder's time, not
 // the files, which a write renames into place and so replaces.
 RefsStamp ref_files_stamp(git_repository* repo);
+// What the references were read from as the service's shared read of the storage stamps it: its
+// entries are equal for two reads that found the same references, loose and packed, whatever their
+// files' times did meanwhile (see refstore::stored_refs_stamp), and its time is the newest of the
+// packed file and the folders; none when the storage does not read.
+std::optional<RefsStamp> ref_contents_stamp(ServiceContext& ctx, git_repository* repo);
+
 // The files under a linked worktree's own "refs" folder (its bisect and worktree references);
 // empty for the main worktree, whose references all live in the common folder.
 RefsStamp worktree_ref_files_stamp(git_repository* repo);

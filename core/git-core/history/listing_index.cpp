@@ -16,6 +16,7 @@
 #include "base/libgit2.h"
 #include "history/page.h"
 #include "history/walks.h"
+#include "ostrel/common/atomic_file.h"
 #include "ostrel/common/encoding.h"
 #include "context/context.h"
 #include "refstore/ref_listing.h"
@@ -85,12 +86,21 @@ std::optional<std::string> all_listing_tips(ServiceContext& ctx, git_repository*
     }
     if (target) add(*target);
   }
-  git_oid head{};
-  if (git_reference_name_to_id(&head, repo, "HEAD") == 0) {
-    add(head);
-  } else {
-    git_error_clear();  // an unborn HEAD adds nothing
+  // HEAD through the same read of the references; libgit2's look-up of a packed branch would
+  // parse the whole packed file again.
+  std::string head_text;
+  std::optional<refstore::RefRecord> head;
+  if (read_whole_file(std::filesystem::path(git_repository_path(repo)) / "HEAD", head_text) == 0)
+    head = refstore::parse_loose_ref(head_text, "HEAD");
+  for (int depth = 0; head && !head->target && !head->symbolic.empty(); ++depth) {
+    if (depth == 5 || !head->symbolic.starts_with("refs/")) return std::nullopt;
+    std::string target = head->symbolic;
+    if (refstore::find_ref(cache, repo, target, head) < 0) {
+      git_error_clear();
+      return std::nullopt;
+    }
   }
+  if (head && head->target) add(*head->target);  // an unborn HEAD adds nothing
   return tips;
 }
 
@@ -355,7 +365,7 @@ Result<> stream_listing_entries(ServiceContext& ctx, git_repository* repo, std::
   if (made != ids.size()) return internal_error("Git log failed");
   if (!index) {
     std::unordered_map<std::string, std::vector<std::string>> names;
-    if (int rc = label_commits(repo, ids, names); rc < 0)
+    if (int rc = label_commits(ctx, repo, ids, names); rc < 0)
       return internal_error("Failed to read the references: " + libgit2_error_text(last_libgit2_error(rc)));
     for (auto& e : entries) {
       if (auto it = names.find(e.commit_id()); it != names.end())

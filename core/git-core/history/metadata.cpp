@@ -11,6 +11,7 @@
 #include "base/text.h"
 #include "base/git_runner.h"
 #include "history/branch_index.h"
+#include "history/listing_index.h"
 #include "history/page.h"
 #include "ostrel/common/atomic_file.h"
 #include "ostrel/common/encoding.h"
@@ -29,8 +30,8 @@ std::optional<int64_t> first_field_i64(std::string_view line) {
 
 // The source of the fingerprint when the file system can vouch for it: none when the repository
 // does not open, keeps its references in a reftable, or changed too recently to trust the stamp.
-std::optional<RefsSource> settled_refs_source(const std::filesystem::path& repo_path, const TimeSource& clock) {
-  const auto taken = clock.wall_now();
+std::optional<RefsSource> settled_refs_source(ServiceContext& ctx, const std::filesystem::path& repo_path) {
+  const auto taken = ctx.clock->wall_now();
   auto repo = open_repository(repo_path);
   if (!repo) return std::nullopt;
   git_repository* r = repo->get();
@@ -39,7 +40,10 @@ std::optional<RefsSource> settled_refs_source(const std::filesystem::path& repo_
   if (std::filesystem::exists(common / "reftable", ec) || ec) return std::nullopt;
   RefsSource source;
   source.git_dir = git_repository_path(r);
-  source.ref_files = ref_files_stamp(r);
+  // The shared read of the storage: its folders' stat data, the few that moved read again.
+  auto contents = ref_contents_stamp(ctx, r);
+  if (!contents) return std::nullopt;
+  source.ref_files = std::move(*contents);
   source.worktree_ref_files = worktree_ref_files_stamp(r);
   auto head = read_file(std::filesystem::path(source.git_dir) / "HEAD");
   if (!head) return std::nullopt;
@@ -62,7 +66,7 @@ std::optional<std::string> read_fingerprint_refs(ServiceContext& ctx, const std:
     return std::nullopt;
   refstore::PackedRefsCache& cache = refstore::packed_refs_cache(ctx);
   std::vector<refstore::RefRecord> refs;
-  if (refstore::list_refs(cache, r, "refs/", refs) < 0) {
+  if (refstore::list_refs_with_objects(cache, r, "refs/", refs) < 0) {
     git_error_clear();
     return std::nullopt;
   }
@@ -93,7 +97,11 @@ std::optional<std::string> read_fingerprint_refs(ServiceContext& ctx, const std:
     // "*" names what a tag object points at, one step; nothing for any other object. A packed
     // line that promises its peeled line says so without reading the object.
     std::string tagged;
-    if (!(at->peel_known && !at->peeled)) {
+    if (at->object) {
+      // A loose file's object, read once per read of its folder.
+      if (at->object->type == GIT_OBJECT_INVALID) return std::nullopt;  // missing: git's answer it is
+      if (at->object->tagged) tagged = oid_hex(*at->object->tagged);
+    } else if (!(at->peel_known && !at->peeled)) {
       std::size_t size = 0;
       git_object_t type = GIT_OBJECT_INVALID;
       if (git_odb_read_header(&size, &type, odb.get(), &oid) < 0) {
@@ -154,7 +162,7 @@ Result<std::string> history_fingerprint(ServiceContext& ctx, std::string_view re
   HistoryCaches& caches = history_caches(ctx);
   std::string key(repo_id);
   // Read before git runs: a reference moved meanwhile leaves a source the next call no longer finds.
-  std::optional<RefsSource> source = settled_refs_source(repo, *ctx.clock);
+  std::optional<RefsSource> source = settled_refs_source(ctx, repo);
   if (source)
     if (auto cached = caches.fingerprints.get(key); cached && cached->source == *source) return cached->fingerprint;
   auto fingerprint = build_history_fingerprint(ctx, repo);
@@ -183,15 +191,15 @@ Result<CachedHistoryMetadata> load_history_metadata(ServiceContext& ctx, std::st
     if (auto t = first_field_i64(line)) smallest = smallest ? std::min(*smallest, *t) : *t;
   meta.root_epoch = smallest.value_or(0);
 
-  // The days of the commits the "ALL" listing shows: restore points and stashes left out.
-  std::vector<std::string> args{"rev-list", "--timestamp"};
-  for (std::string_view hidden : kHiddenFromAllRefs) args.push_back("--exclude=" + std::string(hidden));
-  args.push_back("--all");
-  auto all = run_git_query_raw(ctx, repo, std::move(args));
+  // The days of the commits the "ALL" listing shows (restore points and stashes left out), from
+  // that listing's own order: the open reads it for its pages anyway, and a walk of its own beside
+  // it took a core for seconds on a large history while the first pages were wanted.
+  auto opened = open_repository(repo);
+  if (!opened) return internal_error(opened.error().message);
+  auto all = listing_index(ctx, opened->get(), repo_id, "ALL");
   if (!all) return internal_error(all.error().message);
   std::map<int64_t, uint32_t> days;
-  for (std::string_view line : split_lines(*all))
-    if (auto t = first_field_i64(line)) ++days[day_start(*t)];
+  for (int64_t t : (*all)->times) ++days[day_start(t)];
   meta.day_buckets.assign(days.begin(), days.end());
   caches.metadata.put(key, meta);
   return meta;

@@ -234,13 +234,14 @@ struct EntryMaker {
 };
 
 // Hands the page's rows to `sink` with the names of their commits read for them alone.
-Result<> label_and_send(git_repository* repo, std::vector<gitclient::v1::HistoryEntry>& rows, const Sink& sink) {
+Result<> label_and_send(ServiceContext& ctx, git_repository* repo, std::vector<gitclient::v1::HistoryEntry>& rows,
+                        const Sink& sink) {
   if (rows.empty()) return success();
   std::vector<std::string> commits;
   commits.reserve(rows.size());
   for (const auto& e : rows) commits.push_back(e.commit_id());
   std::unordered_map<std::string, std::vector<std::string>> names;
-  if (int rc = label_commits(repo, commits, names); rc < 0)
+  if (int rc = label_commits(ctx, repo, commits, names); rc < 0)
     return internal_error("Failed to read the references: " + libgit2_error_text(last_libgit2_error(rc)));
   for (auto& e : rows) {
     if (auto it = names.find(e.commit_id()); it != names.end())
@@ -310,7 +311,7 @@ Result<> cold_page_at(ServiceContext& ctx, git_repository* repo, std::string_vie
       unlabelled.push_back(std::move(entry));
     }
   }
-  return label_and_send(repo, unlabelled, sink);
+  return label_and_send(ctx, repo, unlabelled, sink);
 }
 
 }  // namespace

@@ -200,7 +200,7 @@ PackedRefsCache::Entry* PackedRefsCache::current(const std::filesystem::path& co
       text.clear();
     }
   }
-  auto read = std::make_shared<const PackedText>(std::move(text));
+  auto fresh = std::make_shared<PackedText>(std::move(text));
   lock.lock();
   // The stamp taken before the read describes what was read unless the file changed meanwhile;
   // then the next call sees a different stamp and reads again.
@@ -213,7 +213,16 @@ PackedRefsCache::Entry* PackedRefsCache::current(const std::filesystem::path& co
     entries_.erase(oldest);
   }
   Entry& entry = entries_[key];
-  entry = Entry{stamp, settled, ++use_count_, std::move(read), nullptr, {}};
+  // The same text read again keeps its tables and its generation.
+  if (entry.text && entry.text->text == fresh->text) {
+    entry.stamp = stamp;
+    entry.settled = settled;
+    entry.used = ++use_count_;
+    *error = 0;
+    return &entry;
+  }
+  fresh->generation = ++generations_;
+  entry = Entry{stamp, settled, ++use_count_, std::move(fresh), nullptr, {}};
   *error = 0;
   return &entry;
 }

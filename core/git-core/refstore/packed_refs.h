@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "ostrel/common/time_source.h"
+#include "refstore/loose_refs.h"
 
 namespace ostrel::git_core::refstore {
 
@@ -46,6 +47,8 @@ struct PackedText {
   std::string text;
   std::size_t body = 0;  // where the first line after the header begins
   bool sorted = false;
+  // Changes only when a read of the file found another text than the read before it.
+  uint64_t generation = 0;
 
   explicit PackedText(std::string file_text);
   // The lines of every entry whose name begins with `prefix`, with their "^" lines.
@@ -74,7 +77,8 @@ struct PackedRefsStamp {
   bool operator==(const PackedRefsStamp&) const = default;
 };
 
-// The snapshots of the repositories this service lists, keyed by their common git folder. A
+// The snapshots of the repositories this service lists, keyed by their common git folder, with
+// their loose files beside them (loose()), so one object holds the reference storage's reads. A
 // file rewritten within one timestamp tick can keep its stat data, so a snapshot of a file
 // changed less than two seconds before it was read is read again at the next call. At most
 // `kMaxRepositories` are kept, the least recently used dropped first.
@@ -83,7 +87,10 @@ class PackedRefsCache {
   static constexpr std::size_t kMaxRepositories = 16;
 
   // `clock` tells how old a file's stamp is when it is read; it must outlive the cache.
-  explicit PackedRefsCache(const TimeSource& clock) : clock_(&clock) {}
+  explicit PackedRefsCache(const TimeSource& clock) : clock_(&clock), loose_(clock) {}
+
+  // The loose files of the same repositories.
+  LooseRefsCache& loose() { return loose_; }
 
   // The current table of `<common_dir>/packed-refs` (empty when there is none), or nullptr with
   // the errno of a read that failed. With a `prefix`, the table holds at least every entry whose
@@ -111,6 +118,8 @@ class PackedRefsCache {
   std::unordered_map<std::string, Entry> entries_;
   uint64_t use_count_ = 0;
   uint64_t reads_ = 0;
+  uint64_t generations_ = 0;
+  LooseRefsCache loose_;
 };
 
 }  // namespace ostrel::git_core::refstore

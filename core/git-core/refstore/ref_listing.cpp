@@ -16,27 +16,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A loose reference file's content: "ref: <name>" or an object id, each on its first line.
+// A loose reference file's record, read whole: for the few names looked up one by one.
 std::optional<RefRecord> read_loose(const fs::path& file, std::string name) {
   std::string text;
   if (read_whole_file(file, text) != 0) return std::nullopt;
-  std::string_view line(text);
-  if (auto nl = line.find('\n'); nl != std::string_view::npos) line = line.substr(0, nl);
-  while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
-  RefRecord r;
-  r.name = std::move(name);
-  if (line.starts_with("ref:")) {
-    line.remove_prefix(4);
-    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
-    if (line.empty()) return std::nullopt;
-    r.symbolic = std::string(line);
-    return r;
-  }
-  git_oid oid;
-  if (line.size() < GIT_OID_HEXSZ || git_oid_fromstrn(&oid, line.data(), GIT_OID_HEXSZ) != 0) return std::nullopt;
-  if (line.size() > GIT_OID_HEXSZ) return std::nullopt;
-  r.target = oid;
-  return r;
+  return parse_loose_ref(text, std::move(name));
 }
 
 bool valid_name(const std::string& name) {
@@ -222,32 +206,23 @@ PackedRefsCache& packed_refs_cache(ServiceContext& ctx) {
   return *expected;
 }
 
-int list_loose_refs(git_repository* repo, std::string_view prefix, std::vector<RefRecord>& out) {
+std::shared_ptr<const LooseRefs> loose_refs(PackedRefsCache& cache, git_repository* repo, std::string_view prefix) {
   const fs::path common = git_repository_commondir(repo);
-  out.clear();
-  const fs::path folder = common / std::string(prefix);
-  std::error_code ec;
-  if (fs::is_directory(folder, ec)) {
-    fs::recursive_directory_iterator it(folder, ec), end;
-    for (; !ec && it != end; it.increment(ec)) {
-      if (!it->is_regular_file(ec)) continue;
-      const std::string rel = it->path().lexically_relative(folder).generic_string();
-      if (rel.ends_with(".lock")) continue;
-      std::string name = std::string(prefix) + rel;
-      if (!valid_name(name)) continue;
-      if (auto r = read_loose(it->path(), std::move(name))) out.push_back(std::move(*r));
-    }
-    if (ec) {
-      git_error_set_str(GIT_ERROR_OS, ("failed to list " + folder.string() + ": " + ec.message()).c_str());
-      return GIT_ERROR;
-    }
+  int error = 0;
+  auto loose = cache.loose().read(common, prefix, &error);
+  if (!loose) {
+    git_error_set_str(GIT_ERROR_OS, ("failed to list " + (common / std::string(prefix)).string() + ": " +
+                                     std::string(std::strerror(error)))
+                                        .c_str());
+    return nullptr;
   }
-  git_error_clear();
-  std::sort(out.begin(), out.end(), [](const RefRecord& a, const RefRecord& b) { return a.name < b.name; });
-  return 0;
+  return loose;
 }
 
-int list_refs(PackedRefsCache& cache, git_repository* repo, std::string_view prefix, std::vector<RefRecord>& out) {
+namespace {
+
+int merged_refs(PackedRefsCache& cache, git_repository* repo, std::string_view prefix, bool with_objects,
+                std::vector<RefRecord>& out) {
   const fs::path common = git_repository_commondir(repo);
   int error = 0;
   auto packed = cache.snapshot(common, &error, prefix);
@@ -255,16 +230,22 @@ int list_refs(PackedRefsCache& cache, git_repository* repo, std::string_view pre
     git_error_set_str(GIT_ERROR_OS, ("failed to read packed-refs: " + std::string(std::strerror(error))).c_str());
     return GIT_ERROR;
   }
-  std::vector<RefRecord> loose;
-  if (int rc = list_loose_refs(repo, prefix, loose); rc < 0) return rc;
+  auto loose = loose_refs(cache, repo, prefix);
+  if (!loose) return GIT_ERROR;
+  git_error_clear();
   auto [first, last] = packed->with_prefix(prefix);
   out.clear();
-  out.reserve(static_cast<std::size_t>(last - first) + loose.size());
-  auto l = loose.begin();
+  out.reserve(static_cast<std::size_t>(last - first) + loose->refs.size());
+  std::size_t l = 0;
+  auto take_loose = [&] {
+    out.push_back(loose->refs[l].record());
+    if (with_objects && out.back().target) out.back().object = loose->object(l, repo);
+    ++l;
+  };
   for (const PackedRef* p = first; p != last; ++p) {
-    while (l != loose.end() && l->name < p->name) out.push_back(std::move(*l++));
-    if (l != loose.end() && l->name == p->name) {
-      out.push_back(std::move(*l++));
+    while (l < loose->refs.size() && loose->refs[l].record().name < p->name) take_loose();
+    if (l < loose->refs.size() && loose->refs[l].record().name == p->name) {
+      take_loose();
       continue;
     }
     RefRecord r;
@@ -274,7 +255,49 @@ int list_refs(PackedRefsCache& cache, git_repository* repo, std::string_view pre
     r.peel_known = p->peeled || packed->fully_peeled || (packed->peeled_tags && r.name.starts_with("refs/tags/"));
     out.push_back(std::move(r));
   }
-  while (l != loose.end()) out.push_back(std::move(*l++));
+  while (l < loose->refs.size()) take_loose();
+  return 0;
+}
+
+}  // namespace
+
+int list_refs(PackedRefsCache& cache, git_repository* repo, std::string_view prefix, std::vector<RefRecord>& out) {
+  return merged_refs(cache, repo, prefix, false, out);
+}
+
+int list_refs_with_objects(PackedRefsCache& cache, git_repository* repo, std::string_view prefix,
+                           std::vector<RefRecord>& out) {
+  return merged_refs(cache, repo, prefix, true, out);
+}
+
+int stored_refs_stamp(PackedRefsCache& cache, git_repository* repo, std::string_view prefix, StoredRefsStamp& out) {
+  out = StoredRefsStamp{};
+  const fs::path common = git_repository_commondir(repo);
+  int error = 0;
+  // Its time before its text: a file written meanwhile is newer than the time noted.
+  struct stat st {};
+  if (::stat((common / "packed-refs").c_str(), &st) == 0) out.newest_mtime_seconds = st.st_mtim.tv_sec;
+  auto text = cache.text(common, &error);
+  if (!text) {
+    git_error_set_str(GIT_ERROR_OS, ("failed to read packed-refs: " + std::string(std::strerror(error))).c_str());
+    return GIT_ERROR;
+  }
+  int64_t newest_ns = 0;
+  auto loose = cache.loose().read(common, prefix, &error, &newest_ns);
+  if (!loose) {
+    git_error_set_str(GIT_ERROR_OS, ("failed to list " + (common / std::string(prefix)).string() + ": " +
+                                     std::string(std::strerror(error)))
+                                        .c_str());
+    return GIT_ERROR;
+  }
+  if (newest_ns > 0) {
+    const int64_t seconds = newest_ns / 1'000'000'000;
+    out.newest_mtime_seconds = std::max(out.newest_mtime_seconds.value_or(seconds), seconds);
+  }
+  out.entries.reserve(loose->generations.size() + 1);
+  out.entries.emplace_back("packed-refs", std::to_string(text->generation));
+  for (const auto& [path, generation] : loose->generations) out.entries.emplace_back(path, std::to_string(generation));
+  git_error_clear();
   return 0;
 }
 

@@ -12,20 +12,11 @@
 #include <string_view>
 #include <vector>
 
+#include "refstore/loose_refs.h"
 #include "refstore/packed_refs.h"
 #include "context/context.h"
 
 namespace ostrel::git_core::refstore {
-
-struct RefRecord {
-  std::string name;
-  std::optional<git_oid> target;  // a direct reference's object
-  std::optional<git_oid> peeled;  // what a packed annotated tag peels to, when the file says
-  std::string symbolic;           // a symbolic reference's target name
-  // A packed entry whose file promises its "^" line whenever it peels: without `peeled`, the
-  // target is no tag object.
-  bool peel_known = false;
-};
 
 // The service's packed-refs tables (made on first use).
 PackedRefsCache& packed_refs_cache(ServiceContext& ctx);
@@ -33,7 +24,23 @@ PackedRefsCache& packed_refs_cache(ServiceContext& ctx);
 // Every reference whose name begins with `prefix` (which ends in "/"), sorted by name; a loose
 // file wins over a packed line of the same name. Files that hold no reference (lock files,
 // broken contents, names git refuses) are left out, as git leaves them out. A libgit2 result.
+// The loose files come from the cache's one read of their folders (LooseRefsCache).
 int list_refs(PackedRefsCache& cache, git_repository* repo, std::string_view prefix, std::vector<RefRecord>& out);
+// The same, with what each loose direct reference's object is (RefRecord::object), read once per
+// read of its folder through `repo`'s object database.
+int list_refs_with_objects(PackedRefsCache& cache, git_repository* repo, std::string_view prefix,
+                           std::vector<RefRecord>& out);
+
+// What the references below `prefix` are read from, as (source, generation) entries: equal for two
+// reads that found the same loose references and the same packed text, at the cost of a stat per
+// folder (a folder read again when it moved or is too new to vouch for). A libgit2 result.
+struct StoredRefsStamp {
+  std::vector<std::pair<std::string, std::string>> entries;
+  // The newest modification time of the packed file and the folders, in whole seconds: what tells
+  // whether the stamp is old enough to vouch for the references by itself.
+  std::optional<int64_t> newest_mtime_seconds;
+};
+int stored_refs_stamp(PackedRefsCache& cache, git_repository* repo, std::string_view prefix, StoredRefsStamp& out);
 
 // What the listings of some namespaces are read from, stamped at a cost that does not grow with
 // their references: the packed file's stat data and every folder of each namespace. git writes a
@@ -61,7 +68,8 @@ int find_ref(PackedRefsCache& cache, git_repository* repo, const std::string& na
 int remote_refs_named(PackedRefsCache& cache, git_repository* repo, const std::vector<std::string>& parts,
                       std::vector<std::pair<std::string, std::string>>& out);
 
-// The loose files alone of that namespace, as list_refs reads them, sorted by name.
-int list_loose_refs(git_repository* repo, std::string_view prefix, std::vector<RefRecord>& out);
+// The loose files alone of that namespace, as list_refs reads them, sorted by name; nullptr (a
+// libgit2 error set) when a folder does not read.
+std::shared_ptr<const LooseRefs> loose_refs(PackedRefsCache& cache, git_repository* repo, std::string_view prefix);
 
 }  // namespace ostrel::git_core::refstore
