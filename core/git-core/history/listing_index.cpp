@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <unordered_map>
 #include <unordered_set>
@@ -245,13 +246,25 @@ Result<std::shared_ptr<const ListingLines>> listing_lines(ServiceContext& ctx, g
   std::size_t left = wanted.size();
   const std::vector<std::shared_ptr<const ListingLines>> shared = walks.shared_lines(repo_id);
   if (!shared.empty()) {
-    std::unordered_map<std::string_view, std::size_t> place;
+    // Every line of every stretch offered is looked up here, so the key is hashed by its first
+    // hex digits alone: ids are evenly spread, and the whole id still decides equality.
+    struct IdHash {
+      std::size_t operator()(std::string_view id) const {
+        uint64_t h = 0;
+        std::memcpy(&h, id.data(), std::min(id.size(), sizeof h));
+        return std::hash<uint64_t>{}(h ^ id.size());
+      }
+    };
+    std::unordered_map<std::string_view, std::size_t, IdHash> place;
     place.reserve(wanted.size());
     for (std::size_t i = 0; i < wanted.size(); ++i) place.emplace(wanted[i], i);
+    const std::size_t id_size = wanted.front().size();
     for (const auto& stretch : shared) {
       for (std::size_t j = 0; j < stretch->size() && left > 0; ++j) {
         std::string_view line = stretch->line(j);
-        auto it = place.find(line.substr(0, line.find('\0')));
+        // A line begins with its commit's id and a NUL.
+        if (line.size() <= id_size || line[id_size] != '\0') continue;
+        auto it = place.find(line.substr(0, id_size));
         if (it == place.end() || !found[it->second].empty()) continue;
         found[it->second] = line;
         --left;
@@ -334,17 +347,21 @@ Result<> stream_listing_entries(ServiceContext& ctx, git_repository* repo, std::
   // Labels from the index while it is current; otherwise the page's commits are labelled alone.
   auto index = BranchSequencer::current(ctx, repo, repo_id);
   std::vector<gitclient::v1::HistoryEntry> entries;
-  entries.reserve(ids.size());
+  if (!index) entries.reserve(ids.size());
+  // One entry made again for each line: a sink that moves it away leaves in its place the storage
+  // of one it sent before (a batch keeps those it cleared), so a page's strings are written into
+  // storage already held rather than allocated once an entry.
+  gitclient::v1::HistoryEntry entry;
   std::size_t made = 0;
   for (; made < ids.size(); ++made) {
-    gitclient::v1::HistoryEntry entry;
+    entry.Clear();
     if (!parse_history_line(read.line(offset + made), entry)) return internal_error("Git log failed");
     // git answers in the order asked; a line out of place would give the page a wrong token.
     if (entry.commit_id() != ids[made]) return internal_error("Git log failed");
-    entry.mutable_repo_id()->set_value(std::string(repo_id));
+    entry.mutable_repo_id()->mutable_value()->assign(repo_id.data(), repo_id.size());
     base.position += 1;
     base.last_commit = entry.commit_id();
-    entry.set_page_token(format_walk_token(base));
+    write_walk_token(base, *entry.mutable_page_token());
     if (index) {
       index->names_of(entry.commit_id(), [&](const std::string& name) { entry.add_refs(name); });
       sink(std::move(entry));
