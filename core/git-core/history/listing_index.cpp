@@ -229,7 +229,7 @@ bool split_git_lines(std::string_view text, std::size_t count, std::vector<std::
 
 // git's lines for entries [start, start + ids.size()) of the walk, kept or read with the next ones.
 // Lines another listing of the repository read lately are taken from there; git reads the rest.
-Result<std::shared_ptr<const ListingLines>> listing_lines(ServiceContext& ctx, git_repository* repo,
+Result<std::shared_ptr<const ListingLines>> listing_lines(ServiceContext& ctx, const std::filesystem::path& cwd,
                                                           std::string_view repo_id, HistoryWalk& walk,
                                                           std::size_t start, const std::vector<std::string>& ids) {
   if (auto kept = walk.lines_at(start, ids.size())) return kept;
@@ -305,7 +305,7 @@ Result<std::shared_ptr<const ListingLines>> listing_lines(ServiceContext& ctx, g
     // dozen file look-ups for every commit of the listing.
     run.args = {"-c",     "core.warnAmbiguousRefs=false", "log", std::string(kHistoryLogFormat), "--no-walk=unsorted",
                 "--stdin"};
-    run.cwd = index_cwd(repo);
+    run.cwd = cwd;
     run.read_only = true;
     run.input = std::move(input);
     GitResult r = run_git(ctx, run);
@@ -340,9 +340,20 @@ Result<> stream_listing_entries(ServiceContext& ctx, git_repository* repo, std::
                                 WalkToken base, const std::vector<std::string>& ids,
                                 const std::function<void(gitclient::v1::HistoryEntry&&)>& sink) {
   if (ids.empty()) return success();
-  auto lines = listing_lines(ctx, repo, repo_id, walk, base.position, ids);
+  const std::filesystem::path cwd = index_cwd(repo);
+  auto lines = listing_lines(ctx, cwd, repo_id, walk, base.position, ids);
   if (!lines) return lines.error();
   const ListingLines& read = **lines;
+  // A listing paged on past its first page reads the stretch after this one while this page is
+  // made and sent, so that its next pages find their lines read rather than wait for git. What
+  // the read ahead fails to read, the page that needs it reads (and fails) itself.
+  const std::size_t next = read.start + read.size();
+  if (base.position > 0 && !walk.lines_at(next, 1)) {
+    walk.read_ahead([&ctx, &walk, cwd, id = std::string(repo_id), next, count = ids.size()] {
+      std::vector<std::string> ahead = walk.listed(next, count);
+      if (!ahead.empty()) (void)listing_lines(ctx, cwd, id, walk, next, ahead);
+    });
+  }
   const std::size_t offset = base.position - read.start;
   // Labels from the index while it is current; otherwise the page's commits are labelled alone.
   auto index = BranchSequencer::current(ctx, repo, repo_id);

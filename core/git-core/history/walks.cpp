@@ -85,6 +85,20 @@ HistoryWalk::~HistoryWalk() {
     if (!reaping_ && pid_ > 0) ::kill(pid_, SIGKILL);
   }
   if (reader_.joinable()) reader_.join();
+  if (ahead_.joinable()) ahead_.join();
+}
+
+void HistoryWalk::read_ahead(std::function<void()> read) {
+  std::lock_guard lock(ahead_mu_);
+  if (reading_ahead_) return;
+  // The last read ahead has ended (or is about to, its flag cleared): joining it is quick.
+  if (ahead_.joinable()) ahead_.join();
+  reading_ahead_ = true;
+  ahead_ = std::jthread([this, read = std::move(read)] {
+    read();
+    std::lock_guard done(ahead_mu_);
+    reading_ahead_ = false;
+  });
 }
 
 void HistoryWalk::read_all(std::stop_token stop, std::unique_ptr<StreamedProcess> git) {
@@ -215,6 +229,14 @@ HistoryWalks::~HistoryWalks() {
     wake_.notify_all();
     sweeper_.join();
   }
+  // The walks end first, while the lines they share and the reads they mark are still here: a
+  // walk's read ahead offers what it read until its walk has waited for it.
+  std::list<Kept> gone;
+  {
+    std::lock_guard lock(mu_);
+    gone.swap(kept_);
+  }
+  gone.clear();
 }
 
 std::shared_ptr<HistoryWalk> HistoryWalks::find(const std::string& key, std::string_view snapshot) {

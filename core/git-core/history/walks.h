@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -79,6 +80,10 @@ class HistoryWalk {
   void keep_lines(std::shared_ptr<const ListingLines> lines);
   // Held while a stretch's lines are read, so views that page together read each stretch once.
   std::mutex& reading_lines() { return reading_lines_; }
+  // Runs `read` (the reading of a stretch the next pages will ask for) in a thread of the walk's
+  // own, unless one runs already. The walk waits for it before it goes, so `read` may hold the
+  // walk by reference but must not keep it.
+  void read_ahead(std::function<void()> read);
   // The whole order, once git has listed it all. Fails "Git log failed".
   static Result<std::shared_ptr<const ListingIndex>> whole(std::shared_ptr<const HistoryWalk> walk);
   // True once git ended without listing the whole order.
@@ -103,6 +108,9 @@ class HistoryWalk {
   std::size_t order_bytes_ = 0;
   std::size_t lines_bytes_ = 0;
   std::atomic<std::size_t> held_{0};
+  std::mutex ahead_mu_;
+  bool reading_ahead_ = false;
+  std::jthread ahead_;   // ended in the destructor, once the order's reader has ended
   std::jthread reader_;  // the last member: it ends before what it fills goes
 };
 
