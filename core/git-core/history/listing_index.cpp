@@ -229,9 +229,12 @@ bool split_git_lines(std::string_view text, std::size_t count, std::vector<std::
 
 // git's lines for entries [start, start + ids.size()) of the walk, kept or read with the next ones.
 // Lines another listing of the repository read lately are taken from there; git reads the rest.
-Result<std::shared_ptr<const ListingLines>> listing_lines(ServiceContext& ctx, const std::filesystem::path& cwd,
-                                                          std::string_view repo_id, HistoryWalk& walk,
-                                                          std::size_t start, const std::vector<std::string>& ids) {
+// It needs of the service only git and the kept walks: a read ahead may run it while the
+// service's other tables go.
+Result<std::shared_ptr<const ListingLines>> listing_lines(const GitContext& ctx, HistoryWalks& walks,
+                                                          const std::filesystem::path& cwd, std::string_view repo_id,
+                                                          HistoryWalk& walk, std::size_t start,
+                                                          const std::vector<std::string>& ids) {
   if (auto kept = walk.lines_at(start, ids.size())) return kept;
   std::lock_guard reading(walk.reading_lines());
   if (auto kept = walk.lines_at(start, ids.size())) return kept;
@@ -239,9 +242,21 @@ Result<std::shared_ptr<const ListingLines>> listing_lines(ServiceContext& ctx, c
   std::vector<std::string> wanted = ahead > ids.size() ? walk.listed(start, ahead) : ids;
   if (wanted.size() < ids.size()) wanted = ids;
 
-  auto& walks = history_caches(ctx).walks;
-  // A read under way of the first, middle or last of these commits is most likely of all of them.
-  walks.await_reads(repo_id, {wanted.front(), wanted[wanted.size() / 2], wanted.back()});
+  // Ends once what was read is offered (or the read failed).
+  struct Marked {
+    HistoryWalks* walks = nullptr;
+    std::list<HistoryWalks::LinesRead>::iterator read;
+    Marked() = default;
+    Marked(const Marked&) = delete;
+    Marked& operator=(const Marked&) = delete;
+    ~Marked() {
+      if (walks) walks->end_read(read);
+    }
+  } mark;
+  // Once a read under way of any of these commits has offered its lines: they are taken from
+  // there. Until this read is offered, others that ask for its commits wait for it in turn.
+  mark.read = walks.begin_read(repo_id, wanted);
+  mark.walks = &walks;
   std::vector<std::string_view> found(wanted.size());
   std::size_t left = wanted.size();
   const std::vector<std::shared_ptr<const ListingLines>> shared = walks.shared_lines(repo_id);
@@ -273,17 +288,6 @@ Result<std::shared_ptr<const ListingLines>> listing_lines(ServiceContext& ctx, c
     }
   }
 
-  // Ends once what was read is offered (or the read failed).
-  struct Marked {
-    HistoryWalks* walks = nullptr;
-    std::list<HistoryWalks::LinesRead>::iterator read;
-    Marked() = default;
-    Marked(const Marked&) = delete;
-    Marked& operator=(const Marked&) = delete;
-    ~Marked() {
-      if (walks) walks->end_read(read);
-    }
-  } mark;
   std::string out;
   if (left > 0) {
     std::vector<std::size_t> missing;
@@ -296,10 +300,6 @@ Result<std::shared_ptr<const ListingLines>> listing_lines(ServiceContext& ctx, c
       input += wanted[i];
       input += '\n';
     }
-    std::unordered_set<std::string> marked;
-    for (std::size_t i : missing) marked.insert(wanted[i]);
-    mark.read = walks.begin_read(repo_id, std::move(marked));
-    mark.walks = &walks;
     GitRun run;
     // Each id is a full one: without the warning git would look for references of its name, a
     // dozen file look-ups for every commit of the listing.
@@ -341,7 +341,8 @@ Result<> stream_listing_entries(ServiceContext& ctx, git_repository* repo, std::
                                 const std::function<void(gitclient::v1::HistoryEntry&&)>& sink) {
   if (ids.empty()) return success();
   const std::filesystem::path cwd = index_cwd(repo);
-  auto lines = listing_lines(ctx, cwd, repo_id, walk, base.position, ids);
+  HistoryWalks& walks = history_caches(ctx).walks;
+  auto lines = listing_lines(ctx, walks, cwd, repo_id, walk, base.position, ids);
   if (!lines) return lines.error();
   const ListingLines& read = **lines;
   // A listing paged on past its first page reads the stretch after this one while this page is
@@ -349,9 +350,10 @@ Result<> stream_listing_entries(ServiceContext& ctx, git_repository* repo, std::
   // the read ahead fails to read, the page that needs it reads (and fails) itself.
   const std::size_t next = read.start + read.size();
   if (base.position > 0 && !walk.lines_at(next, 1)) {
-    walk.read_ahead([&ctx, &walk, cwd, id = std::string(repo_id), next, count = ids.size()] {
+    const GitContext& git = ctx;
+    walk.read_ahead([&git, &walks, &walk, cwd, id = std::string(repo_id), next, count = ids.size()] {
       std::vector<std::string> ahead = walk.listed(next, count);
-      if (!ahead.empty()) (void)listing_lines(ctx, cwd, id, walk, next, ahead);
+      if (!ahead.empty()) (void)listing_lines(git, walks, cwd, id, walk, next, ahead);
     });
   }
   const std::size_t offset = base.position - read.start;

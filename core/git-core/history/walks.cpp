@@ -346,22 +346,21 @@ std::vector<std::shared_ptr<const ListingLines>> HistoryWalks::shared_lines(std:
   return out;
 }
 
-void HistoryWalks::await_reads(std::string_view repo_id, const std::vector<std::string_view>& commits) {
+std::list<HistoryWalks::LinesRead>::iterator HistoryWalks::begin_read(std::string_view repo_id,
+                                                                      std::vector<std::string> ids) {
+  LinesRead read{std::string(repo_id), std::move(ids), {}};
+  read.index.reserve(read.ids.size());
+  for (const std::string& id : read.ids) read.index.insert(id);
   std::unique_lock lock(mu_);
   read_ended_.wait(lock, [&] {
     for (const auto& r : reading_) {
       if (r.repo_id != repo_id) continue;
-      for (std::string_view c : commits)
-        if (r.ids.contains(std::string(c))) return false;
+      for (std::string_view id : read.ids)
+        if (r.index.contains(id)) return false;
     }
     return true;
   });
-}
-
-std::list<HistoryWalks::LinesRead>::iterator HistoryWalks::begin_read(std::string_view repo_id,
-                                                                      std::unordered_set<std::string> ids) {
-  std::lock_guard lock(mu_);
-  reading_.push_back({std::string(repo_id), std::move(ids)});
+  reading_.push_back(std::move(read));
   return std::prev(reading_.end());
 }
 

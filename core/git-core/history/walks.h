@@ -159,12 +159,13 @@ class HistoryWalks {
   // same moment, and the later ones wait for the first read instead of reading them too.
   struct LinesRead {
     std::string repo_id;
-    std::unordered_set<std::string> ids;
+    std::vector<std::string> ids;
+    std::unordered_set<std::string_view> index;  // into `ids`
   };
-  // Waits until no read under way for the repository asks for one of `commits`.
-  void await_reads(std::string_view repo_id, const std::vector<std::string_view>& commits);
-  // Marks `ids` as being read until `end_read`, which then offers what was read.
-  std::list<LinesRead>::iterator begin_read(std::string_view repo_id, std::unordered_set<std::string> ids);
+  // Waits until no read under way for the repository asks for one of `ids`, then marks them as
+  // being read until `end_read`, in one step: two reads that check before either marks would
+  // both go to git.
+  std::list<LinesRead>::iterator begin_read(std::string_view repo_id, std::vector<std::string> ids);
   void end_read(std::list<LinesRead>::iterator read);
 
  private:

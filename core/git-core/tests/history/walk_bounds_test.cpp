@@ -3,6 +3,8 @@
 // ends git with it, and a kept walk holds no git once its order is read.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "history/walks.h"
@@ -124,6 +126,28 @@ TEST(WalkBounds, AnIdleWalkGoesWithoutAnotherCall) {
   for (int i = 0; i < 100 && walks.size() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(walks.size(), 0u);
   EXPECT_EQ(walks.held_bytes(), 0u);
+}
+
+// A read ahead runs one at a time, and a walk let go (from the kept ones, or the last page that
+// held it) waits for the one under way: that read still uses the walk and offers its lines.
+TEST(WalkBounds, AWalkLetGoWaitsForItsReadAhead) {
+  WalkRepo r;
+  auto [walk, pid] = r.walk();
+  ASSERT_EQ(walk->read(0, 3)->size(), 3u);
+  std::atomic<int> started{0};
+  std::atomic<bool> release{false}, finished{false};
+  walk->read_ahead([&, w = walk.get()] {
+    ++started;
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    finished = !w->listed(0, 3).empty();
+  });
+  while (started == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  walk->read_ahead([&] { ++started; });  // one is under way: not started
+  release = true;
+  walk.reset();
+  EXPECT_TRUE(finished);
+  EXPECT_EQ(started, 1);
 }
 
 }  // namespace
