@@ -85,19 +85,34 @@ HistoryWalk::~HistoryWalk() {
     if (!reaping_ && pid_ > 0) ::kill(pid_, SIGKILL);
   }
   if (reader_.joinable()) reader_.join();
+  {
+    // What is not under way yet is read by no page now.
+    std::lock_guard lock(ahead_mu_);
+    next_ahead_ = nullptr;
+  }
   if (ahead_.joinable()) ahead_.join();
 }
 
 void HistoryWalk::read_ahead(std::function<void()> read) {
   std::lock_guard lock(ahead_mu_);
-  if (reading_ahead_) return;
+  if (reading_ahead_) {
+    next_ahead_ = std::move(read);
+    return;
+  }
   // The last read ahead has ended (or is about to, its flag cleared): joining it is quick.
   if (ahead_.joinable()) ahead_.join();
   reading_ahead_ = true;
-  ahead_ = std::jthread([this, read = std::move(read)] {
-    read();
-    std::lock_guard done(ahead_mu_);
-    reading_ahead_ = false;
+  ahead_ = std::jthread([this, read = std::move(read)]() mutable {
+    while (true) {
+      read();
+      std::lock_guard done(ahead_mu_);
+      if (!next_ahead_) {
+        reading_ahead_ = false;
+        return;
+      }
+      read = std::move(next_ahead_);
+      next_ahead_ = nullptr;
+    }
   });
 }
 

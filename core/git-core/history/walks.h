@@ -81,8 +81,9 @@ class HistoryWalk {
   // Held while a stretch's lines are read, so views that page together read each stretch once.
   std::mutex& reading_lines() { return reading_lines_; }
   // Runs `read` (the reading of a stretch the next pages will ask for) in a thread of the walk's
-  // own, unless one runs already. The walk waits for it before it goes, so `read` may hold the
-  // walk by reference but must not keep it.
+  // own; while one runs, the newest asked runs after it (the thread may be about to end, its read
+  // done). The walk waits for the one under way before it goes, so `read` may hold the walk by
+  // reference but must not keep it.
   void read_ahead(std::function<void()> read);
   // The whole order, once git has listed it all. Fails "Git log failed".
   static Result<std::shared_ptr<const ListingIndex>> whole(std::shared_ptr<const HistoryWalk> walk);
@@ -110,8 +111,9 @@ class HistoryWalk {
   std::atomic<std::size_t> held_{0};
   std::mutex ahead_mu_;
   bool reading_ahead_ = false;
-  std::jthread ahead_;   // ended in the destructor, once the order's reader has ended
-  std::jthread reader_;  // the last member: it ends before what it fills goes
+  std::function<void()> next_ahead_;  // asked while one ran
+  std::jthread ahead_;                // ended in the destructor, once the order's reader has ended
+  std::jthread reader_;               // the last member: it ends before what it fills goes
 };
 
 // The listings kept, each under a key that begins with the repository id and a NUL.
