@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <unordered_map>
 #include <unordered_set>
@@ -238,37 +239,18 @@ bool split_git_lines(std::string_view text, std::size_t count, std::vector<std::
 
 // git's lines for entries [start, start + ids.size()) of the walk, kept or read with the next ones.
 // Lines another listing of the repository read lately are taken from there; git reads the rest.
-Result<std::shared_ptr<const ListingLines>> listing_lines(ServiceContext& ctx, git_repository* repo,
-                                                          std::string_view repo_id, HistoryWalk& walk,
-                                                          std::size_t start, const std::vector<std::string>& ids) {
+// It needs of the service only git and the kept walks: a read ahead may run it while the
+// service's other tables go.
+Result<std::shared_ptr<const ListingLines>> listing_lines(const GitContext& ctx, HistoryWalks& walks,
+                                                          const std::filesystem::path& cwd, std::string_view repo_id,
+                                                          HistoryWalk& walk, std::size_t start,
+                                                          const std::vector<std::string>& ids) {
   if (auto kept = walk.lines_at(start, ids.size())) return kept;
   std::lock_guard reading(walk.reading_lines());
   if (auto kept = walk.lines_at(start, ids.size())) return kept;
   const std::size_t ahead = std::clamp(start, ids.size(), std::max(ids.size(), kMostReadAhead));
   std::vector<std::string> wanted = ahead > ids.size() ? walk.listed(start, ahead) : ids;
   if (wanted.size() < ids.size()) wanted = ids;
-
-  auto& walks = history_caches(ctx).walks;
-  // A read under way of the first, middle or last of these commits is most likely of all of them.
-  walks.await_reads(repo_id, {wanted.front(), wanted[wanted.size() / 2], wanted.back()});
-  std::vector<std::string_view> found(wanted.size());
-  std::size_t left = wanted.size();
-  const std::vector<std::shared_ptr<const ListingLines>> shared = walks.shared_lines(repo_id);
-  if (!shared.empty()) {
-    std::unordered_map<std::string_view, std::size_t> place;
-    place.reserve(wanted.size());
-    for (std::size_t i = 0; i < wanted.size(); ++i) place.emplace(wanted[i], i);
-    for (const auto& stretch : shared) {
-      for (std::size_t j = 0; j < stretch->size() && left > 0; ++j) {
-        std::string_view line = stretch->line(j);
-        auto it = place.find(line.substr(0, line.find('\0')));
-        if (it == place.end() || !found[it->second].empty()) continue;
-        found[it->second] = line;
-        --left;
-      }
-      if (left == 0) break;
-    }
-  }
 
   // Ends once what was read is offered (or the read failed).
   struct Marked {
@@ -281,6 +263,41 @@ Result<std::shared_ptr<const ListingLines>> listing_lines(ServiceContext& ctx, g
       if (walks) walks->end_read(read);
     }
   } mark;
+  // Once a read under way of any of these commits has offered its lines: they are taken from
+  // there. Until this read is offered, others that ask for its commits wait for it in turn.
+  mark.read = walks.begin_read(repo_id, wanted);
+  mark.walks = &walks;
+  std::vector<std::string_view> found(wanted.size());
+  std::size_t left = wanted.size();
+  const std::vector<std::shared_ptr<const ListingLines>> shared = walks.shared_lines(repo_id);
+  if (!shared.empty()) {
+    // Every line of every stretch offered is looked up here, so the key is hashed by its first
+    // hex digits alone: ids are evenly spread, and the whole id still decides equality.
+    struct IdHash {
+      std::size_t operator()(std::string_view id) const {
+        uint64_t h = 0;
+        std::memcpy(&h, id.data(), std::min(id.size(), sizeof h));
+        return std::hash<uint64_t>{}(h ^ id.size());
+      }
+    };
+    std::unordered_map<std::string_view, std::size_t, IdHash> place;
+    place.reserve(wanted.size());
+    for (std::size_t i = 0; i < wanted.size(); ++i) place.emplace(wanted[i], i);
+    const std::size_t id_size = wanted.front().size();
+    for (const auto& stretch : shared) {
+      for (std::size_t j = 0; j < stretch->size() && left > 0; ++j) {
+        std::string_view line = stretch->line(j);
+        // A line begins with its commit's id and a NUL.
+        if (line.size() <= id_size || line[id_size] != '\0') continue;
+        auto it = place.find(line.substr(0, id_size));
+        if (it == place.end() || !found[it->second].empty()) continue;
+        found[it->second] = line;
+        --left;
+      }
+      if (left == 0) break;
+    }
+  }
+
   std::string out;
   if (left > 0) {
     std::vector<std::size_t> missing;
@@ -293,16 +310,12 @@ Result<std::shared_ptr<const ListingLines>> listing_lines(ServiceContext& ctx, g
       input += wanted[i];
       input += '\n';
     }
-    std::unordered_set<std::string> marked;
-    for (std::size_t i : missing) marked.insert(wanted[i]);
-    mark.read = walks.begin_read(repo_id, std::move(marked));
-    mark.walks = &walks;
     GitRun run;
     // Each id is a full one: without the warning git would look for references of its name, a
     // dozen file look-ups for every commit of the listing.
     run.args = {"-c",     "core.warnAmbiguousRefs=false", "log", std::string(kHistoryLogFormat), "--no-walk=unsorted",
                 "--stdin"};
-    run.cwd = index_cwd(repo);
+    run.cwd = cwd;
     run.read_only = true;
     run.input = std::move(input);
     GitResult r = run_git(ctx, run);
@@ -337,24 +350,41 @@ Result<> stream_listing_entries(ServiceContext& ctx, git_repository* repo, std::
                                 WalkToken base, const std::vector<std::string>& ids,
                                 const std::function<void(gitclient::v1::HistoryEntry&&)>& sink) {
   if (ids.empty()) return success();
-  auto lines = listing_lines(ctx, repo, repo_id, walk, base.position, ids);
+  const std::filesystem::path cwd = index_cwd(repo);
+  HistoryWalks& walks = history_caches(ctx).walks;
+  auto lines = listing_lines(ctx, walks, cwd, repo_id, walk, base.position, ids);
   if (!lines) return lines.error();
   const ListingLines& read = **lines;
+  // A listing paged on past its first page reads the stretch after this one while this page is
+  // made and sent, so that its next pages find their lines read rather than wait for git. What
+  // the read ahead fails to read, the page that needs it reads (and fails) itself.
+  const std::size_t next = read.start + read.size();
+  if (base.position > 0 && !walk.lines_at(next, 1)) {
+    const GitContext& git = ctx;
+    walk.read_ahead([&git, &walks, &walk, cwd, id = std::string(repo_id), next, count = ids.size()] {
+      std::vector<std::string> ahead = walk.listed(next, count);
+      if (!ahead.empty()) (void)listing_lines(git, walks, cwd, id, walk, next, ahead);
+    });
+  }
   const std::size_t offset = base.position - read.start;
   // Labels from the index while it is current; otherwise the page's commits are labelled alone.
   auto index = BranchSequencer::current(ctx, repo, repo_id);
   std::vector<gitclient::v1::HistoryEntry> entries;
-  entries.reserve(ids.size());
+  if (!index) entries.reserve(ids.size());
+  // One entry made again for each line: a sink that moves it away leaves in its place the storage
+  // of one it sent before (a batch keeps those it cleared), so a page's strings are written into
+  // storage already held rather than allocated once an entry.
+  gitclient::v1::HistoryEntry entry;
   std::size_t made = 0;
   for (; made < ids.size(); ++made) {
-    gitclient::v1::HistoryEntry entry;
+    entry.Clear();
     if (!parse_history_line(read.line(offset + made), entry)) return internal_error("Git log failed");
     // git answers in the order asked; a line out of place would give the page a wrong token.
     if (entry.commit_id() != ids[made]) return internal_error("Git log failed");
-    entry.mutable_repo_id()->set_value(std::string(repo_id));
+    entry.mutable_repo_id()->mutable_value()->assign(repo_id.data(), repo_id.size());
     base.position += 1;
     base.last_commit = entry.commit_id();
-    entry.set_page_token(format_walk_token(base));
+    write_walk_token(base, *entry.mutable_page_token());
     if (index) {
       index->names_of(entry.commit_id(), [&](const std::string& name) { entry.add_refs(name); });
       sink(std::move(entry));

@@ -27,17 +27,12 @@ namespace {
 constexpr std::array<std::string_view, 12> kAiMarkers = {"claude",    "copilot", "cursor", "codex",
                                                          "anthropic", "openai",  "gemini", "devin",
                                                          "aider",     "chatgpt", "gpt-",   "[bot]"};
-
-std::vector<std::string_view> split(std::string_view s, char sep) {
-  std::vector<std::string_view> parts;
-  while (true) {
-    std::size_t p = s.find(sep);
-    parts.push_back(s.substr(0, p));
-    if (p == std::string_view::npos) break;
-    s.remove_prefix(p + 1);
-  }
-  return parts;
-}
+// The bytes a marker begins with.
+constexpr std::array<bool, 256> kMarkerStarts = [] {
+  std::array<bool, 256> starts{};
+  for (std::string_view marker : kAiMarkers) starts[static_cast<unsigned char>(marker.front())] = true;
+  return starts;
+}();
 
 }  // namespace
 
@@ -92,9 +87,15 @@ std::optional<std::vector<std::string>> build_history_log_args(std::optional<uin
   return args;
 }
 
-std::string format_walk_token(const WalkToken& token) {
-  std::string out(kHistoryWalkPrefix);
-  out += std::to_string(token.position);
+void write_walk_token(const WalkToken& token, std::string& out) {
+  char position[24];
+  const auto written = std::to_chars(position, position + sizeof position, token.position);
+  const std::string_view count(position, static_cast<std::size_t>(written.ptr - position));
+  out.clear();
+  out.reserve(kHistoryWalkPrefix.size() + count.size() + token.last_commit.size() + token.snapshot.size() +
+              token.listing.size() + 4);
+  out += kHistoryWalkPrefix;
+  out += count;
   out += ':';
   out += token.last_commit;
   out += ':';
@@ -102,6 +103,11 @@ std::string format_walk_token(const WalkToken& token) {
   out += ':';
   out += token.from_start ? 's' : 'r';
   out += token.listing;
+}
+
+std::string format_walk_token(const WalkToken& token) {
+  std::string out;
+  write_walk_token(token, out);
   return out;
 }
 
@@ -140,48 +146,93 @@ std::optional<WalkToken> parse_walk_token(std::string_view text) {
 }
 
 bool detect_ai_authorship(std::string_view text) {
-  std::string lower = ascii_lower(text);
-  for (std::string_view marker : kAiMarkers)
-    if (lower.find(marker) != std::string::npos) return true;
+  // Compared letter by letter without a lowered copy, and only where a marker's first letter
+  // stands: every entry of every page asks this of its author and email.
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char first = lower(text[at]);
+    if (!kMarkerStarts[static_cast<unsigned char>(first)]) continue;
+    for (std::string_view marker : kAiMarkers) {
+      if (marker.front() != first || marker.size() > text.size() - at) continue;
+      std::size_t k = 1;
+      while (k < marker.size() && lower(text[at + k]) == marker[k]) ++k;
+      if (k == marker.size()) return true;
+    }
+  }
   return false;
 }
 
+namespace {
+
+// `text` as UTF-8 into `out`, copied once: git's output is nearly always valid already.
+void assign_text(std::string_view text, std::string* out) {
+  if (is_valid_utf8(text)) {
+    out->assign(text.data(), text.size());
+  } else {
+    *out = lossy_utf8(text);
+  }
+}
+
+// The piece of `trailers` ("\v"-separated values) that names an AI agent, trimmed; none when none
+// does. `trailers` is valid UTF-8.
+std::optional<std::string_view> ai_trailer(std::string_view trailers) {
+  while (true) {
+    const std::size_t sep = trailers.find('\x0B');
+    std::string_view piece = trim_unicode_white_space(trailers.substr(0, sep));
+    if (!piece.empty() && detect_ai_authorship(piece)) return piece;
+    if (sep == std::string_view::npos) return std::nullopt;
+    trailers.remove_prefix(sep + 1);
+  }
+}
+
+}  // namespace
+
 bool parse_history_line(std::string_view line, gitclient::v1::HistoryEntry& entry) {
-  std::vector<std::string_view> f = split(line, '\0');
-  if (f.size() < 5) return false;
-  entry.set_commit_id(std::string(f[0]));
-  for (std::string_view p : split(f[1], ' '))
-    if (!p.empty()) entry.add_parents(std::string(p));
+  // The fields as views into the line: an entry costs the copies into the message and no more.
+  std::array<std::string_view, 7> f{};
+  std::size_t fields = 0;
+  for (std::string_view rest = line; fields < f.size();) {
+    const std::size_t sep = rest.find('\0');
+    f[fields++] = rest.substr(0, sep);
+    if (sep == std::string_view::npos) break;
+    rest.remove_prefix(sep + 1);
+  }
+  if (fields < 5) return false;
+  entry.mutable_commit_id()->assign(f[0].data(), f[0].size());
+  for (std::string_view parents = f[1]; !parents.empty();) {
+    const std::size_t space = parents.find(' ');
+    std::string_view p = parents.substr(0, space);
+    if (!p.empty()) entry.add_parents()->assign(p.data(), p.size());
+    if (space == std::string_view::npos) break;
+    parents.remove_prefix(space + 1);
+  }
   entry.set_is_merge(entry.parents_size() >= 2);
-  std::string author = lossy_utf8(f[2]);
+  std::string* author = entry.mutable_author();
+  assign_text(f[2], author);
   entry.set_timestamp(parse_i64(f[3]).value_or(0));
-  std::string summary = lossy_utf8(f[4]);
-  if (summary.size() > kHistorySummaryBytes) {
-    summary.resize(utf8_prefix(summary, kHistorySummaryBytes).size());
+  std::string* summary = entry.mutable_summary();
+  assign_text(f[4], summary);
+  if (summary->size() > kHistorySummaryBytes) {
+    summary->resize(utf8_prefix(*summary, kHistorySummaryBytes).size());
     entry.set_summary_truncated(true);
   }
-  entry.set_summary(std::move(summary));
-  std::string email = f.size() >= 6 ? lossy_utf8(f[5]) : std::string();
-  std::string trailers = f.size() >= 7 ? lossy_utf8(f[6]) : std::string();
-
-  std::string signature;
-  bool found = false;
-  for (std::string_view piece : split(trailers, '\x0B')) {
-    piece = trim_unicode_white_space(piece);
-    if (piece.empty()) continue;
-    if (detect_ai_authorship(piece)) {
-      signature = std::string(utf8_prefix(piece, kHistorySummaryBytes));
-      found = true;
-      break;
-    }
+  // The email and the trailers only tell whether an agent wrote the commit; they are copied only
+  // when they are not valid UTF-8, which the signature must be.
+  std::string_view email = 5 < fields ? f[5] : std::string_view();
+  std::string_view trailers = 6 < fields ? f[6] : std::string_view();
+  std::string decoded;
+  if (!is_valid_utf8(trailers)) {
+    decoded = lossy_utf8(trailers);
+    trailers = decoded;
   }
-  if (!found && (detect_ai_authorship(author) || detect_ai_authorship(email))) {
-    signature = author;
-    found = true;
+  std::optional<std::string_view> signature = ai_trailer(trailers);
+  if (signature) {
+    entry.set_ai_signature(std::string(utf8_prefix(*signature, kHistorySummaryBytes)));
+  } else if (detect_ai_authorship(*author) || detect_ai_authorship(email)) {
+    entry.set_ai_signature(*author);
+    signature = std::string_view(*author);
   }
-  entry.set_is_ai_authored(found);
-  entry.set_ai_signature(signature);
-  entry.set_author(std::move(author));
+  entry.set_is_ai_authored(signature.has_value());
   return true;
 }
 

@@ -58,6 +58,8 @@ struct WalkToken {
 };
 
 std::string format_walk_token(const WalkToken& token);
+// The same, written over `out` in the storage it holds: every entry of every page carries one.
+void write_walk_token(const WalkToken& token, std::string& out);
 // None when the text is not a well-formed "walk:" token.
 std::optional<WalkToken> parse_walk_token(std::string_view text);
 

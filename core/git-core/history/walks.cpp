@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <filesystem>
 
@@ -16,18 +17,28 @@ namespace ostrel::git_core::history {
 
 namespace {
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
+// The value of each lowercase hex digit, -1 for every other byte: git's order is a quarter of a
+// million ids, read digit by digit.
+constexpr std::array<int8_t, 256> kHexValue = [] {
+  std::array<int8_t, 256> values{};
+  values.fill(-1);
+  for (int d = 0; d < 10; ++d) values['0' + d] = static_cast<int8_t>(d);
+  for (int d = 0; d < 6; ++d) values['a' + d] = static_cast<int8_t>(10 + d);
+  return values;
+}();
 
 // Appends the raw bytes of a lowercase hex id; false when it is not one.
 bool append_id(std::string& ids, std::string_view hex) {
+  const std::size_t at = ids.size();
+  ids.resize(at + hex.size() / 2);
   for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-    int hi = hex_value(hex[i]), lo = hex_value(hex[i + 1]);
-    if (hi < 0 || lo < 0) return false;
-    ids += static_cast<char>(hi << 4 | lo);
+    const int hi = kHexValue[static_cast<unsigned char>(hex[i])],
+              lo = kHexValue[static_cast<unsigned char>(hex[i + 1])];
+    if (hi < 0 || lo < 0) {
+      ids.resize(at);
+      return false;
+    }
+    ids[at + i / 2] = static_cast<char>(hi << 4 | lo);
   }
   return true;
 }
@@ -35,7 +46,15 @@ bool append_id(std::string& ids, std::string_view hex) {
 }  // namespace
 
 std::string ListingIndex::id(std::size_t i) const {
-  return hex_encode(std::string_view(ids).substr(i * id_bytes, id_bytes));
+  // Each page asks this of each of its entries, under the walk's lock.
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex(id_bytes * 2, '\0');
+  const auto* raw = reinterpret_cast<const unsigned char*>(ids.data() + i * id_bytes);
+  for (std::size_t k = 0; k < id_bytes; ++k) {
+    hex[2 * k] = kDigits[raw[k] >> 4];
+    hex[2 * k + 1] = kDigits[raw[k] & 15];
+  }
+  return hex;
 }
 
 std::optional<std::size_t> ListingIndex::find(std::string_view commit) const {
@@ -66,6 +85,35 @@ HistoryWalk::~HistoryWalk() {
     if (!reaping_ && pid_ > 0) ::kill(pid_, SIGKILL);
   }
   if (reader_.joinable()) reader_.join();
+  {
+    // What is not under way yet is read by no page now.
+    std::lock_guard lock(ahead_mu_);
+    next_ahead_ = nullptr;
+  }
+  if (ahead_.joinable()) ahead_.join();
+}
+
+void HistoryWalk::read_ahead(std::function<void()> read) {
+  std::lock_guard lock(ahead_mu_);
+  if (reading_ahead_) {
+    next_ahead_ = std::move(read);
+    return;
+  }
+  // The last read ahead has ended (or is about to, its flag cleared): joining it is quick.
+  if (ahead_.joinable()) ahead_.join();
+  reading_ahead_ = true;
+  ahead_ = std::jthread([this, read = std::move(read)]() mutable {
+    while (true) {
+      read();
+      std::lock_guard done(ahead_mu_);
+      if (!next_ahead_) {
+        reading_ahead_ = false;
+        return;
+      }
+      read = std::move(next_ahead_);
+      next_ahead_ = nullptr;
+    }
+  });
 }
 
 void HistoryWalk::read_all(std::stop_token stop, std::unique_ptr<StreamedProcess> git) {
@@ -134,6 +182,7 @@ Result<std::vector<std::string>> HistoryWalk::read(std::size_t start, std::size_
   changed_.wait(lock, [&] { return ended_ || order_.size() >= start + count; });
   if (order_.size() < start + count && failed_) return internal_error("Git log failed");
   std::vector<std::string> ids;
+  ids.reserve(std::min(order_.size(), start + count) - std::min(order_.size(), start));
   for (std::size_t i = start; i < std::min(order_.size(), start + count); ++i) ids.push_back(order_.id(i));
   return ids;
 }
@@ -141,6 +190,7 @@ Result<std::vector<std::string>> HistoryWalk::read(std::size_t start, std::size_
 std::vector<std::string> HistoryWalk::listed(std::size_t start, std::size_t count) const {
   std::lock_guard lock(mu_);
   std::vector<std::string> ids;
+  ids.reserve(std::min(order_.size(), start + count) - std::min(order_.size(), start));
   for (std::size_t i = start; i < std::min(order_.size(), start + count); ++i) ids.push_back(order_.id(i));
   return ids;
 }
@@ -194,6 +244,14 @@ HistoryWalks::~HistoryWalks() {
     wake_.notify_all();
     sweeper_.join();
   }
+  // The walks end first, while the lines they share and the reads they mark are still here: a
+  // walk's read ahead offers what it read until its walk has waited for it.
+  std::list<Kept> gone;
+  {
+    std::lock_guard lock(mu_);
+    gone.swap(kept_);
+  }
+  gone.clear();
 }
 
 std::shared_ptr<HistoryWalk> HistoryWalks::find(const std::string& key, std::string_view snapshot) {
@@ -303,22 +361,21 @@ std::vector<std::shared_ptr<const ListingLines>> HistoryWalks::shared_lines(std:
   return out;
 }
 
-void HistoryWalks::await_reads(std::string_view repo_id, const std::vector<std::string_view>& commits) {
+std::list<HistoryWalks::LinesRead>::iterator HistoryWalks::begin_read(std::string_view repo_id,
+                                                                      std::vector<std::string> ids) {
+  LinesRead read{std::string(repo_id), std::move(ids), {}};
+  read.index.reserve(read.ids.size());
+  for (const std::string& id : read.ids) read.index.insert(id);
   std::unique_lock lock(mu_);
   read_ended_.wait(lock, [&] {
     for (const auto& r : reading_) {
       if (r.repo_id != repo_id) continue;
-      for (std::string_view c : commits)
-        if (r.ids.contains(std::string(c))) return false;
+      for (std::string_view id : read.ids)
+        if (r.index.contains(id)) return false;
     }
     return true;
   });
-}
-
-std::list<HistoryWalks::LinesRead>::iterator HistoryWalks::begin_read(std::string_view repo_id,
-                                                                      std::unordered_set<std::string> ids) {
-  std::lock_guard lock(mu_);
-  reading_.push_back({std::string(repo_id), std::move(ids)});
+  reading_.push_back(std::move(read));
   return std::prev(reading_.end());
 }
 

@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -79,6 +80,11 @@ class HistoryWalk {
   void keep_lines(std::shared_ptr<const ListingLines> lines);
   // Held while a stretch's lines are read, so views that page together read each stretch once.
   std::mutex& reading_lines() { return reading_lines_; }
+  // Runs `read` (the reading of a stretch the next pages will ask for) in a thread of the walk's
+  // own; while one runs, the newest asked runs after it (the thread may be about to end, its read
+  // done). The walk waits for the one under way before it goes, so `read` may hold the walk by
+  // reference but must not keep it.
+  void read_ahead(std::function<void()> read);
   // The whole order, once git has listed it all. Fails "Git log failed".
   static Result<std::shared_ptr<const ListingIndex>> whole(std::shared_ptr<const HistoryWalk> walk);
   // True once git ended without listing the whole order.
@@ -103,7 +109,11 @@ class HistoryWalk {
   std::size_t order_bytes_ = 0;
   std::size_t lines_bytes_ = 0;
   std::atomic<std::size_t> held_{0};
-  std::jthread reader_;  // the last member: it ends before what it fills goes
+  std::mutex ahead_mu_;
+  bool reading_ahead_ = false;
+  std::function<void()> next_ahead_;  // asked while one ran
+  std::jthread ahead_;                // ended in the destructor, once the order's reader has ended
+  std::jthread reader_;               // the last member: it ends before what it fills goes
 };
 
 // The listings kept, each under a key that begins with the repository id and a NUL.
@@ -151,12 +161,13 @@ class HistoryWalks {
   // same moment, and the later ones wait for the first read instead of reading them too.
   struct LinesRead {
     std::string repo_id;
-    std::unordered_set<std::string> ids;
+    std::vector<std::string> ids;
+    std::unordered_set<std::string_view> index;  // into `ids`
   };
-  // Waits until no read under way for the repository asks for one of `commits`.
-  void await_reads(std::string_view repo_id, const std::vector<std::string_view>& commits);
-  // Marks `ids` as being read until `end_read`, which then offers what was read.
-  std::list<LinesRead>::iterator begin_read(std::string_view repo_id, std::unordered_set<std::string> ids);
+  // Waits until no read under way for the repository asks for one of `ids`, then marks them as
+  // being read until `end_read`, in one step: two reads that check before either marks would
+  // both go to git.
+  std::list<LinesRead>::iterator begin_read(std::string_view repo_id, std::vector<std::string> ids);
   void end_read(std::list<LinesRead>::iterator read);
 
  private:

@@ -370,8 +370,10 @@ TEST(GetHistoryBatches, CarryGetHistorysPagesEntryForEntry) {
   Fixture f;
   std::string stream;
   for (int i = 1; i <= 250; ++i) {
-    // The 120th from the top has a subject of 300 KB, more than a batch holds.
+    // The 120th from the top has a subject of 300 KB, more than a batch holds; the one after it
+    // names an agent, and its neighbours do not.
     std::string msg = (i == 131 ? std::string(300 * 1024, 'x') + " " : "commit ") + std::to_string(i) + "\n";
+    if (i == 130) msg += "\nCo-Authored-By: Claude <noreply@anthropic.com>\n";
     stream += "commit refs/heads/main\ncommitter T <t@example.com> " + std::to_string(1700000000 + i) +
               " +0000\ndata " + std::to_string(msg.size()) + "\n" + msg;
     if (i == 1) stream += "from refs/heads/main^0\n";
@@ -389,8 +391,15 @@ TEST(GetHistoryBatches, CarryGetHistorysPagesEntryForEntry) {
     ASSERT_TRUE(served.batches(req, &batched, &sizes).ok());
     ASSERT_EQ(batched.size(), single.size());
     EXPECT_EQ(single.size(), page == 0 ? 240u : 13u);  // 250 new commits and the fixture's three
-    for (std::size_t i = 0; i < single.size(); ++i)
+    for (std::size_t i = 0; i < single.size(); ++i) {
       ASSERT_EQ(batched[i].SerializeAsString(), single[i].SerializeAsString()) << i;
+      // Nothing of one entry stays on the next.
+      const bool long_one = page == 0 && i == 119, agent = page == 0 && i == 120;
+      EXPECT_EQ(batched[i].summary().size() > 1000, long_one) << i;
+      EXPECT_EQ(batched[i].is_ai_authored(), agent) << i;
+      EXPECT_EQ(batched[i].ai_signature(), agent ? "Claude <noreply@anthropic.com>" : "") << i;
+      if (page == 0) { EXPECT_EQ(batched[i].refs_size() > 0, i == 0) << i; }
+    }
     EXPECT_EQ(sizes, page == 0 ? std::vector<int>({100, 19, 1, 100, 20}) : std::vector<int>({13}));
     req.set_page_token(single.back().page_token());
   }

@@ -180,6 +180,15 @@ TEST(HistoryPageParse, AiAuthorshipFromTrailersAuthorAndEmail) {
       {{id, "", "Ann", "5", "s", "ann@OpenAI.com", ""}, true, "Ann"},
       {{id, "", "Ann", "5", "s", "ann@example.com", "Bob <b@x>"}, false, ""},
       {{id, "", "Ann", "5", "s"}, false, ""},
+      // A marker that ends the text, in capitals; names shorter than any marker; a marker split
+      // between the name and the email is none.
+      {{id, "", "Bot GPT-", "5", "s", "b@x", ""}, true, "Bot GPT-"},
+      {{id, "", "Al", "5", "s", "a@b", "Cl"}, false, ""},
+      {{id, "", "clau", "5", "s", "de@x", ""}, false, ""},
+      // A trailer that is not UTF-8 is named as it is decoded.
+      {{id, "", "Ann", "5", "s", "ann@example.com", "Bob <b@x>\x0B Codex \xff <c@x> "},
+       true,
+       "Codex \xEF\xBF\xBD <c@x>"},
   };
   for (const auto& c : cases) {
     HistoryEntry e;

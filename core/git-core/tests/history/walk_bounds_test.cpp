@@ -3,6 +3,8 @@
 // ends git with it, and a kept walk holds no git once its order is read.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "history/walks.h"
@@ -124,6 +126,44 @@ TEST(WalkBounds, AnIdleWalkGoesWithoutAnotherCall) {
   for (int i = 0; i < 100 && walks.size() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(walks.size(), 0u);
   EXPECT_EQ(walks.held_bytes(), 0u);
+}
+
+// A read ahead runs one at a time: of those asked while one runs, the newest runs after it. A walk
+// let go (from the kept ones, or by the last page that held it) waits for the one under way,
+// which still uses the walk, and runs none of those waiting.
+TEST(WalkBounds, ReadsAheadRunOneAtATimeAndAWalkLetGoWaitsForTheOneUnderWay) {
+  WalkRepo r;
+  auto [walk, pid] = r.walk();
+  ASSERT_EQ(walk->read(0, 3)->size(), 3u);
+  std::atomic<int> first{0}, older{0}, newest{0}, left{0};
+  std::atomic<bool> release{false}, finished{false};
+  auto wait_for = [](const std::atomic<int>& n) {
+    for (int i = 0; i < 5000 && n == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  walk->read_ahead([&] {
+    ++first;
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  wait_for(first);
+  walk->read_ahead([&] { ++older; });
+  walk->read_ahead([&] { ++newest; });
+  release = true;
+  wait_for(newest);
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(older, 0);
+  EXPECT_EQ(newest, 1);
+
+  std::atomic<int> under_way{0};
+  walk->read_ahead([&, w = walk.get()] {
+    ++under_way;
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    finished = !w->listed(0, 3).empty();
+  });
+  wait_for(under_way);
+  walk->read_ahead([&] { ++left; });
+  walk.reset();
+  EXPECT_TRUE(finished);
+  EXPECT_EQ(left, 0);
 }
 
 }  // namespace

@@ -651,5 +651,46 @@ TEST(HistoryWalk, ListingsThatShareTheirHistoryReadEachCommitOnce) {
   }
 }
 
+// A listing paged on reads the stretch after its page while the page goes out: its next pages
+// find their lines read, each commit is asked of git once, and a service that goes while such a
+// read is under way (git slowed here) waits for it rather than leave it a service half gone.
+TEST(HistoryWalk, PagesPastTheFirstReadTheNextStretchAhead) {
+  TempDir dir;
+  auto repo = dir.path / "r";
+  import_history(repo, long_line);
+  const auto asked = dir.path / "asked.log";
+  std::optional<GitOnPath> wrapped(std::in_place, dir.path, [&](const std::string& real_git) {
+    return "  *\" --no-walk\"*) echo read >> '" + asked.string() + "'; sleep 0.2; tee -a '" + asked.string() + "' | '" +
+           real_git + "' \"$@\"; exit $? ;;\n";
+  });
+  std::vector<std::string> shown;
+  {
+    auto s = std::make_unique<WalkService>();
+    std::string id = s->add(repo);
+    std::string token;
+    for (int round = 0; round < 4; ++round) {
+      auto page = s->page(repo, id, 50, token, "main");
+      ASSERT_TRUE(page.ok() && page->size() == 50u) << round;
+      for (const auto& e : *page) shown.push_back(WalkService::line_of(e));
+      token = page->back().page_token();
+    }
+    s.reset();  // the read ahead after the fourth page is still under way
+  }
+  wrapped.reset();
+  auto expected = git_listing(repo, {"main"});
+  EXPECT_EQ(shown, std::vector<std::string>(expected.begin(), expected.begin() + 200));
+  std::string text;
+  ostrel::read_whole_file(asked, text);
+  std::istringstream in(text);
+  std::map<std::string, int> times_asked;
+  int reads = 0;
+  for (std::string line; std::getline(in, line);) line == "read" ? ++reads : ++times_asked[line];
+  // The first two pages read their own; the stretch after each of them is read ahead.
+  EXPECT_EQ(reads, 4);
+  std::map<std::string, int> once;
+  for (std::size_t i = 0; i < 400; ++i) once[expected[i].substr(0, 40)] = 1;
+  EXPECT_EQ(times_asked, once);
+}
+
 }  // namespace
 }  // namespace ostrel::git_core::history
