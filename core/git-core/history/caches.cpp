@@ -5,18 +5,11 @@
 #include "history/branch_index.h"
 #include "context/context.h"
 #include "base/libgit2.h"
+#include "ostrel/common/shared_slot.h"
 
 namespace ostrel::git_core::history {
 
-HistoryCaches& history_caches(ServiceContext& ctx) {
-  // The atomic exchange keeps one instance when two requests race to make it.
-  auto current = std::atomic_load(&ctx.history);
-  if (current) return *current;
-  auto fresh = std::make_shared<HistoryCaches>();
-  std::shared_ptr<HistoryCaches> expected;
-  if (std::atomic_compare_exchange_strong(&ctx.history, &expected, fresh)) return *fresh;
-  return *expected;
-}
+HistoryCaches& history_caches(ServiceContext& ctx) { return made_on_first_use(ctx.history); }
 
 void invalidate_repo_ref_caches(ServiceContext& ctx, std::string_view repo_id) {
   HistoryCaches& c = history_caches(ctx);

@@ -11,6 +11,7 @@
 #include "refs/branch_listing.h"
 #include "refs/pages.h"
 #include "refstore/ref_listing.h"
+#include "ostrel/common/shared_slot.h"
 
 namespace ostrel::git_core::refs {
 namespace {
@@ -125,15 +126,7 @@ uint64_t BranchListings::reads() {
   return reads_;
 }
 
-BranchListings& branch_listings(ServiceContext& ctx) {
-  // The atomic exchange keeps one instance when two requests race to make it.
-  auto current = std::atomic_load(&ctx.branch_listings);
-  if (current) return *current;
-  auto fresh = std::make_shared<BranchListings>();
-  std::shared_ptr<BranchListings> expected;
-  if (std::atomic_compare_exchange_strong(&ctx.branch_listings, &expected, fresh)) return *fresh;
-  return *expected;
-}
+BranchListings& branch_listings(ServiceContext& ctx) { return made_on_first_use(ctx.branch_listings); }
 
 int branch_listing(ServiceContext& ctx, git_repository* repo, int scope, std::string_view query,
                    std::shared_ptr<const BranchListing>& out) {

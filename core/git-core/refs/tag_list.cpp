@@ -11,6 +11,7 @@
 #include "base/text.h"
 #include "ostrel/base/utf8.h"
 #include "ostrel/common/text.h"
+#include "ostrel/common/shared_slot.h"
 
 namespace ostrel::git_core::refs {
 
@@ -112,15 +113,7 @@ uint64_t TagListings::reads() {
   return reads_;
 }
 
-TagListings& tag_listings(ServiceContext& ctx) {
-  // The atomic exchange keeps one instance when two requests race to make it.
-  auto current = std::atomic_load(&ctx.tag_listings);
-  if (current) return *current;
-  auto fresh = std::make_shared<TagListings>();
-  std::shared_ptr<TagListings> expected;
-  if (std::atomic_compare_exchange_strong(&ctx.tag_listings, &expected, fresh)) return *fresh;
-  return *expected;
-}
+TagListings& tag_listings(ServiceContext& ctx) { return made_on_first_use(ctx.tag_listings); }
 
 int tag_listing(ServiceContext& ctx, git_repository* repo, std::shared_ptr<const TagListing>& out) {
   std::string key = git_repository_commondir(repo);

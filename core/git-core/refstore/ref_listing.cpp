@@ -10,6 +10,7 @@
 
 #include "ostrel/common/atomic_file.h"
 #include "ostrel/base/utf8.h"
+#include "ostrel/common/shared_slot.h"
 
 namespace ostrel::git_core::refstore {
 namespace {
@@ -196,15 +197,7 @@ int remote_refs_named(PackedRefsCache& cache, git_repository* repo, const std::v
   return 0;
 }
 
-PackedRefsCache& packed_refs_cache(ServiceContext& ctx) {
-  // The atomic exchange keeps one instance when two requests race to make it.
-  auto current = std::atomic_load(&ctx.packed_refs);
-  if (current) return *current;
-  auto fresh = std::make_shared<PackedRefsCache>(*ctx.clock);
-  std::shared_ptr<PackedRefsCache> expected;
-  if (std::atomic_compare_exchange_strong(&ctx.packed_refs, &expected, fresh)) return *fresh;
-  return *expected;
-}
+PackedRefsCache& packed_refs_cache(ServiceContext& ctx) { return made_on_first_use(ctx.packed_refs, *ctx.clock); }
 
 std::shared_ptr<const LooseRefs> loose_refs(PackedRefsCache& cache, git_repository* repo, std::string_view prefix) {
   const fs::path common = git_repository_commondir(repo);

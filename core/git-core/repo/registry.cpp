@@ -13,6 +13,7 @@
 #include "base/text.h"
 #include "repo/repo_map.h"
 #include "ostrel/common/text.h"
+#include "ostrel/common/shared_slot.h"
 
 namespace fs = std::filesystem;
 
@@ -21,14 +22,7 @@ namespace ostrel::git_core::repo {
 namespace {
 
 // The atomic exchange keeps one map when two requests race to make it.
-RepoMap& repo_map(ServiceContext& ctx) {
-  auto current = std::atomic_load(&ctx.repos);
-  if (current) return *current;
-  auto fresh = std::make_shared<RepoMap>();
-  std::shared_ptr<RepoMap> expected;
-  if (std::atomic_compare_exchange_strong(&ctx.repos, &expected, fresh)) return *fresh;
-  return *expected;
-}
+RepoMap& repo_map(ServiceContext& ctx) { return made_on_first_use(ctx.repos); }
 
 }  // namespace
 

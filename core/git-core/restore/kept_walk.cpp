@@ -7,20 +7,13 @@
 
 #include "base/libgit2.h"
 #include "status/engine.h"
+#include "ostrel/common/shared_slot.h"
 
 namespace ostrel::git_core::restore {
 
 namespace {
 
-RestoreCaches& restore_caches(ServiceContext& ctx) {
-  // Made on first use; the atomic exchange keeps one instance when two requests race to make it.
-  auto current = std::atomic_load(&ctx.restore);
-  if (current) return *current;
-  auto fresh = std::make_shared<RestoreCaches>();
-  std::shared_ptr<RestoreCaches> expected;
-  if (std::atomic_compare_exchange_strong(&ctx.restore, &expected, fresh)) return *fresh;
-  return *expected;
-}
+RestoreCaches& restore_caches(ServiceContext& ctx) { return made_on_first_use(ctx.restore); }
 
 std::shared_ptr<std::mutex> recording_lock(RestoreCaches& c, const std::string& id) {
   std::lock_guard guard(c.mu);

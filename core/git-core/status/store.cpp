@@ -1,18 +1,11 @@
 #include "status/store.h"
 
 #include "context/context.h"
+#include "ostrel/common/shared_slot.h"
 
 namespace ostrel::git_core::status {
 
-StatusCaches& status_caches(ServiceContext& ctx) {
-  // Made on first use; the atomic exchange keeps one instance when two requests race to make it.
-  auto current = std::atomic_load(&ctx.status);
-  if (current) return *current;
-  auto fresh = std::make_shared<StatusCaches>();
-  std::shared_ptr<StatusCaches> expected;
-  if (std::atomic_compare_exchange_strong(&ctx.status, &expected, fresh)) return *fresh;
-  return *expected;
-}
+StatusCaches& status_caches(ServiceContext& ctx) { return made_on_first_use(ctx.status); }
 
 ListingStart begin_listing(ServiceContext& ctx) {
   ListingStart start;
