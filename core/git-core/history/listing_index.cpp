@@ -160,7 +160,7 @@ bool listing_kept(ServiceContext& ctx, std::string_view repo_id, bool from_start
 
 Result<std::shared_ptr<HistoryWalk>> listing_walk(ServiceContext& ctx, git_repository* repo, std::string_view repo_id,
                                                   bool from_start, std::string_view listing,
-                                                  const std::string& snapshot) {
+                                                  const std::string& snapshot, WalkStart* start) {
   return history_caches(ctx).walks.find_or_start(
       walk_key(repo_id, from_start, listing), snapshot, [&]() -> Result<std::shared_ptr<HistoryWalk>> {
         auto args = from_start ? build_history_log_args(std::nullopt, listing, "")
@@ -190,10 +190,11 @@ Result<std::shared_ptr<HistoryWalk>> listing_walk(ServiceContext& ctx, git_repos
         run.read_only = true;
         // Into a pipe git would otherwise write (and wake this reader) once per commit.
         run.env = {{"GIT_FLUSH", "0"}};
-        if (tips) run.input = std::move(*tips);
+        if (tips) run.input = *tips;
         std::string why;
         auto git = start_git_stream(ctx, run, &why);
         if (!git) return internal_error("Failed to spawn git log: " + why);
+        if (start) *start = {true, std::move(tips)};
         return HistoryWalk::start(std::move(git), snapshot, std::string(listing));
       });
 }
@@ -231,9 +232,20 @@ bool split_git_lines(std::string_view text, std::size_t count, std::vector<std::
 Result<std::shared_ptr<const ListingLines>> listing_lines(ServiceContext& ctx, git_repository* repo,
                                                           std::string_view repo_id, HistoryWalk& walk,
                                                           std::size_t start, const std::vector<std::string>& ids) {
-  if (auto kept = walk.lines_at(start, ids.size())) return kept;
+  // Kept lines are the order's own except where a first page was read beside an order that the
+  // references moved under: those list other commits, and are read again.
+  auto kept_lines = [&]() -> std::shared_ptr<const ListingLines> {
+    auto kept = walk.lines_at(start, ids.size());
+    if (!kept) return nullptr;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      std::string_view line = kept->line(start - kept->start + i);
+      if (!line.starts_with(ids[i]) || line.size() == ids[i].size() || line[ids[i].size()] != '\0') return nullptr;
+    }
+    return kept;
+  };
+  if (auto kept = kept_lines()) return kept;
   std::lock_guard reading(walk.reading_lines());
-  if (auto kept = walk.lines_at(start, ids.size())) return kept;
+  if (auto kept = kept_lines()) return kept;
   const std::size_t ahead = std::clamp(start, ids.size(), std::max(ids.size(), kMostReadAhead));
   std::vector<std::string> wanted = ahead > ids.size() ? walk.listed(start, ahead) : ids;
   if (wanted.size() < ids.size()) wanted = ids;
@@ -364,6 +376,61 @@ Result<> stream_listing_entries(ServiceContext& ctx, git_repository* repo, std::
     }
   }
   return success();
+}
+
+Result<> stream_first_page(ServiceContext& ctx, git_repository* repo, std::string_view repo_id, HistoryWalk& walk,
+                           const WalkStart& start, WalkToken base, uint32_t page_size,
+                           const std::function<void(gitclient::v1::HistoryEntry&&)>& sink) {
+  // The page's arguments are those of the order with a count: the same commits in the same order.
+  std::string skip = std::string(kHistorySkipPrefix) + std::to_string(base.position);
+  auto args = base.from_start ? build_history_log_args(page_size, base.listing, "")
+                              : build_history_log_args(page_size, base.position ? skip : "", base.listing);
+  if (!args) return internal_error("Git log failed");
+  if (start.tips) {
+    *args = {"-c",
+             "core.warnAmbiguousRefs=false",
+             "log",
+             std::string(kHistoryLogFormat),
+             std::string(kHistoryOrder),
+             "-n" + std::to_string(page_size)};
+    if (base.position) args->push_back("--skip=" + std::to_string(base.position));
+    args->insert(args->end(), {"--ignore-missing", "--stdin"});
+  }
+  std::string joined;
+  for (const auto& a : *args) joined += (joined.empty() ? "" : " ") + a;
+  spdlog::info("Reading a first page beside its order: git {}", joined);
+  std::vector<std::string> ids;
+  {
+    // A view that asks for the same page meanwhile waits for these lines instead of reading them.
+    std::lock_guard reading(walk.reading_lines());
+    GitRun run;
+    run.args = std::move(*args);
+    run.cwd = index_cwd(repo);
+    run.read_only = true;
+    run.input = start.tips;
+    GitResult r = run_git(ctx, run);
+    if (!r.ok()) return internal_error("Git log failed");
+    auto lines = std::make_shared<ListingLines>();
+    lines->start = base.position;
+    std::string_view text = r.out;
+    while (!text.empty()) {
+      const std::size_t nl = text.find('\n');
+      std::string_view line = text.substr(0, nl);
+      text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
+      std::string_view id = line.substr(0, line.find('\0'));
+      if (!is_full_object_id(id) || line.size() == id.size()) return internal_error("Git log failed");
+      ids.emplace_back(id);
+      lines->line_starts.push_back(static_cast<uint32_t>(lines->text.size()));
+      lines->text += line;
+      lines->text += '\n';
+    }
+    if (ids.size() > page_size) return internal_error("Git log failed");
+    if (!ids.empty()) {
+      walk.keep_lines(lines);
+      history_caches(ctx).walks.share_lines(repo_id, lines);
+    }
+  }
+  return stream_listing_entries(ctx, repo, repo_id, walk, std::move(base), ids, sink);
 }
 
 Result<> stream_page_at(ServiceContext& ctx, git_repository* repo, std::string_view repo_id, uint32_t page_size,
