@@ -151,6 +151,32 @@ std::string walk_key(std::string_view repo_id, bool from_start, std::string_view
   return key;
 }
 
+// The git of a first page: the order's arguments with a count, so the same commits in the same
+// order, from the same tips where the order is given them. None for a listing git would refuse.
+std::optional<GitRun> first_page_run(bool from_start, std::string_view listing, uint32_t page_size, uint64_t skip,
+                                     const std::optional<std::string>& tips) {
+  std::string skipped = std::string(kHistorySkipPrefix) + std::to_string(skip);
+  auto args = from_start ? build_history_log_args(page_size, listing, "")
+                         : build_history_log_args(page_size, skip ? skipped : "", listing);
+  if (!args) return std::nullopt;
+  if (tips) {
+    *args = {"-c", "core.warnAmbiguousRefs=false", "log", std::string(kHistoryLogFormat), std::string(kHistoryOrder)};
+    args->push_back("-n" + std::to_string(page_size));
+    if (skip) args->push_back("--skip=" + std::to_string(skip));
+    args->insert(args->end(), {"--ignore-missing", "--stdin"});
+  }
+  std::string joined;
+  for (const auto& a : *args) joined += (joined.empty() ? "" : " ") + a;
+  spdlog::info("Reading a first page beside its order: git {}", joined);
+  GitRun run;
+  run.args = std::move(*args);
+  run.read_only = true;
+  // A page is read whole: one write instead of one a commit.
+  run.env = {{"GIT_FLUSH", "0"}};
+  run.input = tips;
+  return run;
+}
+
 }  // namespace
 
 bool listing_kept(ServiceContext& ctx, std::string_view repo_id, bool from_start, std::string_view listing,
@@ -190,11 +216,28 @@ Result<std::shared_ptr<HistoryWalk>> listing_walk(ServiceContext& ctx, git_repos
         run.read_only = true;
         // Into a pipe git would otherwise write (and wake this reader) once per commit.
         run.env = {{"GIT_FLUSH", "0"}};
-        if (tips) run.input = *tips;
         std::string why;
+        if (start) {
+          auto page = first_page_run(from_start, listing, start->page_size, start->skip, tips);
+          if (!page) return internal_error("Git log failed");
+          page->cwd = run.cwd;
+          start->page = start_git_stream(ctx, *page, &why);
+          if (!start->page) return internal_error("Failed to spawn git log: " + why);
+        }
+        if (tips) run.input = std::move(*tips);
+        if (start) {
+          // The order's git starts in the walk's own thread: the page reads on meanwhile.
+          return HistoryWalk::start(
+              [&ctx, run = std::move(run)] {
+                std::string failed;
+                auto git = start_git_stream(ctx, run, &failed);
+                if (!git) spdlog::warn("Failed to spawn git log: {}", failed);
+                return git;
+              },
+              snapshot, std::string(listing));
+        }
         auto git = start_git_stream(ctx, run, &why);
         if (!git) return internal_error("Failed to spawn git log: " + why);
-        if (start) *start = {true, std::move(tips)};
         return HistoryWalk::start(std::move(git), snapshot, std::string(listing));
       });
 }
@@ -379,40 +422,18 @@ Result<> stream_listing_entries(ServiceContext& ctx, git_repository* repo, std::
 }
 
 Result<> stream_first_page(ServiceContext& ctx, git_repository* repo, std::string_view repo_id, HistoryWalk& walk,
-                           const WalkStart& start, WalkToken base, uint32_t page_size,
+                           StreamedProcess& page, WalkToken base, uint32_t page_size,
                            const std::function<void(gitclient::v1::HistoryEntry&&)>& sink) {
-  // The page's arguments are those of the order with a count: the same commits in the same order.
-  std::string skip = std::string(kHistorySkipPrefix) + std::to_string(base.position);
-  auto args = base.from_start ? build_history_log_args(page_size, base.listing, "")
-                              : build_history_log_args(page_size, base.position ? skip : "", base.listing);
-  if (!args) return internal_error("Git log failed");
-  if (start.tips) {
-    *args = {"-c",
-             "core.warnAmbiguousRefs=false",
-             "log",
-             std::string(kHistoryLogFormat),
-             std::string(kHistoryOrder),
-             "-n" + std::to_string(page_size)};
-    if (base.position) args->push_back("--skip=" + std::to_string(base.position));
-    args->insert(args->end(), {"--ignore-missing", "--stdin"});
-  }
-  std::string joined;
-  for (const auto& a : *args) joined += (joined.empty() ? "" : " ") + a;
-  spdlog::info("Reading a first page beside its order: git {}", joined);
   std::vector<std::string> ids;
   {
     // A view that asks for the same page meanwhile waits for these lines instead of reading them.
     std::lock_guard reading(walk.reading_lines());
-    GitRun run;
-    run.args = std::move(*args);
-    run.cwd = index_cwd(repo);
-    run.read_only = true;
-    run.input = start.tips;
-    GitResult r = run_git(ctx, run);
-    if (!r.ok()) return internal_error("Git log failed");
     auto lines = std::make_shared<ListingLines>();
     lines->start = base.position;
-    std::string_view text = r.out;
+    std::string out;
+    while (page.read(out)) {}
+    if (page.wait() != 0) return internal_error("Git log failed");
+    std::string_view text = out;
     while (!text.empty()) {
       const std::size_t nl = text.find('\n');
       std::string_view line = text.substr(0, nl);

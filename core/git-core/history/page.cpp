@@ -353,13 +353,13 @@ Result<> stream_history_entries(ServiceContext& ctx, git_repository* repo, std::
   }
   // The listing's order, read once and kept for its next pages (and for any view that pages the
   // same listing); this page reads its own commits, beside the order when this page started it.
-  WalkStart walk_start;
+  WalkStart walk_start{page_size, base.position, nullptr};
   auto walk = listing_walk(ctx, repo, repo_id, base.from_start, base.listing, base.snapshot, &walk_start);
   if (!walk) return walk.error();
   std::size_t count = 0;
   Result<> st = success();
-  if (walk_start.started) {
-    st = stream_first_page(ctx, repo, repo_id, **walk, walk_start, std::move(base), page_size,
+  if (walk_start.page) {
+    st = stream_first_page(ctx, repo, repo_id, **walk, *walk_start.page, std::move(base), page_size,
                            [&](gitclient::v1::HistoryEntry&& e) {
                              ++count;
                              sink(std::move(e));
