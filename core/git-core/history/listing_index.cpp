@@ -151,6 +151,9 @@ std::string walk_key(std::string_view repo_id, bool from_start, std::string_view
   return key;
 }
 
+// The most tips given to git for which a first page is read beside its order.
+constexpr std::ptrdiff_t kMostTipsBeside = 512;
+
 // The git of a first page: the order's arguments with a count, so the same commits in the same
 // order, from the same tips where the order is given them. None for a listing git would refuse.
 std::optional<GitRun> first_page_run(bool from_start, std::string_view listing, uint32_t page_size, uint64_t skip,
@@ -217,7 +220,11 @@ Result<std::shared_ptr<HistoryWalk>> listing_walk(ServiceContext& ctx, git_repos
         // Into a pipe git would otherwise write (and wake this reader) once per commit.
         run.env = {{"GIT_FLUSH", "0"}};
         std::string why;
-        if (start) {
+        // git's start reads every tip it is given (7 us each): past a few hundred that, not the
+        // start of a process, is the first page's cost, and a page read beside would pay it twice
+        // on the same cores. Such a page waits for the order's first entries instead.
+        const bool beside = start && (!tips || std::count(tips->begin(), tips->end(), '\n') <= kMostTipsBeside);
+        if (beside) {
           auto page = first_page_run(from_start, listing, start->page_size, start->skip, tips);
           if (!page) return internal_error("Git log failed");
           page->cwd = run.cwd;
@@ -225,7 +232,7 @@ Result<std::shared_ptr<HistoryWalk>> listing_walk(ServiceContext& ctx, git_repos
           if (!start->page) return internal_error("Failed to spawn git log: " + why);
         }
         if (tips) run.input = std::move(*tips);
-        if (start) {
+        if (beside) {
           // The order's git starts in the walk's own thread: the page reads on meanwhile.
           return HistoryWalk::start(
               [&ctx, run = std::move(run)] {

@@ -64,7 +64,9 @@ Result<std::shared_ptr<const ListingIndex>> listing_index(ServiceContext& ctx, g
 
 // A first page to read beside the order, should the call of listing_walk that asks for it be the
 // one that starts the walk: its git starts first, so the page waits for neither the order nor the
-// start of a second git. `page` is that git, once started.
+// start of a second git. `page` is that git, once started; none where git is given so many tips
+// that its start, not a process's, is the page's cost (the page then reads the order's first
+// entries).
 struct WalkStart {
   uint32_t page_size = 0;
   uint64_t skip = 0;  // entries of the listing before the page

@@ -703,6 +703,23 @@ TEST(HistoryWalk, AFirstPageIsReadBesideItsOrder) {
   EXPECT_EQ(next.error().code, ErrorCode::kFailedPrecondition);
   EXPECT_EQ(next.error().message, kHistoryListingChangedText);
   EXPECT_EQ(s.listing(repo, id, 50, "", "t2250", 150), git_listing(repo, {"--max-count=150", "t2250"}));
+
+  // All references when they are many: git's start reads every tip, so the page is not read twice
+  // beside the order but from the order's first entries, and equals git's all the same.
+  std::string refs;
+  for (int i = 0; i < 600; ++i)
+    refs += "create refs/heads/many/" + std::to_string(i) + " main~" + std::to_string(i * 3) + "\n";
+  git(repo, {"update-ref", "--stdin"}, refs);
+  ran_since(seen);
+  auto many = s.page(repo, id, 50, "", "ALL");
+  ASSERT_TRUE(many.ok()) << many.error().message;
+  std::vector<std::string> shown;
+  for (const auto& e : *many) shown.push_back(WalkService::line_of(e));
+  auto all = git_listing(repo, {"--all"});
+  EXPECT_EQ(shown, std::vector<std::string>(all.begin(), all.begin() + 50));
+  auto started = ran_since(seen);
+  EXPECT_EQ(count(started, "rev-list "), 1);
+  EXPECT_EQ(count(started, " -n50 "), 0);
 }
 
 // Listings that share their history, paged one after the other while the first is kept: each
