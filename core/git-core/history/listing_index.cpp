@@ -162,6 +162,35 @@ std::string walk_key(std::string_view repo_id, bool from_start, std::string_view
   return key;
 }
 
+// The most tips given to git for which a first page is read beside its order.
+constexpr std::ptrdiff_t kMostTipsBeside = 512;
+
+// The git of a first page: the order's arguments with a count, so the same commits in the same
+// order, from the same tips where the order is given them. None for a listing git would refuse.
+std::optional<GitRun> first_page_run(bool from_start, std::string_view listing, uint32_t page_size, uint64_t skip,
+                                     const std::optional<std::string>& tips) {
+  std::string skipped = std::string(kHistorySkipPrefix) + std::to_string(skip);
+  auto args = from_start ? build_history_log_args(page_size, listing, "")
+                         : build_history_log_args(page_size, skip ? skipped : "", listing);
+  if (!args) return std::nullopt;
+  if (tips) {
+    *args = {"-c", "core.warnAmbiguousRefs=false", "log", std::string(kHistoryLogFormat), std::string(kHistoryOrder)};
+    args->push_back("-n" + std::to_string(page_size));
+    if (skip) args->push_back("--skip=" + std::to_string(skip));
+    args->insert(args->end(), {"--ignore-missing", "--stdin"});
+  }
+  std::string joined;
+  for (const auto& a : *args) joined += (joined.empty() ? "" : " ") + a;
+  spdlog::info("Reading a first page beside its order: git {}", joined);
+  GitRun run;
+  run.args = std::move(*args);
+  run.read_only = true;
+  // A page is read whole: one write instead of one a commit.
+  run.env = {{"GIT_FLUSH", "0"}};
+  run.input = tips;
+  return run;
+}
+
 }  // namespace
 
 bool listing_kept(ServiceContext& ctx, std::string_view repo_id, bool from_start, std::string_view listing,
@@ -171,7 +200,7 @@ bool listing_kept(ServiceContext& ctx, std::string_view repo_id, bool from_start
 
 Result<std::shared_ptr<HistoryWalk>> listing_walk(ServiceContext& ctx, git_repository* repo, std::string_view repo_id,
                                                   bool from_start, std::string_view listing,
-                                                  const std::string& snapshot) {
+                                                  const std::string& snapshot, WalkStart* start) {
   return history_caches(ctx).walks.find_or_start(
       walk_key(repo_id, from_start, listing), snapshot, [&]() -> Result<std::shared_ptr<HistoryWalk>> {
         auto args = from_start ? build_history_log_args(std::nullopt, listing, "")
@@ -201,8 +230,30 @@ Result<std::shared_ptr<HistoryWalk>> listing_walk(ServiceContext& ctx, git_repos
         run.read_only = true;
         // Into a pipe git would otherwise write (and wake this reader) once per commit.
         run.env = {{"GIT_FLUSH", "0"}};
-        if (tips) run.input = std::move(*tips);
         std::string why;
+        // git's start reads every tip it is given (7 us each): past a few hundred that, not the
+        // start of a process, is the first page's cost, and a page read beside would pay it twice
+        // on the same cores. Such a page waits for the order's first entries instead.
+        const bool beside = start && (!tips || std::count(tips->begin(), tips->end(), '\n') <= kMostTipsBeside);
+        if (beside) {
+          auto page = first_page_run(from_start, listing, start->page_size, start->skip, tips);
+          if (!page) return internal_error("Git log failed");
+          page->cwd = run.cwd;
+          start->page = start_git_stream(ctx, *page, &why);
+          if (!start->page) return internal_error("Failed to spawn git log: " + why);
+        }
+        if (tips) run.input = std::move(*tips);
+        if (beside) {
+          // The order's git starts in the walk's own thread: the page reads on meanwhile.
+          return HistoryWalk::start(
+              [&ctx, run = std::move(run)] {
+                std::string failed;
+                auto git = start_git_stream(ctx, run, &failed);
+                if (!git) spdlog::warn("Failed to spawn git log: {}", failed);
+                return git;
+              },
+              snapshot, std::string(listing));
+        }
         auto git = start_git_stream(ctx, run, &why);
         if (!git) return internal_error("Failed to spawn git log: " + why);
         return HistoryWalk::start(std::move(git), snapshot, std::string(listing));
@@ -245,9 +296,20 @@ Result<std::shared_ptr<const ListingLines>> listing_lines(const GitContext& ctx,
                                                           const std::filesystem::path& cwd, std::string_view repo_id,
                                                           HistoryWalk& walk, std::size_t start,
                                                           const std::vector<std::string>& ids) {
-  if (auto kept = walk.lines_at(start, ids.size())) return kept;
+  // Kept lines are the order's own except where a first page was read beside an order that the
+  // references moved under: those list other commits, and are read again.
+  auto kept_lines = [&]() -> std::shared_ptr<const ListingLines> {
+    auto kept = walk.lines_at(start, ids.size());
+    if (!kept) return nullptr;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      std::string_view line = kept->line(start - kept->start + i);
+      if (!line.starts_with(ids[i]) || line.size() == ids[i].size() || line[ids[i].size()] != '\0') return nullptr;
+    }
+    return kept;
+  };
+  if (auto kept = kept_lines()) return kept;
   std::lock_guard reading(walk.reading_lines());
-  if (auto kept = walk.lines_at(start, ids.size())) return kept;
+  if (auto kept = kept_lines()) return kept;
   const std::size_t ahead = std::clamp(start, ids.size(), std::max(ids.size(), kMostReadAhead));
   std::vector<std::string> wanted = ahead > ids.size() ? walk.listed(start, ahead) : ids;
   if (wanted.size() < ids.size()) wanted = ids;
@@ -404,6 +466,39 @@ Result<> stream_listing_entries(ServiceContext& ctx, git_repository* repo, std::
     }
   }
   return success();
+}
+
+Result<> stream_first_page(ServiceContext& ctx, git_repository* repo, std::string_view repo_id, HistoryWalk& walk,
+                           StreamedProcess& page, WalkToken base, uint32_t page_size,
+                           const std::function<void(gitclient::v1::HistoryEntry&&)>& sink) {
+  std::vector<std::string> ids;
+  {
+    // A view that asks for the same page meanwhile waits for these lines instead of reading them.
+    std::lock_guard reading(walk.reading_lines());
+    auto lines = std::make_shared<ListingLines>();
+    lines->start = base.position;
+    std::string out;
+    while (page.read(out)) {}
+    if (page.wait() != 0) return internal_error("Git log failed");
+    std::string_view text = out;
+    while (!text.empty()) {
+      const std::size_t nl = text.find('\n');
+      std::string_view line = text.substr(0, nl);
+      text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
+      std::string_view id = line.substr(0, line.find('\0'));
+      if (!is_full_object_id(id) || line.size() == id.size()) return internal_error("Git log failed");
+      ids.emplace_back(id);
+      lines->line_starts.push_back(static_cast<uint32_t>(lines->text.size()));
+      lines->text += line;
+      lines->text += '\n';
+    }
+    if (ids.size() > page_size) return internal_error("Git log failed");
+    if (!ids.empty()) {
+      walk.keep_lines(lines);
+      history_caches(ctx).walks.share_lines(repo_id, lines);
+    }
+  }
+  return stream_listing_entries(ctx, repo, repo_id, walk, std::move(base), ids, sink);
 }
 
 Result<> stream_page_at(ServiceContext& ctx, git_repository* repo, std::string_view repo_id, uint32_t page_size,

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ostrel/common/error.h"
+#include "ostrel/common/process_stream.h"
 #include "history/page.h"
 #include "history/walks.h"
 #include "ostrel/proto/messages.h"
@@ -61,12 +62,23 @@ std::optional<std::string> all_listing_tips(ServiceContext& ctx, git_repository*
 Result<std::shared_ptr<const ListingIndex>> listing_index(ServiceContext& ctx, git_repository* repo,
                                                           std::string_view repo_id, std::string_view revision);
 
+// A first page to read beside the order, should the call of listing_walk that asks for it be the
+// one that starts the walk: its git starts first, so the page waits for neither the order nor the
+// start of a second git. `page` is that git, once started; none where git is given so many tips
+// that its start, not a process's, is the page's cost (the page then reads the order's first
+// entries).
+struct WalkStart {
+  uint32_t page_size = 0;
+  uint64_t skip = 0;  // entries of the listing before the page
+  std::unique_ptr<StreamedProcess> page;
+};
+
 // The kept walk of a listing ("r" and a revision, or "s" and a start token, as the entries'
-// tokens name it) at the snapshot, started when none is kept there.
+// tokens name it) at the snapshot, started when none is kept there (with the page of `start`).
 // Failures: "Failed to spawn git log: ...", "Git log failed".
 Result<std::shared_ptr<HistoryWalk>> listing_walk(ServiceContext& ctx, git_repository* repo, std::string_view repo_id,
                                                   bool from_start, std::string_view listing,
-                                                  const std::string& snapshot);
+                                                  const std::string& snapshot, WalkStart* start = nullptr);
 // Whether a walk of the listing is kept at the snapshot.
 bool listing_kept(ServiceContext& ctx, std::string_view repo_id, bool from_start, std::string_view listing,
                   std::string_view snapshot);
@@ -77,6 +89,14 @@ bool listing_kept(ServiceContext& ctx, std::string_view repo_id, bool from_start
 Result<> stream_listing_entries(ServiceContext& ctx, git_repository* repo, std::string_view repo_id, HistoryWalk& walk,
                                 WalkToken base, const std::vector<std::string>& ids,
                                 const std::function<void(gitclient::v1::HistoryEntry&&)>& sink);
+
+// The first page of a listing whose walk this page has just started, from `page`, the git that
+// lists it (WalkStart), while the walk reads the order beside it. Its lines are kept on the walk as
+// its first entries' lines, for the views that ask for them again. `base` holds the listing and
+// the entries before the page. Failure: "Git log failed".
+Result<> stream_first_page(ServiceContext& ctx, git_repository* repo, std::string_view repo_id, HistoryWalk& walk,
+                           StreamedProcess& page, WalkToken base, uint32_t page_size,
+                           const std::function<void(gitclient::v1::HistoryEntry&&)>& sink);
 
 // A page of the "at:" token's place in the revision's listing.
 Result<> stream_page_at(ServiceContext& ctx, git_repository* repo, std::string_view repo_id, uint32_t page_size,

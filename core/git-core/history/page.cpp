@@ -404,13 +404,24 @@ Result<> stream_history_entries(ServiceContext& ctx, git_repository* repo, std::
     base.position = skip;
   }
   // The listing's order, read once and kept for its next pages (and for any view that pages the
-  // same listing); this page reads its own commits.
-  auto walk = listing_walk(ctx, repo, repo_id, base.from_start, base.listing, base.snapshot);
+  // same listing); this page reads its own commits, beside the order when this page started it.
+  WalkStart walk_start{page_size, base.position, nullptr};
+  auto walk = listing_walk(ctx, repo, repo_id, base.from_start, base.listing, base.snapshot, &walk_start);
   if (!walk) return walk.error();
-  auto ids = (*walk)->read(base.position, page_size);
-  if (!ids) return ids.error();
-  const std::size_t count = ids->size();
-  auto st = stream_listing_entries(ctx, repo, repo_id, **walk, std::move(base), *ids, sink);
+  std::size_t count = 0;
+  Result<> st = success();
+  if (walk_start.page) {
+    st = stream_first_page(ctx, repo, repo_id, **walk, *walk_start.page, std::move(base), page_size,
+                           [&](gitclient::v1::HistoryEntry&& e) {
+                             ++count;
+                             sink(std::move(e));
+                           });
+  } else {
+    auto ids = (*walk)->read(base.position, page_size);
+    if (!ids) return ids.error();
+    count = ids->size();
+    st = stream_listing_entries(ctx, repo, repo_id, **walk, std::move(base), *ids, sink);
+  }
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
   spdlog::info("First history page took {}ms, found {} entries", ms.count(), count);
   return st;

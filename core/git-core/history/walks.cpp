@@ -77,6 +77,28 @@ std::shared_ptr<HistoryWalk> HistoryWalk::start(std::unique_ptr<StreamedProcess>
   return walk;
 }
 
+std::shared_ptr<HistoryWalk> HistoryWalk::start(std::function<std::unique_ptr<StreamedProcess>()> spawn,
+                                                std::string snapshot, std::string listing) {
+  std::shared_ptr<HistoryWalk> walk(new HistoryWalk());
+  walk->order_.snapshot = std::move(snapshot);
+  walk->order_.revision = std::move(listing);
+  walk->reader_ = std::jthread([w = walk.get(), spawn = std::move(spawn)](std::stop_token stop) {
+    std::unique_ptr<StreamedProcess> git = spawn();
+    {
+      std::lock_guard lock(w->mu_);
+      if (!git) {
+        w->ended_ = w->failed_ = true;
+        w->changed_.notify_all();
+        return;
+      }
+      // A walk let go meanwhile ends git at the first read (the stop is asked for by then).
+      w->pid_ = git->pid();
+    }
+    w->read_all(stop, std::move(git));
+  });
+  return walk;
+}
+
 HistoryWalk::~HistoryWalk() {
   reader_.request_stop();
   {

@@ -63,6 +63,10 @@ class HistoryWalk {
   // of its own; `snapshot` and `listing` are what its entries' tokens carry.
   static std::shared_ptr<HistoryWalk> start(std::unique_ptr<StreamedProcess> git, std::string snapshot,
                                             std::string listing);
+  // The same with git started by `spawn` in the reader's thread, for a caller that must not wait
+  // for git to start; none from `spawn` fails the walk ("Git log failed").
+  static std::shared_ptr<HistoryWalk> start(std::function<std::unique_ptr<StreamedProcess>()> spawn,
+                                            std::string snapshot, std::string listing);
   // Ends git when it is still reading, then the reader.
   ~HistoryWalk();
   HistoryWalk(const HistoryWalk&) = delete;

@@ -115,6 +115,48 @@ TEST(WalkBounds, AWalkLetGoWhileGitReadsEndsGit) {
   EXPECT_TRUE(process_gone(pid));
 }
 
+// A walk whose git its own thread starts: it lists the same order, a git that could not start
+// fails its pages instead of leaving them waiting, and one let go as git starts ends git too.
+TEST(WalkBounds, AWalkWhoseGitItsThreadStarts) {
+  WalkRepo r;
+  auto started = HistoryWalk::start(
+      [&r] {
+        git::GitRun run;
+        run.args = {"rev-list", "--timestamp", "--date-order", "HEAD"};
+        run.cwd = r.repo;
+        run.read_only = true;
+        std::string why;
+        return git::start_git_stream(run, &why);
+      },
+      "snap", "r");
+  auto whole = HistoryWalk::whole(started);
+  ASSERT_TRUE(whole.ok()) << whole.error().message;
+  EXPECT_EQ((*whole)->size(), 3u);
+  EXPECT_EQ((*whole)->id(0), testing::trimmed(git(r.repo, {"rev-parse", "HEAD"})));
+
+  auto failed = HistoryWalk::start([] { return std::unique_ptr<StreamedProcess>(); }, "snap", "r");
+  auto ids = failed->read(0, 1);
+  ASSERT_FALSE(ids.ok());
+  EXPECT_EQ(ids.error().message, "Git log failed");
+  EXPECT_FALSE(HistoryWalk::whole(failed).ok());
+  EXPECT_TRUE(failed->failed());
+
+  pid_t pid = -1;
+  auto sleeping = HistoryWalk::start(
+      [&pid] {
+        int start_errno = 0;
+        ProcessRun run;
+        run.argv = {"sleep", "600"};
+        auto process = StreamedProcess::start(run, &start_errno);
+        if (process) pid = process->pid();
+        return process;
+      },
+      "snap", "r");
+  sleeping.reset();
+  ASSERT_GT(pid, 0);
+  EXPECT_TRUE(process_gone(pid));
+}
+
 // An idle walk goes by itself: no page, no other call comes to let it go.
 TEST(WalkBounds, AnIdleWalkGoesWithoutAnotherCall) {
   WalkRepo r;

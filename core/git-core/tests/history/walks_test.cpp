@@ -4,6 +4,7 @@
 // listing whose kept walk was let go, and an outside commit between two pages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <functional>
@@ -553,10 +554,11 @@ class GitOnPath {
 };
 
 // Eight listings of one repository paged at the same time, as eight open views page them, with
-// two views on each: each listing is walked by git once, its pages read from its own kept order
-// however the others go between them. git is counted through a program of the same name put first
-// on the path, which notes each walk of the history (a `git log` or `git rev-list` that is not one
-// of given commits) and runs git.
+// two views on each: each listing's order is read by git once, its pages read from its own kept
+// order however the others go between them, and its first page by one bounded `git log` beside
+// that order. git is counted through a program of the same name put first on the path, which
+// notes each walk of the history (a `git log` or `git rev-list` that is not one of given commits)
+// and runs git.
 TEST(HistoryWalk, EightListingsPagedAtOnceAreEachWalkedOnce) {
   TempDir dir;
   auto repo = dir.path / "r";
@@ -598,12 +600,126 @@ TEST(HistoryWalk, EightListingsPagedAtOnceAreEachWalkedOnce) {
     SCOPED_TRACE(l.revision);
     auto expected = git_listing(repo, {l.revision});
     EXPECT_EQ(l.lines, std::vector<std::string>(expected.begin(), expected.begin() + 300));
-    std::size_t count = 0;
-    for (std::size_t at = walked.find(" " + l.revision + "\n"); at != std::string::npos;
-         at = walked.find(" " + l.revision + "\n", at + 1))
-      ++count;
-    EXPECT_EQ(count, 1u) << walked;
+    std::size_t orders = 0, first_pages = 0;
+    std::istringstream lines(walked);
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.ends_with(" " + l.revision)) continue;
+      if (line.find("rev-list ") != std::string::npos) ++orders;
+      if (line.find(" log ") != std::string::npos && line.find(" -n50 ") != std::string::npos) ++first_pages;
+    }
+    EXPECT_EQ(orders, 1u) << walked;
+    EXPECT_EQ(first_pages, 1u) << walked;
   }
+}
+
+// The first page of a listing on a service that holds nothing of it is one bounded `git log`
+// read while git lists the order: git's `rev-list` is held back (and fails after a while) until
+// the page is answered, so a page that waited for the order would fail. The order kept behind it
+// serves the next pages and the same page asked again, with no second read of the page's commits.
+// A reference moved between the two reads leaves no wrong page.
+// A table of listings: a branch, all references (tips given to git), a skip and a start.
+TEST(HistoryWalk, AFirstPageIsReadBesideItsOrder) {
+  TempDir dir;
+  auto repo = dir.path / "r";
+  import_history(repo, long_line);
+  const auto ran = dir.path / "ran.log";
+  const auto release = dir.path / "release";
+  GitOnPath wrapped(dir.path, [&](const std::string&) {
+    return "  *\" rev-list \"*) echo \"$*\" >> '" + ran.string() +
+           "'; i=0\n"
+           "    while [ ! -e '" +
+           release.string() +
+           "' ]; do i=$((i+1)); [ $i -gt 600 ] && exit 1; sleep 0.05; done"
+           " ;;\n"
+           "  *\" log \"*) echo \"$*\" >> '" +
+           ran.string() + "' ;;\n";
+  });
+  auto ran_since = [&](std::size_t& seen) {
+    std::string text;
+    ostrel::read_whole_file(ran, text);
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    std::vector<std::string> fresh(lines.begin() + static_cast<std::ptrdiff_t>(std::min(seen, lines.size())),
+                                   lines.end());
+    seen = lines.size();
+    return fresh;
+  };
+  auto count = [](const std::vector<std::string>& lines, std::string_view what) {
+    return std::count_if(lines.begin(), lines.end(),
+                         [&](const std::string& l) { return l.find(what) != std::string::npos; });
+  };
+  struct Case {
+    std::string token, revision;
+    std::vector<std::string> git;
+    std::size_t skip = 0;
+  };
+  const Case cases[] = {
+      {"", "main", {"main"}},
+      {"", "ALL", {"--all"}},
+      {"skip:30", "mid", {"mid"}, 30},
+      {"t1750", "", {"t1750"}},
+  };
+  WalkService s;
+  std::string id = s.add(repo);
+  std::size_t seen = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.revision + " " + c.token);
+    std::filesystem::remove(release);
+    const auto expected = git_listing(repo, c.git);
+    ASSERT_GE(expected.size(), c.skip + 150);
+    auto first = s.page(repo, id, 50, c.token, c.revision);
+    testing::write(release, "");
+    ASSERT_TRUE(first.ok()) << first.error().message;
+    std::vector<std::string> shown;
+    for (const auto& e : *first) shown.push_back(WalkService::line_of(e));
+    EXPECT_EQ(shown, std::vector<std::string>(expected.begin() + c.skip, expected.begin() + c.skip + 50));
+    auto started = ran_since(seen);
+    EXPECT_EQ(count(started, "rev-list "), 1) << started.size();
+    EXPECT_EQ(count(started, " -n50 "), 1);
+    EXPECT_EQ(count(started, "--no-walk"), 0);
+
+    // Another view's first page and the next pages come from the kept order.
+    auto again = s.page(repo, id, 50, c.token, c.revision);
+    ASSERT_TRUE(again.ok()) << again.error().message;
+    ASSERT_EQ(again->size(), 50u);
+    EXPECT_EQ(again->back().page_token(), first->back().page_token());
+    EXPECT_TRUE(ran_since(seen).empty());
+    auto rest = s.listing(repo, id, 50, first->back().page_token(), c.revision, 100);
+    EXPECT_EQ(rest, std::vector<std::string>(expected.begin() + c.skip + 50, expected.begin() + c.skip + 150));
+    EXPECT_EQ(count(ran_since(seen), "rev-list "), 0);
+  }
+
+  // A reference moved while the page is read and the order is held back: the order lists what
+  // the references hold by then, so the page's place is gone from it and the next page says so; the
+  // listing begun again is git's new one.
+  std::filesystem::remove(release);
+  auto first = s.page(repo, id, 50, "", "t2250");
+  ASSERT_TRUE(first.ok()) << first.error().message;
+  git(repo, {"update-ref", "refs/tags/t2250", "main~100"});
+  testing::write(release, "");
+  auto next = s.page(repo, id, 50, first->back().page_token(), "t2250");
+  ASSERT_FALSE(next.ok());
+  EXPECT_EQ(next.error().code, ErrorCode::kFailedPrecondition);
+  EXPECT_EQ(next.error().message, kHistoryListingChangedText);
+  EXPECT_EQ(s.listing(repo, id, 50, "", "t2250", 150), git_listing(repo, {"--max-count=150", "t2250"}));
+
+  // All references when they are many: git's start reads every tip, so the page is not read twice
+  // beside the order but from the order's first entries, and equals git's all the same.
+  std::string refs;
+  for (int i = 0; i < 600; ++i)
+    refs += "create refs/heads/many/" + std::to_string(i) + " main~" + std::to_string(i * 3) + "\n";
+  git(repo, {"update-ref", "--stdin"}, refs);
+  ran_since(seen);
+  auto many = s.page(repo, id, 50, "", "ALL");
+  ASSERT_TRUE(many.ok()) << many.error().message;
+  std::vector<std::string> shown;
+  for (const auto& e : *many) shown.push_back(WalkService::line_of(e));
+  auto all = git_listing(repo, {"--all"});
+  EXPECT_EQ(shown, std::vector<std::string>(all.begin(), all.begin() + 50));
+  auto started = ran_since(seen);
+  EXPECT_EQ(count(started, "rev-list "), 1);
+  EXPECT_EQ(count(started, " -n50 "), 0);
 }
 
 // Listings that share their history, paged one after the other while the first is kept: each
