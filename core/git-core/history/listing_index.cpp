@@ -410,7 +410,7 @@ Result<std::shared_ptr<const ListingLines>> listing_lines(const GitContext& ctx,
 
 Result<> stream_listing_entries(ServiceContext& ctx, git_repository* repo, std::string_view repo_id, HistoryWalk& walk,
                                 WalkToken base, const std::vector<std::string>& ids,
-                                const std::function<void(gitclient::v1::HistoryEntry&&)>& sink) {
+                                const std::function<void(gitclient::v1::HistoryEntry&&)>& sink, bool read_ahead) {
   if (ids.empty()) return success();
   const std::filesystem::path cwd = index_cwd(repo);
   HistoryWalks& walks = history_caches(ctx).walks;
@@ -421,7 +421,7 @@ Result<> stream_listing_entries(ServiceContext& ctx, git_repository* repo, std::
   // made and sent, so that its next pages find their lines read rather than wait for git. What
   // the read ahead fails to read, the page that needs it reads (and fails) itself.
   const std::size_t next = read.start + read.size();
-  if (base.position > 0 && !walk.lines_at(next, 1)) {
+  if (read_ahead && base.position > 0 && !walk.lines_at(next, 1)) {
     const GitContext& git = ctx;
     walk.read_ahead([&git, &walks, &walk, cwd, id = std::string(repo_id), next, count = ids.size()] {
       std::vector<std::string> ahead = walk.listed(next, count);
@@ -498,7 +498,7 @@ Result<> stream_first_page(ServiceContext& ctx, git_repository* repo, std::strin
       history_caches(ctx).walks.share_lines(repo_id, lines);
     }
   }
-  return stream_listing_entries(ctx, repo, repo_id, walk, std::move(base), ids, sink);
+  return stream_listing_entries(ctx, repo, repo_id, walk, std::move(base), ids, sink, false);
 }
 
 Result<> stream_page_at(ServiceContext& ctx, git_repository* repo, std::string_view repo_id, uint32_t page_size,

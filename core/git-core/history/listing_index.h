@@ -86,9 +86,11 @@ bool listing_kept(ServiceContext& ctx, std::string_view repo_id, bool from_start
 // The entries of `ids`, the walk's entries from `base.position` on, read from git in that order
 // (with the next ones, kept on the walk for the pages that follow), each with its reference names
 // and the "walk:" token (from `base`) that continues after it. Failure: "Git log failed".
+// A page past the listing's start reads the stretch after it ahead, unless `read_ahead` is false
+// (a view's first page, which may be its only one).
 Result<> stream_listing_entries(ServiceContext& ctx, git_repository* repo, std::string_view repo_id, HistoryWalk& walk,
                                 WalkToken base, const std::vector<std::string>& ids,
-                                const std::function<void(gitclient::v1::HistoryEntry&&)>& sink);
+                                const std::function<void(gitclient::v1::HistoryEntry&&)>& sink, bool read_ahead = true);
 
 // The first page of a listing whose walk this page has just started, from `page`, the git that
 // lists it (WalkStart), while the walk reads the order beside it. Its lines are kept on the walk as

@@ -660,11 +660,14 @@ TEST(HistoryWalk, AFirstPageIsReadBesideItsOrder) {
       {"skip:30", "mid", {"mid"}, 30},
       {"t1750", "", {"t1750"}},
   };
-  WalkService s;
-  std::string id = s.add(repo);
   std::size_t seen = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.revision + " " + c.token);
+    // A service of its own: the one before has ended with any stretch it read ahead, and what
+    // that read asked is passed over, so what git is asked below is this listing's alone.
+    ran_since(seen);
+    WalkService s;
+    std::string id = s.add(repo);
     std::filesystem::remove(release);
     const auto expected = git_listing(repo, c.git);
     ASSERT_GE(expected.size(), c.skip + 150);
@@ -693,6 +696,8 @@ TEST(HistoryWalk, AFirstPageIsReadBesideItsOrder) {
   // A reference moved while the page is read and the order is held back: the order lists what
   // the references hold by then, so the page's place is gone from it and the next page says so; the
   // listing begun again is git's new one.
+  WalkService s;
+  std::string id = s.add(repo);
   std::filesystem::remove(release);
   auto first = s.page(repo, id, 50, "", "t2250");
   ASSERT_TRUE(first.ok()) << first.error().message;
@@ -801,10 +806,11 @@ TEST(HistoryWalk, PagesPastTheFirstReadTheNextStretchAhead) {
   std::map<std::string, int> times_asked;
   int reads = 0;
   for (std::string line; std::getline(in, line);) line == "read" ? ++reads : ++times_asked[line];
-  // The first two pages read their own; the stretch after each of them is read ahead.
-  EXPECT_EQ(reads, 4);
+  // The first page is read by the bounded log beside the order; the second reads its own; the
+  // stretch after each later one is read ahead.
+  EXPECT_EQ(reads, 3);
   std::map<std::string, int> once;
-  for (std::size_t i = 0; i < 400; ++i) once[expected[i].substr(0, 40)] = 1;
+  for (std::size_t i = 50; i < 400; ++i) once[expected[i].substr(0, 40)] = 1;
   EXPECT_EQ(times_asked, once);
 }
 
