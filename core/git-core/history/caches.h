@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -89,6 +90,8 @@ struct HistoryCaches {
   status::ShardedMap<std::shared_ptr<const BranchIndex>> commit_branches;
   status::ShardedMap<CachedAheadBehind> ahead_behind;
   status::ShardedMap<CachedHistoryMetadata> metadata;
+  // Held while a repository's metadata is read, so that callers who miss it together read it once.
+  status::ShardedMap<std::shared_ptr<std::mutex>> metadata_reads;
   status::ShardedMap<CachedFingerprint> fingerprints;
   HistoryWalks walks;
   KeptCommitDiffs commit_diffs;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <map>
 #include <memory>
+#include <mutex>
 
 #include "base/text.h"
 #include "base/git_runner.h"
@@ -180,6 +181,10 @@ Result<CachedHistoryMetadata> load_history_metadata(ServiceContext& ctx, std::st
   if (!fingerprint) return internal_error(fingerprint.error().message);
   HistoryCaches& caches = history_caches(ctx);
   std::string key(repo_id);
+  if (auto cached = caches.metadata.get(key); cached && cached->history_fingerprint == *fingerprint) return *cached;
+  // Two readers at an open (the distribution and the status summary) would each walk to the roots.
+  auto reading = caches.metadata_reads.get_or_create(key, [] { return std::make_shared<std::mutex>(); });
+  std::lock_guard one_read(*reading);
   if (auto cached = caches.metadata.get(key); cached && cached->history_fingerprint == *fingerprint) return *cached;
 
   auto roots = run_git_query_raw(ctx, repo, {"rev-list", "--max-parents=0", "--timestamp", "HEAD"});

@@ -6,12 +6,15 @@
 #include <functional>
 #include <map>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "service/repository_service.h"
 #include "context/context.h"
 #include "history/metadata.h"
 #include "repo/registry.h"
 #include "tests/support/fixture.h"
+#include "tests/support/git_on_path.h"
 
 namespace ostrel::git_core::history {
 namespace {
@@ -171,6 +174,29 @@ TEST(HistoryMetadata, DailyCountsMatchGitAndReloadAfterChanges) {
   ASSERT_TRUE(hiding.ok());
   EXPECT_NE(hiding->history_fingerprint, after->history_fingerprint);
   EXPECT_EQ(hiding->day_buckets, after->day_buckets);
+
+  // Callers that miss the metadata together, as the page's distribution and status summary do
+  // at an open, wait for one read of it: git walks to the roots once, and all get its answer.
+  commit_file(f.repo, "f", "f", "f");
+  const auto walked = f.dir.path / "roots.log";
+  {
+    testing::GitOnPath counted(f.dir.path, [&](const std::string&) {
+      return "  *\" --max-parents=0 \"*) echo roots >> '" + walked.string() + "'; sleep 0.2 ;;\n";
+    });
+    std::vector<Result<CachedHistoryMetadata>> got(6, internal_error("not read"));
+    {
+      std::vector<std::jthread> callers;
+      for (auto& g : got) callers.emplace_back([&] { g = load_history_metadata(f.ctx, f.id, f.repo); });
+    }
+    for (const auto& g : got) {
+      ASSERT_TRUE(g.ok()) << g.error().message;
+      EXPECT_EQ(g->day_buckets, got.front()->day_buckets);
+      EXPECT_EQ(g->root_epoch, 1704103200);
+    }
+  }
+  std::string roots;
+  ostrel::read_whole_file(walked, roots);
+  EXPECT_EQ(roots, "roots\n");
 
   auto empty = f.dir.path / "empty";
   init_repo(empty);

@@ -23,12 +23,14 @@
 #include "repo/registry.h"
 #include "ostrel/common/atomic_file.h"
 #include "tests/support/fixture.h"
+#include "tests/support/git_on_path.h"
 
 namespace ostrel::git_core::history {
 namespace {
 
 using gitclient::v1::HistoryEntry;
 using testing::git;
+using testing::GitOnPath;
 using testing::init_repo;
 using testing::TempDir;
 
@@ -530,28 +532,6 @@ TEST(HistoryWalk, KeptWalksStayWithinTheBound) {
   auto rest = s.listing(repo, id, 10, tokens.front(), "main~0");
   EXPECT_EQ(std::vector<std::string>(expected.begin() + 20, expected.end()), rest);
 }
-
-// git as a program of the same name first on the path, until it goes: `arms` (given the real
-// git's path) are shell case arms matched against " <arguments> " before the real git runs.
-class GitOnPath {
- public:
-  GitOnPath(const std::filesystem::path& dir, const std::function<std::string(const std::string&)>& arms)
-      : saved_path_(std::getenv("PATH") ? std::getenv("PATH") : "") {
-    const std::string real_git = testing::trimmed(testing::run({"sh", "-c", "command -v git"}, dir).out);
-    const auto bin = dir / "bin";
-    std::filesystem::create_directories(bin);
-    testing::write(bin / "git",
-                   "#!/bin/sh\ncase \" $* \" in\n" + arms(real_git) + "esac\nexec '" + real_git + "' \"$@\"\n");
-    std::filesystem::permissions(bin / "git", std::filesystem::perms::owner_all);
-    ::setenv("PATH", (bin.string() + ":" + saved_path_).c_str(), 1);
-  }
-  ~GitOnPath() { ::setenv("PATH", saved_path_.c_str(), 1); }
-  GitOnPath(const GitOnPath&) = delete;
-  GitOnPath& operator=(const GitOnPath&) = delete;
-
- private:
-  std::string saved_path_;
-};
 
 // Eight listings of one repository paged at the same time, as eight open views page them, with
 // two views on each: each listing's order is read by git once, its pages read from its own kept
