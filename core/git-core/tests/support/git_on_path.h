@@ -20,8 +20,7 @@ class GitOnPath {
     const std::string real_git = trimmed(run({"sh", "-c", "command -v git"}, dir).out);
     const auto bin = dir / "bin";
     std::filesystem::create_directories(bin);
-    write(bin / "git",
-                   "#!/bin/sh\ncase \" $* \" in\n" + arms(real_git) + "esac\nexec '" + real_git + "' \"$@\"\n");
+    write(bin / "git", "#!/bin/sh\ncase \" $* \" in\n" + arms(real_git) + "esac\nexec '" + real_git + "' \"$@\"\n");
     std::filesystem::permissions(bin / "git", std::filesystem::perms::owner_all);
     ::setenv("PATH", (bin.string() + ":" + saved_path_).c_str(), 1);
   }
