@@ -2,14 +2,18 @@
 #pragma once
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <fstream>
 #include <random>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 namespace ostrel::testing {
@@ -64,10 +68,26 @@ inline int ephemeral_range_start() {
   return range ? first : 32768;
 }
 
+// Claims `port` for this test process until it ends: a lock on a file named after the port. Test
+// programs run side by side, each starting servers a while after drawing their ports; without the
+// claim two of them could draw the same free port, and the one that binds second would reach the
+// other's server. The descriptor is kept open on purpose: the claim is the process's lifetime.
+// Where no claim can be made (no shared folder, another user's file), the draw goes on unclaimed.
+inline bool claim_port_for_this_process(int port) {
+  const std::string folder = "/tmp/ostrel-test-ports";
+  if (::mkdir(folder.c_str(), 0777) == 0) ::chmod(folder.c_str(), 01777);
+  const std::string file = folder + "/" + std::to_string(port);
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0444);
+  if (fd < 0) return true;
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+  ::close(fd);
+  return false;
+}
+
 // A free port on 127.0.0.1, released again, for a test to bind a moment later. It is drawn at
 // random below the ephemeral range, where neither the machine's outgoing connections nor other
-// tests' listeners on port 0 are given ports, so only another test drawing the very same port in
-// that moment could take it. Where the range leaves no room below it, the kernel picks.
+// tests' listeners on port 0 are given ports, and claimed for this process, so no other test
+// program draws it meanwhile. Where the range leaves no room below it, the kernel picks.
 inline int free_loopback_port() {
   constexpr int kLowest = 20000;
   const int end = ephemeral_range_start();
@@ -75,7 +95,7 @@ inline int free_loopback_port() {
     std::random_device seed;
     std::uniform_int_distribution<int> draw(kLowest, end - 1);
     for (int attempt = 0; attempt < 100; ++attempt)
-      if (int port = draw(seed); bind_loopback_once(port) == port) return port;
+      if (int port = draw(seed); bind_loopback_once(port) == port && claim_port_for_this_process(port)) return port;
   }
   int port = bind_loopback_once(0);
   if (port == 0) throw std::runtime_error("no free loopback port");
