@@ -32,7 +32,6 @@ namespace ostrel::git_core::history {
 // The reference names of one repository by commit id, with the stamp of the reference storage
 // they were read from (so a change made outside this service is noticed).
 struct BranchIndex {
-  RefsStamp refs_stamp;
   RefsStamp ref_files;  // consulted once the folders' times have moved
   // Local branches, then remote-tracking branches, then tags, each kind by name.
   std::vector<std::string> names;

@@ -34,14 +34,7 @@ class Queue {
   // (*closed tells which).
   template <class Clock, class Duration>
   std::optional<T> receive_until(std::chrono::time_point<Clock, Duration> deadline, bool* closed = nullptr) {
-    std::unique_lock lock(mu_);
-    ready_.wait_until(lock, deadline, [&] { return closed_ || !items_.empty(); });
-    if (closed) *closed = items_.empty() && closed_;
-    if (items_.empty()) return std::nullopt;
-    T v = std::move(items_.front());
-    items_.pop_front();
-    room_.notify_one();
-    return v;
+    return receive_until(deadline, std::stop_token(), closed);  // a token that is never stopped
   }
 
   // The same, also ending (with none) once `stop` is requested: a receiver that must notice a
