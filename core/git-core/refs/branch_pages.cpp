@@ -12,6 +12,7 @@
 #include "refs/pages.h"
 #include "refstore/ref_listing.h"
 #include "ostrel/common/shared_slot.h"
+#include "ostrel/common/file_time.h"
 
 namespace ostrel::git_core::refs {
 namespace {
@@ -83,7 +84,7 @@ BranchListingState branch_listing_state(git_repository* repo, const TimeSource& 
       state.entries.emplace_back(file, "-");
       continue;
     }
-    const int64_t mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    const int64_t mtime_ns = nanoseconds(st.st_mtim);
     if (taken_ns - mtime_ns < 2'000'000'000) settled = false;
     state.entries.emplace_back(
         file, std::to_string(st.st_ino) + ':' + std::to_string(st.st_size) + ':' + std::to_string(mtime_ns));

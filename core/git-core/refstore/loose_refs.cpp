@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "ostrel/common/atomic_file.h"
+#include "ostrel/common/file_time.h"
 
 namespace ostrel::git_core::refstore {
 namespace {
@@ -30,18 +31,16 @@ struct FolderStreamCloser {
   void operator()(DIR* d) const { ::closedir(d); }
 };
 
-int64_t timespec_ns(const struct timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; }
-
 std::string folder_summary(const struct stat& st) {
   return std::to_string(st.st_dev) + ':' + std::to_string(st.st_ino) + ':' + std::to_string(st.st_nlink) + ':' +
-         std::to_string(st.st_size) + ':' + std::to_string(timespec_ns(st.st_mtim)) + ':' +
-         std::to_string(timespec_ns(st.st_ctim));
+         std::to_string(st.st_size) + ':' + std::to_string(nanoseconds(st.st_mtim)) + ':' +
+         std::to_string(nanoseconds(st.st_ctim));
 }
 
 // The stat data that a rewrite of a file in place moves: its size and times.
 std::string file_summary(const struct stat& st) {
-  return std::to_string(st.st_ino) + ':' + std::to_string(st.st_size) + ':' + std::to_string(timespec_ns(st.st_mtim)) +
-         ':' + std::to_string(timespec_ns(st.st_ctim));
+  return std::to_string(st.st_ino) + ':' + std::to_string(st.st_size) + ':' + std::to_string(nanoseconds(st.st_mtim)) +
+         ':' + std::to_string(nanoseconds(st.st_ctim));
 }
 
 // The stat data of every reference file of a small folder, index for index (empty for a large
@@ -58,7 +57,7 @@ std::vector<std::string> file_summaries(int common_fd, const std::vector<RefReco
       continue;
     }
     out.push_back(file_summary(st));
-    if (newest_ns) *newest_ns = std::max({*newest_ns, timespec_ns(st.st_mtim), timespec_ns(st.st_ctim)});
+    if (newest_ns) *newest_ns = std::max({*newest_ns, nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)});
   }
   return out;
 }
@@ -239,7 +238,7 @@ int LooseRefsCache::walk(Repository& repo, int common_fd, const std::string& pat
     std::sort(fresh->subfolders.begin(), fresh->subfolders.end());
     // Stat data taken after the files were read: a file rewritten meanwhile is too new to vouch
     // for, and is read again at the next ask.
-    int64_t changed_ns = std::max(timespec_ns(st.st_mtim), timespec_ns(st.st_ctim));
+    int64_t changed_ns = std::max(nanoseconds(st.st_mtim), nanoseconds(st.st_ctim));
     std::vector<std::string> files = file_summaries(common_fd, fresh->refs, kFilesStatted, &changed_ns);
     const bool settled = now_ns - changed_ns >= 2'000'000'000;
     // The same references read again keep their folder, its generation and its objects read.
@@ -250,7 +249,7 @@ int LooseRefsCache::walk(Repository& repo, int common_fd, const std::string& pat
       fresh->generation = generations_.fetch_add(1, std::memory_order_relaxed) + 1;
       folder = std::move(fresh);
     }
-    kept = Kept{folder_summary(st), settled, timespec_ns(st.st_mtim), folder, std::move(files)};
+    kept = Kept{folder_summary(st), settled, nanoseconds(st.st_mtim), folder, std::move(files)};
   }
   newest_ns = std::max(newest_ns, kept.modified_ns);
   out.push_back(folder);

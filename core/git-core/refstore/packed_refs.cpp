@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "ostrel/common/atomic_file.h"
+#include "ostrel/common/file_time.h"
 
 namespace ostrel::git_core::refstore {
 namespace {
@@ -30,8 +31,6 @@ bool read_oid(std::string_view hex, git_oid* out) {
   }
   return true;
 }
-
-int64_t nanoseconds(const struct timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; }
 
 PackedRefsStamp stamp_of(const std::filesystem::path& file, int* error) {
   PackedRefsStamp s;

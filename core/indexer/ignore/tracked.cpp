@@ -1,4 +1,5 @@
 #include "ignore/tracked.h"
+#include "ostrel/common/file_time.h"
 
 namespace ostrel::indexer::ignore {
 
@@ -42,7 +43,7 @@ namespace {
 bool file_id(const std::string& file, long long* mtime_ns, long long* size, long long* inode) {
   struct stat st;
   if (::stat(file.c_str(), &st) != 0) return false;
-  *mtime_ns = static_cast<long long>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+  *mtime_ns = nanoseconds(st.st_mtim);
   *size = static_cast<long long>(st.st_size);
   *inode = static_cast<long long>(st.st_ino);
   return true;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include "ostrel/common/file_time.h"
 
 namespace ostrel::indexer::watch {
 
@@ -16,7 +17,7 @@ bool stat_entry(const fs::path& path, EntryStat* out) {
   if (::lstat(path.c_str(), &st) != 0) return false;
   out->type = st.st_mode & S_IFMT;
   out->size = st.st_size;
-  out->mtime_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  out->mtime_ns = nanoseconds(st.st_mtim);
   out->inode = st.st_ino;
   return true;
 }

@@ -6,14 +6,9 @@
 #include <atomic>
 
 #include "ostrel/common/parallel.h"
+#include "ostrel/common/file_time.h"
 
 namespace ostrel::search::paths {
-
-namespace {
-
-std::int64_t ns(const timespec& t) { return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
-
-}  // namespace
 
 Stamp take_stamp(std::string path) {
   Stamp s;
@@ -24,8 +19,8 @@ Stamp take_stamp(std::string path) {
   s.ino = st.st_ino;
   s.mode = st.st_mode;
   s.size = st.st_size;
-  s.mtime_ns = ns(st.st_mtim);
-  s.ctime_ns = ns(st.st_ctim);
+  s.mtime_ns = nanoseconds(st.st_mtim);
+  s.ctime_ns = nanoseconds(st.st_ctim);
   return s;
 }
 
@@ -43,7 +38,7 @@ bool unchanged(const Stamp& s) {
   struct stat st;
   if (::lstat(s.path.c_str(), &st) != 0) return !s.exists;
   return s.exists && s.ino == st.st_ino && s.mode == st.st_mode && s.size == st.st_size &&
-         s.mtime_ns == ns(st.st_mtim) && s.ctime_ns == ns(st.st_ctim);
+         s.mtime_ns == nanoseconds(st.st_mtim) && s.ctime_ns == nanoseconds(st.st_ctim);
 }
 
 }  // namespace
