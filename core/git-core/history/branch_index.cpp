@@ -25,12 +25,6 @@ std::string summary_of(const struct stat& st) {
          std::to_string(st.st_mtim.tv_nsec);
 }
 
-std::string stat_summary(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return "-";
-  return summary_of(st);
-}
-
 // Appends `path` with its stat summary ("-" when missing) and notes its modification time.
 void add_entry(RefsStamp& out, std::string path) {
   struct stat st {};
@@ -267,8 +261,6 @@ int label_commits(ServiceContext& ctx, git_repository* repo, const std::vector<s
 
 RefsStamp refs_storage_stamp(git_repository* repo) { return stamp_of(repo, walk_ref_dirs); }
 
-RefsStamp ref_files_stamp(git_repository* repo) { return stamp_of(repo, walk_ref_files); }
-
 std::optional<RefsStamp> ref_contents_stamp(ServiceContext& ctx, git_repository* repo) {
   refstore::StoredRefsStamp stored;
   if (refstore::stored_refs_stamp(refstore::packed_refs_cache(ctx), repo, "refs/", stored) < 0) {
@@ -290,13 +282,6 @@ RefsStamp worktree_ref_files_stamp(git_repository* repo) {
 bool refs_stamp_settled(const RefsStamp& stamp, std::chrono::system_clock::time_point taken) {
   const int64_t taken_seconds = std::chrono::duration_cast<std::chrono::seconds>(taken.time_since_epoch()).count();
   return !stamp.newest_mtime_seconds || taken_seconds - *stamp.newest_mtime_seconds >= 2;
-}
-
-bool refs_storage_unchanged(const RefsStamp& stamp) {
-  if (stamp.entries.empty()) return false;
-  for (const auto& [path, summary] : stamp.entries)
-    if (stat_summary(path) != summary) return false;
-  return true;
 }
 
 void BranchSequencer::invalidate(ServiceContext& ctx, std::string_view repo_id) {

@@ -61,14 +61,6 @@ struct RefsStamp {
   bool operator==(const RefsStamp&) const = default;
 };
 RefsStamp refs_storage_stamp(git_repository* repo);
-// True while no folder or file of the stamp changed; costs one stat per folder.
-bool refs_storage_unchanged(const RefsStamp& stamp);
-
-// The reference files themselves: every file under "refs" and "packed-refs", with their stat
-// data. git takes a lock file beside a reference even for an update that leaves it as it was (an
-// up-to-date push does so for its remote-tracking branch): that changes the folder's time, not
-// the files, which a write renames into place and so replaces.
-RefsStamp ref_files_stamp(git_repository* repo);
 // What the references were read from as the service's shared read of the storage stamps it: its
 // entries are equal for two reads that found the same references, loose and packed, whatever their
 // files' times did meanwhile (see refstore::stored_refs_stamp), and its time is the newest of the

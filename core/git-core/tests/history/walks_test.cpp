@@ -658,16 +658,18 @@ TEST(HistoryWalk, AFirstPageIsReadBesideItsOrder) {
     for (const auto& e : *first) shown.push_back(WalkService::line_of(e));
     EXPECT_EQ(shown, std::vector<std::string>(expected.begin() + c.skip, expected.begin() + c.skip + 50));
     auto started = ran_since(seen);
-    EXPECT_EQ(count(started, "rev-list "), 1) << started.size();
     EXPECT_EQ(count(started, " -n50 "), 1);
     EXPECT_EQ(count(started, "--no-walk"), 0);
 
-    // Another view's first page and the next pages come from the kept order.
+    // Another view's first page and the next pages come from the kept order. The order's git may
+    // start only after the page is out, so it is counted once that order has served a page.
     auto again = s.page(repo, id, 50, c.token, c.revision);
     ASSERT_TRUE(again.ok()) << again.error().message;
     ASSERT_EQ(again->size(), 50u);
     EXPECT_EQ(again->back().page_token(), first->back().page_token());
-    EXPECT_TRUE(ran_since(seen).empty());
+    auto order = ran_since(seen);
+    EXPECT_EQ(count(started, "rev-list ") + count(order, "rev-list "), 1) << started.size() << " " << order.size();
+    EXPECT_EQ(order.size(), static_cast<std::size_t>(count(order, "rev-list ")));
     auto rest = s.listing(repo, id, 50, first->back().page_token(), c.revision, 100);
     EXPECT_EQ(rest, std::vector<std::string>(expected.begin() + c.skip + 50, expected.begin() + c.skip + 150));
     EXPECT_EQ(count(ran_since(seen), "rev-list "), 0);
