@@ -26,8 +26,8 @@ bool holds_file_under(pid_t pid, const std::string& prefix) {
 
 }  // namespace
 
-std::vector<UniqueFd> storage_holders(const fs::path& folder) {
-  std::vector<UniqueFd> out;
+std::vector<StorageHolder> storage_holders(const fs::path& folder) {
+  std::vector<StorageHolder> out;
   std::error_code ec;
   fs::path canonical = fs::weakly_canonical(folder, ec);
   if (ec) return out;
@@ -41,15 +41,23 @@ std::vector<UniqueFd> storage_holders(const fs::path& folder) {
       // files cannot be waited for in its place.
       UniqueFd process(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
       if (process.fd < 0) continue;  // already gone
-      if (holds_file_under(pid, prefix)) out.push_back(std::move(process));
+      if (holds_file_under(pid, prefix)) out.push_back({pid, std::move(process)});
     }
   }
   return out;
 }
 
-bool holder_ended(const UniqueFd& holder) {
-  pollfd ready{holder.fd, POLLIN, 0};
+bool holder_ended(const StorageHolder& holder) {
+  pollfd ready{holder.process.fd, POLLIN, 0};
   return ::poll(&ready, 1, 0) == 1;
+}
+
+void add_holders(std::vector<StorageHolder>& known, std::vector<StorageHolder> found) {
+  for (StorageHolder& holder : found) {
+    bool held = false;
+    for (const StorageHolder& k : known) held = held || (k.pid == holder.pid && !holder_ended(k));
+    if (!held) known.push_back(std::move(holder));
+  }
 }
 
 }  // namespace ostrel::desktop::shell

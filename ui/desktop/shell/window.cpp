@@ -56,6 +56,17 @@ bool run_loop_until(const std::function<bool()>& done, std::chrono::milliseconds
 // takes this long.
 constexpr std::chrono::seconds kStorageSettleLimit{20};
 
+// How long a window asked to close waits for the page's storage writes to reach the engine's
+// storage helper before it goes anyway; only a page or helper that hangs takes this long.
+constexpr guint kStorageBarrierLimitMs = 10000;
+
+// A round trip through the engine's storage helper, run in a world of its own so the page cannot
+// change it. The page's local storage writes travel to that helper as messages on the same
+// connection as this request and are handled on the same queue before it; its answer means they
+// have all been taken in, and the helper commits what it took in before it ends.
+constexpr std::string_view kStorageBarrierScript = "await indexedDB.databases(); return null;";
+constexpr const char* kShellWorld = "ostrel-shell";
+
 }  // namespace
 
 struct Window::Impl : ShellControls, commands::EventSink, std::enable_shared_from_this<Impl> {
@@ -64,8 +75,11 @@ struct Window::Impl : ShellControls, commands::EventSink, std::enable_shared_fro
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
   std::filesystem::path data_dir;
-  // The helpers that still held the storage folder when the window went.
-  std::vector<UniqueFd> storage_writers;
+  // The helpers that held the storage folder at the first load or when the window went.
+  std::vector<StorageHolder> storage_writers;
+  // Asked to close: the window waits, hidden, for the storage round trip before it goes.
+  bool closing = false;
+  guint barrier_limit = 0;
   bool is_closed = false;
   bool close_reported = false;
   int loads_finished = 0;
@@ -100,6 +114,56 @@ struct Window::Impl : ShellControls, commands::EventSink, std::enable_shared_fro
       spdlog::warn("the web view's storage helpers did not end within {}s; page settings changed last may be lost",
                    kStorageSettleLimit.count());
     storage_writers.clear();
+  }
+
+  // Asked to close (by the page, the window manager or the owner): first the storage round trip,
+  // then the window goes, whether the trip answered, failed or ran out of time.
+  void begin_close() {
+    if (closing || !window) return;
+    closing = true;
+    gtk_widget_hide(window);
+    auto* timer_ref = new std::weak_ptr<Impl>(weak_from_this());
+    barrier_limit = g_timeout_add_full(
+        G_PRIORITY_DEFAULT, kStorageBarrierLimitMs,
+        [](gpointer data) -> gboolean {
+          if (auto self = static_cast<std::weak_ptr<Impl>*>(data)->lock()) {
+            self->barrier_limit = 0;
+            spdlog::warn("the page's storage did not answer within {}ms; its last changes may be lost",
+                         kStorageBarrierLimitMs);
+            self->finish_close();
+          }
+          return G_SOURCE_REMOVE;
+        },
+        timer_ref, [](gpointer data) { delete static_cast<std::weak_ptr<Impl>*>(data); });
+    auto* reply_ref = new std::weak_ptr<Impl>(weak_from_this());
+    webkit_web_view_call_async_javascript_function(
+        view, kStorageBarrierScript.data(), static_cast<gssize>(kStorageBarrierScript.size()), nullptr, kShellWorld,
+        nullptr, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+          std::unique_ptr<std::weak_ptr<Impl>> ref(static_cast<std::weak_ptr<Impl>*>(data));
+          GError* error = nullptr;
+          JSCValue* value =
+              webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+          if (value) g_object_unref(value);
+          auto self = ref->lock();
+          if (error) {
+            if (self && !self->is_closed)
+              spdlog::warn("the page's storage round trip failed: {}; its last changes may be lost", error->message);
+            g_error_free(error);
+          }
+          // Not from inside the view's own callback: the window goes at the loop's next turn.
+          if (self)
+            post_to_window_thread([weak = std::weak_ptr<Impl>(self)] {
+              if (auto again = weak.lock()) again->finish_close();
+            });
+        },
+        reply_ref);
+  }
+
+  void finish_close() {
+    if (barrier_limit) g_source_remove(barrier_limit);
+    barrier_limit = 0;
+    if (window) gtk_widget_destroy(window);
   }
 
   void report_close() {
@@ -304,7 +368,13 @@ Window::Window(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 Window::~Window() {
   // Idle callbacks still queued hold only weak references to the window.
-  if (impl_->window && !impl_->is_closed) gtk_widget_destroy(impl_->window);
+  if (impl_->window && !impl_->is_closed) {
+    impl_->report_close();
+    impl_->begin_close();
+    run_loop_until([&] { return impl_->is_closed; },
+                   std::chrono::milliseconds(kStorageBarrierLimitMs) + std::chrono::seconds(5));
+    impl_->finish_close();
+  }
   impl_->settle_storage();
 }
 
@@ -381,7 +451,13 @@ Result<std::unique_ptr<Window>> Window::open(WindowOptions options) {
                    G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* { return nullptr; }),
                    nullptr);
   g_signal_connect(self->view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-                     if (event == WEBKIT_LOAD_FINISHED) static_cast<Impl*>(data)->loads_finished += 1;
+                     if (event != WEBKIT_LOAD_FINISHED) return;
+                     auto* impl = static_cast<Impl*>(data);
+                     // The storage helper surely runs once a page has loaded: noted now, it is
+                     // waited for even if it lets go of every file before the window goes.
+                     if (impl->storage_writers.empty())
+                       add_holders(impl->storage_writers, storage_holders(impl->data_dir));
+                     impl->loads_finished += 1;
                    }),
                    self);
   auto on_press = +[](GtkWidget*, GdkEventButton* event, gpointer data) -> gboolean {
@@ -402,14 +478,18 @@ Result<std::unique_ptr<Window>> Window::open(WindowOptions options) {
   gtk_widget_set_name(self->window, context.window.label.c_str());
   gtk_container_add(GTK_CONTAINER(self->window), GTK_WIDGET(self->view));
   g_signal_connect(self->window, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
-                     static_cast<Impl*>(data)->report_close();
-                     return FALSE;
+                     auto* impl = static_cast<Impl*>(data);
+                     impl->report_close();
+                     impl->begin_close();
+                     return TRUE;  // the window goes once the storage round trip is over
                    }),
                    self);
   g_signal_connect(self->window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
                      auto* impl = static_cast<Impl*>(data);
                      // Looked for while the view still lives: its helpers end only after it.
-                     impl->storage_writers = storage_holders(impl->data_dir);
+                     add_holders(impl->storage_writers, storage_holders(impl->data_dir));
+                     if (impl->barrier_limit) g_source_remove(impl->barrier_limit);
+                     impl->barrier_limit = 0;
                      impl->is_closed = true;
                      impl->view = nullptr;
                      impl->window = nullptr;

@@ -3,6 +3,7 @@
 #include "shell/storage_holders.h"
 
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <poll.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -85,12 +86,46 @@ TEST(ShellStorageHolders, OnlyChildrenHoldingAFileInsideTheFolderAreWaitedFor) {
     EXPECT_FALSE(holder_ended(found[0]));
     holder.end();
     // Ended, though not yet reaped.
-    pollfd ended{found[0].fd, POLLIN, 0};
+    pollfd ended{found[0].process.fd, POLLIN, 0};
     ASSERT_EQ(::poll(&ended, 1, 30000), 1);
     EXPECT_TRUE(holder_ended(found[0]));
     EXPECT_TRUE(storage_holders(dir / "webview").empty());
   }
   fs::remove_all(dir);
+}
+
+// A pid already waited for is not waited for twice, unless the process known under it has ended
+// and another took the pid over.
+TEST(ShellStorageHolders, AKnownPidIsAddedAgainOnlyOnceItsProcessHasEnded) {
+  auto descriptor = [](pid_t pid) { return UniqueFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0))); };
+  pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ASSERT_GT(gone, 0);
+  UniqueFd ended = descriptor(gone);
+  ASSERT_GE(ended.fd, 0);
+  ::waitpid(gone, nullptr, 0);
+  const pid_t self = ::getpid();
+
+  struct Case {
+    const char* what;
+    bool known_ended;
+    pid_t found_pid;
+    std::size_t known_after;
+  };
+  const Case cases[] = {
+      {"the same running process", false, self, 1},
+      {"another process", false, self + 1, 2},
+      {"a process that took over the pid of one that ended", true, self, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<StorageHolder> known;
+    known.push_back({self, c.known_ended ? UniqueFd(::dup(ended.fd)) : descriptor(self)});
+    std::vector<StorageHolder> found;
+    found.push_back({c.found_pid, descriptor(self)});
+    add_holders(known, std::move(found));
+    EXPECT_EQ(known.size(), c.known_after);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <stop_token>
+#include <thread>
+#include <vector>
 
 #include "shell_fixture.h"
 
@@ -119,19 +122,84 @@ TEST_F(ShellWindow, ClientRoutesGetThePageWithItsThemeScript) {
   EXPECT_EQ(page_value(*w, "return typeof window.__OSTREL_BRIDGE__.invoke;"), "function");
 }
 
+// Busy threads on this process's processors for as long as the object lives: the engine's helpers
+// then compete for time as on a loaded machine.
+class BusyProcessors {
+ public:
+  explicit BusyProcessors(int count) {
+    for (int i = 0; i < count; ++i)
+      threads_.emplace_back([](std::stop_token stop) {
+        while (!stop.stop_requested()) {}
+      });
+  }
+
+ private:
+  std::vector<std::jthread> threads_;
+};
+
+// The value the page's local storage holds on disk under `key`, read with sqlite3 from the storage
+// folder's databases; empty when no database holds it. Values are kept as UTF-16 text.
+std::string stored_on_disk(const fs::path& folder, const std::string& key) {
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->path().extension() != ".localstorage") continue;
+    std::string hex = run_tool(
+        {"sqlite3", "-readonly", it->path().string(), "SELECT hex(value) FROM ItemTable WHERE key = '" + key + "';"});
+    std::string text;
+    for (std::size_t i = 0; i + 4 <= hex.size() && hex[i] != '\n'; i += 4)
+      text += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    if (!text.empty()) return text;
+  }
+  return "";
+}
+
+// A theme chosen just before the window goes is on disk the moment it is gone, and the next window
+// paints it; round after round, with the machine busy. The window goes each way it can: its owner
+// drops it, the page closes it, or the window manager does; in the last two the loop returns, as at
+// the application's quit.
 TEST_F(ShellWindow, ThemeIsKeptOverARestart) {
-  {
-    auto w = open_page();
-    ASSERT_TRUE(w);
-    page_value(*w,
-               "const r = JSON.parse(localStorage.getItem('ostrel-layout') || '{\"state\":{}}');"
-               "r.state = r.state || {}; r.state.themeMode = 'nord';"
-               "localStorage.setItem('ostrel-layout', JSON.stringify(r));"
-               "localStorage.setItem('ostrel.theme', 'nord'); return null;");
+  BusyProcessors busy(2);
+  enum class Close { kOwnerDrops, kPageCloses, kManagerCloses };
+  const char* const close_names[] = {"dropped by its owner", "closed by the page", "closed by the window manager"};
+  const std::vector<std::string> themes = {"nord",  "dark", "light", "ocean", "midnight", "nord",
+                                           "light", "dark", "ocean", "nord",  "midnight", "light"};
+  std::string previous;
+  for (std::size_t round = 0; round < themes.size(); ++round) {
+    const auto close = static_cast<Close>(round % 3);
+    SCOPED_TRACE("round " + std::to_string(round) + ", theme " + themes[round] + ", " +
+                 close_names[static_cast<int>(close)]);
+    {
+      auto w = open_page();
+      ASSERT_TRUE(w);
+      if (!previous.empty()) {
+        EXPECT_EQ(page_value(*w, "return document.documentElement.getAttribute('data-theme');"), previous);
+      }
+      page_value(*w,
+                 "const r = JSON.parse(localStorage.getItem('ostrel-layout') || '{\"state\":{}}');"
+                 "r.state = r.state || {}; r.state.themeMode = " +
+                     js(themes[round]) +
+                     ";"
+                     "localStorage.setItem('ostrel-layout', JSON.stringify(r));"
+                     "localStorage.setItem('ostrel.theme', " +
+                     js(themes[round]) + "); return null;");
+      if (close == Close::kPageCloses) {
+        // Asked after this script has answered, so the answer is not lost with the window.
+        page_value(*w, "setTimeout(() => window.__OSTREL_BRIDGE__.invoke('shell:close', {}), 0); return null;");
+      } else if (close == Close::kManagerCloses) {
+        run_tool({"wmctrl", "-i", "-c", std::to_string(w->native_id())});
+      }
+      if (close != Close::kOwnerDrops) {
+        w->run();
+        EXPECT_TRUE(w->closed());
+        EXPECT_EQ(stored_on_disk(dir_ / "webview", "ostrel.theme"), themes[round]);
+      }
+    }
+    EXPECT_EQ(stored_on_disk(dir_ / "webview", "ostrel.theme"), themes[round]);
+    previous = themes[round];
   }
   auto again = open_page();
   ASSERT_TRUE(again);
-  EXPECT_EQ(page_value(*again, "return document.documentElement.getAttribute('data-theme');"), "nord");
+  EXPECT_EQ(page_value(*again, "return document.documentElement.getAttribute('data-theme');"), previous);
   EXPECT_TRUE(fs::exists(dir_ / "webview"));
 }
 
