@@ -1,7 +1,9 @@
 #include "ostrel/common/run_dir.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <pwd.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -63,11 +65,9 @@ Result<> check_folders_on_the_way(const std::filesystem::path& dir, std::string_
   std::filesystem::path written = normal(dir).parent_path();
   for (struct stat st{}; written.has_relative_path() && ::lstat(written.c_str(), &st) != 0 && errno == ENOENT;)
     written = written.parent_path();
-  std::error_code ec;
-  const std::filesystem::path resolved = std::filesystem::canonical(written, ec);
-  if (ec) return unsafe(what, dir, "cannot be resolved: " + ec.message());
-  for (const std::filesystem::path& chain : {written, resolved}) {
-    for (std::filesystem::path p = chain;; p = p.parent_path()) {
+  bool link_on_the_way = false;
+  auto walk = [&](std::filesystem::path p) -> Result<> {
+    for (;; p = p.parent_path()) {
       struct stat st {};
       if (::lstat(p.c_str(), &st) != 0)
         return unsafe(what, dir, "lies in " + p.string() + ", which cannot be read: " + std::strerror(errno));
@@ -75,10 +75,16 @@ Result<> check_folders_on_the_way(const std::filesystem::path& dir, std::string_
         return unsafe(what, dir, "lies in " + p.string() + ", which is owned by another user");
       if (S_ISDIR(st.st_mode) && (st.st_mode & (S_IWGRP | S_IWOTH)) && !(st.st_mode & S_ISVTX))
         return unsafe(what, dir, "lies in " + p.string() + ", which other users can write to");
-      if (!p.has_relative_path()) break;
+      if (S_ISLNK(st.st_mode)) link_on_the_way = true;
+      if (!p.has_relative_path()) return success();
     }
-  }
-  return success();
+  };
+  if (Result<> ok = walk(written); !ok || !link_on_the_way) return ok;
+  // The folders the links lead to are checked as well.
+  char real[PATH_MAX];
+  if (!::realpath(written.c_str(), real))
+    return unsafe(what, dir, std::string("cannot be resolved: ") + std::strerror(errno));
+  return walk(real);
 }
 
 }  // namespace

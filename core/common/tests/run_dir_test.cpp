@@ -436,6 +436,14 @@ TEST_F(RunDirTest, PlacesAnotherUserPlantedOrCanChangeAreRefused) {
        "run directory " + (shared / "link" / "run").string() + " lies in " + (shared / "link").string() +
            ", which is owned by another user",
        [&] { return ::unlink((shared / "link").c_str()) == 0 && ::symlink("/", (shared / "link").c_str()) == 0; }},
+      {"a link of ours above it, to another user's folder",
+       tmp / "mine" / "run",
+       {},
+       [&] { return ::mkdir((shared / "theirs").c_str(), 0777) == 0; },
+       [&] { fs::create_directory_symlink(shared / "theirs", tmp / "mine"); },
+       "run directory " + (tmp / "mine" / "run").string() + " lies in " + (shared / "theirs").string() +
+           ", which is owned by another user",
+       nullptr},
       {"a folder of ours above it that anybody may write to",
        tmp / "open" / "run",
        {},
@@ -448,6 +456,13 @@ TEST_F(RunDirTest, PlacesAnotherUserPlantedOrCanChangeAreRefused) {
        "run directory " + (tmp / "open" / "run").string() + " lies in " + (tmp / "open").string() +
            ", which other users can write to",
        [&] { return ::rename((tmp / "open" / "run").c_str(), (tmp / "open" / "moved").c_str()) == 0; }},
+      {"a link of ours above it, to a folder of ours",
+       tmp / "mine" / "run",
+       {},
+       [] { return true; },
+       [&] { fs::create_directory_symlink(tmp / "ours", tmp / "mine"); },
+       "",
+       [&] { return ::unlink((tmp / "mine").c_str()) == 0; }},
       {"ours in the shared sticky folder",
        shared / "run",
        {},
@@ -462,6 +477,7 @@ TEST_F(RunDirTest, PlacesAnotherUserPlantedOrCanChangeAreRefused) {
     fs::remove_all(shared);
     fs::remove_all(tmp / "open");
     fs::remove_all(tmp / "ours" / "run");
+    fs::remove(tmp / "mine");
     fs::create_directories(shared);
     ::chmod(shared.c_str(), 01777);
     ::chmod(tmp.c_str(), 0755);  // the other user may reach the shared folder
@@ -483,6 +499,7 @@ TEST_F(RunDirTest, PlacesAnotherUserPlantedOrCanChangeAreRefused) {
       // Nothing of ours was made in the other user's places.
       EXPECT_FALSE(fs::exists(shared / "planted" / "run"));
       EXPECT_FALSE(fs::exists(shared / "planted" / "Ostrel"));
+      EXPECT_FALSE(fs::exists(shared / "theirs" / "run"));
       EXPECT_FALSE(fs::exists(tmp / "ours" / "security"));
     }
     if (c.attack) { EXPECT_EQ(as_other_user(c.attack), !c.error.empty()) << "the other user's next step"; }
