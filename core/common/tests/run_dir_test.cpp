@@ -17,6 +17,7 @@
 #include "ostrel/common/rpc/token.h"
 #include "ostrel/common/run_dir.h"
 #include "ostrel/common/testing/other_user.h"
+#include "ostrel/common/testing/ports.h"
 
 namespace fs = std::filesystem;
 
@@ -531,6 +532,20 @@ TEST_F(RunDirTest, FoldersBesideTheRunDirectoryAreCheckedAlike) {
   ::chmod(webview.c_str(), 0755);
   ASSERT_TRUE(ostrel::make_own_folder(webview, "webview data folder").ok());
   EXPECT_EQ(mode_of(webview), 0700u);
+}
+
+// The test support's port claims live in a shared folder too, and tests run as root: a folder
+// another user made there first, with a link in it, must not have root create the link's target.
+TEST_F(RunDirTest, PortClaimsLeaveAFolderAnotherUserPlantedAlone) {
+  if (!ostrel::testing::can_act_as_other_user()) GTEST_SKIP() << "acting as another user needs root";
+  ::chmod(tmp.c_str(), 0777);
+  const fs::path claims = tmp / "claims";
+  const fs::path target = tmp / "made-by-root";
+  ASSERT_TRUE(as_other_user([&] {
+    return ::mkdir(claims.c_str(), 0777) == 0 && ::symlink(target.c_str(), (claims / "20001").c_str()) == 0;
+  }));
+  EXPECT_TRUE(ostrel::testing::claim_port_for_this_process(20001, claims.string())) << "left unclaimed";
+  EXPECT_FALSE(fs::exists(fs::symlink_status(target)));
 }
 
 }  // namespace
