@@ -51,23 +51,56 @@ Result<> write_page(int fd, const char* status_line, std::string_view title, std
   return success();
 }
 
-// Waits until `fd` is readable, the deadline passes or the wait is cancelled, in short slices.
+// Waits until `fd` (or `other`, when not -1) is readable, the deadline passes or the wait is
+// cancelled, in short slices; `*which` gets the readable one.
 enum class Ready { Yes, TimedOut, Cancelled, Failed };
-Ready wait_readable(int fd, std::chrono::steady_clock::time_point until, const CallbackWait& wait) {
+Ready wait_readable(int fd, std::chrono::steady_clock::time_point until, const CallbackWait& wait, int other = -1,
+                    int* which = nullptr) {
   for (;;) {
     if ((wait.cancelled && wait.cancelled->load()) || wait.stop.stop_requested()) return Ready::Cancelled;
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
     if (left <= 0) return Ready::TimedOut;
-    pollfd p{fd, POLLIN, 0};
-    int rc = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 100)));
-    if (rc > 0) return Ready::Yes;
+    pollfd p[2] = {{fd, POLLIN, 0}, {other, POLLIN, 0}};
+    int rc = ::poll(p, other < 0 ? 1 : 2, static_cast<int>(std::min<long long>(left, 100)));
+    if (rc > 0) {
+      if (which) *which = p[0].revents ? fd : other;
+      return Ready::Yes;
+    }
     if (rc < 0 && errno != EINTR) return Ready::Failed;
   }
+}
+
+// Binds and listens on [::1]:port alone (not the IPv4 side) into `out`: 0, with `out` left empty
+// when the machine has no IPv6 loopback, or the error number when the port is taken there.
+int bind_ipv6_loopback(std::uint16_t port, UniqueFd& out) {
+  UniqueFd socket(::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (socket.fd < 0) return errno == EAFNOSUPPORT ? 0 : errno;
+  int one = 1;
+  ::setsockopt(socket.fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  ::setsockopt(socket.fd, IPPROTO_IPV6, IPV6_V6ONLY, &one, sizeof one);
+  sockaddr_in6 addr{};
+  addr.sin6_family = AF_INET6;
+  addr.sin6_port = htons(port);
+  addr.sin6_addr = in6addr_loopback;
+  if (::bind(socket.fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+    return errno == EADDRNOTAVAIL ? 0 : errno;
+  if (::listen(socket.fd, 8) != 0) return errno;
+  out = std::move(socket);
+  return 0;
 }
 
 }  // namespace
 
 Result<CallbackListener> CallbackListener::bind(std::uint16_t port) {
+  // A port the kernel picks is free on 127.0.0.1 only; a few picks find one free on both.
+  for (int attempt = 0;; ++attempt) {
+    int v6_error = 0;
+    auto bound = bind_once(port, v6_error);
+    if (bound || port != 0 || attempt == 8 || v6_error != EADDRINUSE) return bound;
+  }
+}
+
+Result<CallbackListener> CallbackListener::bind_once(std::uint16_t port, int& v6_error) {
   UniqueFd socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   const int fd = socket.fd;
   if (fd < 0) return internal_error(std::strerror(errno));
@@ -84,7 +117,10 @@ Result<CallbackListener> CallbackListener::bind(std::uint16_t port) {
   if (::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
     return internal_error(std::string("Failed to resolve local auth callback port: ") + std::strerror(errno));
   }
-  return CallbackListener(std::move(socket), ntohs(addr.sin_port));
+  UniqueFd socket6;
+  if ((v6_error = bind_ipv6_loopback(ntohs(addr.sin_port), socket6)) != 0)
+    return failed_precondition(std::strerror(v6_error));
+  return CallbackListener(std::move(socket), std::move(socket6), ntohs(addr.sin_port));
 }
 
 std::string loopback_html_page(std::string_view title, std::string_view body) {
@@ -122,14 +158,15 @@ Result<OAuthCallbackPayload> wait_for_openai_callback(CallbackListener& listener
     ~CloseAtEnd() { l.close(); }
   } close_at_end{listener};
   for (;;) {
-    switch (wait_readable(listener.fd(), wait.deadline, wait)) {
+    int ready = listener.fd();
+    switch (wait_readable(listener.fd(), wait.deadline, wait, listener.fd6(), &ready)) {
       case Ready::TimedOut:
         return Error{ErrorCode::kDeadlineExceeded, "Timed out waiting for the ChatGPT sign-in callback."};
       case Ready::Cancelled: return Error{ErrorCode::kCancelled, "Signed out from ChatGPT successfully."};
       case Ready::Failed: return internal_error(std::string("Failed to accept auth callback: ") + std::strerror(errno));
       case Ready::Yes: break;
     }
-    UniqueFd conn{::accept4(listener.fd(), nullptr, nullptr, SOCK_CLOEXEC)};
+    UniqueFd conn{::accept4(ready, nullptr, nullptr, SOCK_CLOEXEC)};
     if (conn.fd < 0) {
       if (errno == EINTR || errno == ECONNABORTED) continue;
       return internal_error(std::string("Failed to accept auth callback: ") + std::strerror(errno));

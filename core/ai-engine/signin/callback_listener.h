@@ -18,21 +18,32 @@ namespace ostrel::ai_engine::signin {
 inline constexpr std::uint16_t kCallbackPort = 1455;
 inline constexpr char kCallbackPath[] = "/auth/callback";
 
-// A bound, listening loopback TCP socket; closed with the object.
+// A bound, listening loopback TCP socket; closed with the object. The browser is sent to
+// "localhost", which it may try as ::1 first, so [::1] at the same port is held too where the
+// machine has it: another local user listening there would otherwise get the callback.
 class CallbackListener {
  public:
-  // Binds 127.0.0.1:port (0 picks a free port).
+  // Binds 127.0.0.1:port (0 picks a free port) and [::1] at the same port; FAILED_PRECONDITION
+  // with the system's text when either is taken.
   static Result<CallbackListener> bind(std::uint16_t port);
   CallbackListener(CallbackListener&& other) noexcept = default;
   CallbackListener& operator=(CallbackListener&&) = delete;
   CallbackListener(const CallbackListener&) = delete;
   std::uint16_t port() const { return port_; }
   int fd() const { return fd_.fd; }
-  void close() { fd_.reset(); }
+  // The [::1] socket, or -1 where the machine has no IPv6 loopback.
+  int fd6() const { return fd6_.fd; }
+  void close() {
+    fd_.reset();
+    fd6_.reset();
+  }
 
  private:
-  CallbackListener(UniqueFd fd, std::uint16_t port) : fd_(std::move(fd)), port_(port) {}
+  static Result<CallbackListener> bind_once(std::uint16_t port, int& v6_error);
+  CallbackListener(UniqueFd fd, UniqueFd fd6, std::uint16_t port)
+      : fd_(std::move(fd)), fd6_(std::move(fd6)), port_(port) {}
   UniqueFd fd_;
+  UniqueFd fd6_;
   std::uint16_t port_ = 0;
 };
 

@@ -1,7 +1,9 @@
 #include "ostrel/common/run_dir.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <pwd.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -53,11 +55,41 @@ Result<> own_folder(const std::filesystem::path& dir, std::string_view what) {
   return success();
 }
 
+// A user who may rename entries in a folder on the way to the run directory can swap the checked
+// run directory for one of theirs at any later moment, so each folder on the way (as written and
+// as resolved) must be this user's or root's, and one that others may write to must be sticky (as
+// /tmp is), where only an entry's owner may move it. A symbolic link on the way must be this
+// user's or root's too: its owner could point it elsewhere. Folders not made yet are left out:
+// this runs before they are made (so none is made inside another user's folder) and again after.
+Result<> check_folders_on_the_way(const std::filesystem::path& dir, std::string_view what) {
+  std::filesystem::path written = normal(dir).parent_path();
+  for (struct stat st{}; written.has_relative_path() && ::lstat(written.c_str(), &st) != 0 && errno == ENOENT;)
+    written = written.parent_path();
+  bool link_on_the_way = false;
+  auto walk = [&](std::filesystem::path p) -> Result<> {
+    for (;; p = p.parent_path()) {
+      struct stat st {};
+      if (::lstat(p.c_str(), &st) != 0)
+        return unsafe(what, dir, "lies in " + p.string() + ", which cannot be read: " + std::strerror(errno));
+      if (st.st_uid != 0 && st.st_uid != ::geteuid())
+        return unsafe(what, dir, "lies in " + p.string() + ", which is owned by another user");
+      if (S_ISDIR(st.st_mode) && (st.st_mode & (S_IWGRP | S_IWOTH)) && !(st.st_mode & S_ISVTX))
+        return unsafe(what, dir, "lies in " + p.string() + ", which other users can write to");
+      if (S_ISLNK(st.st_mode)) link_on_the_way = true;
+      if (!p.has_relative_path()) return success();
+    }
+  };
+  if (Result<> ok = walk(written); !ok || !link_on_the_way) return ok;
+  // The folders the links lead to are checked as well.
+  char real[PATH_MAX];
+  if (!::realpath(written.c_str(), real))
+    return unsafe(what, dir, std::string("cannot be resolved: ") + std::strerror(errno));
+  return walk(real);
+}
+
 }  // namespace
 
-Result<std::filesystem::path> run_dir_path() {
-  if (const char* env = std::getenv("OSTREL_RUN_DIR"); env && *env && is_valid_utf8(env))
-    return std::filesystem::path(env);
+Result<std::filesystem::path> user_data_folder() {
   std::filesystem::path data;
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
     data = xdg;
@@ -66,7 +98,28 @@ Result<std::filesystem::path> run_dir_path() {
     if (!home) return std::move(home).error();
     data = *home / ".local" / "share";
   }
-  return data / "Ostrel" / "run";
+  return data / "Ostrel";
+}
+
+Result<std::filesystem::path> run_dir_path() {
+  if (const char* env = std::getenv("OSTREL_RUN_DIR"); env && *env && is_valid_utf8(env))
+    return std::filesystem::path(env);
+  auto data = user_data_folder();
+  if (!data) return data;
+  return *data / "run";
+}
+
+Result<> make_own_folder(const std::filesystem::path& dir, std::string_view what) {
+  // The parents may be shared folders (the user's home, /tmp): made if missing, never narrowed.
+  if (Result<> ok = check_folders_on_the_way(dir, what); !ok) return ok;
+  if (dir.has_parent_path()) {
+    std::error_code ec;
+    const bool made = std::filesystem::create_directories(normal(dir).parent_path(), ec);
+    if (ec) return unsafe(what, dir, "cannot be created: " + ec.message());
+    if (made)
+      if (Result<> ok = check_folders_on_the_way(dir, what); !ok) return ok;
+  }
+  return own_folder(dir, what);
 }
 
 bool in_run_dir(const std::filesystem::path& path) {
@@ -101,13 +154,7 @@ Result<std::filesystem::path> ostrel_run_dir() {
   auto path = run_dir_path();
   if (!path) return path;
   const std::filesystem::path dir = *path;
-  // The parents may be shared folders (the user's home, /tmp): made if missing, never narrowed.
-  if (dir.has_parent_path()) {
-    std::error_code ec;
-    std::filesystem::create_directories(normal(dir).parent_path(), ec);
-    if (ec) return unsafe("run directory", dir, "cannot be created: " + ec.message());
-  }
-  if (Result<> ok = own_folder(dir, "run directory"); !ok) return std::move(ok).error();
+  if (Result<> ok = make_own_folder(dir, "run directory"); !ok) return std::move(ok).error();
   for (const char* sub : {"security", "services"})
     if (Result<> ok = own_folder(dir / sub, "run directory folder"); !ok) return std::move(ok).error();
   return dir;

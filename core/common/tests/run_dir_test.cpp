@@ -1,6 +1,7 @@
 // Where the run directory is and how it comes into being.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +16,8 @@
 #include "ostrel/common/mapped_file.h"
 #include "ostrel/common/rpc/token.h"
 #include "ostrel/common/run_dir.h"
+#include "ostrel/common/testing/other_user.h"
+#include "ostrel/common/testing/ports.h"
 
 namespace fs = std::filesystem;
 
@@ -362,6 +365,187 @@ TEST_F(RunDirTest, FoldersAndTokenFileOfAnotherUserOrALinkAreRefused) {
       EXPECT_EQ(folder.error().message, c.error);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+using ostrel::testing::as_other_user;
+
+// What another local user can do before us or beside us in a shared folder like /tmp, done as that
+// user: plant the run directory's name or a folder above it, or hold a folder on the way to it.
+// Each refused place is one where their next step (moving our run directory aside, pointing a
+// link elsewhere) works; the accepted one is where it does not.
+TEST_F(RunDirTest, PlacesAnotherUserPlantedOrCanChangeAreRefused) {
+  if (!ostrel::testing::can_act_as_other_user()) GTEST_SKIP() << "acting as another user needs root";
+  const fs::path shared = tmp / "shared";  // as /tmp: everybody's, sticky
+  fs::create_directories(tmp / "ours");
+  ::chmod((tmp / "ours").c_str(), 0700);
+  struct Case {
+    const char* name;
+    fs::path run;  // OSTREL_RUN_DIR; empty: the default under XDG_DATA_HOME
+    fs::path data_home;
+    std::function<bool()> plant;   // as the other user
+    std::function<void()> ours;    // as us, after the plant
+    std::string error;             // empty: the run directory is used
+    std::function<bool()> attack;  // as the other user afterwards: works exactly when refused
+  };
+  const std::vector<Case> cases = {
+      {"the run directory's name taken by a folder",
+       shared / "run",
+       {},
+       [&] { return ::mkdir((shared / "run").c_str(), 0777) == 0 && ::chmod((shared / "run").c_str(), 0777) == 0; },
+       {},
+       "run directory " + (shared / "run").string() + " is owned by another user",
+       nullptr},
+      {"the run directory's name taken by a file",
+       shared / "run",
+       {},
+       [&] { return ::close(::open((shared / "run").c_str(), O_CREAT | O_WRONLY, 0666)) == 0; },
+       {},
+       "run directory " + (shared / "run").string() + " is not a folder",
+       nullptr},
+      {"the run directory's name taken by a link to a folder of ours",
+       shared / "run",
+       {},
+       [&] { return ::symlink((tmp / "ours").c_str(), (shared / "run").c_str()) == 0; },
+       {},
+       "run directory " + (shared / "run").string() + " is a symbolic link",
+       nullptr},
+      {"a folder above it planted",
+       shared / "planted" / "run",
+       {},
+       [&] { return ::mkdir((shared / "planted").c_str(), 0777) == 0; },
+       {},
+       "run directory " + (shared / "planted" / "run").string() + " lies in " + (shared / "planted").string() +
+           ", which is owned by another user",
+       nullptr},
+      {"the default under a planted data folder",
+       {},
+       shared / "planted",
+       [&] { return ::mkdir((shared / "planted").c_str(), 0777) == 0; },
+       {},
+       "run directory " + (shared / "planted" / "Ostrel" / "run").string() + " lies in " +
+           (shared / "planted").string() + ", which is owned by another user",
+       nullptr},
+      {"a link of theirs above it, to a folder of ours",
+       shared / "link" / "run",
+       {},
+       [&] { return ::symlink((tmp / "ours").c_str(), (shared / "link").c_str()) == 0; },
+       [&] { fs::create_directory(tmp / "ours" / "run"); },
+       "run directory " + (shared / "link" / "run").string() + " lies in " + (shared / "link").string() +
+           ", which is owned by another user",
+       [&] { return ::unlink((shared / "link").c_str()) == 0 && ::symlink("/", (shared / "link").c_str()) == 0; }},
+      {"a link of ours above it, to another user's folder",
+       tmp / "mine" / "run",
+       {},
+       [&] { return ::mkdir((shared / "theirs").c_str(), 0777) == 0; },
+       [&] { fs::create_directory_symlink(shared / "theirs", tmp / "mine"); },
+       "run directory " + (tmp / "mine" / "run").string() + " lies in " + (shared / "theirs").string() +
+           ", which is owned by another user",
+       nullptr},
+      {"a folder of ours above it that anybody may write to",
+       tmp / "open" / "run",
+       {},
+       [] { return true; },
+       [&] {
+         fs::create_directories(tmp / "open" / "run");
+         ::chmod((tmp / "open").c_str(), 0777);
+         ::chmod((tmp / "open" / "run").c_str(), 0700);
+       },
+       "run directory " + (tmp / "open" / "run").string() + " lies in " + (tmp / "open").string() +
+           ", which other users can write to",
+       [&] { return ::rename((tmp / "open" / "run").c_str(), (tmp / "open" / "moved").c_str()) == 0; }},
+      {"a link of ours above it, to a folder of ours",
+       tmp / "mine" / "run",
+       {},
+       [] { return true; },
+       [&] { fs::create_directory_symlink(tmp / "ours", tmp / "mine"); },
+       "",
+       [&] { return ::unlink((tmp / "mine").c_str()) == 0; }},
+      {"ours in the shared sticky folder",
+       shared / "run",
+       {},
+       [] { return true; },
+       {},
+       "",
+       [&] { return ::rename((shared / "run").c_str(), (shared / "moved").c_str()) == 0; }},
+  };
+  env.set("OSTREL_SERVICE_TOKEN", nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(shared);
+    fs::remove_all(tmp / "open");
+    fs::remove_all(tmp / "ours" / "run");
+    fs::remove(tmp / "mine");
+    fs::create_directories(shared);
+    ::chmod(shared.c_str(), 01777);
+    ::chmod(tmp.c_str(), 0755);  // the other user may reach the shared folder
+    ASSERT_TRUE(as_other_user(c.plant));
+    if (c.ours) c.ours();
+    env.set("OSTREL_RUN_DIR", c.run.empty() ? nullptr : c.run.c_str());
+    env.set("XDG_DATA_HOME", c.data_home.empty() ? nullptr : c.data_home.c_str());
+    auto run = ostrel::ostrel_run_dir();
+    auto token = ostrel::resolve_service_token();
+    if (c.error.empty()) {
+      ASSERT_TRUE(run.ok()) << run.error().message;
+      ASSERT_TRUE(token.ok()) << token.error().message;
+    } else {
+      ASSERT_FALSE(run.ok());
+      EXPECT_EQ(run.error().message, c.error);
+      EXPECT_EQ(run.error().code, ostrel::ErrorCode::kFailedPrecondition);
+      ASSERT_FALSE(token.ok());
+      EXPECT_EQ(token.error().message, c.error);
+      // Nothing of ours was made in the other user's places.
+      EXPECT_FALSE(fs::exists(shared / "planted" / "run"));
+      EXPECT_FALSE(fs::exists(shared / "planted" / "Ostrel"));
+      EXPECT_FALSE(fs::exists(shared / "theirs" / "run"));
+      EXPECT_FALSE(fs::exists(tmp / "ours" / "security"));
+    }
+    if (c.attack) { EXPECT_EQ(as_other_user(c.attack), !c.error.empty()) << "the other user's next step"; }
+  }
+}
+
+// The application's other folders beside the run directory (the webview's data) are checked the
+// same way, in their own words: a data folder another user made first is refused, one of ours
+// that an older version left open is narrowed.
+TEST_F(RunDirTest, FoldersBesideTheRunDirectoryAreCheckedAlike) {
+  if (!ostrel::testing::can_act_as_other_user()) GTEST_SKIP() << "acting as another user needs root";
+  const fs::path shared = tmp / "shared";
+  fs::create_directories(shared);
+  ::chmod(shared.c_str(), 01777);
+  ::chmod(tmp.c_str(), 0755);
+  env.set("XDG_DATA_HOME", (shared / "data").c_str());
+  const fs::path webview = shared / "data" / "Ostrel" / "webview";
+  ASSERT_EQ(ostrel::user_data_folder().value(), shared / "data" / "Ostrel");
+
+  ASSERT_TRUE(as_other_user([&] { return ::mkdir((shared / "data").c_str(), 0777) == 0; }));
+  auto refused = ostrel::make_own_folder(webview, "webview data folder");
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().message, "webview data folder " + webview.string() + " lies in " +
+                                         (shared / "data").string() + ", which is owned by another user");
+  EXPECT_FALSE(fs::exists(shared / "data" / "Ostrel"));
+
+  fs::remove_all(shared / "data");
+  fs::create_directories(webview);
+  ::chmod(webview.c_str(), 0755);
+  ASSERT_TRUE(ostrel::make_own_folder(webview, "webview data folder").ok());
+  EXPECT_EQ(mode_of(webview), 0700u);
+}
+
+// The test support's port claims live in a shared folder too, and tests run as root: a folder
+// another user made there first, with a link in it, must not have root create the link's target.
+TEST_F(RunDirTest, PortClaimsLeaveAFolderAnotherUserPlantedAlone) {
+  if (!ostrel::testing::can_act_as_other_user()) GTEST_SKIP() << "acting as another user needs root";
+  ::chmod(tmp.c_str(), 0777);
+  const fs::path claims = tmp / "claims";
+  const fs::path target = tmp / "made-by-root";
+  ASSERT_TRUE(as_other_user([&] {
+    return ::mkdir(claims.c_str(), 0777) == 0 && ::symlink(target.c_str(), (claims / "20001").c_str()) == 0;
+  }));
+  EXPECT_TRUE(ostrel::testing::claim_port_for_this_process(20001, claims.string())) << "left unclaimed";
+  EXPECT_FALSE(fs::exists(fs::symlink_status(target)));
 }
 
 }  // namespace

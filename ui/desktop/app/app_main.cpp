@@ -15,6 +15,7 @@
 
 #include "version/version.h"
 #include "ostrel/common/atomic_file.h"
+#include "ostrel/common/run_dir.h"
 #include "backend/launch.h"
 #include "commands/dispatcher.h"
 #include "commands/handlers.h"
@@ -55,6 +56,17 @@ std::function<bool(commands::CommandRequest&)> logging_dispatch(commands::Dispat
 constexpr std::size_t kContextStack = 8 * 1024 * 1024;
 
 // The generated record is large, so it is built on a thread with an 8 MiB stack.
+// The page's web storage and cache live in a folder of this user's alone beside the run
+// directory, never in a shared place such as /tmp when no home is known.
+ostrel::Result<std::filesystem::path> webview_data_folder() {
+  auto data = ostrel::user_data_folder();
+  if (!data) return data;
+  const std::filesystem::path folder = *data / "webview";
+  if (ostrel::Result<> own = ostrel::make_own_folder(folder, "webview data folder"); !own)
+    return std::move(own).error();
+  return folder;
+}
+
 shell::AppContext build_context_on_large_stack() {
   struct Job {
     std::optional<shell::AppContext> context;
@@ -131,7 +143,14 @@ int app_main() {
     std::cerr << "error while running Ostrel: no display to open the window on\n";
     return 1;
   }
+  auto data_dir = webview_data_folder();
+  if (!data_dir) {
+    backend.shutdown();
+    std::cerr << "error while running Ostrel: " << data_dir.error().message << "\n";
+    return 1;
+  }
   shell::WindowOptions options;
+  options.data_dir = data_dir->string();
   options.context = std::move(context);
   options.dispatch = logging_dispatch(dispatcher);
   options.services.app_name = options.context.product_name;

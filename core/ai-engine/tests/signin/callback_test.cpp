@@ -5,11 +5,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <future>
 #include <thread>
 
 #include "ostrel/common/encoding.h"
 #include "ostrel/common/process.h"
+#include "ostrel/common/testing/foreign_listener.h"
 #include "ostrel/common/testing/ports.h"
 #include "signin/callback_listener.h"
 #include "signin/pkce.h"
@@ -153,6 +156,43 @@ TEST(CallbackListenerFlow, DeadlineAndCancellationEndTheWaitAndFreeThePort) {
   ASSERT_FALSE(c);
   EXPECT_EQ(c.error().code, ErrorCode::kCancelled);
   EXPECT_TRUE(CallbackListener::bind(port));
+}
+
+// The browser goes to "localhost", and a real client tries ::1 as readily as 127.0.0.1: the
+// callback reaches us by either, and another local user who holds [::1] at the port first stops
+// the sign-in before it starts instead of receiving the browser's callback.
+TEST(CallbackListenerFlow, LocalhostByEitherFamilyIsOursAndAnotherUsersIPv6ListenerIsRefused) {
+  for (const char* family : {"-4", "-6"}) {
+    SCOPED_TRACE(family);
+    auto listener = CallbackListener::bind(0);
+    ASSERT_TRUE(listener) << listener.error().message;
+    auto result = std::async(std::launch::async, [&] {
+      return wait_for_openai_callback(*listener, "ostrel-abc", within(std::chrono::seconds(10)));
+    });
+    auto curl = run_process(
+        {{"curl", "-sS", family, "--max-time", "10",
+          "http://localhost:" + std::to_string(listener->port()) + "/auth/callback?code=the-code&state=ostrel-abc"},
+         {},
+         std::nullopt,
+         std::nullopt});
+    EXPECT_NE(curl.out.find("OpenAI sign-in complete"), std::string::npos) << curl.out << curl.err;
+    auto payload = result.get();
+    ASSERT_TRUE(payload) << payload.error().message;
+    EXPECT_EQ(payload->code, "the-code");
+  }
+
+  if (!::ostrel::testing::ForeignListener::possible()) GTEST_SKIP() << "acting as another user needs root";
+  const auto port = static_cast<std::uint16_t>(::ostrel::testing::free_loopback_port());
+  ::ostrel::testing::ForeignListener theirs("::1", port);
+  ASSERT_TRUE(theirs.bound());
+  auto refused = CallbackListener::bind(port);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().code, ErrorCode::kFailedPrecondition);
+  EXPECT_EQ(refused.error().message, std::strerror(EADDRINUSE));
+  EXPECT_EQ(browse(port, "GET / HTTP/1.1\r\n\r\n"), "connect failed") << "127.0.0.1 was let go again";
+  theirs.stop();
+  EXPECT_EQ(theirs.connections(), 0);
+  EXPECT_TRUE(CallbackListener::bind(port)) << "the port is free once they let it go";
 }
 
 }  // namespace

@@ -52,6 +52,8 @@ struct OwnerCheck {
       }
       if (refusal) break;
     }
+    // No address to check (an abstract socket, a name we cannot resolve): never connected to.
+    if (addresses.empty()) refusal = "whoever listens on " + target + " cannot be told apart from another user";
     const bool held = refusal.has_value();
     if (!refusal && !ours) refusal = "nothing listens on " + target;
     std::lock_guard lock(mu);
@@ -80,9 +82,10 @@ constexpr grpc_socket_mutator_vtable kOwnerCheckingVtable = {
     &OwnerCheckingMutator::mutate, &OwnerCheckingMutator::compare, &OwnerCheckingMutator::destroy, nullptr};
 
 // The addresses a TCP target can connect to: its numeric address, or both loopback addresses for
-// "localhost"; nothing for a Unix socket (its private folder keeps other users out).
+// "localhost"; nothing for a Unix socket (its private folder keeps other users out). An abstract
+// socket has no folder: any user may bind its name first, so it is a target we cannot check.
 std::optional<std::vector<ListenAddress>> tcp_addresses(const std::string& target) {
-  if (target.starts_with("unix:") || target.starts_with("unix-abstract:")) return std::nullopt;
+  if (target.starts_with("unix:")) return std::nullopt;
   if (auto numeric = parse_listen_address(target)) return std::vector<ListenAddress>{*numeric};
   std::vector<ListenAddress> out;
   if (target.starts_with("localhost:")) {

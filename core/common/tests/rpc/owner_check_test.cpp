@@ -81,6 +81,20 @@ TEST(OwnerCheck, EveryFormOfAnotherUsersListenerIsRefusedBeforeAnyByte) {
 // A socket table that is there but cannot be read might hold another user's listener: it counts
 // as a stranger's, so the check refuses. A table the kernel does not have (IPv6 switched off)
 // hides nothing.
+// An abstract Unix socket has no folder to keep other users out: whoever binds the name first gets
+// the connection and the token with it, so a channel to one is never connected.
+TEST(OwnerCheck, AnAbstractSocketIsNeverConnectedTo) {
+  if (!testing::ForeignListener::possible()) GTEST_SKIP() << "needs root to take a second uid";
+  const std::string name = "ostrel-owner-check-" + std::to_string(::getpid());
+  testing::ForeignListener other("@" + name, 0);
+  ASSERT_TRUE(other.bound());
+  auto channel = make_backend_channel("unix-abstract:" + name);
+  EXPECT_FALSE(channel->WaitForConnected(std::chrono::system_clock::now() + 1500ms));
+  other.stop();
+  EXPECT_EQ(other.connections(), 0);
+  EXPECT_EQ(other.bytes(), 0);
+}
+
 TEST(OwnerCheck, ATableThatCannotBeReadCountsAsAStrangersListener) {
   testing::TempDir dir;
   std::filesystem::create_directory(dir.path / "unreadable");

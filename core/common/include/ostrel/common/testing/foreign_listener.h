@@ -9,10 +9,13 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -27,7 +30,8 @@ class ForeignListener {
   // True when this process may take another uid (root); tests skip otherwise.
   static bool possible() { return ::geteuid() == 0; }
 
-  // `host` is numeric: "127.0.0.1", "0.0.0.0", "::" or "::ffff:127.0.0.1".
+  // `host` is numeric: "127.0.0.1", "0.0.0.0", "::" or "::ffff:127.0.0.1"; or "@name" for the
+  // abstract Unix socket "name", which no folder guards (`port` unused).
   ForeignListener(const std::string& host, std::uint16_t port) {
     int ready[2], counts[2];
     if (::pipe(ready) != 0 || ::pipe2(counts, O_CLOEXEC) != 0) return;
@@ -100,8 +104,14 @@ class ForeignListener {
     }
     sockaddr_storage addr{};
     socklen_t len = 0;
-    int family = host.find(':') == std::string::npos ? AF_INET : AF_INET6;
-    if (family == AF_INET) {
+    int family = host.starts_with('@') ? AF_UNIX : host.find(':') == std::string::npos ? AF_INET : AF_INET6;
+    if (family == AF_UNIX) {
+      auto* a = reinterpret_cast<sockaddr_un*>(&addr);
+      a->sun_family = AF_UNIX;
+      const std::size_t n = std::min(host.size() - 1, sizeof a->sun_path - 1);
+      std::memcpy(a->sun_path + 1, host.data() + 1, n);
+      len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + n);
+    } else if (family == AF_INET) {
       auto* a = reinterpret_cast<sockaddr_in*>(&addr);
       a->sin_family = AF_INET;
       a->sin_port = htons(port);
@@ -116,7 +126,7 @@ class ForeignListener {
     }
     int fd = ::socket(family, SOCK_STREAM, 0);
     int yes = 1, no = 0;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);  // our freed port may be in TIME_WAIT
+    if (family != AF_UNIX) ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);  // a freed port in TIME_WAIT
     if (family == AF_INET6) ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &no, sizeof no);
     if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(fd, 16) != 0) {
       if (::write(ready, &fail, 1) < 0) {}

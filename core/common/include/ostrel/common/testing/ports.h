@@ -72,12 +72,16 @@ inline int ephemeral_range_start() {
 // programs run side by side, each starting servers a while after drawing their ports; without the
 // claim two of them could draw the same free port, and the one that binds second would reach the
 // other's server. The descriptor is kept open on purpose: the claim is the process's lifetime.
-// Where no claim can be made (no shared folder, another user's file), the draw goes on unclaimed.
-inline bool claim_port_for_this_process(int port) {
-  const std::string folder = "/tmp/ostrel-test-ports";
+// Where no claim can be made (no shared folder, another user's folder or file), the draw goes on
+// unclaimed: tests run as root, and a folder or link another user planted there would have root
+// create files wherever they point.
+inline bool claim_port_for_this_process(int port, const std::string& folder = "/tmp/ostrel-test-ports") {
   if (::mkdir(folder.c_str(), 0777) == 0) ::chmod(folder.c_str(), 01777);
+  struct stat st {};
+  if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || (st.st_uid != 0 && st.st_uid != ::geteuid()))
+    return true;
   const std::string file = folder + "/" + std::to_string(port);
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0444);
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0444);
   if (fd < 0) return true;
   if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
   ::close(fd);
