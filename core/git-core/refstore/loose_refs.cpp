@@ -240,7 +240,7 @@ int LooseRefsCache::walk(Repository& repo, int common_fd, const std::string& pat
       }
       // A link is read through (a link to a folder reads as nothing).
       if (type != DT_REG && type != DT_LNK) continue;
-      if (std::string_view(name_buffer).ends_with(".lock") || !loose_name_valid(name_buffer)) continue;
+      if (std::string_view(name_buffer).ends_with(".lock")) continue;
       ref_files.push_back(name_buffer);
     }
     if (errno != 0) return errno;
@@ -251,7 +251,7 @@ int LooseRefsCache::walk(Repository& repo, int common_fd, const std::string& pat
     run_in_parallel(parts, [&](std::size_t part) {
       const std::size_t end = ref_files.size() * (part + 1) / parts;
       for (std::size_t i = ref_files.size() * part / parts; i < end; ++i)
-        read[i] = read_ref_file(dir_fd, std::move(ref_files[i]), stem);
+        if (loose_name_valid(ref_files[i])) read[i] = read_ref_file(dir_fd, std::move(ref_files[i]), stem);
     });
     fresh->refs.reserve(read.size());
     for (auto& r : read)
