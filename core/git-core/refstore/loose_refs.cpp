@@ -12,9 +12,15 @@
 
 #include "ostrel/common/atomic_file.h"
 #include "ostrel/common/file_time.h"
+#include "ostrel/common/parallel.h"
 
 namespace ostrel::git_core::refstore {
 namespace {
+
+// Below this many files a folder is read on the caller's thread alone; past it, on at most this
+// many threads.
+constexpr std::size_t kFilesReadInParallel = 2048;
+constexpr std::size_t kMostReadingThreads = 4;
 
 // Owns one file descriptor.
 struct OwnedFd {
@@ -77,9 +83,10 @@ bool same_loose_refs(const std::vector<RefRecord>& a, const std::vector<RefRecor
   });
 }
 
-// The reference in file `name` of the folder open as `dir_fd`: one read into a buffer on the
-// stack, as a loose file holds one short line.
-std::optional<RefRecord> read_ref_file(int dir_fd, const char* name, std::string full_name) {
+// The reference `full_name` of the folder open as `dir_fd`, whose file name begins at `stem`: one
+// read into a buffer on the stack, as a loose file holds one short line.
+std::optional<RefRecord> read_ref_file(int dir_fd, std::string full_name, std::size_t stem) {
+  const char* name = full_name.c_str() + stem;
   // Without an access time to write back: the first read of tens of thousands of files a fetch
   // just wrote would otherwise dirty every one of their inodes. Only a file's owner may ask so.
   OwnedFd file(::openat(dir_fd, name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOATIME));
@@ -92,6 +99,9 @@ std::optional<RefRecord> read_ref_file(int dir_fd, const char* name, std::string
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return std::nullopt;  // a folder behind a link, or a file that went away
     if (n == 0) return parse_loose_ref(std::string_view(buffer, size), std::move(full_name));
+    // Only the first line counts: once it is whole, no second read to find the end of the file.
+    if (std::memchr(buffer + size, '\n', static_cast<std::size_t>(n)))
+      return parse_loose_ref(std::string_view(buffer, size + static_cast<std::size_t>(n)), std::move(full_name));
     size += static_cast<std::size_t>(n);
   }
   // Longer than any reference git writes: the rest of it, for its first line.
@@ -206,6 +216,9 @@ int LooseRefsCache::walk(Repository& repo, int common_fd, const std::string& pat
     fresh->path = path;
     std::string name_buffer = path + '/';
     const std::size_t stem = name_buffer.size();
+    // The folder's entries first, its files after: a fetch leaves tens of thousands in one folder,
+    // whose opens and reads split across the usable cores.
+    std::vector<std::string> ref_files;
     for (;;) {
       errno = 0;
       const dirent* e = ::readdir(dir.get());
@@ -226,10 +239,22 @@ int LooseRefsCache::walk(Repository& repo, int common_fd, const std::string& pat
       }
       // A link is read through (a link to a folder reads as nothing).
       if (type != DT_REG && type != DT_LNK) continue;
-      if (std::string_view(name_buffer).ends_with(".lock") || !loose_name_valid(name_buffer)) continue;
-      if (auto r = read_ref_file(dir_fd, name, name_buffer)) fresh->refs.push_back(std::move(*r));
+      if (std::string_view(name_buffer).ends_with(".lock")) continue;
+      ref_files.push_back(name_buffer);
     }
     if (errno != 0) return errno;
+    std::vector<std::optional<RefRecord>> read(ref_files.size());
+    const std::size_t parts =
+        ref_files.size() < kFilesReadInParallel ? 1 : std::min<std::size_t>(usable_cores(), kMostReadingThreads);
+    // A stretch each, so that no two threads write next to each other.
+    run_in_parallel(parts, [&](std::size_t part) {
+      const std::size_t end = ref_files.size() * (part + 1) / parts;
+      for (std::size_t i = ref_files.size() * part / parts; i < end; ++i)
+        if (loose_name_valid(ref_files[i])) read[i] = read_ref_file(dir_fd, std::move(ref_files[i]), stem);
+    });
+    fresh->refs.reserve(read.size());
+    for (auto& r : read)
+      if (r) fresh->refs.push_back(std::move(*r));
     folder_reads_.fetch_add(1, std::memory_order_relaxed);
     // Every name begins with the folder's: only what follows it tells two apart.
     std::sort(fresh->refs.begin(), fresh->refs.end(), [stem](const RefRecord& a, const RefRecord& b) {

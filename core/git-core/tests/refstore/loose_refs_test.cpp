@@ -191,6 +191,22 @@ TEST(ReferenceStorageRead, EveryReaderGivesGitsAnswerAcrossAChangeOfTheReference
   }
 }
 
+// A folder of the size a fetch of pull requests leaves, read on several threads: each name keeps
+// its own object, and what is no reference among them stays out, as git leaves it out.
+TEST(ReferenceStorageRead, AFolderAsAFetchLeavesItReadsAsGitDoes) {
+  Storage s;
+  std::string input;
+  for (int i = 40; i < 6000; ++i)
+    input += "create refs/remotes/origin/pr/" + std::to_string(i) + " " + (i % 3 ? s.main : s.side) + "\n";
+  git(s.f.repo, {"update-ref", "--stdin"}, input);
+  const fs::path pulls = s.f.repo / ".git/refs/remotes/origin/pr";
+  testing::write(pulls / "77.lock", s.main + "\n");
+  testing::write(pulls / "not-a-ref", "neither an id nor a name\n");
+  s.expect_gits_answers();
+  s.now.set_wall(settled_after(s.f.repo / ".git"));
+  s.expect_gits_answers();
+}
+
 TEST(ReferenceStorageRead, OnlyFoldersThatMovedAreReadAgain) {
   Storage s;
   s.now.set_wall(settled_after(s.f.repo / ".git"));
