@@ -315,9 +315,11 @@ Error listing_changed() {
 }
 
 // A page of a listing that goes on where the token stopped, from the listing's kept order, or,
-// when none is kept, from its order read again while the references are as they were.
+// when none is kept, from its order read again while the references are as they were; labelled
+// from `labels` (none: the page labels its own commits).
 Result<> continue_listing(ServiceContext& ctx, git_repository* repo, std::string_view repo_id, uint32_t page_size,
-                          std::string_view page_token, const Sink& sink) {
+                          std::string_view page_token, const Sink& sink,
+                          const std::shared_ptr<const BranchIndex>& labels) {
   auto token = parse_walk_token(page_token);
   if (!token) return internal_error("Git log failed");
   // Another state of the references lists other commits, or the same in another order: the
@@ -332,7 +334,7 @@ Result<> continue_listing(ServiceContext& ctx, git_repository* repo, std::string
   if (!ids) return ids.error();
   if (ids->empty() || ids->front() != token->last_commit) return listing_changed();
   ids->erase(ids->begin());
-  return stream_listing_entries(ctx, repo, repo_id, **walk, std::move(*token), *ids, sink);
+  return stream_listing_entries(ctx, repo, repo_id, **walk, std::move(*token), *ids, sink, true, &labels);
 }
 
 // A page at a place of the listing while its order is not kept: git passes over the entries
@@ -389,8 +391,7 @@ Result<> stream_history_entries(ServiceContext& ctx, git_repository* repo, std::
     return stream_page_at(ctx, repo, repo_id, page_size, page_token, revision, sink);
   }
   if (page_token.starts_with(kHistoryWalkPrefix)) {
-    (void)current_labels(ctx, repo, repo_id);
-    auto st = continue_listing(ctx, repo, repo_id, page_size, page_token, sink);
+    auto st = continue_listing(ctx, repo, repo_id, page_size, page_token, sink, current_labels(ctx, repo, repo_id));
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
     spdlog::info("Continued history listing in {}ms", ms.count());
     return st;
