@@ -244,7 +244,9 @@ Result<std::shared_ptr<HistoryWalk>> listing_walk(ServiceContext& ctx, git_repos
         }
         if (tips) run.input = std::move(*tips);
         if (beside) {
-          // The order's git starts in the walk's own thread: the page reads on meanwhile.
+          // The order's git starts in the walk's own thread once the page is answered (HeldOrder):
+          // on two cores it would slow the page's git and its sending, and only the pages that
+          // follow want it.
           return HistoryWalk::start(
               [&ctx, run = std::move(run)] {
                 std::string failed;
@@ -252,7 +254,7 @@ Result<std::shared_ptr<HistoryWalk>> listing_walk(ServiceContext& ctx, git_repos
                 if (!git) spdlog::warn("Failed to spawn git log: {}", failed);
                 return git;
               },
-              snapshot, std::string(listing));
+              snapshot, std::string(listing), true);
         }
         auto git = start_git_stream(ctx, run, &why);
         if (!git) return internal_error("Failed to spawn git log: " + why);
@@ -410,7 +412,8 @@ Result<std::shared_ptr<const ListingLines>> listing_lines(const GitContext& ctx,
 
 Result<> stream_listing_entries(ServiceContext& ctx, git_repository* repo, std::string_view repo_id, HistoryWalk& walk,
                                 WalkToken base, const std::vector<std::string>& ids,
-                                const std::function<void(gitclient::v1::HistoryEntry&&)>& sink, bool read_ahead) {
+                                const std::function<void(gitclient::v1::HistoryEntry&&)>& sink, bool read_ahead,
+                                const std::shared_ptr<const BranchIndex>* labels) {
   if (ids.empty()) return success();
   const std::filesystem::path cwd = index_cwd(repo);
   HistoryWalks& walks = history_caches(ctx).walks;
@@ -430,7 +433,7 @@ Result<> stream_listing_entries(ServiceContext& ctx, git_repository* repo, std::
   }
   const std::size_t offset = base.position - read.start;
   // Labels from the index while it is current; otherwise the page's commits are labelled alone.
-  auto index = BranchSequencer::current(ctx, repo, repo_id);
+  auto index = labels ? *labels : BranchSequencer::current(ctx, repo, repo_id);
   std::vector<gitclient::v1::HistoryEntry> entries;
   if (!index) entries.reserve(ids.size());
   // One entry made again for each line: a sink that moves it away leaves in its place the storage
@@ -470,7 +473,8 @@ Result<> stream_listing_entries(ServiceContext& ctx, git_repository* repo, std::
 
 Result<> stream_first_page(ServiceContext& ctx, git_repository* repo, std::string_view repo_id, HistoryWalk& walk,
                            StreamedProcess& page, WalkToken base, uint32_t page_size,
-                           const std::function<void(gitclient::v1::HistoryEntry&&)>& sink) {
+                           const std::function<void(gitclient::v1::HistoryEntry&&)>& sink,
+                           const std::shared_ptr<const BranchIndex>& labels) {
   std::vector<std::string> ids;
   {
     // A view that asks for the same page meanwhile waits for these lines instead of reading them.
@@ -498,7 +502,7 @@ Result<> stream_first_page(ServiceContext& ctx, git_repository* repo, std::strin
       history_caches(ctx).walks.share_lines(repo_id, lines);
     }
   }
-  return stream_listing_entries(ctx, repo, repo_id, walk, std::move(base), ids, sink, false);
+  return stream_listing_entries(ctx, repo, repo_id, walk, std::move(base), ids, sink, false, &labels);
 }
 
 Result<> stream_page_at(ServiceContext& ctx, git_repository* repo, std::string_view repo_id, uint32_t page_size,

@@ -27,6 +27,8 @@ struct ServiceContext;
 
 namespace ostrel::git_core::history {
 
+struct BranchIndex;
+
 // Token of a page at a place of the listing of the request's revision:
 //   "at:<n>"          the page that begins with entry n (0 is the first);
 //   "at:end"          the listing's last page;
@@ -87,18 +89,22 @@ bool listing_kept(ServiceContext& ctx, std::string_view repo_id, bool from_start
 // (with the next ones, kept on the walk for the pages that follow), each with its reference names
 // and the "walk:" token (from `base`) that continues after it. Failure: "Git log failed".
 // A page past the listing's start reads the stretch after it ahead, unless `read_ahead` is false
-// (a view's first page, which may be its only one).
+// (a view's first page, which may be its only one). `labels`, when given, is the index as the
+// caller found it (none: out of date), instead of a look of its own.
 Result<> stream_listing_entries(ServiceContext& ctx, git_repository* repo, std::string_view repo_id, HistoryWalk& walk,
                                 WalkToken base, const std::vector<std::string>& ids,
-                                const std::function<void(gitclient::v1::HistoryEntry&&)>& sink, bool read_ahead = true);
+                                const std::function<void(gitclient::v1::HistoryEntry&&)>& sink, bool read_ahead = true,
+                                const std::shared_ptr<const BranchIndex>* labels = nullptr);
 
 // The first page of a listing whose walk this page has just started, from `page`, the git that
-// lists it (WalkStart), while the walk reads the order beside it. Its lines are kept on the walk as
+// lists it (WalkStart), labelled from `labels` (none: the page's commits are labelled alone); the
+// walk's git waits for the caller's HeldOrder. Its lines are kept on the walk as
 // its first entries' lines, for the views that ask for them again. `base` holds the listing and
 // the entries before the page. Failure: "Git log failed".
 Result<> stream_first_page(ServiceContext& ctx, git_repository* repo, std::string_view repo_id, HistoryWalk& walk,
                            StreamedProcess& page, WalkToken base, uint32_t page_size,
-                           const std::function<void(gitclient::v1::HistoryEntry&&)>& sink);
+                           const std::function<void(gitclient::v1::HistoryEntry&&)>& sink,
+                           const std::shared_ptr<const BranchIndex>& labels);
 
 // A page of the "at:" token's place in the revision's listing.
 Result<> stream_page_at(ServiceContext& ctx, git_repository* repo, std::string_view repo_id, uint32_t page_size,

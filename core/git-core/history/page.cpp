@@ -303,14 +303,23 @@ Result<> label_and_send(ServiceContext& ctx, git_repository* repo, std::vector<g
   return success();
 }
 
+// The labels' index while it is current; none, with its rebuilding asked of the background, else.
+std::shared_ptr<const BranchIndex> current_labels(ServiceContext& ctx, git_repository* repo, std::string_view repo_id) {
+  auto index = BranchSequencer::current(ctx, repo, repo_id);
+  if (!index) BranchSequencer::refresh_in_background(ctx, git_cwd(repo), std::string(repo_id));
+  return index;
+}
+
 Error listing_changed() {
   return with_reason(failed_precondition(std::string(kHistoryListingChangedText)), ErrorReason::kListingChanged);
 }
 
 // A page of a listing that goes on where the token stopped, from the listing's kept order, or,
-// when none is kept, from its order read again while the references are as they were.
+// when none is kept, from its order read again while the references are as they were; labelled
+// from `labels` (none: the page labels its own commits).
 Result<> continue_listing(ServiceContext& ctx, git_repository* repo, std::string_view repo_id, uint32_t page_size,
-                          std::string_view page_token, const Sink& sink) {
+                          std::string_view page_token, const Sink& sink,
+                          const std::shared_ptr<const BranchIndex>& labels) {
   auto token = parse_walk_token(page_token);
   if (!token) return internal_error("Git log failed");
   // Another state of the references lists other commits, or the same in another order: the
@@ -325,7 +334,7 @@ Result<> continue_listing(ServiceContext& ctx, git_repository* repo, std::string
   if (!ids) return ids.error();
   if (ids->empty() || ids->front() != token->last_commit) return listing_changed();
   ids->erase(ids->begin());
-  return stream_listing_entries(ctx, repo, repo_id, **walk, std::move(*token), *ids, sink);
+  return stream_listing_entries(ctx, repo, repo_id, **walk, std::move(*token), *ids, sink, true, &labels);
 }
 
 // A page at a place of the listing while its order is not kept: git passes over the entries
@@ -368,7 +377,8 @@ Result<> cold_page_at(ServiceContext& ctx, git_repository* repo, std::string_vie
 }  // namespace
 
 Result<> stream_history_entries(ServiceContext& ctx, git_repository* repo, std::string_view repo_id, uint32_t page_size,
-                                std::string_view page_token, std::string_view revision, const Sink& sink) {
+                                std::string_view page_token, std::string_view revision, const Sink& sink,
+                                HeldOrder* held) {
   auto started = std::chrono::steady_clock::now();
   if (page_token.starts_with(kHistoryAtPrefix)) {
     auto place = parse_page_place(page_token);
@@ -381,7 +391,7 @@ Result<> stream_history_entries(ServiceContext& ctx, git_repository* repo, std::
     return stream_page_at(ctx, repo, repo_id, page_size, page_token, revision, sink);
   }
   if (page_token.starts_with(kHistoryWalkPrefix)) {
-    auto st = continue_listing(ctx, repo, repo_id, page_size, page_token, sink);
+    auto st = continue_listing(ctx, repo, repo_id, page_size, page_token, sink, current_labels(ctx, repo, repo_id));
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
     spdlog::info("Continued history listing in {}ms", ms.count());
     return st;
@@ -408,19 +418,25 @@ Result<> stream_history_entries(ServiceContext& ctx, git_repository* repo, std::
   WalkStart walk_start{page_size, base.position, nullptr};
   auto walk = listing_walk(ctx, repo, repo_id, base.from_start, base.listing, base.snapshot, &walk_start);
   if (!walk) return walk.error();
+  // Looked at while git reads the page, not before it starts.
+  const auto labels = current_labels(ctx, repo, repo_id);
   std::size_t count = 0;
   Result<> st = success();
   if (walk_start.page) {
-    st = stream_first_page(ctx, repo, repo_id, **walk, *walk_start.page, std::move(base), page_size,
-                           [&](gitclient::v1::HistoryEntry&& e) {
-                             ++count;
-                             sink(std::move(e));
-                           });
+    HeldOrder own;
+    (held ? *held : own).hold(*walk);
+    st = stream_first_page(
+        ctx, repo, repo_id, **walk, *walk_start.page, std::move(base), page_size,
+        [&](gitclient::v1::HistoryEntry&& e) {
+          ++count;
+          sink(std::move(e));
+        },
+        labels);
   } else {
     auto ids = (*walk)->read(base.position, page_size);
     if (!ids) return ids.error();
     count = ids->size();
-    st = stream_listing_entries(ctx, repo, repo_id, **walk, std::move(base), *ids, sink);
+    st = stream_listing_entries(ctx, repo, repo_id, **walk, std::move(base), *ids, sink, true, &labels);
   }
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
   spdlog::info("First history page took {}ms, found {} entries", ms.count(), count);

@@ -86,16 +86,21 @@ bool parse_history_line(std::string_view line, gitclient::v1::HistoryEntry& entr
 
 namespace ostrel::git_core::history {
 
+class HeldOrder;
+
 // One page, newest first as git prints it, each entry with its reference names from the
 // commit-to-branch index and the token that continues the listing after it, handed to `sink` as
 // soon as git has printed it. Every page takes its place from the order of its whole listing,
 // read once and kept between pages (a bounded number of them); a "walk:" token goes on with it.
 // Failure texts: "Failed to spawn git log: ...", "Git log failed", and FAILED_PRECONDITION
 // kHistoryListingChangedText; a failure of git after it printed some entries comes after those
-// entries went to `sink`.
+// entries went to `sink`. A page that starts its listing's walk holds the walk's git back in
+// `held` until the caller lets it go (when the page is sent), else until it returns. A page not
+// at a place ("at:") whose labels are out of date has their index rebuilt in the background.
 Result<> stream_history_entries(ServiceContext& ctx, git_repository* repo, std::string_view repo_id, uint32_t page_size,
                                 std::string_view page_token, std::string_view revision,
-                                const std::function<void(gitclient::v1::HistoryEntry&&)>& sink);
+                                const std::function<void(gitclient::v1::HistoryEntry&&)>& sink,
+                                HeldOrder* held = nullptr);
 
 // The same page, whole.
 Result<std::vector<gitclient::v1::HistoryEntry>> collect_history_entries(ServiceContext& ctx, git_repository* repo,

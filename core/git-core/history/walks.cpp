@@ -78,11 +78,22 @@ std::shared_ptr<HistoryWalk> HistoryWalk::start(std::unique_ptr<StreamedProcess>
 }
 
 std::shared_ptr<HistoryWalk> HistoryWalk::start(std::function<std::unique_ptr<StreamedProcess>()> spawn,
-                                                std::string snapshot, std::string listing) {
+                                                std::string snapshot, std::string listing, bool held) {
   std::shared_ptr<HistoryWalk> walk(new HistoryWalk());
   walk->order_.snapshot = std::move(snapshot);
   walk->order_.revision = std::move(listing);
-  walk->reader_ = std::jthread([w = walk.get(), spawn = std::move(spawn)](std::stop_token stop) {
+  walk->gated_ = held;
+  walk->reader_ = std::jthread([w = walk.get(), spawn = std::move(spawn), held](std::stop_token stop) {
+    {
+      std::unique_lock lock(w->mu_);
+      w->changed_.wait(lock, [&] { return !w->gated_; });
+      if (held && stop.stop_requested()) {
+        // Let go before git started: none is started for an order no page reads.
+        w->ended_ = w->failed_ = true;
+        w->changed_.notify_all();
+        return;
+      }
+    }
     std::unique_ptr<StreamedProcess> git = spawn();
     {
       std::lock_guard lock(w->mu_);
@@ -93,6 +104,7 @@ std::shared_ptr<HistoryWalk> HistoryWalk::start(std::function<std::unique_ptr<St
       }
       // A walk let go meanwhile ends git at the first read (the stop is asked for by then).
       w->pid_ = git->pid();
+      if (stop.stop_requested()) ::kill(w->pid_, SIGKILL);  // let go before its id was known
     }
     w->read_all(stop, std::move(git));
   });
@@ -105,7 +117,9 @@ HistoryWalk::~HistoryWalk() {
     // git may be deep in its walk, with nothing written yet: it is ended rather than waited for.
     std::lock_guard lock(mu_);
     if (!reaping_ && pid_ > 0) ::kill(pid_, SIGKILL);
+    gated_ = false;
   }
+  changed_.notify_all();
   if (reader_.joinable()) reader_.join();
   {
     // What is not under way yet is read by no page now.
@@ -253,6 +267,15 @@ Result<std::shared_ptr<const ListingIndex>> HistoryWalk::whole(std::shared_ptr<c
   // Nothing is written to the order once it ended.
   const ListingIndex* order = &walk->order_;
   return std::shared_ptr<const ListingIndex>(std::move(walk), order);
+}
+
+void HistoryWalk::release() {
+  {
+    std::lock_guard lock(mu_);
+    if (!gated_) return;
+    gated_ = false;
+  }
+  changed_.notify_all();
 }
 
 bool HistoryWalk::failed() const {

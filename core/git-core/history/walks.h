@@ -64,9 +64,10 @@ class HistoryWalk {
   static std::shared_ptr<HistoryWalk> start(std::unique_ptr<StreamedProcess> git, std::string snapshot,
                                             std::string listing);
   // The same with git started by `spawn` in the reader's thread, for a caller that must not wait
-  // for git to start; none from `spawn` fails the walk ("Git log failed").
+  // for git to start; none from `spawn` fails the walk ("Git log failed"). A walk started `held`
+  // starts git only once released (or let go): a first page read beside it has both cores.
   static std::shared_ptr<HistoryWalk> start(std::function<std::unique_ptr<StreamedProcess>()> spawn,
-                                            std::string snapshot, std::string listing);
+                                            std::string snapshot, std::string listing, bool held = false);
   // Ends git when it is still reading, then the reader.
   ~HistoryWalk();
   HistoryWalk(const HistoryWalk&) = delete;
@@ -91,6 +92,8 @@ class HistoryWalk {
   void read_ahead(std::function<void()> read);
   // The whole order, once git has listed it all. Fails "Git log failed".
   static Result<std::shared_ptr<const ListingIndex>> whole(std::shared_ptr<const HistoryWalk> walk);
+  // Lets a walk started held start its git; again, or for any other walk, nothing.
+  void release();
   // True once git ended without listing the whole order.
   bool failed() const;
   // What the order and the kept lines hold so far, in bytes.
@@ -107,6 +110,7 @@ class HistoryWalk {
   ListingIndex order_;
   bool ended_ = false;
   bool failed_ = false;
+  bool gated_ = false;                                    // git waits for release()
   pid_t pid_ = -1;                                        // git's, while it may still be running
   bool reaping_ = false;                                  // set before git is reaped, so its id is not signalled after
   std::list<std::shared_ptr<const ListingLines>> lines_;  // the newest last
@@ -118,6 +122,28 @@ class HistoryWalk {
   std::function<void()> next_ahead_;  // asked while one ran
   std::jthread ahead_;                // ended in the destructor, once the order's reader has ended
   std::jthread reader_;               // the last member: it ends before what it fills goes
+};
+
+// Holds back the git of a walk started held until it goes (or is released): a first page's git,
+// and then its sending, have the cores to themselves while the order waits.
+class HeldOrder {
+ public:
+  HeldOrder() = default;
+  ~HeldOrder() { release(); }
+  HeldOrder(const HeldOrder&) = delete;
+  HeldOrder& operator=(const HeldOrder&) = delete;
+  // Holds `walk` (releasing the one held before).
+  void hold(std::shared_ptr<HistoryWalk> walk) {
+    release();
+    walk_ = std::move(walk);
+  }
+  void release() {
+    if (walk_) walk_->release();
+    walk_.reset();
+  }
+
+ private:
+  std::shared_ptr<HistoryWalk> walk_;
 };
 
 // The listings kept, each under a key that begins with the repository id and a NUL.

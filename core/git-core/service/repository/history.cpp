@@ -14,6 +14,7 @@
 #include "history/page.h"
 #include "base/libgit2.h"
 #include "history/reflog.h"
+#include "history/walks.h"
 #include "repo/registry.h"
 #include "base/text.h"
 #include "ostrel/common/text.h"
@@ -61,9 +62,9 @@ grpc::StatusCode failed_listing_code(git_repository* repo, const HistoryRequest&
 
 // One page of history for `send`, which takes each entry in order and answers false once the
 // receiver has gone (cancelled or no longer reading); the checks, the logs and the statuses are
-// those of GetHistory.
+// those of GetHistory. The git of a listing's order this page starts waits for `held` to go.
 grpc::Status serve_history(ServiceContext& ctx, const HistoryRequest& req,
-                           const std::function<bool(HistoryEntry&&)>& send) {
+                           const std::function<bool(HistoryEntry&&)>& send, history::HeldOrder* held = nullptr) {
   if (!req.has_repo_id()) return {grpc::StatusCode::INVALID_ARGUMENT, "repo_id is required"};
   spdlog::info("get_history called for repo_id: {}, limit: {}", req.repo_id().value(), req.limit());
   RepoRef ref;
@@ -75,23 +76,23 @@ grpc::Status serve_history(ServiceContext& ctx, const HistoryRequest& req,
   if (malformed_history_token(req.page_token())) return {grpc::StatusCode::INVALID_ARGUMENT, "Git log failed"};
   uint32_t page_size = history::history_page_size(req.limit());
   // A page at a place reads its labels from the index; any other page labels its own rows while
-  // the index is out of date, and never waits for it to be built.
+  // the index is out of date, and never waits for it to be built (stream_history_entries).
   if (req.page_token().starts_with(history::kHistoryAtPrefix)) {
     if (int rc = history::BranchSequencer::ensure_current(ctx, repo->get(), ref.id); rc < 0)
       return git_status(git_failure("GIT.REPO.HISTORY_FAILED", ref.path.string(), last_libgit2_error(rc)));
-  } else if (!history::BranchSequencer::current(ctx, repo->get(), ref.id)) {
-    history::BranchSequencer::refresh_in_background(ctx, ref.path, ref.id);
   }
   bool sending = true;
   std::size_t sent = 0;
-  auto st = history::stream_history_entries(ctx, repo->get(), ref.id, page_size, req.page_token(), req.revision(),
-                                            [&](HistoryEntry&& e) {
-                                              ++sent;
-                                              if (sending && !send(std::move(e))) {
-                                                spdlog::warn("Failed to send history entry, receiver dropped");
-                                                sending = false;
-                                              }
-                                            });
+  auto st = history::stream_history_entries(
+      ctx, repo->get(), ref.id, page_size, req.page_token(), req.revision(),
+      [&](HistoryEntry&& e) {
+        ++sent;
+        if (sending && !send(std::move(e))) {
+          spdlog::warn("Failed to send history entry, receiver dropped");
+          sending = false;
+        }
+      },
+      held);
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
   spdlog::info("collect_history_entries took {}ms", ms.count());
   if (!st) {
@@ -120,6 +121,8 @@ grpc::Status RepositoryServiceImpl::GetHistoryBatches(Ctx* rpc_ctx, const Histor
   HistoryEntryBatch batch;
   std::size_t bytes = 0;
   bool open = true;
+  // The listing's order is read once the page's last batch is out, not while it is made and sent.
+  history::HeldOrder held;
   auto flush = [&](bool last) {
     if (batch.entries_size() == 0) return open;
     // The call is looked at once a batch, not once an entry: each look takes the call's lock,
@@ -134,16 +137,19 @@ grpc::Status RepositoryServiceImpl::GetHistoryBatches(Ctx* rpc_ctx, const Histor
     bytes = 0;
     return open;
   };
-  grpc::Status st = serve_history(ctx_, *req, [&](HistoryEntry&& e) {
-    // An entry that would carry the batch past its bytes goes in the next one: a long one travels
-    // alone, as GetHistory would send it, never joined to others beyond the message limit.
-    std::size_t size = e.ByteSizeLong();
-    if (bytes + size > kBatchBytes && !flush(false)) return false;
-    bytes += size;
-    *batch.add_entries() = std::move(e);
-    if (++entries == page_size) return open;
-    return batch.entries_size() < kBatchEntries && bytes < kBatchBytes ? open : flush(false);
-  });
+  grpc::Status st = serve_history(
+      ctx_, *req,
+      [&](HistoryEntry&& e) {
+        // An entry that would carry the batch past its bytes goes in the next one: a long one travels
+        // alone, as GetHistory would send it, never joined to others beyond the message limit.
+        std::size_t size = e.ByteSizeLong();
+        if (bytes + size > kBatchBytes && !flush(false)) return false;
+        bytes += size;
+        *batch.add_entries() = std::move(e);
+        if (++entries == page_size) return open;
+        return batch.entries_size() < kBatchEntries && bytes < kBatchBytes ? open : flush(false);
+      },
+      &held);
   // Entries read before a failure still go out ahead of it, as GetHistory sends them.
   flush(true);
   return st;

@@ -157,6 +157,37 @@ TEST(WalkBounds, AWalkWhoseGitItsThreadStarts) {
   EXPECT_TRUE(process_gone(pid));
 }
 
+// A walk started held starts its git only once released: until then nothing is listed, and a
+// read waits rather than fails; one let go while held starts no git at all.
+TEST(WalkBounds, AHeldWalkStartsGitOnceReleased) {
+  WalkRepo r;
+  std::atomic<int> spawned{0};
+  auto spawn = [&r, &spawned] {
+    ++spawned;
+    git::GitRun run;
+    run.args = {"rev-list", "--timestamp", "--date-order", "HEAD"};
+    run.cwd = r.repo;
+    run.read_only = true;
+    std::string why;
+    return git::start_git_stream(run, &why);
+  };
+  auto held = HistoryWalk::start(spawn, "snap", "r", true);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(spawned.load(), 0);
+  EXPECT_TRUE(held->listed(0, 3).empty());
+  EXPECT_FALSE(held->failed());
+  held->release();
+  auto whole = HistoryWalk::whole(held);
+  ASSERT_TRUE(whole.ok()) << whole.error().message;
+  EXPECT_EQ((*whole)->size(), 3u);
+  EXPECT_EQ(spawned.load(), 1);
+  held->release();  // again: nothing
+
+  auto never = HistoryWalk::start(spawn, "snap", "r", true);
+  never.reset();
+  EXPECT_EQ(spawned.load(), 1);
+}
+
 // An idle walk goes by itself: no page, no other call comes to let it go.
 TEST(WalkBounds, AnIdleWalkGoesWithoutAnotherCall) {
   WalkRepo r;

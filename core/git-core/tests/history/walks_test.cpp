@@ -592,8 +592,8 @@ TEST(HistoryWalk, EightListingsPagedAtOnceAreEachWalkedOnce) {
   }
 }
 
-// The first page of a listing on a service that holds nothing of it is one bounded `git log`
-// read while git lists the order: git's `rev-list` is held back (and fails after a while) until
+// The first page of a listing on a service that holds nothing of it is one bounded `git log`,
+// and git lists the order after it: git's `rev-list` is held back (and fails after a while) until
 // the page is answered, so a page that waited for the order would fail. The order kept behind it
 // serves the next pages and the same page asked again, with no second read of the page's commits.
 // A reference moved between the two reads leaves no wrong page.
@@ -657,19 +657,22 @@ TEST(HistoryWalk, AFirstPageIsReadBesideItsOrder) {
     std::vector<std::string> shown;
     for (const auto& e : *first) shown.push_back(WalkService::line_of(e));
     EXPECT_EQ(shown, std::vector<std::string>(expected.begin() + c.skip, expected.begin() + c.skip + 50));
-    auto started = ran_since(seen);
-    EXPECT_EQ(count(started, " -n50 "), 1);
-    EXPECT_EQ(count(started, "--no-walk"), 0);
 
-    // Another view's first page and the next pages come from the kept order. The order's git may
-    // start only after the page is out, so it is counted once that order has served a page.
+    // Another view's first page and the next pages come from the kept order, whose git starts
+    // once the page's git has printed the page, not beside it.
     auto again = s.page(repo, id, 50, c.token, c.revision);
     ASSERT_TRUE(again.ok()) << again.error().message;
     ASSERT_EQ(again->size(), 50u);
     EXPECT_EQ(again->back().page_token(), first->back().page_token());
-    auto order = ran_since(seen);
-    EXPECT_EQ(count(started, "rev-list ") + count(order, "rev-list "), 1) << started.size() << " " << order.size();
-    EXPECT_EQ(order.size(), static_cast<std::size_t>(count(order, "rev-list ")));
+    auto started = ran_since(seen);
+    EXPECT_EQ(count(started, "rev-list "), 1) << started.size();
+    EXPECT_EQ(count(started, " -n50 "), 1);
+    EXPECT_EQ(count(started, "--no-walk"), 0);
+    auto place = [&](std::string_view what) {
+      return std::find_if(started.begin(), started.end(),
+                          [&](const std::string& l) { return l.find(what) != std::string::npos; });
+    };
+    EXPECT_LT(place(" -n50 "), place("rev-list "));
     auto rest = s.listing(repo, id, 50, first->back().page_token(), c.revision, 100);
     EXPECT_EQ(rest, std::vector<std::string>(expected.begin() + c.skip + 50, expected.begin() + c.skip + 150));
     EXPECT_EQ(count(ran_since(seen), "rev-list "), 0);
