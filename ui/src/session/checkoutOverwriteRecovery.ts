@@ -8,7 +8,7 @@ import { shortRefName } from './refs/refNames';
 import { formatMessage, type MessageDescriptor } from '../shared/messages';
 import { autoStashDetail, autoStashPolicyBox } from './autoStashTexts';
 import { discardAndCheckoutAction, stashAndCheckoutAction } from './checkoutOverwriteActions';
-import type { CheckoutOptions, HistoryOperations } from './historyOperations';
+import type { CheckoutOptions, HistoryOperations } from './historyOperationTypes';
 
 export interface CheckoutOverwriteInput {
   repoId: string;
