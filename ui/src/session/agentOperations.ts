@@ -3,7 +3,7 @@
 // (safety stash, restore point, refresh, recovery) as the user's.
 import type { AgentRepositoryOperations, ChangeRecord, RestorePoint } from './agents/executors';
 import type { ResetMode } from './historyOperationTypes';
-import type { RestorePointRecord } from './repoSession';
+import type { RestorePointRecord } from './sessionTypes';
 
 const RESET_MODES: readonly ResetMode[] = ['mixed', 'soft', 'hard'];
 
