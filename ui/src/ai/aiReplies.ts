@@ -1,6 +1,6 @@
 // What the AI store sends and how it reads the engine's answers, as plain functions: the save
 // request, a configured provider's stored settings, and the model list with where it came from.
-import type { AiConfig, ModelDiscovery } from './aiServiceStore';
+import type { AiConfig, ModelDiscovery } from './aiTypes';
 import {
   normalizeAuthState,
   normalizeTokenPersistence,

@@ -16,23 +16,7 @@ import {
   type AuthStatusRecord,
   type ProviderSettings,
 } from './providers';
-
-export interface AiConfig {
-  defaultProvider: AiProviderId;
-  providers: Record<AiProviderId, ProviderSettings>;
-}
-
-export interface ModelDiscovery {
-  models: string[];
-  resolved_provider: string;
-  resolved_endpoint: string;
-  from_network: boolean;
-  source: 'curated' | 'live' | 'provider';
-  fallback_reason?: string;
-  source_url: string;
-  curated_at?: string;
-  message?: string;
-}
+import type { AiConfig, ModelDiscovery } from './aiTypes';
 
 export interface AiServiceState {
   config: AiConfig;

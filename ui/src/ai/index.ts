@@ -1,6 +1,7 @@
 // What the ai feature offers the rest of the page; everything else in the folder is its own.
 export { AiProviderHealthCard, AiProviderSelect, AiProviderStatusPill, OpenAISettingsButton, useProviderSettings } from './AiProviderWidgets';
-export { type ModelDiscovery, useAiService } from './aiServiceStore';
+export { type ModelDiscovery } from './aiTypes';
+export { useAiService } from './aiServiceStore';
 export {
   type AuthStatus,
   catalogueView,

@@ -4,25 +4,11 @@
 import { useIntl } from 'react-intl';
 import { ModalShell } from '../shared/dialogs/ModalShell';
 import { BUTTON_ACCENT, BUTTON_NEUTRAL, ErrorBox } from '../shared/dialogs/DialogSections';
-import type { rebasePlanPayload } from './commitMenuRules';
 import { planBaseLabel, planFromPreview, remainingCount } from './rebasePlan';
 import { useInteractiveRebase } from './useInteractiveRebase';
 import { RebasePlanFacts } from './RebasePlanFacts';
 import { RebaseStepRow } from './RebaseStepRow';
-
-export interface InteractiveRebaseStart {
-  commitId: string;
-  summary: string;
-}
-
-export interface InteractiveRebaseDialogProps {
-  start: InteractiveRebaseStart;
-  preview(startCommit: string): Promise<unknown>;
-  run(startCommit: string, steps: ReturnType<typeof rebasePlanPayload>): Promise<unknown>;
-  /** After the rebase applied, with the restore point it reported (null when none). */
-  onApplied(restorePoint: unknown): void;
-  onClose(): void;
-}
+import type { InteractiveRebaseDialogProps } from './interactiveRebaseTypes';
 
 export function InteractiveRebaseDialog(props: InteractiveRebaseDialogProps) {
   const { start, onClose } = props;

@@ -2,7 +2,7 @@
 // holds and keeps.
 import { useIntl } from 'react-intl';
 import { LtrData } from '../shared/DataText';
-import type { InteractiveRebaseStart } from './InteractiveRebaseDialog';
+import type { InteractiveRebaseStart } from './interactiveRebaseTypes';
 
 export function RebasePlanFacts({ start, base, total, remaining }: { start: InteractiveRebaseStart; base: string; total: number; remaining: number }) {
   const t = useIntl().formatMessage;

@@ -2,7 +2,8 @@
 export { type BatchAction, BatchActionDialog } from './BatchActionDialog';
 export { HistoryActionDialog } from './HistoryActionDialog';
 export { HistoryActionSummaryDialog } from './HistoryActionSummaryDialog';
-export { InteractiveRebaseDialog, type InteractiveRebaseStart } from './InteractiveRebaseDialog';
+export { InteractiveRebaseDialog } from './InteractiveRebaseDialog';
+export type { InteractiveRebaseStart } from './interactiveRebaseTypes';
 export { OpsConflictWorkspace } from './OpsConflictWorkspace';
 export type { HistoryActionSummary } from './actionSummary';
 export { batchCommits, isAlreadyCheckedOut, placeMenu, tagKind, validateBranchName, validateTag } from './commitMenuRules';

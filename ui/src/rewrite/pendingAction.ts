@@ -4,7 +4,7 @@
 import { ERROR_DURATION_MS, useToastStore } from '../shared/notices/toastStore';
 import { logFailure } from '../shared/notices/failures';
 import { isActionHandled } from '../shared/recovery/handled';
-import type { PickOptions, ResetMode, ResetOptions } from '../session/historyOperations';
+import type { PickOptions, ResetMode, ResetOptions } from '../session/historyOperationTypes';
 import { mainlineFor } from './commitMenuRules';
 
 export type PendingKind =

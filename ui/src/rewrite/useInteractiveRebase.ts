@@ -6,7 +6,7 @@ import { isActionHandled } from '../shared/recovery/handled';
 import type { RebaseStep } from './commitMenuRules';
 import { rebasePlanPayload } from './commitMenuRules';
 import { planFromPreview, rebasePlanProblem, type RebasePreview } from './rebasePlan';
-import type { InteractiveRebaseDialogProps } from './InteractiveRebaseDialog';
+import type { InteractiveRebaseDialogProps } from './interactiveRebaseTypes';
 
 const errorText = (error: unknown) => (error instanceof Error ? error.message : String(error));
 

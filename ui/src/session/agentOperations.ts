@@ -2,8 +2,8 @@
 // own history operations and the status store, so an agent's reset or rebase takes the same road
 // (safety stash, restore point, refresh, recovery) as the user's.
 import type { AgentRepositoryOperations, ChangeRecord, RestorePoint } from './agents/executors';
-import type { ResetMode } from './historyOperations';
-import type { RestorePointRecord } from './repoSession';
+import type { ResetMode } from './historyOperationTypes';
+import type { RestorePointRecord } from './sessionTypes';
 
 const RESET_MODES: readonly ResetMode[] = ['mixed', 'soft', 'hard'];
 

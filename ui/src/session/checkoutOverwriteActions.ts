@@ -1,10 +1,26 @@
 // The two ways out of a checkout that would overwrite local changes, each behind its own confirmation.
 import { isActionHandled, markActionHandled, type HandledError } from '../shared/recovery/handled';
-import type { DetailRow, RecoveryAction } from '../shared/recovery/types';
+import type { DetailRow, FailureInput, RecoveryAction, RecoverySpec } from '../shared/recovery/types';
 import { formatMessage, type MessageDescriptor } from '../shared/messages';
 import { autoStashPolicyBox } from './autoStashTexts';
-import type { CheckoutOverwriteInput } from './checkoutOverwriteRecovery';
 import { safetyStashName } from './historyOperationNames';
+import type { CheckoutOptions, HistoryOperations } from './historyOperationTypes';
+
+/** A checkout refused for local changes, with what its recovery reaches of the page. */
+export interface CheckoutOverwriteInput {
+  repoId: string;
+  target: string;
+  head: string | null;
+  options: CheckoutOptions;
+  error: unknown;
+  autoStashEnabled: boolean;
+  operations: Pick<HistoryOperations, 'checkout' | 'discardAllLocalChanges'>;
+  createStash(repoId: string, message: string, includeUntracked: boolean): Promise<void>;
+  openRecovery(spec: RecoverySpec): void;
+  openFailure(input: FailureInput): void;
+  report(input: { action: 'checkout'; error: unknown; target: string }): HandledError;
+  notify(message: string): void;
+}
 
 /** What both actions show: the target's name and the rows naming the current and target refs. */
 export interface OverwriteFrame {

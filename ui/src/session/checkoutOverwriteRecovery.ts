@@ -3,27 +3,11 @@
 import { buildActionRecovery } from '../shared/recovery/buildRecovery';
 import { shortRef } from '../shared/recovery/classify';
 import { markActionHandled, type HandledError } from '../shared/recovery/handled';
-import type { FailureInput, RecoverySpec } from '../shared/recovery/types';
+import type { RecoverySpec } from '../shared/recovery/types';
 import { shortRefName } from './refs/refNames';
 import { formatMessage, type MessageDescriptor } from '../shared/messages';
 import { autoStashDetail, autoStashPolicyBox } from './autoStashTexts';
-import { discardAndCheckoutAction, stashAndCheckoutAction } from './checkoutOverwriteActions';
-import type { CheckoutOptions, HistoryOperations } from './historyOperations';
-
-export interface CheckoutOverwriteInput {
-  repoId: string;
-  target: string;
-  head: string | null;
-  options: CheckoutOptions;
-  error: unknown;
-  autoStashEnabled: boolean;
-  operations: Pick<HistoryOperations, 'checkout' | 'discardAllLocalChanges'>;
-  createStash(repoId: string, message: string, includeUntracked: boolean): Promise<void>;
-  openRecovery(spec: RecoverySpec): void;
-  openFailure(input: FailureInput): void;
-  report(input: { action: 'checkout'; error: unknown; target: string }): HandledError;
-  notify(message: string): void;
-}
+import { discardAndCheckoutAction, stashAndCheckoutAction, type CheckoutOverwriteInput } from './checkoutOverwriteActions';
 
 export function buildCheckoutOverwriteRecovery(input: CheckoutOverwriteInput): RecoverySpec {
   const target = shortRefName(input.target);

@@ -5,7 +5,7 @@ import { isConflictError } from '../shared/recovery/failureKinds';
 import type { RepoActionId } from '../shared/recovery/actions';
 import { logFailure } from '../shared/notices/failures';
 import type { RefreshFlags } from '../shared/refresh/scheduler';
-import type { HistoryOperationParts, RestorePoint, SessionAccess } from './historyOperations';
+import type { HistoryOperationParts, RestorePoint, SessionAccess } from './historyOperationTypes';
 
 export const HISTORY_CHANGE: RefreshFlags = { history: true, reflog: true, branches: true, sync: true };
 

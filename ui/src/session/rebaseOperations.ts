@@ -1,6 +1,6 @@
 // The operations that rebase, and the undo and redo of the latest restore point.
 import { formatMessage } from '../shared/messages';
-import type { HistoryOperationParts, HistoryOperations, RestorePoint, SessionAccess } from './historyOperations';
+import type { HistoryOperationParts, HistoryOperations, RestorePoint, SessionAccess } from './historyOperationTypes';
 import { NO_REPO_REBASE_MESSAGE, NO_REPO_REDO_MESSAGE, NO_REPO_UNDO_MESSAGE, restorePointAction } from './historyOperationNames';
 import { HISTORY_CHANGE, type createOperationSteps } from './historyOperationSteps';
 

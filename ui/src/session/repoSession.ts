@@ -7,59 +7,16 @@ import { callCommand } from '../bridge/bridge';
 import { errorToText } from '../bridge/summaries';
 import type { HandledError } from '../shared/recovery/handled';
 import { refreshScheduler } from '../shared/refresh/scheduler';
-import { createHistoryOperations, type HistoryOperationParts, type HistoryOperations } from './historyOperations';
+import { createHistoryOperations } from './historyOperations';
+import type { HistoryOperationParts } from './historyOperationTypes';
 import { createFailureReporter, type FailureReport } from './sessionFailures';
 import { createOpeningActions } from './sessionOpening';
 import { createRemoteActions } from './sessionRemotes';
 import { createSessionStart, type CachedSession } from './sessionStart';
+import type { RepoSessionState, SessionParticipants } from './sessionTypes';
 
 export { PATH_REQUIRED_MESSAGE } from './sessionOpening';
 export type { FailureReport } from './sessionFailures';
-
-export interface Remote {
-  name: string;
-  urls: string[];
-}
-
-export interface RestorePointRecord {
-  [field: string]: unknown;
-}
-
-/** What the session store drives in the other stores. */
-export interface SessionParticipants {
-  subscribeStatus(repoId: string, onHeadRef: (head: string) => void): Promise<void>;
-  subscribeHistory(repoId: string, revision: string): Promise<void>;
-  /** Settles once the history's reference fingerprint for the repository was read (see subscribeHistory). */
-  historyFingerprintTaken(repoId: string): Promise<void>;
-  rememberHistoryRepoPath(repoId: string, path: string): void;
-  initialHistoryRevision(repoId: string, path: string): string;
-  /** Starts the per-repository loads; each promise settles on its own. */
-  loadRepositoryStores(repoId: string): Array<Promise<unknown>>;
-  clearRepositoryStores(options: { awaitStatus: boolean }): Promise<void>;
-  resetViewState(options: { clearTagsAndStashes: boolean }): void;
-  requestRefresh(repoId: string): Promise<void>;
-  rememberCheckpoint(path: string, record: RestorePointRecord): void;
-  afterInit(path: string, repoId: string | null): void;
-  closeTabOf(path: string): void;
-}
-
-export interface RepoSessionState extends HistoryOperations {
-  repoId: string | null;
-  path: string | null;
-  head: string | null;
-  remotes: Remote[];
-  rebaseCheckpoint: RestorePointRecord | null;
-  lastError: string | null;
-  open(path: string): Promise<void>;
-  init(path: string): Promise<void>;
-  activateCachedSession(repoId: string | null | undefined, path: string): Promise<void>;
-  close(): Promise<void>;
-  loadRebaseCheckpoint(): Promise<RestorePointRecord | null>;
-  addRemote(remote: Remote): void;
-  renameRemote(oldName: string, newName: string): void;
-  updateRemoteUrl(name: string, url: string, options?: { pushUrl?: boolean; clearPushUrl?: boolean }): void;
-  removeRemote(name: string): void;
-}
 
 export interface SessionOptions {
   call?: <T>(command: string, args: Record<string, unknown>) => Promise<T>;

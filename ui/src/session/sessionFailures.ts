@@ -4,7 +4,7 @@ import { buildActionRecovery, withInitRepositoryAction } from '../shared/recover
 import { markActionHandled, type HandledError } from '../shared/recovery/handled';
 import { guardBridgeFailure, useRecoveryDialog } from '../shared/recovery/recoveryStore';
 import type { RepoActionId } from '../shared/recovery/actions';
-import type { RepoSessionState } from './repoSession';
+import type { RepoSessionState } from './sessionTypes';
 
 export interface FailureReport {
   action: RepoActionId;

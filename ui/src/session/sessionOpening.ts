@@ -5,7 +5,7 @@ import { formatMessage } from '../shared/messages';
 import { useToastStore } from '../shared/notices/toastStore';
 import type { HandledError } from '../shared/recovery/handled';
 import { normalizeRepoPathKey } from '../shared/repoPaths/pathKey';
-import type { RepoSessionState } from './repoSession';
+import type { RepoSessionState } from './sessionTypes';
 import type { FailureReport } from './sessionFailures';
 import { copyRemotes, mapRemotes, type OpenReplyRemote } from './sessionRemotes';
 import type { createSessionStart, SessionCore } from './sessionStart';

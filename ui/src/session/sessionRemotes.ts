@@ -1,6 +1,6 @@
 // The shown repository's remotes: read from the open reply, and kept in step with the remote
 // manager's edits without reading them again.
-import type { Remote, RepoSessionState } from './repoSession';
+import type { Remote, RepoSessionState } from './sessionTypes';
 
 export interface OpenReplyRemote {
   name?: string;

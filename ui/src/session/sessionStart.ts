@@ -2,7 +2,7 @@
 // the cache of sessions by path key, the HEAD callback and the latest restore point.
 import { errorToText } from '../bridge/summaries';
 import { normalizeRepoPathKey } from '../shared/repoPaths/pathKey';
-import type { Remote, RepoSessionState, RestorePointRecord, SessionParticipants } from './repoSession';
+import type { Remote, RepoSessionState, RestorePointRecord, SessionParticipants } from './sessionTypes';
 import { copyRemotes } from './sessionRemotes';
 
 export interface CachedSession {

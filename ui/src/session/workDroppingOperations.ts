@@ -2,7 +2,7 @@
 // discard of every local change.
 import { isActionHandled } from '../shared/recovery/handled';
 import { logFailure } from '../shared/notices/failures';
-import type { HistoryOperationParts, HistoryOperations, ResetMode, SessionAccess } from './historyOperations';
+import type { HistoryOperationParts, HistoryOperations, ResetMode, SessionAccess } from './historyOperationTypes';
 import { safetyStashName } from './historyOperationNames';
 import { HISTORY_CHANGE, type createOperationSteps } from './historyOperationSteps';
 import type { ChangeRecord } from './status/changeRecords';

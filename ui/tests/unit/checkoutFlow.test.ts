@@ -1,7 +1,8 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { CommandError } from '../../src/bridge/bridge';
-import { createCheckoutFlowStore, type CheckoutFlowDependencies } from '../../src/refs/checkout/checkoutFlowStore';
-import type { LocalBranch } from '../../src/refs/checkout/checkoutPlan';
+import type { CheckoutFlowDependencies } from '../../src/refs/checkout/checkoutFlowRun';
+import { createCheckoutFlowStore } from '../../src/refs/checkout/checkoutFlowStore';
+import type { LocalBranch } from '../../src/refs/checkout/checkoutPlanTypes';
 import { useRecoveryDialog } from '../../src/shared/recovery/recoveryStore';
 
 interface World {

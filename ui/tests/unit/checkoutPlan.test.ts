@@ -3,7 +3,7 @@ import { CommandError } from '../../src/bridge/bridge';
 import { buildRemoteCheckoutPlan, findLocalCounterpart } from '../../src/refs/checkout/checkoutPlan';
 import { remotePlanCase } from '../../src/refs/checkout/remoteCheckoutPlans';
 import { buildCommitCheckoutPlan } from '../../src/refs/checkout/commitPlan';
-import type { LocalBranch } from '../../src/refs/checkout/checkoutPlan';
+import type { LocalBranch } from '../../src/refs/checkout/checkoutPlanTypes';
 import { MISSING_LOCAL_BRANCH, runFastForwardPlan } from '../../src/refs/checkout/fastForward';
 
 const REMOTE = 'refs/remotes/origin/feature';

@@ -2,7 +2,8 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import { CommandError } from '../../src/bridge/bridge';
 import { isActionHandled } from '../../src/shared/recovery/handled';
 import { useRecoveryDialog } from '../../src/shared/recovery/recoveryStore';
-import { createRepoSession, PATH_REQUIRED_MESSAGE, type SessionParticipants } from '../../src/session/repoSession';
+import { createRepoSession, PATH_REQUIRED_MESSAGE } from '../../src/session/repoSession';
+import type { SessionParticipants } from '../../src/session/sessionTypes';
 import { editedUrls } from '../../src/session/sessionRemotes';
 import { inertOperationParts } from './sessionFakes';
 

@@ -1,5 +1,5 @@
 // Stand-ins for what the session store's operations reach outside it, recording what they were asked.
-import type { HistoryOperationParts } from '../../src/session/historyOperations';
+import type { HistoryOperationParts } from '../../src/session/historyOperationTypes';
 import type { ChangeRecord } from '../../src/session/status/changeRecords';
 import { markActionHandled } from '../../src/shared/recovery/handled';
 

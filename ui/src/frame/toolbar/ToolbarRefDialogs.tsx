@@ -5,7 +5,7 @@ import { isActionHandled } from '../../shared/recovery/handled';
 import { useBranches, useTags } from '../../session/refs/referenceStores';
 import { useStashes } from '../../session/refs/stashStore';
 import { CreateTagDialog } from '../../history';
-import type { ToolbarDialogProps } from './ToolbarDialogs';
+import type { ToolbarDialogProps } from './toolbarDialogTypes';
 
 type BranchProps = Pick<ToolbarDialogProps, 't' | 'checkoutNew' | 'setCheckoutNew' | 'repoId' | 'head' | 'contextDetail' | 'run'> & {
   isOpen: boolean;

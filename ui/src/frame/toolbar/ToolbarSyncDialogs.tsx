@@ -1,7 +1,7 @@
 // The toolbar's sync confirmations: pull from the upstream, and push or publish.
 import { ActionDialog } from '../../shared/dialogs/ActionDialog';
 import { PushDialog, pullRisk, useSync } from '../../remote';
-import type { ToolbarDialogProps } from './ToolbarDialogs';
+import type { ToolbarDialogProps } from './toolbarDialogTypes';
 
 type PullProps = Pick<ToolbarDialogProps, 't' | 'rebase' | 'setRebase' | 'repoId' | 'changeCount' | 'state' | 'contextDetail' | 'run'> & {
   isOpen: boolean;

@@ -13,7 +13,7 @@ import { useRepo } from '../../session/pageSession';
 import { useStatus } from '../../session/status/statusStore';
 import { submodulesOf, useSubmodules } from '../../repo';
 import { pushDefaults, toolbarState, useSync } from '../../remote';
-import type { ToolbarDialog } from './ToolbarDialogs';
+import type { ToolbarDialog } from './toolbarDialogTypes';
 import { useToolbarRequests, type ToolbarRequest } from './toolbarRequests';
 import { toolbarTitles } from './toolbarTitles';
 

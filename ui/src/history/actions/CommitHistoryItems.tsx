@@ -1,7 +1,6 @@
 // The commit menu's Inspect and Modify sections: the message, the compare base, merging, rebasing,
 // the last restore point, the picks and the resets, and the footer that says what Shift changes.
-import type { SingleCommitMenuProps } from './SingleCommitMenu';
-import type { CommitCommands } from './commitMenuCommands';
+import type { CommitCommands, SingleCommitMenuProps } from './commitMenuCommands';
 import { COMMIT_MENU_MESSAGES, pickEntries } from './commitMenuEntries';
 import { MenuItem, MenuSection } from './CommitMenuItems';
 

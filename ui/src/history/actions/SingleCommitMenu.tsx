@@ -1,22 +1,10 @@
 // The menu for one commit: who and what it is, then checkout and branch, copy and create, the
 // graph style, and what inspects or changes history. The uncommitted-changes row offers only what
 // applies to it.
-import type { HistoryEntry } from '../../session/history/historyEntries';
 import { COMMIT_MENU_MESSAGES, checkoutTitle } from './commitMenuEntries';
-import { commitCommands, type CommitCommands, type CommitMenuContext } from './commitMenuCommands';
+import { commitCommands, type CommitCommands, type SingleCommitMenuProps } from './commitMenuCommands';
 import { MenuItem, MenuSection } from './CommitMenuItems';
 import { CommitHistoryItems } from './CommitHistoryItems';
-
-export interface SingleCommitMenuProps {
-  context: CommitMenuContext;
-  target: HistoryEntry;
-  isWip: boolean;
-  advanced: boolean;
-  checkedOut: boolean;
-  graphStyle: string;
-  compareBase: string | null;
-  hasRestorePoint: boolean;
-}
 
 export function SingleCommitMenu(props: SingleCommitMenuProps) {
   const { context, target, isWip, graphStyle, hasRestorePoint } = props;

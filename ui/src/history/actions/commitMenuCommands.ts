@@ -32,6 +32,18 @@ export interface CommitMenuContext {
   closeMenu: () => void;
 }
 
+/** What the menu for one commit is given; its history sections take the same. */
+export interface SingleCommitMenuProps {
+  context: CommitMenuContext;
+  target: HistoryEntry;
+  isWip: boolean;
+  advanced: boolean;
+  checkedOut: boolean;
+  graphStyle: string;
+  compareBase: string | null;
+  hasRestorePoint: boolean;
+}
+
 /** Wraps an action so that the menu closes once it has run. */
 export const closing =
   ({ closeMenu }: CommitMenuContext) =>

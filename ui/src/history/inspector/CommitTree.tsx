@@ -1,7 +1,8 @@
 // The inspector's FILE TREE tab: the commit's snapshot as folders read as they open, with a copy
 // of the listing.
 import { FileTree } from '../../repo';
-import { useCommitDetails, type TreeEntry } from '../../session/commitDetails/commitDetailsStore';
+import { useCommitDetails } from '../../session/commitDetails/commitDetailsStore';
+import type { TreeEntry } from '../../session/commitDetails/commitDetailsTypes';
 import { FileIcon } from '../../shared/fileIcons/FileIcon';
 import { LtrData } from '../../shared/DataText';
 import type { FileActions } from './CommitChanges';

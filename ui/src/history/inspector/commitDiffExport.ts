@@ -9,7 +9,8 @@ import type { DiffRequest, PatchRequest } from '../../session/diff/diffRequests'
 import { semanticHunksToPatch } from '../../diff';
 import type { SemanticHunk } from '../../diff';
 import type { HistoryEntry } from '../../session/history/historyEntries';
-import { fileChangeFromCommit, type FileChange } from '../../session/commitDetails/commitDetailsStore';
+import { fileChangeFromCommit } from '../../session/commitDetails/commitDetailsStore';
+import type { FileChange } from '../../session/commitDetails/commitDetailsTypes';
 
 export const EMPTY_TREE_ID = '4b825dc642cb6eb9a060e54bf8d69288fbee4904';
 export const EXPORT_PARALLELISM = 4;

@@ -1,6 +1,6 @@
 // The inspector's copies to the clipboard, each reported by a notice: a text (a SHA, a message, a
 // list), and the whole commit's diff.
-import type { CommitDetailsState } from '../../session/commitDetails/commitDetailsStore';
+import type { CommitDetailsState } from '../../session/commitDetails/commitDetailsTypes';
 import { formatMessage } from '../../shared/messages';
 import { useToastStore } from '../../shared/notices/toastStore';
 import { buildCommitDiffText, listCommitFiles, type DiffKind } from './commitDiffExport';

@@ -1,5 +1,5 @@
 // The inspector's clipboard texts and the notice that reports a copied commit diff.
-import type { FileChange, TreeEntry } from '../../session/commitDetails/commitDetailsStore';
+import type { FileChange, TreeEntry } from '../../session/commitDetails/commitDetailsTypes';
 import { formatMessage } from '../../shared/messages';
 import type { CommitDiffResult, DiffKind } from './commitDiffExport';
 

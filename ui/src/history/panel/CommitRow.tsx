@@ -1,11 +1,10 @@
 // One row of the commit list: drag handle, lane bar, badges, the summary with filter matches
 // marked, and author and date. Every text from the repository renders as text.
-import { memo, type ReactNode } from 'react';
+import { memo } from 'react';
 import { useIntl } from 'react-intl';
-import { WIP_NODE_ID, type HistoryEntry } from '../../session/history/historyEntries';
+import { WIP_NODE_ID } from '../../session/history/historyEntries';
 import { RelativeTime } from '../../shared/locale/RelativeTime';
-import type { Orientation } from './historyPanelModel';
-import { CLIPPED_TEXT, dragHandle, Highlighted, summaryLine } from './CommitRowParts';
+import { CLIPPED_TEXT, dragHandle, Highlighted, summaryLine, type CommitRowProps } from './CommitRowParts';
 
 export { CLIPPED_TEXT, Highlighted } from './CommitRowParts';
 
@@ -20,35 +19,6 @@ export function rowTextIsNarrow(listWidth: number, refsWidth: number, graphOffse
 }
 
 export const authorName = (author: string | undefined) => (author ?? '').split('<')[0].trim();
-
-export interface CommitRowProps {
-  entry: HistoryEntry;
-  /** The row's offset from the top of its list in pixels: the list places and sizes every row. */
-  top: number;
-  height: number;
-  orientation: Orientation;
-  laneColor: string;
-  filter: string;
-  selected: boolean;
-  multiSelected: boolean;
-  compareBase: boolean;
-  currentCheckout: boolean;
-  dropTarget: boolean;
-  dimmed: boolean;
-  showHash: boolean;
-  showAuthor: boolean;
-  showDate: boolean;
-  showSafety: boolean;
-  /** The row's text has less than 7rem: its badges give way to the summary. */
-  narrowText: boolean;
-  relativeDates: boolean;
-  refs: ReactNode;
-  refsWidth: number;
-  graphOffset: number;
-  onClick(event: React.MouseEvent, id: string): void;
-  onContextMenu(event: React.MouseEvent, id: string): void;
-  onHandlePointerDown?(event: React.PointerEvent, id: string): void;
-}
 
 function CommitRowView(props: CommitRowProps) {
   const intl = useIntl();

@@ -1,10 +1,41 @@
 // The parts of a commit row. The row is the list's hot path (a quarter of a million rows scroll
 // through it), so the summary line and the drag handle are drawn by plain functions the row calls:
 // each row stays one component, with no extra element of React's own per row.
+import type { ReactNode } from 'react';
 import type { IntlShape } from 'react-intl';
+import type { HistoryEntry } from '../../session/history/historyEntries';
 import { commitSafetyBadges } from '../inspector/commitSafety';
-import { highlightSegments } from './historyPanelModel';
-import type { CommitRowProps } from './CommitRow';
+import { highlightSegments, type Orientation } from './historyPanelModel';
+
+/** What the list hands each row. */
+export interface CommitRowProps {
+  entry: HistoryEntry;
+  /** The row's offset from the top of its list in pixels: the list places and sizes every row. */
+  top: number;
+  height: number;
+  orientation: Orientation;
+  laneColor: string;
+  filter: string;
+  selected: boolean;
+  multiSelected: boolean;
+  compareBase: boolean;
+  currentCheckout: boolean;
+  dropTarget: boolean;
+  dimmed: boolean;
+  showHash: boolean;
+  showAuthor: boolean;
+  showDate: boolean;
+  showSafety: boolean;
+  /** The row's text has less than 7rem: its badges give way to the summary. */
+  narrowText: boolean;
+  relativeDates: boolean;
+  refs: ReactNode;
+  refsWidth: number;
+  graphOffset: number;
+  onClick(event: React.MouseEvent, id: string): void;
+  onContextMenu(event: React.MouseEvent, id: string): void;
+  onHandlePointerDown?(event: React.PointerEvent, id: string): void;
+}
 
 export function Highlighted({ text, filter }: { text: string; filter: string }) {
   const pieces = highlightSegments(text, filter);

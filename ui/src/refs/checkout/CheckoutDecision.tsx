@@ -4,7 +4,7 @@ import type { StoreApi, UseBoundStore } from 'zustand';
 import { useIntl } from 'react-intl';
 import { ActionDialog } from '../../shared/dialogs/ActionDialog';
 import { BUTTON_NEUTRAL } from '../../shared/dialogs/DialogSections';
-import type { CheckoutPlan } from './checkoutPlan';
+import type { CheckoutPlan } from './checkoutPlanTypes';
 import type { CheckoutFlowState } from './checkoutFlowStore';
 
 export const DECISION_WATCHDOG_MS = 5000;

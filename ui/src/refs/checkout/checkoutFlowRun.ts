@@ -7,9 +7,27 @@ import { guardBridgeFailure, useRecoveryDialog } from '../../shared/recovery/rec
 import type { FailureInput } from '../../shared/recovery/types';
 import type { RepoActionId } from '../../shared/recovery/actions';
 import { formatMessage } from '../../shared/messages';
-import type { CheckoutPlan } from './checkoutPlan';
-import type { CheckoutFlowDependencies } from './checkoutFlowStore';
+import type { CheckoutPlan, LocalBranch } from './checkoutPlanTypes';
 import { DIVERGED_NOTICE_MS, MISSING_LOCAL_BRANCH, runFastForwardPlan } from './fastForward';
+
+/** What the checkout flow reaches of the page: the repository, its settings, git and the notices. */
+export interface CheckoutFlowDependencies {
+  repoId(): string | null;
+  head(): string | null;
+  /** The local branches that may stand for this remote branch (those tracking it, the one of its name). */
+  localBranches(remoteRef: string): LocalBranch[] | Promise<LocalBranch[]>;
+  hasLocalChanges(): boolean;
+  autoStashEnabled(): boolean;
+  hooksEnabled(): boolean;
+  checkout(target: string, options: { createBranch?: boolean; force?: boolean }): Promise<unknown>;
+  rebaseOnto(ref: string): Promise<unknown>;
+  call(command: string, args: Record<string, unknown>): Promise<unknown>;
+  refresh(repoId: string): Promise<unknown>;
+  refreshStatus(repoId: string): Promise<unknown>;
+  success(message: string): void;
+  info(message: string, durationMs?: number): void;
+  error(message: string): void;
+}
 
 export const t = (id: string, defaultMessage: string, values?: Record<string, unknown>) => formatMessage({ id, defaultMessage }, values);
 

@@ -3,30 +3,13 @@
 // Failures go to the recovery dialogs; the store closes in every case.
 import { create, type StoreApi, type UseBoundStore } from 'zustand';
 import { isConflictError } from '../../shared/recovery/failureKinds';
-import { buildRemoteCheckoutPlan, isBranchRef, shortRefName, type CheckoutPlan, type LocalBranch } from './checkoutPlan';
+import { buildRemoteCheckoutPlan, isBranchRef, shortRefName } from './checkoutPlan';
+import type { CheckoutPlan } from './checkoutPlanTypes';
 import { buildCommitCheckoutPlan } from './commitPlan';
-import { createFailureReport, planAction, runAlternative, runConfirmedPlan, t } from './checkoutFlowRun';
+import { createFailureReport, planAction, runAlternative, runConfirmedPlan, t, type CheckoutFlowDependencies } from './checkoutFlowRun';
 import { logFailure } from '../../shared/notices/failures';
 
 export const ALREADY_CURRENT_NOTICE_MS = 4500;
-
-export interface CheckoutFlowDependencies {
-  repoId(): string | null;
-  head(): string | null;
-  /** The local branches that may stand for this remote branch (those tracking it, the one of its name). */
-  localBranches(remoteRef: string): LocalBranch[] | Promise<LocalBranch[]>;
-  hasLocalChanges(): boolean;
-  autoStashEnabled(): boolean;
-  hooksEnabled(): boolean;
-  checkout(target: string, options: { createBranch?: boolean; force?: boolean }): Promise<unknown>;
-  rebaseOnto(ref: string): Promise<unknown>;
-  call(command: string, args: Record<string, unknown>): Promise<unknown>;
-  refresh(repoId: string): Promise<unknown>;
-  refreshStatus(repoId: string): Promise<unknown>;
-  success(message: string): void;
-  info(message: string, durationMs?: number): void;
-  error(message: string): void;
-}
 
 export interface CheckoutFlowState {
   isOpen: boolean;

@@ -4,47 +4,8 @@ import { formatMessage } from '../../shared/messages';
 import type { InfoTone, RiskLevel, DetailRow } from '../../shared/recovery/types';
 import { autoStashPolicyBox } from '../../session/autoStashTexts';
 import { remoteBranchName, shortRefName } from './refNames';
+import type { CheckoutPlan, LocalBranch, PlanInsight } from './checkoutPlanTypes';
 import { counterpartPlanFor, createPlan, remotePlanCase, type PlanFrame } from './remoteCheckoutPlans';
-
-export type PlanKind = 'already-current' | 'remote-create' | 'remote-checkout-local' | 'remote-fast-forward' | 'remote-diverged' | 'commit';
-
-export interface PlanInsight {
-  title: string;
-  tone: InfoTone;
-  items: string[];
-}
-
-export interface CheckoutPlan {
-  kind: PlanKind;
-  message?: string;
-  title?: string;
-  description?: string;
-  confirmLabel?: string;
-  details?: DetailRow[];
-  note?: string;
-  riskLevel?: RiskLevel;
-  insights?: PlanInsight[];
-  alternatives?: Array<{ id: 'merge' | 'rebase'; label: string; description: string }>;
-  remoteRef?: string;
-  remoteLabel?: string;
-  localBranchName?: string;
-  localBranchRef?: string;
-  localUpstream?: string;
-  ahead?: number;
-  behind?: number;
-  isCurrentBranch?: boolean;
-  commitId?: string;
-  summary?: string;
-  force?: boolean;
-}
-
-export interface LocalBranch {
-  fullRef: string;
-  shortName: string;
-  upstream?: string;
-  ahead: number;
-  behind: number;
-}
 
 export interface RemotePlanInput {
   remoteRef: string;

@@ -2,7 +2,8 @@
 import type { DetailRow, InfoTone } from '../../shared/recovery/types';
 import { formatMessage } from '../../shared/messages';
 import { autoStashPolicyBox } from '../../session/autoStashTexts';
-import { localChangesNote, type CheckoutPlan, type PlanInsight } from './checkoutPlan';
+import { localChangesNote } from './checkoutPlan';
+import type { CheckoutPlan, PlanInsight } from './checkoutPlanTypes';
 
 export interface CommitPlanInput {
   commitId: string;

@@ -3,7 +3,7 @@
 // fast-forward into a merge commit. When git refuses, the branch stays where it is.
 import { formatMessage } from '../../shared/messages';
 import { failureParts } from '../../bridge/bridge';
-import type { CheckoutPlan } from './checkoutPlan';
+import type { CheckoutPlan } from './checkoutPlanTypes';
 
 export const MISSING_LOCAL_BRANCH = 'Missing local branch target.';
 export const DIVERGED_NOTICE_MS = 5000;

@@ -2,7 +2,7 @@
 // remote branch and its local counterpart. Each reads the texts and rows the caller prepared.
 import { formatMessage } from '../../shared/messages';
 import type { DetailRow, InfoTone, RiskLevel } from '../../shared/recovery/types';
-import type { CheckoutPlan, LocalBranch, PlanInsight } from './checkoutPlan';
+import type { CheckoutPlan, LocalBranch, PlanInsight } from './checkoutPlanTypes';
 import { shortRefName } from './refNames';
 
 export interface PlanFrame {

@@ -7,21 +7,7 @@ import { shownRef } from './refOperations';
 import { UPSTREAM_TEXT as M } from './branchUpstreamText';
 import { UpstreamAccountPanel } from './UpstreamAccountPanel';
 import { UpstreamChoice } from './UpstreamChoice';
-import { useBranchUpstream } from './useBranchUpstream';
-
-export interface BranchUpstreamDialogProps {
-  isOpen: boolean;
-  branchName: string;
-  /** Remote branches offered before any page is read (the proposed and current upstreams). */
-  remoteBranches: string[];
-  initialUpstream?: string;
-  currentUpstream?: string;
-  hasRemotes: boolean;
-  onClose(): void;
-  onConfirm(ref: string): Promise<void>;
-  onOpenRemoteManager(): void;
-  onFetchRemotes(): Promise<void>;
-}
+import { useBranchUpstream, type BranchUpstreamDialogProps } from './useBranchUpstream';
 
 export function BranchUpstreamDialog(props: BranchUpstreamDialogProps) {
   const { isOpen, branchName, currentUpstream, hasRemotes, onClose } = props;

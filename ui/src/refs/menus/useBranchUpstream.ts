@@ -13,7 +13,20 @@ import type { BranchDetail } from '../../session/refs/referenceRecords';
 import { remoteOfBranchRef } from './refOperations';
 import { startingUpstream, upstreamChoices } from './branchUpstreamModel';
 import { UPSTREAM_TEXT as M } from './branchUpstreamText';
-import type { BranchUpstreamDialogProps } from './BranchUpstreamDialog';
+
+export interface BranchUpstreamDialogProps {
+  isOpen: boolean;
+  branchName: string;
+  /** Remote branches offered before any page is read (the proposed and current upstreams). */
+  remoteBranches: string[];
+  initialUpstream?: string;
+  currentUpstream?: string;
+  hasRemotes: boolean;
+  onClose(): void;
+  onConfirm(ref: string): Promise<void>;
+  onOpenRemoteManager(): void;
+  onFetchRemotes(): Promise<void>;
+}
 
 // The choices the select draws at most: a repository can hold tens of thousands of remote
 // branches, so the list holds the matches of the filter text, a page at a time.

@@ -4,13 +4,7 @@ import { BUTTON_ACCENT, BUTTON_NEUTRAL } from '../../shared/dialogs/DialogSectio
 import { ModalShell } from '../../shared/dialogs/ModalShell';
 import { ADD_REMOTE_TEXT as M } from './addRemoteText';
 import { AddRemoteIdentity, AddRemotePreview } from './AddRemoteSections';
-import { useAddRemote } from './useAddRemote';
-
-export interface AddRemoteDialogProps {
-  isOpen: boolean;
-  onClose(): void;
-  onSuccess?(remote: { name: string; url: string }): void;
-}
+import { useAddRemote, type AddRemoteDialogProps } from './useAddRemote';
 
 export function AddRemoteDialog(props: AddRemoteDialogProps) {
   const form = useAddRemote(props);

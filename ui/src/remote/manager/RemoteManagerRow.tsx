@@ -2,7 +2,7 @@
 // account it is linked to with the two checks, or the saved accounts it could be linked to.
 import { findRemoteBinding, forgeAccountsForRemoteHost, remoteBindingLabel, StatusLine } from '../../security';
 import { BUTTON_NEUTRAL, BUTTON_OUTLINE_ACCENT } from '../../shared/dialogs/DialogSections';
-import type { Remote } from '../../session/repoSession';
+import type { Remote } from '../../session/sessionTypes';
 import { LtrData, WrittenText } from '../../shared/DataText';
 import { displayRemoteUrl } from '../../shared/remoteUrl';
 import { remoteAddresses } from './remoteManagerModel';

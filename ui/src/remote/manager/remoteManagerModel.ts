@@ -1,7 +1,7 @@
 // The remote manager's decisions: the binding status the readiness rules read, what a remote's
 // row shows, and what an edited push URL asks Git to do.
 import { normalizeForgeHost } from '../../session/credentials/forgeAccounts';
-import type { Remote } from '../../session/repoSession';
+import type { Remote } from '../../session/sessionTypes';
 import type { LoadStatus } from '../../security';
 import { displayRemoteUrl } from '../../shared/remoteUrl';
 

@@ -10,7 +10,12 @@ import { useRepo } from '../../session/pageSession';
 import { useSync } from '../sync/syncStore';
 import { describeRemoteUrl, suggestRemoteName } from '../../security';
 import { ADD_REMOTE_TEXT as M, addRemoteRefusal } from './addRemoteText';
-import type { AddRemoteDialogProps } from './AddRemoteDialog';
+
+export interface AddRemoteDialogProps {
+  isOpen: boolean;
+  onClose(): void;
+  onSuccess?(remote: { name: string; url: string }): void;
+}
 
 export type FormatText = (descriptor: MessageDescriptor, values?: Record<string, string | number>) => string;
 

@@ -3,28 +3,10 @@
 import { buildActionRecovery } from '../../shared/recovery/buildRecovery';
 import { shortRef } from '../../shared/recovery/classify';
 import { markActionHandled, type HandledError } from '../../shared/recovery/handled';
-import type { FailureInput, RecoverySpec } from '../../shared/recovery/types';
+import type { RecoverySpec } from '../../shared/recovery/types';
 import { autoStashDetail, autoStashPolicyBox } from '../../session/autoStashTexts';
 import { formatMessage } from '../../shared/messages';
-import { discardAndPullAction, stashAndPullAction } from './pullRecoveryActions';
-
-export interface PullRecoveryInput {
-  repoId: string;
-  error: unknown;
-  head: string | null;
-  target: string | null | undefined;
-  rebase: boolean;
-  autoStashEnabled: boolean;
-  /** Pulls again with the same options. */
-  retry(): Promise<unknown>;
-  /** What a second failure not yet shown opens. */
-  onRetryFailure(error: unknown): void;
-  createStash(repoId: string, message: string, includeUntracked: boolean): Promise<unknown>;
-  discardAllLocalChanges(repoId: string): Promise<{ refreshActiveStatus(): Promise<void> }>;
-  openRecovery(spec: RecoverySpec): void;
-  openFailure(input: FailureInput): void;
-  notify(message: string): void;
-}
+import { discardAndPullAction, stashAndPullAction, type PullRecoveryInput } from './pullRecoveryActions';
 
 export function buildPullRecovery(input: PullRecoveryInput): RecoverySpec {
   const t = shortRef(input.target) ?? formatMessage({ id: 'pullRecovery.upstreamFallback', defaultMessage: 'upstream' });

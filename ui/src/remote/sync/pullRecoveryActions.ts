@@ -1,11 +1,29 @@
 // The two ways out of a pull blocked by local changes, each behind its own confirmation.
 import { shortRef } from '../../shared/recovery/classify';
 import { isActionHandled, markActionHandled } from '../../shared/recovery/handled';
-import type { DetailRow, RecoveryAction } from '../../shared/recovery/types';
+import type { DetailRow, FailureInput, RecoveryAction, RecoverySpec } from '../../shared/recovery/types';
 import { safetyStashName } from '../../session/historyOperations';
 import { autoStashPolicyBox } from '../../session/autoStashTexts';
 import { formatMessage } from '../../shared/messages';
-import type { PullRecoveryInput } from './pullRecovery';
+
+/** A pull blocked by local changes, with what its recovery reaches of the page. */
+export interface PullRecoveryInput {
+  repoId: string;
+  error: unknown;
+  head: string | null;
+  target: string | null | undefined;
+  rebase: boolean;
+  autoStashEnabled: boolean;
+  /** Pulls again with the same options. */
+  retry(): Promise<unknown>;
+  /** What a second failure not yet shown opens. */
+  onRetryFailure(error: unknown): void;
+  createStash(repoId: string, message: string, includeUntracked: boolean): Promise<unknown>;
+  discardAllLocalChanges(repoId: string): Promise<{ refreshActiveStatus(): Promise<void> }>;
+  openRecovery(spec: RecoverySpec): void;
+  openFailure(input: FailureInput): void;
+  notify(message: string): void;
+}
 
 /** What both actions show: the pull target's name, the operation's word and their rows. */
 export interface PullFrame {

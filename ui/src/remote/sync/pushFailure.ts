@@ -3,7 +3,7 @@
 import { formatMessage } from '../../shared/messages';
 import { isActionHandled, markActionHandled } from '../../shared/recovery/handled';
 import type { RecoveryAction, RecoverySpec } from '../../shared/recovery/types';
-import type { PushOptions } from './syncStore';
+import type { PushOptions } from './pushOptions';
 import { divergedPushAction, pushRetryAction, remoteNameOfTarget, securityShortcuts } from './syncRecovery';
 
 /** The reference a push is reported under: the tag, the remote's branch, else the remote or upstream. */

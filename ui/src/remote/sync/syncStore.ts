@@ -16,18 +16,9 @@ import { isOverwriteError } from '../../shared/recovery/failureKinds';
 import { useStashes } from '../../session/refs/stashStore';
 import { openPullRecovery } from './pullRecovery';
 import { pushFailureExtras, pushTarget } from './pushFailure';
+import type { PushOptions } from './pushOptions';
 import { fetchRetryAction, securityShortcuts } from './syncRecovery';
 import { logFailure } from '../../shared/notices/failures';
-
-export interface PushOptions {
-  remote?: string;
-  branch?: string;
-  force?: boolean;
-  setUpstream?: boolean;
-  pushTags?: boolean;
-  tag?: string;
-  deleteRemoteTag?: boolean;
-}
 
 export interface SyncState {
   repoId: string | null;

@@ -1,6 +1,7 @@
 // The conflicted files, each with its resolution; or, when there are none, why: a list the backend
 // has not returned yet (with a way to ask again), or nothing in conflict.
-import { useMergeWorkspace, type MergeWorkspaceState } from '../../session/mergeWorkspace/mergeWorkspaceStore';
+import { useMergeWorkspace } from '../../session/mergeWorkspace/mergeWorkspaceStore';
+import type { MergeWorkspaceState } from '../../session/mergeWorkspace/mergeWorkspaceTypes';
 import { LtrData } from '../../shared/DataText';
 import { LIST_BUTTON, resolutionBadge, type ListText } from './conflictListText';
 

@@ -1,6 +1,6 @@
 // The conflict list's footer: the workspace's error, the next file to resolve, the lens switch, and
 // the two decisions that end the operation (each asks first).
-import type { MergeWorkspaceState } from '../../session/mergeWorkspace/mergeWorkspaceStore';
+import type { MergeWorkspaceState } from '../../session/mergeWorkspace/mergeWorkspaceTypes';
 import { LtrData } from '../../shared/DataText';
 import { conflictOperationInSentence, type ConflictProgress } from './conflictDecisions';
 import { LIST_BUTTON, type ListText } from './conflictListText';

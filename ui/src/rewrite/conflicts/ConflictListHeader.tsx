@@ -1,6 +1,6 @@
 // The conflict list's header: the operation and its refs, the short guide, what current, incoming
 // and base are, and how many files are resolved.
-import type { MergeWorkspaceState } from '../../session/mergeWorkspace/mergeWorkspaceStore';
+import type { MergeWorkspaceState } from '../../session/mergeWorkspace/mergeWorkspaceTypes';
 import { LtrData } from '../../shared/DataText';
 import { explanationAfterWord, type ConflictProgress } from './conflictDecisions';
 import type { ListText } from './conflictListText';

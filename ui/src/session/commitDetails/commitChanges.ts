@@ -6,7 +6,7 @@ import { WIP_AUTHOR, WIP_NODE_ID, WIP_SUMMARY } from '../history/historyEntries'
 import type { Call } from '../refs/referenceStores';
 import { formatMessage } from '../../shared/messages';
 import type { ChangeRecord } from '../status/changeRecords';
-import type { CommitDetailsState, CommitInfo, FileChange } from './commitDetailsStore';
+import type { CommitDetailsState, CommitInfo, FileChange } from './commitDetailsTypes';
 import { fileChangeFromCommit, fileChangeFromStatus, num } from './fileChanges';
 import { RecentMap } from './recentMap';
 

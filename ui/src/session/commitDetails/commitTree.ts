@@ -4,7 +4,7 @@ import type { StoreApi } from 'zustand';
 import { errorToText } from '../../bridge/summaries';
 import { WIP_NODE_ID } from '../history/historyEntries';
 import type { Call } from '../refs/referenceStores';
-import type { CommitDetailsState, TreeEntry } from './commitDetailsStore';
+import type { CommitDetailsState, TreeEntry } from './commitDetailsTypes';
 import { RecentMap } from './recentMap';
 
 export const TREE_CACHE_LIMIT = 192;

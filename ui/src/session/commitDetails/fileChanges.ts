@@ -1,6 +1,6 @@
 // A changed file as the inspector lists it, from a commit's reply or from a status record.
 import type { ChangeRecord } from '../status/changeRecords';
-import type { FileChange, FileStatus } from './commitDetailsStore';
+import type { FileChange, FileStatus } from './commitDetailsTypes';
 
 const STATUS_LETTERS: Record<string, FileStatus> = { added: 'A', deleted: 'D', renamed: 'R', untracked: 'U' };
 export const num = (value: unknown) => (typeof value === 'number' && Number.isFinite(value) ? value : 0);

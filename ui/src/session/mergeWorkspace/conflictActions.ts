@@ -7,7 +7,7 @@ import { openConflictRecovery } from '../../shared/recovery/conflictWorkspace';
 import { errorText } from '../../shared/recovery/handled';
 import { guardBridgeFailure } from '../../shared/recovery/recoveryStore';
 import { hasConflictMarkers, operationWord, writeStoredWorkspace } from './conflictModel';
-import type { MergeWorkspaceLinks, MergeWorkspaceState } from './mergeWorkspaceStore';
+import type { MergeWorkspaceLinks, MergeWorkspaceState } from './mergeWorkspaceTypes';
 import { afterResolve, conflictAction } from './workspaceDecisions';
 
 export function createConflictActions(

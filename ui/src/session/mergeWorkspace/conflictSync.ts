@@ -5,7 +5,7 @@ import { sendCommand } from '../../bridge/commands';
 import { errorText } from '../../shared/recovery/handled';
 import { guardBridgeFailure } from '../../shared/recovery/recoveryStore';
 import { conflictSignature, mergeEntries, readOperation, readStoredWorkspace, writeStoredWorkspace, type StatusConflict } from './conflictModel';
-import type { MergeWorkspaceLinks, MergeWorkspaceState } from './mergeWorkspaceStore';
+import type { MergeWorkspaceLinks, MergeWorkspaceState } from './mergeWorkspaceTypes';
 import { idleFields } from './workspaceFields';
 import { listedConflicts, shownSelection } from './workspaceDecisions';
 

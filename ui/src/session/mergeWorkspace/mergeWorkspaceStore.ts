@@ -3,18 +3,13 @@
 import { create } from 'zustand';
 import { conflictWorkspaceRegistry } from '../../shared/recovery/conflictWorkspace';
 import { createConflictActions } from './conflictActions';
-import { writeStoredWorkspace, type ConflictEntry, type ConflictOperation, type StatusConflict, type ViewMode } from './conflictModel';
+import { writeStoredWorkspace } from './conflictModel';
 import { createConflictSync } from './conflictSync';
 import { clamp } from './workspaceDecisions';
 import { idleFields } from './workspaceFields';
+import type { MergeWorkspaceLinks, MergeWorkspaceState } from './mergeWorkspaceTypes';
 
 export { hasConflictMarkers } from './conflictModel';
-
-/** What the status and repository stores provide; registered by them. */
-export interface MergeWorkspaceLinks {
-  statusConflicts(repoId: string): StatusConflict[];
-  reloadRestorePoint(repoId: string): Promise<unknown>;
-}
 
 let links: MergeWorkspaceLinks | undefined;
 export function registerMergeWorkspaceLinks(next: MergeWorkspaceLinks): () => void {
@@ -22,28 +17,6 @@ export function registerMergeWorkspaceLinks(next: MergeWorkspaceLinks): () => vo
   return () => {
     if (links === next) links = undefined;
   };
-}
-
-export interface MergeWorkspaceState {
-  isMergeActive: boolean;
-  repoId: string | null;
-  operation: ConflictOperation;
-  currentRef: string | null;
-  incomingRef: string | null;
-  conflicts: ConflictEntry[];
-  selectedFileIndex: number;
-  viewMode: ViewMode;
-  actionInFlight: 'resolve' | 'abort' | 'continue' | null;
-  error: string | null;
-  syncFromStatus(repoId: string, changedFiles: StatusConflict[], force?: boolean): Promise<void>;
-  focusConflict(path?: string, viewMode?: ViewMode): void;
-  selectFile(index: number): void;
-  openLens(): void;
-  closeLens(): void;
-  resolveFile(path: string, side: 'ours' | 'theirs' | 'manual', content?: string): Promise<void>;
-  abortMerge(): Promise<void>;
-  commitMerge(): Promise<void>;
-  reset(): void;
 }
 
 export const useMergeWorkspace = create<MergeWorkspaceState>()((set, get) => {
