@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """The page's modules import one way: no file of ui/src reaches itself again through its static
 imports (type-only imports count: a part that takes its parent's types is a loop all the same).
-Lazily loaded modules (import(...)) are left out, as they load apart. Prints each loop and fails."""
+Lazily loaded modules (import(...)) are left out, as they load apart. Prints a way round each loop and fails."""
 import os
 import re
 import sys
+
+from check_includes import cycles
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'ui', 'src')
 STATIC_IMPORT = re.compile(r'''(?:^|[;\n])\s*(?:import|export)\s+(?:type\s+)?(?:[^'";]*?\s+from\s+)?['"](\.[^'"]+)['"]''')
@@ -37,58 +39,12 @@ def import_graph(files):
     return graph
 
 
-def loops(graph):
-    """Strongly connected groups of more than one file (or a file importing itself), iteratively:
-    a deep chain of imports must not exhaust the interpreter's stack."""
-    index, low, on_stack, stack, groups = {}, {}, set(), [], []
-    counter = 0
-    for start in sorted(graph):
-        if start in index:
-            continue
-        work = [(start, iter(graph[start]))]
-        index[start] = low[start] = counter
-        counter += 1
-        stack.append(start)
-        on_stack.add(start)
-        while work:
-            node, children = work[-1]
-            child = next(children, None)
-            if child is not None:
-                if child not in index:
-                    index[child] = low[child] = counter
-                    counter += 1
-                    stack.append(child)
-                    on_stack.add(child)
-                    work.append((child, iter(graph[child])))
-                elif child in on_stack:
-                    low[node] = min(low[node], index[child])
-                continue
-            work.pop()
-            if work:
-                parent = work[-1][0]
-                low[parent] = min(low[parent], low[node])
-            if low[node] == index[node]:
-                group = []
-                while True:
-                    member = stack.pop()
-                    on_stack.discard(member)
-                    group.append(member)
-                    if member == node:
-                        break
-                if len(group) > 1 or node in graph[node]:
-                    groups.append(sorted(group))
-    return groups
-
-
 def main():
     root = os.path.normpath(sys.argv[1] if len(sys.argv) > 1 else ROOT)
     graph = import_graph(modules(root))
-    found = loops(graph)
-    for group in found:
-        members = set(group)
-        print('import loop:')
-        for f in group:
-            print('  %s -> %s' % (os.path.relpath(f, root), ', '.join(os.path.relpath(t, root) for t in graph[f] if t in members)))
+    found = cycles([(f, t) for f, targets in graph.items() for t in targets])
+    for loop in found:
+        print('import loop: ' + ' -> '.join(os.path.relpath(f, root) for f in loop + loop[:1]))
     return 1 if found else 0
 
 
