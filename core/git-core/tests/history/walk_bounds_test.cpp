@@ -37,8 +37,8 @@ struct WalkRepo {
     testing::init_repo(repo);
     for (int i = 0; i < 3; ++i) testing::commit_file(repo, "f.txt", std::to_string(i) + "\n", "c" + std::to_string(i));
   }
-  // A listing's order as a page starts it, and git's process id.
-  std::pair<std::shared_ptr<HistoryWalk>, pid_t> walk() {
+  // git reading the order of HEAD's listing.
+  std::unique_ptr<StreamedProcess> order_git() const {
     git::GitRun run;
     run.args = {"rev-list", "--timestamp", "--date-order", "HEAD"};
     run.cwd = repo;
@@ -46,6 +46,11 @@ struct WalkRepo {
     std::string why;
     auto process = git::start_git_stream(run, &why);
     EXPECT_TRUE(process) << why;
+    return process;
+  }
+  // A listing's order as a page starts it, and git's process id.
+  std::pair<std::shared_ptr<HistoryWalk>, pid_t> walk() {
+    auto process = order_git();
     pid_t pid = process->pid();
     return {HistoryWalk::start(std::move(process), "snap", "r"), pid};
   }
@@ -119,16 +124,7 @@ TEST(WalkBounds, AWalkLetGoWhileGitReadsEndsGit) {
 // fails its pages instead of leaving them waiting, and one let go as git starts ends git too.
 TEST(WalkBounds, AWalkWhoseGitItsThreadStarts) {
   WalkRepo r;
-  auto started = HistoryWalk::start(
-      [&r] {
-        git::GitRun run;
-        run.args = {"rev-list", "--timestamp", "--date-order", "HEAD"};
-        run.cwd = r.repo;
-        run.read_only = true;
-        std::string why;
-        return git::start_git_stream(run, &why);
-      },
-      "snap", "r");
+  auto started = HistoryWalk::start([&r] { return r.order_git(); }, "snap", "r");
   auto whole = HistoryWalk::whole(started);
   ASSERT_TRUE(whole.ok()) << whole.error().message;
   EXPECT_EQ((*whole)->size(), 3u);
@@ -164,12 +160,7 @@ TEST(WalkBounds, AHeldWalkStartsGitOnceReleased) {
   std::atomic<int> spawned{0};
   auto spawn = [&r, &spawned] {
     ++spawned;
-    git::GitRun run;
-    run.args = {"rev-list", "--timestamp", "--date-order", "HEAD"};
-    run.cwd = r.repo;
-    run.read_only = true;
-    std::string why;
-    return git::start_git_stream(run, &why);
+    return r.order_git();
   };
   auto held = HistoryWalk::start(spawn, "snap", "r", true);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
