@@ -34,7 +34,8 @@ struct CleanRepo {
     ensure_libgit2();
     testing::init_repo(path);
     write(path / "top.txt", "top\n");
-    for (int i = 0; i < 6; ++i) write(path / ("d" + std::to_string(i % 2)) / ("f" + std::to_string(i) + ".txt"), "one\n");
+    for (int i = 0; i < 6; ++i)
+      write(path / ("d" + std::to_string(i % 2)) / ("f" + std::to_string(i) + ".txt"), "one\n");
     write(path / "d0/run.sh", "#!/bin/sh\n");
     fs::permissions(path / "d0/run.sh", fs::perms::owner_exec, fs::perm_options::add);
     fs::create_symlink("f0.txt", path / "d0/link");
@@ -106,12 +107,19 @@ TEST(CleanTree, TheIndexProvesOnlyWhatGitWouldListAsNothing) {
          git(r.path, {"add", "-N", "d1/later.txt"});
        },
        false},
-      {"assume unchanged", [](CleanRepo& r) { git(r.path, {"update-index", "--assume-unchanged", "top.txt"}); },
+      {"assume unchanged",
+       [](CleanRepo& r) {
+         git(r.path, {"update-index", "--assume-unchanged", "top.txt"});
+       },
        false},
-      {"skip worktree", [](CleanRepo& r) { git(r.path, {"update-index", "--skip-worktree", "top.txt"}); }, false},
+      {"skip worktree",
+       [](CleanRepo& r) {
+         git(r.path, {"update-index", "--skip-worktree", "top.txt"});
+       },
+       false},
       // Every entry is as new as the index: git would read each file to be sure.
-      {"racily clean entries", [](CleanRepo& r) { CleanRepo::set_time(r.path / ".git/index", std::chrono::minutes(-3)); },
-       false},
+      {"racily clean entries",
+       [](CleanRepo& r) { CleanRepo::set_time(r.path / ".git/index", std::chrono::minutes(-3)); }, false},
       {"submodules listed", [](CleanRepo& r) { write(r.path / ".gitmodules", ""); }, false},
       {"no index", [](CleanRepo& r) { fs::remove(r.path / ".git/index"); }, false},
   };
@@ -122,9 +130,7 @@ TEST(CleanTree, TheIndexProvesOnlyWhatGitWouldListAsNothing) {
     const bool proves = r.proves();
     EXPECT_EQ(proves, c.proves);
     // The oracle: whatever the index proves, git's own status agrees with.
-    if (proves) {
-      EXPECT_EQ(r.git_lists(), "");
-    }
+    if (proves) { EXPECT_EQ(r.git_lists(), ""); }
   }
 }
 
