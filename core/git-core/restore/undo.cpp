@@ -167,17 +167,12 @@ gitclient::v1::RebaseCheckpoint restore_point_message(ServiceContext& ctx, git_r
   return c;
 }
 
-Result<> ensure_ready_to_restore(ServiceContext& ctx, git_repository* repo, bool* proven_clean) {
-  if (proven_clean) *proven_clean = false;
+Result<> ensure_ready_to_restore(ServiceContext& ctx, git_repository* repo) {
   if (git_repository_state(repo) != GIT_REPOSITORY_STATE_NONE)
     return failed_precondition("Finish the current Git operation before undoing or redoing a history checkpoint.");
   // The usual case, a tree without tracked changes, the index file proves, else git tells
   // (restore/clean_tree.h).
-  if (index_proves_no_tracked_changes(repo)) {
-    if (proven_clean) *proven_clean = true;
-    return success();
-  }
-  if (git_lists_no_tracked_changes(ctx, repo)) return success();
+  if (no_tracked_changes(ctx, repo)) return success();
   git_status_options opts;
   git_status_options_init(&opts, GIT_STATUS_OPTIONS_VERSION);
   opts.show = GIT_STATUS_SHOW_INDEX_AND_WORKDIR;
@@ -307,8 +302,7 @@ Result<> apply_latest_restore_point(ServiceContext& ctx, const std::filesystem::
     *out->mutable_checkpoint() = std::move(*payload);
     return success();
   }
-  bool proven_clean = false;
-  if (auto st = ensure_ready_to_restore(ctx, repo->get(), &proven_clean); !st.ok()) return st;
+  if (auto st = ensure_ready_to_restore(ctx, repo->get()); !st.ok()) return st;
   if (record->undone == undo)
     return failed_precondition("The latest " + kind_label(record->operation) +
                                (undo ? " checkpoint is already undone." : " checkpoint is already applied."));
@@ -331,7 +325,7 @@ Result<> apply_latest_restore_point(ServiceContext& ctx, const std::filesystem::
     return git_failure(code, target, last_libgit2_error(rc < 0 ? rc : -1));
   // The files move first and refuse to overwrite anything; only then does the branch move.
   if (auto st = move_branch_with_work_tree(ctx, path, repo->get(), record->branch_ref, expected, target,
-                                           undo ? "ostrel undo rebase" : "ostrel redo rebase", code, proven_clean);
+                                           undo ? "ostrel undo rebase" : "ostrel redo rebase", code);
       !st.ok())
     return st;
   refresh_after_move(ctx, path, repo_id, code);

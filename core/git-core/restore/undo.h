@@ -25,8 +25,7 @@ gitclient::v1::RebaseCheckpoint restore_point_message(
     const std::optional<std::string>& current_fingerprint = std::nullopt);
 
 // No operation in progress and no meaningful tracked change; untracked files never block.
-// `proven_clean`, when given, says whether the index file alone proved it (restore/clean_tree.h).
-Result<> ensure_ready_to_restore(ServiceContext& ctx, git_repository* repo, bool* proven_clean = nullptr);
+Result<> ensure_ready_to_restore(ServiceContext& ctx, git_repository* repo);
 
 Result<gitclient::v1::RebaseCheckpoint> apply_reset_restore_point(ServiceContext& ctx,
                                                                   const std::filesystem::path& path,

@@ -22,22 +22,12 @@ namespace ostrel::git_core::restore {
 Result<> carry_work_tree(const ServiceContext& ctx, const std::filesystem::path& repo_path, const std::string& to,
                          std::string_view reflog_text);
 
-// The same move made in-process for a tree the index proved clean (restore/clean_tree.h) while it
-// holds `from`'s tree: only the paths the two commits hold differently are written, where git's
-// checkout would stat every file again. True once moved (index written, its cached trees
-// current); false, with nothing changed, whenever git must do it: a path it would add is taken by
-// any file, a submodule or attribute file is involved, the configuration converts line endings or
-// checks out sparsely, too many paths differ, or a file stands in the way.
-Result<bool> move_clean_tree_in_process(git_repository* repo, const std::string& from, const std::string& to);
-
 // Moves the checked-out branch `branch_ref` from `from` (where it and HEAD are now) to `to` with
 // `reflog_text`, the index and work tree first; HEAD ends attached to the branch. A failure after
 // the files moved puts them back. Reference failures are INTERNAL
-// "<failure_code>: <branch_ref> (<libgit2 error>)". `proven_clean`: the index was just proven to
-// hold `from` with every file clean, so the move may be made in-process.
+// "<failure_code>: <branch_ref> (<libgit2 error>)".
 Result<> move_branch_with_work_tree(const ServiceContext& ctx, const std::filesystem::path& repo_path,
                                     git_repository* repo, const std::string& branch_ref, const std::string& from,
-                                    const std::string& to, std::string_view reflog_text, std::string_view failure_code,
-                                    bool proven_clean = false);
+                                    const std::string& to, std::string_view reflog_text, std::string_view failure_code);
 
 }  // namespace ostrel::git_core::restore

@@ -137,7 +137,7 @@ void conflicting(const fs::path& r) {
 }
 
 // Every work-tree file put back in time and git's refresh recording it, so the index file alone
-// proves the tree clean (restore/clean_tree.h) and the undo or redo moves it in-process. Each
+// proves the tree clean (restore/clean_tree.h) and the undo or redo starts no git status. Each
 // call goes back to another whole second: git compares file times to the second only.
 bool settle(const fs::path& r) {
   static int calls = 0;
@@ -400,8 +400,8 @@ TEST(RewritePromise, UndoAndRedoRestoreEveryByte) {
     EXPECT_TRUE(cp->can_undo());
     EXPECT_FALSE(cp->can_redo());
     EXPECT_EQ(cp->after_commit(), rev(s.repo, "HEAD"));
-    // Later rounds start from a tree the index proves clean (a reset may leave changes): files
-    // move in-process.
+    // Later rounds start from a tree the index file alone proves clean (a reset may leave
+    // changes), so no git status vouches for it.
     const bool clean = row.kind != REBASE_OPERATION_KIND_RESET;
     for (int round = 0; round < 3; ++round) {
       if (round > 0 && !settle(s.repo)) { EXPECT_FALSE(clean); }
@@ -934,7 +934,7 @@ TEST(RewritePromise, InteractiveRebaseMatchesGitAndUndoes) {
     SCOPED_TRACE(ignored ? "ignored" : "untracked");
     if (ignored) write(s.repo / ".git" / "info" / "exclude", "f5.txt\n");
     write(s.repo / "f5.txt", "precious\n");
-    // Also when the index proves the tree clean and the move would be made in-process.
+    // Also when the index file alone proves the tree clean.
     EXPECT_TRUE(settle(s.repo));
     Snapshot guarded = snapshot(s.repo);
     auto record = s.record_bytes();
