@@ -2,7 +2,8 @@
 // repository (100,000 files, 10,000 commits by default) with a 20-commit feature branch. Each
 // operation runs through the service on one copy and as plain git on the other; the service's
 // undo puts its copy back, `git reset --keep` the twin; undo and redo alternate `runs` times beside
-// the resets that do the same on the twin, and the medians are given.
+// the resets that do the same on the twin, and the medians are given, once more with git's check
+// for tracked changes (`git diff-index --quiet HEAD`) added to the reset.
 //   git_core_rewrite_bench [files=100000] [commits=10000] [runs=5]
 #include <algorithm>
 #include <chrono>
@@ -112,16 +113,21 @@ int main(int argc, char** argv) {
     });
     report(name, a, b, target);
     std::string after = head(twin);
-    std::vector<double> undo, keep;
+    std::vector<double> undo, keep, checked;
     for (int i = 0; i < runs; ++i) {
       if (i > 0) {
         check(svc.RedoLatestRebase(nullptr, &cp, &cp_resp), "redo");
         fx::git(twin, {"reset", "-q", back, after});
       }
       undo.push_back(time_ms([&] { check(svc.UndoLatestRebase(nullptr, &cp, &cp_resp), "undo"); }));
+      // The undo refuses over any tracked change, which `reset --keep` does not look for: git's
+      // own check for one (a stat of every tracked file) is timed beside it.
+      double look = time_ms([&] { fx::git(twin, {"diff-index", "--quiet", "HEAD", "--"}); });
       keep.push_back(time_ms([&] { fx::git(twin, {"reset", "-q", back, before}); }));
+      checked.push_back(look + keep.back());
     }
     report("  UndoLatestRebase", median(undo), median(keep), 1.5);
+    report("    beside git's check too", median(undo), median(checked), 1.5);
   };
 
   pair("GitMerge", 1.3,

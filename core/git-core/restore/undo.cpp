@@ -170,8 +170,9 @@ gitclient::v1::RebaseCheckpoint restore_point_message(ServiceContext& ctx, git_r
 Result<> ensure_ready_to_restore(ServiceContext& ctx, git_repository* repo) {
   if (git_repository_state(repo) != GIT_REPOSITORY_STATE_NONE)
     return failed_precondition("Finish the current Git operation before undoing or redoing a history checkpoint.");
-  // The usual case, a tree without tracked changes, is git's to tell (restore/clean_tree.h).
-  if (git_lists_no_tracked_changes(ctx, repo)) return success();
+  // The usual case, a tree without tracked changes, the index file proves, else git tells
+  // (restore/clean_tree.h).
+  if (no_tracked_changes(ctx, repo)) return success();
   git_status_options opts;
   git_status_options_init(&opts, GIT_STATUS_OPTIONS_VERSION);
   opts.show = GIT_STATUS_SHOW_INDEX_AND_WORKDIR;

@@ -278,7 +278,7 @@ Result<> rewrite_history(ServiceContext& ctx, const std::filesystem::path& path,
 Result<> ensure_interactive_rebase_ready(ServiceContext& ctx, git_repository* repo) {
   if (git_repository_state(repo) != GIT_REPOSITORY_STATE_NONE)
     return failed_precondition("Finish the current Git operation before starting an interactive rebase.");
-  if (restore::git_lists_no_tracked_changes(ctx, repo)) return success();
+  if (restore::no_tracked_changes(ctx, repo)) return success();
   git_status_options opts;
   git_status_options_init(&opts, GIT_STATUS_OPTIONS_VERSION);
   opts.show = GIT_STATUS_SHOW_INDEX_AND_WORKDIR;

@@ -2,6 +2,8 @@
 // brings refs, HEAD, index and every work-tree byte back, redo takes them forward again; the
 // operations that fail or change nothing leave no restore point and lose nothing.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <functional>
@@ -134,6 +136,47 @@ void conflicting(const fs::path& r) {
   commit_file(r, "x.txt", "main\n", "main");
 }
 
+// Every work-tree file put back in time and git's refresh recording it, so the index file alone
+// proves the tree clean (restore/clean_tree.h) and the undo or redo starts no git status. Each
+// call goes back to another whole second: git compares file times to the second only.
+bool settle(const fs::path& r) {
+  static int calls = 0;
+  struct timespec times[2];
+  clock_gettime(CLOCK_REALTIME, &times[0]);
+  times[0].tv_sec -= 1000 - (calls++ % 900);
+  times[1] = times[0];
+  for (auto it = fs::recursive_directory_iterator(r); it != fs::recursive_directory_iterator(); ++it) {
+    if (it->path().filename() == ".git") {
+      it.disable_recursion_pending();
+      continue;
+    }
+    EXPECT_EQ(utimensat(AT_FDCWD, it->path().c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+  }
+  git(r, {"update-index", "-q", "--refresh"});
+  return restore::index_proves_no_tracked_changes(open_repository(r)->get());
+}
+
+// A link, an executable bit and new folders on feature (or, with `folder_for_file`, a file that
+// becomes a folder); main moved on too.
+void kinds_of_entry(const fs::path& r, bool folder_for_file) {
+  commit_file(r, "base.txt", "base\n", "base");
+  commit_file(r, "run.sh", "#!/bin/sh\n", "script");
+  commit_file(r, "x", "a file\n", "x");
+  git(r, {"checkout", "-q", "-b", "feature"});
+  if (folder_for_file) {
+    git(r, {"rm", "-q", "x"});
+    write(r / "x" / "inner.txt", "in a folder\n");
+  } else {
+    fs::create_symlink("base.txt", r / "ln");
+    fs::permissions(r / "run.sh", fs::perms::owner_exec, fs::perm_options::add);
+    write(r / "deep" / "er" / "new.txt", "new\n");
+  }
+  git(r, {"add", "-A"});
+  git(r, {"commit", "-q", "-m", "kinds"});
+  git(r, {"checkout", "-q", "main"});
+  commit_file(r, "m.txt", "main\n", "main 1");
+}
+
 struct Service {
   TempDir run;
   TempDir dir;
@@ -261,6 +304,18 @@ TEST(RewritePromise, UndoAndRedoRestoreEveryByte) {
        "Merged",
        REBASE_OPERATION_KIND_MERGE},
       {"true merge", diverged, merge("feature"), {{"merge", "feature"}}, "Merged", REBASE_OPERATION_KIND_MERGE},
+      {"merge of a link, an executable bit and new folders",
+       [](const fs::path& r) { kinds_of_entry(r, false); },
+       merge("feature"),
+       {{"merge", "feature"}},
+       "Merged",
+       REBASE_OPERATION_KIND_MERGE},
+      {"merge of a file turned folder",
+       [](const fs::path& r) { kinds_of_entry(r, true); },
+       merge("feature"),
+       {{"merge", "feature"}},
+       "Merged",
+       REBASE_OPERATION_KIND_MERGE},
       {"rebase with an untracked file",
        untracked_too,
        rebase("feature"),
@@ -345,16 +400,22 @@ TEST(RewritePromise, UndoAndRedoRestoreEveryByte) {
     EXPECT_TRUE(cp->can_undo());
     EXPECT_FALSE(cp->can_redo());
     EXPECT_EQ(cp->after_commit(), rev(s.repo, "HEAD"));
-    for (int round = 0; round < 2; ++round) {
+    // Later rounds start from a tree the index file alone proves clean (a reset may leave
+    // changes), so no git status vouches for it.
+    const bool clean = row.kind != REBASE_OPERATION_KIND_RESET;
+    for (int round = 0; round < 3; ++round) {
+      if (round > 0 && !settle(s.repo)) { EXPECT_FALSE(clean); }
       RebaseCheckpointResponse undone;
       st = s.undo(&undone);
       ASSERT_TRUE(st.ok()) << st.error_message();
       EXPECT_EQ(undone.message(), "History checkpoint undone");
       EXPECT_EQ(snapshot(s.repo), s0);
+      EXPECT_FALSE(fs::exists(s.repo / "deep")) << "a folder the move emptied stays";
       EXPECT_EQ(history_labels(s.ctx, s.repo, s.id), git_labels(s.repo));
       cp = s.latest();
       EXPECT_TRUE(cp->undone() && !cp->can_undo() && cp->can_redo());
-      if (round == 1) break;
+      if (round == 2) break;
+      if (round > 0 && !settle(s.repo)) { EXPECT_FALSE(clean); }
       st = s.redo();
       ASSERT_TRUE(st.ok()) << st.error_message();
       EXPECT_EQ(snapshot(s.repo), s1);
@@ -873,6 +934,8 @@ TEST(RewritePromise, InteractiveRebaseMatchesGitAndUndoes) {
     SCOPED_TRACE(ignored ? "ignored" : "untracked");
     if (ignored) write(s.repo / ".git" / "info" / "exclude", "f5.txt\n");
     write(s.repo / "f5.txt", "precious\n");
+    // Also when the index file alone proves the tree clean.
+    EXPECT_TRUE(settle(s.repo));
     Snapshot guarded = snapshot(s.repo);
     auto record = s.record_bytes();
     st = s.undo();
