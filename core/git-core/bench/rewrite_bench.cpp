@@ -122,7 +122,8 @@ int main(int argc, char** argv) {
       undo.push_back(time_ms([&] { check(svc.UndoLatestRebase(nullptr, &cp, &cp_resp), "undo"); }));
       // The undo refuses over any tracked change, which `reset --keep` does not look for: git's
       // own check for one (a stat of every tracked file) is timed beside it.
-      double look = time_ms([&] { fx::git(twin, {"diff-index", "--quiet", "HEAD", "--"}); });
+      // It answers 1 where the twin holds changes (after a mixed reset), which is not a failure.
+      double look = time_ms([&] { fx::run({"git", "diff-index", "--quiet", "HEAD", "--"}, twin); });
       keep.push_back(time_ms([&] { fx::git(twin, {"reset", "-q", back, before}); }));
       checked.push_back(look + keep.back());
     }
