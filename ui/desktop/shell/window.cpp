@@ -15,6 +15,7 @@
 #include "ostrel/common/logging.h"
 #include "shell/bridge.h"
 #include "shell/page_assets.h"
+#include "shell/dev_server.h"
 #include "shell/storage_holders.h"
 
 // Last: X11 defines macros (Status, …) that collide with names in the headers above.
@@ -382,6 +383,8 @@ Result<std::unique_ptr<Window>> Window::open(WindowOptions options) {
   auto impl = std::make_shared<Impl>(std::move(options));
   Impl* self = impl.get();
   const AppContext& context = self->options.context;
+  if (!context.dev_server_url.empty())
+    if (auto checked = check_dev_server(context.dev_server_url); !checked) return checked.error();
 
   std::filesystem::path data_dir = self->options.data_dir.empty() ? default_webview_dir() : self->options.data_dir;
   std::error_code ec;
