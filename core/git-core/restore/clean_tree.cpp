@@ -16,6 +16,7 @@
 
 #include "base/git_runner.h"
 #include "base/libgit2.h"
+#include "restore/index_diff.h"
 #include "ostrel/common/mapped_file.h"
 #include "ostrel/common/parallel.h"
 #include "status/index_tree.h"
@@ -29,25 +30,11 @@ bool has_gitmodules(const char* workdir) {
   return std::filesystem::exists(std::filesystem::path(workdir) / ".gitmodules", ec) || ec;
 }
 
-// The fields of an entry git compares with lstat, as stored (32 bits each).
+// An entry to check: its path and its first byte.
 struct StatEntry {
   std::string_view name;
-  const unsigned char* data;  // the entry's first byte
-  uint32_t mode;
+  const unsigned char* data;
 };
-
-// git's lstat data matches the entry's exactly: what git's own refresh would call unchanged,
-// whatever core.trustctime, core.checkStat or core.fileMode say.
-bool stat_matches(const StatEntry& e, const struct stat& st) {
-  auto at = [&](int field) { return status::index_be32(e.data + 4 * field); };
-  auto u32 = [](auto v) { return static_cast<uint32_t>(v); };
-  const bool regular = e.mode == GIT_FILEMODE_BLOB || e.mode == GIT_FILEMODE_BLOB_EXECUTABLE;
-  if (regular ? !S_ISREG(st.st_mode) || ((e.mode & 0100) != 0) != ((st.st_mode & S_IXUSR) != 0) : !S_ISLNK(st.st_mode))
-    return false;
-  return at(0) == u32(st.st_ctim.tv_sec) && at(1) == u32(st.st_ctim.tv_nsec) && at(2) == u32(st.st_mtim.tv_sec) &&
-         at(3) == u32(st.st_mtim.tv_nsec) && at(4) == u32(st.st_dev) && at(5) == u32(st.st_ino) &&
-         at(7) == u32(st.st_uid) && at(8) == u32(st.st_gid) && at(9) == u32(st.st_size);
-}
 
 }  // namespace
 
@@ -70,8 +57,6 @@ bool index_proves_no_tracked_changes(git_repository* repo) {
   if (!mapped) return false;
   std::vector<StatEntry> entries;
   bool tree_is_head = false;
-  const auto im_sec = static_cast<uint32_t>(index_stat.st_mtim.tv_sec);
-  const auto im_nsec = static_cast<uint32_t>(index_stat.st_mtim.tv_nsec);
   const bool whole = status::walk_index_bytes(
       mapped->bytes(),
       [&](const status::IndexFileEntry& e) {
@@ -79,11 +64,7 @@ bool index_proves_no_tracked_changes(git_repository* repo) {
         if ((e.flags & 0xB000) != 0 || e.extended != 0) return false;
         if (e.mode != GIT_FILEMODE_BLOB && e.mode != GIT_FILEMODE_BLOB_EXECUTABLE && e.mode != GIT_FILEMODE_LINK)
           return false;
-        const auto* d = reinterpret_cast<const unsigned char*>(e.bytes.data());
-        // git reads an entry's file unless the index was written after the file last changed.
-        const uint32_t m_sec = status::index_be32(d + 8), m_nsec = status::index_be32(d + 12);
-        if (m_sec > im_sec || (m_sec == im_sec && m_nsec >= im_nsec)) return false;
-        entries.push_back({e.name, d, e.mode});
+        entries.push_back({e.name, reinterpret_cast<const unsigned char*>(e.bytes.data())});
         return true;
       },
       [&](std::string_view signature, std::string_view data) {
@@ -130,7 +111,7 @@ bool index_proves_no_tracked_changes(git_repository* repo) {
         name.assign(slash == std::string_view::npos ? path : path.substr(slash + 1));
         struct stat st;
         if (folder < 0 || ::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !stat_matches(entries[i], st)) {
+            !stat_proves_unchanged(index_entry_data(entries[i].data), st, index_stat.st_mtim)) {
           same = false;
           break;
         }

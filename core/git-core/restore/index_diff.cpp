@@ -1,5 +1,7 @@
 #include "restore/index_diff.h"
 
+#include <git2.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -77,18 +79,36 @@ std::optional<std::vector<std::pair<std::string, IndexEntryData>>> index_entries
     auto it = std::lower_bound(entries->begin(), entries->end(), path,
                                [](const Entry& e, const std::string& p) { return e.name < p; });
     for (; it != entries->end() && it->name == path; ++it) {
-      const auto* d = reinterpret_cast<const unsigned char*>(it->bytes.data());
-      IndexEntryData e;
-      uint32_t* fields[] = {&e.ctime_sec, &e.ctime_nsec, &e.mtime_sec, &e.mtime_nsec, &e.dev,
-                            &e.ino,       &e.mode,       &e.uid,       &e.gid,        &e.size};
-      for (std::size_t i = 0; i < std::size(fields); ++i) *fields[i] = status::index_be32(d + 4 * i);
-      std::memcpy(e.id, d + 40, 20);
-      e.flags = static_cast<uint16_t>((d[60] << 8) | d[61]);
-      if (e.flags & status::kIndexEntryExtended) e.extended_flags = static_cast<uint16_t>((d[62] << 8) | d[63]);
-      out.emplace_back(path, e);
+      out.emplace_back(path, index_entry_data(reinterpret_cast<const unsigned char*>(it->bytes.data())));
     }
   }
   return out;
+}
+
+IndexEntryData index_entry_data(const unsigned char* d) {
+  IndexEntryData e;
+  uint32_t* fields[] = {&e.ctime_sec, &e.ctime_nsec, &e.mtime_sec, &e.mtime_nsec, &e.dev,
+                        &e.ino,       &e.mode,       &e.uid,       &e.gid,        &e.size};
+  for (std::size_t i = 0; i < std::size(fields); ++i) *fields[i] = status::index_be32(d + 4 * i);
+  std::memcpy(e.id, d + 40, 20);
+  e.flags = static_cast<uint16_t>((d[60] << 8) | d[61]);
+  if (e.flags & status::kIndexEntryExtended) e.extended_flags = static_cast<uint16_t>((d[62] << 8) | d[63]);
+  return e;
+}
+
+bool stat_proves_unchanged(const IndexEntryData& e, const struct stat& st, const timespec& index_mtime) {
+  auto u32 = [](auto v) { return static_cast<uint32_t>(v); };
+  const bool regular = e.mode == GIT_FILEMODE_BLOB || e.mode == GIT_FILEMODE_BLOB_EXECUTABLE;
+  if (regular ? !S_ISREG(st.st_mode) || ((e.mode & 0100) != 0) != ((st.st_mode & S_IXUSR) != 0)
+              : e.mode != GIT_FILEMODE_LINK || !S_ISLNK(st.st_mode))
+    return false;
+  if (e.ctime_sec != u32(st.st_ctim.tv_sec) || e.ctime_nsec != u32(st.st_ctim.tv_nsec) ||
+      e.mtime_sec != u32(st.st_mtim.tv_sec) || e.mtime_nsec != u32(st.st_mtim.tv_nsec) || e.dev != u32(st.st_dev) ||
+      e.ino != u32(st.st_ino) || e.uid != u32(st.st_uid) || e.gid != u32(st.st_gid) || e.size != u32(st.st_size))
+    return false;
+  // git calls an entry racily clean, and reads the file, unless the index is newer than it.
+  const uint32_t im_sec = u32(index_mtime.tv_sec), im_nsec = u32(index_mtime.tv_nsec);
+  return im_sec > e.mtime_sec || (im_sec == e.mtime_sec && im_nsec > e.mtime_nsec);
 }
 
 }  // namespace ostrel::git_core::restore

@@ -3,6 +3,8 @@
 // differently in the status afterwards.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -31,5 +33,14 @@ struct IndexEntryData {
 // the index cannot be read as index_paths_differing reads it. A path without entries is absent.
 std::optional<std::vector<std::pair<std::string, IndexEntryData>>> index_entries_of(
     std::string_view index, const std::vector<std::string>& paths);
+
+// The entry whose bytes start at `entry`, as index_entries_of reads it.
+IndexEntryData index_entry_data(const unsigned char* entry);
+
+// True when git's refresh would call the file of a plain file or link entry unchanged without
+// reading it: its lstat data (type and executable bit included) is exactly the entry's, whatever
+// core.trustctime, core.checkStat or core.fileMode say, and the index, last modified at
+// `index_mtime`, was written after the file last changed (the entry is not racily clean).
+bool stat_proves_unchanged(const IndexEntryData& e, const struct stat& st, const timespec& index_mtime);
 
 }  // namespace ostrel::git_core::restore

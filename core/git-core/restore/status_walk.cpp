@@ -106,19 +106,7 @@ bool all_list_nothing(git_repository* repo, const std::string& root, const std::
     if (git_tree_entry_filemode(in_head.get()) != static_cast<git_filemode_t>(e.mode) ||
         std::memcmp(git_tree_entry_id(in_head.get())->id, e.id, 20) != 0)
       return false;
-    const bool regular = e.mode == GIT_FILEMODE_BLOB || e.mode == GIT_FILEMODE_BLOB_EXECUTABLE;
-    if (regular ? !S_ISREG(st.st_mode) || ((e.mode & 0100) != 0) != ((st.st_mode & S_IXUSR) != 0)
-                : e.mode != GIT_FILEMODE_LINK || !S_ISLNK(st.st_mode))
-      return false;
-    auto u32 = [](auto v) { return static_cast<uint32_t>(v); };
-    if (e.ctime_sec != u32(st.st_ctim.tv_sec) || e.ctime_nsec != u32(st.st_ctim.tv_nsec) ||
-        e.mtime_sec != u32(st.st_mtim.tv_sec) || e.mtime_nsec != u32(st.st_mtim.tv_nsec) || e.dev != u32(st.st_dev) ||
-        e.ino != u32(st.st_ino) || e.uid != u32(st.st_uid) || e.gid != u32(st.st_gid) || e.size != u32(st.st_size))
-      return false;
-    // git calls an entry racily clean, and reads the file, unless the index is newer than it.
-    const auto& im = index_stat.st_mtim;
-    if (u32(im.tv_sec) < e.mtime_sec || (u32(im.tv_sec) == e.mtime_sec && u32(im.tv_nsec) <= e.mtime_nsec))
-      return false;
+    if (!stat_proves_unchanged(e, st, index_stat.st_mtim)) return false;
   }
   return true;
 }
