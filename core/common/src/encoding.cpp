@@ -89,11 +89,12 @@ int hex_value(char c) {
 
 std::string hex_encode(std::string_view bytes, HexCase letters) {
   const char* digits = letters == HexCase::upper ? kUpperHex : kLowerHex;
-  std::string out;
-  out.reserve(bytes.size() * 2);
-  for (unsigned char b : bytes) {
-    out += digits[b >> 4];
-    out += digits[b & 15];
+  // Written in place: the history listing turns every id of each page it serves into hex.
+  std::string out(bytes.size() * 2, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    out[2 * i] = digits[b >> 4];
+    out[2 * i + 1] = digits[b & 15];
   }
   return out;
 }

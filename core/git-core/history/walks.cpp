@@ -46,15 +46,7 @@ bool append_id(std::string& ids, std::string_view hex) {
 }  // namespace
 
 std::string ListingIndex::id(std::size_t i) const {
-  // Each page asks this of each of its entries, under the walk's lock.
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex(id_bytes * 2, '\0');
-  const auto* raw = reinterpret_cast<const unsigned char*>(ids.data() + i * id_bytes);
-  for (std::size_t k = 0; k < id_bytes; ++k) {
-    hex[2 * k] = kDigits[raw[k] >> 4];
-    hex[2 * k + 1] = kDigits[raw[k] & 15];
-  }
-  return hex;
+  return hex_encode(std::string_view(ids).substr(i * id_bytes, id_bytes));
 }
 
 std::optional<std::size_t> ListingIndex::find(std::string_view commit) const {
