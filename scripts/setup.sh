@@ -12,7 +12,7 @@ packages=(
   libsecret-1-dev libsecret-tools gnome-keyring dbus gnupg inotify-tools pre-commit git-lfs openssh-client
   chromium fonts-liberation fonts-noto-color-emoji fonts-noto-core fonts-noto-cjk
   libgtk-3-dev libwebkit2gtk-4.1-dev xvfb xauth openbox xdotool wmctrl x11-utils imagemagick brotli minisign
-  nodejs npm python3 python3-protobuf ccache clang-format mold
+  nodejs npm python3 python3-protobuf ccache clang-format mold sqlite3 curl
 )
 
 missing=()
