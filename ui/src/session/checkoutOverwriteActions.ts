@@ -1,5 +1,6 @@
 // The two ways out of a checkout that would overwrite local changes, each behind its own confirmation.
-import { isActionHandled, markActionHandled, type HandledError } from '../shared/recovery/handled';
+import { isActionHandled, type HandledError } from '../shared/recovery/handled';
+import { discardThen, stashThen } from '../shared/recovery/localChanges';
 import type { DetailRow, FailureInput, RecoveryAction, RecoverySpec } from '../shared/recovery/types';
 import { formatMessage, type MessageDescriptor } from '../shared/messages';
 import { autoStashPolicyBox } from './autoStashTexts';
@@ -37,6 +38,14 @@ const WHAT_OSTREL_WILL_DO = () => formatMessage({ id: 'checkoutRecovery.info.wha
 function passOn(input: CheckoutOverwriteInput, error: unknown): HandledError {
   if (isActionHandled(error)) return error as HandledError;
   return input.report({ action: 'checkout', error, target: input.target });
+}
+
+async function checkoutAgain(input: CheckoutOverwriteInput): Promise<void> {
+  try {
+    await input.operations.checkout(input.target, input.options);
+  } catch (error) {
+    throw passOn(input, error);
+  }
 }
 
 /** Stashes the local changes, then checks out again. */
@@ -91,27 +100,22 @@ export function stashAndCheckoutAction(input: CheckoutOverwriteInput, { values, 
       }),
       loadingLabel: formatMessage({ id: 'checkoutRecovery.stash.loadingLabel', defaultMessage: 'Stashing...' }),
     },
-    async run() {
-      try {
-        await input.createStash(input.repoId, safetyStashName('checkout', input.target), true);
-      } catch (error) {
-        throw markActionHandled(error);
-      }
-      try {
-        await input.operations.checkout(input.target, input.options);
-      } catch (error) {
-        throw passOn(input, error);
-      }
-      input.notify(
-        formatMessage(
-          {
-            id: 'checkoutRecovery.stash.successToast',
-            defaultMessage: 'Stashed local changes and checked out {target}. Review the new stash if you need that work back.',
-          },
-          values,
-        ),
-      );
-    },
+    run: () =>
+      stashThen(
+        () => input.createStash(input.repoId, safetyStashName('checkout', input.target), true),
+        async () => {
+          await checkoutAgain(input);
+          input.notify(
+            formatMessage(
+              {
+                id: 'checkoutRecovery.stash.successToast',
+                defaultMessage: 'Stashed local changes and checked out {target}. Review the new stash if you need that work back.',
+              },
+              values,
+            ),
+          );
+        },
+      ),
   };
 }
 
@@ -175,32 +179,23 @@ export function discardAndCheckoutAction(input: CheckoutOverwriteInput, { values
       }),
       loadingLabel: formatMessage({ id: 'checkoutRecovery.discard.loadingLabel', defaultMessage: 'Discarding...' }),
     },
-    async run() {
-      let refreshActiveStatus: (() => Promise<void>) | undefined;
-      try {
-        try {
-          ({ refreshActiveStatus } = await input.operations.discardAllLocalChanges(input.repoId));
-        } catch (error) {
+    run: () =>
+      discardThen(
+        () => input.operations.discardAllLocalChanges(input.repoId),
+        (error) =>
           input.openFailure({
             action: 'discard',
             error,
             currentRef: input.head,
             targetRef: input.target,
             targetSummary: formatMessage({ id: 'checkoutRecovery.discard.targetSummary', defaultMessage: 'Discard local changes for checkout' }),
-          });
-          throw markActionHandled(error);
-        }
-        try {
-          await input.operations.checkout(input.target, input.options);
-        } catch (error) {
-          throw passOn(input, error);
-        }
-        input.notify(
-          formatMessage({ id: 'checkoutRecovery.discard.successToast', defaultMessage: 'Discarded local changes and checked out {target}.' }, values),
-        );
-      } finally {
-        await refreshActiveStatus?.();
-      }
-    },
+          }),
+        async () => {
+          await checkoutAgain(input);
+          input.notify(
+            formatMessage({ id: 'checkoutRecovery.discard.successToast', defaultMessage: 'Discarded local changes and checked out {target}.' }, values),
+          );
+        },
+      ),
   };
 }

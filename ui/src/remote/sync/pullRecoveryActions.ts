@@ -1,6 +1,7 @@
 // The two ways out of a pull blocked by local changes, each behind its own confirmation.
 import { shortRef } from '../../shared/recovery/classify';
 import { isActionHandled, markActionHandled } from '../../shared/recovery/handled';
+import { discardThen, stashThen } from '../../shared/recovery/localChanges';
 import type { DetailRow, FailureInput, RecoveryAction, RecoverySpec } from '../../shared/recovery/types';
 import { safetyStashName } from '../../session/historyOperations';
 import { autoStashPolicyBox } from '../../session/autoStashTexts';
@@ -111,20 +112,19 @@ export function stashAndPullAction(input: PullRecoveryInput, { t, word, strategy
       ),
       loadingLabel: formatMessage({ id: 'checkoutRecovery.stash.loadingLabel', defaultMessage: 'Stashing...' }),
     },
-    async run() {
-      try {
-        await input.createStash(input.repoId, safetyStashName('pull', t), true);
-      } catch (error) {
-        throw markActionHandled(error);
-      }
-      await pullAgain(input);
-      input.notify(
-        formatMessage(
-          { id: 'pullRecovery.stashedLocalChangesCompleted', defaultMessage: 'Stashed local changes and completed {operation} from {target}.' },
-          { operation: word, target: t },
-        ),
-      );
-    },
+    run: () =>
+      stashThen(
+        () => input.createStash(input.repoId, safetyStashName('pull', t), true),
+        async () => {
+          await pullAgain(input);
+          input.notify(
+            formatMessage(
+              { id: 'pullRecovery.stashedLocalChangesCompleted', defaultMessage: 'Stashed local changes and completed {operation} from {target}.' },
+              { operation: word, target: t },
+            ),
+          );
+        },
+      ),
   };
 }
 
@@ -205,12 +205,10 @@ export function discardAndPullAction(input: PullRecoveryInput, { t, word, strate
       ),
       loadingLabel: formatMessage({ id: 'checkoutRecovery.discard.loadingLabel', defaultMessage: 'Discarding...' }),
     },
-    async run() {
-      let refreshActiveStatus: (() => Promise<void>) | undefined;
-      try {
-        try {
-          ({ refreshActiveStatus } = await input.discardAllLocalChanges(input.repoId));
-        } catch (error) {
+    run: () =>
+      discardThen(
+        () => input.discardAllLocalChanges(input.repoId),
+        (error) =>
           input.openFailure({
             action: 'discard',
             error,
@@ -220,19 +218,16 @@ export function discardAndPullAction(input: PullRecoveryInput, { t, word, strate
               { id: 'pullRecovery.discardLocalChanges', defaultMessage: 'Discard local changes for {operation}' },
               { operation: word },
             ),
-          });
-          throw markActionHandled(error);
-        }
-        await pullAgain(input);
-        input.notify(
-          formatMessage(
-            { id: 'pullRecovery.discardedLocalChangesCompleted', defaultMessage: 'Discarded local changes and completed {operation} from {target}.' },
-            { operation: word, target: t },
-          ),
-        );
-      } finally {
-        await refreshActiveStatus?.();
-      }
-    },
+          }),
+        async () => {
+          await pullAgain(input);
+          input.notify(
+            formatMessage(
+              { id: 'pullRecovery.discardedLocalChangesCompleted', defaultMessage: 'Discarded local changes and completed {operation} from {target}.' },
+              { operation: word, target: t },
+            ),
+          );
+        },
+      ),
   };
 }
