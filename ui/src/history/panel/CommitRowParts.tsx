@@ -7,21 +7,10 @@ import type { HistoryEntry } from '../../session/history/historyEntries';
 import { commitSafetyBadges } from '../inspector/commitSafety';
 import { highlightSegments, type Orientation } from './historyPanelModel';
 
-/** What the list hands each row. */
-export interface CommitRowProps {
-  entry: HistoryEntry;
-  /** The row's offset from the top of its list in pixels: the list places and sizes every row. */
-  top: number;
-  height: number;
+/** How every row of a list is drawn: the list takes it from the panel and hands it to each row. */
+export interface CommitRowLook {
   orientation: Orientation;
-  laneColor: string;
   filter: string;
-  selected: boolean;
-  multiSelected: boolean;
-  compareBase: boolean;
-  currentCheckout: boolean;
-  dropTarget: boolean;
-  dimmed: boolean;
   showHash: boolean;
   showAuthor: boolean;
   showDate: boolean;
@@ -29,9 +18,24 @@ export interface CommitRowProps {
   /** The row's text has less than 7rem: its badges give way to the summary. */
   narrowText: boolean;
   relativeDates: boolean;
-  refs: ReactNode;
   refsWidth: number;
   graphOffset: number;
+}
+
+/** What the list hands each row. */
+export interface CommitRowProps extends CommitRowLook {
+  entry: HistoryEntry;
+  /** The row's offset from the top of its list in pixels: the list places and sizes every row. */
+  top: number;
+  height: number;
+  laneColor: string;
+  selected: boolean;
+  multiSelected: boolean;
+  compareBase: boolean;
+  currentCheckout: boolean;
+  dropTarget: boolean;
+  dimmed: boolean;
+  refs: ReactNode;
   onClick(event: React.MouseEvent, id: string): void;
   onContextMenu(event: React.MouseEvent, id: string): void;
   onHandlePointerDown?(event: React.PointerEvent, id: string): void;

@@ -10,7 +10,7 @@ import { HISTORY_PAGE_SIZE, HISTORY_RELIST_PAGE_SIZE, useHistory } from '../../s
 import { windowStart, type HistoryEntry } from '../../session/history/historyEntries';
 import type { GraphNode } from '../graph/graphLayout';
 import { CommitRow } from './CommitRow';
-import type { Orientation } from './historyPanelModel';
+import type { CommitRowLook } from './CommitRowParts';
 import { centredScrollTop, nextPageSize, rowBeyondWindow, slotOf, wantsEarlierPage, wantsNextPage } from './rowWindow';
 import { useRowWindowing } from './useRowWindowing';
 
@@ -21,14 +21,12 @@ export interface HistoryRowListHandle {
   scrollToIndex(index: number, behavior: 'auto' | 'smooth'): void;
 }
 
-export interface HistoryRowListProps {
+export interface HistoryRowListProps extends CommitRowLook {
   scrollerRef: RefObject<HTMLDivElement | null>;
   label: string;
   visible: readonly HistoryEntry[];
   nodes: readonly GraphNode[];
   rowHeight: number;
-  orientation: Orientation;
-  filter: string;
   selectedCommitId: string | null;
   selectedSet: ReadonlySet<string>;
   multiSelection: boolean;
@@ -36,14 +34,6 @@ export interface HistoryRowListProps {
   checkoutNodeId: string | null;
   dropTargetCommitId: string | null;
   dragging: boolean;
-  showHash: boolean;
-  showAuthor: boolean;
-  showDate: boolean;
-  showSafety: boolean;
-  narrowText: boolean;
-  relativeDates: boolean;
-  refsWidth: number;
-  graphOffset: number;
   /** Rows of the listing above the held `visible` ones, and below them: placed, not held. */
   leadingRows: number;
   trailingRows: number;
