@@ -1,8 +1,6 @@
 #include "history/branch_index.h"
 
-#include <dirent.h>
 #include <spdlog/spdlog.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <stop_token>
@@ -19,76 +17,6 @@
 
 namespace ostrel::git_core::history {
 namespace {
-
-std::string summary_of(const struct stat& st) {
-  return std::to_string(st.st_ino) + ':' + std::to_string(st.st_size) + ':' + std::to_string(st.st_mtim.tv_sec) + '.' +
-         std::to_string(st.st_mtim.tv_nsec);
-}
-
-// Appends `path` with its stat summary ("-" when missing) and notes its modification time.
-void add_entry(RefsStamp& out, std::string path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
-    out.entries.emplace_back(std::move(path), "-");
-    return;
-  }
-  if (!out.newest_mtime_seconds || st.st_mtim.tv_sec > *out.newest_mtime_seconds)
-    out.newest_mtime_seconds = st.st_mtim.tv_sec;
-  out.entries.emplace_back(std::move(path), summary_of(st));
-}
-
-void walk_ref_dirs(RefsStamp& out, const std::string& dir) {
-  add_entry(out, dir);
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) return;
-  std::vector<std::string> subdirs;
-  while (dirent* e = ::readdir(d)) {
-    std::string_view name = e->d_name;
-    if (name == "." || name == "..") continue;
-    bool is_dir = e->d_type == DT_DIR;
-    if (e->d_type == DT_UNKNOWN) {
-      struct stat st {};
-      is_dir = ::stat((dir + "/" + e->d_name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-    }
-    if (is_dir) subdirs.push_back(dir + "/" + e->d_name);
-  }
-  ::closedir(d);
-  std::sort(subdirs.begin(), subdirs.end());
-  for (const auto& s : subdirs) walk_ref_dirs(out, s);
-}
-
-// Appends (path, stat summary) for every file below `dir`, each folder's names in order.
-void walk_ref_files(RefsStamp& out, const std::string& dir) {
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) return;
-  std::vector<std::string> files, subdirs;
-  while (dirent* e = ::readdir(d)) {
-    std::string_view name = e->d_name;
-    if (name == "." || name == "..") continue;
-    std::string path = dir + "/" + e->d_name;
-    bool is_dir = e->d_type == DT_DIR;
-    if (e->d_type == DT_UNKNOWN) {
-      struct stat st {};
-      is_dir = ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-    }
-    (is_dir ? subdirs : files).push_back(std::move(path));
-  }
-  ::closedir(d);
-  std::sort(files.begin(), files.end());
-  std::sort(subdirs.begin(), subdirs.end());
-  for (auto& f : files) add_entry(out, std::move(f));
-  for (const auto& s : subdirs) walk_ref_files(out, s);
-}
-
-// "packed-refs", then what `walk` records below "refs".
-RefsStamp stamp_of(git_repository* repo, void (*walk)(RefsStamp&, const std::string&)) {
-  std::string common = git_repository_commondir(repo);
-  if (!common.empty() && common.back() == '/') common.pop_back();
-  RefsStamp out;
-  add_entry(out, common + "/packed-refs");
-  walk(out, common + "/refs");
-  return out;
-}
 
 // The commit a listed reference names once its tags are peeled, or none (a tree, a blob, a
 // missing object, a name that leads nowhere). Only what the table leaves open costs a read of the
@@ -259,29 +187,13 @@ int label_commits(ServiceContext& ctx, git_repository* repo, const std::vector<s
   return 0;
 }
 
-RefsStamp refs_storage_stamp(git_repository* repo) { return stamp_of(repo, walk_ref_dirs); }
-
-std::optional<RefsStamp> ref_contents_stamp(ServiceContext& ctx, git_repository* repo) {
-  refstore::StoredRefsStamp stored;
+std::optional<refstore::NamespaceStamp> ref_contents_stamp(ServiceContext& ctx, git_repository* repo) {
+  refstore::NamespaceStamp stored;
   if (refstore::stored_refs_stamp(refstore::packed_refs_cache(ctx), repo, "refs/", stored) < 0) {
     git_error_clear();
     return std::nullopt;
   }
-  return RefsStamp{std::move(stored.entries), stored.newest_mtime_seconds};
-}
-
-RefsStamp worktree_ref_files_stamp(git_repository* repo) {
-  std::string own = git_repository_path(repo), common = git_repository_commondir(repo);
-  while (!own.empty() && own.back() == '/') own.pop_back();
-  while (!common.empty() && common.back() == '/') common.pop_back();
-  RefsStamp out;
-  if (own != common) walk_ref_files(out, own + "/refs");
-  return out;
-}
-
-bool refs_stamp_settled(const RefsStamp& stamp, std::chrono::system_clock::time_point taken) {
-  const int64_t taken_seconds = std::chrono::duration_cast<std::chrono::seconds>(taken.time_since_epoch()).count();
-  return !stamp.newest_mtime_seconds || taken_seconds - *stamp.newest_mtime_seconds >= 2;
+  return stored;
 }
 
 void BranchSequencer::invalidate(ServiceContext& ctx, std::string_view repo_id) {
@@ -307,7 +219,7 @@ int BranchSequencer::index_branches(ServiceContext& ctx, git_repository* repo, s
   // Stamp first: a reference that moves during the build changes the storage again, so the
   // next check rebuilds rather than trusting a half-old index. Left empty when the storage does
   // not read, which no later stamp equals.
-  index->ref_files = ref_contents_stamp(ctx, repo).value_or(RefsStamp{});
+  index->ref_files = ref_contents_stamp(ctx, repo).value_or(refstore::NamespaceStamp{});
   git_odb* odb_raw = nullptr;
   if (int rc = git_repository_odb(&odb_raw, repo); rc < 0) return rc;
   OdbPtr odb(odb_raw);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "context/context.h"
+#include "refstore/ref_listing.h"
 
 namespace ostrel::git_core::history {
 
@@ -52,29 +53,10 @@ struct BranchSequencer {
 int label_commits(ServiceContext& ctx, git_repository* repo, const std::vector<std::string>& commits,
                   std::unordered_map<std::string, std::vector<std::string>>& out);
 
-// A stamp of a repository's reference storage: the folders under "refs" and "packed-refs" with
-// their modification times. git writes every reference through a lock file renamed into its
-// folder, so writing, adding or removing a reference changes its folder's time.
-struct RefsStamp {
-  std::vector<std::pair<std::string, std::string>> entries;  // path, stat summary
-  std::optional<int64_t> newest_mtime_seconds;               // of the entries that exist
-  bool operator==(const RefsStamp&) const = default;
-};
-RefsStamp refs_storage_stamp(git_repository* repo);
 // What the references were read from as the service's shared read of the storage stamps it: its
 // entries are equal for two reads that found the same references, loose and packed, whatever their
 // files' times did meanwhile (see refstore::stored_refs_stamp), and its time is the newest of the
 // packed file and the folders; none when the storage does not read.
-std::optional<RefsStamp> ref_contents_stamp(ServiceContext& ctx, git_repository* repo);
-
-// The files under a linked worktree's own "refs" folder (its bisect and worktree references);
-// empty for the main worktree, whose references all live in the common folder.
-RefsStamp worktree_ref_files_stamp(git_repository* repo);
-
-// True when every modification time in the stamp lies at least two seconds before `taken` (when
-// the stamp was read). A reference rewritten again within the same timestamp tick can keep its
-// folder's and its file's stat data (size, time, even a reused inode), so only a stamp older than
-// any tick can vouch that nothing moved.
-bool refs_stamp_settled(const RefsStamp& stamp, std::chrono::system_clock::time_point taken);
+std::optional<refstore::NamespaceStamp> ref_contents_stamp(ServiceContext& ctx, git_repository* repo);
 
 }  // namespace ostrel::git_core::history

@@ -32,7 +32,7 @@ namespace ostrel::git_core::history {
 // The reference names of one repository by commit id, with the stamp of the reference storage
 // they were read from (so a change made outside this service is noticed).
 struct BranchIndex {
-  RefsStamp ref_files;  // consulted once the folders' times have moved
+  refstore::NamespaceStamp ref_files;  // consulted once the folders' times have moved
   // Local branches, then remote-tracking branches, then tags, each kind by name.
   std::vector<std::string> names;
   struct Label {
@@ -67,8 +67,8 @@ struct CachedAheadBehind {
 // content. Equal sources give equal fingerprints.
 struct RefsSource {
   std::string git_dir;
-  RefsStamp ref_files;
-  RefsStamp worktree_ref_files;
+  refstore::NamespaceStamp ref_files;
+  refstore::NamespaceStamp worktree_ref_files;
   std::string head;
   bool operator==(const RefsSource&) const = default;
 };

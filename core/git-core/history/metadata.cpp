@@ -45,11 +45,12 @@ std::optional<RefsSource> settled_refs_source(ServiceContext& ctx, const std::fi
   auto contents = ref_contents_stamp(ctx, r);
   if (!contents) return std::nullopt;
   source.ref_files = std::move(*contents);
-  source.worktree_ref_files = worktree_ref_files_stamp(r);
+  source.worktree_ref_files = refstore::worktree_ref_files_stamp(r);
   auto head = read_file(std::filesystem::path(source.git_dir) / "HEAD");
   if (!head) return std::nullopt;
   source.head = std::move(*head);
-  if (!refs_stamp_settled(source.ref_files, taken) || !refs_stamp_settled(source.worktree_ref_files, taken))
+  if (!refstore::namespace_stamp_settled(source.ref_files, taken) ||
+      !refstore::namespace_stamp_settled(source.worktree_ref_files, taken))
     return std::nullopt;
   return source;
 }

@@ -12,6 +12,7 @@
 #include "history/branch_index.h"
 #include "ostrel/common/atomic_file.h"
 #include "ostrel/common/encoding.h"
+#include "refstore/ref_listing.h"
 
 namespace ostrel::git_core::history {
 
@@ -444,7 +445,7 @@ std::vector<std::string> worktree_heads(git_repository* repo) {
 }
 
 std::string listing_snapshot(git_repository* repo) {
-  RefsStamp stamp = refs_storage_stamp(repo);
+  refstore::NamespaceStamp stamp = refstore::namespace_stamp(repo, {"refs/"});
   std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> md_ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
   EVP_DigestInit_ex(md_ctx.get(), EVP_sha256(), nullptr);
   auto add = [&](std::string_view s) {

@@ -70,8 +70,8 @@ BranchListingState branch_listing_state(git_repository* repo, const TimeSource& 
   BranchListingState state;
   // Every scope pairs local branches with remote ones, so both namespaces count.
   refstore::NamespaceStamp files = refstore::namespace_stamp(repo, {"refs/heads/", "refs/remotes/"});
-  history::RefsStamp own = history::worktree_ref_files_stamp(repo);
-  bool settled = refstore::namespace_stamp_settled(files, taken) && history::refs_stamp_settled(own, taken);
+  refstore::NamespaceStamp own = refstore::worktree_ref_files_stamp(repo);
+  bool settled = refstore::namespace_stamp_settled(files, taken) && refstore::namespace_stamp_settled(own, taken);
   state.entries = std::move(files.entries);
   state.entries.insert(state.entries.end(), own.entries.begin(), own.entries.end());
   const std::string git_dir = trimmed_dir(git_repository_path(repo));

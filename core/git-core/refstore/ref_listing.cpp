@@ -73,6 +73,28 @@ void stamp_folders(NamespaceStamp& out, const std::string& dir) {
   for (const auto& s : subdirs) stamp_folders(out, s);
 }
 
+void stamp_files(NamespaceStamp& out, const std::string& dir) {
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return;
+  std::vector<std::string> files, subdirs;
+  while (dirent* e = ::readdir(d)) {
+    std::string_view name = e->d_name;
+    if (name == "." || name == "..") continue;
+    std::string path = dir + '/' + e->d_name;
+    bool is_dir = e->d_type == DT_DIR;
+    if (e->d_type == DT_UNKNOWN) {
+      struct stat st {};
+      is_dir = ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    }
+    (is_dir ? subdirs : files).push_back(std::move(path));
+  }
+  ::closedir(d);
+  std::sort(files.begin(), files.end());
+  std::sort(subdirs.begin(), subdirs.end());
+  for (auto& f : files) add_stamp_entry(out, std::move(f));
+  for (const auto& s : subdirs) stamp_files(out, s);
+}
+
 }  // namespace
 
 NamespaceStamp namespace_stamp(git_repository* repo, std::initializer_list<std::string_view> prefixes) {
@@ -85,6 +107,15 @@ NamespaceStamp namespace_stamp(git_repository* repo, std::initializer_list<std::
     while (!dir.empty() && dir.back() == '/') dir.pop_back();
     stamp_folders(out, dir);
   }
+  return out;
+}
+
+NamespaceStamp worktree_ref_files_stamp(git_repository* repo) {
+  std::string own = git_repository_path(repo), common = git_repository_commondir(repo);
+  while (!own.empty() && own.back() == '/') own.pop_back();
+  while (!common.empty() && common.back() == '/') common.pop_back();
+  NamespaceStamp out;
+  if (own != common) stamp_files(out, own + "/refs");
   return out;
 }
 
@@ -263,8 +294,8 @@ int list_refs_with_objects(PackedRefsCache& cache, git_repository* repo, std::st
   return merged_refs(cache, repo, prefix, true, out);
 }
 
-int stored_refs_stamp(PackedRefsCache& cache, git_repository* repo, std::string_view prefix, StoredRefsStamp& out) {
-  out = StoredRefsStamp{};
+int stored_refs_stamp(PackedRefsCache& cache, git_repository* repo, std::string_view prefix, NamespaceStamp& out) {
+  out = NamespaceStamp{};
   const fs::path common = git_repository_commondir(repo);
   int error = 0;
   // Its time before its text: a file written meanwhile is newer than the time noted.

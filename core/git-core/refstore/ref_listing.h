@@ -31,28 +31,32 @@ int list_refs(PackedRefsCache& cache, git_repository* repo, std::string_view pre
 int list_refs_with_objects(PackedRefsCache& cache, git_repository* repo, std::string_view prefix,
                            std::vector<RefRecord>& out);
 
+// A stamp of the state references are read from: (path, summary) entries, equal for two reads
+// that found the same references, and the newest modification time among what was stamped, in
+// whole seconds, which tells whether the stamp is old enough to vouch for them by itself.
+struct NamespaceStamp {
+  std::vector<std::pair<std::string, std::string>> entries;
+  std::optional<int64_t> newest_mtime_seconds;
+  bool operator==(const NamespaceStamp&) const = default;
+};
+
 // What the references below `prefix` are read from, as (source, generation) entries: equal for two
 // reads that found the same loose references and the same packed text, at the cost of a stat per
-// folder (a folder read again when it moved or is too new to vouch for). A libgit2 result.
-struct StoredRefsStamp {
-  std::vector<std::pair<std::string, std::string>> entries;
-  // The newest modification time of the packed file and the folders, in whole seconds: what tells
-  // whether the stamp is old enough to vouch for the references by itself.
-  std::optional<int64_t> newest_mtime_seconds;
-};
-int stored_refs_stamp(PackedRefsCache& cache, git_repository* repo, std::string_view prefix, StoredRefsStamp& out);
+// folder (a folder read again when it moved or is too new to vouch for); its time is the newest of
+// the packed file and the folders. A libgit2 result.
+int stored_refs_stamp(PackedRefsCache& cache, git_repository* repo, std::string_view prefix, NamespaceStamp& out);
 
 // What the listings of some namespaces are read from, stamped at a cost that does not grow with
-// their references: the packed file's stat data and every folder of each namespace. git writes a
-// loose reference as a lock file renamed over it and deletes or packs one by unlinking it, each of
-// which changes its folder's times; a new folder changes its parent's. Equal stamps list the same
-// references (a file rewritten in place by hand, which git never does, goes unseen).
-struct NamespaceStamp {
-  std::vector<std::pair<std::string, std::string>> entries;  // path, stat summary ("-": missing)
-  std::optional<int64_t> newest_mtime_seconds;               // of the entries that exist
-  bool operator==(const NamespaceStamp& o) const { return entries == o.entries; }
-};
+// their references: the packed file's stat data and every folder of each namespace ("-" for one
+// that is missing). git writes a loose reference as a lock file renamed over it and deletes or
+// packs one by unlinking it, each of which changes its folder's times; a new folder changes its
+// parent's. Equal stamps list the same references (a file rewritten in place by hand, which git
+// never does, goes unseen).
 NamespaceStamp namespace_stamp(git_repository* repo, std::initializer_list<std::string_view> prefixes);
+// The files under a linked worktree's own "refs" folder (its bisect and worktree references) with
+// their stat data, each folder's files in name order before its subfolders; empty for the main
+// worktree, whose references all live in the common folder.
+NamespaceStamp worktree_ref_files_stamp(git_repository* repo);
 // True when nothing of the stamp changed within the two whole seconds before `taken` (when it was
 // read): a folder changed twice within one timestamp tick can keep its times, so only a stamp
 // older than that vouches for what it stamps.
