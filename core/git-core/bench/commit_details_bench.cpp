@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/served_repository.h"
 #include "context/context.h"
 #include "ostrel/common/testing/bench_timing.h"
 #include "service/repository_service.h"
@@ -25,7 +26,7 @@ using ostrel::testing::time_ms;
 
 int main(int argc, char** argv) {
   spdlog::set_level(spdlog::level::warn);
-  fx::TempDir dir, run;
+  fx::TempDir dir;
   fs::path repo;
   int runs = 21;
   if (argc > 1 && fs::is_directory(argv[1])) {
@@ -50,18 +51,10 @@ int main(int argc, char** argv) {
   }
   const std::string head = fx::git(repo, {"rev-parse", "HEAD"}).substr(0, 40);
 
-  ServiceContext ctx;
-  init_context(ctx, run.path);
-  service::RepositoryServiceImpl svc{ctx};
-  v1::OpenRepoRequest open;
-  open.set_path(repo.string());
-  v1::OpenRepoResponse opened;
-  if (!svc.OpenRepo(nullptr, &open, &opened).ok()) {
-    std::fprintf(stderr, "open failed\n");
-    return 1;
-  }
+  bench::OpenedRepository served(repo);
+  service::RepositoryServiceImpl& svc = served.svc;
   v1::GetCommitDetailsRequest req;
-  *req.mutable_repo_id() = opened.repo_id();
+  *req.mutable_repo_id() = served.id;
   req.set_commit_sha(head);
 
   std::size_t files_changed = 0;

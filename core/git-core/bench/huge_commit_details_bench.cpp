@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ostrel/common/testing/bench_timing.h"
+#include "bench/served_repository.h"
 #include "context/context.h"
 #include "service/repository_service.h"
 #include "tests/support/fixture.h"
@@ -26,7 +27,7 @@ namespace fx = ostrel::git_core::testing;
 
 int main(int argc, char** argv) {
   spdlog::set_level(spdlog::level::warn);
-  fx::TempDir dir, run;
+  fx::TempDir dir;
   fs::path repo;
   int runs = 5;
   if (argc > 1 && fs::is_directory(argv[1])) {
@@ -55,21 +56,13 @@ int main(int argc, char** argv) {
   }
   const std::string head = fx::git(repo, {"rev-parse", "HEAD"}).substr(0, 40);
 
-  ServiceContext ctx;
-  init_context(ctx, run.path);
-  service::RepositoryServiceImpl svc{ctx};
-  v1::OpenRepoRequest open;
-  open.set_path(repo.string());
-  v1::OpenRepoResponse opened;
-  if (!svc.OpenRepo(nullptr, &open, &opened).ok()) {
-    std::fprintf(stderr, "open failed\n");
-    return 1;
-  }
+  bench::OpenedRepository served(repo);
+  service::RepositoryServiceImpl& svc = served.svc;
 
   std::size_t files_changed = 0, windows = 0, largest = 0;
   auto window = [&](std::size_t offset, v1::CommitDetailsResponse* r) {
     v1::GetCommitDetailsRequest req;
-    *req.mutable_repo_id() = opened.repo_id();
+    *req.mutable_repo_id() = served.id;
     req.set_commit_sha(head);
     req.set_files_offset(static_cast<std::uint32_t>(offset));
     if (!svc.GetCommitDetails(nullptr, &req, r).ok()) std::exit(1);
