@@ -11,9 +11,9 @@
 #include <functional>
 #include <iostream>
 #include <optional>
-#include <variant>
 
 #include "version/version.h"
+#include "app/start_up.h"
 #include "ostrel/common/atomic_file.h"
 #include "ostrel/common/run_dir.h"
 #include "backend/launch.h"
@@ -108,21 +108,10 @@ int app_main() {
     }
     feed_port = *port;
   }
-  const auto settings = backend::LaunchSettings::from_process();
-  auto launched = backend::launch_gateway(settings);
-  // A start that failed ends with a failing status, so a launcher or script can tell.
-  if (auto* e = std::get_if<backend::LaunchError>(&launched)) {
-    std::cerr << "Failed to start Ostrel: " << e->message() << "\n";
-    return 1;
-  }
-  // A gateway of ours that ends (killed, crashed) is started again, and the streams follow it.
-  backend::BackendProcess backend(std::move(std::get<backend::LaunchedGateway>(launched)), settings);
-  auto clients = commands::Clients::create();
-  if (!clients) {
-    backend.shutdown();
-    std::cerr << "Failed to start Ostrel: " << clients.error().message << "\n";
-    return 1;
-  }
+  std::optional<backend::BackendProcess> gateway;
+  auto clients = app::start_gateway(gateway);
+  if (!clients) return 1;
+  backend::BackendProcess& backend = *gateway;
   updater::UpdaterOperations updates(updater::default_updater_settings(feed_port));
   ostrel::TaskExecutor tasks(commands::kCommandWorkers), streams(ostrel::TaskExecutor::kUnbounded);
   commands::AppState state;

@@ -3,6 +3,7 @@
 #include <iostream>
 #include <string>
 
+#include "app/start_up.h"
 #include "commands/handlers.h"
 #include "commands/resubscribe.h"
 #include "ostrel/common/json_reader.h"
@@ -85,20 +86,10 @@ int run_harness(std::istream& in, std::ostream& out, const InstallHandlers& inst
   // this thread, outside the writer's lock, racing a task that writes an answer (the same line
   // then went out twice). Only the writer flushes.
   in.tie(nullptr);
-  const auto settings = backend::LaunchSettings::from_process();
-  auto launched = backend::launch_gateway(settings);
-  if (auto* e = std::get_if<backend::LaunchError>(&launched)) {
-    std::cerr << "Failed to start Ostrel: " << e->message() << "\n";
-    return 1;
-  }
-  // A gateway of ours that ends (killed, crashed) is started again, and the streams follow it.
-  backend::BackendProcess backend(std::move(std::get<backend::LaunchedGateway>(launched)), settings);
-  auto clients = commands::Clients::create();
-  if (!clients) {
-    backend.shutdown();
-    std::cerr << "Failed to start Ostrel: " << clients.error().message << "\n";
-    return 1;
-  }
+  std::optional<backend::BackendProcess> gateway;
+  auto clients = start_gateway(gateway);
+  if (!clients) return 1;
+  backend::BackendProcess& backend = *gateway;
   LineWriter writer(out);
   ostrel::TaskExecutor tasks(commands::kCommandWorkers), streams(ostrel::TaskExecutor::kUnbounded);
   commands::AppState state;
