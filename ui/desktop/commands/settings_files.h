@@ -10,12 +10,14 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/answer.h"
 #include "commands/bridge.h"
 #include "commands/maintenance/records.h"
 #include "commands/partial/records.h"
 #include "commands/sparse/records.h"
 #include "ostrel/common/error.h"
 #include "ostrel/common/file_lock.h"
+#include "ostrel/common/text.h"
 #include "ostrel/formats/hook_audit_log.h"
 
 namespace ostrel::desktop::commands {
@@ -57,6 +59,18 @@ Result<> persist_ui_sparse_profile(std::string_view repo_id, const sparse::UiSpa
 Result<> delete_ui_sparse_profile(std::string_view repo_id, std::string_view name);
 
 Result<std::optional<MaintenanceStatusPayload>> read_maintenance_status(std::string_view repo_id);
+
+// Answers the "repoId" argument's record that `read` finds in its settings file (one of the
+// readers above with an optional record): null when no repository is named or none is kept.
+template <class Read>
+void answer_repo_record(CommandRequest& req, Read&& read) {
+  Args args(req.args, req.name);
+  OSTREL_READ_ARG(repo_id, args.text("repoId"), req);
+  if (is_blank(*repo_id)) return req.responder.ok(nullptr);
+  auto record = read(*repo_id);
+  if (!record) return req.responder.fail(failure_of(record.error()));
+  req.responder.ok(*record ? to_json(**record) : Json(nullptr));
+}
 
 // ---- hook audit log ------------------------------------------------------------------------
 

@@ -26,13 +26,6 @@ void run_maintenance(AppState& app, CommandRequest req) {
   answer_progress(req.responder, *app.clients.maintenance, &v1::MaintenanceService::Stub::Run, request);
 }
 
-void maintenance_status(AppState&, CommandRequest req) {
-  Args args(req.args, req.name);
-  OSTREL_READ_ARG(repo_id, args.text("repoId"), req);
-  if (is_blank(*repo_id)) return req.responder.ok(nullptr);
-  auto status = read_maintenance_status(*repo_id);
-  if (!status) return req.responder.fail(failure_of(status.error()));
-  req.responder.ok(*status ? to_json(**status) : Json(nullptr));
-}
+void maintenance_status(AppState&, CommandRequest req) { answer_repo_record(req, read_maintenance_status); }
 
 }  // namespace ostrel::desktop::commands::maintenance

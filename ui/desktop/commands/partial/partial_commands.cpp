@@ -25,14 +25,7 @@ void configure_partial(AppState& app, CommandRequest req) {
   answer_progress(req.responder, *app.clients.partial_clone, &v1::PartialCloneService::Stub::Configure, request);
 }
 
-void get_partial_config(AppState&, CommandRequest req) {
-  Args args(req.args, req.name);
-  OSTREL_READ_ARG(repo_id, args.text("repoId"), req);
-  if (is_blank(*repo_id)) return req.responder.ok(nullptr);
-  auto config = read_partial_config(*repo_id);
-  if (!config) return req.responder.fail(failure_of(config.error()));
-  req.responder.ok(*config ? to_json(**config) : Json(nullptr));
-}
+void get_partial_config(AppState&, CommandRequest req) { answer_repo_record(req, read_partial_config); }
 
 void save_partial_config(AppState&, CommandRequest req) {
   Args args(req.args, req.name);
