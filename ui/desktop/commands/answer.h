@@ -2,6 +2,7 @@
 // through the command's own conversion.
 #pragma once
 
+#include <utility>
 #include <variant>
 
 #include "commands/frame.h"
@@ -36,5 +37,18 @@ inline Json message_object(const ::gitclient::v1::SyncResponse& reply) { return 
 #define OSTREL_READ_ARG(name, expr, req) \
   auto name = (expr);                    \
   if (!name) return (req).responder.fail(failure_of(name.error()))
+
+// A command whose one argument is "repoId": the request naming that repository, answered as
+// answer_unary answers it.
+template <class Service, class Req, class Resp, class Convert>
+void answer_repo_unary(CommandRequest& req, AppClient<Service>& client,
+                       grpc::Status (Service::Stub::*method)(grpc::ClientContext*, const Req&, Resp*),
+                       Convert&& convert) {
+  Args args(req.args, req.name);
+  OSTREL_READ_ARG(repo_id, args.text("repoId"), req);
+  Req request;
+  request.mutable_repo_id()->set_value(*repo_id);
+  answer_unary(req.responder, client, method, request, std::forward<Convert>(convert));
+}
 
 }  // namespace ostrel::desktop::commands

@@ -55,12 +55,8 @@ void preflight(AppState& app, CommandRequest req) {
 }
 
 void conflict_state(AppState& app, CommandRequest req) {
-  Args args(req.args, req.name);
-  OSTREL_READ_ARG(repo_id, args.text("repoId"), req);
-  v1::GetConflictStateRequest r;
-  r.mutable_repo_id()->set_value(*repo_id);
-  answer_unary(req.responder, *app.clients.repository, &v1::RepositoryService::Stub::GetConflictState, r,
-               conflict_state_payload);
+  answer_repo_unary(req, *app.clients.repository, &v1::RepositoryService::Stub::GetConflictState,
+                    conflict_state_payload);
 }
 
 void resolve_file(AppState& app, CommandRequest req) {
@@ -92,12 +88,7 @@ void continue_operation(AppState& app, CommandRequest req) {
 }
 
 void abort_operation(AppState& app, CommandRequest req) {
-  Args args(req.args, req.name);
-  OSTREL_READ_ARG(repo_id, args.text("repoId"), req);
-  v1::AbortConflictOperationRequest r;
-  r.mutable_repo_id()->set_value(*repo_id);
-  answer_unary(req.responder, *app.clients.repository, &v1::RepositoryService::Stub::AbortConflictOperation, r,
-               message_object);
+  answer_repo_unary(req, *app.clients.repository, &v1::RepositoryService::Stub::AbortConflictOperation, message_object);
 }
 
 std::string conflict_preflight_status_label(std::int32_t status) {

@@ -17,12 +17,8 @@ RepoHygieneFilePayload file_payload(bool present, const v1::RepoHygieneFile& f) 
 }  // namespace
 
 void get_hygiene(AppState& app, CommandRequest req) {
-  Args args(req.args, req.name);
-  OSTREL_READ_ARG(repo_id, args.text("repoId"), req);
-  v1::GetRepoHygieneRequest request;
-  request.mutable_repo_id()->set_value(*repo_id);
-  answer_unary(req.responder, *app.clients.repository, &v1::RepositoryService::Stub::GetRepoHygiene, request,
-               map_repo_hygiene_payload);
+  answer_repo_unary(req, *app.clients.repository, &v1::RepositoryService::Stub::GetRepoHygiene,
+                    map_repo_hygiene_payload);
 }
 
 void save_hygiene(AppState& app, CommandRequest req) {

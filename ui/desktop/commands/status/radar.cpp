@@ -64,12 +64,8 @@ void repo_get_radar(AppState& app, CommandRequest req) {
 }
 
 void get_ahead_behind(AppState& app, CommandRequest req) {
-  Args args(req.args, req.name);
-  OSTREL_READ_ARG(repo_id, args.text("repoId"), req);
-  v1::AheadBehindRequest request;
-  request.mutable_repo_id()->set_value(*repo_id);
-  answer_unary(req.responder, *app.clients.repository, &v1::RepositoryService::Stub::GetAheadBehind, request,
-               ahead_behind_reply_body);
+  answer_repo_unary(req, *app.clients.repository, &v1::RepositoryService::Stub::GetAheadBehind,
+                    ahead_behind_reply_body);
 }
 
 }  // namespace ostrel::desktop::commands::status
