@@ -24,6 +24,18 @@ Json success_message(bool success, const std::string& message) {
   return out;
 }
 
+// A command whose one argument is "provider": the request naming that provider, sent to the engine.
+template <class Req, class Resp, class Convert>
+void answer_for_provider(AppState& app, CommandRequest& req,
+                         grpc::Status (v1::AIService::Stub::*method)(grpc::ClientContext*, const Req&, Resp*),
+                         Convert&& convert) {
+  Args args(req.args, req.name);
+  OSTREL_READ_ARG(provider, args.text("provider"), req);
+  Req request;
+  request.set_provider(*provider);
+  answer_unary(req.responder, *app.clients.ai, method, request, std::forward<Convert>(convert));
+}
+
 }  // namespace
 
 void explain_code(AppState& app, CommandRequest req) {
@@ -116,25 +128,15 @@ void test_connection(AppState& app, CommandRequest req) {
 }
 
 void get_auth_status(AppState& app, CommandRequest req) {
-  Args args(req.args, req.name);
-  OSTREL_READ_ARG(provider, args.text("provider"), req);
-  v1::GetAiAuthStatusRequest request;
-  request.set_provider(*provider);
-  answer_unary(
-      req.responder, *app.clients.ai, &v1::AIService::Stub::GetAuthStatus, request,
-      [](const v1::GetAiAuthStatusResponse& r) {
-        return to_json(AiAuthStatusPayload{r.provider(), r.auth_mode(), r.pending(), r.authenticated(), r.has_api_key(),
-                                           r.message(), r.account_label(), r.auth_state(), r.token_persistence()});
-      });
+  answer_for_provider(app, req, &v1::AIService::Stub::GetAuthStatus, [](const v1::GetAiAuthStatusResponse& r) {
+    return to_json(AiAuthStatusPayload{r.provider(), r.auth_mode(), r.pending(), r.authenticated(), r.has_api_key(),
+                                       r.message(), r.account_label(), r.auth_state(), r.token_persistence()});
+  });
 }
 
 void logout_auth(AppState& app, CommandRequest req) {
-  Args args(req.args, req.name);
-  OSTREL_READ_ARG(provider, args.text("provider"), req);
-  v1::LogoutAiAuthRequest request;
-  request.set_provider(*provider);
-  answer_unary(req.responder, *app.clients.ai, &v1::AIService::Stub::LogoutAuth, request,
-               [](const v1::LogoutAiAuthResponse& r) { return success_message(r.success(), r.message()); });
+  answer_for_provider(app, req, &v1::AIService::Stub::LogoutAuth,
+                      [](const v1::LogoutAiAuthResponse& r) { return success_message(r.success(), r.message()); });
 }
 
 // Only starts the sign-in: the engine waits for the browser on its own, so the client's lock is
