@@ -89,6 +89,12 @@ class Args {
   Result<std::vector<std::string>> text_list(std::string_view key) const {
     return value<std::vector<std::string>>(key);
   }
+  // Absent or null is the empty list.
+  Result<std::vector<std::string>> optional_text_list(std::string_view key) const {
+    auto list = optional_value<std::vector<std::string>>(key);
+    if (!list) return list.error();
+    return std::move(*list).value_or(std::vector<std::string>{});
+  }
 
  private:
   // Null when absent or null.

@@ -1,7 +1,6 @@
 #include "commands/conflicts/conflicts.h"
 
 #include "commands/answer.h"
-#include "commands/rewrite/operation_args.h"
 #include "ostrel/common/text.h"
 
 namespace ostrel::desktop::commands::conflicts {

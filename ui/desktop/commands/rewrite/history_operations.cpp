@@ -1,7 +1,6 @@
 #include "commands/rewrite/history_operations.h"
 
 #include "commands/answer.h"
-#include "commands/rewrite/operation_args.h"
 #include "ostrel/common/text.h"
 
 namespace ostrel::desktop::commands::rewrite {
@@ -33,7 +32,7 @@ Result<ReplayArgs> read_replay_args(const CommandRequest& req) {
   auto mainline = args.optional_u32("mainline");
   if (!mainline) return mainline.error();
   out.mainline = mainline->value_or(0);
-  auto commits = optional_text_list(req, "commits");
+  auto commits = args.optional_text_list("commits");
   if (!commits) return commits.error();
   out.commits = std::move(*commits);
   return out;

@@ -1,7 +1,6 @@
 #include "commands/rewrite/interactive_rebase.h"
 
 #include "commands/answer.h"
-#include "commands/rewrite/operation_args.h"
 #include "commands/record.h"
 #include "commands/rewrite/records.h"
 #include "ostrel/common/text.h"
