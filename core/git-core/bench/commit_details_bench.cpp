@@ -11,11 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/served_repository.h"
-#include "context/context.h"
+#include "bench/opened_repository.h"
 #include "ostrel/common/testing/bench_timing.h"
-#include "service/repository_service.h"
-#include "tests/support/fixture.h"
 
 namespace v1 = gitclient::v1;
 using namespace ostrel::git_core;
@@ -27,29 +24,23 @@ using ostrel::testing::time_ms;
 int main(int argc, char** argv) {
   spdlog::set_level(spdlog::level::warn);
   fx::TempDir dir;
-  fs::path repo;
-  int runs = 21;
-  if (argc > 1 && fs::is_directory(argv[1])) {
-    repo = fs::canonical(argv[1]);
-    if (argc > 2) runs = std::atoi(argv[2]);
-  } else {
-    const int files = argc > 1 ? std::atoi(argv[1]) : 100000;
-    if (argc > 2) runs = std::atoi(argv[2]);
-    repo = dir.path / "big";
-    fx::init_repo(repo);
-    // One import: a wide tree of one shared blob, then a commit that edits two files.
-    std::string s =
-        "blob\nmark :1\ndata 6\nhello\n\ncommit refs/heads/main\nmark :2\n"
-        "committer b <b@b> 1000000000 +0000\ndata 4\nbig\n";
-    for (int i = 0; i < files; ++i)
-      s += "M 644 :1 d" + std::to_string(i % 100) + "/s" + std::to_string(i / 100 % 10) + "/f" + std::to_string(i) +
-           ".c\n";
-    s += "\ncommit refs/heads/main\ncommitter b <b@b> 1000000060 +0000\ndata 6\nsmall\nfrom :2\n"
-         "M 644 inline d7/s3/f3707.c\ndata 12\nhello\nworld\n\nM 755 inline d9/s9/f9999.c\ndata 4\nnew\n\n";
-    fx::git(repo, {"fast-import", "--quiet"}, s);
-    if (argc > 3 && std::string(argv[3]) == "index") fx::git(repo, {"read-tree", "main"});
-  }
-  const std::string head = fx::git(repo, {"rev-parse", "HEAD"}).substr(0, 40);
+  const auto target =
+      bench::commit_bench_target(argc, argv, dir.path / "big", 21, [&](const fs::path& repo, int files) {
+        // One import: a wide tree of one shared blob, then a commit that edits two files.
+        std::string s =
+            "blob\nmark :1\ndata 6\nhello\n\ncommit refs/heads/main\nmark :2\n"
+            "committer b <b@b> 1000000000 +0000\ndata 4\nbig\n";
+        for (int i = 0; i < files; ++i)
+          s += "M 644 :1 d" + std::to_string(i % 100) + "/s" + std::to_string(i / 100 % 10) + "/f" + std::to_string(i) +
+               ".c\n";
+        s += "\ncommit refs/heads/main\ncommitter b <b@b> 1000000060 +0000\ndata 6\nsmall\nfrom :2\n"
+             "M 644 inline d7/s3/f3707.c\ndata 12\nhello\nworld\n\nM 755 inline d9/s9/f9999.c\ndata 4\nnew\n\n";
+        fx::git(repo, {"fast-import", "--quiet"}, s);
+        if (argc > 3 && std::string(argv[3]) == "index") fx::git(repo, {"read-tree", "main"});
+      });
+  const fs::path& repo = target.repo;
+  const std::string& head = target.head;
+  const int runs = target.runs;
 
   bench::OpenedRepository served(repo);
   service::RepositoryServiceImpl& svc = served.svc;

@@ -13,10 +13,7 @@
 #include <vector>
 
 #include "ostrel/common/testing/bench_timing.h"
-#include "bench/served_repository.h"
-#include "context/context.h"
-#include "service/repository_service.h"
-#include "tests/support/fixture.h"
+#include "bench/opened_repository.h"
 
 namespace v1 = gitclient::v1;
 using namespace ostrel::git_core;
@@ -28,16 +25,7 @@ namespace fx = ostrel::git_core::testing;
 int main(int argc, char** argv) {
   spdlog::set_level(spdlog::level::warn);
   fx::TempDir dir;
-  fs::path repo;
-  int runs = 5;
-  if (argc > 1 && fs::is_directory(argv[1])) {
-    repo = fs::canonical(argv[1]);
-    if (argc > 2) runs = std::atoi(argv[2]);
-  } else {
-    const int files = argc > 1 ? std::atoi(argv[1]) : 100000;
-    if (argc > 2) runs = std::atoi(argv[2]);
-    repo = dir.path / "huge";
-    fx::init_repo(repo);
+  const auto target = bench::commit_bench_target(argc, argv, dir.path / "huge", 5, [](const fs::path& repo, int files) {
     std::string s;
     for (int round = 0; round < 2; ++round) {
       s += "commit refs/heads/main\nmark :" + std::to_string(round + 1) + "\ncommitter b <b@b> " +
@@ -53,8 +41,10 @@ int main(int argc, char** argv) {
     }
     fx::git(repo, {"fast-import", "--quiet"}, s);
     fx::git(repo, {"checkout", "-q", "-f", "main"});
-  }
-  const std::string head = fx::git(repo, {"rev-parse", "HEAD"}).substr(0, 40);
+  });
+  const fs::path& repo = target.repo;
+  const std::string& head = target.head;
+  const int runs = target.runs;
 
   bench::OpenedRepository served(repo);
   service::RepositoryServiceImpl& svc = served.svc;

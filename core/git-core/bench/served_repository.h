@@ -5,8 +5,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -89,23 +87,6 @@ struct ServedRepository {
   }
   ServedRepository(const ServedRepository&) = delete;
   ServedRepository& operator=(const ServedRepository&) = delete;
-};
-
-// The repository service in this process, called directly, with `repo` opened in it: for the
-// benchmarks that time the service's own work, without the wire. A failed open ends the program.
-struct OpenedRepository : testing::ServiceFixture {
-  gitclient::v1::RepoId id;
-
-  explicit OpenedRepository(const std::filesystem::path& repo) {
-    gitclient::v1::OpenRepoRequest open;
-    open.set_path(repo.string());
-    gitclient::v1::OpenRepoResponse opened;
-    if (!svc.OpenRepo(nullptr, &open, &opened).ok()) {
-      std::fprintf(stderr, "open failed\n");
-      std::exit(1);
-    }
-    id = opened.repo_id();
-  }
 };
 
 }  // namespace ostrel::git_core::bench
