@@ -80,11 +80,29 @@ Result<> write_file_atomic(const std::filesystem::path& target, std::string_view
   return success();
 }
 
+Result<UniqueFd> open_own_file_to_append(const std::filesystem::path& file, int access, mode_t mode) {
+  // Not blocking at the open: a pipe without a reader must fail here, not hang.
+  UniqueFd f{::open(file.c_str(), access | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode)};
+  auto refused = [&](const char* why) { return internal_error("cannot open " + file.string() + ": " + why); };
+  if (f.fd < 0 && errno == ELOOP) return refused("it is a symbolic link");
+  if (f.fd < 0 && errno == ENXIO) return refused("it is not a regular file");  // a pipe or a socket
+  if (f.fd < 0) return io_failure("cannot open", file);
+  struct stat st {};
+  if (::fstat(f.fd, &st) != 0) return io_failure("cannot open", file);
+  if (!S_ISREG(st.st_mode)) return refused("it is not a regular file");
+  // Root's is trusted as its folders are: root could write anywhere anyway.
+  if (st.st_uid != ::geteuid() && st.st_uid != 0) return refused("it is owned by another user");
+  const int flags = ::fcntl(f.fd, F_GETFL);
+  if (flags < 0 || ::fcntl(f.fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return io_failure("cannot open", file);
+  return f;
+}
+
 Result<> append_line(const std::filesystem::path& file, std::string_view line, mode_t mode) {
   auto place = prepare_place(file, mode);
   if (!place) return std::move(place).error();
-  UniqueFd f{::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, *place)};
-  if (f.fd < 0) return io_failure("cannot open", file);
+  auto opened = open_own_file_to_append(file, O_WRONLY, *place);
+  if (!opened) return std::move(opened).error();
+  UniqueFd f = std::move(*opened);
   std::string buf(line);
   buf.push_back('\n');
   ssize_t n;

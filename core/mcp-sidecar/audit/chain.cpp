@@ -79,8 +79,9 @@ Result<> append_chained_line(const std::filesystem::path& path, json event, cons
     std::filesystem::create_directories(path.parent_path(), ec);
   }
   // Read and appended through one locked descriptor: the new line chains to the last one written.
-  UniqueFd f{::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0600)};
-  if (f.fd < 0) return io_failure("cannot open", path);
+  auto opened = open_own_file_to_append(path, O_RDWR, 0600);
+  if (!opened) return std::move(opened).error();
+  UniqueFd f = std::move(*opened);
   int rc;
   do rc = ::flock(f.fd, LOCK_EX);
   while (rc < 0 && errno == EINTR);

@@ -5,12 +5,17 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "audit/canonical.h"
 #include "ostrel/common/encoding.h"
+#include "ostrel/common/run_dir.h"
+#include "ostrel/common/unique_fd.h"
 
 namespace ostrel::mcp_sidecar::audit {
 
@@ -63,12 +68,22 @@ std::variant<AuditSigner, SignerError> AuditSigner::from_pem_str(std::string_vie
 }
 
 std::variant<AuditSigner, SignerError> AuditSigner::from_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  if (!in || !(text << in.rdbuf())) {
-    return SignerError{"cannot read audit signing key file: " + std::string(std::strerror(errno ? errno : ENOENT))};
+  const std::string unreadable = "cannot read audit signing key file: ";
+  UniqueFd f{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+  struct stat st {};
+  if (f.fd < 0 || ::fstat(f.fd, &st) != 0) return SignerError{unreadable + std::strerror(errno)};
+  // A key that another user owns or may read lets them sign lines too: its signatures would prove
+  // nothing, so the log is written unsigned (and says so) rather than signed with it.
+  if (Result<> own = check_private_file(path, "", st); !own)
+    return SignerError{unreadable + own.error().message.substr(1)};  // "<path> is owned by another user"
+  std::string text;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(f.fd, buf, sizeof buf)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return SignerError{unreadable + std::strerror(errno)};
+    text.append(buf, static_cast<std::size_t>(n));
   }
-  return from_pem_str(text.str());
+  return from_pem_str(text);
 }
 
 std::optional<std::string> AuditSigner::sign(std::string_view message) const {

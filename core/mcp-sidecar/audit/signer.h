@@ -27,6 +27,7 @@ struct SignerError {
 class AuditSigner {
  public:
   static std::variant<AuditSigner, SignerError> from_pem_str(std::string_view pem);
+  // Only from this user's own file that no one else may read (as a key file always is).
   static std::variant<AuditSigner, SignerError> from_file(const std::string& path);
 
   // 16 lowercase hex digits: the first 8 bytes of the public key.

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "ostrel/common/error.h"
+#include "ostrel/common/unique_fd.h"
 
 namespace ostrel {
 
@@ -21,8 +22,18 @@ Result<> write_file_atomic(const std::filesystem::path& target, std::string_view
 
 // Appends one line (a '\n' is added) with a single O_APPEND write, so concurrent writers never
 // interleave within a line. Creates the file (and its folder) when missing, private in the run
-// directory as write_file_atomic does. Fails as write_file_atomic does.
+// directory as write_file_atomic does. Fails as write_file_atomic does, and appends only to a file
+// that open_own_file_to_append accepts.
 Result<> append_line(const std::filesystem::path& file, std::string_view line, mode_t mode = 0600);
+
+// Opens `file` for appending (`access` is O_WRONLY or O_RDWR), creating it with `mode` when
+// missing, only when it is a regular file of this user's (or root's). A path outside the run
+// directory may lie in a folder that other users share or own, and what they put at the name
+// first is never used: a file of theirs would let them read or rewrite what we add, a link would
+// send it into another file, a pipe would block the write. INTERNAL "cannot open <file>: it is
+// owned by another user" (or "it is a symbolic link", "it is not a regular file"), or the
+// system's reason.
+Result<UniqueFd> open_own_file_to_append(const std::filesystem::path& file, int access, mode_t mode);
 
 // The operating system's words for why a write above failed (e.g. "Permission denied"): the part
 // of its message after the path, for the callers that show only that.
