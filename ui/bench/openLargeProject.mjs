@@ -12,6 +12,10 @@
 // BENCH_DIR keeps the repository between runs (made anew when missing); BENCH_COMMITS and
 // BENCH_PULLS size it; BENCH_PAGE names another built page folder than ui/dist; BENCH_CALLS=1 lists
 // the commands the page sent until its branch list was drawn, with their times.
+// Each open also says how much CPU every process under this one took from the submit until the
+// branch list was drawn: the browser's processes by type, the core and the git it ran, and this
+// process ("relay", which carries the page's commands). On two cores, what the page spends is
+// taken from the core's first reads.
 import { execFileSync, spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
