@@ -12,8 +12,12 @@
 // BENCH_DIR keeps the repository between runs (made anew when missing); BENCH_COMMITS and
 // BENCH_PULLS size it; BENCH_PAGE names another built page folder than ui/dist; BENCH_CALLS=1 lists
 // the commands the page sent until its branch list was drawn, with their times.
+// Each open also says how much CPU every process under this one took from the submit until the
+// branch list was drawn: the browser's processes by type, the core and the git it ran, and this
+// process ("relay", which carries the page's commands). On two cores, what the page spends is
+// taken from the core's first reads.
 import { execFileSync, spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, rmSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { startStack } from '../tests/browser/relayPage.mjs';
@@ -54,6 +58,48 @@ function loosen() {
 }
 
 const looseCount = () => Number(execFileSync('sh', ['-c', 'find .git/refs -type f | wc -l'], { cwd: repo }).toString().trim());
+
+// /proc/<pid>/stat counts in clock ticks, 100 a second on Linux.
+const TICK_MS = 10;
+
+/** The processes under this one (and this one) by kind, each with its CPU so far in ms: its own and its reaped children's. */
+function cpuByKind() {
+  const procs = new Map();
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
+      // The command name is in parentheses and may hold spaces; the fields after it are plain.
+      const close = stat.lastIndexOf(')');
+      const fields = stat.slice(close + 2).split(' ');
+      const ticks = Number(fields[11]) + Number(fields[12]) + Number(fields[13]) + Number(fields[14]);
+      // The browser's helpers rewrite theirs into one string with spaces; others keep NUL-separated arguments.
+      const cmdline = readFileSync(`/proc/${name}/cmdline`, 'utf8');
+      procs.set(Number(name), { ppid: Number(fields[1]), comm: stat.slice(stat.indexOf('(') + 1, close), cmdline, ticks });
+    } catch {
+      // Gone between the listing and the read.
+    }
+  }
+  const kinds = {};
+  const under = (pid) => {
+    for (let at = pid; at > 1; at = procs.get(at)?.ppid ?? 0) if (at === process.pid) return true;
+    return false;
+  };
+  for (const [pid, proc] of procs) {
+    if (!under(pid)) continue;
+    const type = /--type=([\w-]+)/.exec(proc.cmdline)?.[1];
+    const kind = pid === process.pid ? 'relay' : type ? `browser ${type}` : /chrom/i.test(proc.comm) ? 'browser main' : proc.comm;
+    kinds[kind] = (kinds[kind] ?? 0) + proc.ticks * TICK_MS;
+  }
+  return kinds;
+}
+
+/** What each kind of process took between two readings of `cpuByKind`. */
+function cpuSpent(before, after) {
+  const spent = {};
+  for (const [kind, ms] of Object.entries(after)) if (ms - (before[kind] ?? 0) > 0) spent[kind] = ms - (before[kind] ?? 0);
+  return spent;
+}
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 function gitTimes() {
@@ -138,8 +184,10 @@ async function measure(label) {
     await page.getByTestId('top-bar').waitFor();
     await page.getByTestId('repo-picker-trigger').click();
     await page.getByTestId('picker-path').fill(repo);
+    const cpuBefore = cpuByKind();
     await page.getByTestId('picker-submit').click();
     await Promise.all([waitMark(page, 'rows'), waitMark(page, 'local'), waitMark(page, 'remote')]);
+    const cpu = cpuSpent(cpuBefore, cpuByKind());
     const opened = await marks(page);
     if (process.env.BENCH_CALLS) {
       const calls = await page.evaluate(() => window.__openCalls);
@@ -161,6 +209,7 @@ async function measure(label) {
     await page.keyboard.press('Escape');
     return {
       label,
+      cpu,
       rows: opened.rows - opened.submit,
       branches: Math.max(opened.local, opened.remote) - opened.submit,
       sidebar,
@@ -184,3 +233,9 @@ console.log(`\n${COMMITS} commits, ${REFS} references (${PULLS} under refs/remot
 console.log('references              first rows  branch list  filter key→match  picker key→match  git log -100  git for-each-ref');
 for (const r of results)
   console.log(`${r.label.padEnd(24)}${ms(r.rows)}   ${ms(r.branches)}   ${ms(r.sidebar)}         ${ms(r.picker)}        ${ms(r.git.log)}    ${ms(r.git.refs)}`);
+console.log('\nCPU from the submit to the branch list drawn, by process (ms)');
+for (const r of results) {
+  const kinds = Object.entries(r.cpu).sort((a, b) => b[1] - a[1]);
+  const browser = kinds.filter(([kind]) => kind.startsWith('browser')).reduce((sum, [, value]) => sum + value, 0);
+  console.log(`${r.label.padEnd(24)}browser ${Math.round(browser)}: ${kinds.map(([kind, value]) => `${kind} ${Math.round(value)}`).join(', ')}`);
+}

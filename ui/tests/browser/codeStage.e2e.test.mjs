@@ -1,6 +1,7 @@
 // The code stage on the real core (through the relay): the welcome screen of an empty tab, the
 // dock and the full-screen Commit Studio at the two window sizes people use most, in light, dark
-// and Arabic, and the hygiene dialog that comes up by itself once per repository only. Layout is
+// and Arabic, the hygiene dialog that comes up by itself once per repository only, and spinners
+// that wait while a dialog's blurred backdrop covers them. Layout is
 // checked on what is drawn: the stage's regions do not overlap, stay inside the window, keep
 // their controls reachable, and cut no text.
 import assert from 'node:assert/strict';
@@ -163,6 +164,66 @@ describe('code stage on the real core', { skip }, () => {
     await settled(again);
     assert.equal(await again.getByTestId('hygiene-dialog').count(), 0, 'not a second time');
     assert.equal(await again.locator('[data-modal-layer]').count(), 0);
+  });
+
+  it('nothing keeps turning once the history is drawn; a running spinner waits while a dialog covers it and turns again once it closes', async () => {
+    const repo = makeRepo(relay, 'spinner-under-dialog');
+    commitFile(relay, repo, 'second.txt', 'two\n');
+    // A dialog's backdrop blurs the whole window: every frame that moves beneath it is blurred
+    // again whole, so nothing beneath it may move at the frame rate (the picker stays open over a
+    // loading history while a repository opens).
+    const animations = (page) =>
+      page.evaluate(() =>
+        document
+          .getAnimations()
+          .filter((animation) => document.getElementById('root').contains(animation.effect?.target ?? null))
+          .map((animation) => ({
+            name: animation.animationName ?? '',
+            state: animation.playState,
+            endless: animation.effect.getTiming().iterations === Infinity,
+          })),
+      );
+    const turning = (shown) => shown.some((animation) => animation.name === 'spin' && animation.state === 'running');
+    const page = await openApp();
+    await openThroughPicker(page, repo, relay);
+    await page.locator('[data-testid="history-list"] [data-commit-id]').first().waitFor({ timeout: 60_000 });
+    await page.getByTestId('hygiene-dialog').waitFor({ timeout: 30_000 });
+    await closeDialogs(page);
+    await settled(page);
+    assert.deepEqual(
+      (await animations(page)).filter((animation) => animation.endless && animation.state === 'running'),
+      [],
+      'nothing keeps turning once the history is drawn',
+    );
+
+    // A fetch whose answer waits: the toolbar's spinner turns.
+    const release = relay.hold('rpc_git_fetch');
+    try {
+      await page.getByTestId('repo-toolbar-strip').getByRole('button', { name: 'Fetch', exact: true }).click();
+      const shown = await eventually(() => animations(page), turning, 10_000);
+      assert.ok(turning(shown), `the fetch spinner turns: ${JSON.stringify(shown)}`);
+
+      await page.getByTestId('repo-picker-trigger').click();
+      await page.getByTestId('picker-path').waitFor();
+      const covered = await animations(page);
+      assert.ok(
+        covered.some((animation) => animation.name === 'spin'),
+        `the spinner is still there: ${JSON.stringify(covered)}`,
+      );
+      assert.deepEqual(
+        covered.filter((animation) => animation.state !== 'paused'),
+        [],
+        'every animation beneath the open picker waits',
+      );
+      await page.screenshot({ path: `${shots}/picker-over-running-fetch.png` });
+
+      await page.keyboard.press('Escape');
+      await page.locator('[data-modal-layer]').waitFor({ state: 'detached' });
+      const uncovered = await eventually(() => animations(page), turning, 10_000);
+      assert.ok(turning(uncovered), `the spinner turns again: ${JSON.stringify(uncovered)}`);
+    } finally {
+      release();
+    }
   });
 
   it('dock, collapsed dock and Commit Studio lay out without overlap, cut text or covered controls at 1440×900 and 1024×700, light, dark and Arabic', async () => {
