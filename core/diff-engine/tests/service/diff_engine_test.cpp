@@ -471,6 +471,54 @@ TEST_F(DiffServiceTest, EmptiedFilesUnderLineEndingAttributesMatchGit) {
   EXPECT_EQ(binary.mode(), v1::DIFF_MODE_BINARY);
 }
 
+// Settings and attributes that change what git diffs: line-ending conversion (core.autocrlf,
+// text=auto over a file stored with CRLF, eol=crlf), binary by attribute on text content (`-diff`,
+// `binary`, `diff=binary`), core.fileMode off, an intent-to-add entry, odd names and long lines.
+TEST_F(DiffServiceTest, SettingsAndAttributesMatchGit) {
+  const fs::path repo = temp_root() / "settings";
+  git(temp_root(), {"init", "-q", "-b", "main", repo.string()});
+  register_repo("settings", repo.string());
+  write_file(repo / "stored-crlf.txt", "a\r\nb\r\n");
+  write_file(repo / "auto.txt", "a\nb\n");
+  write_file(repo / "nodiff.dat", "1\n2\n");
+  write_file(repo / "bin.bin", "1\n2\n");
+  write_file(repo / "drv.drv", "1\n2\n");
+  write_file(repo / "w.crlf", "a\nb\n");
+  write_file(repo / "mode.sh", "echo\n");
+  write_file(repo / "sp ace \"q\"\xc3\xa9.txt", "1\n");
+  write_file(repo / "long.txt", std::string(200000, 'a') + "\n" + std::string(100000, 'b') + "\n");
+  git(repo, {"add", "."});
+  git(repo, {"commit", "-q", "-m", "c1"});
+  write_file(repo / ".git/info/attributes",
+             "*.txt text=auto\n*.dat -diff\n*.bin binary\n*.drv diff=binary\n*.crlf eol=crlf\n");
+  git(repo, {"config", "core.autocrlf", "true"});
+  git(repo, {"config", "core.fileMode", "false"});
+  write_file(repo / "stored-crlf.txt", "a\r\nb\r\nc\r\n");
+  write_file(repo / "auto.txt", "a\r\nB\r\n");
+  write_file(repo / "nodiff.dat", "1\n3\n");
+  write_file(repo / "bin.bin", "1\n3\n");
+  write_file(repo / "drv.drv", "1\n3\n");
+  write_file(repo / "w.crlf", "a\r\nb\r\nc\r\n");
+  write_file(repo / "mode.sh", "echo\nmore\n");
+  fs::permissions(repo / "mode.sh", fs::perms::owner_exec, fs::perm_options::add);
+  write_file(repo / "sp ace \"q\"\xc3\xa9.txt", "1\n2\n");
+  write_file(repo / "long.txt", std::string(200000, 'a') + "\n" + std::string(100000, 'c') + "\n");
+  write_file(repo / "ita.txt", "x\r\ny\n");
+  git(repo, {"add", "-N", "ita.txt"});
+  for (const char* name : {"stored-crlf.txt", "auto.txt", "nodiff.dat", "bin.bin", "drv.drv", "w.crlf", "mode.sh",
+                           "sp ace \"q\"\xc3\xa9.txt", "long.txt", "ita.txt"}) {
+    for (const char* old_ref : {"", "HEAD"}) {
+      v1::DiffResponse reply;
+      const grpc::Status st = get_diff(request("settings", name, old_ref, ""), reply);
+      ASSERT_TRUE(st.ok()) << name << " from '" << old_ref << "': " << st.error_message();
+      std::vector<std::string> args;
+      if (*old_ref) args.push_back(old_ref);
+      args.insert(args.end(), {"--", name});
+      EXPECT_EQ(show(reply), oracle(repo, args)) << name << " from '" << old_ref << "'";
+    }
+  }
+}
+
 // An error quoting a long caller text stays small enough for gRPC's metadata: the caller sees
 // the error, not RESOURCE_EXHAUSTED.
 TEST_F(DiffServiceTest, ErrorsQuoteOnlyTheStartOfLongCallerTexts) {
