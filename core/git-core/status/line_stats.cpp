@@ -274,7 +274,7 @@ void collect_path_for_side(StatusCaches& caches, StatusContext& scan, MetaCache&
       if (auto lines = count_text_lines(*content)) {
         // A text file git is told to diff as binary (`-diff`, `binary`) counts no line; the
         // attribute says nothing of contents, so the answer is not kept under their signature.
-        if (!attributes.no_attributes(path) && diff_unset(scan, meta, path, kind, staged)) {
+        if (attributes.may_unset_diff(path) && diff_unset(scan, meta, path, kind, staged)) {
           stats[path] = LineStats{};
           return;
         }
