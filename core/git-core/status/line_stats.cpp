@@ -249,8 +249,8 @@ bool diff_unset(StatusContext& scan, MetaCache& meta, const std::string& path, C
 // Fills the map from the cache or counts the side right away, or leaves it to `modified` (a side
 // counted from its contents, on the workers) or to the batched diff.
 void collect_path_for_side(StatusCaches& caches, StatusContext& scan, MetaCache& meta, AttributeSources& attributes,
-                           const git::CleanFilters* filters, const std::string& path, ChangeKind kind, bool staged,
-                           StatsMap& stats, SidePending& pending, SidePending& by_git,
+                           const git::CleanFilters* filters, const std::string& path, uint32_t bits, ChangeKind kind,
+                           bool staged, StatsMap& stats, SidePending& pending, SidePending& by_git,
                            std::vector<ModifiedSide>& modified) {
   const std::string& prefix = staged ? scan.staged_prefix : scan.unstaged_prefix;
   std::string key = prefix + path;
@@ -272,9 +272,11 @@ void collect_path_for_side(StatusCaches& caches, StatusContext& scan, MetaCache&
     }
     if (content) {
       if (auto lines = count_text_lines(*content)) {
-        // A text file git is told to diff as binary (`-diff`, `binary`) counts no line; the
-        // attribute says nothing of contents, so the answer is not kept under their signature.
-        if (attributes.may_unset_diff(path) && diff_unset(scan, meta, path, kind, staged)) {
+        // A tracked text file git is told to diff as binary (`-diff`, `binary`) counts no line,
+        // as in git's diff; the attribute says nothing of contents, so the answer is not kept
+        // under their signature. An untracked file, which git diffs nowhere, counts its content.
+        const bool tracked = staged || kind == ChangeKind::Deleted || (bits & kIntentToAdd);
+        if (tracked && attributes.may_unset_diff(path) && diff_unset(scan, meta, path, kind, staged)) {
           stats[path] = LineStats{};
           return;
         }
@@ -417,11 +419,11 @@ void collect_line_stats(ServiceContext& ctx, StatusContext& scan, MetaCache& met
   std::vector<ModifiedSide> modified;
   for (const auto& e : entries) {
     if (e.index_kind) {
-      collect_path_for_side(caches, scan, meta, attributes, clean, e.path, *e.index_kind, true, staged, staged_pending,
-                            staged_by_git, modified);
+      collect_path_for_side(caches, scan, meta, attributes, clean, e.path, e.status, *e.index_kind, true, staged,
+                            staged_pending, staged_by_git, modified);
     }
     if (e.worktree_kind) {
-      collect_path_for_side(caches, scan, meta, attributes, clean, e.path, *e.worktree_kind, false, unstaged,
+      collect_path_for_side(caches, scan, meta, attributes, clean, e.path, e.status, *e.worktree_kind, false, unstaged,
                             unstaged_pending, unstaged_by_git, modified);
     }
   }

@@ -750,8 +750,9 @@ TEST_P(StatusAgainstGit, RecordsAndLineStatisticsMatchGit) {
     const std::string& path = c.path().raw();
     std::pair<int, int> want{0, 0};
     if (!c.tracked()) {
-      // git diff leaves untracked files out: count their lines as an added file's diff would.
-      auto r = run({"git", "diff", "--no-index", "--numstat", "--", "/dev/null", path}, top);
+      // git diff leaves untracked files out: count their lines as an added file's diff would, by
+      // content alone (run outside the repository: no attribute applies).
+      auto r = run({"git", "diff", "--no-index", "--numstat", "--", "/dev/null", (top / path).string()}, "/");
       auto t1 = r.out.find('\t'), t2 = r.out.find('\t', t1 + 1);
       if (t2 != std::string::npos && r.out[0] != '-')
         want = {std::stoi(r.out.substr(0, t1)), std::stoi(r.out.substr(t1 + 1, t2 - t1 - 1))};
