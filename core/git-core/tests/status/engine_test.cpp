@@ -622,6 +622,30 @@ const std::vector<Case>& cases() {
          commit_file(r / "became_repo", "n.txt", "n\n");
        },
        false, false, true},
+      // Both sides at once: added then deleted (AD), modified then deleted (MD), a staged mode
+      // change with a text change beside it, empty files staged and gone, and a file replaced by
+      // a link to a tracked folder.
+      {"staged_then_changed_again",
+       [](const fs::path& r) {
+         commit_file(r, "mod_del.txt", "1\n2\n");
+         commit_file(r, "mode.sh", "1\n");
+         commit_file(r, "empty_gone.txt", "");
+         commit_file(r, "to_link", "a\nb\n");
+         commit_file(r, "dir/in.txt", "in\n");
+         write(r / "add_del.txt", "1\n2\n3\n");
+         write(r / "empty_new.txt", "");
+         git(r, {"add", "add_del.txt", "empty_new.txt"});
+         fs::remove(r / "add_del.txt");
+         write(r / "mod_del.txt", "1\n2\n3\n");
+         git(r, {"add", "mod_del.txt"});
+         fs::remove(r / "mod_del.txt");
+         fs::permissions(r / "mode.sh", fs::perms::owner_exec, fs::perm_options::add);
+         git(r, {"add", "mode.sh"});
+         write(r / "mode.sh", "1\n2\n");
+         git(r, {"rm", "-q", "empty_gone.txt"});
+         fs::remove(r / "to_link");
+         symlink_to("dir", r / "to_link");
+       }},
       {"detached_head",
        [](const fs::path& r) {
          commit_file(r, "a.txt", "1\n");
