@@ -133,8 +133,8 @@ bool AttributeSources::may_unset_diff(const std::string& path) {
       const std::string file = folder.empty() ? ".gitattributes" : folder + "/.gitattributes";
       std::optional<std::string> text;
       if (workdir_) text = read_file(*workdir_ + file);
-      const bool may = !text || text->find("diff") != std::string::npos ||
-                       text->find("binary") != std::string::npos || text->find("[attr]") != std::string::npos;
+      const bool may = !text || text->find("diff") != std::string::npos || text->find("binary") != std::string::npos ||
+                       text->find("[attr]") != std::string::npos;
       it = diff_.emplace(folder, may).first;
     }
     return it->second;

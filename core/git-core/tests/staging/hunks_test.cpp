@@ -304,9 +304,8 @@ TEST_F(HunkOracle, OddFilesMatchGitInteractive) {
        }},
   };
   auto state = [](const std::filesystem::path& repo, const std::string& path) {
-    return "index:\n" + git(repo, {"ls-files", "-s"}) +
-           "cached:\n" + git(repo, {"diff", "--cached", "--no-color"}) + "worktree:\n" +
-           git(repo, {"diff", "--no-color"}) + "file:\n" + read_file(repo / path).value_or("");
+    return "index:\n" + git(repo, {"ls-files", "-s"}) + "cached:\n" + git(repo, {"diff", "--cached", "--no-color"}) +
+           "worktree:\n" + git(repo, {"diff", "--no-color"}) + "file:\n" + read_file(repo / path).value_or("");
   };
   for (const Case& c : cases) {
     for (HunkOp op : {HunkOp::stage_hunk, HunkOp::stage_change, HunkOp::discard_hunk}) {
