@@ -646,6 +646,18 @@ const std::vector<Case>& cases() {
          fs::remove(r / "to_link");
          symlink_to("dir", r / "to_link");
        }},
+      // A file outside the sparse cone written back by the user: git takes it for a file of the
+      // tree again and compares it (libgit2 never looks at a skip-worktree file).
+      {"sparse_file_present_outside_the_cone",
+       [](const fs::path& r) {
+         commit_file(r, "in/a.txt", "a\n");
+         commit_file(r, "out/b.txt", "b\n");
+         commit_file(r, "out/c.txt", "c\n");
+         git(r, {"sparse-checkout", "set", "--cone", "in"});
+         write(r / "out/b.txt", "b\nchanged\n");
+         write(r / "out/new.txt", "n\n");
+       },
+       false, false, true},
       {"detached_head",
        [](const fs::path& r) {
          commit_file(r, "a.txt", "1\n");
