@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/libgit2.h"
+#include "ostrel/common/atomic_file.h"
 
 namespace ostrel::git_core::status {
 
@@ -118,6 +119,29 @@ bool AttributeSources::linked_file_on(const std::string& path) {
   if (linked("")) return true;
   for (std::size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
     if (linked(path.substr(0, slash))) return true;
+  }
+  return false;
+}
+
+bool AttributeSources::may_unset_diff(const std::string& path) {
+  if (repository_wide_) return true;
+  auto folder_may = [&](const std::string& folder) {
+    if (folder_free(folder)) return false;
+    auto it = diff_.find(folder);
+    if (it == diff_.end()) {
+      // The working tree's file, as libgit2 reads it first; one only in the index is not read here.
+      const std::string file = folder.empty() ? ".gitattributes" : folder + "/.gitattributes";
+      std::optional<std::string> text;
+      if (workdir_) text = read_file(*workdir_ + file);
+      const bool may = !text || text->find("diff") != std::string::npos || text->find("binary") != std::string::npos ||
+                       text->find("[attr]") != std::string::npos;
+      it = diff_.emplace(folder, may).first;
+    }
+    return it->second;
+  };
+  if (folder_may("")) return true;
+  for (std::size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+    if (folder_may(path.substr(0, slash))) return true;
   }
   return false;
 }

@@ -25,6 +25,9 @@ class AttributeSources {
   bool no_attributes(const std::string& path);
   // Nor any filter: its working-tree bytes are what a commit would store.
   bool no_filters(const std::string& path) { return !line_endings_configured_ && no_attributes(path); }
+  // Some attribute may unset `diff` for `path` (`-diff`, `binary`, a macro): false only when every
+  // attribute file that reaches it was read and names none of them.
+  bool may_unset_diff(const std::string& path);
   // A folder on the path holds a `.gitattributes` that is a symbolic link in the working tree:
   // git reads none such, libgit2 follows it, so git must count the path.
   bool linked_file_on(const std::string& path);
@@ -41,6 +44,7 @@ class AttributeSources {
   bool line_endings_configured_ = true;
   std::unordered_map<std::string, bool> folders_;  // folder ("" for the top) -> holds no attribute file
   std::unordered_map<std::string, bool> linked_;   // folder -> its working-tree attribute file is a link
+  std::unordered_map<std::string, bool> diff_;     // folder -> its attribute file may unset `diff`
 };
 
 }  // namespace ostrel::git_core::status

@@ -78,7 +78,7 @@ void read_eol_config(git_repository* repo, StatusContext& scan) {
 GitRun status_listing_run(const StatusContext& scan, std::vector<std::string> args) {
   GitRun run;
   run.args = std::move(args);
-  run.cwd = scan.workdir ? *scan.workdir : std::string(git_repository_path(scan.repo));
+  run.cwd = scan.git_cwd;
   run.read_only = true;
   run.check_pins = false;
   return run;
@@ -251,6 +251,12 @@ std::unique_ptr<StatusContext> build_status_context(git_repository* repo) {
   scan->unstaged_prefix = cache_key_prefix(repo_text, "unstaged");
   scan->eol_worktree_prefix = cache_key_prefix(repo_text, "eol-worktree");
   if (!git_repository_is_bare(repo)) scan->workdir = repo_root_text(repo);
+  scan->git_cwd = scan->workdir ? *scan->workdir : std::string(git_repository_path(repo));
+  // git finds the repository of a working directory through its ".git" (a folder, or a file as in
+  // a linked worktree); one whose core.worktree names the folder has none there.
+  struct stat dot_git;
+  if (scan->workdir && ::lstat((*scan->workdir + "/.git").c_str(), &dot_git) != 0)
+    scan->git_cwd = git_repository_path(repo);
   read_eol_config(repo, *scan);
   return scan;
 }
@@ -429,6 +435,7 @@ std::optional<WorktreeMeta> worktree_probe_metadata(MetaCache& meta, const std::
   if (auto st = meta.tree->stat(path)) {
     WorktreeMeta w;
     w.size = static_cast<uint64_t>(st->st_size);
+    w.mode = static_cast<uint32_t>(st->st_mode);
     if (st->st_mtim.tv_sec >= 0) {
       w.mtime_sec = static_cast<uint64_t>(st->st_mtim.tv_sec);
       w.mtime_nsec = static_cast<uint32_t>(st->st_mtim.tv_nsec);

@@ -217,11 +217,40 @@ void count_modified_sides(StatusContext& scan, std::vector<ModifiedSide>& sides)
   });
 }
 
+// Whether git diffs the added or deleted side of `path` as binary by its attributes alone: their
+// `diff` unset. A symbolic link has no attributes in git.
+bool diff_unset(StatusContext& scan, MetaCache& meta, const std::string& path, ChangeKind kind, bool staged) {
+  constexpr uint32_t kTypeMask = 0170000, kLink = 0120000;
+  bool link = false;
+  if (!staged && kind == ChangeKind::Added) {
+    if (!scan.workdir) return false;
+    auto st = stat_tree_entry(*scan.workdir, path);
+    link = st && S_ISLNK(st->st_mode);
+  } else if (staged && kind == ChangeKind::Deleted) {
+    git_tree_entry* raw = nullptr;
+    if (git_tree* tree = scan.head_tree(); tree && git_tree_entry_bypath(&raw, tree, path.c_str()) == 0) {
+      TreeEntryHolder holder(raw);
+      link = (static_cast<uint32_t>(git_tree_entry_filemode(raw)) & kTypeMask) == kLink;
+    } else {
+      git_error_clear();
+    }
+  } else {
+    link = (index_mode_for(scan, meta, path) & kTypeMask) == kLink;
+  }
+  if (link) return false;
+  const char* value = nullptr;
+  if (git_attr_get(&value, scan.repo, GIT_ATTR_CHECK_FILE_THEN_INDEX, path.c_str(), "diff") != 0) {
+    git_error_clear();
+    return false;
+  }
+  return GIT_ATTR_IS_FALSE(value);
+}
+
 // Fills the map from the cache or counts the side right away, or leaves it to `modified` (a side
 // counted from its contents, on the workers) or to the batched diff.
 void collect_path_for_side(StatusCaches& caches, StatusContext& scan, MetaCache& meta, AttributeSources& attributes,
-                           const git::CleanFilters* filters, const std::string& path, ChangeKind kind, bool staged,
-                           StatsMap& stats, SidePending& pending, SidePending& by_git,
+                           const git::CleanFilters* filters, const std::string& path, uint32_t bits, ChangeKind kind,
+                           bool staged, StatsMap& stats, SidePending& pending, SidePending& by_git,
                            std::vector<ModifiedSide>& modified) {
   const std::string& prefix = staged ? scan.staged_prefix : scan.unstaged_prefix;
   std::string key = prefix + path;
@@ -243,6 +272,14 @@ void collect_path_for_side(StatusCaches& caches, StatusContext& scan, MetaCache&
     }
     if (content) {
       if (auto lines = count_text_lines(*content)) {
+        // A tracked text file git is told to diff as binary (`-diff`, `binary`) counts no line,
+        // as in git's diff; the attribute says nothing of contents, so the answer is not kept
+        // under their signature. An untracked file, which git diffs nowhere, counts its content.
+        const bool tracked = staged || kind == ChangeKind::Deleted || (bits & kIntentToAdd);
+        if (tracked && attributes.may_unset_diff(path) && diff_unset(scan, meta, path, kind, staged)) {
+          stats[path] = LineStats{};
+          return;
+        }
         LineStats s = kind == ChangeKind::Added ? LineStats{*lines, 0} : LineStats{0, *lines};
         stats[path] = s;
         if (sig) caches.diff_stats.put(key, {*sig, s.additions, s.deletions});
@@ -251,6 +288,21 @@ void collect_path_for_side(StatusCaches& caches, StatusContext& scan, MetaCache&
     }
   } else if (kind == ChangeKind::Modified) {
     if (cached()) return;
+    if (!staged && scan.workdir) {
+      // A tracked file whose place a repository of its own took: git diffs the file away and that
+      // repository's commit in, as one "Subproject commit" line; libgit2 counts no such line.
+      const uint32_t index_type = index_mode_for(scan, meta, path) & 0170000;
+      auto wm = worktree_probe_metadata(meta, *scan.workdir, path);
+      if (wm && S_ISDIR(wm->mode) && index_type != 0 && index_type != 0160000) {
+        auto bytes = read_index_bytes(scan, meta, path);
+        if (auto lines = bytes ? count_text_lines(*bytes) : std::nullopt) {
+          const LineStats s{1, *lines};
+          stats[path] = s;
+          if (sig) caches.diff_stats.put(key, {*sig, s.additions, s.deletions});
+          return;
+        }
+      }
+    }
     // git compares the file after its clean filter, and reads no attribute file that is a link:
     // git counts those.
     const bool filtered = !staged && filters && !filters->none() && scan.workdir && !attributes.no_attributes(path) &&
@@ -294,7 +346,7 @@ void numstat_from_git(ServiceContext& ctx, StatusContext& scan, const std::vecto
   if (staged) run.args.push_back("--cached");
   run.args.push_back("--");
   run.args.insert(run.args.end(), batch.begin(), batch.end());
-  run.cwd = *scan.workdir;
+  run.cwd = scan.git_cwd;
   run.read_only = true;
   run.check_pins = false;
   GitResult r = run_git(ctx, run);
@@ -367,11 +419,11 @@ void collect_line_stats(ServiceContext& ctx, StatusContext& scan, MetaCache& met
   std::vector<ModifiedSide> modified;
   for (const auto& e : entries) {
     if (e.index_kind) {
-      collect_path_for_side(caches, scan, meta, attributes, clean, e.path, *e.index_kind, true, staged, staged_pending,
-                            staged_by_git, modified);
+      collect_path_for_side(caches, scan, meta, attributes, clean, e.path, e.status, *e.index_kind, true, staged,
+                            staged_pending, staged_by_git, modified);
     }
     if (e.worktree_kind) {
-      collect_path_for_side(caches, scan, meta, attributes, clean, e.path, *e.worktree_kind, false, unstaged,
+      collect_path_for_side(caches, scan, meta, attributes, clean, e.path, e.status, *e.worktree_kind, false, unstaged,
                             unstaged_pending, unstaged_by_git, modified);
     }
   }

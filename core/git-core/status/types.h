@@ -49,6 +49,7 @@ struct WorktreeMeta {
   uint64_t size = 0;
   uint64_t mtime_sec = 0;
   uint32_t mtime_nsec = 0;
+  uint32_t mode = 0;  // st_mode of the entry itself
 };
 
 // Per-call memo: each id, content and metadata is read at most once per computation.
@@ -72,6 +73,9 @@ struct StatusContext {
   std::string head_label;
   std::string staged_prefix, unstaged_prefix, eol_worktree_prefix;
   std::optional<std::string> workdir;  // without trailing "/"
+  // Where git runs for this repository: the working directory, or the git directory when git would
+  // not find it from there (a repository whose core.worktree points elsewhere).
+  std::string git_cwd;
   bool eol_sensitive = false;
   bool filemode = true;  // core.fileMode: whether executable bits are tracked
   // Set when libgit2 cannot read this index (index v4, split or sparse index): ids come from git.

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 #include "ostrel/common/process.h"
 #include "service/diff_engine.h"
@@ -469,6 +470,107 @@ TEST_F(DiffServiceTest, EmptiedFilesUnderLineEndingAttributesMatchGit) {
   v1::DiffResponse binary;
   ASSERT_TRUE(get_diff(request("emptied", "bin.txt", "HEAD", ""), binary).ok());
   EXPECT_EQ(binary.mode(), v1::DIFF_MODE_BINARY);
+}
+
+// Settings and attributes that change what git diffs: line-ending conversion (core.autocrlf,
+// text=auto over a file stored with CRLF, eol=crlf), binary by attribute on text content (`-diff`,
+// `binary`, `diff=binary`), core.fileMode off, an intent-to-add entry, odd names and long lines.
+TEST_F(DiffServiceTest, SettingsAndAttributesMatchGit) {
+  const fs::path repo = temp_root() / "settings";
+  git(temp_root(), {"init", "-q", "-b", "main", repo.string()});
+  register_repo("settings", repo.string());
+  write_file(repo / "stored-crlf.txt", "a\r\nb\r\n");
+  write_file(repo / "auto.txt", "a\nb\n");
+  write_file(repo / "nodiff.dat", "1\n2\n");
+  write_file(repo / "bin.bin", "1\n2\n");
+  write_file(repo / "drv.drv", "1\n2\n");
+  write_file(repo / "w.crlf", "a\nb\n");
+  write_file(repo / "mode.sh", "echo\n");
+  write_file(repo / "sp ace \"q\"\xc3\xa9.txt", "1\n");
+  write_file(repo / "long.txt", std::string(200000, 'a') + "\n" + std::string(100000, 'b') + "\n");
+  git(repo, {"add", "."});
+  git(repo, {"commit", "-q", "-m", "c1"});
+  write_file(repo / ".git/info/attributes",
+             "*.txt text=auto\n*.dat -diff\n*.bin binary\n*.drv diff=binary\n*.crlf eol=crlf\n");
+  git(repo, {"config", "core.autocrlf", "true"});
+  git(repo, {"config", "core.fileMode", "false"});
+  write_file(repo / "stored-crlf.txt", "a\r\nb\r\nc\r\n");
+  write_file(repo / "auto.txt", "a\r\nB\r\n");
+  write_file(repo / "nodiff.dat", "1\n3\n");
+  write_file(repo / "bin.bin", "1\n3\n");
+  write_file(repo / "drv.drv", "1\n3\n");
+  write_file(repo / "w.crlf", "a\r\nb\r\nc\r\n");
+  write_file(repo / "mode.sh", "echo\nmore\n");
+  fs::permissions(repo / "mode.sh", fs::perms::owner_exec, fs::perm_options::add);
+  write_file(repo / "sp ace \"q\"\xc3\xa9.txt", "1\n2\n");
+  write_file(repo / "long.txt", std::string(200000, 'a') + "\n" + std::string(100000, 'c') + "\n");
+  write_file(repo / "ita.txt", "x\r\ny\n");
+  git(repo, {"add", "-N", "ita.txt"});
+  for (const char* name : {"stored-crlf.txt", "auto.txt", "nodiff.dat", "bin.bin", "drv.drv", "w.crlf", "mode.sh",
+                           "sp ace \"q\"\xc3\xa9.txt", "long.txt", "ita.txt"}) {
+    for (const char* old_ref : {"", "HEAD"}) {
+      v1::DiffResponse reply;
+      const grpc::Status st = get_diff(request("settings", name, old_ref, ""), reply);
+      ASSERT_TRUE(st.ok()) << name << " from '" << old_ref << "': " << st.error_message();
+      std::vector<std::string> args;
+      if (*old_ref) args.push_back(old_ref);
+      args.insert(args.end(), {"--", name});
+      EXPECT_EQ(show(reply), oracle(repo, args)) << name << " from '" << old_ref << "'";
+    }
+  }
+  // What the oracle itself saw: attributes that unset diff make text binary, a driver named
+  // "binary" does not, and converted line endings leave only the changed line.
+  v1::DiffResponse reply;
+  for (const char* name : {"nodiff.dat", "bin.bin"}) {
+    ASSERT_TRUE(get_diff(request("settings", name, "", ""), reply).ok());
+    EXPECT_EQ(reply.mode(), v1::DIFF_MODE_BINARY) << name;
+  }
+  ASSERT_TRUE(get_diff(request("settings", "drv.drv", "", ""), reply).ok());
+  EXPECT_EQ(show(reply), "mode 1\n@1,2 1,2\n1:1\n3:2\n2:3\n");
+  ASSERT_TRUE(get_diff(request("settings", "w.crlf", "", ""), reply).ok());
+  EXPECT_EQ(show(reply), "mode 1\n@1,2 1,3\n1:a\n1:b\n2:c\n");
+}
+
+// Repositories whose git folder is not the working tree's ".git" folder: a linked worktree, a
+// ".git" file, and a git folder whose core.worktree names the tree (registered as the git folder).
+TEST_F(DiffServiceTest, RepositoriesWithTheirGitFolderElsewhereMatchGit) {
+  const fs::path base = temp_root() / "elsewhere";
+  const fs::path main = base / "main", linked = base / "linked", gitfile = base / "gitfile", meta = base / "meta.git",
+                 tree = base / "tree";
+  for (const fs::path& r : {main, gitfile}) {
+    git(temp_root(), {"init", "-q", "-b", "main", r.string()});
+    write_file(r / "a.txt", numbered(1, 5));
+    git(r, {"add", "."});
+    git(r, {"commit", "-q", "-m", "c1"});
+  }
+  git(main, {"worktree", "add", "-q", "-b", "side", linked.string()});
+  fs::rename(gitfile / ".git", base / "store.git");
+  write_file(gitfile / ".git", "gitdir: ../store.git\n");
+  git(temp_root(), {"clone", "-q", "--no-checkout", "--separate-git-dir", meta.string(), main.string(), tree.string()});
+  fs::remove(tree / ".git");
+  git(meta, {"config", "core.worktree", tree.string()});
+  git(meta, {"reset", "-q", "--hard"});
+  struct Case {
+    const char* id;
+    fs::path registered, work;
+  } cases[] = {{"linked", linked, linked}, {"gitfile", gitfile, gitfile}, {"core-worktree", meta, tree}};
+  for (const Case& c : cases) {
+    register_repo(c.id, c.registered.string());
+    write_file(c.work / "a.txt", numbered(1, 2) + "staged\n" + numbered(3, 5));
+    git(c.registered, {"add", "a.txt"});
+    write_file(c.work / "a.txt", numbered(1, 2) + "staged\n" + numbered(3, 4) + "worktree\n");
+    for (const auto& [old_ref, new_ref, args] :
+         std::vector<std::tuple<std::string, std::string, std::vector<std::string>>>{
+             {"", "", {"--", "a.txt"}},
+             {"", ":INDEX:", {"--cached", "--", "a.txt"}},
+             {"HEAD", "", {"HEAD", "--", "a.txt"}}}) {
+      v1::DiffResponse reply;
+      const grpc::Status st = get_diff(request(c.id, "a.txt", old_ref, new_ref), reply);
+      ASSERT_TRUE(st.ok()) << c.id << ": " << st.error_message();
+      EXPECT_EQ(show(reply), oracle(c.registered, args)) << c.id << " " << old_ref << ".." << new_ref;
+      EXPECT_NE(reply.hunks_size(), 0) << c.id;
+    }
+  }
 }
 
 // An error quoting a long caller text stays small enough for gRPC's metadata: the caller sees

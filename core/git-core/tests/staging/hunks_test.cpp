@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -237,6 +238,95 @@ TEST_F(HunkOracle, UnstagingAnAddedFileMatchesResetPatch) {
   ASSERT_TRUE(call(service_, id, HunkOp::unstage_hunk, "n.txt", 0, 0, {}).ok());
   EXPECT_EQ(repo_state(ours_), repo_state(twin_));
   EXPECT_EQ(git(ours_, {"ls-files", "n.txt"}), "");
+}
+
+// Files whose stored form is not their working form, or whose entry carries more than bytes:
+// line-ending conversion (core.autocrlf, eol=crlf, CRLF stored under text=auto), modes (an
+// executable file, an executable bit git is told to ignore), a name git quotes, an intent-to-add
+// entry. Each operation on hunk 0 must leave the repository as git's interactive command does.
+TEST_F(HunkOracle, OddFilesMatchGitInteractive) {
+  const std::string lf = "one\ntwo\nthree\nfour\nfive\nsix\nseven\neight\nnine\nten\n";
+  const std::string lf_edited = "ONE\ntwo\nthree\nfour\nfive\nsix\nseven\neight\nnine\nTEN\n";
+  auto crlf = [](std::string t) {
+    for (std::size_t at = 0; (at = t.find('\n', at)) != std::string::npos; at += 2) t.insert(at, "\r");
+    return t;
+  };
+  struct Case {
+    const char* name;
+    std::string path;
+    std::function<void(const std::filesystem::path&)> setup;
+  };
+  const std::vector<Case> cases = {
+      {"autocrlf working copy", "a.txt",
+       [&](const std::filesystem::path& r) {
+         testing::commit_file(r, "a.txt", lf);
+         git(r, {"config", "core.autocrlf", "true"});
+         write(r / "a.txt", crlf(lf_edited));
+       }},
+      {"eol=crlf attribute", "e.txt",
+       [&](const std::filesystem::path& r) {
+         testing::commit_file(r, ".gitattributes", "e.txt eol=crlf\n");
+         testing::commit_file(r, "e.txt", lf);
+         write(r / "e.txt", crlf(lf_edited));
+       }},
+      {"CRLF stored under text=auto", "s.txt",
+       [&](const std::filesystem::path& r) {
+         testing::commit_file(r, "s.txt", crlf(lf));
+         testing::commit_file(r, ".gitattributes", "*.txt text=auto\n");
+         write(r / "s.txt", crlf(lf_edited));
+       }},
+      {"executable file", "run.sh",
+       [&](const std::filesystem::path& r) {
+         write(r / "run.sh", lf);
+         std::filesystem::permissions(r / "run.sh", std::filesystem::perms::owner_exec,
+                                      std::filesystem::perm_options::add);
+         git(r, {"add", "run.sh"});
+         git(r, {"commit", "-q", "-m", "exec"});
+         write(r / "run.sh", lf_edited);
+       }},
+      {"executable bit ignored", "m.sh",
+       [&](const std::filesystem::path& r) {
+         testing::commit_file(r, "m.sh", lf);
+         git(r, {"config", "core.fileMode", "false"});
+         write(r / "m.sh", lf_edited);
+         std::filesystem::permissions(r / "m.sh", std::filesystem::perms::owner_exec,
+                                      std::filesystem::perm_options::add);
+       }},
+      {"quoted name", "sp ace \"q\" \xc3\xa9.txt",
+       [&](const std::filesystem::path& r) {
+         testing::commit_file(r, "sp ace \"q\" \xc3\xa9.txt", lf);
+         write(r / "sp ace \"q\" \xc3\xa9.txt", lf_edited);
+       }},
+      {"intent to add", "n.txt",
+       [&](const std::filesystem::path& r) {
+         write(r / "n.txt", lf);
+         git(r, {"add", "-N", "n.txt"});
+       }},
+  };
+  auto state = [](const std::filesystem::path& repo, const std::string& path) {
+    return "index:\n" + git(repo, {"ls-files", "-s"}) + "cached:\n" + git(repo, {"diff", "--cached", "--no-color"}) +
+           "worktree:\n" + git(repo, {"diff", "--no-color"}) + "file:\n" + read_file(repo / path).value_or("");
+  };
+  for (const Case& c : cases) {
+    for (HunkOp op : {HunkOp::stage_hunk, HunkOp::stage_change, HunkOp::discard_hunk}) {
+      SCOPED_TRACE(std::string(c.name) + " " + op_name(op));
+      TempDir dir;
+      const std::filesystem::path ours = dir.path / "ours", twin = dir.path / "twin";
+      testing::init_repo(ours);
+      testing::commit_file(ours, "base.txt", "base\n");
+      c.setup(ours);
+      ASSERT_EQ(run({"cp", "-a", ours.string(), twin.string()}).status, 0);
+      Service service;
+      const std::string id = service.open(ours);
+      const HunkStart guard = is_discard(op) ? hunk_starts(twin, c.path).at(0) : HunkStart{0, 0};
+      const std::string before = state(twin, c.path);
+      oracle(twin, op, c.path, 0, is_change(op) ? std::optional<std::uint32_t>(0) : std::nullopt);
+      EXPECT_NE(state(twin, c.path), before) << "git changed nothing";
+      const grpc::Status st = call(service, id, op, c.path, 0, 0, guard);
+      ASSERT_TRUE(st.ok()) << st.error_message();
+      EXPECT_EQ(state(ours, c.path), state(twin, c.path));
+    }
+  }
 }
 
 // The user's diff settings must not change what we parse: each row is set on our copy only,

@@ -139,6 +139,8 @@ struct Case {
   bool eol_noise_hidden = false;
   // libgit2's own listing answers differently from git here (which is why git lists).
   bool libgit2_listing_differs = false;
+  // Where the status is asked, relative to the repository the setup was given (default: there).
+  const char* subject = nullptr;
 };
 
 const std::vector<Case>& cases() {
@@ -519,6 +521,240 @@ const std::vector<Case>& cases() {
          write(r / "b.txt", "1\nstaged\n");
          git(r, {"add", "b.txt"});
        }},
+      // Modes: a bit git is told to ignore, and a mode-only change it reports (no line counted).
+      {"executable_bit_with_file_mode_off",
+       [](const fs::path& r) {
+         commit_file(r, "run.sh", "echo\n");
+         commit_file(r, "edit.sh", "echo\n");
+         git(r, {"config", "core.fileMode", "false"});
+         fs::permissions(r / "run.sh", fs::perms::owner_exec, fs::perm_options::add);
+         write(r / "edit.sh", "echo\nmore\n");
+         fs::permissions(r / "edit.sh", fs::perms::owner_exec, fs::perm_options::add);
+       }},
+      {"executable_bit_only",
+       [](const fs::path& r) {
+         commit_file(r, "run.sh", "echo\n");
+         commit_file(r, "staged.sh", "echo\n");
+         commit_file(r, "empty.sh", "");
+         fs::permissions(r / "run.sh", fs::perms::owner_exec, fs::perm_options::add);
+         fs::permissions(r / "empty.sh", fs::perms::owner_exec, fs::perm_options::add);
+         fs::permissions(r / "staged.sh", fs::perms::owner_exec, fs::perm_options::add);
+         git(r, {"add", "staged.sh"});
+       }},
+      // Type changes the other way round, and a file that became a folder.
+      {"link_to_file_and_file_to_folder",
+       [](const fs::path& r) {
+         symlink_to("target", r / "l");
+         git(r, {"add", "l"});
+         commit_file(r, "f", "file\n");
+         fs::remove(r / "l");
+         write(r / "l", "now a file\n");
+         fs::remove(r / "f");
+         write(r / "f/inside.txt", "in\n");
+       }},
+      // Conflicts of every shape a merge leaves: both added, deleted by us, deleted by them.
+      {"conflicts_of_every_stage_set",
+       [](const fs::path& r) {
+         commit_file(r, "mod_del.txt", "base\n");
+         commit_file(r, "del_mod.txt", "base\n");
+         commit_file(r, "both.txt", "base\n");
+         git(r, {"checkout", "-q", "-b", "other"});
+         commit_file(r, "added.txt", "theirs\n");
+         commit_file(r, "mod_del.txt", "theirs\n");
+         git(r, {"rm", "-q", "del_mod.txt"});
+         git(r, {"commit", "-q", "-m", "del"});
+         commit_file(r, "both.txt", "theirs\n");
+         git(r, {"checkout", "-q", "main"});
+         commit_file(r, "added.txt", "ours\n");
+         git(r, {"rm", "-q", "mod_del.txt"});
+         git(r, {"commit", "-q", "-m", "del"});
+         commit_file(r, "del_mod.txt", "ours\n");
+         commit_file(r, "both.txt", "ours\n");
+         commit_file(r, "clean.txt", "c\n");
+         run({"git", "-c", "user.name=t", "-c", "user.email=t@e", "merge", "-q", "other"}, r);
+         write(r / "clean.txt", "c\nd\n");
+       }},
+      // A submodule moved to a new commit (staged), one with only untracked files, and a file
+      // replaced by a submodule.
+      {"submodule_new_commit_and_untracked_inside",
+       [](const fs::path& r) {
+         fs::path sub = r.parent_path() / (r.filename().string() + "-sub");
+         init_repo(sub);
+         commit_file(sub, "s.txt", "s\n");
+         commit_file(r, "top.txt", "t\n");
+         commit_file(r, "became_sub", "file\n");
+         for (const char* at : {"moved", "untracked", "unstaged"})
+           git(r, {"-c", "protocol.file.allow=always", "submodule", "add", "-q", sub.string(), at});
+         git(r, {"commit", "-q", "-m", "subs"});
+         commit_file(r / "moved", "s.txt", "s2\n");
+         git(r, {"add", "moved"});
+         commit_file(r / "unstaged", "s.txt", "s3\n");
+         write(r / "untracked/new.txt", "n\n");
+         git(r, {"rm", "-q", "became_sub"});
+         git(r, {"-c", "protocol.file.allow=always", "submodule", "add", "-q", sub.string(), "became_sub"});
+       }},
+      // Submodules the user told git to look at less (ignore=all, ignore=dirty in .gitmodules and
+      // diff.ignoreSubmodules), one never checked out, one whose folder is gone, and a tracked file
+      // that a repository of its own replaced.
+      {"submodules_ignored_uninitialised_and_gone",
+       [](const fs::path& r) {
+         fs::path sub = r.parent_path() / (r.filename().string() + "-sub");
+         init_repo(sub);
+         commit_file(sub, "s.txt", "s\n");
+         commit_file(r, "top.txt", "t\n");
+         commit_file(r, "became_repo", "file\n");
+         for (const char* at : {"all", "dirty", "untracked", "deinit", "gone"})
+           git(r, {"-c", "protocol.file.allow=always", "submodule", "add", "-q", sub.string(), at});
+         git(r, {"config", "-f", ".gitmodules", "submodule.all.ignore", "all"});
+         git(r, {"config", "-f", ".gitmodules", "submodule.dirty.ignore", "dirty"});
+         git(r, {"config", "-f", ".gitmodules", "submodule.untracked.ignore", "untracked"});
+         git(r, {"add", ".gitmodules"});
+         git(r, {"commit", "-q", "-m", "subs"});
+         for (const char* at : {"all", "dirty", "untracked"}) {
+           commit_file(r / at, "s.txt", "moved\n");
+           write(r / at / "s.txt", "dirty\n");
+           write(r / at / "new.txt", "n\n");
+         }
+         git(r, {"submodule", "deinit", "-q", "-f", "deinit"});
+         fs::remove_all(r / "gone");
+         fs::remove(r / "became_repo");
+         init_repo(r / "became_repo");
+         commit_file(r / "became_repo", "n.txt", "n\n");
+       },
+       false, false, true},
+      // Both sides at once: added then deleted (AD), modified then deleted (MD), a staged mode
+      // change with a text change beside it, empty files staged and gone, and a file replaced by
+      // a link to a tracked folder.
+      {"staged_then_changed_again",
+       [](const fs::path& r) {
+         commit_file(r, "mod_del.txt", "1\n2\n");
+         commit_file(r, "mode.sh", "1\n");
+         commit_file(r, "empty_gone.txt", "");
+         commit_file(r, "to_link", "a\nb\n");
+         commit_file(r, "dir/in.txt", "in\n");
+         write(r / "add_del.txt", "1\n2\n3\n");
+         write(r / "empty_new.txt", "");
+         git(r, {"add", "add_del.txt", "empty_new.txt"});
+         fs::remove(r / "add_del.txt");
+         write(r / "mod_del.txt", "1\n2\n3\n");
+         git(r, {"add", "mod_del.txt"});
+         fs::remove(r / "mod_del.txt");
+         fs::permissions(r / "mode.sh", fs::perms::owner_exec, fs::perm_options::add);
+         git(r, {"add", "mode.sh"});
+         write(r / "mode.sh", "1\n2\n");
+         git(r, {"rm", "-q", "empty_gone.txt"});
+         fs::remove(r / "to_link");
+         symlink_to("dir", r / "to_link");
+       }},
+      // A file outside the sparse cone written back by the user: git takes it for a file of the
+      // tree again and compares it (libgit2 never looks at a skip-worktree file).
+      {"sparse_file_present_outside_the_cone",
+       [](const fs::path& r) {
+         commit_file(r, "in/a.txt", "a\n");
+         commit_file(r, "out/b.txt", "b\n");
+         commit_file(r, "out/c.txt", "c\n");
+         git(r, {"sparse-checkout", "set", "--cone", "in"});
+         write(r / "out/b.txt", "b\nchanged\n");
+         write(r / "out/new.txt", "n\n");
+       },
+       false, false, true},
+      {"detached_head",
+       [](const fs::path& r) {
+         commit_file(r, "a.txt", "1\n");
+         commit_file(r, "a.txt", "1\n2\n");
+         git(r, {"checkout", "-q", "--detach", "HEAD~1"});
+         write(r / "a.txt", "1\nx\n");
+         write(r / "n.txt", "n\n");
+       }},
+      // Repositories whose git folder is elsewhere: a linked worktree, a `.git` file, core.worktree.
+      {"linked_worktree",
+       [](const fs::path& r) {
+         commit_file(r, "a.txt", "1\n");
+         commit_file(r, "b.txt", "1\n");
+         git(r, {"worktree", "add", "-q", "-b", "side", "../linked"});
+         const fs::path w = r.parent_path() / "linked";
+         write(w / "a.txt", "1\n2\n");
+         write(w / "b.txt", "1\nstaged\n");
+         git(w, {"add", "b.txt"});
+         write(w / "new.txt", "n\n");
+         write(r / "main-only.txt", "m\n");
+       },
+       false, false, false, "../linked"},
+      {"git_file_pointing_elsewhere",
+       [](const fs::path& r) {
+         commit_file(r, "a.txt", "1\n");
+         commit_file(r, "b.txt", "1\n");
+         fs::rename(r / ".git", r.parent_path() / "store.git");
+         write(r / ".git", "gitdir: ../store.git\n");
+         write(r / "a.txt", "1\n2\n");
+         write(r / "b.txt", "1\nstaged\n");
+         git(r, {"add", "b.txt"});
+         write(r / "new.txt", "n\n");
+       }},
+      {"core_worktree_elsewhere",
+       [](const fs::path& r) {
+         commit_file(r, "a.txt", "1\n");
+         commit_file(r, "b.txt", "1\n");
+         const fs::path tree = r.parent_path() / "tree";
+         fs::create_directories(tree);
+         fs::rename(r / "a.txt", tree / "a.txt");
+         fs::rename(r / "b.txt", tree / "b.txt");
+         fs::rename(r / ".git", r.parent_path() / "meta.git");
+         fs::remove_all(r);
+         const fs::path meta = r.parent_path() / "meta.git";
+         git(meta, {"config", "core.worktree", tree.string()});
+         write(tree / "a.txt", "1\n2\n");
+         write(tree / "b.txt", "1\nstaged\n");
+         git(meta, {"add", "b.txt"});
+         write(tree / "new.txt", "n\n");
+       },
+       false, false, false, "../meta.git"},
+      // Names git quotes by default (core.quotePath) and long content.
+      {"unicode_names_and_long_lines",
+       [](const fs::path& r) {
+         commit_file(r, "\xc3\xa9t\xc3\xa9.txt", "1\n");
+         commit_file(r, "e\xcc\x81t\xc3\xa9-nfd.txt", "1\n");
+         commit_file(r, "long.txt", std::string(300000, 'a') + "\n" + std::string(200000, 'b'));
+         write(r / "\xc3\xa9t\xc3\xa9.txt", "1\n2\n");
+         write(r / "e\xcc\x81t\xc3\xa9-nfd.txt", "1\n2\n3\n");
+         write(r / "\xf0\x9f\x93\x81/\"quoted\" name.txt", "q\n");
+         write(r / "long.txt", std::string(300000, 'a') + "\n" + std::string(200000, 'c') + "\n");
+       }},
+      // Binary by attribute: `binary`, `diff=binary` and `-text` on files whose content is text.
+      {"binary_by_attribute_on_text_content",
+       [](const fs::path& r) {
+         commit_file(r, ".gitattributes", "*.bin binary\n*.drv diff=binary\n*.nt -text\n");
+         commit_file(r, "a.bin", "1\n");
+         commit_file(r, "b.drv", "1\n");
+         commit_file(r, "c.nt", "1\n");
+         commit_file(r, "rm.bin", "1\n2\n");
+         commit_file(r, "gone.bin", "1\n2\n");
+         commit_file(r, "gone.drv", "1\n2\n");
+         write(r / "a.bin", "1\n2\n");
+         write(r / "b.drv", "1\n2\n");
+         write(r / "c.nt", "1\r\n2\r\n");
+         write(r / "new.bin", "1\n2\n");
+         write(r / "staged.bin", "1\n2\n");
+         write(r / "ita.bin", "1\n2\n");
+         symlink_to("target", r / "link.bin");
+         symlink_to("target", r / "staged-link.bin");
+         git(r, {"add", "staged.bin", "staged-link.bin"});
+         git(r, {"add", "-N", "ita.bin"});
+         git(r, {"rm", "-q", "rm.bin"});
+         fs::remove(r / "gone.bin");
+         fs::remove(r / "gone.drv");
+       }},
+      // Line endings: text=auto over a file stored with CRLF (never converted), eol=crlf, and a
+      // CRLF file added under autocrlf=true.
+      {"text_auto_and_eol_attributes",
+       [](const fs::path& r) {
+         commit_file(r, "stored_crlf.txt", "a\r\nb\r\n");
+         commit_file(r, ".gitattributes", "*.txt text=auto\n*.crlf eol=crlf\n");
+         commit_file(r, "w.crlf", "a\nb\n");
+         write(r / "stored_crlf.txt", "a\r\nb\r\nc\r\n");
+         write(r / "w.crlf", "a\r\nb\r\nc\r\n");
+         write(r / "new.txt", "x\r\ny\r\n");
+       }},
   };
   return all;
 }
@@ -533,6 +769,7 @@ TEST_P(StatusAgainstGit, RecordsAndLineStatisticsMatchGit) {
   fs::path repo = dir.path / "repo";
   init_repo(repo);
   fixture().setup(repo);
+  if (fixture().subject) repo = (repo / fixture().subject).lexically_normal();
   Engine engine;
   auto changes = engine.changes(repo);
   auto expected = git_records(repo);
@@ -543,13 +780,15 @@ TEST_P(StatusAgainstGit, RecordsAndLineStatisticsMatchGit) {
   EXPECT_EQ(our_records(changes), expected);
   EXPECT_EQ(expected.empty(), fixture().expect_clean) << "fixture does not set up what it claims";
 
+  const fs::path top = trimmed(git(repo, {"rev-parse", "--show-toplevel"}));
   for (const auto& c : changes) {
     if (c.conflicted()) continue;
     const std::string& path = c.path().raw();
     std::pair<int, int> want{0, 0};
     if (!c.tracked()) {
-      // git diff leaves untracked files out: count their lines as an added file's diff would.
-      auto r = run({"git", "diff", "--no-index", "--numstat", "--", "/dev/null", path}, repo);
+      // git diff leaves untracked files out: count their lines as an added file's diff would, by
+      // content alone (run outside the repository: no attribute applies).
+      auto r = run({"git", "diff", "--no-index", "--numstat", "--", "/dev/null", (top / path).string()}, "/");
       auto t1 = r.out.find('\t'), t2 = r.out.find('\t', t1 + 1);
       if (t2 != std::string::npos && r.out[0] != '-')
         want = {std::stoi(r.out.substr(0, t1)), std::stoi(r.out.substr(t1 + 1, t2 - t1 - 1))};
@@ -575,11 +814,13 @@ TEST_P(StatusAgainstGit, GitListingGivesTheSameChanges) {
   fs::path repo = dir.path / "repo";
   init_repo(repo);
   fixture().setup(repo);
+  if (fixture().subject) repo = (repo / fixture().subject).lexically_normal();
   Engine by_libgit2, by_git;
   status_caches(by_libgit2.ctx).git_listing_min_entries = SIZE_MAX;
   status_caches(by_git.ctx).git_listing_min_entries = 0;
   auto want = by_libgit2.changes(repo);
   auto got = by_git.changes(repo);
+  ASSERT_EQ(our_records(got), our_records(want));
   ASSERT_EQ(got.size(), want.size());
   for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(got[i].DebugString(), want[i].DebugString());
 }
