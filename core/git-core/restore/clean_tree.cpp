@@ -19,7 +19,7 @@
 #include "restore/index_diff.h"
 #include "ostrel/common/mapped_file.h"
 #include "ostrel/common/parallel.h"
-#include "status/index_tree.h"
+#include "base/index_file.h"
 
 namespace ostrel::git_core::restore {
 
@@ -57,9 +57,9 @@ bool index_proves_no_tracked_changes(git_repository* repo) {
   if (!mapped) return false;
   std::vector<StatEntry> entries;
   bool tree_is_head = false;
-  const bool whole = status::walk_index_bytes(
+  const bool whole = walk_index_bytes(
       mapped->bytes(),
-      [&](const status::IndexFileEntry& e) {
+      [&](const IndexFileEntry& e) {
         // Stage 0, no assume-unchanged bit, no skip-worktree or intent-to-add bits.
         if ((e.flags & 0xB000) != 0 || e.extended != 0) return false;
         if (e.mode != GIT_FILEMODE_BLOB && e.mode != GIT_FILEMODE_BLOB_EXECUTABLE && e.mode != GIT_FILEMODE_LINK)

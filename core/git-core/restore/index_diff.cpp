@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "status/index_tree.h"
+#include "base/index_file.h"
 
 namespace ostrel::git_core::restore {
 
@@ -25,9 +25,9 @@ struct Entry {
 std::optional<std::vector<Entry>> entries_of(std::string_view file) {
   std::vector<Entry> out;
   bool understood = true;
-  const bool whole = status::walk_index_bytes(
+  const bool whole = walk_index_bytes(
       file,
-      [&](const status::IndexFileEntry& e) {
+      [&](const IndexFileEntry& e) {
         out.push_back({e.name, e.bytes, (e.mode & 0170000) == kModeGitlink});
         return true;
       },
@@ -89,10 +89,10 @@ IndexEntryData index_entry_data(const unsigned char* d) {
   IndexEntryData e;
   uint32_t* fields[] = {&e.ctime_sec, &e.ctime_nsec, &e.mtime_sec, &e.mtime_nsec, &e.dev,
                         &e.ino,       &e.mode,       &e.uid,       &e.gid,        &e.size};
-  for (std::size_t i = 0; i < std::size(fields); ++i) *fields[i] = status::index_be32(d + 4 * i);
+  for (std::size_t i = 0; i < std::size(fields); ++i) *fields[i] = index_be32(d + 4 * i);
   std::memcpy(e.id, d + 40, 20);
   e.flags = static_cast<uint16_t>((d[60] << 8) | d[61]);
-  if (e.flags & status::kIndexEntryExtended) e.extended_flags = static_cast<uint16_t>((d[62] << 8) | d[63]);
+  if (e.flags & kIndexEntryExtended) e.extended_flags = static_cast<uint16_t>((d[62] << 8) | d[63]);
   return e;
 }
 

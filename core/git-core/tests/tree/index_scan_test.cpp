@@ -50,6 +50,21 @@ TEST(FastIndexScan, VersionThreeWithExtendedFlagsListsTheSameNames) {
   EXPECT_EQ(scan(dir.path, "src"), v2);
 }
 
+TEST(FastIndexScan, ReadsPastANameOfMoreThan4095Bytes) {
+  // Such a name's length field is full and the name ends at its NUL; read by the field, every
+  // entry after it came out of the wrong bytes.
+  TempDir dir;
+  seed(dir.path);
+  std::string deep = "long";
+  while (deep.size() < 4200) deep += "/" + std::string(200, 'd');
+  const std::string blob = trimmed(git(dir.path, {"hash-object", "-w", "src/a.rs"}));
+  git(dir.path, {"update-index", "--add", "--cacheinfo", "100644," + blob + "," + deep + "/f"});
+  EXPECT_EQ(scan(dir.path, ""),
+            (std::map<std::string, bool>{
+                {"caf\xef\xbf\xbd", false}, {"long", true}, {"src", true}, {"srcx", true}, {"top.txt", false}}));
+  EXPECT_EQ(scan(dir.path, "src/lib"), (std::map<std::string, bool>{{"x.rs", false}, {"y.rs", false}}));
+}
+
 TEST(FastIndexScan, GivesUpOnWhatItDoesNotRead) {
   TempDir dir;
   seed(dir.path / "v4");
