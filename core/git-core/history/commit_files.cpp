@@ -16,6 +16,7 @@
 #include "history/caches.h"
 #include "history/tree_changes.h"
 #include "ostrel/base/utf8.h"
+#include "ostrel/common/atomic_file.h"
 #include "ostrel/git/commit_text.h"
 #include "base/text.h"
 #include "ostrel/common/text.h"
@@ -458,6 +459,55 @@ std::string commit_diff_key(const std::filesystem::path& path, git_repository* r
   return key;
 }
 
+// The object git reads for `id`: its replacement ("refs/replace/<id>", or below the base
+// GIT_REPLACE_REF_BASE names) when there is one and replacements are not turned off
+// (GIT_NO_REPLACE_OBJECTS, core.useReplaceRefs); `id` itself otherwise.
+git_oid replaced_id(git_repository* repo, const git_oid& id) {
+  if (std::getenv("GIT_NO_REPLACE_OBJECTS") != nullptr) return id;
+  git_config* raw_cfg = nullptr;
+  if (git_repository_config_snapshot(&raw_cfg, repo) == 0) {
+    ConfigPtr cfg(raw_cfg);
+    int use = 1;
+    if (git_config_get_bool(&use, cfg.get(), "core.useReplaceRefs") == 0 && !use) return id;
+  }
+  const char* base = std::getenv("GIT_REPLACE_REF_BASE");
+  std::string name = base && *base ? base : "refs/replace/";
+  if (name.back() != '/') name += '/';
+  name += oid_hex(&id);
+  git_oid out;
+  const bool found = git_reference_name_to_id(&out, repo, name.c_str()) == 0;
+  git_error_clear();
+  return found ? out : id;
+}
+
+// The commit git shows for `id`, its replacement followed (a replacement that is no commit is
+// not followed, as git refuses to use it).
+int lookup_shown_commit(git_commit** out, git_repository* repo, const git_oid& id) {
+  const git_oid shown = replaced_id(repo, id);
+  if (!git_oid_equal(&shown, &id) && git_commit_lookup(out, repo, &shown) == 0) return 0;
+  git_error_clear();
+  return git_commit_lookup(out, repo, &id);
+}
+
+// True when `id` is a boundary commit of a shallow clone: git shows it without parents, whose
+// objects the clone lacks.
+bool is_shallow_boundary(git_repository* repo, const git_oid& id) {
+  if (git_repository_is_shallow(repo) != 1) {
+    git_error_clear();
+    return false;
+  }
+  std::string text;
+  if (read_whole_file(std::filesystem::path(git_repository_commondir(repo)) / "shallow", text) != 0) return false;
+  const std::string hex = oid_hex(&id);
+  for (std::size_t pos = 0; pos < text.size();) {
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    if (std::string_view(text).substr(pos, end - pos) == hex) return true;
+    pos = end + 1;
+  }
+  return false;
+}
+
 // Details as collect_commit_details gives them; a huge commit's diff, when more windows of it
 // remain, goes to `to_keep` (kept by the caller once every object read here is freed).
 std::optional<CommitDetails> details_of_commit(ServiceContext& ctx, const std::filesystem::path& path,
@@ -479,6 +529,13 @@ std::optional<CommitDetails> details_of_commit(ServiceContext& ctx, const std::f
   git_object* raw_commit = nullptr;
   if (int rc = git_object_peel(&raw_commit, obj.get(), GIT_OBJECT_COMMIT); rc != 0) return fail(rc);
   CommitPtr commit(reinterpret_cast<git_commit*>(raw_commit));
+  if (git_commit* shown = nullptr; lookup_shown_commit(&shown, repo, *git_commit_id(commit.get())) == 0 &&
+                                   !git_oid_equal(git_commit_id(shown), git_commit_id(commit.get()))) {
+    commit.reset(shown);
+  } else {
+    git_commit_free(shown);
+  }
+  git_error_clear();
 
   CommitDetails details;
   // Texts as git shows them: re-encoded from the commit's declared encoding.
@@ -503,14 +560,14 @@ std::optional<CommitDetails> details_of_commit(ServiceContext& ctx, const std::f
       spdlog::warn("collect_commit_details: sha={} base_tree_unavailable base={} err={}", sha, *base, err);
       tree_unavailable = true;
     }
-  } else if (git_commit_parentcount(commit.get()) > 0) {
+  } else if (git_commit_parentcount(commit.get()) > 0 && !is_shallow_boundary(repo, *git_commit_id(commit.get()))) {
     const git_oid* parent_id = git_commit_parent_id(commit.get(), 0);
     if (!parent_id) return fail(GIT_ENOTFOUND);
     char hex[GIT_OID_HEXSZ + 1] = {};
     git_oid_tostr(hex, sizeof hex, parent_id);
     cli_base = hex;
     git_commit* raw_parent = nullptr;
-    int rc = git_commit_lookup(&raw_parent, repo, parent_id);
+    int rc = lookup_shown_commit(&raw_parent, repo, *parent_id);
     CommitPtr parent(raw_parent);
     git_tree* raw_ptree = nullptr;
     if (rc == 0) rc = git_commit_tree(&raw_ptree, parent.get());

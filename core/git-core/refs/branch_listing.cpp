@@ -27,6 +27,8 @@ int for_each_branch(refstore::PackedRefsCache& cache, git_repository* repo, std:
   if (int rc = refstore::list_refs(cache, repo, prefix, records); rc < 0) return rc;
   names.reserve(names.size() + records.size());
   for (const refstore::RefRecord& r : records) {
+    // A symbolic reference to nothing is no branch to git (it warns and leaves it out).
+    if (!r.target && !refstore::resolve_ref_target(cache, repo, r)) continue;
     if (is_valid_utf8(r.name)) {
       names.push_back(r.name);
       fn(r);
