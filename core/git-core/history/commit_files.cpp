@@ -12,11 +12,11 @@
 
 #include "base/libgit2.h"
 #include "base/git_runner.h"
+#include "base/shallow.h"
 #include "history/attribute_index.h"
 #include "history/caches.h"
 #include "history/tree_changes.h"
 #include "ostrel/base/utf8.h"
-#include "ostrel/common/atomic_file.h"
 #include "ostrel/git/commit_text.h"
 #include "base/text.h"
 #include "ostrel/common/text.h"
@@ -489,25 +489,6 @@ int lookup_shown_commit(git_commit** out, git_repository* repo, const git_oid& i
   return git_commit_lookup(out, repo, &id);
 }
 
-// True when `id` is a boundary commit of a shallow clone: git shows it without parents, whose
-// objects the clone lacks.
-bool is_shallow_boundary(git_repository* repo, const git_oid& id) {
-  if (git_repository_is_shallow(repo) != 1) {
-    git_error_clear();
-    return false;
-  }
-  std::string text;
-  if (read_whole_file(std::filesystem::path(git_repository_commondir(repo)) / "shallow", text) != 0) return false;
-  const std::string hex = oid_hex(&id);
-  for (std::size_t pos = 0; pos < text.size();) {
-    std::size_t end = text.find('\n', pos);
-    if (end == std::string::npos) end = text.size();
-    if (std::string_view(text).substr(pos, end - pos) == hex) return true;
-    pos = end + 1;
-  }
-  return false;
-}
-
 // Details as collect_commit_details gives them; a huge commit's diff, when more windows of it
 // remain, goes to `to_keep` (kept by the caller once every object read here is freed).
 std::optional<CommitDetails> details_of_commit(ServiceContext& ctx, const std::filesystem::path& path,
@@ -560,7 +541,8 @@ std::optional<CommitDetails> details_of_commit(ServiceContext& ctx, const std::f
       spdlog::warn("collect_commit_details: sha={} base_tree_unavailable base={} err={}", sha, *base, err);
       tree_unavailable = true;
     }
-  } else if (git_commit_parentcount(commit.get()) > 0 && !is_shallow_boundary(repo, *git_commit_id(commit.get()))) {
+  } else if (git_commit_parentcount(commit.get()) > 0 &&
+             !shallow_boundaries(repo).count(oid_hex(git_commit_id(commit.get())))) {
     const git_oid* parent_id = git_commit_parent_id(commit.get(), 0);
     if (!parent_id) return fail(GIT_ENOTFOUND);
     char hex[GIT_OID_HEXSZ + 1] = {};

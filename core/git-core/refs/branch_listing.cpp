@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "base/libgit2.h"
+#include "base/shallow.h"
 #include "refstore/ref_listing.h"
 #include "ostrel/base/utf8.h"
 
@@ -131,7 +132,7 @@ int collect_branch_details(refstore::PackedRefsCache& cache, git_repository* rep
         } else {
           s.upstream = *named;
           size_t ahead = 0, behind = 0;
-          if (r.target && up->target && git_graph_ahead_behind(&ahead, &behind, repo, &*r.target, &*up->target) == 0) {
+          if (r.target && up->target && graph_ahead_behind(&ahead, &behind, repo, &*r.target, &*up->target) == 0) {
             s.ahead = static_cast<uint32_t>(ahead);
             s.behind = static_cast<uint32_t>(behind);
           }

@@ -138,8 +138,8 @@ std::string history_line(const HistoryEntry& e) {
 // symbolic HEADs left out) and tags, each peeled to its commit.
 std::map<std::string, std::set<std::string>> oracle_labels(const fs::path& repo) {
   std::map<std::string, std::set<std::string>> labels;
-  const std::string out = git(repo, {"for-each-ref", "--format=%(refname)%00%(symref)", "refs/heads", "refs/remotes",
-                                     "refs/tags"});
+  const std::string out =
+      git(repo, {"for-each-ref", "--format=%(refname)%00%(symref)", "refs/heads", "refs/remotes", "refs/tags"});
   for (const auto& line : lines_of(out)) {
     auto parts = split(line, '\0');
     if (parts.size() < 2 || (!parts[1].empty() && parts[0].starts_with("refs/remotes/"))) continue;
@@ -190,9 +190,9 @@ void check_history(Service& s, const std::vector<std::string>& revisions) {
 }
 
 void check_branches(Service& s) {
-  const std::string out = git(s.repo, {"for-each-ref",
-                                       "--format=%(refname)%00%(upstream)%00%(upstream:track,nobracket)%00%(HEAD)",
-                                       "refs/heads", "refs/remotes"});
+  const std::string out =
+      git(s.repo, {"for-each-ref", "--format=%(refname)%00%(upstream)%00%(upstream:track,nobracket)%00%(HEAD)",
+                   "refs/heads", "refs/remotes"});
   std::map<std::string, std::vector<std::string>> want;
   for (const auto& line : lines_of(out)) {
     auto parts = split(line, '\0');
@@ -270,9 +270,7 @@ void check_tags(Service& s) {
     const bool annotated = w.type == "tag";
     EXPECT_EQ(d.target(), annotated ? w.target : w.object);
     EXPECT_EQ(d.target_object_type(), annotated ? w.target_type : w.type);
-    EXPECT_EQ(d.kind(), !annotated            ? TAG_KIND_LIGHTWEIGHT
-                        : w.signature.empty() ? TAG_KIND_ANNOTATED
-                                              : TAG_KIND_SIGNED);
+    EXPECT_EQ(d.kind(), !annotated ? TAG_KIND_LIGHTWEIGHT : w.signature.empty() ? TAG_KIND_ANNOTATED : TAG_KIND_SIGNED);
     if (annotated) {
       EXPECT_EQ(d.annotation(), testing::trimmed(w.contents.substr(0, w.contents.size() - w.signature.size())));
     }
@@ -302,7 +300,8 @@ void check_reflogs(Service& s, std::vector<std::string> refs) {
       if (e.new_commit() == std::string(40, '0')) continue;
       const auto open = e.author().find(" <");
       const auto name = e.author().substr(0, open);
-      const auto email = open == std::string::npos ? std::string() : e.author().substr(open + 2, e.author().size() - open - 3);
+      const auto email =
+          open == std::string::npos ? std::string() : e.author().substr(open + 2, e.author().size() - open - 3);
       got_lines.push_back(e.new_commit() + '|' + e.message() + '|' + name + '|' + email + "|@{" +
                           std::to_string(e.index()) + "}|@{" + std::to_string(e.timestamp()) + '}');
     }
@@ -328,12 +327,22 @@ std::vector<std::string> numstat_records(const std::string& z) {
   return out;
 }
 
+// The same of the service's files. A change of a path's type (a file becoming a link) is one
+// record to git and a deletion beside an addition in the service's list: their counts add up.
 std::vector<std::string> details_records(const CommitDetailsResponse& d) {
+  std::map<std::string, std::pair<std::string, std::string>> by_path;
+  for (const auto& f : d.files_changed()) {
+    auto [it, fresh] = by_path.try_emplace(f.path().raw());
+    auto& [added, deleted] = it->second;
+    if (f.binary() || added == "-") {
+      added = deleted = "-";
+      continue;
+    }
+    added = std::to_string((fresh ? 0 : std::stoi(added)) + f.additions());
+    deleted = std::to_string((fresh ? 0 : std::stoi(deleted)) + f.deletions());
+  }
   std::vector<std::string> out;
-  for (const auto& f : d.files_changed())
-    out.push_back(f.binary() ? "-\t-\t" + f.path().raw()
-                             : std::to_string(f.additions()) + '\t' + std::to_string(f.deletions()) + '\t' +
-                                   f.path().raw());
+  for (const auto& [path, counts] : by_path) out.push_back(counts.first + '\t' + counts.second + '\t' + path);
   std::sort(out.begin(), out.end());
   return out;
 }
@@ -376,9 +385,8 @@ void check_stashes(Service& s) {
     CommitDetailsResponse d;
     auto st = s.details(name, d);
     ASSERT_TRUE(st.ok()) << st.error_message();
-    EXPECT_EQ(details_records(d),
-              numstat_records(git(s.repo, {"stash", "show", "--include-untracked", "--no-renames", "--numstat", "-z",
-                                           name})));
+    EXPECT_EQ(details_records(d), numstat_records(git(s.repo, {"stash", "show", "--include-untracked", "--no-renames",
+                                                               "--numstat", "-z", name})));
   }
 }
 
@@ -401,16 +409,24 @@ void check_worktrees(Service& s) {
     if (line.starts_with("worktree ")) path = line.substr(9);
     if (line.starts_with("HEAD ")) commit = line.substr(5);
     // An unborn branch is named "HEAD", as a HEAD that cannot be read.
-    if (line.starts_with("branch refs/heads/") && commit != std::string(40, '0')) head = line.substr(18);
+    if (line.starts_with("branch refs/heads/") && commit != std::string(40, '0') && head == "HEAD")
+      head = line.substr(18);
     if (line == "locked" || line.starts_with("locked ")) locked = true;
+    // A worktree whose folder is gone is listed without what its folder held: "HEAD" and no
+    // commit (git still reads its HEAD from the repository).
+    if (line.starts_with("prunable ")) {
+      commit = std::string(40, '0');
+      head = "HEAD";
+    }
   }
   flush();
   std::vector<std::string> got;
   for (const auto& e : *listed) {
     std::string commit_id = e.commit();
     // git names an unborn branch's worktree by the branch with no commit.
-    got.push_back(fs::weakly_canonical(e.path()).string() + '|' + (commit_id.empty() ? std::string(40, '0') : commit_id) +
-                  '|' + e.head().value() + '|' + (e.locked() ? "locked" : ""));
+    got.push_back(fs::weakly_canonical(e.path()).string() + '|' +
+                  (commit_id.empty() ? std::string(40, '0') : commit_id) + '|' + e.head().value() + '|' +
+                  (e.locked() ? "locked" : ""));
   }
   ASSERT_FALSE(got.empty());
   ASSERT_FALSE(want.empty());
@@ -474,7 +490,8 @@ const std::vector<Case>& cases() {
            packed += testing::trimmed(git(repo, {"rev-parse", ref})) + " " + ref + "\n";
          }
          write(repo / ".git/packed-refs", packed);
-         for (const auto& ref : {"refs/heads/side", "refs/tags/t-ann", "refs/tags/t-of-t"}) fs::remove(repo / ".git" / ref);
+         for (const auto& ref : {"refs/heads/side", "refs/tags/t-ann", "refs/tags/t-of-t"})
+           fs::remove(repo / ".git" / ref);
          revisions = {"side", "t-of-t"};
        }},
       {"symbolic refs, one to a missing ref, and a broken ref file",
@@ -543,8 +560,7 @@ const std::vector<Case>& cases() {
          const std::string tree = testing::trimmed(git(repo, {"rev-parse", "HEAD~1^{tree}"}));
          const std::string root = testing::trimmed(git(repo, {"rev-parse", "HEAD~2"}));
          // The replacement keeps the tree but has another message and no parent.
-         const std::string other =
-             testing::trimmed(git(repo, {"commit-tree", tree, "-m", "second as replaced"}));
+         const std::string other = testing::trimmed(git(repo, {"commit-tree", tree, "-m", "second as replaced"}));
          git(repo, {"replace", second, other});
          revisions = {"HEAD~1", root};
        }},
@@ -552,7 +568,8 @@ const std::vector<Case>& cases() {
        [](const fs::path& dir, const fs::path& repo, auto& revisions, auto& reflogs) {
          auto origin = dir / "origin";
          init_repo(origin);
-         for (int i = 0; i < 5; ++i) commit_file(origin, "f" + std::to_string(i % 2) + ".txt", std::to_string(i) + "\n", "c" + std::to_string(i));
+         for (int i = 0; i < 5; ++i)
+           commit_file(origin, "f" + std::to_string(i % 2) + ".txt", std::to_string(i) + "\n", "c" + std::to_string(i));
          git(dir, {"clone", "-q", "--depth", "2", "file://" + origin.string(), repo.string()});
          revisions = {"origin/main"};
          reflogs = {"main"};
@@ -599,7 +616,10 @@ const std::vector<Case>& cases() {
          commit(2, "Plain", "", "subject only", "b.txt");
          commit(3, "Plain", "", "trailing spaces   \n\nbody line  \n\n\n", "c.txt");
          commit(4, "Plain", "", "", "");  // empty message, empty change
-         commit(5, "\xc3\x9c" "ber", "", "utf-8 \xe2\x9c\x93 subject\r\n\r\nwindows body\r\n", "d.txt");
+         commit(5,
+                "\xc3\x9c"
+                "ber",
+                "", "utf-8 \xe2\x9c\x93 subject\r\n\r\nwindows body\r\n", "d.txt");
          commit(6, "Plain", "", "\n\n  leading blank lines\nsecond line of the subject\n", "e.txt");
          fast_import(repo, s);
          revisions = {"main~2"};
@@ -614,14 +634,17 @@ const std::vector<Case>& cases() {
          git(repo, {"tag", "blob-light", "HEAD:a.txt"});
          git(repo, {"tag", "-a", "-m", "a tag of a blob", "blob-ann", "HEAD:a.txt"});
          const std::string head = testing::trimmed(git(repo, {"rev-parse", "HEAD"}));
-         const std::string signed_tag = git(repo, {"mktag"},
-                                            "object " + head + "\ntype commit\ntag signed\ntagger T <t@x> 1700000000 "
-                                            "+0000\n\nsigned release\n-----BEGIN PGP SIGNATURE-----\n\nabc\n-----END "
-                                            "PGP SIGNATURE-----\n");
+         const std::string signed_tag =
+             git(repo, {"mktag"},
+                 "object " + head +
+                     "\ntype commit\ntag signed\ntagger T <t@x> 1700000000 "
+                     "+0000\n\nsigned release\n-----BEGIN PGP SIGNATURE-----\n\nabc\n-----END "
+                     "PGP SIGNATURE-----\n");
          git(repo, {"update-ref", "refs/tags/signed", testing::trimmed(signed_tag)});
          const std::string bare_tag = git(repo, {"mktag"},
-                                          "object " + head + "\ntype commit\ntag bare\ntagger T <t@x> 1700000000 "
-                                          "+0000\n\n");
+                                          "object " + head +
+                                              "\ntype commit\ntag bare\ntagger T <t@x> 1700000000 "
+                                              "+0000\n\n");
          git(repo, {"update-ref", "refs/tags/no-message", testing::trimmed(bare_tag)});
          git(repo, {"pack-refs", "--all"});
          git(repo, {"tag", "-a", "-m", "loose tag of a tag", "loose-of-ann", "ann-of-ann"});
@@ -678,6 +701,69 @@ const std::vector<Case>& cases() {
          git(repo, {"remote", "set-head", "origin", "main"});
          revisions = {"@{u}", "feature"};
          reflogs = {"main", "feature", "origin/main"};
+       }},
+      {"a branch and a tag of one name, and a worktree whose folder was deleted",
+       [](const fs::path& dir, const fs::path& repo, auto& revisions, auto& reflogs) {
+         init_repo(repo);
+         commit_file(repo, "a.txt", "1\n", "first");
+         git(repo, {"branch", "dup"});
+         commit_file(repo, "a.txt", "2\n", "second");
+         git(repo, {"tag", "-a", "-m", "the tag", "dup"});
+         git(repo, {"update-ref", "-m", "moved by hand", "refs/heads/dup", "HEAD"});
+         git(repo, {"worktree", "add", "-q", "-b", "lost", (dir / "lost").string()});
+         commit_file(dir / "lost", "l.txt", "l\n", "in the lost worktree");
+         fs::remove_all(dir / "lost");
+         revisions = {"lost"};
+         // By its short name git would read the tag's reflog (none), the ambiguous name taken as
+         // the tag; the service reads the first of git's candidates that has one.
+         reflogs = {"refs/heads/dup", "lost"};
+       }},
+      {"changes of mode, type, links, submodules and binary files",
+       [](const fs::path& dir, const fs::path& repo, auto& revisions, auto&) {
+         auto sub = dir / "sub";
+         init_repo(sub);
+         commit_file(sub, "s.txt", "s\n", "sub one");
+         init_repo(repo);
+         write(repo / "run.sh", "echo 1\n");
+         write(repo / "kind", "a file\n");
+         write(repo / "bin.dat", std::string("\0\1\2binary", 9));
+         write(repo / "empty", "");
+         write(repo / "no-newline", "last line");
+         git(repo, {"add", "."});
+         git(repo, {"commit", "-q", "-m", "files"});
+         fs::remove(repo / "kind");
+         fs::create_symlink("run.sh", repo / "kind");
+         fs::create_symlink("nowhere", repo / "link");
+         write(repo / "bin.dat", std::string("\0\1\3binary!", 10));
+         write(repo / "no-newline", "last line\n");
+         write(repo / "empty", "now\n");
+         const std::string sub_head = testing::trimmed(git(sub, {"rev-parse", "HEAD"}));
+         git(repo, {"add", "-A", "."});
+         // The index alone holds the mode and the submodule, which no folder backs.
+         git(repo, {"update-index", "--chmod=+x", "run.sh"});
+         git(repo, {"update-index", "--add", "--cacheinfo", "160000," + sub_head + ",module"});
+         git(repo, {"commit", "-q", "-m", "modes, a type change, links, a submodule"});
+         fs::remove(repo / "kind");
+         write(repo / "kind/inside.txt", "a folder now\n");
+         git(repo, {"add", "-A", "kind"});
+         commit_file(sub, "s.txt", "t\n", "sub two");
+         git(repo, {"update-index", "--add", "--cacheinfo",
+                    "160000," + testing::trimmed(git(sub, {"rev-parse", "HEAD"})) + ",module"});
+         git(repo, {"commit", "-q", "-m", "a link becomes a folder, the submodule moves"});
+         revisions = {"HEAD~1"};
+       }},
+      {"a shallow clone with local commits and an upstream that moved on",
+       [](const fs::path& dir, const fs::path& repo, auto& revisions, auto& reflogs) {
+         auto origin = dir / "origin";
+         init_repo(origin);
+         for (int i = 0; i < 4; ++i) commit_file(origin, "f.txt", std::to_string(i) + "\n", "c" + std::to_string(i));
+         git(dir, {"clone", "-q", "--depth", "1", "file://" + origin.string(), repo.string()});
+         commit_file(repo, "mine.txt", "1\n", "local one");
+         commit_file(repo, "mine.txt", "2\n", "local two");
+         commit_file(origin, "f.txt", "4\n", "c4");
+         git(repo, {"fetch", "-q", "origin"});
+         revisions = {"origin/main"};
+         reflogs = {"main"};
        }},
   };
   return all;
