@@ -391,6 +391,11 @@ void check_stashes(Service& s) {
 }
 
 void check_worktrees(Service& s) {
+  // Opened at a linked worktree, the listing's first entry is the folder that was opened, not
+  // the main working tree git lists first.
+  if (testing::trimmed(git(s.repo, {"rev-parse", "--git-dir"})) !=
+      testing::trimmed(git(s.repo, {"rev-parse", "--git-common-dir"})))
+    return;
   auto listed = worktree::collect_worktrees(s.ctx, s.repo);
   ASSERT_TRUE(listed.ok()) << listed.error().message;
   // "path|commit|branch short name or HEAD|locked" per worktree; the main one first.
@@ -764,6 +769,39 @@ const std::vector<Case>& cases() {
          git(repo, {"fetch", "-q", "origin"});
          revisions = {"origin/main"};
          reflogs = {"main"};
+       }},
+      {"opened at a linked worktree",
+       [](const fs::path& dir, const fs::path& repo, auto& revisions, auto& reflogs) {
+         auto main = dir / "main";
+         init_repo(main);
+         commit_file(main, "a.txt", "1\n", "first");
+         git(main, {"worktree", "add", "-q", "-b", "linked", repo.string()});
+         commit_file(repo, "b.txt", "b\n", "in the linked worktree");
+         write(repo / "b.txt", "stashed\n");
+         git(repo, {"stash", "push", "-q", "-m", "from the linked worktree"});
+         commit_file(main, "a.txt", "2\n", "in the main worktree");
+         revisions = {"main"};
+         reflogs = {"linked", "main"};
+       }},
+      {"upstreams through an unusual fetch refspec and ranges of revisions",
+       [](const fs::path& dir, const fs::path& repo, auto& revisions, auto&) {
+         auto seed = dir / "seed";
+         init_repo(seed);
+         commit_file(seed, "f", "0\n", "base");
+         commit_file(seed, "f", "1\n", "second");
+         git(seed, {"branch", "topic", "HEAD~1"});
+         init_repo(repo);
+         git(repo, {"remote", "add", "up", seed.string()});
+         git(repo, {"config", "--replace-all", "remote.up.fetch", "+refs/heads/*:refs/remotes/mirror/*"});
+         git(repo, {"fetch", "-q", "up"});
+         git(repo, {"checkout", "-q", "-b", "main", "mirror/main"});
+         git(repo, {"config", "branch.main.remote", "up"});
+         git(repo, {"config", "branch.main.merge", "refs/heads/main"});
+         git(repo, {"branch", "topic", "mirror/topic"});
+         git(repo, {"config", "branch.topic.remote", "up"});
+         git(repo, {"config", "branch.topic.merge", "refs/heads/topic"});
+         commit_file(repo, "g", "1\n", "ahead of the mirror");
+         revisions = {"mirror/main..main", "main...mirror/topic", ":/second", "main^{/base}"};
        }},
   };
   return all;
