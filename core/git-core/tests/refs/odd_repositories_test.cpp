@@ -803,6 +803,26 @@ const std::vector<Case>& cases() {
          commit_file(repo, "g", "1\n", "ahead of the mirror");
          revisions = {"mirror/main..main", "main...mirror/topic", ":/second", "main^{/base}"};
        }},
+      {"reference files as editors and interrupted writes leave them",
+       [](const fs::path&, const fs::path& repo, auto& revisions, auto&) {
+         init_repo(repo);
+         const std::string first = commit_file(repo, "a.txt", "1\n", "first");
+         const std::string second = commit_file(repo, "a.txt", "2\n", "second");
+         git(repo, {"tag", "-a", "-m", "annotated", "ann"});
+         const std::string ann = testing::trimmed(git(repo, {"rev-parse", "ann"}));
+         fs::remove(repo / ".git/refs/tags/ann");
+         write(repo / ".git/refs/heads/crlf", first + "\r\n");
+         write(repo / ".git/refs/heads/no-newline", first);
+         write(repo / ".git/refs/heads/sym-crlf", "ref: refs/heads/main\r\n");
+         write(repo / ".git/refs/heads/trailing", first + " and more\n");
+         write(repo / ".git/refs/heads/stale.lock", second + "\n");
+         write(repo / ".git/refs/heads/main.lock", first + "\n");
+         fs::create_directories(repo / ".git/refs/heads/empty-folder");
+         // A packed file written by hand: no header, out of order, a peeled line under its tag.
+         write(repo / ".git/packed-refs", second + " refs/heads/z-packed\n" + first + " refs/heads/a-packed\n" + ann +
+                                              " refs/tags/ann\n^" + second + "\n" + first + " refs/remotes/o/x\n");
+         revisions = {"crlf", "sym-crlf", "z-packed", "ann"};
+       }},
   };
   return all;
 }
