@@ -391,6 +391,8 @@ void check_stashes(Service& s) {
 }
 
 void check_worktrees(Service& s) {
+  // A bare repository has no working tree for git to list beside its own entry.
+  if (testing::trimmed(git(s.repo, {"rev-parse", "--is-bare-repository"})) == "true") return;
   // Opened at a linked worktree, the listing's first entry is the folder that was opened, not
   // the main working tree git lists first.
   if (testing::trimmed(git(s.repo, {"rev-parse", "--git-dir"})) !=
@@ -822,6 +824,20 @@ const std::vector<Case>& cases() {
          write(repo / ".git/packed-refs", second + " refs/heads/z-packed\n" + first + " refs/heads/a-packed\n" + ann +
                                               " refs/tags/ann\n^" + second + "\n" + first + " refs/remotes/o/x\n");
          revisions = {"crlf", "sym-crlf", "z-packed", "ann"};
+       }},
+      {"a bare repository with notes, and references the listing of all leaves out",
+       [](const fs::path& dir, const fs::path& repo, auto& revisions, auto& reflogs) {
+         auto seed = dir / "seed";
+         init_repo(seed);
+         commit_file(seed, "a.txt", "1\n", "first");
+         git(seed, {"notes", "add", "-m", "a note", "HEAD"});
+         commit_file(seed, "a.txt", "2\n", "second");
+         git(seed, {"tag", "-a", "-m", "release", "v1"});
+         git(seed, {"branch", "side", "HEAD~1"});
+         git(seed, {"update-ref", "refs/ostrel/reset/1-ab/before", "HEAD~1"});
+         git(dir, {"clone", "-q", "--mirror", seed.string(), repo.string()});
+         revisions = {"side", "refs/notes/commits", "v1"};
+         reflogs = {"main"};
        }},
   };
   return all;
