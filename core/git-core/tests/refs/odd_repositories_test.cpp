@@ -69,12 +69,13 @@ struct Service : testing::ServiceFixture {
   std::string id;
   fs::path repo;
 
-  std::string page(uint32_t limit, const std::string& revision, std::vector<HistoryEntry>& out) {
+  std::string page(uint32_t limit, const std::string& revision, std::vector<HistoryEntry>& out,
+                   const std::string& token = "") {
     auto opened = open_repository(repo);
     EXPECT_TRUE(opened.ok());
     if (!opened.ok()) return "cannot open";
     EXPECT_EQ(history::BranchSequencer::ensure_current(ctx, opened->get(), id), 0);
-    auto r = history::collect_history_entries(ctx, opened->get(), id, limit, "", revision);
+    auto r = history::collect_history_entries(ctx, opened->get(), id, limit, token, revision);
     if (!r) return r.error().message;
     out = std::move(*r);
     return "";
@@ -180,6 +181,16 @@ void check_history(Service& s, const std::vector<std::string>& revisions) {
     std::vector<std::string> got_lines;
     for (const auto& e : got) got_lines.push_back(history_line(e));
     EXPECT_EQ(got_lines, lines_of(want.out));
+    // The same listing in pages of two, each going on from its last entry's token.
+    std::vector<std::string> paged;
+    for (std::string token; paged.size() <= got_lines.size();) {
+      std::vector<HistoryEntry> entries;
+      ASSERT_EQ(s.page(2, revision, entries, token), "") << "after " << paged.size();
+      for (const auto& e : entries) paged.push_back(history_line(e));
+      if (entries.size() < 2) break;
+      token = entries.back().page_token();
+    }
+    EXPECT_EQ(paged, got_lines) << "paged";
     for (const auto& e : got) {
       std::set<std::string> refs(e.refs().begin(), e.refs().end());
       auto it = labels.find(e.commit_id());
