@@ -31,7 +31,11 @@ std::unordered_set<std::string> shallow_boundaries(git_repository* repo) {
 
 int graph_ahead_behind(std::size_t* ahead, std::size_t* behind, git_repository* repo, const git_oid* local,
                        const git_oid* upstream) {
-  const auto boundaries = shallow_boundaries(repo);
+  return graph_ahead_behind(ahead, behind, repo, local, upstream, shallow_boundaries(repo));
+}
+
+int graph_ahead_behind(std::size_t* ahead, std::size_t* behind, git_repository* repo, const git_oid* local,
+                       const git_oid* upstream, const std::unordered_set<std::string>& boundaries) {
   if (boundaries.empty()) return git_graph_ahead_behind(ahead, behind, repo, local, upstream);
   // Both sides' whole histories, which a shallow clone keeps short: each commit marked with the
   // sides that reach it (1 the local one, 2 the upstream).

@@ -18,5 +18,8 @@ std::unordered_set<std::string> shallow_boundaries(git_repository* repo);
 // one that stops at the boundary in a shallow one. A libgit2 result.
 int graph_ahead_behind(std::size_t* ahead, std::size_t* behind, git_repository* repo, const git_oid* local,
                        const git_oid* upstream);
+// The same with the boundaries read once by the caller, for many counts in one listing.
+int graph_ahead_behind(std::size_t* ahead, std::size_t* behind, git_repository* repo, const git_oid* local,
+                       const git_oid* upstream, const std::unordered_set<std::string>& boundaries);
 
 }  // namespace ostrel::git_core

@@ -112,6 +112,8 @@ int collect_branch_details(refstore::PackedRefsCache& cache, git_repository* rep
     });
   }
   git_error_clear();
+  // A shallow clone's boundary, read once for every count below.
+  const auto boundaries = shallow_boundaries(repo);
   std::vector<LocalBranchSnapshot> locals;
   int rc = for_each_branch(cache, repo, "refs/heads/", out.local_names, [&](const refstore::RefRecord& r) {
     LocalBranchSnapshot s;
@@ -132,7 +134,8 @@ int collect_branch_details(refstore::PackedRefsCache& cache, git_repository* rep
         } else {
           s.upstream = *named;
           size_t ahead = 0, behind = 0;
-          if (r.target && up->target && graph_ahead_behind(&ahead, &behind, repo, &*r.target, &*up->target) == 0) {
+          if (r.target && up->target &&
+              graph_ahead_behind(&ahead, &behind, repo, &*r.target, &*up->target, boundaries) == 0) {
             s.ahead = static_cast<uint32_t>(ahead);
             s.behind = static_cast<uint32_t>(behind);
           }
