@@ -12,9 +12,11 @@
 
 #include "base/libgit2.h"
 #include "base/git_runner.h"
+#include "base/shallow.h"
 #include "history/attribute_index.h"
 #include "history/caches.h"
 #include "history/tree_changes.h"
+#include "refstore/ref_listing.h"
 #include "ostrel/base/utf8.h"
 #include "ostrel/git/commit_text.h"
 #include "base/text.h"
@@ -458,6 +460,42 @@ std::string commit_diff_key(const std::filesystem::path& path, git_repository* r
   return key;
 }
 
+// The object git reads for `id`: its replacement ("refs/replace/<id>", or below the base
+// GIT_REPLACE_REF_BASE names) when there is one and replacements are not turned off
+// (GIT_NO_REPLACE_OBJECTS, core.useReplaceRefs); `id` itself otherwise. The reference is looked
+// up in the service's kept tables: a fresh handle would parse the whole packed file for it.
+git_oid replaced_id(ServiceContext& ctx, git_repository* repo, const git_oid& id) {
+  if (std::getenv("GIT_NO_REPLACE_OBJECTS") != nullptr) return id;
+  const char* base = std::getenv("GIT_REPLACE_REF_BASE");
+  std::string name = base && *base ? base : "refs/replace/";
+  if (name.back() != '/') name += '/';
+  name += oid_hex(&id);
+  std::optional<refstore::RefRecord> found;
+  if (refstore::find_ref(refstore::packed_refs_cache(ctx), repo, name, found) < 0 || !found) {
+    git_error_clear();
+    return id;
+  }
+  const std::optional<git_oid> target = refstore::resolve_ref_target(refstore::packed_refs_cache(ctx), repo, *found);
+  if (!target) return id;
+  git_config* raw_cfg = nullptr;
+  if (git_repository_config_snapshot(&raw_cfg, repo) == 0) {
+    ConfigPtr cfg(raw_cfg);
+    int use = 1;
+    if (git_config_get_bool(&use, cfg.get(), "core.useReplaceRefs") == 0 && !use) return id;
+  }
+  git_error_clear();
+  return *target;
+}
+
+// The commit git shows for `id`, its replacement followed (a replacement that is no commit is
+// not followed, as git refuses to use it).
+int lookup_shown_commit(ServiceContext& ctx, git_commit** out, git_repository* repo, const git_oid& id) {
+  const git_oid shown = replaced_id(ctx, repo, id);
+  if (!git_oid_equal(&shown, &id) && git_commit_lookup(out, repo, &shown) == 0) return 0;
+  git_error_clear();
+  return git_commit_lookup(out, repo, &id);
+}
+
 // Details as collect_commit_details gives them; a huge commit's diff, when more windows of it
 // remain, goes to `to_keep` (kept by the caller once every object read here is freed).
 std::optional<CommitDetails> details_of_commit(ServiceContext& ctx, const std::filesystem::path& path,
@@ -479,6 +517,13 @@ std::optional<CommitDetails> details_of_commit(ServiceContext& ctx, const std::f
   git_object* raw_commit = nullptr;
   if (int rc = git_object_peel(&raw_commit, obj.get(), GIT_OBJECT_COMMIT); rc != 0) return fail(rc);
   CommitPtr commit(reinterpret_cast<git_commit*>(raw_commit));
+  if (git_commit* shown = nullptr; lookup_shown_commit(ctx, &shown, repo, *git_commit_id(commit.get())) == 0 &&
+                                   !git_oid_equal(git_commit_id(shown), git_commit_id(commit.get()))) {
+    commit.reset(shown);
+  } else {
+    git_commit_free(shown);
+  }
+  git_error_clear();
 
   CommitDetails details;
   // Texts as git shows them: re-encoded from the commit's declared encoding.
@@ -503,14 +548,15 @@ std::optional<CommitDetails> details_of_commit(ServiceContext& ctx, const std::f
       spdlog::warn("collect_commit_details: sha={} base_tree_unavailable base={} err={}", sha, *base, err);
       tree_unavailable = true;
     }
-  } else if (git_commit_parentcount(commit.get()) > 0) {
+  } else if (git_commit_parentcount(commit.get()) > 0 &&
+             !shallow_boundaries(repo).count(oid_hex(git_commit_id(commit.get())))) {
     const git_oid* parent_id = git_commit_parent_id(commit.get(), 0);
     if (!parent_id) return fail(GIT_ENOTFOUND);
     char hex[GIT_OID_HEXSZ + 1] = {};
     git_oid_tostr(hex, sizeof hex, parent_id);
     cli_base = hex;
     git_commit* raw_parent = nullptr;
-    int rc = git_commit_lookup(&raw_parent, repo, parent_id);
+    int rc = lookup_shown_commit(ctx, &raw_parent, repo, *parent_id);
     CommitPtr parent(raw_parent);
     git_tree* raw_ptree = nullptr;
     if (rc == 0) rc = git_commit_tree(&raw_ptree, parent.get());

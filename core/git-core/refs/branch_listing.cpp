@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "base/libgit2.h"
+#include "base/shallow.h"
 #include "refstore/ref_listing.h"
 #include "ostrel/base/utf8.h"
 
@@ -27,6 +28,8 @@ int for_each_branch(refstore::PackedRefsCache& cache, git_repository* repo, std:
   if (int rc = refstore::list_refs(cache, repo, prefix, records); rc < 0) return rc;
   names.reserve(names.size() + records.size());
   for (const refstore::RefRecord& r : records) {
+    // A symbolic reference to nothing is no branch to git (it warns and leaves it out).
+    if (!r.target && !refstore::resolve_ref_target(cache, repo, r)) continue;
     if (is_valid_utf8(r.name)) {
       names.push_back(r.name);
       fn(r);
@@ -109,6 +112,8 @@ int collect_branch_details(refstore::PackedRefsCache& cache, git_repository* rep
     });
   }
   git_error_clear();
+  // A shallow clone's boundary, read once for every count below.
+  const auto boundaries = shallow_boundaries(repo);
   std::vector<LocalBranchSnapshot> locals;
   int rc = for_each_branch(cache, repo, "refs/heads/", out.local_names, [&](const refstore::RefRecord& r) {
     LocalBranchSnapshot s;
@@ -129,7 +134,8 @@ int collect_branch_details(refstore::PackedRefsCache& cache, git_repository* rep
         } else {
           s.upstream = *named;
           size_t ahead = 0, behind = 0;
-          if (r.target && up->target && git_graph_ahead_behind(&ahead, &behind, repo, &*r.target, &*up->target) == 0) {
+          if (r.target && up->target &&
+              graph_ahead_behind(&ahead, &behind, repo, &*r.target, &*up->target, boundaries) == 0) {
             s.ahead = static_cast<uint32_t>(ahead);
             s.behind = static_cast<uint32_t>(behind);
           }

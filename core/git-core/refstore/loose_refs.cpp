@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -162,7 +163,11 @@ std::optional<RefRecord> parse_loose_ref(std::string_view text, std::string name
     return r;
   }
   git_oid oid;
-  if (line.size() != GIT_OID_HEXSZ || git_oid_fromstrn(&oid, line.data(), GIT_OID_HEXSZ) != 0) return std::nullopt;
+  // As git reads it: the id, then the end or white space and whatever follows (FETCH_HEAD's form).
+  if (line.size() < GIT_OID_HEXSZ ||
+      (line.size() > GIT_OID_HEXSZ && !std::isspace(static_cast<unsigned char>(line[GIT_OID_HEXSZ]))) ||
+      git_oid_fromstrn(&oid, line.data(), GIT_OID_HEXSZ) != 0)
+    return std::nullopt;
   r.target = oid;
   return r;
 }

@@ -150,6 +150,19 @@ int find_ref(PackedRefsCache& cache, git_repository* repo, const std::string& na
   return 0;
 }
 
+std::optional<git_oid> resolve_ref_target(PackedRefsCache& cache, git_repository* repo, const RefRecord& ref) {
+  if (ref.target) return ref.target;
+  std::string next = ref.symbolic;
+  for (int depth = 0; depth < 5 && !next.empty(); ++depth) {
+    std::optional<RefRecord> found;
+    if (find_ref(cache, repo, next, found) < 0 || !found) break;
+    if (found->target) return found->target;
+    next = found->symbolic;
+  }
+  git_error_clear();
+  return std::nullopt;
+}
+
 int remote_refs_named(PackedRefsCache& cache, git_repository* repo, const std::vector<std::string>& parts,
                       std::vector<std::pair<std::string, std::string>>& out) {
   out.clear();

@@ -66,6 +66,11 @@ bool namespace_stamp_settled(const NamespaceStamp& stamp, std::chrono::system_cl
 // none when there is none or the name is not a valid one; a libgit2 result.
 int find_ref(PackedRefsCache& cache, git_repository* repo, const std::string& name, std::optional<RefRecord>& out);
 
+// The object a symbolic reference leads to through at most five links, as git follows them (a
+// direct reference's own); none when a link names no reference: git leaves such a broken
+// reference out of its listings. A failed read counts as none.
+std::optional<git_oid> resolve_ref_target(PackedRefsCache& cache, git_repository* repo, const RefRecord& ref);
+
 // The references `refs/remotes/<remote>/<part>` of every remote, for the given parts only, as
 // list_refs would list them (loose over packed, UTF-8 names), each part's in name order: what a
 // listing of local branches pairs with, without reading every remote branch.

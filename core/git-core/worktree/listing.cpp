@@ -2,6 +2,7 @@
 
 #include "base/git_runner.h"
 #include "base/libgit2.h"
+#include "base/shallow.h"
 #include "ostrel/common/text.h"
 #include "ostrel/base/utf8.h"
 #include "status/engine.h"
@@ -96,7 +97,7 @@ Result<std::vector<gitclient::v1::WorktreeEntry>> collect_worktrees(ServiceConte
     git_oid wt_oid;
     if (main_known && parse_oid(head.commit, &wt_oid)) {
       size_t ahead = 0, behind = 0;
-      if (git_graph_ahead_behind(&ahead, &behind, repo, &wt_oid, &main_oid) == 0) {
+      if (graph_ahead_behind(&ahead, &behind, repo, &wt_oid, &main_oid) == 0) {
         e.set_ahead(static_cast<uint32_t>(ahead));
         e.set_behind(static_cast<uint32_t>(behind));
         e.set_counts_available(true);
