@@ -239,6 +239,7 @@ Result<std::shared_ptr<HistoryWalk>> listing_walk(ServiceContext& ctx, git_repos
           auto page = first_page_run(from_start, listing, start->page_size, start->skip, tips);
           if (!page) return internal_error("Git log failed");
           page->cwd = run.cwd;
+          page->opened = repo;  // started here and now, unlike the order's git below
           start->page = start_git_stream(ctx, *page, &why);
           if (!start->page) return internal_error("Failed to spawn git log: " + why);
         }
