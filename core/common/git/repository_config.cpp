@@ -193,15 +193,28 @@ using Kept = RepositoryConfigKeeper::Kept;
 
 // The configuration part of what is kept, read anew.
 std::optional<Kept> read_config(const fs::path& dir, const std::map<std::string, std::string>& env,
-                                const std::string& home) {
+                                const std::string& home, git_repository* opened) {
   ensure_libgit2();
-  git_repository* repo_raw = nullptr;
-  if (git_repository_open_ext(&repo_raw, dir.c_str(), 0, nullptr) != 0) return std::nullopt;
-  RepoPtr repo(repo_raw);
+  // The caller's repository where git starts at its top (the usual case: opening one reads all of
+  // its configuration, a good part of this whole reading); any other folder is looked up as git
+  // would, upwards from there.
+  RepoPtr own;
+  git_repository* repo = opened;
+  if (repo) {
+    const char* workdir = git_repository_workdir(repo);
+    const std::string top = trim_slash(workdir ? workdir : git_repository_path(repo));
+    if (top != trim_slash(fs::absolute(dir).lexically_normal().string())) repo = nullptr;
+  }
+  if (!repo) {
+    git_repository* repo_raw = nullptr;
+    if (git_repository_open_ext(&repo_raw, dir.c_str(), 0, nullptr) != 0) return std::nullopt;
+    own.reset(repo_raw);
+    repo = own.get();
+  }
   Kept kept;
-  kept.gitdir = trim_slash(git_repository_path(repo.get()));
-  const std::string commondir = trim_slash(git_repository_commondir(repo.get()));
-  if (const char* workdir = git_repository_workdir(repo.get())) kept.workdir = trim_slash(workdir);
+  kept.gitdir = trim_slash(git_repository_path(repo));
+  const std::string commondir = trim_slash(git_repository_commondir(repo));
+  if (const char* workdir = git_repository_workdir(repo)) kept.workdir = trim_slash(workdir);
 
   // The system's and the user's files, where git looks for them with these variables.
   std::vector<std::pair<std::string, int>> user_files;
@@ -220,7 +233,7 @@ std::optional<Kept> read_config(const fs::path& dir, const std::map<std::string,
   // An empty name reads nothing in git.
   user_files.erase(std::remove_if(user_files.begin(), user_files.end(), [](const auto& f) { return f.first.empty(); }),
                    user_files.end());
-  auto user_entries = read_files(user_files, repo.get());
+  auto user_entries = read_files(user_files, repo);
   if (!user_entries) return std::nullopt;
   std::set<std::string> files;
   for (const auto& f : user_files) files.insert(f.first);
@@ -250,7 +263,7 @@ std::optional<Kept> read_config(const fs::path& dir, const std::map<std::string,
     if (repository_files.size() > kMaxFiles) return std::nullopt;
     const std::string file = pending.front();
     pending.erase(pending.begin());
-    auto entries = read_files({{file, GIT_CONFIG_LEVEL_LOCAL}}, repo.get());
+    auto entries = read_files({{file, GIT_CONFIG_LEVEL_LOCAL}}, repo);
     if (!entries) return std::nullopt;
     for (const ConfigEntryRead& e : *entries) {
       if (file == commondir + "/config" && e.depth == 0 && e.key == "extensions.worktreeconfig") {
@@ -375,7 +388,7 @@ std::optional<std::vector<std::string>> read_gitlinks(const std::string& gitdir)
 
 std::optional<RepositoryConfig> read_repository_config(const fs::path& dir,
                                                        const std::map<std::string, std::string>& env, bool submodules,
-                                                       RepositoryConfigKeeper* keeper) {
+                                                       RepositoryConfigKeeper* keeper, git_repository* opened) {
   // Variables that move the repository, its index or the configuration files git reads.
   for (const char* moved : {"GIT_DIR", "GIT_WORK_TREE", "GIT_COMMON_DIR", "GIT_INDEX_FILE", "GIT_CONFIG",
                             "GIT_CONFIG_PARAMETERS", "GIT_CEILING_DIRECTORIES", "GIT_DISCOVERY_ACROSS_FILESYSTEM"})
@@ -402,7 +415,7 @@ std::optional<RepositoryConfig> read_repository_config(const fs::path& dir,
   if (found && !all_unchanged(found->files)) found = nullptr;
   std::shared_ptr<Kept> fresh;
   if (!found) {
-    auto read = read_config(dir, env, *home);
+    auto read = read_config(dir, env, *home, opened);
     if (!read) return std::nullopt;
     fresh = std::make_shared<Kept>(std::move(*read));
     // Not kept while a file may still change within the stamp's tick.

@@ -162,7 +162,7 @@ std::optional<RepositoryConfig> config_in_process(const GitRun& base, const std:
   const std::map<std::string, std::string> env = git_environment(helper_run(base, prefix, {}));
   auto counted = counted_config(env);
   if (!counted) return std::nullopt;
-  auto config = read_repository_config(*dir, env, submodules, base.config_keeper);
+  auto config = read_repository_config(*dir, env, submodules, base.config_keeper, base.opened);
   if (!config) return std::nullopt;
   // git reads the counted pairs before the options' values; both after every file.
   for (auto* list : {&*counted, &from_options})
@@ -207,6 +207,7 @@ Result<> collect_overrides(const GitRun& base, const std::vector<std::string>& p
   for (const auto& dir : dirs) {
     GitRun inside = base;
     inside.cwd = dir;
+    inside.opened = nullptr;
     if (auto r = collect_overrides(inside, {}, true, overrides, keys); !r) return r;
   }
   return success();

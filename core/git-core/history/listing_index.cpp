@@ -201,8 +201,10 @@ bool listing_kept(ServiceContext& ctx, std::string_view repo_id, bool from_start
 Result<std::shared_ptr<HistoryWalk>> listing_walk(ServiceContext& ctx, git_repository* repo, std::string_view repo_id,
                                                   bool from_start, std::string_view listing,
                                                   const std::string& snapshot, WalkStart* start) {
-  return history_caches(ctx).walks.find_or_start(
-      walk_key(repo_id, from_start, listing), snapshot, [&]() -> Result<std::shared_ptr<HistoryWalk>> {
+  return history_caches(ctx).walks.find_or_start_unread(
+      walk_key(repo_id, from_start, listing), snapshot, [&] { return listing_snapshot(repo); },
+      start ? &start->snapshot : nullptr,
+      [&](std::string_view known) -> Result<std::shared_ptr<HistoryWalk>> {
         auto args = from_start ? build_history_log_args(std::nullopt, listing, "")
                                : build_history_log_args(std::nullopt, "", listing);
         if (!args) return internal_error("Git log failed");
@@ -211,8 +213,13 @@ Result<std::shared_ptr<HistoryWalk>> listing_walk(ServiceContext& ctx, git_repos
         (*args)[0] = "rev-list";
         (*args)[1] = "--timestamp";
         if (from_start && listing.starts_with("ts:")) args->push_back("HEAD");
+        // An empty `known` is read once the page's git has started, but before the tips of all
+        // references: a walk is never kept at a snapshot newer than the references it lists.
+        const bool all = !from_start && listing == "ALL";
+        std::string at(known);
+        if (at.empty() && (all || !start)) at = listing_snapshot(repo);
         std::optional<std::string> tips;
-        if (!from_start && listing == "ALL") tips = all_listing_tips(ctx, repo);
+        if (all) tips = all_listing_tips(ctx, repo);
         if (tips) {
           // The same tips in the same order as `--all`, read here: git reads tens of thousands of
           // loose reference files several times slower, and its first line waits for them all.
@@ -239,9 +246,12 @@ Result<std::shared_ptr<HistoryWalk>> listing_walk(ServiceContext& ctx, git_repos
           auto page = first_page_run(from_start, listing, start->page_size, start->skip, tips);
           if (!page) return internal_error("Git log failed");
           page->cwd = run.cwd;
+          page->opened = repo;  // started here and now, unlike the order's git below
           start->page = start_git_stream(ctx, *page, &why);
           if (!start->page) return internal_error("Failed to spawn git log: " + why);
         }
+        // Read while the page's git runs; the order's git reads the references after it.
+        if (at.empty()) at = listing_snapshot(repo);
         if (tips) run.input = std::move(*tips);
         if (beside) {
           // The order's git starts in the walk's own thread once the page is answered (HeldOrder):
@@ -254,11 +264,11 @@ Result<std::shared_ptr<HistoryWalk>> listing_walk(ServiceContext& ctx, git_repos
                 if (!git) spdlog::warn("Failed to spawn git log: {}", failed);
                 return git;
               },
-              snapshot, std::string(listing), true);
+              at, std::string(listing), true);
         }
         auto git = start_git_stream(ctx, run, &why);
         if (!git) return internal_error("Failed to spawn git log: " + why);
-        return HistoryWalk::start(std::move(git), snapshot, std::string(listing));
+        return HistoryWalk::start(std::move(git), at, std::string(listing));
       });
 }
 

@@ -73,10 +73,14 @@ struct WalkStart {
   uint32_t page_size = 0;
   uint64_t skip = 0;  // entries of the listing before the page
   std::unique_ptr<StreamedProcess> page;
+  // The snapshot the walk is kept at, where listing_walk was given none to read it itself.
+  std::string snapshot;
 };
 
 // The kept walk of a listing ("r" and a revision, or "s" and a start token, as the entries'
 // tokens name it) at the snapshot, started when none is kept there (with the page of `start`).
+// An empty snapshot, with `start`, is read here into start->snapshot: where no walk of the listing
+// is kept at all, once the page's git has started, so that git does not wait for it.
 // Failures: "Failed to spawn git log: ...", "Git log failed".
 Result<std::shared_ptr<HistoryWalk>> listing_walk(ServiceContext& ctx, git_repository* repo, std::string_view repo_id,
                                                   bool from_start, std::string_view listing,

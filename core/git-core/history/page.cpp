@@ -398,7 +398,6 @@ Result<> stream_history_entries(ServiceContext& ctx, git_repository* repo, std::
   }
   // A first page begins the listing: its entries carry the listing's tokens.
   WalkToken base;
-  base.snapshot = listing_snapshot(repo);
   if (page_token.empty() || page_token.starts_with(kHistorySkipPrefix)) {
     base.listing = std::string(revision);
   } else {
@@ -415,9 +414,11 @@ Result<> stream_history_entries(ServiceContext& ctx, git_repository* repo, std::
   }
   // The listing's order, read once and kept for its next pages (and for any view that pages the
   // same listing); this page reads its own commits, beside the order when this page started it.
-  WalkStart walk_start{page_size, base.position, nullptr};
+  // The snapshot is read by the walk: beside the page's git, when this page starts the walk.
+  WalkStart walk_start{page_size, base.position, nullptr, {}};
   auto walk = listing_walk(ctx, repo, repo_id, base.from_start, base.listing, base.snapshot, &walk_start);
   if (!walk) return walk.error();
+  base.snapshot = std::move(walk_start.snapshot);
   // Looked at while git reads the page, not before it starts.
   const auto labels = current_labels(ctx, repo, repo_id);
   std::size_t count = 0;

@@ -292,6 +292,11 @@ HistoryWalks::~HistoryWalks() {
   gone.clear();
 }
 
+bool HistoryWalks::holds(const std::string& key) {
+  std::lock_guard lock(mu_);
+  return std::any_of(kept_.begin(), kept_.end(), [&](const Kept& k) { return k.key == key; });
+}
+
 std::shared_ptr<HistoryWalk> HistoryWalks::find(const std::string& key, std::string_view snapshot) {
   std::list<Kept> gone;
   std::lock_guard lock(mu_);

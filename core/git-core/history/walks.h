@@ -176,6 +176,15 @@ class HistoryWalks {
   // that ask at once share one walk.
   template <class Start>
   Result<std::shared_ptr<HistoryWalk>> find_or_start(const std::string& key, std::string_view snapshot, Start&& start);
+  // The same, `start` given the snapshot, for a caller that may not have read it yet (an empty
+  // `snapshot` and a place `read_into` for it): while no walk is kept under the key at any
+  // snapshot, `start` is given none and reads it itself (once its first git runs), under the lock
+  // that lets one page of a listing start the walk; otherwise `read` reads it first.
+  template <class Read, class Start>
+  Result<std::shared_ptr<HistoryWalk>> find_or_start_unread(const std::string& key, const std::string& snapshot,
+                                                            Read&& read, std::string* read_into, Start&& start);
+  // Whether a walk is kept under the key, at any snapshot.
+  bool holds(const std::string& key);
   void keep(std::string key, std::shared_ptr<HistoryWalk> walk);
   std::size_t size();
   // What the kept walks hold, in bytes.
@@ -240,6 +249,25 @@ Result<std::shared_ptr<HistoryWalk>> HistoryWalks::find_or_start(const std::stri
   if (!started) return started.error();
   keep(key, *started);
   return *started;
+}
+
+template <class Read, class Start>
+Result<std::shared_ptr<HistoryWalk>> HistoryWalks::find_or_start_unread(const std::string& key,
+                                                                        const std::string& snapshot, Read&& read,
+                                                                        std::string* read_into, Start&& start) {
+  if (!snapshot.empty() || !read_into) return find_or_start(key, snapshot, [&] { return start(snapshot); });
+  if (!holds(key)) {
+    std::lock_guard starting(starting_);
+    if (!holds(key)) {
+      Result<std::shared_ptr<HistoryWalk>> started = start(std::string_view());
+      if (!started) return started.error();
+      *read_into = (*started)->snapshot();
+      keep(key, *started);
+      return *started;
+    }
+  }
+  *read_into = read();
+  return find_or_start(key, *read_into, [&] { return start(std::string_view(*read_into)); });
 }
 
 // The state of the references a listing is read from: the reference storage's stamp and HEAD,

@@ -16,6 +16,7 @@
 
 #include "ostrel/common/testing/canary.h"
 #include "ostrel/common/testing/temp_dir.h"
+#include "ostrel/git/handles.h"
 #include "ostrel/git/runner.h"
 
 namespace {
@@ -161,6 +162,15 @@ TEST_F(ConfigReading, ReadsSeeEveryChangeAsGitsListingDoes) {
         {"GIT_CONFIG_VALUE_1", "ours"}}},
       {"the repository names nothing again", {{config, base}}, {}, {}},
   };
+  // A caller's repository already open: this one (taken instead of opening it again), or
+  // another (which must not be taken for it).
+  const fs::path other = tmp.path / "other";
+  fs::create_directories(other);
+  git_ok(other, {"init", "-q", "-b", "main"});
+  git_ok(other, {"config", "core.pager", "other"});
+  auto this_open = ostrel::git::open_repository(repo);
+  auto other_open = ostrel::git::open_repository(other);
+  ASSERT_TRUE(this_open && other_open);
   ostrel::git::RepositoryConfigKeeper keeper;
   for (const Step& step : steps) {
     for (const auto& [file, text] : step.files) write_file(file, text);
@@ -181,11 +191,17 @@ TEST_F(ConfigReading, ReadsSeeEveryChangeAsGitsListingDoes) {
       ASSERT_TRUE(proc) << step.what << ": " << proc.error().message;
       EXPECT_EQ(by_key(added_config(*proc, own)), by_key(expected)) << step.what << ", reading " << round;
     }
-    // Without a keeper, the same.
+    // Without a keeper, the same; also where the repository is open already.
     read.config_keeper = nullptr;
-    auto proc = ostrel::git::git_process(read);
-    ASSERT_TRUE(proc) << step.what;
-    EXPECT_EQ(by_key(added_config(*proc, own)), by_key(expected)) << step.what << ", nothing kept";
+    for (git_repository* opened : {static_cast<git_repository*>(nullptr), this_open->get(), other_open->get()}) {
+      read.opened = opened;
+      auto proc = ostrel::git::git_process(read);
+      ASSERT_TRUE(proc) << step.what;
+      EXPECT_EQ(by_key(added_config(*proc, own)), by_key(expected)) << step.what << ", nothing kept"
+                                                                    << (opened == this_open->get() ? ", opened"
+                                                                        : opened                   ? ", other opened"
+                                                                                                   : "");
+    }
   }
 }
 

@@ -14,6 +14,8 @@
 
 #include "ostrel/git/repository_programs.h"
 
+struct git_repository;
+
 namespace ostrel::git {
 
 struct RepositoryConfig {
@@ -48,9 +50,11 @@ class RepositoryConfigKeeper {
 // stand in for git's: a variable that moves the repository or the configuration files
 // (GIT_DIR, GIT_CONFIG_PARAMETERS, ...), a home folder libgit2 would expand "~" against
 // differently, no repository at `dir`, or a file or index libgit2 cannot read. The caller then
-// asks git.
+// asks git. `opened`, when given, is a repository already open whose working tree (or git
+// folder, when bare) may be `dir`: it is used there instead of opening the repository again.
 std::optional<RepositoryConfig> read_repository_config(const std::filesystem::path& dir,
                                                        const std::map<std::string, std::string>& env, bool submodules,
-                                                       RepositoryConfigKeeper* keeper);
+                                                       RepositoryConfigKeeper* keeper,
+                                                       git_repository* opened = nullptr);
 
 }  // namespace ostrel::git

@@ -23,6 +23,8 @@
 #include "ostrel/common/process.h"
 #include "ostrel/common/process_stream.h"
 
+struct git_repository;
+
 namespace ostrel::git {
 
 class RepositoryConfigKeeper;
@@ -48,6 +50,10 @@ struct GitRun {
   // Keeps what a read-only run learns of the repository's configuration and submodules between
   // runs (repository_config.h); none: read anew each time, still without starting git.
   RepositoryConfigKeeper* config_keeper = nullptr;
+  // The repository git starts in, already open in the calling thread: reading its configuration
+  // takes its folders from there instead of opening it a second time. Only for a run started at
+  // once; a run kept to be started later, elsewhere, leaves it empty.
+  git_repository* opened = nullptr;
   // Asked while git runs: true (the call was cancelled or ran out of time) ends git's process
   // group at once, the remote helpers it started included.
   std::function<bool()> cancelled = nullptr;
