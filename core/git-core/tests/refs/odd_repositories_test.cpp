@@ -44,27 +44,6 @@ std::vector<std::string> split(std::string_view s, char sep) {
   return out;
 }
 
-std::vector<std::string> lines_of(const std::string& s) {
-  std::vector<std::string> out;
-  for (auto& l : split(s, '\n'))
-    if (!l.empty()) out.push_back(l);
-  return out;
-}
-
-// git as the fixture runs it, but its failure is an answer too (an unborn HEAD's log fails).
-testing::CmdResult git_may_fail(const fs::path& repo, const std::vector<std::string>& args) {
-  std::vector<std::string> argv{"env",
-                                "GIT_CONFIG_NOSYSTEM=1",
-                                "GIT_CONFIG_GLOBAL=" + testing::empty_global_config(),
-                                "GIT_AUTHOR_NAME=Test Author",
-                                "GIT_AUTHOR_EMAIL=author@example.com",
-                                "GIT_COMMITTER_NAME=Test Committer",
-                                "GIT_COMMITTER_EMAIL=committer@example.com",
-                                "git"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return testing::run(argv, repo);
-}
-
 struct Service : testing::ServiceFixture {
   std::string id;
   fs::path repo;
@@ -141,10 +120,11 @@ std::map<std::string, std::set<std::string>> oracle_labels(const fs::path& repo)
   std::map<std::string, std::set<std::string>> labels;
   const std::string out =
       git(repo, {"for-each-ref", "--format=%(refname)%00%(symref)", "refs/heads", "refs/remotes", "refs/tags"});
-  for (const auto& line : lines_of(out)) {
+  for (const auto& line : testing::nonempty_lines(out)) {
     auto parts = split(line, '\0');
     if (parts.size() < 2 || (!parts[1].empty() && parts[0].starts_with("refs/remotes/"))) continue;
-    auto peeled = git_may_fail(repo, {"rev-parse", "-q", "--verify", "--end-of-options", parts[0] + "^{commit}"});
+    auto peeled =
+        testing::git_result(repo, {"rev-parse", "-q", "--verify", "--end-of-options", parts[0] + "^{commit}"});
     if (peeled.status != 0) continue;
     labels[testing::trimmed(peeled.out)].insert(parts[0]);
   }
@@ -161,15 +141,15 @@ void check_history(Service& s, const std::vector<std::string>& revisions) {
     } else {
       args.insert(args.end(), {"--end-of-options", revision});
     }
-    auto want = git_may_fail(s.repo, args);
+    auto want = testing::git_result(s.repo, args);
     if (revision == "ALL" && want.status != 0) {
       // git's --all stops at a broken reference file; the listing leaves it out, as every
       // listing of references does, and shows what the others reach.
       args.resize(4);
-      for (const auto& ref : lines_of(git(s.repo, {"for-each-ref", "--format=%(refname)"})))
+      for (const auto& ref : testing::nonempty_lines(git(s.repo, {"for-each-ref", "--format=%(refname)"})))
         if (!ref.starts_with("refs/ostrel/") && ref != "refs/stash") args.push_back(ref);
-      if (git_may_fail(s.repo, {"rev-parse", "-q", "--verify", "HEAD"}).status == 0) args.push_back("HEAD");
-      want = git_may_fail(s.repo, args);
+      if (testing::git_result(s.repo, {"rev-parse", "-q", "--verify", "HEAD"}).status == 0) args.push_back("HEAD");
+      want = testing::git_result(s.repo, args);
     }
     std::vector<HistoryEntry> got;
     std::string error = s.page(1000, revision, got);
@@ -180,7 +160,7 @@ void check_history(Service& s, const std::vector<std::string>& revisions) {
     ASSERT_EQ(error, "");
     std::vector<std::string> got_lines;
     for (const auto& e : got) got_lines.push_back(history_line(e));
-    EXPECT_EQ(got_lines, lines_of(want.out));
+    EXPECT_EQ(got_lines, testing::nonempty_lines(want.out));
     // The same listing in pages of two, each going on from its last entry's token.
     std::vector<std::string> paged;
     for (std::string token; paged.size() <= got_lines.size();) {
@@ -205,7 +185,7 @@ void check_branches(Service& s) {
       git(s.repo, {"for-each-ref", "--format=%(refname)%00%(upstream)%00%(upstream:track,nobracket)%00%(HEAD)",
                    "refs/heads", "refs/remotes"});
   std::map<std::string, std::vector<std::string>> want;
-  for (const auto& line : lines_of(out)) {
+  for (const auto& line : testing::nonempty_lines(out)) {
     auto parts = split(line, '\0');
     want[parts[0]] = parts;
   }
@@ -286,8 +266,8 @@ void check_tags(Service& s) {
       EXPECT_EQ(d.annotation(), testing::trimmed(w.contents.substr(0, w.contents.size() - w.signature.size())));
     }
     const bool is_commit =
-        git_may_fail(s.repo, {"rev-parse", "-q", "--verify", "--end-of-options", d.full_ref() + "^{commit}"}).status ==
-        0;
+        testing::git_result(s.repo, {"rev-parse", "-q", "--verify", "--end-of-options", d.full_ref() + "^{commit}"})
+            .status == 0;
     EXPECT_EQ(d.target_is_commit(), is_commit);
   }
   EXPECT_EQ(got_names, want_names);
@@ -298,8 +278,8 @@ void check_reflogs(Service& s, std::vector<std::string> refs) {
   for (const std::string& ref : refs) {
     SCOPED_TRACE("reflog " + ref);
     // Once with the entries' places (the selector's number), once with their times.
-    auto numbered = git_may_fail(s.repo, {"reflog", "show", "--format=%H|%gs|%gn|%ge|%gd", ref, "--"});
-    auto timed = git_may_fail(s.repo, {"reflog", "show", "--date=unix", "--format=%gd", ref, "--"});
+    auto numbered = testing::git_result(s.repo, {"reflog", "show", "--format=%H|%gs|%gn|%ge|%gd", ref, "--"});
+    auto timed = testing::git_result(s.repo, {"reflog", "show", "--date=unix", "--format=%gd", ref, "--"});
     // git cannot show HEAD's reflog while HEAD names an unborn branch; the service reads the
     // file all the same.
     if (numbered.status != 0) continue;
@@ -317,8 +297,8 @@ void check_reflogs(Service& s, std::vector<std::string> refs) {
                           std::to_string(e.index()) + "}|@{" + std::to_string(e.timestamp()) + '}');
     }
     std::vector<std::string> want_lines;
-    const auto times = lines_of(timed.out);
-    const auto entries = lines_of(numbered.out);
+    const auto times = testing::nonempty_lines(timed.out);
+    const auto entries = testing::nonempty_lines(numbered.out);
     ASSERT_EQ(times.size(), entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
       const std::string& line = entries[i];
@@ -359,9 +339,9 @@ std::vector<std::string> details_records(const CommitDetailsResponse& d) {
 }
 
 void check_details(Service& s) {
-  auto all = git_may_fail(s.repo, {"rev-list", "--all", "-n", "40"});
+  auto all = testing::git_result(s.repo, {"rev-list", "--all", "-n", "40"});
   if (all.status != 0) return;
-  for (const std::string& c : lines_of(all.out)) {
+  for (const std::string& c : testing::nonempty_lines(all.out)) {
     SCOPED_TRACE("commit " + c);
     CommitDetailsResponse d;
     auto st = s.details(c, d);
@@ -385,11 +365,11 @@ void check_details(Service& s) {
 }
 
 void check_stashes(Service& s) {
-  auto want = git_may_fail(s.repo, {"stash", "list", "--format=%H|%gs"});
+  auto want = testing::git_result(s.repo, {"stash", "list", "--format=%H|%gs"});
   std::vector<std::string> got;
   const ListStashesResponse listed = s.stashes();
   for (const auto& e : listed.stashes()) got.push_back(e.id() + '|' + e.message());
-  EXPECT_EQ(got, lines_of(want.out));
+  EXPECT_EQ(got, testing::nonempty_lines(want.out));
   for (std::size_t i = 0; i < got.size(); ++i) {
     const std::string name = "stash@{" + std::to_string(i) + "}";
     SCOPED_TRACE(name);

@@ -47,7 +47,8 @@ const std::string& empty_global_config() {
   return path;
 }
 
-std::string git(const std::filesystem::path& repo, const std::vector<std::string>& args, const std::string& input) {
+CmdResult git_result(const std::filesystem::path& repo, const std::vector<std::string>& args,
+                     const std::string& input) {
   std::vector<std::string> argv{"env",
                                 "GIT_CONFIG_NOSYSTEM=1",
                                 "GIT_CONFIG_GLOBAL=" + empty_global_config(),
@@ -57,7 +58,11 @@ std::string git(const std::filesystem::path& repo, const std::vector<std::string
                                 "GIT_COMMITTER_EMAIL=committer@example.com",
                                 "git"};
   argv.insert(argv.end(), args.begin(), args.end());
-  CmdResult r = run(argv, repo, input);
+  return run(argv, repo, input);
+}
+
+std::string git(const std::filesystem::path& repo, const std::vector<std::string>& args, const std::string& input) {
+  CmdResult r = git_result(repo, args, input);
   EXPECT_EQ(r.status, 0) << "git failed: " << r.err;
   return r.out;
 }

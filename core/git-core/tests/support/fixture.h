@@ -30,6 +30,9 @@ CmdResult run(const std::vector<std::string>& argv, const std::filesystem::path&
 // Runs `git <args>` in `repo` with a fixed identity and no user or system configuration;
 // fails the current test when git fails.
 std::string git(const std::filesystem::path& repo, const std::vector<std::string>& args, const std::string& input = {});
+// The same git, whose failure is an answer too.
+CmdResult git_result(const std::filesystem::path& repo, const std::vector<std::string>& args,
+                     const std::string& input = {});
 
 // A fresh repository with branch "main" (not bare) at `dir`.
 void init_repo(const std::filesystem::path& dir);
