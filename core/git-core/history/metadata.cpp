@@ -67,19 +67,15 @@ std::optional<std::string> read_fingerprint_refs(ServiceContext& ctx, const std:
   if (std::filesystem::exists(std::filesystem::path(git_repository_commondir(r)) / "reftable", ec) || ec)
     return std::nullopt;
   refstore::PackedRefsCache& cache = refstore::packed_refs_cache(ctx);
+  // Names and ids only: a tag object's target follows from its id, so no object is read here. An
+  // open asks for the fingerprint just before its first page, whose walk needs the cores more.
   std::vector<refstore::RefRecord> refs;
-  if (refstore::list_refs_with_objects(cache, r, "refs/", refs) < 0) {
+  if (refstore::list_refs(cache, r, "refs/", refs) < 0) {
     git_error_clear();
     return std::nullopt;
   }
-  git_odb* odb_raw = nullptr;
-  if (git_repository_odb(&odb_raw, r) < 0) {
-    git_error_clear();
-    return std::nullopt;
-  }
-  OdbPtr odb(odb_raw);
   std::string out;
-  out.reserve(refs.size() * 128);
+  out.reserve(refs.size() * 96);
   for (const refstore::RefRecord& ref : refs) {
     // A symbolic reference shows what it names at last; one that names nothing git leaves out.
     std::optional<refstore::RefRecord> named;
@@ -95,36 +91,9 @@ std::optional<std::string> read_fingerprint_refs(ServiceContext& ctx, const std:
       at = &*named;
     }
     if (!at->target) continue;
-    const git_oid& oid = *at->target;
-    // "*" names what a tag object points at, one step; nothing for any other object. A packed
-    // line that promises its peeled line says so without reading the object.
-    std::string tagged;
-    if (at->object) {
-      // A loose file's object, read once per read of its folder.
-      if (at->object->type == GIT_OBJECT_INVALID) return std::nullopt;  // missing: git's answer it is
-      if (at->object->tagged) tagged = oid_hex(*at->object->tagged);
-    } else if (!(at->peel_known && !at->peeled)) {
-      std::size_t size = 0;
-      git_object_t type = GIT_OBJECT_INVALID;
-      if (git_odb_read_header(&size, &type, odb.get(), &oid) < 0) {
-        git_error_clear();
-        return std::nullopt;  // a missing object: git's own answer is the one to give
-      }
-      if (type == GIT_OBJECT_TAG) {
-        git_tag* tag = nullptr;
-        if (git_tag_lookup(&tag, r, &oid) < 0) {
-          git_error_clear();
-          return std::nullopt;
-        }
-        tagged = oid_hex(*git_tag_target_id(tag));
-        git_tag_free(tag);
-      }
-    }
     out += ref.name;
     out += '\0';
-    out += oid_hex(oid);
-    out += '\0';
-    out += tagged;
+    out += oid_hex(*at->target);
     out += '\n';
   }
   return lossy_utf8(out);
@@ -132,11 +101,11 @@ std::optional<std::string> read_fingerprint_refs(ServiceContext& ctx, const std:
 
 Result<std::string> build_history_fingerprint(ServiceContext& ctx, const std::filesystem::path& repo) {
   // The references' listing read from their files where that is git's listing byte for byte: git
-  // reads tens of thousands of loose files and every object they name several times slower.
+  // reads tens of thousands of loose files several times slower.
   std::optional<std::string> read = read_fingerprint_refs(ctx, repo);
   Result<std::string> refs =
       read ? Result<std::string>(std::move(*read))
-           : run_git_query_raw(ctx, repo, {"for-each-ref", "--format=%(refname)%00%(objectname)%00%(*objectname)"});
+           : run_git_query_raw(ctx, repo, {"for-each-ref", "--format=%(refname)%00%(objectname)"});
   if (!refs) return internal_error(refs.error().message);
   auto head_name = run_git_query(ctx, repo, {"rev-parse", "--abbrev-ref", "HEAD"});
   auto head_oid = run_git_query(ctx, repo, {"rev-parse", "--verify", "HEAD"});

@@ -12,9 +12,9 @@
 
 namespace ostrel::git_core::history {
 
-// What `git for-each-ref --format=%(refname)%00%(objectname)%00%(*objectname)` prints, as lossy
-// UTF-8, read from the reference files; none where only git can say (a linked worktree, a
-// reftable, an object or reference that does not read).
+// What `git for-each-ref --format=%(refname)%00%(objectname)` prints, as lossy UTF-8, read from
+// the reference files without reading any object; none where only git can say (a linked
+// worktree, a reftable, a reference that does not read).
 std::optional<std::string> read_fingerprint_refs(ServiceContext& ctx, const std::filesystem::path& repo);
 
 // 64 lower-case hex digits; fails only when "for-each-ref" fails (with its error text).

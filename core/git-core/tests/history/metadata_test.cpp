@@ -49,7 +49,7 @@ struct Fixture : testing::RepoFixture {
 // none is read and git's is used.
 TEST(HistoryFingerprint, ReferencesReadFromTheirFilesEqualGitsListing) {
   Fixture f;
-  const std::vector<std::string> listing = {"for-each-ref", "--format=%(refname)%00%(objectname)%00%(*objectname)"};
+  const std::vector<std::string> listing = {"for-each-ref", "--format=%(refname)%00%(objectname)"};
   auto one_line = [&](const std::vector<std::string>& args) {
     std::string out = git(f.repo, args);
     while (!out.empty() && out.back() == '\n') out.pop_back();
@@ -91,11 +91,19 @@ TEST(HistoryFingerprint, ReferencesReadFromTheirFilesEqualGitsListing) {
        [&] {
          git(f.repo, {"branch", "-q", "-D", "side"});
        }},
+      // git lists a reference by its id without reading the object, so one naming an object
+      // that is not there (a fetch cut short) is listed, and the fingerprint still reads.
+      {"a branch naming a missing object",
+       [&] {
+         testing::write(f.repo / ".git/refs/heads/broken", "1234567890123456789012345678901234567890\n");
+         testing::write(f.repo / ".git/refs/tags/broken", "1234567890123456789012345678901234567890\n");
+       }},
   };
   for (const auto& [state, step] : states) {
     step();
     check(state);
   }
+  EXPECT_TRUE(build_history_fingerprint(f.ctx, f.repo).ok());
   // A linked worktree lists its own references too: git's listing is the one.
   git(f.repo, {"worktree", "add", "-q", "--detach", (f.dir.path / "other").string()});
   EXPECT_FALSE(read_fingerprint_refs(f.ctx, f.dir.path / "other"));

@@ -94,7 +94,7 @@ struct Storage {
                 nonempty_lines(git(f.repo, {"for-each-ref", "--format=%(refname) %(objectname)", prefix})));
     }
     EXPECT_EQ(history::read_fingerprint_refs(f.ctx, f.repo).value_or("<none>"),
-              git(f.repo, {"for-each-ref", "--format=%(refname)%00%(objectname)%00%(*objectname)"}));
+              git(f.repo, {"for-each-ref", "--format=%(refname)%00%(objectname)"}));
     auto opened = open_repository(f.repo);
     ASSERT_EQ(history::BranchSequencer::ensure_current(f.ctx, opened->get(), f.id), 0);
     // The names of each commit, every reference peeled as far as a commit, whatever its depth.
