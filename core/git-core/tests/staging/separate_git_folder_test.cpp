@@ -46,7 +46,13 @@ class SeparateGitFolder : public ::testing::Test, protected testing::ServiceFixt
     git(meta_, {"config", "core.worktree", tree_.string()});
     git(meta_, {"config", "user.name", "Dot Files"});
     git(meta_, {"config", "user.email", "dot@example.com"});
-    id_ = repo::register_repo(ctx, meta_);
+    // Opened as a person opens it: at the git folder (the tree holds no ".git" to find it by).
+    v1::OpenRepoRequest open;
+    open.set_path(meta_.string());
+    v1::OpenRepoResponse opened;
+    grpc::Status s = svc.OpenRepo(nullptr, &open, &opened);
+    ASSERT_TRUE(s.ok()) << s.error_message();
+    id_ = opened.repo_id().value();
     for (const char* f : {"config", "HEAD"}) own_[f] = read_file(meta_ / f);
     own_["index"] = git(meta_, {"ls-files", "-s"});
     ctx.clock = &now_;
@@ -55,9 +61,7 @@ class SeparateGitFolder : public ::testing::Test, protected testing::ServiceFixt
   void expect_git_folder_intact(bool index_too = true) {
     EXPECT_EQ(read_file(meta_ / "config"), own_["config"]);
     EXPECT_EQ(read_file(meta_ / "HEAD"), own_["HEAD"]);
-    if (index_too) {
-      EXPECT_EQ(git(meta_, {"ls-files", "-s"}), own_["index"]);
-    }
+    if (index_too) { EXPECT_EQ(git(meta_, {"ls-files", "-s"}), own_["index"]); }
     EXPECT_FALSE(fs::exists(tree_ / ".git"));
     EXPECT_EQ(git(meta_, {"rev-parse", "--show-toplevel"}), tree_.string() + "\n");
   }
