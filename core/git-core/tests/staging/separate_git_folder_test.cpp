@@ -203,6 +203,30 @@ TEST_F(SeparateGitFolder, HunksStageFromTheTreeAndCommitAsGitDoes) {
   EXPECT_EQ(git(meta_, {"status", "--porcelain"}), " M config\n");
 }
 
+// A conflicted "config" resolved with given text is written in the tree, then staged.
+TEST_F(SeparateGitFolder, ConflictResolvedWithTextIsWrittenInTheTree) {
+  git(meta_, {"checkout", "-q", "-b", "side"});
+  write(tree_ / "config", counted_lines(1, 20, "side", 7));
+  git(meta_, {"commit", "-qam", "side"});
+  git(meta_, {"checkout", "-q", "main"});
+  write(tree_ / "config", counted_lines(1, 20, "main", 7));
+  git(meta_, {"commit", "-qam", "main"});
+  EXPECT_NE(testing::run({"git", "merge", "-q", "side"}, meta_).status, 0);
+  ASSERT_EQ(git(meta_, {"diff", "--name-only", "--diff-filter=U"}), "config\n");
+  own_["index"] = git(meta_, {"ls-files", "-s"});
+
+  auto resolve = for_repo<v1::ResolveConflictFileRequest>();
+  resolve.set_path("config");
+  resolve.set_side(v1::CONFLICT_RESOLUTION_SIDE_MANUAL);
+  resolve.set_merged_content("merged by hand\n");
+  v1::ResolveConflictFileResponse resolved;
+  grpc::Status s = svc.ResolveConflictFile(nullptr, &resolve, &resolved);
+  ASSERT_TRUE(s.ok()) << s.error_message();
+  EXPECT_EQ(read_file(tree_ / "config"), "merged by hand\n");
+  EXPECT_EQ(git(meta_, {"show", ":config"}), "merged by hand\n");
+  expect_git_folder_intact(false);
+}
+
 // The snapshot compares the tree's files: an edit made outside the service shows at once.
 TEST_F(SeparateGitFolder, SnapshotFollowsEditsInTheTree) {
   write(tree_ / "a.txt", counted_lines(1, 20, "first", 2));
