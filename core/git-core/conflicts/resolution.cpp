@@ -17,6 +17,7 @@
 #include "ostrel/common/text.h"
 #include "ostrel/common/unique_fd.h"
 #include "repo/paths.h"
+#include "repo/registry.h"
 #include "restore/restore_point.h"
 #include "rewrite/after_change.h"
 #include "staging/worktree_path.h"
@@ -51,11 +52,19 @@ std::optional<OperationCommands> commands_for(Operation op) {
   }
 }
 
+// The working tree of the repository registered at `repo_path`: core.worktree may put it away from
+// a git folder registered in its place. The registered path itself without one (bare).
+fs::path tree_of(const fs::path& repo_path) {
+  auto tree = repo::working_tree_of(repo_path);
+  return tree ? tree->root : repo_path;
+}
+
 // A normalised, relative path, or "Invalid conflict path: …".
 Result<std::string> conflict_path(const fs::path& repo_path, std::string_view path) {
-  auto rel = repo::normalize_repo_member_path(repo_path, path);
+  const fs::path tree = tree_of(repo_path);
+  auto rel = repo::normalize_repo_member_path(tree, path);
   if (!rel) return invalid_argument("Invalid conflict path: " + rel.error().message);
-  if (auto refused = staging::refuse_beyond_symlink(repo_path, *rel))
+  if (auto refused = staging::refuse_beyond_symlink(tree, *rel))
     return invalid_argument("Invalid conflict path: " + *refused);
   return rel;
 }
@@ -113,7 +122,9 @@ Result<> resolve_conflict_with_content(const ServiceContext& ctx, const fs::path
                                        const std::string& merged) {
   auto rel = conflict_path(repo_path, path);
   if (!rel) return std::move(rel).error();
-  fs::path file = repo_path / *rel;
+  auto tree = repo::working_tree_of(repo_path);
+  if (!tree) return internal_error("No working directory");
+  fs::path file = tree->root / *rel;
   struct stat st {};
   if (::lstat(file.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
     return invalid_argument("Invalid conflict path: '" + bounded_quote(*rel) + "' is a symbolic link");

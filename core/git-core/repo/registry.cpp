@@ -74,6 +74,23 @@ std::optional<fs::path> repo_path_from_id(ServiceContext& ctx, std::string_view 
   return std::nullopt;
 }
 
+namespace {
+
+fs::path without_final_slash(std::string text) {
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return fs::path(std::move(text));
+}
+
+}  // namespace
+
+std::optional<WorkingTree> working_tree_of(const fs::path& path) {
+  auto repo = open_repository(path);
+  if (!repo) return std::nullopt;
+  const char* workdir = git_repository_workdir(repo->get());
+  if (!workdir) return std::nullopt;
+  return WorkingTree{without_final_slash(workdir), without_final_slash(git_repository_path(repo->get()))};
+}
+
 std::optional<std::string> find_repo_id_by_path(const ServiceContext& ctx, const fs::path& path) {
   return formats::find_registered_repo_id(ctx.run_dir, canonicalize_repo_path(path));
 }

@@ -30,6 +30,17 @@ std::optional<std::string> load_repo_path_from_registry(const ServiceContext& ct
 // The working-directory path of a repository id: the in-memory map first, then the registry file.
 std::optional<std::filesystem::path> repo_path_from_id(ServiceContext& ctx, std::string_view id);
 
+// Where the repository registered at `path` keeps its files: libgit2's working directory of the
+// repository opened there, which honours core.worktree (a git folder registered itself, its tree
+// elsewhere), and its git folder, both without a final "/". None for a bare repository and for one
+// that cannot be opened. Every write and path check of the tree joins its paths to `root`; git
+// runs at `path`, where it finds the repository.
+struct WorkingTree {
+  std::filesystem::path root;
+  std::filesystem::path git_dir;
+};
+std::optional<WorkingTree> working_tree_of(const std::filesystem::path& path);
+
 // The id whose registry file holds the canonical form of `path` (smallest id when several do).
 std::optional<std::string> find_repo_id_by_path(const ServiceContext& ctx, const std::filesystem::path& path);
 

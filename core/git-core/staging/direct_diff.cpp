@@ -185,12 +185,14 @@ std::optional<std::string> direct_hunk_diff(const std::filesystem::path& workdir
                                     &PatchText::on_hunk, &PatchText::on_line, &text));
   }
 
-  // The working copy: a regular file (no link followed) whose executable bit matches the entry.
+  // The working copy: a regular file (no link followed) whose executable bit matches the entry,
+  // in the repository's working directory (core.worktree may put it away from `workdir`).
+  const std::filesystem::path tree(git_repository_workdir(r));
   struct stat st {};
-  if (::lstat((workdir / path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  if (::lstat((tree / path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   const std::uint32_t work_mode = (st.st_mode & S_IXUSR) ? GIT_FILEMODE_BLOB_EXECUTABLE : GIT_FILEMODE_BLOB;
   if (work_mode != mode) return std::nullopt;
-  auto content = read_tree_file(workdir, path, kMaxBytes);
+  auto content = read_tree_file(tree, path, kMaxBytes);
   if (!content) return std::nullopt;
   git_blob* raw_old = nullptr;
   if (git_blob_lookup(&raw_old, r, &index_id) < 0) {

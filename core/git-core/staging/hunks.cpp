@@ -4,6 +4,7 @@
 
 #include "base/git_runner.h"
 #include "repo/paths.h"
+#include "repo/registry.h"
 #include "staging/direct_diff.h"
 #include "staging/index_apply.h"
 #include "staging/worktree_path.h"
@@ -13,11 +14,21 @@ namespace {
 
 Result<> apply_patch(const ServiceContext& ctx, const std::filesystem::path& workdir, std::string patch, bool cached,
                      bool reverse) {
-  std::vector<std::string> args{"apply"};
+  std::vector<std::string> args;
+  std::filesystem::path cwd = workdir;
+  if (!cached) {
+    // git apply writes relative to where it runs, not to the tree core.worktree names: in a git
+    // folder it would patch git's own files. It runs in the tree, told where the repository is.
+    if (auto tree = repo::working_tree_of(workdir); tree && tree->root != workdir.lexically_normal()) {
+      args = {"--git-dir=" + tree->git_dir.string(), "--work-tree=" + tree->root.string()};
+      cwd = tree->root;
+    }
+  }
+  args.push_back("apply");
   if (cached) args.push_back("--cached");
   args.push_back("--whitespace=nowarn");
   if (reverse) args.push_back("--reverse");
-  auto r = run_git_command_with_input(ctx, workdir, std::move(args), std::move(patch));
+  auto r = run_git_command_with_input(ctx, cwd, std::move(args), std::move(patch));
   if (!r) return Error{ErrorCode::kInternal, r.error().message};
   return success();
 }
@@ -63,10 +74,14 @@ Result<> apply_worktree_hunk_patch(const ServiceContext& ctx, const std::filesys
 }
 
 Result<> run_hunk_operation(const ServiceContext& ctx, const std::filesystem::path& workdir, const HunkRequest& req) {
-  auto path = repo::normalize_repo_member_path(workdir, req.path);
+  // Paths are checked in the tree; git runs where the repository was registered. Without a tree
+  // (bare) git refuses the work itself.
+  const auto work_tree = repo::working_tree_of(workdir);
+  const std::filesystem::path tree = work_tree ? work_tree->root : workdir;
+  auto path = repo::normalize_repo_member_path(tree, req.path);
   if (!path) return Error{ErrorCode::kInvalidArgument, path.error().message};
-  if (auto refused = refuse_beyond_symlink(workdir, *path)) return Error{ErrorCode::kInvalidArgument, *refused};
-  if (auto refused = refuse_special_file(workdir, *path)) return Error{ErrorCode::kInvalidArgument, *refused};
+  if (auto refused = refuse_beyond_symlink(tree, *path)) return Error{ErrorCode::kInvalidArgument, *refused};
+  if (auto refused = refuse_special_file(tree, *path)) return Error{ErrorCode::kInvalidArgument, *refused};
 
   const bool cached = req.op == HunkOp::unstage_hunk || req.op == HunkOp::unstage_change;
   const bool discard = req.op == HunkOp::discard_hunk || req.op == HunkOp::discard_change;

@@ -4,6 +4,7 @@
 
 #include "base/git_runner.h"
 #include "repo/paths.h"
+#include "repo/registry.h"
 #include "staging/worktree_path.h"
 #include "base/text.h"
 #include "ostrel/common/text.h"
@@ -14,12 +15,16 @@ Result<> restore_paths(const ServiceContext& ctx, const std::filesystem::path& w
                        const std::vector<std::string>& paths, bool staged, bool worktree,
                        const std::optional<std::string>& source) {
   if (paths.empty()) return internal_error("at least one path is required");
+  // Links are looked for in the tree; git runs where the repository was registered and finds the
+  // tree itself (or refuses a bare repository).
+  const auto work_tree = repo::working_tree_of(workdir);
+  const std::filesystem::path tree = work_tree ? work_tree->root : workdir;
   std::vector<std::string> normalized;
   normalized.reserve(paths.size());
   for (const std::string& p : paths) {
     auto n = repo::normalize_repo_relative_path(p);
     if (!n) return internal_error(n.error().message);
-    if (auto refused = refuse_beyond_symlink(workdir, *n)) return internal_error(*refused);
+    if (auto refused = refuse_beyond_symlink(tree, *n)) return internal_error(*refused);
     normalized.push_back(std::move(*n));
   }
   if (!staged && !worktree) return internal_error("at least one restore target must be enabled");
@@ -40,11 +45,15 @@ Result<> restore_paths(const ServiceContext& ctx, const std::filesystem::path& w
 
 Result<> delete_paths(const std::filesystem::path& workdir, const std::vector<std::string>& paths, bool recursive) {
   if (paths.empty()) return internal_error("at least one path is required");
+  // Never joined to a git folder: a tracked "config" or "index" there is git's own file.
+  const auto work_tree = repo::working_tree_of(workdir);
+  if (!work_tree) return internal_error("No working directory");
+  const std::filesystem::path& tree = work_tree->root;
   for (const std::string& p : paths) {
     auto n = repo::normalize_repo_relative_path(p);
     if (!n) return internal_error(n.error().message);
-    if (auto refused = refuse_beyond_symlink(workdir, *n)) return internal_error(*refused);
-    const std::filesystem::path target = workdir / *n;
+    if (auto refused = refuse_beyond_symlink(tree, *n)) return internal_error(*refused);
+    const std::filesystem::path target = tree / *n;
     struct stat link_st {};
     if (::lstat(target.c_str(), &link_st) != 0) continue;  // already gone
     struct stat st {};

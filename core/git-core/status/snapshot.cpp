@@ -26,11 +26,14 @@ struct Computation {
   std::shared_ptr<const Snapshot> reused;
 };
 
-Result<> open_repo(const std::string& path, RepoPtr* out) {
+// Opens the repository registered at `path`; *root is the folder its files are compared in, its
+// working directory, which core.worktree may put away from `path` (the git folder for a bare one).
+Result<> open_repo(const std::string& path, RepoPtr* out, std::string* root) {
   Libgit2Error err;
   auto repo = open_repository(path, &err);
   if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", path, err);
   *out = std::move(*repo);
+  *root = repo_root_text(out->get());
   return success();
 }
 
@@ -62,8 +65,9 @@ GitSnapshot build_fresh(ServiceContext& ctx, const std::string& repo_id, ProbeSe
 Result<> compute_snapshot(ServiceContext& ctx, const std::string& path, const std::string& repo_id, Computation* out) {
   out->listed = begin_listing(ctx);
   RepoPtr repo;
-  if (auto st = open_repo(path, &repo); !st.ok()) return st;
-  auto seed = collect_probe_seed_warm(ctx, repo_id, repo.get(), path);
+  std::string root;
+  if (auto st = open_repo(path, &repo, &root); !st.ok()) return st;
+  auto seed = collect_probe_seed_warm(ctx, repo_id, repo.get(), root);
   if (!seed) return Error{ErrorCode::kInternal, seed.error().message};
   out->summary = {seed->head_label, seed->change_count, seed->dirty};
   if (!seed->dirty) return success();
@@ -174,9 +178,10 @@ Result<> collect_status_summary_cached(ServiceContext& ctx, const std::string& r
   if (shortcut()) return success();
   const ListingStart listed = begin_listing(ctx);
   RepoPtr repo;
-  if (auto st = open_repo(path, &repo); !st.ok()) return st;
+  std::string root;
+  if (auto st = open_repo(path, &repo, &root); !st.ok()) return st;
   // The full seed costs little more than a summary and keeps a record for the next call.
-  auto seed = collect_probe_seed_warm(ctx, repo_id, repo.get(), path);
+  auto seed = collect_probe_seed_warm(ctx, repo_id, repo.get(), root);
   if (!seed) return Error{ErrorCode::kInternal, seed.error().message};
   *out = {seed->head_label, seed->change_count, seed->change_count != 0};
   put_unless_invalidated(c, c.summaries, repo_id, CachedSummary{*out, listed.at}, listed);
@@ -188,12 +193,12 @@ Result<> collect_status_stream_tick(ServiceContext& ctx, const std::string& path
                                     StreamListing* listing) {
   const ListingStart listed = begin_listing(ctx);
   RepoPtr repo;
-  if (auto st = open_repo(path, &repo); !st.ok()) return st;
+  std::string root;
+  if (auto st = open_repo(path, &repo, &root); !st.ok()) return st;
   Result<ProbeSeed> seed = internal_error("not listed");
   if (listing && !git_repository_is_bare(repo.get())) {
     // The proof comes first: whatever changes during the listing then shows in the next one.
     ListingProof proof = take_listing_proof(repo.get());
-    std::string root = repo_root_text(repo.get());
     std::optional<KeptListing> kept = std::move(listing->kept);
     listing->kept.reset();
     std::vector<CandidateEntry> raw;
@@ -203,9 +208,9 @@ Result<> collect_status_stream_tick(ServiceContext& ctx, const std::string& path
                    status_caches(ctx).git_listing_min_entries == 0 &&
                    paths_allow_partial_listing(root, *listing->changed);
     if (partial) {
-      seed = collect_probe_seed_of_paths(ctx, repo.get(), path, *kept, *listing->changed, &raw);
+      seed = collect_probe_seed_of_paths(ctx, repo.get(), root, *kept, *listing->changed, &raw);
     } else {
-      seed = collect_probe_seed(ctx, repo.get(), path, &raw);
+      seed = collect_probe_seed(ctx, repo.get(), root, &raw);
     }
     if (seed) {
       KeptListing next;
@@ -217,7 +222,7 @@ Result<> collect_status_stream_tick(ServiceContext& ctx, const std::string& path
       listing->kept = std::move(next);
     }
   } else {
-    seed = collect_probe_seed(ctx, repo.get(), path);
+    seed = collect_probe_seed(ctx, repo.get(), root);
   }
   if (!seed) return Error{ErrorCode::kInternal, seed.error().message};
   if (!seed->dirty) {

@@ -36,6 +36,7 @@ struct Target {
   RepoPtr repo;
   std::string rel;  // "/" separators
   fs::path dir;     // the submodule's folder
+  fs::path root;    // the working tree it lies in (core.worktree may put it away from the git folder)
 };
 
 // Opens the repository and normalises the path; a folder on the way that is a symbolic link is
@@ -44,12 +45,19 @@ Result<Target> open_target(const fs::path& repo_path, std::string_view path) {
   Libgit2Error err;
   auto repo = open_repository(repo_path, &err);
   if (!repo) return fail(err.message);
-  auto rel = repo::normalize_repo_member_path(repo_path, path);
+  // Paths join the working tree, never a git folder registered in its place.
+  fs::path root = repo_path;
+  if (const char* workdir = git_repository_workdir(repo->get())) {
+    std::string text = workdir;
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    root = text;
+  }
+  auto rel = repo::normalize_repo_member_path(root, path);
   if (!rel) return fail(rel.error().message);
   std::string r = *rel;
   std::replace(r.begin(), r.end(), '\\', '/');
-  if (auto refused = staging::refuse_beyond_symlink(repo_path, r)) return fail(*refused);
-  return Target{std::move(*repo), r, repo_path / r};
+  if (auto refused = staging::refuse_beyond_symlink(root, r)) return fail(*refused);
+  return Target{std::move(*repo), r, root / r, root};
 }
 
 Result<SubmodulePtr> lookup(git_repository* repo, const std::string& rel) {
@@ -181,7 +189,7 @@ Result<std::vector<v1::Submodule>> collect_submodules(const fs::path& repo_path)
 class SetupRollback {
  public:
   SetupRollback(const ServiceContext& ctx, const fs::path& repo_path, const Target& t)
-      : ctx_(ctx), repo_path_(repo_path), rel_(t.rel), dir_(t.dir), gitmodules_(repo_path / ".gitmodules") {
+      : ctx_(ctx), repo_path_(repo_path), rel_(t.rel), dir_(t.dir), gitmodules_(t.root / ".gitmodules") {
     if (auto bytes = read_file(gitmodules_)) old_gitmodules_ = std::move(*bytes);
     if (const char* gitdir = git_repository_path(t.repo.get())) modules_ = fs::path(gitdir) / "modules" / t.rel;
     std::error_code ec;
@@ -395,7 +403,7 @@ Result<> remove_submodule(const ServiceContext& ctx, const fs::path& repo_path, 
     if (auto absorbed = absorb_git_dir(ctx, repo_path, *t); !absorbed) return absorbed;
     if (auto removed = remove_path(t->dir); !removed) return removed;
   }
-  fs::path gitmodules = repo_path / ".gitmodules";
+  fs::path gitmodules = t->root / ".gitmodules";
   if (fs::exists(gitmodules)) {
     if (auto dropped = drop_gitmodules_section(ctx, repo_path, gitmodules, {name, t->rel}); !dropped) return dropped;
     auto left = read_file(gitmodules);

@@ -90,11 +90,19 @@ void register_opened_repo(ServiceContext& ctx, const std::string& path, git_repo
 }
 
 // The folder a repository is registered under: its working directory, so that "<tree>/.git"
-// and "<tree>" are one repository with one id; the git folder only for a bare repository.
+// and "<tree>" are one repository with one id; the git folder for a bare repository, and for one
+// whose core.worktree names a tree where this repository is not found again (no ".git" there, or
+// another repository's).
 std::string registration_path(git_repository* repo, const std::string& opened) {
   const char* workdir = git_repository_workdir(repo);
   if (!workdir) return opened;
-  return repo::canonicalize_repo_path(std::filesystem::path(workdir).lexically_normal().parent_path());
+  std::string tree = repo::canonicalize_repo_path(std::filesystem::path(workdir).lexically_normal().parent_path());
+  if (tree == opened) return tree;
+  auto again = open_repository(tree);
+  if (!again || repo::canonicalize_repo_path(git_repository_path(again->get())) !=
+                    repo::canonicalize_repo_path(git_repository_path(repo)))
+    return opened;
+  return tree;
 }
 
 // The canonical path and libgit2's text, each bounded: libgit2 repeats the path, and an error
