@@ -517,13 +517,12 @@ std::optional<CommitDetails> details_of_commit(ServiceContext& ctx, const std::f
   git_object* raw_commit = nullptr;
   if (int rc = git_object_peel(&raw_commit, obj.get(), GIT_OBJECT_COMMIT); rc != 0) return fail(rc);
   CommitPtr commit(reinterpret_cast<git_commit*>(raw_commit));
-  if (git_commit* shown = nullptr; lookup_shown_commit(ctx, &shown, repo, *git_commit_id(commit.get())) == 0 &&
-                                   !git_oid_equal(git_commit_id(shown), git_commit_id(commit.get()))) {
-    commit.reset(shown);
-  } else {
-    git_commit_free(shown);
+  if (const git_oid shown = replaced_id(ctx, repo, *git_commit_id(commit.get()));
+      !git_oid_equal(&shown, git_commit_id(commit.get()))) {
+    if (git_commit* replacement = nullptr; git_commit_lookup(&replacement, repo, &shown) == 0)
+      commit.reset(replacement);
+    git_error_clear();
   }
-  git_error_clear();
 
   CommitDetails details;
   // Texts as git shows them: re-encoded from the commit's declared encoding.
