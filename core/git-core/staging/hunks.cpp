@@ -12,17 +12,16 @@
 namespace ostrel::git_core::staging {
 namespace {
 
-Result<> apply_patch(const ServiceContext& ctx, const std::filesystem::path& workdir, std::string patch, bool cached,
-                     bool reverse) {
+// `tree` is the repository's working tree, for a patch of the working files (not `cached`).
+Result<> apply_patch(const ServiceContext& ctx, const std::filesystem::path& workdir,
+                     const std::optional<repo::WorkingTree>& tree, std::string patch, bool cached, bool reverse) {
   std::vector<std::string> args;
   std::filesystem::path cwd = workdir;
-  if (!cached) {
-    // git apply writes relative to where it runs, not to the tree core.worktree names: in a git
-    // folder it would patch git's own files. It runs in the tree, told where the repository is.
-    if (auto tree = repo::working_tree_of(workdir); tree && tree->root != workdir.lexically_normal()) {
-      args = {"--git-dir=" + tree->git_dir.string(), "--work-tree=" + tree->root.string()};
-      cwd = tree->root;
-    }
+  // git apply writes relative to where it runs, not to the tree core.worktree names: in a git
+  // folder it would patch git's own files. It runs in the tree, told where the repository is.
+  if (!cached && tree && tree->root != workdir.lexically_normal()) {
+    args = {"--git-dir=" + tree->git_dir.string(), "--work-tree=" + tree->root.string()};
+    cwd = tree->root;
   }
   args.push_back("apply");
   if (cached) args.push_back("--cached");
@@ -65,12 +64,12 @@ Result<> diff_patch_for_hunk(const ServiceContext& ctx, const std::filesystem::p
 
 Result<> apply_cached_hunk_patch(const ServiceContext& ctx, const std::filesystem::path& workdir, std::string patch,
                                  bool reverse) {
-  return apply_patch(ctx, workdir, std::move(patch), true, reverse);
+  return apply_patch(ctx, workdir, std::nullopt, std::move(patch), true, reverse);
 }
 
 Result<> apply_worktree_hunk_patch(const ServiceContext& ctx, const std::filesystem::path& workdir, std::string patch,
                                    bool reverse) {
-  return apply_patch(ctx, workdir, std::move(patch), false, reverse);
+  return apply_patch(ctx, workdir, repo::working_tree_of(workdir), std::move(patch), false, reverse);
 }
 
 Result<> run_hunk_operation(const ServiceContext& ctx, const std::filesystem::path& workdir, const HunkRequest& req) {
@@ -101,8 +100,7 @@ Result<> run_hunk_operation(const ServiceContext& ctx, const std::filesystem::pa
   if (!s.ok()) return s;
   // Staging a patch cut from a diff made here needs no git start either, where the index allows.
   if (!discard && !reverse && base && stage_patch_in_process(workdir, *path, *base, patch)) return success();
-  return discard ? apply_worktree_hunk_patch(ctx, workdir, std::move(patch), reverse)
-                 : apply_cached_hunk_patch(ctx, workdir, std::move(patch), reverse);
+  return apply_patch(ctx, workdir, work_tree, std::move(patch), !discard, reverse);
 }
 
 }  // namespace ostrel::git_core::staging
