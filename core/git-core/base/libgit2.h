@@ -5,6 +5,8 @@
 
 #include <git2.h>
 
+#include <string>
+
 #include "ostrel/git/handles.h"
 
 namespace ostrel::git_core {
@@ -43,5 +45,9 @@ using ReflogPtr = GitPtr<git_reflog, git_reflog_free>;
 
 // "commit", "tree", "blob", "tag" or "unknown".
 const char* object_type_name(git_object_t type);
+
+// A folder libgit2 names (a working directory, a git folder: always with a final "/") as the
+// service writes folders, without it.
+std::string libgit2_folder(const char* path);
 
 }  // namespace ostrel::git_core

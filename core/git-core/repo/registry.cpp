@@ -10,6 +10,7 @@
 #include "ostrel/common/atomic_file.h"
 #include "ostrel/base/utf8.h"
 #include "ostrel/formats/repo_registry.h"
+#include "base/libgit2.h"
 #include "base/text.h"
 #include "repo/repo_map.h"
 #include "ostrel/common/text.h"
@@ -74,21 +75,12 @@ std::optional<fs::path> repo_path_from_id(ServiceContext& ctx, std::string_view 
   return std::nullopt;
 }
 
-namespace {
-
-fs::path without_final_slash(std::string text) {
-  while (text.size() > 1 && text.back() == '/') text.pop_back();
-  return fs::path(std::move(text));
-}
-
-}  // namespace
-
 std::optional<WorkingTree> working_tree_of(const fs::path& path) {
   auto repo = open_repository(path);
   if (!repo) return std::nullopt;
   const char* workdir = git_repository_workdir(repo->get());
   if (!workdir) return std::nullopt;
-  return WorkingTree{without_final_slash(workdir), without_final_slash(git_repository_path(repo->get()))};
+  return WorkingTree{libgit2_folder(workdir), libgit2_folder(git_repository_path(repo->get()))};
 }
 
 std::optional<std::string> find_repo_id_by_path(const ServiceContext& ctx, const fs::path& path) {

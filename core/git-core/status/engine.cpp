@@ -237,9 +237,7 @@ git_index* StatusContext::index() {
 
 std::string repo_root_text(git_repository* repo) {
   const char* wd = git_repository_workdir(repo);
-  std::string root = wd ? wd : git_repository_path(repo);
-  while (root.size() > 1 && root.back() == '/') root.pop_back();
-  return root;
+  return libgit2_folder(wd ? wd : git_repository_path(repo));
 }
 
 std::unique_ptr<StatusContext> build_status_context(git_repository* repo) {

@@ -47,11 +47,7 @@ Result<Target> open_target(const fs::path& repo_path, std::string_view path) {
   if (!repo) return fail(err.message);
   // Paths join the working tree, never a git folder registered in its place.
   fs::path root = repo_path;
-  if (const char* workdir = git_repository_workdir(repo->get())) {
-    std::string text = workdir;
-    while (text.size() > 1 && text.back() == '/') text.pop_back();
-    root = text;
-  }
+  if (const char* workdir = git_repository_workdir(repo->get())) root = libgit2_folder(workdir);
   auto rel = repo::normalize_repo_member_path(root, path);
   if (!rel) return fail(rel.error().message);
   std::string r = *rel;
