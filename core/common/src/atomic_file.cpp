@@ -147,9 +147,13 @@ int read_whole_file(const std::filesystem::path& file, std::string& out) {
   struct stat st {};
   // One buffer of the file's size, so a large log is not copied while it is read.
   if (::fstat(f.fd, &st) == 0 && st.st_size > 0) out.reserve(out.size() + static_cast<std::size_t>(st.st_size) + 1);
+  return read_all(f.fd, out);
+}
+
+int read_all(int fd, std::string& out) {
   char buf[65536];
   for (;;) {
-    ssize_t n = ::read(f.fd, buf, sizeof buf);
+    ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
       return errno;

@@ -7,12 +7,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include "audit/canonical.h"
+#include "ostrel/common/atomic_file.h"
 #include "ostrel/common/encoding.h"
 #include "ostrel/common/run_dir.h"
 #include "ostrel/common/unique_fd.h"
@@ -77,12 +77,7 @@ std::variant<AuditSigner, SignerError> AuditSigner::from_file(const std::string&
   if (Result<> own = check_private_file(path, "", st); !own)
     return SignerError{unreadable + own.error().message.substr(1)};  // "<path> is owned by another user"
   std::string text;
-  char buf[4096];
-  for (ssize_t n; (n = ::read(f.fd, buf, sizeof buf)) != 0;) {
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return SignerError{unreadable + std::strerror(errno)};
-    text.append(buf, static_cast<std::size_t>(n));
-  }
+  if (int err = read_all(f.fd, text); err != 0) return SignerError{unreadable + std::strerror(err)};
   return from_pem_str(text);
 }
 

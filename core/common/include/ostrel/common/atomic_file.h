@@ -50,4 +50,8 @@ std::optional<std::string> read_file(const std::filesystem::path& file);
 // of the file's size): 0, or the errno of the open or read that failed (EISDIR for a folder).
 int read_whole_file(const std::filesystem::path& file, std::string& out);
 
+// The rest of an open descriptor's content appended to `out` (EINTR retried): 0, or the errno of
+// the read that failed.
+int read_all(int fd, std::string& out);
+
 }  // namespace ostrel
