@@ -22,6 +22,7 @@
 #include "history/walks.h"
 #include "repo/registry.h"
 #include "ostrel/common/atomic_file.h"
+#include "ostrel/common/testing/wait.h"
 #include "tests/support/fixture.h"
 #include "tests/support/git_on_path.h"
 
@@ -780,6 +781,15 @@ TEST(HistoryWalk, PagesPastTheFirstReadTheNextStretchAhead) {
       for (const auto& e : *page) shown.push_back(WalkService::line_of(e));
       token = page->back().page_token();
     }
+    // The read ahead after the fourth page starts on its own thread; go once git has it.
+    const auto reads_started = [&] {
+      std::string so_far;
+      ostrel::read_whole_file(asked, so_far);
+      std::size_t n = 0;
+      for (std::size_t at = so_far.find("read\n"); at != std::string::npos; at = so_far.find("read\n", at + 1)) ++n;
+      return n;
+    };
+    ASSERT_TRUE(::ostrel::testing::wait_until([&] { return reads_started() >= 3; }, std::chrono::seconds(60)));
     s.reset();  // the read ahead after the fourth page is still under way
   }
   wrapped.reset();
