@@ -55,12 +55,7 @@ std::optional<RefsSource> settled_refs_source(ServiceContext& ctx, const std::fi
   return source;
 }
 
-}  // namespace
-
-std::optional<std::string> read_fingerprint_refs(ServiceContext& ctx, const std::filesystem::path& repo_path) {
-  auto repo = open_repository(repo_path);
-  if (!repo) return std::nullopt;
-  git_repository* r = repo->get();
+std::optional<std::string> read_fingerprint_refs(ServiceContext& ctx, git_repository* r) {
   // A linked worktree lists its own references beside the common ones; a reftable is not files.
   if (git_repository_is_worktree(r)) return std::nullopt;
   std::error_code ec;
@@ -99,18 +94,65 @@ std::optional<std::string> read_fingerprint_refs(ServiceContext& ctx, const std:
   return lossy_utf8(out);
 }
 
+struct HeadState {
+  std::string branch;  // what HEAD names at last, "HEAD" when detached
+  std::string commit;  // empty while that branch is unborn
+};
+
+// HEAD read in-process (a linked worktree's own HEAD included): none where it does not read.
+std::optional<HeadState> read_head_state(git_repository* r) {
+  HeadState head{"HEAD", ""};
+  git_reference* raw = nullptr;
+  if (git_reference_lookup(&raw, r, "HEAD") < 0) {
+    git_error_clear();
+    return std::nullopt;
+  }
+  ReferencePtr ref(raw);
+  for (int depth = 0; git_reference_type(ref.get()) == GIT_REFERENCE_SYMBOLIC; ++depth) {
+    if (depth == 5) return std::nullopt;
+    head.branch = git_reference_symbolic_target(ref.get());
+    const int found = git_reference_lookup(&raw, r, head.branch.c_str());
+    if (found == GIT_ENOTFOUND) {
+      git_error_clear();
+      return head;
+    }
+    if (found < 0) {
+      git_error_clear();
+      return std::nullopt;
+    }
+    ref.reset(raw);
+  }
+  if (const git_oid* id = git_reference_target(ref.get())) head.commit = oid_hex(*id);
+  return head;
+}
+
+}  // namespace
+
+std::optional<std::string> read_fingerprint_refs(ServiceContext& ctx, const std::filesystem::path& repo_path) {
+  auto repo = open_repository(repo_path);
+  if (!repo) return std::nullopt;
+  return read_fingerprint_refs(ctx, repo->get());
+}
+
 Result<std::string> build_history_fingerprint(ServiceContext& ctx, const std::filesystem::path& repo) {
   // The references' listing read from their files where that is git's listing byte for byte: git
-  // reads tens of thousands of loose files several times slower.
-  std::optional<std::string> read = read_fingerprint_refs(ctx, repo);
+  // reads tens of thousands of loose files several times slower. HEAD is read in-process too, so
+  // a fingerprint starts git only where the files alone cannot say.
+  auto opened = open_repository(repo);
+  std::optional<std::string> read = opened ? read_fingerprint_refs(ctx, opened->get()) : std::nullopt;
   Result<std::string> refs =
       read ? Result<std::string>(std::move(*read))
            : run_git_query_raw(ctx, repo, {"for-each-ref", "--format=%(refname)%00%(objectname)"});
   if (!refs) return internal_error(refs.error().message);
-  auto head_name = run_git_query(ctx, repo, {"rev-parse", "--abbrev-ref", "HEAD"});
-  auto head_oid = run_git_query(ctx, repo, {"rev-parse", "--verify", "HEAD"});
-  std::string b = head_name ? *head_name : std::string("HEAD");
-  std::string c = head_oid ? *head_oid : std::string();
+  std::optional<HeadState> head = opened ? read_head_state(opened->get()) : std::nullopt;
+  if (!head) {
+    auto head_name = run_git_query(ctx, repo, {"rev-parse", "--symbolic-full-name", "HEAD"});
+    auto head_oid = run_git_query(ctx, repo, {"rev-parse", "--verify", "HEAD"});
+    head = HeadState{head_name && !head_name->empty() ? *head_name : std::string("HEAD"),
+                     head_oid ? *head_oid : std::string()};
+  }
+  std::string b = std::move(head->branch);
+  std::string c = std::move(head->commit);
 
   std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> md_ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
   EVP_DigestInit_ex(md_ctx.get(), EVP_sha256(), nullptr);

@@ -263,27 +263,37 @@ TEST(HistoryFingerprintCache, UnchangedReferencesStartNoGit) {
   commit_file(f.repo, "a", "a", "a");
   git(f.repo, {"tag", "-a", "-m", "m", "v1"});
   f.id = repo::register_repo(f.ctx, f.repo);
+  // A linked worktree lists references only git can say; the main one's are read from the files.
+  const fs::path linked = f.dir.path / "linked", linked_git = f.repo / ".git" / "worktrees" / "linked";
+  git(f.repo, {"worktree", "add", "-q", "-b", "wt", linked.string()});
+  const std::string linked_id = repo::register_repo(f.ctx, linked);
   CountedGit counted;
   const int64_t epoch = repo_epoch(f.svc, f.id);
-  const std::string fingerprint = served_fingerprint(f.svc, f.id);
-  // Freshly written references are not trusted yet: each call asks git.
   std::size_t started = counted.starts();
+  const std::string fingerprint = served_fingerprint(f.svc, f.id);
   EXPECT_EQ(served_fingerprint(f.svc, f.id), fingerprint);
+  EXPECT_EQ(counted.starts(), started);
+  const std::string linked_fingerprint = served_fingerprint(f.svc, linked_id);
+  // Freshly written references are not trusted yet: each call asks git.
+  started = counted.starts();
+  EXPECT_EQ(served_fingerprint(f.svc, linked_id), linked_fingerprint);
   EXPECT_GT(counted.starts(), started);
 
   // A nanosecond short of two whole seconds after the newest write, still each call asks git.
-  now.set_wall(trusted_from({f.repo / ".git"}) - std::chrono::nanoseconds(1));
+  now.set_wall(trusted_from({f.repo / ".git", linked_git}) - std::chrono::nanoseconds(1));
   started = counted.starts();
-  EXPECT_EQ(served_fingerprint(f.svc, f.id), fingerprint);
+  EXPECT_EQ(served_fingerprint(f.svc, linked_id), linked_fingerprint);
   EXPECT_GT(counted.starts(), started);
 
   // From exactly then on the stamp vouches for the references.
-  now.set_wall(trusted_from({f.repo / ".git"}));
+  now.set_wall(trusted_from({f.repo / ".git", linked_git}));
   EXPECT_EQ(repo_epoch(f.svc, f.id), epoch);
+  EXPECT_EQ(served_fingerprint(f.svc, linked_id), linked_fingerprint);  // kept from here on
   started = counted.starts();
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(repo_epoch(f.svc, f.id), epoch);
     EXPECT_EQ(served_fingerprint(f.svc, f.id), fingerprint);
+    EXPECT_EQ(served_fingerprint(f.svc, linked_id), linked_fingerprint);
   }
   EXPECT_EQ(counted.starts(), started);
 
@@ -292,8 +302,9 @@ TEST(HistoryFingerprintCache, UnchangedReferencesStartNoGit) {
   EXPECT_EQ(repo_epoch(f.svc, f.id), epoch);
   EXPECT_EQ(counted.starts(), started);
   commit_file(f.repo, "b", "b", "b");
-  started = counted.starts();
   EXPECT_NE(served_fingerprint(f.svc, f.id), fingerprint);
+  started = counted.starts();
+  EXPECT_NE(served_fingerprint(f.svc, linked_id), linked_fingerprint);
   EXPECT_GT(counted.starts(), started);
 }
 
