@@ -6,12 +6,15 @@
 // core (new gateway and backends) and a new browser page, in headless Chromium at 1440×900:
 //   - from the picker's submit to the first history rows drawn, and to the sidebar's branch list
 //     drawn (a local and a remote row on screen);
-//   - from the last keystroke of a pull request's name to its row drawn, in the sidebar's filter
-//     and in the branch picker;
+//   - from the last keystroke of a pull request's name to its row drawn as the answer, in the
+//     sidebar's filter and in the branch picker (keystrokeMatch.mjs: the row in that list, which
+//     shows only matches of the whole name; the same reference's badge in the history rows, drawn
+//     from the start, is no answer);
 // beside git's own `git log -100` and `git for-each-ref` on the same repository.
 // BENCH_DIR keeps the repository between runs (made anew when missing); BENCH_COMMITS and
 // BENCH_PULLS size it; BENCH_PAGE names another built page folder than ui/dist; BENCH_CALLS=1 lists
-// the commands the page sent until its branch list was drawn, with their times.
+// the commands the page sent until its branch list was drawn, and those each search sent, with
+// their times.
 // Each open also says how much CPU every process under this one took from the submit until the
 // branch list was drawn: the browser's processes by type, the core and the git it ran, and this
 // process ("relay", which carries the page's commands). On two cores, what the page spends is
@@ -22,6 +25,7 @@ import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { startStack } from '../tests/browser/relayPage.mjs';
 import { largeRepoNames, makeLargeRepo } from '../tests/support/largeRepo.mjs';
+import { keystrokeToMatch, pickerAnswer, sidebarAnswer } from '../tests/support/keystrokeMatch.mjs';
 
 const COMMITS = Number(process.env.BENCH_COMMITS ?? 160_000);
 const PULLS = Number(process.env.BENCH_PULLS ?? 50_000);
@@ -115,10 +119,9 @@ function gitTimes() {
   return { log: timed(['log', '-100', '--format=%H %s']), refs: timed(['for-each-ref', '--format=%(refname) %(objectname)']) };
 }
 
-// Marks, in the page's own clock, the picker's submit, the last keystroke, and the first frame that
-// shows each wanted thing.
+// Marks, in the page's own clock, the picker's submit and the first frame that shows each wanted thing.
 function watchOpening() {
-  const marks = (window.__openMarks = { submit: 0, rows: 0, local: 0, remote: 0, input: 0, match: 0, matchRef: '' });
+  const marks = (window.__openMarks = { submit: 0, rows: 0, local: 0, remote: 0 });
   document.addEventListener(
     'click',
     (event) => {
@@ -126,15 +129,14 @@ function watchOpening() {
     },
     true,
   );
-  // The keystroke the match answers: the last one before it showed.
-  document.addEventListener('input', () => marks.match || (marks.input = performance.now()), true);
   // Every command the page sends, with its start and end, to say what the first rows waited on.
   const calls = (window.__openCalls = []);
   const bridge = window.__OSTREL_BRIDGE__;
   if (bridge) {
     const invoke = bridge.invoke.bind(bridge);
     bridge.invoke = (name, args) => {
-      const call = { name, token: typeof args?.pageToken === 'string' ? args.pageToken : '', start: performance.now(), end: 0 };
+      const token = typeof args?.pageToken === 'string' ? args.pageToken : typeof args?.query === 'string' ? JSON.stringify(args.query) : '';
+      const call = { name, token, start: performance.now(), end: 0 };
       calls.push(call);
       const done = () => (call.end = performance.now());
       const answer = invoke(name, args);
@@ -149,8 +151,6 @@ function watchOpening() {
       if (!marks.local && document.querySelector('[data-testid="git-sidebar"] [data-row^="refs/heads/"]')) marks.local = now;
       if (!marks.remote && document.querySelector('[data-testid="git-sidebar"] [data-row^="refs/remotes/"]')) marks.remote = now;
     }
-    if (marks.matchRef && !marks.match && document.querySelector(`[data-row=${JSON.stringify(marks.matchRef)}], [data-ref=${JSON.stringify(marks.matchRef)}]`))
-      marks.match = now;
     requestAnimationFrame(frame);
   };
   requestAnimationFrame(frame);
@@ -162,16 +162,23 @@ async function waitMark(page, name) {
   await page.waitForFunction((key) => window.__openMarks[key] > 0, name, { timeout: WAIT_MS, polling: 50 });
 }
 
-/** From the last keystroke of `text` typed into `box` to the first frame showing `ref`. */
-async function keystrokeToMatch(page, box, text, ref) {
-  await box.click();
-  await box.fill('');
-  await page.evaluate((wanted) => Object.assign(window.__openMarks, { matchRef: wanted, match: 0, input: 0 }), ref);
-  await page.keyboard.type(text, { delay: KEY_DELAY_MS });
-  await waitMark(page, 'match');
-  const seen = await marks(page);
-  await page.evaluate(() => Object.assign(window.__openMarks, { matchRef: '', match: 0 }));
-  return seen.match - seen.input;
+/** The commands sent from `since` (page clock) on, with their times from then, when BENCH_CALLS is set. */
+async function listCalls(page, label, since, what) {
+  if (!process.env.BENCH_CALLS) return;
+  const calls = await page.evaluate((from) => window.__openCalls.filter((call) => call.start >= from), since);
+  console.log(`${label}: the commands sent ${what} (ms after it began)`);
+  for (const call of calls)
+    console.log(
+      `  ${String(Math.round(call.start - since)).padStart(6)} → ${call.end ? String(Math.round(call.end - since)).padStart(6) : '   ...'}  ${call.name} ${call.token}`,
+    );
+}
+
+/** From the last keystroke of `text` typed into `box` to `ref`'s row drawn as the answer in that list. */
+async function searchTime(page, box, text, answer, label, what) {
+  const since = await page.evaluate(() => performance.now());
+  const took = await keystrokeToMatch(page, box, { text, ...answer, delay: KEY_DELAY_MS, timeout: WAIT_MS });
+  await listCalls(page, label, since, what);
+  return took;
 }
 
 async function measure(label) {
@@ -199,13 +206,20 @@ async function measure(label) {
     }
     const pull = largeRepoNames.pull(PULLS - 7);
     const filter = page.getByTestId('sidebar-branch-filter');
-    const sidebar = await keystrokeToMatch(page, filter, pull, `refs/remotes/origin/${pull}`);
+    const sidebar = await searchTime(page, filter, pull, sidebarAnswer(`refs/remotes/origin/${pull}`), label, 'while typing into the sidebar filter');
     await filter.fill('');
     await page.getByTestId('branch-button').click();
     const picker = page.getByRole('dialog', { name: 'Checkout branch' });
     await picker.waitFor();
     const other = largeRepoNames.pull(PULLS - 1_234);
-    const inPicker = await keystrokeToMatch(page, picker.getByRole('textbox'), other, `refs/remotes/origin/${other}`);
+    const inPicker = await searchTime(
+      page,
+      picker.getByRole('textbox'),
+      other,
+      pickerAnswer(`refs/remotes/origin/${other}`),
+      label,
+      'while typing into the picker',
+    );
     await page.keyboard.press('Escape');
     return {
       label,
