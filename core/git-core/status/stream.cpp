@@ -162,6 +162,11 @@ Result<> run_status_stream(ServiceContext& ctx, const std::string& repo_id, cons
     feed_paths_seen = state.paths;
     // Taken before the listing: a change named later is looked at by the next one.
     listing.changed = feed.take_changed(kMaxPartialPaths);
+    // The indexer leaves out what the tree's ignore rules match unless the repository it finds in
+    // the tree tracks it; a tree without a ".git" (its git folder registered in its place) shows it
+    // no repository, so a tracked file such a rule matches (a dotfiles tree ignoring "*") changes
+    // unnamed. That tree is listed whole.
+    if (folders.tree != repo_path) listing.changed.reset();
 
     StreamTick tick;
     Result<> st = collect_status_stream_tick(ctx, repo_path, repo_id, last_probe, &tick, &listing);
