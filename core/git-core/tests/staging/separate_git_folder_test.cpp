@@ -428,6 +428,96 @@ TEST_F(SeparateGitFolder, StatusStreamHasTheIndexerFollowTheTree) {
   EXPECT_EQ(first_paths, testing::nonempty_lines(git_here({"diff", "--name-only"})));
 }
 
+// Follows the repository it is named, then names what the test gives it, as the indexer does for
+// a tree it cannot see the repository of: a tracked file an ignore rule matches is never named.
+class NamingIndexer final : public v1::IndexerService::Service {
+ public:
+  grpc::Status GetSnapshot(grpc::ServerContext* rpc_ctx, const v1::IndexerSnapshotRequest* req,
+                           grpc::ServerWriter<v1::IndexerSnapshotResponse>* writer) override {
+    v1::IndexerSnapshotResponse listing;
+    listing.mutable_snapshot()->set_repo_id(req->repo_id());
+    if (!writer->Write(listing)) return grpc::Status::OK;
+    std::unique_lock lock(mu);
+    ++followers;
+    changed.notify_all();
+    while (!rpc_ctx->IsCancelled()) {
+      if (changed.wait_for(lock, std::chrono::milliseconds(50), [&] { return !named.empty(); })) {
+        v1::IndexerSnapshotResponse batch;
+        batch.mutable_snapshot()->set_repo_id(req->repo_id());
+        for (const auto& p : named) {
+          auto* c = batch.mutable_snapshot()->add_changes();
+          c->set_path(p);
+          c->set_kind(v1::SNAPSHOT_CHANGE_KIND_MODIFIED);
+        }
+        named.clear();
+        lock.unlock();
+        writer->Write(batch);
+        lock.lock();
+      }
+    }
+    return grpc::Status::OK;
+  }
+  std::mutex mu;
+  std::condition_variable changed;
+  std::vector<std::string> named;
+  int followers = 0;
+};
+
+// A dotfiles tree that ignores everything and tracks its files by force: an edit of one the
+// indexer does not name still reaches the stream, as git sees it.
+TEST_F(SeparateGitFolder, StatusStreamSeesTrackedFilesTheIgnoreRulesMatch) {
+  using namespace std::chrono_literals;
+  write(tree_ / ".gitignore", "*\n");
+  git_here({"add", "-f", ".gitignore"});
+  git_here({"commit", "-qm", "ignore the rest of home"});
+  ::setenv("OSTREL_SERVICE_TOKEN", "separate-folder-token", 1);
+  NamingIndexer indexer;
+  int port = 0;
+  auto server = ostrel::testing::serve_backend("127.0.0.1:0", {&indexer}, &port);
+  ::setenv("OSTREL_INDEXER_ADDR", ("http://127.0.0.1:" + std::to_string(port)).c_str(), 1);
+
+  std::mutex mu;
+  std::condition_variable sent;
+  std::vector<std::vector<std::string>> updates;
+  std::atomic<bool> stop{false};
+  status::StreamIo io{[&] { return stop.load(); },
+                      [&](const v1::StatusUpdate& u) {
+                        std::lock_guard lock(mu);
+                        updates.emplace_back();
+                        for (const auto& c : u.changes()) updates.back().push_back(c.path().raw());
+                        sent.notify_all();
+                        return true;
+                      }};
+  std::thread stream([&] { (void)status::run_status_stream(ctx, id_, meta_.string(), io); });
+  {
+    std::unique_lock lock(indexer.mu);
+    indexer.changed.wait_for(lock, 60s, [&] { return indexer.followers > 0; });
+  }
+  {
+    std::unique_lock lock(mu);
+    sent.wait_for(lock, 60s, [&] { return !updates.empty(); });
+  }
+  std::this_thread::sleep_for(1s);  // the stream has looked since the indexer began to follow
+  write(tree_ / "config", counted_lines(1, 20, "edited", 4));
+  {
+    std::lock_guard lock(indexer.mu);
+    indexer.named = {"unrelated.txt"};  // "config" is ignored, and the indexer sees no repository
+    indexer.changed.notify_all();
+  }
+  bool seen = false;
+  {
+    std::unique_lock lock(mu);
+    seen = sent.wait_for(lock, 30s, [&] { return updates.size() > 1; });
+  }
+  stop = true;
+  stream.join();
+  server->Shutdown(std::chrono::system_clock::now() + 2s);
+  ::unsetenv("OSTREL_INDEXER_ADDR");
+
+  ASSERT_TRUE(seen) << "no update after the edit";
+  EXPECT_EQ(updates.back(), testing::nonempty_lines(git_here({"diff", "--name-only"})));
+}
+
 // The submodule writers against git's own submodule commands on a twin of the same shape: the
 // .gitmodules entry, the gitlink and the checkout land in the tree, the module's repository in the
 // git folder's "modules", and deinit, update and remove act there too.
