@@ -370,6 +370,20 @@ TEST_F(SeparateGitFolder, ReadersAnswerAsGitDoes) {
   expect_git_folder_intact(false);
 }
 
+// A rule of the tree's own hook rules is found there and its command runs in the tree, where git
+// says the repository's files are.
+TEST_F(SeparateGitFolder, ProposedCommandsComeFromAndRunInTheTree) {
+  write(tree_ / ".zazuvuro" / "hooks.json", R"({"hooks":[{"name":"Where","triggers":["a.txt"],"run":"pwd"}]})");
+  auto req = for_repo<v1::RunProposedActionRequest>();
+  req.mutable_action()->set_name("Where");
+  req.mutable_action()->set_run("pwd");
+  v1::RunProposedActionResponse resp;
+  grpc::Status s = svc.RunProposedAction(nullptr, &req, &resp);
+  ASSERT_TRUE(s.ok()) << s.error_message();
+  EXPECT_EQ(resp.stdout(), git_here({"rev-parse", "--show-toplevel"}));
+  expect_git_folder_intact();
+}
+
 // Answers every snapshot call with nothing, noting the folder it was asked to follow.
 class NotingIndexer final : public v1::IndexerService::Service {
  public:
