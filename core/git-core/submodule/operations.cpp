@@ -57,16 +57,17 @@ Result<Target> open_target(const fs::path& repo_path, std::string_view path) {
 }
 
 // git's submodule commands refuse to run without a working tree around the folder they start in,
-// which a git folder registered in the tree's place (core.worktree naming the tree) is not. They
-// then go into the tree, told where the repository is; git still starts at the registered path,
-// where the checks before a run find the repository. Other repositories' commands stay as given.
+// which a git folder registered in the tree's place (no ".git" there, core.worktree naming the
+// tree) is not. They then go into the tree, told where the repository is; git still starts at the
+// registered path, where the checks before a run find the repository. The commands of a
+// registered path that holds a ".git" stay as given.
 std::vector<std::string> in_tree(git_repository* repo, const fs::path& repo_path, std::vector<std::string> args) {
+  struct stat st {};
   const char* workdir = git_repository_workdir(repo);
-  if (!workdir) return args;
-  const fs::path root = libgit2_folder(workdir);
-  if (root == fs::path(libgit2_folder(repo_path.lexically_normal().c_str()))) return args;
-  std::vector<std::string> out{"-C", root.string(), "--git-dir=" + libgit2_folder(git_repository_path(repo)),
-                               "--work-tree=" + root.string()};
+  if (!workdir || ::lstat((repo_path / ".git").c_str(), &st) == 0) return args;
+  const std::string root = libgit2_folder(workdir);
+  std::vector<std::string> out{"-C", root, "--git-dir=" + libgit2_folder(git_repository_path(repo)),
+                               "--work-tree=" + root};
   out.insert(out.end(), std::make_move_iterator(args.begin()), std::make_move_iterator(args.end()));
   return out;
 }
