@@ -11,6 +11,7 @@
 #include "ostrel/common/text.h"
 #include "ostrel/base/utf8.h"
 #include "policy/hook_files.h"
+#include "repo/registry.h"
 
 namespace fs = std::filesystem;
 
@@ -66,8 +67,9 @@ std::string truncate_preview(std::string_view bytes) {
 }
 
 std::optional<fs::path> find_pre_commit_config(const fs::path& repo) {
+  const fs::path tree = repo::tree_root_of(repo);
   for (const char* name : {".pre-commit-config.yaml", ".pre-commit-config.yml"}) {
-    fs::path p = repo / name;
+    fs::path p = tree / name;
     if (exists_following(p)) return p;
   }
   return std::nullopt;

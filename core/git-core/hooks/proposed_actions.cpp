@@ -9,6 +9,7 @@
 #include "hooks/rules.h"
 #include "hygiene/guidance.h"
 #include "repo/leftovers.h"
+#include "repo/registry.h"
 #include "ostrel/common/logging.h"
 #include "ostrel/common/process.h"
 #include "ostrel/common/text.h"
@@ -205,7 +206,9 @@ Result<CommandOutput> spawn_background_command(const fs::path& repo, const std::
   ProcessRun run;
   run.argv.push_back(program);
   for (auto& a : split_white(rest)) run.argv.push_back(std::move(a));
-  run.cwd = repo;
+  // A proposed command (an install, a tidy) works on the tree's files: it runs in the tree, not in a
+  // git folder registered in its place.
+  run.cwd = repo::tree_root_of(repo);
   run.time_limit = limits.time;
   run.output_limit = limits.output;
   if (program.empty()) {

@@ -10,6 +10,7 @@
 #include "ostrel/common/json_reader.h"
 #include "ostrel/common/tree_file.h"
 #include "ostrel/base/utf8.h"
+#include "repo/registry.h"
 
 namespace fs = std::filesystem;
 
@@ -237,7 +238,10 @@ Result<std::vector<HookRule>> parse_hook_rules(std::string_view text) {
   return rules;
 }
 
-std::vector<HookRule> load_hook_rules(const fs::path& repo) {
+std::vector<HookRule> load_hook_rules(const fs::path& registered) {
+  // Rules are files of the working tree, which core.worktree may put away from the git folder
+  // registered in its place.
+  const fs::path repo = repo::tree_root_of(registered);
   const fs::path relative = fs::path(".zazuvuro") / "hooks.json";
   fs::path file = repo / relative;
   std::error_code ec;

@@ -258,10 +258,16 @@ std::vector<std::string> meaningful_lines(std::string_view text) {
 
 RepoGuidanceContext collect_repo_guidance_context(const fs::path& repo, const std::vector<std::string>& changed) {
   RepoGuidanceContext facts;
-  const fs::path attributes_file = repo / ".gitattributes";
-  const fs::path ignore_file = repo / ".gitignore";
-  const std::string attributes = read_root_file(repo, ".gitattributes").value_or("");
-  const std::string ignore = read_root_file(repo, ".gitignore").value_or("");
+  ensure_libgit2();
+  auto opened = open_repository(repo);
+  // The files are the working tree's, which core.worktree may put away from the git folder
+  // registered in its place.
+  const char* workdir = opened ? git_repository_workdir(opened->get()) : nullptr;
+  const fs::path root = workdir ? fs::path(libgit2_folder(workdir)) : repo;
+  const fs::path attributes_file = root / ".gitattributes";
+  const fs::path ignore_file = root / ".gitignore";
+  const std::string attributes = read_root_file(root, ".gitattributes").value_or("");
+  const std::string ignore = read_root_file(root, ".gitignore").value_or("");
   std::set<std::string> tracked;
   for (const auto& line : meaningful_lines(attributes)) {
     auto tokens = split_white_runs(line);
@@ -277,10 +283,8 @@ RepoGuidanceContext collect_repo_guidance_context(const fs::path& repo, const st
   for (auto& line : meaningful_lines(ignore)) existing_ignore.insert(std::move(line));
   facts.gitattributes_exists = root_file_exists(attributes_file);
   facts.gitignore_exists = root_file_exists(ignore_file);
-  ensure_libgit2();
-  auto opened = open_repository(repo);
   if (!opened) {
-    facts.gitignore_suggestions = collect_gitignore_suggestions(repo, existing_ignore);
+    facts.gitignore_suggestions = collect_gitignore_suggestions(root, existing_ignore);
     return facts;
   }
   git_repository* r = opened->get();
@@ -288,8 +292,8 @@ RepoGuidanceContext collect_repo_guidance_context(const fs::path& repo, const st
   facts.lfs_initialized = lfs_filter_configured(r);
   std::set<std::string> candidates;
   gather_candidates(r, changed, candidates);
-  facts.large_binary_patterns = find_large_binaries(repo, candidates, facts.lfs_tracked_patterns);
-  facts.gitignore_suggestions = collect_gitignore_suggestions(repo, existing_ignore);
+  facts.large_binary_patterns = find_large_binaries(root, candidates, facts.lfs_tracked_patterns);
+  facts.gitignore_suggestions = collect_gitignore_suggestions(root, existing_ignore);
   facts.remote_likely_supports_lfs = any_remote_supports_lfs(r);
   return facts;
 }

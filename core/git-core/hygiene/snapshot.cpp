@@ -10,6 +10,7 @@
 #include "ostrel/common/atomic_file.h"
 #include "ostrel/common/text.h"
 #include "ostrel/base/utf8.h"
+#include "repo/registry.h"
 
 namespace fs = std::filesystem;
 
@@ -84,8 +85,9 @@ Result<> write_root_file(const fs::path& file, std::string_view text) {
 
 gitclient::v1::GetRepoHygieneResponse get_repo_hygiene_snapshot(const fs::path& repo) {
   gitclient::v1::GetRepoHygieneResponse out;
-  const fs::path ignore_file = repo / ".gitignore";
-  const fs::path attributes_file = repo / ".gitattributes";
+  const fs::path tree = repo::tree_root_of(repo);
+  const fs::path ignore_file = tree / ".gitignore";
+  const fs::path attributes_file = tree / ".gitattributes";
   const RepoGuidanceContext facts = collect_repo_guidance_context(repo, {});
   fill_file(out.mutable_gitignore(), ignore_file);
   for (const auto& line : facts.gitignore_suggestions) out.mutable_gitignore()->add_suggested_lines(line);
@@ -101,7 +103,7 @@ gitclient::v1::GetRepoHygieneResponse get_repo_hygiene_snapshot(const fs::path& 
       if (!existing.contains(line)) attributes->add_suggested_lines(std::move(line));
     }
   }
-  for (auto& stack : detect_stacks(repo)) out.add_detected_stacks(std::move(stack));
+  for (auto& stack : detect_stacks(tree)) out.add_detected_stacks(std::move(stack));
   out.set_lfs_available(facts.lfs_available);
   out.set_lfs_initialized(facts.lfs_initialized);
   out.set_remote_likely_supports_lfs(facts.remote_likely_supports_lfs);
@@ -109,8 +111,10 @@ gitclient::v1::GetRepoHygieneResponse get_repo_hygiene_snapshot(const fs::path& 
 }
 
 Result<> save_repo_hygiene_snapshot(const fs::path& repo, std::string_view gitignore, std::string_view gitattributes) {
-  if (auto r = write_root_file(repo / ".gitignore", gitignore); !r) return r;
-  return write_root_file(repo / ".gitattributes", gitattributes);
+  // Written in the tree: in a git folder registered in its place they would be no rules at all.
+  const fs::path tree = repo::tree_root_of(repo);
+  if (auto r = write_root_file(tree / ".gitignore", gitignore); !r) return r;
+  return write_root_file(tree / ".gitattributes", gitattributes);
 }
 
 }  // namespace ostrel::git_core::hygiene

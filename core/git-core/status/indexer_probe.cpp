@@ -155,14 +155,14 @@ std::optional<std::vector<SnapshotEntry>> fetch_indexer_entries(ServiceContext& 
   return out;
 }
 
-PendingIndexerProbe start_indexer_probe(ServiceContext& ctx, const std::string& repo_id, const std::string& repo_path) {
+PendingIndexerProbe start_indexer_probe(ServiceContext& ctx, const std::string& repo_id, const std::string& tree) {
   if (should_skip_indexer_probe(ctx, indexer_address())) return {};
   auto answer = std::make_shared<std::promise<std::optional<std::vector<SnapshotEntry>>>>();
   PendingIndexerProbe pending{answer->get_future()};
   try {
-    bool queued = ctx.probes.post([&ctx, answer, repo_id, repo_path](std::stop_token) {
+    bool queued = ctx.probes.post([&ctx, answer, repo_id, tree](std::stop_token) {
       try {
-        answer->set_value(fetch_indexer_entries(ctx, repo_id, repo_path));
+        answer->set_value(fetch_indexer_entries(ctx, repo_id, tree));
       } catch (...) { answer->set_exception(std::current_exception()); }
     });
     if (!queued) return {};  // the service is stopping
@@ -218,7 +218,7 @@ void drop_settled_indexer_entries(const std::string& repo_path, std::vector<Snap
   std::erase_if(entries, [&](const SnapshotEntry& e) { return !changed.count(e.path); });
 }
 
-void merge_snapshot_entries(const std::string& repo_path, std::vector<gitclient::v1::FileChange>& changes,
+void merge_snapshot_entries(const std::string& tree, std::vector<gitclient::v1::FileChange>& changes,
                             std::vector<SnapshotEntry> entries) {
   std::unordered_set<std::string> listed;
   listed.reserve(changes.size() + entries.size());
@@ -242,7 +242,7 @@ void merge_snapshot_entries(const std::string& repo_path, std::vector<gitclient:
       fc.set_size(0);
     } else {
       struct stat st;
-      std::string full = repo_path.empty() || repo_path.back() == '/' ? repo_path + e.path : repo_path + "/" + e.path;
+      std::string full = tree.empty() || tree.back() == '/' ? tree + e.path : tree + "/" + e.path;
       fc.set_size(::stat(full.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 1);
     }
     fc.set_tracked(e.kind != SnapshotKind::Created);

@@ -49,7 +49,8 @@ struct PendingIndexerProbe {
 };
 
 // Starts the probe on the service's probe executor; none while the cooldown for the address runs.
-PendingIndexerProbe start_indexer_probe(ServiceContext& ctx, const std::string& repo_id, const std::string& repo_path);
+// `tree` is the working tree the indexer is to follow.
+PendingIndexerProbe start_indexer_probe(ServiceContext& ctx, const std::string& repo_id, const std::string& tree);
 
 // What a started probe gave; nothing when none was started.
 std::optional<std::vector<SnapshotEntry>> finish_indexer_probe(PendingIndexerProbe& probe);
@@ -60,8 +61,9 @@ std::optional<std::vector<SnapshotEntry>> finish_indexer_probe(PendingIndexerPro
 // When the repository cannot be asked, no entry is kept.
 void drop_settled_indexer_entries(const std::string& repo_path, std::vector<SnapshotEntry>& entries);
 
-// Appends a FileChange for every entry whose path the list does not hold yet.
-void merge_snapshot_entries(const std::string& repo_path, std::vector<gitclient::v1::FileChange>& changes,
+// Appends a FileChange for every entry whose path the list does not hold yet, its size read in the
+// working tree `tree`.
+void merge_snapshot_entries(const std::string& tree, std::vector<gitclient::v1::FileChange>& changes,
                             std::vector<SnapshotEntry> entries);
 
 // "<run dir>/indexer/<repo_id>.json", or nothing for an id holding "/" or without a run directory.

@@ -48,9 +48,11 @@ void put_unless_invalidated(StatusCaches& c, ShardedMap<V>& map, const std::stri
 }
 
 // Fresh changes of a dirty seed, reusing unchanged paths of whatever snapshot is cached.
-GitSnapshot build_fresh(ServiceContext& ctx, const std::string& repo_id, ProbeSeed& seed, const ListingStart& listed) {
+GitSnapshot build_fresh(ServiceContext& ctx, const std::string& repo_id, ProbeSeed& seed, const ListingStart& listed,
+                        const std::string& root) {
   GitSnapshot fresh;
   fresh.listed = listed;
+  fresh.root = root;
   fresh.head_ref = seed.head_label;
   fresh.entry_fingerprints = build_snapshot_entry_fingerprints(seed.entries);
   if (auto cached = status_caches(ctx).snapshots.get(repo_id)) {
@@ -76,8 +78,9 @@ Result<> compute_snapshot(ServiceContext& ctx, const std::string& path, const st
     out->reused = cached->snapshot;
     return success();
   }
-  out->hints = start_indexer_probe(ctx, repo_id, path);
-  out->fresh.emplace(seed->fingerprint, build_fresh(ctx, repo_id, *seed, out->listed));
+  // The indexer follows the folder it is named: the tree, not a git folder registered in its place.
+  out->hints = start_indexer_probe(ctx, repo_id, root);
+  out->fresh.emplace(seed->fingerprint, build_fresh(ctx, repo_id, *seed, out->listed, root));
   return success();
 }
 
@@ -106,7 +109,7 @@ std::shared_ptr<const Snapshot> finalize_status_snapshot(ServiceContext& ctx, co
   std::size_t before = fresh.changes.size();
   if (auto entries = finish_indexer_probe(hints)) {
     drop_settled_indexer_entries(path, *entries);
-    merge_snapshot_entries(path, fresh.changes, std::move(*entries));
+    merge_snapshot_entries(fresh.root.empty() ? path : fresh.root, fresh.changes, std::move(*entries));
   }
   auto snap = std::make_shared<Snapshot>();
   snap->fingerprint = build_status_snapshot_fingerprint(probe_fingerprint, before, fresh.changes);
@@ -247,8 +250,8 @@ Result<> collect_status_stream_tick(ServiceContext& ctx, const std::string& path
     return success();
   }
   out->kind = StreamTick::Kind::Computed;
-  out->hints = start_indexer_probe(ctx, repo_id, path);
-  out->fresh = build_fresh(ctx, repo_id, *seed, listed);
+  out->hints = start_indexer_probe(ctx, repo_id, root);
+  out->fresh = build_fresh(ctx, repo_id, *seed, listed, root);
   return success();
 }
 

@@ -29,6 +29,7 @@ inline constexpr std::chrono::milliseconds kFreshFor{150};
 // A freshly computed snapshot before the indexer merge and its fingerprint.
 struct GitSnapshot {
   ListingStart listed;
+  std::string root;  // the working tree its paths lie in (core.worktree may put it away from the git folder)
   std::string head_ref;
   std::vector<gitclient::v1::FileChange> changes;
   std::unordered_map<std::string, std::string> entry_fingerprints;

@@ -25,10 +25,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::optional<fs::path> git_dir_of(const std::string& repo_path) {
-  fs::path candidate = fs::path(repo_path) / ".git";
-  std::error_code ec;
-  auto st = fs::status(candidate, ec);
+// Where the repository registered at `repo_path` keeps its files and its git data. A ".git" there
+// (a folder, or a file naming one) answers without opening the repository; without one (a git
+// folder registered itself, its tree named by core.worktree) the opened repository says.
+struct Folders {
+  std::string tree;
+  std::optional<fs::path> git_dir;
+};
+
+std::optional<fs::path> git_dir_of(const std::string& repo_path, const fs::path& candidate, fs::file_status st) {
   if (fs::is_directory(st)) return candidate;
   if (!fs::is_regular_file(st)) return std::nullopt;
   auto text = read_file(candidate);
@@ -43,6 +48,27 @@ std::optional<fs::path> git_dir_of(const std::string& repo_path) {
   return found;
 }
 
+Folders folders_of(const std::string& repo_path) {
+  const fs::path candidate = fs::path(repo_path) / ".git";
+  std::error_code ec;
+  auto st = fs::status(candidate, ec);
+  if (fs::exists(st)) return {repo_path, git_dir_of(repo_path, candidate, st)};
+  auto repo = open_repository(repo_path);
+  if (!repo) return {repo_path, std::nullopt};
+  const char* workdir = git_repository_workdir(repo->get());
+  return {workdir ? libgit2_folder(workdir) : repo_path, fs::path(libgit2_folder(git_repository_path(repo->get())))};
+}
+
+SignalPaths signal_paths_in(const ServiceContext& ctx, const Folders& folders, const std::string& repo_id) {
+  SignalPaths p;
+  if (const auto& dir = folders.git_dir) {
+    p.head = *dir / "HEAD";
+    p.index = *dir / "index";
+  }
+  p.indexer = indexer_snapshot_path(ctx, repo_id);
+  return p;
+}
+
 struct StreamCounter {
   std::atomic<int>& n;
   explicit StreamCounter(std::atomic<int>& c) : n(c) { ++n; }
@@ -53,13 +79,7 @@ struct StreamCounter {
 
 SignalPaths resolve_status_signal_paths(const ServiceContext& ctx, const std::string& repo_path,
                                         const std::string& repo_id) {
-  SignalPaths p;
-  if (auto dir = git_dir_of(repo_path)) {
-    p.head = *dir / "HEAD";
-    p.index = *dir / "index";
-  }
-  p.indexer = indexer_snapshot_path(ctx, repo_id);
-  return p;
+  return signal_paths_in(ctx, folders_of(repo_path), repo_id);
 }
 
 FileStamp file_signal_stamp(const std::optional<fs::path>& path) {
@@ -75,8 +95,10 @@ Result<> run_status_stream(ServiceContext& ctx, const std::string& repo_id, cons
                            const StreamIo& io, const StreamTiming& timing) {
   using Clock = std::chrono::steady_clock;
   StreamCounter counter(status_caches(ctx).open_streams);
-  const SignalPaths paths = resolve_status_signal_paths(ctx, repo_path, repo_id);
-  IndexerFeed feed(indexer_address(), repo_id, repo_path);
+  const Folders folders = folders_of(repo_path);
+  const SignalPaths paths = signal_paths_in(ctx, folders, repo_id);
+  // The indexer watches the folder it is named: the tree, never a git folder registered in its place.
+  IndexerFeed feed(indexer_address(), repo_id, folders.tree);
   uint64_t feed_seen = 0, feed_paths_seen = 0;
   std::optional<std::array<FileStamp, 3>> last_signals;
   auto last_check = Clock::now() - std::chrono::seconds(2);
@@ -140,6 +162,11 @@ Result<> run_status_stream(ServiceContext& ctx, const std::string& repo_id, cons
     feed_paths_seen = state.paths;
     // Taken before the listing: a change named later is looked at by the next one.
     listing.changed = feed.take_changed(kMaxPartialPaths);
+    // The indexer leaves out what the tree's ignore rules match unless the repository it finds in
+    // the tree tracks it; a tree without a ".git" (its git folder registered in its place) shows it
+    // no repository, so a tracked file such a rule matches (a dotfiles tree ignoring "*") changes
+    // unnamed. That tree is listed whole.
+    if (folders.tree != repo_path) listing.changed.reset();
 
     StreamTick tick;
     Result<> st = collect_status_stream_tick(ctx, repo_path, repo_id, last_probe, &tick, &listing);

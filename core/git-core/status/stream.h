@@ -27,8 +27,9 @@ struct SignalPaths {
 // (length in bytes, modification time in whole milliseconds since the epoch).
 using FileStamp = std::optional<std::pair<uint64_t, int64_t>>;
 
-// HEAD and index of the repository's git directory ("<path>/.git", or the folder a ".git" file's
-// "gitdir:" line names), and the indexer stamp file of the id.
+// HEAD and index of the repository's git directory ("<path>/.git", the folder a ".git" file's
+// "gitdir:" line names, or, with no ".git" at `path`, the git folder of the repository opened
+// there), and the indexer stamp file of the id.
 SignalPaths resolve_status_signal_paths(const ServiceContext& ctx, const std::string& repo_path,
                                         const std::string& repo_id);
 

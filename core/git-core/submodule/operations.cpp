@@ -56,6 +56,22 @@ Result<Target> open_target(const fs::path& repo_path, std::string_view path) {
   return Target{std::move(*repo), r, root / r, root};
 }
 
+// git's submodule commands refuse to run without a working tree around the folder they start in,
+// which a git folder registered in the tree's place (no ".git" there, core.worktree naming the
+// tree) is not. They then go into the tree, told where the repository is; git still starts at the
+// registered path, where the checks before a run find the repository. The commands of a
+// registered path that holds a ".git" stay as given.
+std::vector<std::string> in_tree(git_repository* repo, const fs::path& repo_path, std::vector<std::string> args) {
+  struct stat st {};
+  const char* workdir = git_repository_workdir(repo);
+  if (!workdir || ::lstat((repo_path / ".git").c_str(), &st) == 0) return args;
+  const std::string root = libgit2_folder(workdir);
+  std::vector<std::string> out{"-C", root, "--git-dir=" + libgit2_folder(git_repository_path(repo)),
+                               "--work-tree=" + root};
+  out.insert(out.end(), std::make_move_iterator(args.begin()), std::make_move_iterator(args.end()));
+  return out;
+}
+
 Result<SubmodulePtr> lookup(git_repository* repo, const std::string& rel) {
   git_submodule* sm = nullptr;
   if (int rc = git_submodule_lookup(&sm, repo, rel.c_str()); rc < 0) return fail_libgit2(rc);
@@ -99,25 +115,28 @@ Result<> ensure_submodule_is_clean(git_submodule* sm) {
 Result<> absorb_git_dir(const ServiceContext& ctx, const fs::path& repo_path, const Target& t) {
   struct stat st {};
   if (::lstat((t.dir / ".git").c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return success();
-  auto run = run_git_command(ctx, repo_path, {"submodule", "absorbgitdirs", "--", t.rel});
+  auto run =
+      run_git_command(ctx, repo_path, in_tree(t.repo.get(), repo_path, {"submodule", "absorbgitdirs", "--", t.rel}));
   if (!run) return fail("failed to absorb the git folder of " + t.rel + ": " + run.error().message);
   if (::lstat((t.dir / ".git").c_str(), &st) == 0 && S_ISDIR(st.st_mode))
     return fail("failed to absorb the git folder of " + t.rel);
   return success();
 }
 
-// A URL libgit2 can serve in process: "file://", an absolute path, or a path that exists.
-bool is_local_url(std::string_view url, const fs::path& repo_path) {
+// A URL libgit2 can serve in process: "file://", an absolute path, or a path that exists from the
+// working tree `root`.
+bool is_local_url(std::string_view url, const fs::path& root) {
   std::string u(trim_unicode_white_space(url));
   if (u.rfind("file://", 0) == 0 || (!u.empty() && u.front() == '/')) return true;
   if (u.find("://") != std::string::npos || u.find('@') != std::string::npos) return false;
   std::error_code ec;
-  return fs::exists(repo_path / u, ec);
+  return fs::exists(root / u, ec);
 }
 
-std::set<std::string> declared_identifiers(const fs::path& repo_path) {
+// The names and paths the working tree's ".gitmodules" declares.
+std::set<std::string> declared_identifiers(const fs::path& root) {
   std::set<std::string> out;
-  auto text = read_file(repo_path / ".gitmodules");
+  auto text = read_file(root / ".gitmodules");
   if (!text) return out;
   for (std::string_view line : split_lines(*text)) {
     std::string t(trim_unicode_white_space(line));
@@ -145,8 +164,12 @@ Result<std::vector<v1::Submodule>> collect_submodules(const fs::path& repo_path)
   auto repo = open_repository(repo_path, &err);
   if (!repo) return fail(err.message);
   std::vector<v1::Submodule> out;
-  if (!fs::exists(repo_path / ".gitmodules")) return out;
-  auto declared = declared_identifiers(repo_path);
+  // .gitmodules is a file of the working tree, which core.worktree may put away from the git
+  // folder registered in its place.
+  const char* workdir = git_repository_workdir(repo->get());
+  const fs::path root = workdir ? fs::path(libgit2_folder(workdir)) : repo_path;
+  if (!fs::exists(root / ".gitmodules")) return out;
+  auto declared = declared_identifiers(root);
   if (declared.empty()) return out;
   struct Walk {
     std::set<std::string>* declared;
@@ -267,10 +290,11 @@ Result<> add_submodule(const ServiceContext& ctx, const fs::path& repo_path, std
   }
   if (auto made = create_parents(t->dir); !made) return made;
   std::string url_text(url);
-  if (!is_local_url(url, repo_path)) {
+  if (!is_local_url(url, t->root)) {
     // Over the network git does the clone, with our trust settings, pins and credential helper;
     // the result is the same ".gitmodules" entry, gitlink and ".git/modules" folder.
-    auto run = run_git_command(ctx, repo_path, {"submodule", "add", "--", url_text, t->rel});
+    auto run = run_git_command(ctx, repo_path,
+                               in_tree(t->repo.get(), repo_path, {"submodule", "add", "--", url_text, t->rel}));
     if (!run) return fail(run.error().message);
   } else {
     // libgit2 records the submodule before it clones; a clone that fails must take that record
@@ -306,8 +330,9 @@ Result<> update_submodule(const ServiceContext& ctx, const fs::path& repo_path, 
   git_submodule_sync(sm->get());
   git_error_clear();
   const char* url = git_submodule_url(sm->get());
-  if (url && !is_local_url(url, repo_path)) {
-    auto run = run_git_command(ctx, repo_path, {"submodule", "update", "--init", "--", t->rel});
+  if (url && !is_local_url(url, t->root)) {
+    auto run = run_git_command(ctx, repo_path,
+                               in_tree(t->repo.get(), repo_path, {"submodule", "update", "--init", "--", t->rel}));
     if (!run) return fail("failed to update submodule " + t->rel + ": " + run.error().message);
     return success();
   }
@@ -477,7 +502,7 @@ Result<> post_operation_submodule_sync(ServiceContext& ctx, const fs::path& repo
     }
     spdlog::info("Syncing submodule '{}' ({} -> {})...", item.name, oid_hex(current), oid_hex(recorded));
     GitRun run;
-    run.args = {"submodule", "update", "--init", "--recursive", "--", item.path};
+    run.args = in_tree(repo->get(), repo_path, {"submodule", "update", "--init", "--recursive", "--", item.path});
     run.cwd = repo_path;
     auto result = run_git(ctx, run);
     if (!result.started) spdlog::warn("Failed to execute git submodule update: {}", result.error);

@@ -11,7 +11,12 @@ namespace ostrel::git_core::tree {
 
 std::optional<std::vector<FastTreeEntry>> scan_git_index_fast(const std::filesystem::path& repo,
                                                               std::string_view prefix) {
-  const auto map = MappedFile::open(repo / ".git" / "index");
+  return scan_index_file_fast(repo / ".git" / "index", prefix);
+}
+
+std::optional<std::vector<FastTreeEntry>> scan_index_file_fast(const std::filesystem::path& index,
+                                                               std::string_view prefix) {
+  const auto map = MappedFile::open(index);
   if (!map) return std::nullopt;
   const std::string match = prefix.empty() ? std::string() : std::string(prefix) + "/";
   std::map<std::string, bool> names;

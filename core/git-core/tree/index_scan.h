@@ -20,4 +20,9 @@ struct FastTreeEntry {
 std::optional<std::vector<FastTreeEntry>> scan_git_index_fast(const std::filesystem::path& repo,
                                                               std::string_view prefix);
 
+// The same in the index file `index` itself: that of a git folder registered in place of its
+// tree (core.worktree naming the tree), which has no "<repo>/.git".
+std::optional<std::vector<FastTreeEntry>> scan_index_file_fast(const std::filesystem::path& index,
+                                                               std::string_view prefix);
+
 }  // namespace ostrel::git_core::tree

@@ -1,8 +1,10 @@
 #include "tree/listing.h"
 
 #include <git2.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <optional>
 #include <set>
 
 #include "base/libgit2.h"
@@ -35,9 +37,13 @@ bool stays_inside(const std::string& path) {
   return true;
 }
 
-void list_wip(const fs::path& repo, const std::string& path, std::vector<TreeEntry>& out) {
+// `tree` is the folder listed; `index` the index file to read, none for the repository's own
+// "<tree>/.git/index" (which a linked worktree's ".git" file does not have: all its names are
+// listed as untracked).
+void list_wip(const fs::path& tree, const std::optional<fs::path>& index, const std::string& path,
+              std::vector<TreeEntry>& out) {
   std::set<std::string> seen;
-  if (auto names = scan_git_index_fast(repo, path)) {
+  if (auto names = index ? scan_index_file_fast(*index, path) : scan_git_index_fast(tree, path)) {
     for (const auto& n : *names) {
       out.push_back(entry("FAST_INDEX", n.name, path, n.is_dir ? "tree" : "blob"));
       seen.insert(n.name);
@@ -45,7 +51,7 @@ void list_wip(const fs::path& repo, const std::string& path, std::vector<TreeEnt
   }
   if (!stays_inside(path)) return;
   std::error_code ec;
-  fs::directory_iterator it(path.empty() ? repo : repo / path, ec), end;
+  fs::directory_iterator it(path.empty() ? tree : tree / path, ec), end;
   if (ec) return;
   for (; it != end; it.increment(ec)) {
     if (ec) break;
@@ -69,7 +75,13 @@ Result<std::vector<TreeEntry>> collect_tree_list(const fs::path& repo, const std
   if (!opened) return internal_error(opened.error().message);
   std::vector<TreeEntry> out;
   if (commit_sha == "WIP") {
-    list_wip(repo, path, out);
+    // A git folder registered in place of its tree (no ".git" there, core.worktree naming the tree)
+    // lists the tree, with the git folder's index.
+    struct stat st {};
+    const char* workdir = git_repository_workdir(opened->get());
+    if (::lstat((repo / ".git").c_str(), &st) != 0 && workdir)
+      list_wip(libgit2_folder(workdir), fs::path(git_repository_path(opened->get())) / "index", path, out);
+    else list_wip(repo, std::nullopt, path, out);
   } else {
     git_object* raw = nullptr;
     int rc = git_revparse_single(&raw, opened->get(), commit_sha.c_str());

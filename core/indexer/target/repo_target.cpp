@@ -1,6 +1,8 @@
 #include "target/repo_target.h"
 
+#include <git2.h>
 #include <spdlog/spdlog.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -8,6 +10,7 @@
 #include <system_error>
 
 #include "ostrel/common/run_dir.h"
+#include "ostrel/git/handles.h"
 #include "ostrel/common/text.h"
 #include "ostrel/base/utf8.h"
 
@@ -25,6 +28,19 @@ std::optional<std::string> env(const char* name) {
 }
 
 }  // namespace
+
+fs::path followed_tree(const fs::path& registered) {
+  struct stat st {};
+  if (::lstat((registered / ".git").c_str(), &st) == 0) return registered;
+  git::ensure_libgit2();
+  auto repo = git::open_repository(registered);
+  if (!repo) return registered;
+  const char* workdir = git_repository_workdir(repo->get());
+  if (!workdir) return registered;
+  std::string tree = workdir;
+  while (tree.size() > 1 && tree.back() == '/') tree.pop_back();
+  return tree;
+}
 
 std::optional<fs::path> run_dir() {
   auto run = ostrel_run_dir();
@@ -74,7 +90,7 @@ Result<std::optional<RepoTarget>> resolve_repo_target() {
     if (!is_valid_utf8(text)) return wrap(file->string() + ": stream did not contain valid UTF-8");
     std::string_view trimmed = trim_unicode_white_space(text);
     if (trimmed.empty()) return wrap("registry file " + file->string() + " is empty");
-    return std::optional<RepoTarget>(RepoTarget{*id, fs::path(std::string(trimmed))});
+    return std::optional<RepoTarget>(RepoTarget{*id, followed_tree(fs::path(std::string(trimmed)))});
   }
   if (auto path = env("OSTREL_INDEXER_PATH")) {
     return std::optional<RepoTarget>(RepoTarget{adhoc_id(*path), fs::path(*path)});

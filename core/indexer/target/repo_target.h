@@ -25,7 +25,13 @@ std::optional<std::filesystem::path> run_dir();
 std::optional<std::filesystem::path> registry_file(std::string_view folder, std::string_view repo_id,
                                                    std::string_view extension, std::string_view warning);
 
-// OSTREL_INDEXER_REPO_ID (its registry entry decides the path), else OSTREL_INDEXER_PATH with the
+// The folder to follow for a repository registered at `registered`: the folder itself when it
+// holds a ".git"; otherwise the working tree of the repository opened there (a git folder whose
+// core.worktree names the tree elsewhere is registered at the git folder, whose own files are no
+// part of the tree); the folder itself again when nothing opens or there is no tree (bare).
+std::filesystem::path followed_tree(const std::filesystem::path& registered);
+
+// OSTREL_INDEXER_REPO_ID (its registry entry decides the path, see followed_tree), else OSTREL_INDEXER_PATH with the
 // id "adhoc-<folder name>". With neither set there is no target: the indexer waits for the first
 // snapshot request that names its repository. Errors read "repo_id <id>: <cause>".
 Result<std::optional<RepoTarget>> resolve_repo_target();

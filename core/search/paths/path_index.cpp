@@ -90,13 +90,21 @@ std::vector<std::string_view> split_nul(std::string_view text) {
   return out;
 }
 
-Result<std::string> git_output(const fs::path& root, std::vector<std::string> args,
-                               std::optional<std::string> input = {}, bool exit_one_ok = false) {
+// Where git runs for the tree: in it, and told the git folder when the tree has no ".git" of its
+// own to find it by (a git folder whose core.worktree names the tree).
+struct TreeGit {
+  fs::path root;
+  std::vector<std::string> options;  // before the command
+};
+
+Result<std::string> git_output(const TreeGit& at, std::vector<std::string> args, std::optional<std::string> input = {},
+                               bool exit_one_ok = false) {
   git::GitRun run;
   // check-ignore refuses the literal magic; it reads its input as names, never as patterns.
   run.literal_pathspecs = args.front() != "check-ignore";
-  run.args = std::move(args);
-  run.cwd = root;
+  run.args = at.options;
+  run.args.insert(run.args.end(), std::make_move_iterator(args.begin()), std::make_move_iterator(args.end()));
+  run.cwd = at.root;
   run.read_only = true;
   run.input = std::move(input);
   auto r = git::run_git(run);
@@ -107,7 +115,7 @@ Result<std::string> git_output(const fs::path& root, std::vector<std::string> ar
 // Of the folders in which git listed nothing (`dark`, top-most only), those an ignore rule itself
 // leaves out: git never looks inside them, so nothing added there can change the listing. A
 // folder that merely holds ignored files, or nothing, is not one and keeps its stamps.
-std::unordered_set<std::string> excluded_folders(const fs::path& root, const std::vector<std::string>& dark) {
+std::unordered_set<std::string> excluded_folders(const TreeGit& at, const std::vector<std::string>& dark) {
   std::unordered_set<std::string> out;
   std::string candidates;
   for (const auto& d : dark) {
@@ -115,7 +123,7 @@ std::unordered_set<std::string> excluded_folders(const fs::path& root, const std
     candidates.push_back('\0');
   }
   if (candidates.empty()) return out;
-  auto confirmed = git_output(root, {"check-ignore", "-z", "--stdin"}, candidates, true);
+  auto confirmed = git_output(at, {"check-ignore", "-z", "--stdin"}, candidates, true);
   if (!confirmed) return out;  // nothing pruned: more stamps, never fewer
   for (auto entry : split_nul(*confirmed)) out.emplace(entry);
   return out;
@@ -144,6 +152,9 @@ Result<PathIndex> PathIndex::build(const fs::path& root, const fs::path& git_dir
       std::chrono::duration_cast<std::chrono::nanoseconds>(clock.wall_now().time_since_epoch()).count();
   std::string top = root.string();
   while (top.size() > 1 && top.back() == '/') top.pop_back();
+  TreeGit at{root, {}};
+  if (struct stat dot_git{}; ::lstat((fs::path(top) / ".git").c_str(), &dot_git) != 0)
+    at.options = {"--git-dir=" + git_dir.string(), "--work-tree=" + top};
 
   // What git reads besides the tree: the index, the exclude files and the configuration that
   // may name another excludes file.
@@ -161,7 +172,7 @@ Result<PathIndex> PathIndex::build(const fs::path& root, const fs::path& git_dir
     index.stamps_.push_back(take_stamp((xdg_git / "ignore").string()));
   }
   if (home && *home) index.stamps_.push_back(take_stamp((fs::path(home) / ".gitconfig").string()));
-  if (auto excludes = git_output(root, {"config", "--path", "--get", "core.excludesFile"}, {}, true)) {
+  if (auto excludes = git_output(at, {"config", "--path", "--get", "core.excludesFile"}, {}, true)) {
     std::string file = *excludes;
     while (!file.empty() && (file.back() == '\n' || file.back() == '\r')) file.pop_back();
     if (!file.empty()) index.stamps_.push_back(take_stamp((root / file).string()));
@@ -172,7 +183,7 @@ Result<PathIndex> PathIndex::build(const fs::path& root, const fs::path& git_dir
   // racy (rebuilt at the next search) whichever of the two saw the change.
   auto [listed, walked] = run_beside(
       [&] {
-        return git_output(root, {"ls-files", "-z", "-c", "-o", "--exclude-standard", "--deduplicate"});
+        return git_output(at, {"ls-files", "-z", "-c", "-o", "--exclude-standard", "--deduplicate"});
       },
       [&] {
         std::vector<Walked> found;
@@ -211,7 +222,7 @@ Result<PathIndex> PathIndex::build(const fs::path& root, const fs::path& git_dir
       dark.push_back(rel_dir);
     }
   }
-  auto excluded = excluded_folders(root, dark);
+  auto excluded = excluded_folders(at, dark);
   auto covered = [&](const std::string& r) {
     if (excluded.count(r)) return true;
     for (std::size_t slash = r.find('/'); slash != std::string::npos; slash = r.find('/', slash + 1)) {

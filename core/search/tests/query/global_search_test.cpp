@@ -250,6 +250,32 @@ TEST(GlobalSearch, PathsAreWhatGitListsOnTheFixtureTable) {
   EXPECT_EQ(r.warm.path_builds(), 1u);  // the tree did not change between the queries
 }
 
+// A repository registered at its git folder whose core.worktree names the tree elsewhere: the
+// paths are the tree's, as git lists them for that repository, and none of the git folder's own.
+TEST(GlobalSearch, PathsOfATreeWhoseGitFolderWasRegistered) {
+  Registered r;
+  const fs::path meta = r.tmp.path / "meta.git";
+  for (const char* f : {"config", "HEAD", "notes/config.md", "build/out.log"}) write_file(r.repo / f, "x");
+  write_file(r.repo / ".gitignore", "build/\n");
+  git(r.repo, {"add", "config", "HEAD", ".gitignore"});
+  git(r.repo, {"commit", "-qm", "tracked"});
+  fs::rename(r.repo / ".git", meta);
+  git(meta, {"config", "core.worktree", r.repo.string()});
+  write_file(r.run / "repos" / "r1.path", meta.string() + "\n");
+  settle(r.now);
+  const std::vector<std::string> tree_git = {"--git-dir=" + meta.string(), "--work-tree=" + r.repo.string()};
+  for (const char* q : {"config", "head", "o", "refs"}) {
+    auto got = r.search(q, 500);
+    ASSERT_TRUE(got.ok()) << got.error().message;
+    std::vector<std::string> args = tree_git;
+    args.insert(args.end(), {"ls-files", "-z", "-c", "-o", "--exclude-standard", "--deduplicate"});
+    std::vector<std::string> expected;
+    for (auto& p : split_nul(git(r.repo, args)))
+      if (ascii_lower(p).find(ascii_lower(q)) != std::string::npos) expected.push_back(p);
+    EXPECT_EQ(paths_of(*got), expected) << q;
+  }
+}
+
 // A listing whose newest source was written exactly the racy window before the build is not
 // trusted to show a later change; one built a nanosecond later is.
 TEST(GlobalSearch, AStampExactlyTheRacyWindowOldIsStillRacy) {
