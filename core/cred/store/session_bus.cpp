@@ -1,5 +1,8 @@
 #include "store/session_bus.h"
 
+#include "ostrel/common/listen_address.h"
+#include "ostrel/common/listener_owner.h"
+
 #include <fcntl.h>
 #include <gio/gio.h>
 #include <sys/socket.h>
@@ -108,6 +111,22 @@ Listener listener_of(const std::string& name) {
   return peer.uid == ::geteuid() || peer.uid == 0 ? Listener::kOurs : Listener::kOther;
 }
 
+// The loopback addresses a TCP entry reaches; none for another host, a remote peer rather than
+// a local user, left to GLib.
+std::vector<ListenAddress> loopback_addresses(const Entry& entry) {
+  const std::string* host = entry.value("host");
+  const std::string* port = entry.value("port");
+  if (!host || !port) return {};
+  std::vector<std::string> hosts;
+  if (*host == "localhost") hosts = {"127.0.0.1", "[::1]"};
+  else hosts = {host->find(':') == std::string::npos ? *host : "[" + *host + "]"};
+  std::vector<ListenAddress> out;
+  for (const std::string& h : hosts)
+    if (auto address = parse_listen_address(h + ":" + *port); address && address->is_loopback())
+      out.push_back(*address);
+  return out;
+}
+
 Error held_by_another_user(const std::string& address) {
   return {ErrorCode::kUnavailable, "the session bus " + address + " is held by another user"};
 }
@@ -128,6 +147,20 @@ Result<CheckedSessionBus> check_session_bus() {
   std::vector<Entry> entries = parse_address(listed);
   if (entries.empty()) return CheckedSessionBus{};
   for (Entry& entry : entries) {
+    if (entry.transport == "tcp" || entry.transport == "nonce-tcp") {
+      const std::vector<ListenAddress> addresses = loopback_addresses(entry);
+      if (addresses.empty()) return CheckedSessionBus{};
+      bool ours = false;
+      for (const ListenAddress& address : addresses) {
+        const ListenerOwnership owner = listener_ownership(address);
+        if (owner == ListenerOwnership::kOther) return held_by_another_user(address_text(entry));
+        ours = ours || owner == ListenerOwnership::kOurs;
+      }
+      if (!ours) continue;
+      // A port a listener of ours holds cannot be taken from it.
+      ::setenv("DBUS_SESSION_BUS_ADDRESS", address_text(entry).c_str(), 1);
+      return CheckedSessionBus{};
+    }
     if (entry.transport != "unix") return CheckedSessionBus{};
     if (const std::string* abstract = entry.value("abstract")) {
       switch (listener_of(std::string(1, '\0') + *abstract)) {

@@ -259,7 +259,7 @@ TEST(NoSecretService, TheProgramListensOnTheGatewaysUrlForm) {
 }
 
 // A session bus that another user listens on, reached through a runtime folder of theirs or an
-// address naming their socket: libsecret would hand it every secret stored. The service starts,
+// address naming their socket or port: libsecret would hand it every secret stored. The service starts,
 // says its keychain is unavailable and why, and sends nothing there (its check connects only to
 // learn who listens).
 TEST(NoSecretService, ASessionBusAnotherUserHoldsIsNeverSpokenTo) {
@@ -278,23 +278,29 @@ TEST(NoSecretService, ASessionBusAnotherUserHoldsIsNeverSpokenTo) {
   struct Case {
     const char* name;
     std::string listener;  // ForeignListener's address
+    int port;
     std::vector<std::string> env;
     std::string address;  // as the refusal names it
   };
+  const int port = ::ostrel::testing::free_loopback_port();
+  const std::string tcp = "tcp:host=localhost,port=" + std::to_string(port);
   const Case cases[] = {
-      {"the runtime folder's bus", bus, {"XDG_RUNTIME_DIR=" + runtime.string()}, "unix:path=" + bus},
+      {"the runtime folder's bus", bus, 0, {"XDG_RUNTIME_DIR=" + runtime.string()}, "unix:path=" + bus},
       {"a socket the address names",
        bus,
+       0,
        {"DBUS_SESSION_BUS_ADDRESS=unix:path=" + bus + ",guid=0123456789abcdef0123456789abcdef"},
        "unix:path=" + bus + ",guid=0123456789abcdef0123456789abcdef"},
       {"an abstract socket the address names",
        "@" + abstract,
+       0,
        {"DBUS_SESSION_BUS_ADDRESS=unix:abstract=" + abstract},
        "unix:abstract=" + abstract},
+      {"a loopback port the address names", "127.0.0.1", port, {"DBUS_SESSION_BUS_ADDRESS=" + tcp}, tcp},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ::ostrel::testing::ForeignListener theirs(c.listener, 0);
+    ::ostrel::testing::ForeignListener theirs(c.listener, static_cast<std::uint16_t>(c.port));
     ASSERT_TRUE(theirs.bound());
     const std::string addr = "127.0.0.1:" + std::to_string(::ostrel::testing::free_loopback_port());
     const std::filesystem::path log = tmp.path / "cred.log";
