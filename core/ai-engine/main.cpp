@@ -13,6 +13,7 @@
 #include "ostrel/common/logging.h"
 #include "ostrel/common/rpc/channels.h"
 #include "ostrel/common/rpc/servers.h"
+#include "ostrel/common/rpc/token.h"
 #include "service/ai_service.h"
 
 namespace {
@@ -43,6 +44,9 @@ int main() {
   if (!listen->starts_with(ostrel::kUnixAddressPrefix) && !ostrel::is_loopback_address(*listen)) {
     return fail("refusing to listen on " + *listen + ": only loopback addresses are allowed");
   }
+  // The run directory and the token are checked before the credential service is reached: its
+  // socket lies in that folder, and one another user made holds whatever they put there.
+  if (auto token = ostrel::service_token(); !token) return fail(token.error().message);
   const std::string cred_address = ostrel::client_address_from_env(ostrel::kCredEndpoint);
 
   auto channel = engine::connect_with_retry(cred_address);

@@ -7,6 +7,7 @@
 #include "store/credential_runtime.h"
 #include "service/credential_server.h"
 #include "store/native_secret_store.h"
+#include "store/session_bus.h"
 #include "ostrel/common/endpoints.h"
 #include "ostrel/common/listen_address.h"
 #include "ostrel/common/logging.h"
@@ -34,8 +35,12 @@ int main() {
   if (!resolved) return fail(resolved.error().message);
   const std::filesystem::path run_dir = *resolved;
 
-  auto runtime =
-      std::make_shared<const store::CredentialRuntime>(run_dir, std::make_shared<store::NativeSecretStore>());
+  // Before any thread starts: the check may rewrite the bus address in the environment.
+  auto bus = store::check_session_bus();
+  if (!bus) spdlog::error("Secure credential storage refused error={}", bus.error().message);
+  auto keychain =
+      bus ? std::make_shared<store::NativeSecretStore>() : std::make_shared<store::NativeSecretStore>(bus.error());
+  auto runtime = std::make_shared<const store::CredentialRuntime>(run_dir, std::move(keychain));
   service::CredentialServer service(runtime, metadata::load_metadata(run_dir));
 
   auto server = ostrel::start_backend_server(addr, {&service});

@@ -48,6 +48,10 @@ Error to_storage_error(const GError* e) {
 
 Error missing_item() { return not_found(kNotFoundText); }
 
+Error unreachable(const Error& refused_bus) {
+  return {ErrorCode::kUnavailable, "Couldn't access platform secure storage: " + refused_bus.message};
+}
+
 // An empty account would match every item of the service.
 bool valid_account(const std::string& id) { return !id.empty(); }
 Error invalid_account() { return invalid_argument("Attribute user is invalid: cannot be empty"); }
@@ -56,6 +60,7 @@ Error invalid_account() { return invalid_argument("Attribute user is invalid: ca
 
 Result<> NativeSecretStore::set_secret(const std::string& id, const std::string& secret) {
   if (!valid_account(id)) return invalid_account();
+  if (refused_bus_) return unreachable(*refused_bus_);
   GError* raw = nullptr;
   std::string label = std::string(kKeychainService) + ": " + id;
   // Stores into the default collection, replacing an item with the same attributes.
@@ -72,6 +77,7 @@ Result<> NativeSecretStore::set_secret(const std::string& id, const std::string&
 
 Result<std::string> NativeSecretStore::get_secret(const std::string& id) {
   if (!valid_account(id)) return invalid_account();
+  if (refused_bus_) return unreachable(*refused_bus_);
   GError* raw = nullptr;
   ValuePtr value(secret_password_lookup_binary_sync(schema(), nullptr, &raw, "service", kKeychainService, "account",
                                                     id.c_str(), nullptr));
@@ -87,6 +93,7 @@ Result<std::string> NativeSecretStore::get_secret(const std::string& id) {
 
 Result<> NativeSecretStore::delete_secret(const std::string& id) {
   if (!valid_account(id)) return invalid_account();
+  if (refused_bus_) return unreachable(*refused_bus_);
   GError* raw = nullptr;
   gboolean removed =
       secret_password_clear_sync(schema(), nullptr, &raw, "service", kKeychainService, "account", id.c_str(), nullptr);

@@ -10,6 +10,7 @@
 #include "ostrel/common/encoding.h"
 #include "ostrel/common/http_serving.h"
 #include "ostrel/common/rpc/servers.h"
+#include "ostrel/common/rpc/token.h"
 #include "ostrel/base/utf8.h"
 #include "proposals/request_bodies.h"
 #include "startup/loggers.h"
@@ -110,7 +111,7 @@ void ProposalBridge::install_routes() {
 
   auto handle = [self](const httplib::Request& req, httplib::Response& res) {
     const std::string& port = std::to_string(self->address_.port);
-    if (req.get_header_value("X-Ostrel-Token") != self->token_ || self->token_.empty()) {
+    if (self->token_.empty() || !equal_secret(req.get_header_value("X-Ostrel-Token"), self->token_)) {
       answer_error(res, 401, "missing or invalid service token");
       return;
     }

@@ -11,6 +11,7 @@
 
 #include "ostrel/common/forge.h"
 #include "ostrel/common/rpc/channels.h"
+#include "ostrel/common/rpc/token.h"
 #include "ostrel/base/utf8.h"
 #include "ostrel/common/endpoints.h"
 #include "ostrel/common/text.h"
@@ -198,6 +199,13 @@ std::optional<Answer> fetch_credential(const RequestMap& request, Failure* failu
   std::string address = credential_service_address();
   if (!address.starts_with(kUnixAddressPrefix) && !valid_uri(address)) {
     std::cerr << "Ostrel credential helper: invalid credential helper address\n";
+    return std::nullopt;
+  }
+  // The service's socket lies in the run directory, whose folder is all that keeps other users
+  // out: in one that is not this user's own, whoever listens there would hand git a credential of
+  // their choosing. Its check comes with the token, which the service needs anyway.
+  if (Result<std::string> token = service_token(); !token) {
+    std::cerr << "Ostrel credential helper: " << token.error().message << "\n";
     return std::nullopt;
   }
   std::shared_ptr<grpc::Channel> channel;

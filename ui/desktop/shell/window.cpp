@@ -97,6 +97,16 @@ struct Window::Impl : ShellControls, commands::EventSink, std::enable_shared_fro
   bool is_app(std::string_view uri) const {
     return is_app_uri(uri, options.context.page_origin, options.context.dev_server_url);
   }
+  // The development server is asked again on every navigation to it (a reload after it was
+  // restarted, say): another user who took its port after the window opened must not serve the
+  // page that holds the bridge.
+  bool dev_server_allows(std::string_view uri) const {
+    const std::string& dev = options.context.dev_server_url;
+    if (!is_app_uri(uri, {}, dev)) return true;
+    auto checked = check_dev_server(dev);
+    if (!checked) spdlog::warn("not loading {}: {}", std::string(uri), checked.error().message);
+    return checked.ok();
+  }
 
   // Local storage reaches its files only when the engine's helper commits it, at the latest as the
   // helper ends once the view and its context are gone. Until then a page setting changed just
@@ -442,7 +452,7 @@ Result<std::unique_ptr<Window>> Window::open(WindowOptions options) {
                        WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
                            WEBKIT_NAVIGATION_POLICY_DECISION(decision));
                        const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-                       if (!uri || !impl->is_app(uri)) {
+                       if (!uri || !impl->is_app(uri) || !impl->dev_server_allows(uri)) {
                          webkit_policy_decision_ignore(decision);
                          return TRUE;
                        }

@@ -1,6 +1,7 @@
 // The engine as a program against the real credential service over a real Secret Service (the
 // test runs under a private session bus with an unlocked keyring) and a loopback provider.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <nlohmann/json.hpp>
@@ -8,6 +9,7 @@
 #include "ostrel/common/atomic_file.h"
 #include "ostrel/common/encoding.h"
 #include "ostrel/common/rpc/channels.h"
+#include "ostrel/common/testing/other_user.h"
 #include "ostrel/common/testing/ports.h"
 #include "ostrel/common/testing/temp_dir.h"
 #include "ostrel/common/unique_fd.h"
@@ -32,6 +34,31 @@ const bool token_set = [] {
   setenv("OSTREL_SERVICE_TOKEN", kToken, 1);
   return true;
 }();
+
+// Started on a run directory another user made first, with their socket where the credential
+// service's would be, the engine stops on the folder before it connects there.
+TEST(EngineStart, ARunDirectoryAnotherUserMadeStopsItBeforeTheCredentialServiceIsReached) {
+  if (!ostrel::testing::can_act_as_other_user()) GTEST_SKIP() << "acting as another user needs root";
+  TempDir tmp;
+  const std::filesystem::path shared = tmp.path / "shared";  // as /tmp: everybody's, sticky
+  std::filesystem::create_directories(shared);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  ASSERT_EQ(::chmod(tmp.path.c_str(), 0755), 0);
+  const std::filesystem::path run = shared / "run";
+  ASSERT_TRUE(ostrel::testing::as_other_user([&] {
+    return ::mkdir(run.c_str(), 0777) == 0 && ::mkdir((run / "services").c_str(), 0777) == 0 &&
+           ::mkdir((run / "security").c_str(), 0777) == 0;
+  }));
+  ostrel::testing::ForeignListener theirs((run / "services" / "cred.sock").string(), 0);
+  ASSERT_TRUE(theirs.bound());
+  Child engine({OSTREL_AI_ENGINE_BIN}, {"OSTREL_RUN_DIR=" + run.string(), "OSTREL_CRED_ADDR", "OSTREL_AI_ENGINE_ADDR"},
+               tmp.path / "engine.log");
+  EXPECT_EQ(engine.wait(), 1);
+  theirs.stop();
+  EXPECT_EQ(theirs.connections(), 0);
+  const std::string log = read_file(tmp.path / "engine.log").value_or("");
+  EXPECT_NE(log.find("Error: run directory " + run.string() + " is owned by another user\n"), std::string::npos) << log;
+}
 
 class EngineWithKeyring : public ::testing::Test {
  protected:

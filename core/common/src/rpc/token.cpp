@@ -93,10 +93,6 @@ Result<std::string> load_or_create_token() {
   return **winner;
 }
 
-bool equal_secret(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
-}
-
 class TokenInterceptor : public grpc::experimental::Interceptor {
  public:
   explicit TokenInterceptor(std::string token) : token_(std::move(token)) {}
@@ -130,7 +126,7 @@ class TokenProcessor : public grpc::AuthMetadataProcessor {
                        OutputMetadata*) override {
     auto it = auth_metadata.find(kServiceTokenHeader);
     if (token_.empty() || it == auth_metadata.end() ||
-        !equal_secret(std::string(it->second.data(), it->second.size()), token_))
+        !equal_secret(std::string_view(it->second.data(), it->second.size()), token_))
       return grpc::Status(grpc::StatusCode::UNAUTHENTICATED, kBadTokenText);
     // Consumed so that handlers (and anything they forward) never see the token.
     consumed->insert(
@@ -145,6 +141,10 @@ class TokenProcessor : public grpc::AuthMetadataProcessor {
 }  // namespace
 
 Result<std::string> resolve_service_token() { return load_or_create_token(); }
+
+bool equal_secret(std::string_view presented, std::string_view expected) {
+  return presented.size() == expected.size() && CRYPTO_memcmp(presented.data(), expected.data(), expected.size()) == 0;
+}
 
 Result<std::string> service_token() {
   static const Result<std::string> token = resolve_service_token();

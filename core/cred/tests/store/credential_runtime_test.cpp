@@ -3,12 +3,15 @@
 #include "store/credential_runtime.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <map>
 
 #include "store/native_secret_store.h"
 #include "tests/support.h"
+#include "ostrel/common/testing/other_user.h"
 #include "ostrel/common/testing/ports.h"
 
 namespace ostrel::cred::store {
@@ -252,6 +255,75 @@ TEST(NoSecretService, TheProgramListensOnTheGatewaysUrlForm) {
     grpc::ClientContext ctx;
     v1::CredentialStorageStatus status;
     EXPECT_TRUE(stub->GetCredentialStorageStatus(&ctx, {}, &status).ok());
+  }
+}
+
+// A session bus that another user listens on, reached through a runtime folder of theirs or an
+// address naming their socket or port: libsecret would hand it every secret stored. The service starts,
+// says its keychain is unavailable and why, and sends nothing there (its check connects only to
+// learn who listens).
+TEST(NoSecretService, ASessionBusAnotherUserHoldsIsNeverSpokenTo) {
+  if (!::ostrel::testing::can_act_as_other_user()) GTEST_SKIP() << "acting as another user needs root";
+  const char* bin = std::getenv("OSTREL_CRED_BIN");
+  if (!bin) GTEST_SKIP() << "OSTREL_CRED_BIN not set";
+  TempDir tmp;
+  ASSERT_EQ(::chmod(tmp.path.c_str(), 0755), 0);
+  const std::filesystem::path shared = tmp.path / "shared";  // as /tmp: everybody's, sticky
+  std::filesystem::create_directories(shared);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  const std::filesystem::path runtime = shared / "runtime";
+  ASSERT_TRUE(::ostrel::testing::as_other_user([&] { return ::mkdir(runtime.c_str(), 0700) == 0; }));
+  const std::string bus = (runtime / "bus").string();
+  const std::string abstract = "ostrel-test-bus-" + std::to_string(::getpid());
+  struct Case {
+    const char* name;
+    std::string listener;  // ForeignListener's address
+    int port;
+    std::vector<std::string> env;
+    std::string address;  // as the refusal names it
+  };
+  const int port = ::ostrel::testing::free_loopback_port();
+  const std::string tcp = "tcp:host=localhost,port=" + std::to_string(port);
+  const Case cases[] = {
+      {"the runtime folder's bus", bus, 0, {"XDG_RUNTIME_DIR=" + runtime.string()}, "unix:path=" + bus},
+      {"a socket the address names",
+       bus,
+       0,
+       {"DBUS_SESSION_BUS_ADDRESS=unix:path=" + bus + ",guid=0123456789abcdef0123456789abcdef"},
+       "unix:path=" + bus + ",guid=0123456789abcdef0123456789abcdef"},
+      {"an abstract socket the address names",
+       "@" + abstract,
+       0,
+       {"DBUS_SESSION_BUS_ADDRESS=unix:abstract=" + abstract},
+       "unix:abstract=" + abstract},
+      {"a loopback port the address names", "127.0.0.1", port, {"DBUS_SESSION_BUS_ADDRESS=" + tcp}, tcp},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::ostrel::testing::ForeignListener theirs(c.listener, static_cast<std::uint16_t>(c.port));
+    ASSERT_TRUE(theirs.bound());
+    const std::string addr = "127.0.0.1:" + std::to_string(::ostrel::testing::free_loopback_port());
+    const std::filesystem::path log = tmp.path / "cred.log";
+    std::vector<std::string> env = {"OSTREL_CRED_ADDR=" + addr, "OSTREL_RUN_DIR=" + (tmp.path / "run").string()};
+    env.insert(env.end(), c.env.begin(), c.env.end());
+    {
+      testing::Child cred({"/bin/sh", "-c", "exec \"$0\" >\"$1\" 2>&1", bin, log.string()}, env);
+      auto channel = make_backend_channel(addr);
+      ASSERT_TRUE(channel->WaitForConnected(std::chrono::system_clock::now() + std::chrono::seconds(10)));
+      auto stub = v1::CredentialService::NewStub(channel);
+      grpc::ClientContext ctx;
+      ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(20));
+      v1::CredentialStorageStatus status;
+      auto st = stub->GetCredentialStorageStatus(&ctx, {}, &status);
+      ASSERT_TRUE(st.ok()) << st.error_message();
+      EXPECT_FALSE(status.available());
+    }
+    theirs.stop();
+    EXPECT_EQ(theirs.bytes(), 0);
+    const std::string said = testing::read_text(log);
+    EXPECT_NE(said.find("the session bus " + c.address + " is held by another user"), std::string::npos) << said;
+    std::error_code ec;
+    std::filesystem::remove(bus, ec);  // their socket's name, free for the next case
   }
 }
 

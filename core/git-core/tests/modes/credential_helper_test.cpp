@@ -3,6 +3,7 @@
 #include "modes/credential_helper.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <map>
@@ -16,6 +17,7 @@
 #include "ostrel/common/atomic_file.h"
 #include "ostrel/common/rpc/token.h"
 #include "ostrel/common/testing/backend_server.h"
+#include "ostrel/common/testing/other_user.h"
 #include "ostrel/common/testing/ports.h"
 
 namespace ostrel::git_core::modes {
@@ -363,6 +365,32 @@ TEST_F(GitCredentialFill, ServiceRefusalsAreReported) {
   EXPECT_NE(r.err.find("Error: revealing credential\n\nCaused by:\n    NOT_FOUND: credential not found\n"),
             std::string::npos)
       << r.err;
+}
+
+// A run directory another user made first (OSTREL_RUN_DIR naming a shared place) holds their
+// socket where the credential service's would be. The helper refuses the folder and never
+// connects: an answer from that socket would be handed to git as the credential to send.
+TEST_F(GitCredentialFill, NeverAsksASocketInARunDirectoryAnotherUserMade) {
+  if (!::ostrel::testing::can_act_as_other_user()) GTEST_SKIP() << "acting as another user needs root";
+  const std::filesystem::path shared = tmp.path / "shared";  // as /tmp: everybody's, sticky
+  std::filesystem::create_directories(shared);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  ASSERT_EQ(::chmod(tmp.path.c_str(), 0755), 0);
+  const std::filesystem::path run = shared / "run";
+  ASSERT_TRUE(::ostrel::testing::as_other_user([&] {
+    return ::mkdir(run.c_str(), 0777) == 0 && ::mkdir((run / "services").c_str(), 0777) == 0 &&
+           ::mkdir((run / "security").c_str(), 0777) == 0;
+  }));
+  ::ostrel::testing::ForeignListener theirs((run / "services" / "cred.sock").string(), 0);
+  ASSERT_TRUE(theirs.bound());
+  auto r =
+      testing::run({"env", "-u", "OSTREL_CRED_ADDR", "OSTREL_RUN_DIR=" + run.string(), bin, "credential-helper", "get"},
+                   tmp.path, "protocol=https\nhost=github.com\n\n");
+  theirs.stop();
+  EXPECT_EQ(theirs.connections(), 0);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "Ostrel credential helper: run directory " + run.string() + " is owned by another user\n");
 }
 
 }  // namespace

@@ -8,6 +8,10 @@
 #include <thread>
 #include <vector>
 
+#include <httplib.h>
+
+#include "ostrel/common/testing/foreign_listener.h"
+#include "ostrel/common/testing/ports.h"
 #include "shell_fixture.h"
 
 namespace ostrel::desktop::test {
@@ -213,6 +217,49 @@ TEST_F(ShellWindow, OnlyTheApplicationsPageLoadsAndNoWindowOpens) {
     EXPECT_EQ(w->current_uri(), before) << target;
   }
   EXPECT_EQ(page_value(*w, "return window.open('ostrel://localhost/index.html') === null;"), true);
+}
+
+// A development page server that goes away while the window is open leaves its port to whoever
+// binds it next. A reload must not reach their listener: the page it served would hold the bridge.
+TEST_F(ShellWindow, AReloadIsNotServedByAnotherUserWhoTookTheDevelopmentPort) {
+  if (!ostrel::testing::ForeignListener::possible()) GTEST_SKIP() << "needs root to act as another user";
+  const int port = ostrel::testing::free_loopback_port();
+  const std::string dev_url = "http://localhost:" + std::to_string(port) + "/";
+  httplib::Server ours;
+  ours.Get("/", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("<!doctype html><title>ours</title><p>development page</p>", "text/html");
+  });
+  // Its closed connections, left waiting by the kernel, must not keep the port from the next user.
+  ours.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
+  ASSERT_TRUE(ours.bind_to_port("127.0.0.1", port));
+  std::jthread serving([&] { ours.listen_after_bind(); });
+  auto options = page_options(dir_ / "webview");
+  options.context.dev_server_url = dev_url;
+  auto opened = shell::Window::open(std::move(options));
+  ASSERT_TRUE(opened) << opened.error().message;
+  auto w = std::move(*opened);
+  ASSERT_TRUE(w->wait_loaded(30s));
+  EXPECT_EQ(page_value(*w, "return document.title;"), "ours");
+
+  ours.stop();
+  serving.join();
+  // Both loopback forms, once the engine's kept-alive connections to our server have ended.
+  std::unique_ptr<ostrel::testing::ForeignListener> taken;
+  ASSERT_TRUE(w->pump_until(
+      [&] {
+        taken = std::make_unique<ostrel::testing::ForeignListener>("::", static_cast<std::uint16_t>(port));
+        return taken->bound();
+      },
+      30s));
+  ostrel::testing::ForeignListener& theirs = *taken;
+  page_value(*w, "setTimeout(() => location.reload(), 0); return null;");
+  w->pump_until([] { return false; }, 1500ms);
+  theirs.stop();
+  EXPECT_EQ(theirs.connections(), 0);
+  EXPECT_EQ(w->current_uri(), dev_url);
 }
 
 TEST_F(ShellWindow, PageLanguageFollowsLang) {

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "ostrel/common/error.h"
 
@@ -36,5 +37,10 @@ std::unique_ptr<grpc::experimental::ClientInterceptorFactoryInterface> service_t
 // kBadTokenText, and consumes the token so handlers never see or forward it. Refuses every call
 // when service_token() failed.
 std::shared_ptr<grpc::AuthMetadataProcessor> service_token_check();
+
+// Whether a presented secret equals the expected one, in a time that does not depend on where
+// they first differ: a listener other local users can reach must not tell them how much of a
+// guess was right.
+bool equal_secret(std::string_view presented, std::string_view expected);
 
 }  // namespace ostrel

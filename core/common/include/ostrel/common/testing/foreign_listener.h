@@ -31,7 +31,8 @@ class ForeignListener {
   static bool possible() { return ::geteuid() == 0; }
 
   // `host` is numeric: "127.0.0.1", "0.0.0.0", "::" or "::ffff:127.0.0.1"; or "@name" for the
-  // abstract Unix socket "name", which no folder guards (`port` unused).
+  // abstract Unix socket "name", which no folder guards, or "/path" for a Unix socket at that path,
+  // in a folder the spare uid may write to (`port` unused for both).
   ForeignListener(const std::string& host, std::uint16_t port) {
     int ready[2], counts[2];
     if (::pipe(ready) != 0 || ::pipe2(counts, O_CLOEXEC) != 0) return;
@@ -104,8 +105,15 @@ class ForeignListener {
     }
     sockaddr_storage addr{};
     socklen_t len = 0;
-    int family = host.starts_with('@') ? AF_UNIX : host.find(':') == std::string::npos ? AF_INET : AF_INET6;
-    if (family == AF_UNIX) {
+    const bool unix_socket = host.starts_with('@') || host.starts_with('/');
+    int family = unix_socket ? AF_UNIX : host.find(':') == std::string::npos ? AF_INET : AF_INET6;
+    if (host.starts_with('/')) {
+      auto* a = reinterpret_cast<sockaddr_un*>(&addr);
+      a->sun_family = AF_UNIX;
+      const std::size_t n = std::min(host.size(), sizeof a->sun_path - 1);
+      std::memcpy(a->sun_path, host.data(), n);
+      len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + n + 1);
+    } else if (family == AF_UNIX) {
       auto* a = reinterpret_cast<sockaddr_un*>(&addr);
       a->sun_family = AF_UNIX;
       const std::size_t n = std::min(host.size() - 1, sizeof a->sun_path - 1);
