@@ -1,6 +1,7 @@
 #include "base/git_runner.h"
 
 #include "base/trust.h"
+#include "ostrel/git/repository_config.h"
 #include "ostrel/common/text.h"
 #include "ostrel/base/utf8.h"
 
@@ -93,6 +94,19 @@ std::unique_ptr<StreamedProcess> start_git_stream(const GitContext& ctx, const G
     return nullptr;
   }
   return git::start_git_stream(shared, error);
+}
+
+void warm_read_config(const GitContext& ctx, const std::filesystem::path& cwd, git_repository* opened) {
+  if (!ctx.config_keeper) return;
+  GitRun run;
+  run.args = {"log"};
+  run.cwd = cwd;
+  run.read_only = true;
+  GitRun shared;
+  if (service_run(ctx, run, shared)) return;
+  // Kept under the folder and the variables that name the configuration files, as a run's own
+  // reading keeps it; what it finds is not needed here.
+  (void)git::read_repository_config(cwd, git::git_environment(shared), false, shared.config_keeper, opened);
 }
 
 Result<std::string> run_git_query_bytes(const GitContext& ctx, const std::filesystem::path& repo,

@@ -43,6 +43,13 @@ GitResult run_git(const GitContext& ctx, const GitRun& run);
 // system's text when git could not be started), when git did not start.
 std::unique_ptr<StreamedProcess> start_git_stream(const GitContext& ctx, const GitRun& run, std::string* error);
 
+// Reads, in this process, the configuration a read-only git started in `cwd` would read, into the
+// keeper the service's runs share, so that the next read there starts git without reading the
+// files first (a repository just opened asks for its history at once). Starts no git: where
+// this reading cannot stand in for git's, the run that needs it asks git then. `opened` is the
+// repository at `cwd`, open in this thread.
+void warm_read_config(const GitContext& ctx, const std::filesystem::path& cwd, git_repository* opened);
+
 // Read-only query in `repo`; standard output as git wrote its bytes.
 Result<std::string> run_git_query_bytes(const GitContext& ctx, const std::filesystem::path& repo,
                                         std::vector<std::string> args);

@@ -114,18 +114,25 @@ int main(int argc, char** argv) {
   compare("first page", "");
   compare("deep page", deep);
   // A first page on a service that holds nothing of the repository yet (the page after a
-  // start), each beside the same `git log`. git goes first: after the page the service still
-  // reads the listing's order, which would slow a `git log` timed then.
+  // start), each beside the same `git log`, timed once the service is gone: after the page it
+  // still reads the listing's order, and what it leaves winding down as it goes (its threads, the
+  // order's git) slowed the `git log` run right after it by half as much again. One untimed run
+  // takes that.
+  const std::vector<std::string> cold_args = {"git", "log", std::string(history::kHistoryLogFormat),
+                                              "-n" + std::to_string(page), "HEAD"};
   std::vector<double> cold, cold_git;
   const int cold_runs = std::max(3, runs / 4);
   for (int r = 0; r < cold_runs; ++r) {
+    {
+      ostrel::git_core::bench::ServedRepository fresh(repo);
+      auto t = Clock::now();
+      fresh.history_page(page, "");
+      cold.push_back(ms_since(t));
+    }
+    run(cold_args, repo);
     auto t = Clock::now();
-    run({"git", "log", std::string(history::kHistoryLogFormat), "-n" + std::to_string(page), "HEAD"}, repo);
+    run(cold_args, repo);
     cold_git.push_back(ms_since(t));
-    ostrel::git_core::bench::ServedRepository fresh(repo);
-    t = Clock::now();
-    fresh.history_page(page, "");
-    cold.push_back(ms_since(t));
   }
   std::printf("%-12s %4u entries  GetHistory %7.2f ms   git log %7.2f ms   ratio %.2f\n", "cold service", page,
               median(cold), median(cold_git), median(cold) / median(cold_git));

@@ -293,6 +293,9 @@ void BranchSequencer::warm_up(ServiceContext& ctx, const std::filesystem::path& 
     if (stop.stop_requested()) return;
     auto repo = open_repository(repo_path);
     if (!repo) return;
+    // First, as it is quick: the first page's git then starts without reading the configuration.
+    const char* workdir = git_repository_workdir(repo->get());
+    warm_read_config(ctx, workdir ? workdir : git_repository_path(repo->get()), repo->get());
     if (int rc = index_branches(ctx, repo->get(), repo_id); rc < 0) {
       spdlog::warn("Failed to warm up branch cache for {}: {}", repo_id, libgit2_error_text(last_libgit2_error(rc)));
       invalidate(ctx, repo_id);

@@ -44,6 +44,10 @@ bool append_id(std::string& ids, std::string_view hex) {
   return true;
 }
 
+// How long the order of a walk started held waits once let go: a page's reply crosses the
+// loopback well within it.
+constexpr std::chrono::milliseconds kReplyTime{1};
+
 }  // namespace
 
 std::string ListingIndex::id(std::size_t i) const {
@@ -80,6 +84,10 @@ std::shared_ptr<HistoryWalk> HistoryWalk::start(std::function<std::unique_ptr<St
     {
       std::unique_lock lock(w->mu_);
       w->changed_.wait(lock, [&] { return !w->gated_; });
+      // Let go as the page's last batch is handed over, while the reply still travels: started
+      // at once, git's start and walk take the cores the reply and its reader need (on two cores
+      // a cold page took a fifth longer). Only the pages after it want the order.
+      if (held && !stop.stop_requested()) w->changed_.wait_for(lock, kReplyTime, [&] { return stop.stop_requested(); });
       if (held && stop.stop_requested()) {
         // Let go before git started: none is started for an order no page reads.
         w->ended_ = w->failed_ = true;

@@ -65,7 +65,8 @@ class HistoryWalk {
                                             std::string listing);
   // The same with git started by `spawn` in the reader's thread, for a caller that must not wait
   // for git to start; none from `spawn` fails the walk ("Git log failed"). A walk started `held`
-  // starts git only once released (or let go): a first page read beside it has both cores.
+  // starts git only once released (or let go), and a millisecond after: a first page read beside
+  // it has both cores, and so has its reply.
   static std::shared_ptr<HistoryWalk> start(std::function<std::unique_ptr<StreamedProcess>()> spawn,
                                             std::string snapshot, std::string listing, bool held = false);
   // Ends git when it is still reading, then the reader.
