@@ -11,7 +11,7 @@
 //     shows only matches of the whole name; the same reference's badge in the history rows, drawn
 //     from the start, is no answer);
 // beside git's own `git log -100` and `git for-each-ref` on the same repository.
-// BENCH_DIR keeps the repository between runs (made anew when missing); BENCH_COMMITS and
+// BENCH_DIR keeps the repository between runs (made anew when missing); BENCH_REFS picks one state; BENCH_COMMITS and
 // BENCH_PULLS size it; BENCH_PAGE names another built page folder than ui/dist; BENCH_CALLS=1 lists
 // the commands the page sent until its branch list was drawn, and those each search sent, with
 // their times.
@@ -234,13 +234,18 @@ async function measure(label) {
   }
 }
 
+// BENCH_REFS=loose or BENCH_REFS=packed measures that state alone, leaving the repository in it:
+// loosening 50,000 references again takes minutes on a busy machine, so repeated runs of one
+// state keep a repository of their own in it.
+const states = process.env.BENCH_REFS ? [process.env.BENCH_REFS] : ['loose', 'packed'];
+if (!states.every((state) => state === 'loose' || state === 'packed')) throw new Error('BENCH_REFS is loose or packed');
 if (!existsSync(join(repo, '.git'))) makeProject();
-else if (looseCount() < PULLS) loosen();
 const results = [];
-const loose = looseCount();
-results.push({ ...(await measure(`loose (${loose} ref files)`)), git: gitTimes() });
-git(['pack-refs', '--all']);
-results.push({ ...(await measure(`packed (${looseCount()} ref files)`)), git: gitTimes() });
+for (const state of states) {
+  if (state === 'loose' && looseCount() < PULLS) loosen();
+  if (state === 'packed') git(['pack-refs', '--all']);
+  results.push({ ...(await measure(`${state} (${looseCount()} ref files)`)), git: gitTimes() });
+}
 
 const ms = (value) => `${Math.round(value)} ms`.padStart(9);
 console.log(`\n${COMMITS} commits, ${REFS} references (${PULLS} under refs/remotes/origin/pr/), ${repo}`);

@@ -22,6 +22,13 @@ namespace {
 // many threads.
 constexpr std::size_t kFilesReadInParallel = 2048;
 constexpr std::size_t kMostReadingThreads = 4;
+// How long after its newest change a folder's stat data vouches for what it holds: two changes
+// within one timestamp tick can leave its times as they were. A file system that keeps whole
+// seconds (times without a fraction) ticks every second or two; one that keeps fractions ticks
+// within milliseconds, so a tenth of a second covers its tick and the lag of the kernel's clock.
+// A fetch's folder is then read once, not at every ask of the two seconds after the fetch.
+constexpr int64_t kSettleWholeSecondsNs = 2'000'000'000;
+constexpr int64_t kSettleFractionsNs = 100'000'000;
 
 // Owns one file descriptor.
 struct OwnedFd {
@@ -270,7 +277,8 @@ int LooseRefsCache::walk(Repository& repo, int common_fd, const std::string& pat
     // for, and is read again at the next ask.
     int64_t changed_ns = std::max(nanoseconds(st.st_mtim), nanoseconds(st.st_ctim));
     std::vector<std::string> files = file_summaries(common_fd, fresh->refs, kFilesStatted, &changed_ns);
-    const bool settled = now_ns - changed_ns >= 2'000'000'000;
+    const bool fractions = st.st_mtim.tv_nsec != 0 || st.st_ctim.tv_nsec != 0;
+    const bool settled = now_ns - changed_ns >= (fractions ? kSettleFractionsNs : kSettleWholeSecondsNs);
     // The same references read again keep their folder, its generation and its objects read.
     if (kept.folder && kept.folder->subfolders == fresh->subfolders &&
         same_loose_refs(kept.folder->refs, fresh->refs)) {

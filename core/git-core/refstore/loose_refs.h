@@ -83,10 +83,11 @@ struct LooseRefs {
 };
 
 // The loose files of the repositories a service reads, keyed by their common folder. A folder's
-// stat data vouches for its files once it is two seconds old when read: git writes a reference as
-// a lock file renamed into its folder and deletes one by unlinking it, each of which changes the
-// folder's times, but two changes within one timestamp tick can leave them as they were. A folder
-// changed more recently is read again at every ask. A file rewritten in place (by a script, not by
+// stat data vouches for its files once it is older than one timestamp tick when read (two seconds
+// where its times have no fraction of a second, a tenth of a second where they have): git writes a
+// reference as a lock file renamed into its folder and deletes one by unlinking it, each of which
+// changes the folder's times, but two changes within one tick can leave them as they were. A
+// folder changed more recently is read again at every ask. A file rewritten in place (by a script, not by
 // git) leaves its folder as it was: the files of a folder of at most `kFilesStatted` references
 // are checked one by one too, which a branch folder written by hand usually is. At most
 // `kMaxRepositories` are kept.

@@ -273,5 +273,59 @@ TEST(ReferenceStorageRead, OnlyFoldersThatMovedAreReadAgain) {
   ::chmod((common / "refs/tags").c_str(), 0755);
 }
 
+// The newest change of a folder and of the files directly in it, as the stat data tells it.
+system_clock::time_point newest_change_in(const fs::path& folder) {
+  system_clock::time_point newest{};
+  auto take = [&](const fs::path& path) {
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0) << path;
+    for (const timespec& t : {st.st_mtim, st.st_ctim})
+      newest = std::max(newest, system_clock::time_point(std::chrono::duration_cast<system_clock::duration>(
+                                    std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec))));
+  };
+  take(folder);
+  for (const auto& e : fs::directory_iterator(folder)) take(e.path());
+  return newest;
+}
+
+// Where times keep fractions of a second, a folder vouches for itself a tenth of a second after
+// its change rather than two seconds: a folder a fetch just wrote is read once, not at every ask,
+// and a reference written after that read is still seen.
+TEST(ReferenceStorageRead, FinerTimesVouchForAFolderSoonAfterItChanged) {
+  Storage s;
+  const fs::path common = s.f.repo / ".git";
+  const fs::path pulls = common / "refs/remotes/origin/pr";
+  git(s.f.repo, {"update-ref", "refs/remotes/origin/pr/100", s.main});
+  struct stat st {};
+  ASSERT_EQ(::stat(pulls.c_str(), &st), 0);
+  if (st.st_mtim.tv_nsec == 0 && st.st_ctim.tv_nsec == 0) GTEST_SKIP() << "this file system keeps whole seconds";
+  LooseRefsCache& loose = packed_refs_cache(s.f.ctx).loose();
+  int error = 0;
+  const std::string prefix = "refs/remotes/origin/pr/";
+  const auto changed = newest_change_in(pulls);
+  const auto reads = [&] { return loose.folder_reads(); };
+  const uint64_t before = reads();
+  // Within the tick's margin: read at every ask.
+  s.now.set_wall(changed + std::chrono::milliseconds(50));
+  ASSERT_TRUE(loose.read(common, prefix, &error));
+  ASSERT_TRUE(loose.read(common, prefix, &error));
+  EXPECT_EQ(reads(), before + 2);
+  // Past it: read once more, then kept.
+  s.now.set_wall(changed + std::chrono::milliseconds(150));
+  auto kept = loose.read(common, prefix, &error);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(loose.read(common, prefix, &error), kept);
+  EXPECT_EQ(reads(), before + 3);
+  // A reference written since is seen whatever the clock says, and every reader gives git's answer.
+  git(s.f.repo, {"update-ref", "refs/remotes/origin/pr/101", s.side});
+  auto after = loose.read(common, prefix, &error);
+  ASSERT_TRUE(after);
+  EXPECT_EQ(reads(), before + 4);
+  EXPECT_EQ(after->refs.size(), kept->refs.size() + 1);
+  EXPECT_TRUE(std::any_of(after->refs.begin(), after->refs.end(),
+                          [&](const LooseRefs::Ref& ref) { return ref.record().name == prefix + "101"; }));
+  s.expect_gits_answers();
+}
+
 }  // namespace
 }  // namespace ostrel::git_core::refstore
