@@ -2,11 +2,8 @@
 // the changed paths once their events pause (at the latest every 750 ms) and streams them to
 // GetSnapshot callers on a loopback address.
 #include <spdlog/spdlog.h>
-#include <sys/resource.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
 #include <exception>
 #include <memory>
@@ -31,20 +28,6 @@ namespace fs = std::filesystem;
 using namespace ostrel::indexer;
 
 constexpr std::size_t kEventQueueCapacity = 1024;
-// How far below the other programs this one runs. Its first listing of a repository (every file
-// of the tree and of its .git folder, tens of thousands of reference files after a fetch) comes
-// just as the repository opens, when the core reads the first history rows: on two cores it took
-// a quarter of them. Its change batches may wait for idle time; a person waits for the rows.
-constexpr int kNiceSteps = 10;
-
-// Lowers the CPU priority of the calling thread and of every thread started after it (they take
-// it over); before any thread starts, that is the whole program.
-void run_below_the_others() {
-  errno = 0;
-  const int now = ::getpriority(PRIO_PROCESS, 0);
-  if (errno != 0 || ::setpriority(PRIO_PROCESS, 0, now + kNiceSteps) != 0)
-    spdlog::warn("indexer keeps its CPU priority err=\"{}\"", std::strerror(errno));
-}
 
 int fail(const std::string& message) {
   std::fprintf(stderr, "Error: %s\n", message.c_str());
@@ -55,7 +38,6 @@ int fail(const std::string& message) {
 
 int main() {
   auto logger = ostrel::init_logging("ostrel_indexer", "info");
-  run_below_the_others();
 
   auto target = target::resolve_repo_target();
   if (!target) return fail(target.error().message);

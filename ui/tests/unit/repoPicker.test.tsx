@@ -120,23 +120,6 @@ describe('repository picker', () => {
     hygiene.mockRestore();
   });
 
-  it('closes once the core opened the repository, while the history and status streams still load', async () => {
-    bridge.reply('rpc_repo_open', () => ({ repo_id: 'r2', head: 'refs/heads/main', remotes: [{ name: 'origin', urls: ['/x'] }] }));
-    // Streams that have not answered yet: a large history's first page is still being read.
-    for (const name of ['subscribe_status', 'subscribe_history']) bridge.reply(name, () => new Promise(() => {}));
-    const onOpenChange = vi.fn();
-    const onRepoActivated = vi.fn();
-    render(withProviders(<RepoPicker showTrigger={false} open onOpenChange={onOpenChange} onRepoActivated={onRepoActivated} />));
-    type('picker-path', '/work/large');
-    fireEvent.click(screen.getByTestId('picker-submit'));
-    await flush();
-    await flush();
-    expect(bridge.calls.some((call) => call.name === 'subscribe_history')).toBe(true);
-    expect(onRepoActivated).toHaveBeenCalledWith('/work/large');
-    expect(onOpenChange).toHaveBeenCalledWith(false);
-    expect(useRecents.getState().repos.map((repo) => repo.path)).toEqual(['/work/large']);
-  });
-
   it('stays open with the path when the open fails', async () => {
     bridge.reply('rpc_repo_open', () => {
       throw 'could not find repository at /work/none';

@@ -26,19 +26,6 @@ export interface RepoWorkspaceOptions {
  * After an open: a fresh clone gets the hygiene dialog; a repository without remotes gets it the
  * first time it is opened only.
  */
-/**
- * Resolves (true) once the session shows the repository at `path` opened without an error, while
- * `opening` runs; never otherwise (the open's own answer settles the race then).
- */
-function repositoryShown(path: string, opening: Promise<unknown>): Promise<true> {
-  return new Promise((resolve) => {
-    const unsubscribe = useRepo.subscribe(({ repoId, path: shown, lastError }) => {
-      if (repoId && lastError === null && samePickerPath(shown, path)) resolve(true);
-    });
-    void opening.finally(unsubscribe);
-  });
-}
-
 function afterOpen(flow: 'open' | 'clone', path: string) {
   const { repoId, path: openPath, remotes } = useRepo.getState();
   if (!repoId || !openPath || !samePickerPath(openPath, path)) return;
@@ -73,12 +60,7 @@ export function useRepoWorkspace({ open, onOpenChange, initialMode, onRepoActiva
   async function openPath(raw: string, how: 'open' | 'clone') {
     const path = raw.trim();
     if (!path) return;
-    const opening = openRepositoryPath({ path, openRepo: (target) => useRepo.getState().open(target) });
-    // The picker goes once the core has opened the repository, not once the history's first page
-    // is in: every change drawn under its blurred overlay redraws the blur of the whole window,
-    // which on a large repository cost the first rows as much as the core's own reads. A later
-    // failure of the session still reaches the recovery dialog (openRepositoryPath).
-    const opened = await Promise.race([opening, repositoryShown(path, opening)]);
+    const opened = await openRepositoryPath({ path, openRepo: (target) => useRepo.getState().open(target) });
     if (!opened) return;
     afterOpen(how, path);
     useRecents.getState().add(path);
