@@ -23,53 +23,56 @@ set(OSTREL_TEST_TWO_CORE_SECONDS
   ui_e2e_largeHistory 205
   ui_e2e_refs 192
   ui_e2e_operations 171
-  ui_e2e_history 167
   ui_unit_tests_03 147
   ui_e2e_frame 143
   ui_e2e_largeProject 133
   ui_e2e_security 126
+  ui_e2e_historyPanelViews 122
   ui_lint 115
-  ui_unit_tests_01 109
   ui_e2e_commitPanel 109
+  ui_unit_tests_01 109
   ui_e2e_rtlLayout 104
   ui_browser_frame 101
+  format_check 98
   git_core_sync_tests 90
   ui_browser_history 89
   ui_browser_ops 87
-  ui_e2e_historyPanelViews 86
   ui_e2e_window 84
   ui_browser_page 78
   ui_browser_refs 75
   ui_e2e_conflictLens 73
-  ui_e2e_toolbar 72
   ui_e2e_settings 72
+  ui_e2e_toolbar 72
   ui_e2e_codeStage 71
-  format_check 68
+  ui_e2e_history 70
+  git_core_rewrite_tests 67
   ui_browser_settings 64
   ui_unit_tests_02 60
-  ui_e2e_repoState 56
+  ui_unit_tests_04 60
+  ui_unit_tests_05 57
   ui_e2e_historyStrip 56
+  ui_e2e_repoState 56
   ui_e2e_largeRefs 54
+  git_core_history_tests 53
   ui_e2e_refsRemotes 51
-  ui_unit_tests_04 49
+  app_shell_tests 47
   ui_browser_localisation 47
   ui_browser_workspace 46
   ui_browser_security 44
-  ui_unit_tests_05 43
-  git_core_history_tests 42
+  gateway_tests 42
+  ui_browser_historyColumns 39
   ui_e2e_pseudoLocale 39
-  gateway_tests 36
+  git_core_repo_tests 36
   structural_diff_diff_pipeline_tests 35
   ui_e2e_securityStores 33
-  git_core_rewrite_tests 33
-  ui_e2e_review 32
   ui_e2e_historyWorkspace 32
-  ui_e2e_repoShape 31
-  ui_e2e_keyboard 31
+  ui_e2e_review 32
   ui_browser_plurals 31
-  app_shell_tests 30
-  ui_e2e_featureStores 29
+  ui_e2e_keyboard 31
+  ui_e2e_repoShape 31
+  git_core_refs_tests 29
   ui_browser_rtlRestorePoint 29
+  ui_e2e_featureStores 29
   common_tests 26
   ui_browser_commit 25)
 

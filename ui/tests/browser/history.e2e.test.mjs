@@ -408,15 +408,24 @@ describe('history actions on the real core', { skip }, () => {
       );
       const row = page.locator(`[data-commit-id="${landed}"]`).first();
       await row.waitFor();
-      await eventually(
+      const inView = await eventually(
         async () => {
           const [at, list] = await Promise.all([row.boundingBox(), page.locator('[data-testid="history-panel"]').boundingBox()]);
           return at && list && at.y >= list.y && at.y + at.height <= list.y + list.height;
         },
-        (inView) => inView,
+        (shown) => shown,
       );
-      // The whole listing still in git's order, row for row, which the graph's nodes follow too.
-      await eventually(rowIds, (ids) => JSON.stringify(ids) === JSON.stringify(listing));
+      assert.ok(inView, `${surface}: the landed row is inside the list`);
+      // The rows drawn are git's listing in its order, row for row, which the graph's nodes follow
+      // too: the whole of it beside the minimap; the time strip's shorter list draws a run of it
+      // around the landed commit.
+      const inOrder = (ids) => {
+        const at = listing.indexOf(ids[0]);
+        return at >= 0 && ids.includes(landed) && JSON.stringify(ids) === JSON.stringify(listing.slice(at, at + ids.length));
+      };
+      const drawn = await eventually(rowIds, (ids) => (surface === 'minimap' ? JSON.stringify(ids) === JSON.stringify(listing) : inOrder(ids)));
+      if (surface === 'minimap') assert.deepEqual(drawn, listing);
+      else assert.ok(inOrder(drawn), `axis: the rows drawn are a run of git's listing around ${landed}: ${drawn.join(' ')}`);
       await page.screenshot({ path: `${shots}/history-e2e-jump-${surface}.png` });
     }
   });
