@@ -31,19 +31,22 @@ const auto kFingerprintEnv = testing::GitEnvironment().add();
 using ostrel::testing::TestTime;
 using std::chrono::system_clock;
 
-// The whole second of the newest write to the reference files of these git folders ("packed-refs"
-// and every file under "refs"): what the stamp of their references is judged by.
+// The whole second of the newest change to the reference storage of these git folders
+// ("packed-refs", "refs" and every file and folder under it, by modification or change time): what
+// the stamp of their references is judged by. A reference's lock file written just before a second
+// turns and renamed just after leaves its folder a second newer than the file.
 std::chrono::seconds newest_ref_second(std::initializer_list<fs::path> git_dirs) {
   std::chrono::seconds newest{0};
-  auto note = [&](const fs::path& file) {
+  auto note = [&](const fs::path& path) {
     struct stat st {};
-    if (::stat(file.c_str(), &st) == 0) newest = std::max(newest, std::chrono::seconds(st.st_mtim.tv_sec));
+    if (::stat(path.c_str(), &st) == 0)
+      newest = std::max({newest, std::chrono::seconds(st.st_mtim.tv_sec), std::chrono::seconds(st.st_ctim.tv_sec)});
   };
   for (const fs::path& git_dir : git_dirs) {
     note(git_dir / "packed-refs");
-    if (fs::is_directory(git_dir / "refs"))
-      for (const auto& e : fs::recursive_directory_iterator(git_dir / "refs"))
-        if (e.is_regular_file()) note(e.path());
+    if (!fs::is_directory(git_dir / "refs")) continue;
+    note(git_dir / "refs");
+    for (const auto& e : fs::recursive_directory_iterator(git_dir / "refs")) note(e.path());
   }
   return newest;
 }
