@@ -1,5 +1,7 @@
 #include "ostrel/git/handles.h"
 
+#include <sys/stat.h>
+
 #include <mutex>
 
 namespace ostrel::git {
@@ -138,6 +140,21 @@ Result<RepoPtr> open_repository(const std::filesystem::path& path, Libgit2Error*
     return internal_error(libgit2_error_text(e));
   }
   return RepoPtr(raw);
+}
+
+std::string libgit2_folder(const char* path) {
+  std::string text = path;
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
+}
+
+std::filesystem::path tree_root_of(const std::filesystem::path& registered) {
+  struct stat st {};
+  if (::lstat((registered / ".git").c_str(), &st) == 0) return registered;
+  auto repo = open_repository(registered);
+  if (!repo) return registered;
+  const char* workdir = git_repository_workdir(repo->get());
+  return workdir ? std::filesystem::path(libgit2_folder(workdir)) : registered;
 }
 
 }  // namespace ostrel::git

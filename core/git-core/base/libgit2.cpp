@@ -12,10 +12,4 @@ const char* object_type_name(git_object_t type) {
   }
 }
 
-std::string libgit2_folder(const char* path) {
-  std::string text = path;
-  while (text.size() > 1 && text.back() == '/') text.pop_back();
-  return text;
-}
-
 }  // namespace ostrel::git_core

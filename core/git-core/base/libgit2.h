@@ -24,6 +24,7 @@ using git::GitPtr;
 using git::IndexPtr;
 using git::last_libgit2_error;
 using git::libgit2_error_text;
+using git::libgit2_folder;
 using git::Libgit2Error;
 using git::ObjectPtr;
 using git::oid_hex;
@@ -45,9 +46,5 @@ using ReflogPtr = GitPtr<git_reflog, git_reflog_free>;
 
 // "commit", "tree", "blob", "tag" or "unknown".
 const char* object_type_name(git_object_t type);
-
-// A folder libgit2 names (a working directory, a git folder: always with a final "/") as the
-// service writes folders, without it.
-std::string libgit2_folder(const char* path);
 
 }  // namespace ostrel::git_core

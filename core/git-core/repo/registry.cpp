@@ -1,7 +1,6 @@
 #include "repo/registry.h"
 
 #include <spdlog/spdlog.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -82,13 +81,6 @@ std::optional<WorkingTree> working_tree_of(const fs::path& path) {
   const char* workdir = git_repository_workdir(repo->get());
   if (!workdir) return std::nullopt;
   return WorkingTree{libgit2_folder(workdir), libgit2_folder(git_repository_path(repo->get()))};
-}
-
-fs::path tree_root_of(const fs::path& path) {
-  struct stat st {};
-  if (::lstat((path / ".git").c_str(), &st) == 0) return path;
-  auto tree = working_tree_of(path);
-  return tree ? tree->root : path;
 }
 
 std::optional<std::string> find_repo_id_by_path(const ServiceContext& ctx, const fs::path& path) {

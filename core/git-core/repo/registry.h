@@ -41,11 +41,8 @@ struct WorkingTree {
 };
 std::optional<WorkingTree> working_tree_of(const std::filesystem::path& path);
 
-// The folder every read of the tree's files joins repository-relative paths to: `path` itself
-// when it holds a ".git" (a folder or a file; nothing is opened), else the working tree of the
-// repository opened there (a git folder registered in place of the tree core.worktree names), or
-// `path` again for a bare one or one that does not open (whose readers then find nothing).
-std::filesystem::path tree_root_of(const std::filesystem::path& path);
+// The folder every read of the tree's files joins repository-relative paths to (see there).
+using git::tree_root_of;
 
 // The id whose registry file holds the canonical form of `path` (smallest id when several do).
 std::optional<std::string> find_repo_id_by_path(const ServiceContext& ctx, const std::filesystem::path& path);

@@ -1,8 +1,6 @@
 #include "target/repo_target.h"
 
-#include <git2.h>
 #include <spdlog/spdlog.h>
-#include <sys/stat.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -29,18 +27,7 @@ std::optional<std::string> env(const char* name) {
 
 }  // namespace
 
-fs::path followed_tree(const fs::path& registered) {
-  struct stat st {};
-  if (::lstat((registered / ".git").c_str(), &st) == 0) return registered;
-  git::ensure_libgit2();
-  auto repo = git::open_repository(registered);
-  if (!repo) return registered;
-  const char* workdir = git_repository_workdir(repo->get());
-  if (!workdir) return registered;
-  std::string tree = workdir;
-  while (tree.size() > 1 && tree.back() == '/') tree.pop_back();
-  return tree;
-}
+fs::path followed_tree(const fs::path& registered) { return git::tree_root_of(registered); }
 
 std::optional<fs::path> run_dir() {
   auto run = ostrel_run_dir();

@@ -95,4 +95,15 @@ Error git_failure(std::string_view code_word, std::string_view context, const Li
 // with libgit2_error_text() on failure; *error gets the captured failure.
 Result<RepoPtr> open_repository(const std::filesystem::path& path, Libgit2Error* error = nullptr);
 
+// A folder libgit2 names (a working directory, a git folder: always with a final "/") as the
+// programs write folders, without it.
+std::string libgit2_folder(const char* path);
+
+// The folder the files of the repository registered at `registered` lie in, which every read of
+// the tree joins repository-relative paths to: `registered` itself when it holds a ".git" (a
+// folder or a file; nothing is opened), else the working tree of the repository opened there (a
+// git folder registered in place of the tree core.worktree names), or `registered` again for a
+// bare one or one that does not open (whose readers then find nothing).
+std::filesystem::path tree_root_of(const std::filesystem::path& registered);
+
 }  // namespace ostrel::git
