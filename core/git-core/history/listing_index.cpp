@@ -20,6 +20,7 @@
 #include "ostrel/common/atomic_file.h"
 #include "ostrel/common/encoding.h"
 #include "context/context.h"
+#include "history/date_order.h"
 #include "refstore/ref_listing.h"
 
 namespace ostrel::git_core::history {
@@ -250,10 +251,12 @@ Result<std::shared_ptr<HistoryWalk>> listing_walk(ServiceContext& ctx, git_repos
           start->page = start_git_stream(ctx, *page, &why);
           if (!start->page) return internal_error("Failed to spawn git log: " + why);
         }
+        // git's start would read most of the history for them; the graph says them at once.
+        if (start && !beside) start->ids = first_in_date_order(repo, *tips, start->skip, start->page_size);
         // Read while the page's git runs; the order's git reads the references after it.
         if (at.empty()) at = listing_snapshot(repo);
         if (tips) run.input = std::move(*tips);
-        if (beside) {
+        if (beside || (start && start->ids)) {
           // The order's git starts in the walk's own thread once the page is answered (HeldOrder):
           // on two cores it would slow the page's git and its sending, and only the pages that
           // follow want it.

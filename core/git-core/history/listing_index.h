@@ -73,6 +73,9 @@ struct WalkStart {
   uint32_t page_size = 0;
   uint64_t skip = 0;  // entries of the listing before the page
   std::unique_ptr<StreamedProcess> page;
+  // Where git is given too many tips for `page`: the page's entries, read from the commit-graph
+  // when it can say them; none, and the page reads the order's first entries.
+  std::optional<std::vector<std::string>> ids;
   // The snapshot the walk is kept at, where listing_walk was given none to read it itself.
   std::string snapshot;
 };

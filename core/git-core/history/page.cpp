@@ -415,7 +415,7 @@ Result<> stream_history_entries(ServiceContext& ctx, git_repository* repo, std::
   // The listing's order, read once and kept for its next pages (and for any view that pages the
   // same listing); this page reads its own commits, beside the order when this page started it.
   // The snapshot is read by the walk: beside the page's git, when this page starts the walk.
-  WalkStart walk_start{page_size, base.position, nullptr, {}};
+  WalkStart walk_start{page_size, base.position, nullptr, std::nullopt, {}};
   auto walk = listing_walk(ctx, repo, repo_id, base.from_start, base.listing, base.snapshot, &walk_start);
   if (!walk) return walk.error();
   base.snapshot = std::move(walk_start.snapshot);
@@ -433,6 +433,11 @@ Result<> stream_history_entries(ServiceContext& ctx, git_repository* repo, std::
           sink(std::move(e));
         },
         labels);
+  } else if (walk_start.ids) {
+    HeldOrder own;
+    (held ? *held : own).hold(*walk);
+    count = walk_start.ids->size();
+    st = stream_listing_entries(ctx, repo, repo_id, **walk, std::move(base), *walk_start.ids, sink, true, &labels);
   } else {
     auto ids = (*walk)->read(base.position, page_size);
     if (!ids) return ids.error();

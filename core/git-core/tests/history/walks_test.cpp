@@ -111,6 +111,21 @@ void long_line(ImportStream& s) {
   s.tag("mid", s.tip["main"] - 1200, false);
 }
 
+// Hundreds of branches, more than git is given a first page's tips for, as pull requests leave
+// them: on commits all down a long line, many at one time, some with commits of their own.
+void pull_requests(ImportStream& s) {
+  long t = 1700000000;
+  s.commit("main", {}, t);
+  for (int i = 0; i < 300; ++i) s.commit("main", {s.tip["main"]}, t += (i % 4 == 0 ? 0 : 3));
+  for (int i = 0; i < 900; ++i) {
+    const int at = 1 + (i * 7919) % 300;
+    const std::string name = "pr/" + std::to_string(i);
+    if (i % 3 == 0) s.text += "reset refs/heads/" + name + "\nfrom :" + std::to_string(at) + "\n\n";
+    else s.commit(name, {at}, i % 5 == 0 ? 1700000500 : t - i);
+  }
+  s.tag("mid", 150, true);
+}
+
 struct WalkService : testing::ServiceFixture {
   std::string add(const std::filesystem::path& repo) { return repo::register_repo(ctx, repo); }
 
@@ -221,17 +236,21 @@ TEST(HistoryWalk, PagedListingsEqualGitLogOnATableOfHistories) {
     const char* name;
     void (*build)(ImportStream&);
     std::string branch;
+    bool graph = false;  // a commit-graph written after the import
   };
   const History histories[] = {
       {"merges-and-skew", merges_and_skew, "side3"},
       {"several-roots", several_roots, "topic"},
       {"long-line", long_line, "main"},
+      {"pull-requests", pull_requests, "pr/7"},
+      {"pull-requests-graph", pull_requests, "pr/7", true},
   };
   TempDir dir;
   WalkService s;
   for (const auto& h : histories) {
     auto repo = dir.path / h.name;
     import_history(repo, h.build);
+    if (h.graph) git(repo, {"commit-graph", "write", "--reachable"});
     std::string id = s.add(repo);
     for (const auto& l : listings_of(repo, h.branch)) {
       auto expected = git_listing(repo, l.git);
