@@ -82,7 +82,8 @@ class DateOrder {
       while (cursor < sorted.size()) {
         const uint32_t t = sorted[cursor];
         const Node& tip = nodes_[t];
-        if (!ready.empty() && (ready.top().time > tip.time || (ready.top().time == tip.time && ready.top().order < cursor)))
+        if (!ready.empty() &&
+            (ready.top().time > tip.time || (ready.top().time == tip.time && ready.top().order < cursor)))
           break;
         ++cursor;
         if (tip.ready) continue;
@@ -286,16 +287,16 @@ class DateOrder {
 
 std::optional<std::vector<std::string>> first_in_date_order(git_repository* repo, std::string_view tips,
                                                             std::size_t skip, std::size_t count) {
-  for (const char* changes_reading :
-       {"GIT_GRAFT_FILE", "GIT_REPLACE_REF_BASE", "GIT_SHALLOW_FILE", "GIT_OBJECT_DIRECTORY",
-        "GIT_ALTERNATE_OBJECT_DIRECTORIES"})
+  for (const char* changes_reading : {"GIT_GRAFT_FILE", "GIT_REPLACE_REF_BASE", "GIT_SHALLOW_FILE",
+                                      "GIT_OBJECT_DIRECTORY", "GIT_ALTERNATE_OBJECT_DIRECTORIES"})
     if (std::getenv(changes_reading)) return std::nullopt;
   const std::filesystem::path common = git_repository_commondir(repo);
   std::error_code ec;
   for (const char* changes_reading : {"shallow", "info/grafts", "objects/info/alternates"})
     if (std::filesystem::exists(common / changes_reading, ec) || ec) return std::nullopt;
   if (std::filesystem::exists(common / "refs" / "replace", ec) || ec) return std::nullopt;
-  if (auto packed = MappedFile::open(common / "packed-refs"); packed && packed->bytes().find(" refs/replace/") != std::string_view::npos)
+  if (auto packed = MappedFile::open(common / "packed-refs");
+      packed && packed->bytes().find(" refs/replace/") != std::string_view::npos)
     return std::nullopt;
   auto graph = CommitGraph::open(common / "objects");
   if (!graph) return std::nullopt;

@@ -20,7 +20,7 @@ namespace ostrel::git_core::history {
 // annotated tag stands for what it names, an object that is not there or no commit is passed
 // over). git's order: no commit before all of its children, and among those ready the newest
 // committer time first, ties to the one ready first (tips first, in their order sorted by time).
-// None wherever git could answer otherwise or this reader cannot say: no single commit-graph file,
+// None wherever git could answer otherwise or this reader cannot say: no commit-graph,
 // a shallow clone, grafts, replacements, alternates, an object that cannot be read, a generation
 // that does not fall from child to parent. The caller asks git then.
 std::optional<std::vector<std::string>> first_in_date_order(git_repository* repo, std::string_view tips,

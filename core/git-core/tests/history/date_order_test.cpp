@@ -37,9 +37,12 @@ struct GraphHistory {
     text += "\n";
     return tip[branch] = mark;
   }
-  void branch_at(const std::string& name, int at) { text += "reset refs/heads/" + name + "\nfrom :" + std::to_string(at) + "\n\n"; }
+  void branch_at(const std::string& name, int at) {
+    text += "reset refs/heads/" + name + "\nfrom :" + std::to_string(at) + "\n\n";
+  }
   void tag(const std::string& name, int at) {
-    text += "tag " + name + "\nfrom :" + std::to_string(at) + "\ntagger T <t@example.com> 1600000000 +0000\ndata 4\nann\n\n";
+    text += "tag " + name + "\nfrom :" + std::to_string(at) +
+            "\ntagger T <t@example.com> 1600000000 +0000\ndata 4\nann\n\n";
   }
 };
 
@@ -109,6 +112,7 @@ struct GraphCase {
   std::function<void(GraphHistory&)> history;
   std::vector<std::string> graph;  // the `git commit-graph write` arguments; none: no graph
   bool commits_after_graph = false;
+  std::vector<std::string> graph_after;  // written after those commits
 };
 
 // Every reference's object in git's order, HEAD, an id of nothing and a tree, as the listing's
@@ -131,16 +135,22 @@ std::vector<std::string> rev_list_order(const std::filesystem::path& repo, const
 
 TEST(DateOrder, FirstEntriesAreGitsOrder) {
   const std::vector<std::string> corrected = {"commit-graph", "write", "--reachable"};
-  const std::vector<std::string> levels = {"-c", "commitGraph.generationVersion=1", "commit-graph", "write", "--reachable"};
+  const std::vector<std::string> levels = {"-c", "commitGraph.generationVersion=1", "commit-graph", "write",
+                                           "--reachable"};
+  const std::vector<std::string> split = {"commit-graph", "write", "--reachable", "--split=no-merge"};
+  const std::vector<std::string> split_levels = {
+      "-c", "commitGraph.generationVersion=1", "commit-graph", "write", "--reachable", "--split=no-merge"};
   const std::vector<GraphCase> cases = {
-      {"skewed merges", graph_skewed_merges, corrected},
-      {"skewed merges, levels", graph_skewed_merges, levels},
-      {"skewed merges, newer commits", graph_skewed_merges, corrected, true},
-      {"octopus and ties", graph_octopus_and_ties, corrected},
-      {"octopus and ties, levels, newer commits", graph_octopus_and_ties, levels, true},
-      {"many tips", graph_many_tips, corrected},
-      {"many tips, levels", graph_many_tips, levels},
-      {"many tips, newer commits", graph_many_tips, corrected, true},
+      {"skewed merges, a chain of two files", graph_skewed_merges, split, true, split},
+      {"many tips, a chain whose newer file has levels only", graph_many_tips, split, true, split_levels},
+      {"skewed merges", graph_skewed_merges, corrected, false, {}},
+      {"skewed merges, levels", graph_skewed_merges, levels, false, {}},
+      {"skewed merges, newer commits", graph_skewed_merges, corrected, true, {}},
+      {"octopus and ties", graph_octopus_and_ties, corrected, false, {}},
+      {"octopus and ties, levels, newer commits", graph_octopus_and_ties, levels, true, {}},
+      {"many tips", graph_many_tips, corrected, false, {}},
+      {"many tips, levels", graph_many_tips, levels, false, {}},
+      {"many tips, newer commits", graph_many_tips, corrected, true, {}},
   };
   for (const GraphCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -154,10 +164,11 @@ TEST(DateOrder, FirstEntriesAreGitsOrder) {
     if (c.commits_after_graph) {
       // Commits outside the graph, on top of lines inside it, some older than their parents.
       const std::string main = git(dir.path, {"rev-parse", "main"}).substr(0, 40);
-      std::string text = "commit refs/heads/main\ncommitter C <c@example.com> 1500000000 +0000\ndata 2\nx\nfrom " + main +
-                         "\n\ncommit refs/heads/late\ncommitter C <c@example.com> 1900000000 +0000\ndata 2\ny\nfrom " +
-                         main + "\n\n";
+      std::string text =
+          "commit refs/heads/main\ncommitter C <c@example.com> 1500000000 +0000\ndata 2\nx\nfrom " + main +
+          "\n\ncommit refs/heads/late\ncommitter C <c@example.com> 1900000000 +0000\ndata 2\ny\nfrom " + main + "\n\n";
       git(dir.path, {"fast-import", "--quiet"}, text);
+      if (!c.graph_after.empty()) git(dir.path, c.graph_after);
     }
     const std::string tips = graph_listing_tips(dir.path);
     const std::vector<std::string> want = rev_list_order(dir.path, tips);
