@@ -12,42 +12,19 @@
 
 #include "base/libgit2.h"
 #include "tests/support/fixture.h"
+#include "tests/support/import_stream.h"
 
 namespace ostrel::git_core::history {
 namespace {
 
 using testing::git;
+using testing::ImportStream;
 using testing::TempDir;
 
 const auto kDateOrderEnv = testing::GitEnvironment().add();
 
-// A history written by one `git fast-import`.
-struct GraphHistory {
-  std::string text;
-  int mark = 0;
-  std::map<std::string, int> tip;
-
-  int commit(const std::string& branch, const std::vector<int>& parents, long when) {
-    ++mark;
-    const std::string msg = branch + " " + std::to_string(mark) + "\n";
-    text += "commit refs/heads/" + branch + "\nmark :" + std::to_string(mark) + "\ncommitter C <c@example.com> " +
-            std::to_string(when) + " +0000\ndata " + std::to_string(msg.size()) + "\n" + msg;
-    if (!parents.empty()) text += "from :" + std::to_string(parents[0]) + "\n";
-    for (std::size_t i = 1; i < parents.size(); ++i) text += "merge :" + std::to_string(parents[i]) + "\n";
-    text += "\n";
-    return tip[branch] = mark;
-  }
-  void branch_at(const std::string& name, int at) {
-    text += "reset refs/heads/" + name + "\nfrom :" + std::to_string(at) + "\n\n";
-  }
-  void tag(const std::string& name, int at) {
-    text += "tag " + name + "\nfrom :" + std::to_string(at) +
-            "\ntagger T <t@example.com> 1600000000 +0000\ndata 4\nann\n\n";
-  }
-};
-
 // Lines merged back with equal clocks and clocks behind, criss-cross merges, an orphan line.
-void graph_skewed_merges(GraphHistory& h) {
+void graph_skewed_merges(ImportStream& h) {
   long t = 1600000000;
   h.commit("main", {}, t);
   for (int round = 0; round < 6; ++round) {
@@ -69,18 +46,18 @@ void graph_skewed_merges(GraphHistory& h) {
   }
   const int root = h.commit("orphan", {}, t - 100000);
   for (int i = 0; i < 15; ++i) h.commit("orphan", {h.tip["orphan"]}, t + i);
-  h.tag("start", root);
+  h.tag("start", root, true);
 }
 
 // Three roots joined by an octopus merge, then lines made in the same second.
-void graph_octopus_and_ties(GraphHistory& h) {
+void graph_octopus_and_ties(ImportStream& h) {
   long t = 1650000000;
   for (const char* line : {"main", "b", "c"}) {
     h.commit(line, {}, t);
     for (int i = 0; i < 20; ++i) h.commit(line, {h.tip[line]}, t += 5);
   }
   h.commit("main", {h.tip["main"], h.tip["b"], h.tip["c"]}, t += 1);
-  h.tag("joined", h.tip["main"]);
+  h.tag("joined", h.tip["main"], true);
   for (int i = 0; i < 30; ++i) {
     h.commit("topic", {h.tip["main"]}, t);
     h.commit("main", {h.tip["main"]}, t);
@@ -91,7 +68,7 @@ void graph_octopus_and_ties(GraphHistory& h) {
 
 // Hundreds of branches, as pull requests leave them: at commits all down a long line, many of
 // one time, some on commits that are parents of others' tips, some with commits of their own.
-void graph_many_tips(GraphHistory& h) {
+void graph_many_tips(ImportStream& h) {
   long t = 1700000000;
   h.commit("main", {}, t);
   for (int i = 0; i < 400; ++i) h.commit("main", {h.tip["main"]}, t += (i % 4 == 0 ? 0 : 3));
@@ -99,17 +76,17 @@ void graph_many_tips(GraphHistory& h) {
     const int at = 1 + (i * 7919) % 400;
     const std::string name = "pr/" + std::to_string(i);
     if (i % 3 == 0) {
-      h.branch_at(name, at);
+      h.reset("refs/heads/" + name, at);
     } else {
       h.commit(name, {at}, i % 5 == 0 ? 1700000500 : t - i);
     }
-    if (i % 50 == 0) h.tag("v" + std::to_string(i), at);
+    if (i % 50 == 0) h.tag("v" + std::to_string(i), at, true);
   }
 }
 
 struct GraphCase {
   const char* name;
-  std::function<void(GraphHistory&)> history;
+  std::function<void(ImportStream&)> history;
   std::vector<std::string> graph;  // the `git commit-graph write` arguments; none: no graph
   bool commits_after_graph = false;
   std::vector<std::string> graph_after;  // written after those commits
@@ -156,10 +133,9 @@ TEST(DateOrder, FirstEntriesAreGitsOrder) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     testing::init_repo(dir.path);
-    GraphHistory h;
+    ImportStream h;
     c.history(h);
-    git(dir.path, {"fast-import", "--quiet"}, h.text);
-    git(dir.path, {"checkout", "-q", "-f", "main"});
+    h.import(dir.path);
     git(dir.path, c.graph);
     if (c.commits_after_graph) {
       // Commits outside the graph, on top of lines inside it, some older than their parents.
@@ -187,10 +163,9 @@ TEST(DateOrder, FirstEntriesAreGitsOrder) {
 TEST(DateOrder, NoAnswerWhereTheGraphCannotSay) {
   TempDir dir;
   testing::init_repo(dir.path);
-  GraphHistory h;
+  ImportStream h;
   graph_skewed_merges(h);
-  git(dir.path, {"fast-import", "--quiet"}, h.text);
-  git(dir.path, {"checkout", "-q", "-f", "main"});
+  h.import(dir.path);
   const std::string tips = graph_listing_tips(dir.path);
   auto repo = open_repository(dir.path);
   ASSERT_TRUE(repo.ok());

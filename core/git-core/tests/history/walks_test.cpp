@@ -25,6 +25,7 @@
 #include "ostrel/common/testing/wait.h"
 #include "tests/support/fixture.h"
 #include "tests/support/git_on_path.h"
+#include "tests/support/import_stream.h"
 
 namespace ostrel::git_core::history {
 namespace {
@@ -32,38 +33,11 @@ namespace {
 using gitclient::v1::HistoryEntry;
 using testing::git;
 using testing::GitOnPath;
+using testing::ImportStream;
 using testing::init_repo;
 using testing::TempDir;
 
 const auto kWalkEnv = testing::GitEnvironment().add();
-
-// A history written by one `git fast-import`.
-struct ImportStream {
-  std::string text;
-  int mark = 0;
-  std::map<std::string, int> tip;
-
-  int commit(const std::string& branch, const std::vector<int>& parents, long when) {
-    ++mark;
-    std::string msg = branch + " " + std::to_string(mark) + "\n";
-    text += "commit refs/heads/" + branch + "\nmark :" + std::to_string(mark) + "\ncommitter C <c@example.com> " +
-            std::to_string(when) + " +0000\ndata " + std::to_string(msg.size()) + "\n" + msg;
-    if (!parents.empty()) text += "from :" + std::to_string(parents[0]) + "\n";
-    for (std::size_t i = 1; i < parents.size(); ++i) text += "merge :" + std::to_string(parents[i]) + "\n";
-    text += "\n";
-    return tip[branch] = mark;
-  }
-  void tag(const std::string& name, int at, bool annotated) {
-    if (annotated)
-      text += "tag " + name + "\nfrom :" + std::to_string(at) +
-              "\ntagger T <t@example.com> 1600000000 +0000\ndata 4\nann\n\n";
-    else text += "reset refs/tags/" + name + "\nfrom :" + std::to_string(at) + "\n\n";
-  }
-  void import(const std::filesystem::path& repo) {
-    git(repo, {"fast-import", "--quiet"}, text);
-    git(repo, {"checkout", "-q", "-f", "main"});
-  }
-};
 
 // Lines merged back with equal clocks and with clocks behind, lines never merged, an orphan line.
 void merges_and_skew(ImportStream& s) {
@@ -120,7 +94,7 @@ void pull_requests(ImportStream& s) {
   for (int i = 0; i < 900; ++i) {
     const int at = 1 + (i * 7919) % 300;
     const std::string name = "pr/" + std::to_string(i);
-    if (i % 3 == 0) s.text += "reset refs/heads/" + name + "\nfrom :" + std::to_string(at) + "\n\n";
+    if (i % 3 == 0) s.reset("refs/heads/" + name, at);
     else s.commit(name, {at}, i % 5 == 0 ? 1700000500 : t - i);
   }
   s.tag("mid", 150, true);
