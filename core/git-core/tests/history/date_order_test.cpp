@@ -12,19 +12,19 @@
 
 #include "base/libgit2.h"
 #include "tests/support/fixture.h"
-#include "tests/support/import_stream.h"
+#include "tests/support/branch_history.h"
 
 namespace ostrel::git_core::history {
 namespace {
 
 using testing::git;
-using testing::ImportStream;
+using testing::BranchHistory;
 using testing::TempDir;
 
 const auto kDateOrderEnv = testing::GitEnvironment().add();
 
 // Lines merged back with equal clocks and clocks behind, criss-cross merges, an orphan line.
-void graph_skewed_merges(ImportStream& h) {
+void graph_skewed_merges(BranchHistory& h) {
   long t = 1600000000;
   h.commit("main", {}, t);
   for (int round = 0; round < 6; ++round) {
@@ -50,7 +50,7 @@ void graph_skewed_merges(ImportStream& h) {
 }
 
 // Three roots joined by an octopus merge, then lines made in the same second.
-void graph_octopus_and_ties(ImportStream& h) {
+void graph_octopus_and_ties(BranchHistory& h) {
   long t = 1650000000;
   for (const char* line : {"main", "b", "c"}) {
     h.commit(line, {}, t);
@@ -68,7 +68,7 @@ void graph_octopus_and_ties(ImportStream& h) {
 
 // Hundreds of branches, as pull requests leave them: at commits all down a long line, many of
 // one time, some on commits that are parents of others' tips, some with commits of their own.
-void graph_many_tips(ImportStream& h) {
+void graph_many_tips(BranchHistory& h) {
   long t = 1700000000;
   h.commit("main", {}, t);
   for (int i = 0; i < 400; ++i) h.commit("main", {h.tip["main"]}, t += (i % 4 == 0 ? 0 : 3));
@@ -86,7 +86,7 @@ void graph_many_tips(ImportStream& h) {
 
 struct GraphCase {
   const char* name;
-  std::function<void(ImportStream&)> history;
+  std::function<void(BranchHistory&)> history;
   std::vector<std::string> graph;  // the `git commit-graph write` arguments; none: no graph
   bool commits_after_graph = false;
   std::vector<std::string> graph_after;  // written after those commits
@@ -133,7 +133,7 @@ TEST(DateOrder, FirstEntriesAreGitsOrder) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     testing::init_repo(dir.path);
-    ImportStream h;
+    BranchHistory h;
     c.history(h);
     h.import(dir.path);
     git(dir.path, c.graph);
@@ -163,7 +163,7 @@ TEST(DateOrder, FirstEntriesAreGitsOrder) {
 TEST(DateOrder, NoAnswerWhereTheGraphCannotSay) {
   TempDir dir;
   testing::init_repo(dir.path);
-  ImportStream h;
+  BranchHistory h;
   graph_skewed_merges(h);
   h.import(dir.path);
   const std::string tips = graph_listing_tips(dir.path);

@@ -25,7 +25,7 @@
 #include "ostrel/common/testing/wait.h"
 #include "tests/support/fixture.h"
 #include "tests/support/git_on_path.h"
-#include "tests/support/import_stream.h"
+#include "tests/support/branch_history.h"
 
 namespace ostrel::git_core::history {
 namespace {
@@ -33,14 +33,14 @@ namespace {
 using gitclient::v1::HistoryEntry;
 using testing::git;
 using testing::GitOnPath;
-using testing::ImportStream;
+using testing::BranchHistory;
 using testing::init_repo;
 using testing::TempDir;
 
 const auto kWalkEnv = testing::GitEnvironment().add();
 
 // Lines merged back with equal clocks and with clocks behind, lines never merged, an orphan line.
-void merges_and_skew(ImportStream& s) {
+void merges_and_skew(BranchHistory& s) {
   long t = 1600000000;
   s.commit("main", {}, t);
   for (int round = 0; round < 6; ++round) {
@@ -59,7 +59,7 @@ void merges_and_skew(ImportStream& s) {
 }
 
 // Three roots joined by an octopus merge, then merges of lines made in the same second.
-void several_roots(ImportStream& s) {
+void several_roots(BranchHistory& s) {
   long t = 1650000000;
   for (const char* line : {"main", "b", "c"}) {
     s.commit(line, {}, t);
@@ -77,7 +77,7 @@ void several_roots(ImportStream& s) {
 }
 
 // One long line with a tag every 500 commits.
-void long_line(ImportStream& s) {
+void long_line(BranchHistory& s) {
   for (int i = 0; i < 2500; ++i) {
     s.commit("main", i ? std::vector<int>{s.tip["main"]} : std::vector<int>{}, 1600000000 + i);
     if (i % 500 == 250) s.tag("t" + std::to_string(i), s.tip["main"], false);
@@ -87,7 +87,7 @@ void long_line(ImportStream& s) {
 
 // Hundreds of branches, more than git is given a first page's tips for, as pull requests leave
 // them: on commits all down a long line, many at one time, some with commits of their own.
-void pull_requests(ImportStream& s) {
+void pull_requests(BranchHistory& s) {
   long t = 1700000000;
   s.commit("main", {}, t);
   for (int i = 0; i < 300; ++i) s.commit("main", {s.tip["main"]}, t += (i % 4 == 0 ? 0 : 3));
@@ -198,9 +198,9 @@ std::vector<Listing> listings_of(const std::filesystem::path& repo, const std::s
 }
 
 // A repository at `repo` holding the history `build` writes, in one import.
-void import_history(const std::filesystem::path& repo, void (*build)(ImportStream&)) {
+void import_history(const std::filesystem::path& repo, void (*build)(BranchHistory&)) {
   init_repo(repo);
-  ImportStream stream;
+  BranchHistory stream;
   build(stream);
   stream.import(repo);
 }
@@ -208,7 +208,7 @@ void import_history(const std::filesystem::path& repo, void (*build)(ImportStrea
 TEST(HistoryWalk, PagedListingsEqualGitLogOnATableOfHistories) {
   struct History {
     const char* name;
-    void (*build)(ImportStream&);
+    void (*build)(BranchHistory&);
     std::string branch;
     bool graph = false;  // a commit-graph written after the import
   };
@@ -248,7 +248,7 @@ TEST(HistoryWalk, ChildrenComeBeforeTheirParentsWhenClocksTie) {
   TempDir dir;
   auto repo = dir.path / "r";
   init_repo(repo);
-  ImportStream s;
+  BranchHistory s;
   const long t = 1700000000;
   int root = s.commit("main", {}, t);
   int parent = s.commit("a-parent", {root}, t + 10);
@@ -405,7 +405,7 @@ TEST(HistoryWalk, AllReferencesListAsGitsAllInEveryStateOfTheReferences) {
   auto repo = dir.path / "r";
   init_repo(repo);
   // Ten branches off one root, every commit at the same second: only the tips' order ranks them.
-  ImportStream s;
+  BranchHistory s;
   int root = s.commit("main", {}, 1600000000);
   for (int b = 0; b < 10; ++b) {
     int at = root;

@@ -11,7 +11,7 @@
 
 namespace ostrel::git_core::testing {
 
-struct ImportStream {
+struct BranchHistory {
   std::string text;
   int mark = 0;
   std::map<std::string, int> tip;
