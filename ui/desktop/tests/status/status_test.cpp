@@ -15,13 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 using commands::Json;
 
-class StatusReads : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { session = new Session(); }
-  static void TearDownTestSuite() { delete session; }
-  static Session* session;
-};
-Session* StatusReads::session = nullptr;
+class StatusReads : public SessionSuite {};
 
 // (path, staged) of each record git's machine status lists.
 std::set<std::pair<std::string, bool>> git_entries(Session& s, const fs::path& repo) {
