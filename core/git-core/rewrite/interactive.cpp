@@ -197,8 +197,8 @@ Result<> rewrite_history(ServiceContext& ctx, const std::filesystem::path& path,
                          const std::string& upstream, const std::vector<InteractiveRebasePlanStep>& plan,
                          const restore::RebasePlanSummaryRecord& counts, restore::HistorySurgeryMetadata summary) {
   Libgit2Error err;
-  auto repo = open_repository(path, &err);
-  if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
+  auto repo = open_repository_or_fail(path);
+  if (!repo) return std::move(repo).error();
   auto branch_name = repo::current_local_branch_name(repo->get());
   if (!branch_name) return failed_precondition("Interactive rebase requires an active local branch checkout.");
   auto unchanged = skip_unchanged_leading_picks(path, repo->get(), upstream, plan);
@@ -294,9 +294,8 @@ Result<> ensure_interactive_rebase_ready(ServiceContext& ctx, git_repository* re
 
 Result<gitclient::v1::PreviewInteractiveRebaseResponse> collect_interactive_rebase_preview(
     const ServiceContext& ctx, const std::filesystem::path& path, const std::string& start_commit) {
-  Libgit2Error err;
-  auto repo = open_repository(path, &err);
-  if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
+  auto repo = open_repository_or_fail(path);
+  if (!repo) return std::move(repo).error();
   const std::string context = path.string();
   auto selected = peel_commit(repo->get(), start_commit, context);
   if (!selected.ok()) return selected.error();
@@ -413,9 +412,8 @@ Result<std::vector<InteractiveRebasePlanStep>> check_interactive_rebase_plan(
 Result<std::string> run_interactive_rebase(ServiceContext& ctx, const std::filesystem::path& path,
                                            std::string_view repo_id,
                                            const gitclient::v1::StartInteractiveRebaseRequest& req) {
-  Libgit2Error err;
-  auto repo = open_repository(path, &err);
-  if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
+  auto repo = open_repository_or_fail(path);
+  if (!repo) return std::move(repo).error();
   if (auto st = ensure_interactive_rebase_ready(ctx, repo->get()); !st.ok()) return st.error();
   auto preview = collect_interactive_rebase_preview(ctx, path, req.start_commit());
   if (!preview.ok()) return preview.error();
