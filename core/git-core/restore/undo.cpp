@@ -12,7 +12,6 @@
 #include "restore/saved_index.h"
 #include "restore/status_walk.h"
 #include "restore/work_tree_move.h"
-#include "status/engine.h"
 #include "status/invalidate.h"
 #include "ostrel/common/parallel.h"
 
@@ -167,23 +166,8 @@ gitclient::v1::RebaseCheckpoint restore_point_message(ServiceContext& ctx, git_r
 }
 
 Result<> ensure_ready_to_restore(ServiceContext& ctx, git_repository* repo) {
-  if (git_repository_state(repo) != GIT_REPOSITORY_STATE_NONE)
-    return failed_precondition("Finish the current Git operation before undoing or redoing a history checkpoint.");
-  // The usual case, a tree without tracked changes, the index file proves, else git tells
-  // (restore/clean_tree.h).
-  if (no_tracked_changes(ctx, repo)) return success();
-  git_status_options opts;
-  git_status_options_init(&opts, GIT_STATUS_OPTIONS_VERSION);
-  opts.show = GIT_STATUS_SHOW_INDEX_AND_WORKDIR;
-  opts.flags = GIT_STATUS_OPT_RENAMES_HEAD_TO_INDEX | GIT_STATUS_OPT_RENAMES_INDEX_TO_WORKDIR;
-  auto meaningful = status::has_meaningful_status_entries(ctx, repo, opts);
-  if (!meaningful.ok())
-    return internal_error("GIT.REBASE.CHECKPOINT.STATUS_FAILED: history checkpoint restore (" +
-                          meaningful.error().message + ")");
-  if (*meaningful)
-    return failed_precondition(
-        "Commit, stash, or discard tracked changes before undoing or redoing a history checkpoint.");
-  return success();
+  return ensure_ready_for_history_change(ctx, repo, "undoing or redoing a history checkpoint",
+                                         "GIT.REBASE.CHECKPOINT.STATUS_FAILED", "history checkpoint restore");
 }
 
 Result<gitclient::v1::RebaseCheckpoint> apply_reset_restore_point(ServiceContext& ctx,

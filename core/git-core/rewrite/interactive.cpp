@@ -14,7 +14,6 @@
 #include "restore/clean_tree.h"
 #include "restore/work_tree_move.h"
 #include "rewrite/after_change.h"
-#include "status/engine.h"
 
 namespace ostrel::git_core::rewrite {
 
@@ -276,20 +275,8 @@ Result<> rewrite_history(ServiceContext& ctx, const std::filesystem::path& path,
 }  // namespace
 
 Result<> ensure_interactive_rebase_ready(ServiceContext& ctx, git_repository* repo) {
-  if (git_repository_state(repo) != GIT_REPOSITORY_STATE_NONE)
-    return failed_precondition("Finish the current Git operation before starting an interactive rebase.");
-  if (restore::no_tracked_changes(ctx, repo)) return success();
-  git_status_options opts;
-  git_status_options_init(&opts, GIT_STATUS_OPTIONS_VERSION);
-  opts.show = GIT_STATUS_SHOW_INDEX_AND_WORKDIR;
-  opts.flags = GIT_STATUS_OPT_RENAMES_HEAD_TO_INDEX | GIT_STATUS_OPT_RENAMES_INDEX_TO_WORKDIR;
-  auto meaningful = status::has_meaningful_status_entries(ctx, repo, opts);
-  if (!meaningful.ok())
-    return internal_error("GIT.REBASE.INTERACTIVE.STATUS_FAILED: interactive rebase (" + meaningful.error().message +
-                          ")");
-  if (*meaningful)
-    return failed_precondition("Commit, stash, or discard tracked changes before starting an interactive rebase.");
-  return success();
+  return restore::ensure_ready_for_history_change(ctx, repo, "starting an interactive rebase",
+                                                  "GIT.REBASE.INTERACTIVE.STATUS_FAILED", "interactive rebase");
 }
 
 Result<gitclient::v1::PreviewInteractiveRebaseResponse> collect_interactive_rebase_preview(
