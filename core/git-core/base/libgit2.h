@@ -5,6 +5,7 @@
 
 #include <git2.h>
 
+#include <filesystem>
 #include <string>
 
 #include "ostrel/git/handles.h"
@@ -43,6 +44,10 @@ using git::TreePtr;
 using OdbPtr = GitPtr<git_odb, git_odb_free>;
 using OdbObjPtr = GitPtr<git_odb_object, git_odb_object_free>;
 using ReflogPtr = GitPtr<git_reflog, git_reflog_free>;
+
+// Opens the repository an operation works on (open_repository); its failure is the service's
+// INTERNAL "GIT.REPO.OPEN_FAILED: <path> (<libgit2's error>)".
+Result<RepoPtr> open_repository_or_fail(const std::filesystem::path& path);
 
 // "commit", "tree", "blob", "tag" or "unknown".
 const char* object_type_name(git_object_t type);

@@ -13,6 +13,7 @@
 #include "service/repository_service.h"
 #include "ostrel/common/testing/bench_timing.h"
 #include "tests/support/fixture.h"
+#include "tests/support/import_stream.h"
 
 namespace v1 = gitclient::v1;
 using namespace ostrel::git_core;
@@ -27,21 +28,19 @@ namespace {
 // Each commit rewrites one of 500 files with about 3 kB of text that differs from commit to commit,
 // so the pack holds real deltas and blobs rather than one repeated object.
 std::string import_stream(int commits) {
-  std::string s;
+  fx::ImportStream s;
   for (int i = 1; i <= commits; ++i) {
-    std::string msg = "commit " + std::to_string(i) + "\n";
     std::string body;
     unsigned x = static_cast<unsigned>(i) * 2654435761u;
     for (int line = 0; line < 60; ++line) {
       x = x * 1103515245u + 12345u;
       body += "line " + std::to_string(line) + " of commit " + std::to_string(i) + " value " + std::to_string(x) + "\n";
     }
-    s += "commit refs/heads/main\nmark :" + std::to_string(i) + "\nauthor Bench <b@example.com> " +
-         std::to_string(1500000000 + i) + " +0000\ncommitter Bench <b@example.com> " + std::to_string(1500000000 + i) +
-         " +0000\ndata " + std::to_string(msg.size()) + "\n" + msg + "M 100644 inline f" + std::to_string(i % 500) +
-         ".txt\ndata " + std::to_string(body.size()) + "\n" + body + "\n";
+    s.commit("refs/heads/main", 1500000000 + i, "commit " + std::to_string(i) + "\n", i);
+    s.file("f" + std::to_string(i % 500) + ".txt", body);
+    s.end();
   }
-  return s;
+  return s.text;
 }
 
 void check(const grpc::Status& st, const char* what) {

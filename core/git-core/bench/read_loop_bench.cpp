@@ -20,6 +20,7 @@
 #include "context/context.h"
 #include "service/repository_service.h"
 #include "tests/support/fixture.h"
+#include "tests/support/import_stream.h"
 
 namespace v1 = gitclient::v1;
 using namespace ostrel::git_core;
@@ -36,19 +37,17 @@ long resident_bytes() {
 }
 
 std::string import_stream(int commits, int branches, int tags) {
-  std::string s;
+  fx::ImportStream s;
   for (int i = 1; i <= commits; ++i) {
-    std::string msg = "commit " + std::to_string(i) + "\n", body = "v" + std::to_string(i) + "\n";
-    s += "commit refs/heads/main\nmark :" + std::to_string(i) + "\nauthor Bench <b@example.com> " +
-         std::to_string(1500000000 + i) + " +0000\ncommitter Bench <b@example.com> " + std::to_string(1500000000 + i) +
-         " +0000\ndata " + std::to_string(msg.size()) + "\n" + msg + "M 100644 inline src/f" + std::to_string(i % 200) +
-         ".txt\ndata " + std::to_string(body.size()) + "\n" + body + "\n";
+    s.commit("refs/heads/main", 1500000000 + i, "commit " + std::to_string(i) + "\n", i);
+    s.file("src/f" + std::to_string(i % 200) + ".txt", "v" + std::to_string(i) + "\n");
+    s.end();
   }
   for (int k = 0; k < branches; ++k)
-    s += "reset refs/heads/b" + std::to_string(k) + "\nfrom :" + std::to_string(1 + k * commits / branches) + "\n\n";
+    s.reset("refs/heads/b" + std::to_string(k), ":" + std::to_string(1 + k * commits / branches));
   for (int k = 0; k < tags; ++k)
-    s += "reset refs/tags/v" + std::to_string(k) + "\nfrom :" + std::to_string(1 + k * commits / tags) + "\n\n";
-  return s;
+    s.reset("refs/tags/v" + std::to_string(k), ":" + std::to_string(1 + k * commits / tags));
+  return s.text;
 }
 
 // One read method called with a fixed request; the answer is dropped.

@@ -18,6 +18,7 @@
 #include "repo/registry.h"
 #include "service/repository_service.h"
 #include "tests/support/fixture.h"
+#include "tests/support/import_stream.h"
 #include "ostrel/common/testing/bench_timing.h"
 
 namespace v1 = gitclient::v1;
@@ -31,34 +32,24 @@ using ostrel::testing::time_ms;
 namespace {
 
 std::string import_stream(int files, int commits) {
-  std::string s;
-  auto header = [&](const std::string& ref, int i, const std::string& msg) {
-    s += "commit " + ref + "\nauthor Bench <b@example.com> " + std::to_string(1500000000 + i) +
-         " +0000\ncommitter Bench <b@example.com> " + std::to_string(1500000000 + i) + " +0000\ndata " +
-         std::to_string(msg.size()) + "\n" + msg;
-  };
-  header("refs/heads/main", 0, "files\n");
-  for (int f = 0; f < files; ++f) {
-    std::string body = "file " + std::to_string(f) + "\n";
-    s += "M 100644 inline d" + std::to_string(f % 100) + "/f" + std::to_string(f) + ".txt\ndata " +
-         std::to_string(body.size()) + "\n" + body;
-  }
-  s += "\n";
+  fx::ImportStream s;
+  auto file_name = [](int f) { return "d" + std::to_string(f % 100) + "/f" + std::to_string(f) + ".txt"; };
+  s.commit("refs/heads/main", 1500000000, "files\n");
+  for (int f = 0; f < files; ++f) s.file(file_name(f), "file " + std::to_string(f) + "\n");
+  s.end();
   for (int i = 1; i < commits; ++i) {
-    header("refs/heads/main", i, "commit " + std::to_string(i) + "\n");
+    s.commit("refs/heads/main", 1500000000 + i, "commit " + std::to_string(i) + "\n");
     int f = i % files;
-    std::string body = "file " + std::to_string(f) + " v" + std::to_string(i) + "\n";
-    s += "M 100644 inline d" + std::to_string(f % 100) + "/f" + std::to_string(f) + ".txt\ndata " +
-         std::to_string(body.size()) + "\n" + body + "\n";
-    if (i == commits - 20) s += "reset refs/heads/feature\nfrom refs/heads/main\n\n";
+    s.file(file_name(f), "file " + std::to_string(f) + " v" + std::to_string(i) + "\n");
+    s.end();
+    if (i == commits - 20) s.reset("refs/heads/feature", "refs/heads/main");
   }
   for (int k = 0; k < 20; ++k) {
-    header("refs/heads/feature", commits + k, "feature " + std::to_string(k) + "\n");
-    std::string body = "feature " + std::to_string(k) + "\n";
-    s += "M 100644 inline feature/f" + std::to_string(k) + ".txt\ndata " + std::to_string(body.size()) + "\n" + body +
-         "\n";
+    s.commit("refs/heads/feature", 1500000000 + commits + k, "feature " + std::to_string(k) + "\n");
+    s.file("feature/f" + std::to_string(k) + ".txt", "feature " + std::to_string(k) + "\n");
+    s.end();
   }
-  return s;
+  return s.text;
 }
 
 void check(const grpc::Status& st, const char* what) {

@@ -18,6 +18,7 @@
 #include "ostrel/common/atomic_file.h"
 #include "ostrel/common/testing/git_http_server.h"
 #include "tests/support/fixture.h"
+#include "tests/support/import_stream.h"
 #include "tests/sync/git_daemon.h"
 #include "tests/sync/tls_front.h"
 #include "ostrel/common/testing/bench_timing.h"
@@ -34,20 +35,17 @@ namespace {
 
 // One file changed per commit (100 files in all); branch k points at commit (k + 1) * commits / branches.
 std::string import_stream(int commits, int branches) {
-  std::string s;
+  fx::ImportStream s;
   for (int i = 1; i <= commits; ++i) {
-    std::string msg = "commit " + std::to_string(i) + "\n";
-    std::string body = "v" + std::to_string(i) + "\n";
-    s += "commit refs/heads/main\nmark :" + std::to_string(i) + "\nauthor Bench <b@example.com> " +
-         std::to_string(1500000000 + i) + " +0000\ncommitter Bench <b@example.com> " + std::to_string(1500000000 + i) +
-         " +0000\ndata " + std::to_string(msg.size()) + "\n" + msg + "M 100644 inline f" + std::to_string(i % 100) +
-         ".txt\ndata " + std::to_string(body.size()) + "\n" + body + "\n";
+    s.commit("refs/heads/main", 1500000000 + i, "commit " + std::to_string(i) + "\n", i);
+    s.file("f" + std::to_string(i % 100) + ".txt", "v" + std::to_string(i) + "\n");
+    s.end();
   }
   for (int k = 0; k < branches; ++k) {
     long mark = std::max(1L, static_cast<long>(k + 1) * commits / branches);
-    s += "reset refs/heads/b" + std::to_string(k) + "\nfrom :" + std::to_string(mark) + "\n\n";
+    s.reset("refs/heads/b" + std::to_string(k), ":" + std::to_string(mark));
   }
-  return s;
+  return s.text;
 }
 
 void check(const grpc::Status& st, const char* what) {

@@ -141,9 +141,8 @@ Result<> resolve_conflict_with_content(const ServiceContext& ctx, const fs::path
 }
 
 Result<std::string> abort_conflict_operation(ServiceContext& ctx, const fs::path& repo_path, std::string_view repo_id) {
-  Libgit2Error err;
-  auto repo = open_repository(repo_path, &err);
-  if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", repo_path.string(), err);
+  auto repo = open_repository_or_fail(repo_path);
+  if (!repo) return std::move(repo).error();
   auto commands = commands_for(detect_conflict_operation(repo->get()));
   if (!commands) return failed_precondition(kNoOperation);
   auto run = run_git_command(ctx, repo_path, commands->abort);
@@ -154,9 +153,8 @@ Result<std::string> abort_conflict_operation(ServiceContext& ctx, const fs::path
 
 Result<std::string> continue_conflict_operation_with_restore_point(ServiceContext& ctx, const fs::path& repo_path,
                                                                    std::string_view repo_id, std::string_view message) {
-  Libgit2Error err;
-  auto repo = open_repository(repo_path, &err);
-  if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", repo_path.string(), err);
+  auto repo = open_repository_or_fail(repo_path);
+  if (!repo) return std::move(repo).error();
   Operation op = detect_conflict_operation(repo->get());
   auto commands = commands_for(op);
   if (!commands) return failed_precondition(kNoOperation);
@@ -178,8 +176,8 @@ Result<std::string> continue_conflict_operation_with_restore_point(ServiceContex
     restore::cleanup_pending_restore_point(repo->get(), *pending);
     return internal_error(run.error().message);
   }
-  auto reopened = open_repository(repo_path, &err);
-  if (!reopened) return git_failure("GIT.REPO.OPEN_FAILED", repo_path.string(), err);
+  auto reopened = open_repository_or_fail(repo_path);
+  if (!reopened) return std::move(reopened).error();
   auto record = restore::finalize_restore_point(ctx, reopened->get(), repo_id, std::move(*pending),
                                                 "ostrel " + word + " checkpoint after continue", {}, std::nullopt);
   rewrite::refresh_after_rewrite(ctx, repo_path, repo_id, "GIT.CONFLICT.CONTINUE_FAILED");

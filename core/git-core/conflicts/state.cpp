@@ -194,9 +194,8 @@ Operation detect_conflict_operation(git_repository* repo) {
 
 Result<v1::GetConflictStateResponse> collect_conflict_state(const ServiceContext& ctx,
                                                             const std::filesystem::path& repo_path) {
-  Libgit2Error err;
-  auto repo = open_repository(repo_path, &err);
-  if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", repo_path.string(), err);
+  auto repo = open_repository_or_fail(repo_path);
+  if (!repo) return std::move(repo).error();
   git_repository* r = repo->get();
 
   v1::GetConflictStateResponse out;

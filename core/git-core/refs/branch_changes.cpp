@@ -36,8 +36,8 @@ Result<> create_branch(ServiceContext& ctx, const std::filesystem::path& path, s
   if (start.find('\0') != std::string::npos)
     return invalid("'" + git::escaped_name(start) + "' is not a valid start point");
   Libgit2Error err;
-  auto repo = open_repository(path, &err);
-  if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
+  auto repo = open_repository_or_fail(path);
+  if (!repo) return std::move(repo).error();
   std::vector<std::string> args{"branch", "--end-of-options", n};
   if (!start.empty()) {
     git_object* obj = nullptr;
@@ -59,9 +59,8 @@ Result<> delete_branch(ServiceContext& ctx, const std::filesystem::path& path, s
   if (n.empty()) return invalid("Branch name is required.");
   if (auto refusal = refuse_option_name(n, "Branch name")) return invalid(*refusal);
   if (auto refusal = refuse_existing_branch_name(n)) return invalid(*refusal);
-  Libgit2Error err;
-  auto repo = open_repository(path, &err);
-  if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
+  auto repo = open_repository_or_fail(path);
+  if (!repo) return std::move(repo).error();
   git_reference* head = nullptr;
   if (git_repository_head(&head, repo->get()) == 0) {
     ReferencePtr owned(head);
@@ -93,9 +92,8 @@ Result<> rename_branch(ServiceContext& ctx, const std::filesystem::path& path, s
   if (from == to) return success();
   if (auto refusal = refuse_option_name(to, "Branch name")) return invalid(*refusal);
   if (auto refusal = refuse_branch_name(to)) return git_failure(code, path.string(), *refusal);
-  Libgit2Error err;
-  auto repo = open_repository(path, &err);
-  if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
+  auto repo = open_repository_or_fail(path);
+  if (!repo) return std::move(repo).error();
   git_reference* branch = nullptr;
   if (int rc = git_branch_lookup(&branch, repo->get(), from.c_str(), GIT_BRANCH_LOCAL); rc < 0)
     return git_failure(code, path.string(), last_libgit2_error(rc));
@@ -117,9 +115,8 @@ Result<> set_branch_upstream(ServiceContext& ctx, const std::filesystem::path& p
   if (auto refusal = refuse_existing_branch_name(n)) return invalid(*refusal);
   if (!unset && !git::is_valid_refname("refs/remotes/" + up))
     return invalid("'" + git::escaped_name(up) + "' is not a valid upstream branch");
-  Libgit2Error err;
-  auto repo = open_repository(path, &err);
-  if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
+  auto repo = open_repository_or_fail(path);
+  if (!repo) return std::move(repo).error();
   git_reference* branch = nullptr;
   if (int rc = git_branch_lookup(&branch, repo->get(), n.c_str(), GIT_BRANCH_LOCAL); rc < 0)
     return git_failure(code, path.string(), last_libgit2_error(rc));

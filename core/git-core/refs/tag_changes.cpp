@@ -74,9 +74,8 @@ Result<> create_tag(ServiceContext& ctx, const std::filesystem::path& path, std:
   if (auto refusal = refuse_tag_name(n)) return git_failure("GIT.TAG.CREATE_FAILED", path.string(), *refusal);
   if (t.find('\0') != std::string::npos)
     return Error{ErrorCode::kInvalidArgument, "'" + git::escaped_name(t) + "' is not a valid target"};
-  Libgit2Error err;
-  auto repo = open_repository(path, &err);
-  if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
+  auto repo = open_repository_or_fail(path);
+  if (!repo) return std::move(repo).error();
   if (!t.empty()) {
     git_object* obj = nullptr;
     if (int rc = git_revparse_single(&obj, repo->get(), t.c_str()); rc < 0)
@@ -105,9 +104,8 @@ Result<> delete_tag(ServiceContext& ctx, const std::filesystem::path& path, std:
   if (n.empty()) return Error{ErrorCode::kInvalidArgument, "Tag name is required."};
   if (auto refusal = refuse_option_name(n, "Tag name")) return Error{ErrorCode::kInvalidArgument, *refusal};
   if (auto refusal = refuse_tag_name(n)) return Error{ErrorCode::kInvalidArgument, *refusal};
-  Libgit2Error err;
-  auto repo = open_repository(path, &err);
-  if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
+  auto repo = open_repository_or_fail(path);
+  if (!repo) return std::move(repo).error();
   std::string full = "refs/tags/" + n;
   git_reference* ref = nullptr;
   if (int rc = git_reference_lookup(&ref, repo->get(), full.c_str()); rc < 0)

@@ -21,9 +21,8 @@ Result<> refuse_names(std::string_view a, std::optional<std::string_view> b = st
 // Opens the repository and looks the remote up; errors in the map_git_err form.
 Result<RepoPtr> open_with_remote(const std::filesystem::path& path, const std::string& name, std::string_view code,
                                  RemotePtr* remote_out) {
-  Libgit2Error err;
-  auto repo = open_repository(path, &err);
-  if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
+  auto repo = open_repository_or_fail(path);
+  if (!repo) return std::move(repo).error();
   git_remote* raw = nullptr;
   if (int rc = git_remote_lookup(&raw, repo->get(), name.c_str()); rc < 0)
     return git_failure(code, path.string(), last_libgit2_error(rc));
@@ -39,9 +38,8 @@ Result<> add_remote(ServiceContext&, const std::filesystem::path& path, std::str
   // A name git refuses fails as libgit2's refusal of it would, before libgit2 can cut it at a NUL.
   if (auto r = refuse_remote_name(name)) return git_failure("GIT.REPO.ADD_REMOTE_FAILED", path.string(), *r);
   const std::string u(trim_unicode_white_space(url)), n(name);
-  Libgit2Error err;
-  auto repo = open_repository(path, &err);
-  if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
+  auto repo = open_repository_or_fail(path);
+  if (!repo) return std::move(repo).error();
   git_remote* raw = nullptr;
   if (int rc = git_remote_create(&raw, repo->get(), n.c_str(), u.c_str()); rc < 0)
     return git_failure("GIT.REPO.ADD_REMOTE_FAILED", path.string(), last_libgit2_error(rc));
@@ -54,9 +52,8 @@ Result<> remove_remote(ServiceContext& ctx, const std::filesystem::path& path, s
   const std::string n(trim_unicode_white_space(name));
   if (auto r = refuse_names(n); !r) return r;
   const std::string code = "GIT.REPO.REMOVE_REMOTE_FAILED";
-  Libgit2Error err;
-  auto repo = open_repository(path, &err);
-  if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
+  auto repo = open_repository_or_fail(path);
+  if (!repo) return std::move(repo).error();
   if (int rc = git_remote_delete(repo->get(), n.c_str()); rc < 0)
     return git_failure(code, path.string(), last_libgit2_error(rc));
   return history::refresh_repo_ref_state(ctx, path, repo_id, code);

@@ -341,9 +341,8 @@ Result<std::size_t> undo_interrupted_rewrite(ServiceContext& ctx, const fs::path
   const std::string code = "GIT.REBASE.CHECKPOINT.UNDO_FAILED";
   auto record = load_begun_rewrite(ctx, repo_id);
   if (!record) return failed_precondition("No interrupted operation is left to undo.");
-  Libgit2Error err;
-  auto opened = open_repository(path, &err);
-  if (!opened) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
+  auto opened = open_repository_or_fail(path);
+  if (!opened) return std::move(opened).error();
   git_repository* repo = opened->get();
   const char* work_dir = git_repository_workdir(repo);
   if (!work_dir) return failed_precondition("The repository has no working tree.");

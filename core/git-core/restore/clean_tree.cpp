@@ -17,6 +17,7 @@
 #include "base/git_runner.h"
 #include "base/libgit2.h"
 #include "restore/index_diff.h"
+#include "status/engine.h"
 #include "ostrel/common/mapped_file.h"
 #include "ostrel/common/parallel.h"
 #include "base/index_file.h"
@@ -137,6 +138,23 @@ bool git_lists_no_tracked_changes(const ServiceContext& ctx, git_repository* rep
 
 bool no_tracked_changes(const ServiceContext& ctx, git_repository* repo) {
   return index_proves_no_tracked_changes(repo) || git_lists_no_tracked_changes(ctx, repo);
+}
+
+Result<> ensure_ready_for_history_change(ServiceContext& ctx, git_repository* repo, std::string_view doing,
+                                         std::string_view code, std::string_view what) {
+  if (git_repository_state(repo) != GIT_REPOSITORY_STATE_NONE)
+    return failed_precondition("Finish the current Git operation before " + std::string(doing) + ".");
+  if (no_tracked_changes(ctx, repo)) return success();
+  git_status_options opts;
+  git_status_options_init(&opts, GIT_STATUS_OPTIONS_VERSION);
+  opts.show = GIT_STATUS_SHOW_INDEX_AND_WORKDIR;
+  opts.flags = GIT_STATUS_OPT_RENAMES_HEAD_TO_INDEX | GIT_STATUS_OPT_RENAMES_INDEX_TO_WORKDIR;
+  auto meaningful = status::has_meaningful_status_entries(ctx, repo, opts);
+  if (!meaningful.ok())
+    return internal_error(std::string(code) + ": " + std::string(what) + " (" + meaningful.error().message + ")");
+  if (*meaningful)
+    return failed_precondition("Commit, stash, or discard tracked changes before " + std::string(doing) + ".");
+  return success();
 }
 
 }  // namespace ostrel::git_core::restore

@@ -5,6 +5,8 @@
 
 #include <git2.h>
 
+#include <string_view>
+
 #include "context/context.h"
 
 namespace ostrel::git_core::restore {
@@ -24,5 +26,13 @@ bool git_lists_no_tracked_changes(const ServiceContext& ctx, git_repository* rep
 
 // The first answers true, else the second's answer.
 bool no_tracked_changes(const ServiceContext& ctx, git_repository* repo);
+
+// What a change of history asks of the repository first: no git operation under way, else
+// FAILED_PRECONDITION "Finish the current Git operation before <doing>."; no tracked change (the
+// proof above, else git's status read with renames, whose noise does not count), else
+// FAILED_PRECONDITION "Commit, stash, or discard tracked changes before <doing>.". A status that
+// cannot be read is INTERNAL "<code>: <what> (<error>)".
+Result<> ensure_ready_for_history_change(ServiceContext& ctx, git_repository* repo, std::string_view doing,
+                                         std::string_view code, std::string_view what);
 
 }  // namespace ostrel::git_core::restore

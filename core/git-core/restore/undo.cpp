@@ -12,7 +12,6 @@
 #include "restore/saved_index.h"
 #include "restore/status_walk.h"
 #include "restore/work_tree_move.h"
-#include "status/engine.h"
 #include "status/invalidate.h"
 #include "ostrel/common/parallel.h"
 
@@ -96,9 +95,8 @@ Result<gitclient::v1::RebaseCheckpoint> undo_mixed_reset(ServiceContext& ctx, co
       !st.ok())
     return st.error();
   refresh_after_move(ctx, path, repo_id, code);
-  Libgit2Error err;
-  auto reopened = open_repository(path, &err);
-  if (!reopened) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
+  auto reopened = open_repository_or_fail(path);
+  if (!reopened) return std::move(reopened).error();
   // Only the index and HEAD moved: git lists again just the paths they hold differently.
   git_oid reset_result;
   if (int rc = git_oid_fromstr(&reset_result, record.after_commit.c_str()); rc < 0)
@@ -168,23 +166,8 @@ gitclient::v1::RebaseCheckpoint restore_point_message(ServiceContext& ctx, git_r
 }
 
 Result<> ensure_ready_to_restore(ServiceContext& ctx, git_repository* repo) {
-  if (git_repository_state(repo) != GIT_REPOSITORY_STATE_NONE)
-    return failed_precondition("Finish the current Git operation before undoing or redoing a history checkpoint.");
-  // The usual case, a tree without tracked changes, the index file proves, else git tells
-  // (restore/clean_tree.h).
-  if (no_tracked_changes(ctx, repo)) return success();
-  git_status_options opts;
-  git_status_options_init(&opts, GIT_STATUS_OPTIONS_VERSION);
-  opts.show = GIT_STATUS_SHOW_INDEX_AND_WORKDIR;
-  opts.flags = GIT_STATUS_OPT_RENAMES_HEAD_TO_INDEX | GIT_STATUS_OPT_RENAMES_INDEX_TO_WORKDIR;
-  auto meaningful = status::has_meaningful_status_entries(ctx, repo, opts);
-  if (!meaningful.ok())
-    return internal_error("GIT.REBASE.CHECKPOINT.STATUS_FAILED: history checkpoint restore (" +
-                          meaningful.error().message + ")");
-  if (*meaningful)
-    return failed_precondition(
-        "Commit, stash, or discard tracked changes before undoing or redoing a history checkpoint.");
-  return success();
+  return ensure_ready_for_history_change(ctx, repo, "undoing or redoing a history checkpoint",
+                                         "GIT.REBASE.CHECKPOINT.STATUS_FAILED", "history checkpoint restore");
 }
 
 Result<gitclient::v1::RebaseCheckpoint> apply_reset_restore_point(ServiceContext& ctx,
@@ -194,9 +177,8 @@ Result<gitclient::v1::RebaseCheckpoint> apply_reset_restore_point(ServiceContext
   const std::string code = undo ? "GIT.REBASE.CHECKPOINT.UNDO_FAILED" : "GIT.REBASE.CHECKPOINT.REDO_FAILED";
   const std::string& target = undo ? record.before_commit : record.after_commit;
   const std::string& expected = undo ? record.after_commit : record.before_commit;
-  Libgit2Error err;
-  auto repo = open_repository(path, &err);
-  if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
+  auto repo = open_repository_or_fail(path);
+  if (!repo) return std::move(repo).error();
   if (git_repository_state(repo->get()) != GIT_REPOSITORY_STATE_NONE)
     return failed_precondition("Finish the current Git operation before undoing or redoing a reset checkpoint.");
   if (!record.reset_mode)
@@ -258,8 +240,8 @@ Result<gitclient::v1::RebaseCheckpoint> apply_reset_restore_point(ServiceContext
   if (auto run = run_git_command(ctx, path, std::move(args)); !run.ok())
     return git_failure(code, path.string(), run.error().message);
   refresh_after_move(ctx, path, repo_id, code);
-  auto reopened = open_repository(path, &err);
-  if (!reopened) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
+  auto reopened = open_repository_or_fail(path);
+  if (!reopened) return std::move(reopened).error();
   if (auto st = repo::current_head_oid(reopened->get(), &head); !st.ok()) return st.error();
   if (oid_hex(head) != target)
     return failed_precondition("The reset checkpoint restore finished in an unexpected branch state.");
@@ -278,9 +260,8 @@ Result<gitclient::v1::RebaseCheckpoint> apply_reset_restore_point(ServiceContext
 
 Result<> latest_restore_point(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,
                               gitclient::v1::GetLatestRebaseCheckpointResponse* out) {
-  Libgit2Error err;
-  auto repo = open_repository(path, &err);
-  if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
+  auto repo = open_repository_or_fail(path);
+  if (!repo) return std::move(repo).error();
   auto record = load_restore_point_record(ctx, repo_id);
   if (record) *out->mutable_checkpoint() = restore_point_message(ctx, repo->get(), *record);
   return success();
@@ -290,9 +271,8 @@ Result<> apply_latest_restore_point(ServiceContext& ctx, const std::filesystem::
                                     bool undo, gitclient::v1::RebaseCheckpointResponse* out) {
   const std::string code = undo ? "GIT.REBASE.CHECKPOINT.UNDO_FAILED" : "GIT.REBASE.CHECKPOINT.REDO_FAILED";
   const char* message = undo ? "History checkpoint undone" : "History checkpoint restored";
-  Libgit2Error err;
-  auto repo = open_repository(path, &err);
-  if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
+  auto repo = open_repository_or_fail(path);
+  if (!repo) return std::move(repo).error();
   auto record = load_restore_point_record(ctx, repo_id);
   if (!record) return not_found("No history checkpoint is available.");
   if (record->operation == formats::RestorePointOperation::kReset) {

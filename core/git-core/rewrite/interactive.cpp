@@ -14,7 +14,6 @@
 #include "restore/clean_tree.h"
 #include "restore/work_tree_move.h"
 #include "rewrite/after_change.h"
-#include "status/engine.h"
 
 namespace ostrel::git_core::rewrite {
 
@@ -197,8 +196,8 @@ Result<> rewrite_history(ServiceContext& ctx, const std::filesystem::path& path,
                          const std::string& upstream, const std::vector<InteractiveRebasePlanStep>& plan,
                          const restore::RebasePlanSummaryRecord& counts, restore::HistorySurgeryMetadata summary) {
   Libgit2Error err;
-  auto repo = open_repository(path, &err);
-  if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
+  auto repo = open_repository_or_fail(path);
+  if (!repo) return std::move(repo).error();
   auto branch_name = repo::current_local_branch_name(repo->get());
   if (!branch_name) return failed_precondition("Interactive rebase requires an active local branch checkout.");
   auto unchanged = skip_unchanged_leading_picks(path, repo->get(), upstream, plan);
@@ -276,27 +275,14 @@ Result<> rewrite_history(ServiceContext& ctx, const std::filesystem::path& path,
 }  // namespace
 
 Result<> ensure_interactive_rebase_ready(ServiceContext& ctx, git_repository* repo) {
-  if (git_repository_state(repo) != GIT_REPOSITORY_STATE_NONE)
-    return failed_precondition("Finish the current Git operation before starting an interactive rebase.");
-  if (restore::no_tracked_changes(ctx, repo)) return success();
-  git_status_options opts;
-  git_status_options_init(&opts, GIT_STATUS_OPTIONS_VERSION);
-  opts.show = GIT_STATUS_SHOW_INDEX_AND_WORKDIR;
-  opts.flags = GIT_STATUS_OPT_RENAMES_HEAD_TO_INDEX | GIT_STATUS_OPT_RENAMES_INDEX_TO_WORKDIR;
-  auto meaningful = status::has_meaningful_status_entries(ctx, repo, opts);
-  if (!meaningful.ok())
-    return internal_error("GIT.REBASE.INTERACTIVE.STATUS_FAILED: interactive rebase (" + meaningful.error().message +
-                          ")");
-  if (*meaningful)
-    return failed_precondition("Commit, stash, or discard tracked changes before starting an interactive rebase.");
-  return success();
+  return restore::ensure_ready_for_history_change(ctx, repo, "starting an interactive rebase",
+                                                  "GIT.REBASE.INTERACTIVE.STATUS_FAILED", "interactive rebase");
 }
 
 Result<gitclient::v1::PreviewInteractiveRebaseResponse> collect_interactive_rebase_preview(
     const ServiceContext& ctx, const std::filesystem::path& path, const std::string& start_commit) {
-  Libgit2Error err;
-  auto repo = open_repository(path, &err);
-  if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
+  auto repo = open_repository_or_fail(path);
+  if (!repo) return std::move(repo).error();
   const std::string context = path.string();
   auto selected = peel_commit(repo->get(), start_commit, context);
   if (!selected.ok()) return selected.error();
@@ -413,9 +399,8 @@ Result<std::vector<InteractiveRebasePlanStep>> check_interactive_rebase_plan(
 Result<std::string> run_interactive_rebase(ServiceContext& ctx, const std::filesystem::path& path,
                                            std::string_view repo_id,
                                            const gitclient::v1::StartInteractiveRebaseRequest& req) {
-  Libgit2Error err;
-  auto repo = open_repository(path, &err);
-  if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
+  auto repo = open_repository_or_fail(path);
+  if (!repo) return std::move(repo).error();
   if (auto st = ensure_interactive_rebase_ready(ctx, repo->get()); !st.ok()) return st.error();
   auto preview = collect_interactive_rebase_preview(ctx, path, req.start_commit());
   if (!preview.ok()) return preview.error();

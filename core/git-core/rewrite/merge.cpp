@@ -84,8 +84,8 @@ Result<std::string> run_merge(ServiceContext& ctx, const std::filesystem::path& 
     if (req.ff_only()) return failed_precondition(run.error().message);
     return internal_error(run.error().message);
   }
-  auto reopened = open_repository(path, &err);
-  if (!reopened) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
+  auto reopened = open_repository_or_fail(path);
+  if (!reopened) return std::move(reopened).error();
   std::string after = head_text(reopened->get());
   auto record = restore::finalize_restore_point(ctx, reopened->get(), repo_id, std::move(*pending),
                                                 "ostrel merge checkpoint after", {}, std::nullopt);

@@ -105,8 +105,8 @@ Result<std::string> run_rebase(ServiceContext& ctx, const std::filesystem::path&
   if (upstream.empty()) return invalid_argument("upstream is required");
   if (auto refused = refuse_option_name(upstream, "upstream")) return invalid_argument(*refused);
   Libgit2Error err;
-  auto repo = open_repository(path, &err);
-  if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
+  auto repo = open_repository_or_fail(path);
+  if (!repo) return std::move(repo).error();
   if (auto st = ensure_interactive_rebase_ready(ctx, repo->get()); !st.ok()) return st.error();
   auto pending = restore::prepare_restore_point(ctx, repo->get(), repo_id, restore::RestorePointOperation::kRebase,
                                                 "ostrel rebase checkpoint before");
@@ -126,8 +126,8 @@ Result<std::string> run_rebase(ServiceContext& ctx, const std::filesystem::path&
     restore::cleanup_pending_restore_point(repo->get(), *pending);
     return internal_error(run.error().message);
   }
-  auto reopened = open_repository(path, &err);
-  if (!reopened) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
+  auto reopened = open_repository_or_fail(path);
+  if (!reopened) return std::move(reopened).error();
   auto record = restore::finalize_restore_point(ctx, reopened->get(), repo_id, std::move(*pending),
                                                 "ostrel rebase checkpoint after", {}, std::nullopt);
   if (!record.ok()) return record.error();
@@ -157,8 +157,8 @@ Result<std::string> run_pick(ServiceContext& ctx, const std::filesystem::path& p
   for (const auto& t : targets)
     if (auto refused = refuse_option_name(t, "commit")) return invalid_argument(*refused);
   Libgit2Error err;
-  auto repo = open_repository(path, &err);
-  if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
+  auto repo = open_repository_or_fail(path);
+  if (!repo) return std::move(repo).error();
   for (const auto& t : targets) {
     git_object* raw = nullptr;
     if (int rc = git_revparse_single(&raw, repo->get(), t.c_str()); rc < 0)
@@ -217,8 +217,8 @@ Result<std::string> run_pick(ServiceContext& ctx, const std::filesystem::path& p
     return git_failure(w.code, path.string(), run.error().message);
   }
   if (pending) {
-    auto reopened = open_repository(path, &err);
-    if (!reopened) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
+    auto reopened = open_repository_or_fail(path);
+    if (!reopened) return std::move(reopened).error();
     auto record = restore::finalize_restore_point(ctx, reopened->get(), repo_id, std::move(*pending), w.after_log, {},
                                                   std::nullopt);
     if (!record.ok()) return record.error();

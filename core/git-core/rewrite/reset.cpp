@@ -52,8 +52,8 @@ Result<std::string> run_reset(ServiceContext& ctx, const std::filesystem::path& 
   const std::string code = "GIT.RESET.FAILED";
 
   Libgit2Error err;
-  auto repo = open_repository(path, &err);
-  if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
+  auto repo = open_repository_or_fail(path);
+  if (!repo) return std::move(repo).error();
   git_object* raw = nullptr;
   if (int rc = git_revparse_single(&raw, repo->get(), target.c_str()); rc < 0)
     return git_failure(code, path.string(), last_libgit2_error(rc));
@@ -140,8 +140,8 @@ Result<std::string> run_reset(ServiceContext& ctx, const std::filesystem::path& 
     return git_failure(code, path.string(), run.error().message);
   }
   if (pending) {
-    auto reopened = open_repository(path, &err);
-    if (!reopened) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
+    auto reopened = open_repository_or_fail(path);
+    if (!reopened) return std::move(reopened).error();
     std::optional<restore::WalkBasis> basis;
     std::optional<restore::StatusWalk> after;
     if (walk && index_before) {

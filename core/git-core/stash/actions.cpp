@@ -42,9 +42,8 @@ Result<std::string> create_stash(ServiceContext& ctx, const std::filesystem::pat
                                  std::string_view message, bool include_untracked) {
   std::string text(trim_unicode_white_space(message));
   std::string answer = text.empty() ? "Stash created successfully" : "Stash created: " + text;
-  Libgit2Error err;
-  auto repo = open_repository(path, &err);
-  if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
+  auto repo = open_repository_or_fail(path);
+  if (!repo) return std::move(repo).error();
   auto changes = has_stashable_changes(ctx, repo->get(), include_untracked);
   if (!changes) return git_failure("GIT.STASH.CREATE_FAILED", path.string(), changes.error().message);
   if (!*changes) return failed_precondition(kNothingToStash);
@@ -70,9 +69,8 @@ Result<std::string> create_stash(ServiceContext& ctx, const std::filesystem::pat
 
 Result<std::string> act_on_stash(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,
                                  StashAction action, uint32_t index) {
-  Libgit2Error err;
-  auto repo = open_repository(path, &err);
-  if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
+  auto repo = open_repository_or_fail(path);
+  if (!repo) return std::move(repo).error();
   git_stash_apply_options opts = GIT_STASH_APPLY_OPTIONS_INIT;
   int rc = 0;
   const char* code = "";
@@ -110,9 +108,8 @@ Result<std::string> branch_from_stash(ServiceContext& ctx, const std::filesystem
   if (branch.empty()) return invalid_argument("Branch name is required.");
   if (auto refused = refuse_option_name(branch, "Branch name")) return invalid_argument(*refused);
   if (auto refused = refuse_branch_name(branch)) return invalid_argument(*refused);
-  Libgit2Error err;
-  auto repo = open_repository(path, &err);
-  if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
+  auto repo = open_repository_or_fail(path);
+  if (!repo) return std::move(repo).error();
   git_reference* existing = nullptr;
   if (git_branch_lookup(&existing, repo->get(), branch.c_str(), GIT_BRANCH_LOCAL) == 0) {
     git_reference_free(existing);

@@ -29,9 +29,8 @@ struct Computation {
 // Opens the repository registered at `path`; *root is the folder its files are compared in, its
 // working directory, which core.worktree may put away from `path` (the git folder for a bare one).
 Result<> open_repo(const std::string& path, RepoPtr* out, std::string* root) {
-  Libgit2Error err;
-  auto repo = open_repository(path, &err);
-  if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", path, err);
+  auto repo = open_repository_or_fail(path);
+  if (!repo) return std::move(repo).error();
   *out = std::move(*repo);
   *root = repo_root_text(out->get());
   return success();

@@ -84,9 +84,8 @@ std::string head_commit_hex(git_repository* repo) {
 Result<std::string> fetch(ServiceContext& ctx, const std::filesystem::path& path, std::string_view repo_id,
                           const gitclient::v1::SyncRequest& req, const std::function<bool()>& cancelled) {
   if (auto r = refuse_option_names(req); !r) return std::move(r).error();
-  Libgit2Error err;
-  auto repo = open_repository(path, &err);
-  if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
+  auto repo = open_repository_or_fail(path);
+  if (!repo) return std::move(repo).error();
   auto name = resolve_sync_remote_name(repo->get(), req.remote());
   if (is_local_remote(repo->get(), path, name, Direction::kFetch)) {
     // git, which fetches from the folder, reads the URL as written.
@@ -161,8 +160,8 @@ Result<std::string> pull(ServiceContext& ctx, const SyncSeams& seams, const std:
     return git_failure(code, path.string(), r.error().message);
   }
   if (auto r = refresh_refs_after_sync(ctx, path, repo_id, code); !r) return std::move(r).error();
-  auto reopened = open_repository(path, &err);
-  if (!reopened) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
+  auto reopened = open_repository_or_fail(path);
+  if (!reopened) return std::move(reopened).error();
   if (pending)
     if (auto r =
             seams.finalize_restore_point(reopened->get(), repo_id, *pending, "ostrel pull rebase checkpoint after");
@@ -180,9 +179,8 @@ Result<std::string> push(ServiceContext& ctx, const std::filesystem::path& path,
                          const gitclient::v1::SyncRequest& req, const std::function<bool()>& cancelled) {
   if (auto r = refuse_option_names(req); !r) return std::move(r).error();
   const std::string code = "GIT.REPO.PUSH_FAILED";
-  Libgit2Error err;
-  auto repo = open_repository(path, &err);
-  if (!repo) return git_failure("GIT.REPO.OPEN_FAILED", path.string(), err);
+  auto repo = open_repository_or_fail(path);
+  if (!repo) return std::move(repo).error();
   const std::string tag = refs::normalize_tag_name(req.tag());
   if (!tag.empty()) {
     if (!req.delete_remote_tag()) {

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "commands/diagnostics/redaction.h"
+#include "commands/hooks/audit_log.h"
 #include "commands/settings_files.h"
 #include "ostrel/common/atomic_file.h"
 #include "ostrel/common/testing/bench_timing.h"
@@ -96,7 +97,7 @@ int main(int argc, char** argv) {
   t = Clock::now();
   {
     auto lock = FileLock::acquire(log);
-    if (auto r = rewrite_audit_log_without_repo(log, "repo-3"); !r) std::cerr << r.error().message << "\n";
+    if (auto r = hooks::rewrite_audit_log_without_repo(log, "repo-3"); !r) std::cerr << r.error().message << "\n";
   }
   double clear = seconds_since(t);
   double grep =

@@ -1,6 +1,6 @@
 // The application's own files in the run directory: the interface's per-repository settings
-// (partial-clone settings, saved sparse profiles), the maintenance status git-core writes, the
-// hook audit log and the policy hooks. Every rewrite is whole-file-and-rename under a lock beside
+// (partial-clone settings, saved sparse profiles) and the maintenance status git-core writes
+// (the hook audit log is hooks/audit_log.h's). Every rewrite is whole-file-and-rename under a lock beside
 // the file, so a crash or an overlapping save never leaves half a file or loses a change.
 #pragma once
 
@@ -18,7 +18,6 @@
 #include "ostrel/common/error.h"
 #include "ostrel/common/file_lock.h"
 #include "ostrel/common/text.h"
-#include "ostrel/formats/hook_audit_log.h"
 
 namespace ostrel::desktop::commands {
 
@@ -30,6 +29,8 @@ using ostrel::FileLock;
 
 // The whole file's bytes, or the system's text.
 Result<std::string> read_whole_file(const std::filesystem::path& file);
+// The same, refused when it is not UTF-8 text.
+Result<std::string> read_text_file(const std::filesystem::path& file);
 
 // ---- record readers (shared by the files and the command arguments) -------------------------
 
@@ -71,39 +72,5 @@ void answer_repo_record(CommandRequest& req, Read&& read) {
   if (!record) return req.responder.fail(failure_of(record.error()));
   req.responder.ok(*record ? to_json(**record) : Json(nullptr));
 }
-
-// ---- hook audit log ------------------------------------------------------------------------
-
-// "audit/hooks.jsonl" in the run directory (the folder created, the file not).
-Result<std::filesystem::path> hooks_audit_file_path();
-// "audit/exports" in the run directory, created.
-Result<std::filesystem::path> hooks_export_dir();
-// A line's repository is read by ostrel::hook_audit_line_repo_id.
-
-// The log split for a clear: the lines (ends removed, "\r\n" too) of other repositories up to
-// the first line that is not UTF-8, and from there on the rest of the file byte for byte, so
-// nothing past a damaged line is lost.
-struct FilteredAuditLog {
-  std::vector<std::string> kept;
-  std::string raw_tail;
-};
-FilteredAuditLog collect_filtered_audit_lines(std::string_view content, std::string_view repo_id);
-// Rewrites the log without the repository's lines, as collect_filtered_audit_lines splits it,
-// streaming through a temporary file that is fsynced and renamed over the log. The caller holds
-// the log's lock.
-Result<> rewrite_audit_log_without_repo(const std::filesystem::path& log, std::string_view repo_id);
-// The lines of one repository, up to the first line that is not UTF-8.
-std::vector<std::string> collect_audit_lines_for_repo(std::string_view content, std::string_view repo_id);
-
-// ---- policy hooks --------------------------------------------------------------------------
-
-inline constexpr std::string_view kPolicyHookMarker = "# Ostrel policy enforcement hook";
-
-// The folder git runs a repository's hooks from: `core.hooksPath` when set, else the common
-// git directory's "hooks" (a linked worktree shares its main repository's). Nothing when the
-// path is no repository.
-std::optional<std::filesystem::path> repository_hooks_dir(const std::filesystem::path& repo);
-// True when the hook file there is UTF-8 text holding the marker.
-bool policy_hook_present(const std::filesystem::path& repo, std::string_view hook_name);
 
 }  // namespace ostrel::desktop::commands

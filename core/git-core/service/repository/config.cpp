@@ -23,9 +23,8 @@ constexpr std::string_view kGlobalRead = "GIT.CONFIG.READ_FAILED: global config 
 constexpr std::string_view kGlobalWrite = "GIT.CONFIG.WRITE_FAILED: global config -> ";
 
 grpc::Status repo_config(const std::filesystem::path& path, ConfigPtr* out) {
-  Libgit2Error err;
-  auto repo = open_repository(path, &err);
-  if (!repo) return bounded_status(git_status(git_failure("GIT.REPO.OPEN_FAILED", path.string(), err)));
+  auto repo = open_repository_or_fail(path);
+  if (!repo) return bounded_status(git_status(std::move(repo).error()));
   git_config* cfg = nullptr;
   if (int rc = config::open_git_config(&cfg, repo->get()); rc < 0)
     return bounded_status(git_status(git_failure("GIT.CONFIG.READ_FAILED", path.string(), last_libgit2_error(rc))));

@@ -23,9 +23,8 @@ using namespace gitclient::v1;
 grpc::Status RepositoryServiceImpl::ListBranches(Ctx*, const ListBranchesRequest* req, ListBranchesResponse* resp) {
   RepoRef ref;
   if (auto st = resolve_repo(ctx_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
-  Libgit2Error err;
-  auto repo = open_repository(ref.path, &err);
-  if (!repo) return bounded_status(git_status(git_failure("GIT.REPO.OPEN_FAILED", ref.path.string(), err)));
+  auto repo = open_repository_or_fail(ref.path);
+  if (!repo) return bounded_status(git_status(std::move(repo).error()));
   int scope = static_cast<int>(req->scope());
   if (scope < 0 || scope > 3) scope = 0;
   const std::string code = "GIT.REPO.LIST_BRANCHES_FAILED";
@@ -95,9 +94,8 @@ grpc::Status RepositoryServiceImpl::SetBranchUpstream(Ctx*, const SetBranchUpstr
 grpc::Status RepositoryServiceImpl::ListTags(Ctx*, const ListTagsRequest* req, ListTagsResponse* resp) {
   RepoRef ref;
   if (auto st = resolve_repo(ctx_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
-  Libgit2Error err;
-  auto repo = open_repository(ref.path, &err);
-  if (!repo) return bounded_status(git_status(git_failure("GIT.REPO.OPEN_FAILED", ref.path.string(), err)));
+  auto repo = open_repository_or_fail(ref.path);
+  if (!repo) return bounded_status(git_status(std::move(repo).error()));
   std::shared_ptr<const refs::TagListing> listing;
   if (int rc = refs::tag_listing(ctx_, repo->get(), listing); rc < 0)
     return bounded_status(

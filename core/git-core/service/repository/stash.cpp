@@ -24,9 +24,8 @@ grpc::Status answer(Result<std::string> result, StashActionResponse* resp) {
 grpc::Status RepositoryServiceImpl::ListStashes(Ctx*, const ListStashesRequest* req, ListStashesResponse* resp) {
   RepoRef ref;
   if (auto st = resolve_repo(ctx_, *req, kSessionRepoTexts, &ref); !st.ok()) return st;
-  Libgit2Error err;
-  auto repo = open_repository(ref.path, &err);
-  if (!repo) return bounded_status(git_status(git_failure("GIT.REPO.OPEN_FAILED", ref.path.string(), err)));
+  auto repo = open_repository_or_fail(ref.path);
+  if (!repo) return bounded_status(git_status(std::move(repo).error()));
   std::vector<stash::StashRecord> stashes;
   if (int rc = stash::collect_stashes(repo->get(), stashes); rc < 0)
     return bounded_status(

@@ -21,6 +21,7 @@ using testing::commit_file;
 using testing::git;
 using testing::init_repo;
 using testing::run;
+using testing::slurp;
 using testing::TempDir;
 using testing::write;
 namespace fs = std::filesystem;
@@ -28,13 +29,6 @@ namespace fs = std::filesystem;
 // Identity and dates fixed for the service's git children and the twin's, so commit ids match.
 const auto kConflictsEnv =
     testing::GitEnvironment().own_home().test_identity().fixed_dates().no_editor().own_repository().add();
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // git's own answer for stage `n` of `path`, byte for byte.
 std::string stage(const fs::path& repo, int n, const std::string& path) {
@@ -361,9 +355,9 @@ TEST(ConflictResolve, MergeMessageMatchesGitForEveryKindOfName) {
     SyncResponse resp;
     EXPECT_FALSE(f.svc.GitMerge(nullptr, &req, &resp).ok());  // stops on the conflicts
     EXPECT_NE(run({"git", "merge", typed}, f.twin).status, 0);
-    std::string prepared = read_file(f.twin / ".git" / "MERGE_MSG");
+    std::string prepared = slurp(f.twin / ".git" / "MERGE_MSG");
     EXPECT_NE(prepared.find("\n# Conflicts:\n#\ta.txt\n#\tb.txt\n"), std::string::npos) << prepared;
-    EXPECT_EQ(read_file(f.repo / ".git" / "MERGE_MSG"), prepared);
+    EXPECT_EQ(slurp(f.repo / ".git" / "MERGE_MSG"), prepared);
     for (const auto& r : {f.repo, f.twin}) git(r, {"add", "a.txt", "b.txt"});
     ASSERT_TRUE(f.cont().ok());
     git(f.twin, {"-c", "core.editor=true", "commit", "-q"});
@@ -537,7 +531,7 @@ TEST(ConflictResolve, SymlinksAreNeverFollowed) {
     EXPECT_EQ(st.error_message().rfind("Invalid conflict path: ", 0), 0u) << st.error_message();
   }
   EXPECT_FALSE(f.resolve("linked/a.txt", 1).ok());
-  EXPECT_EQ(read_file(outside / "a.txt"), "precious\n");
+  EXPECT_EQ(slurp(outside / "a.txt"), "precious\n");
 }
 
 // The preflight against git's own merge of the same two commits; references, index, files and

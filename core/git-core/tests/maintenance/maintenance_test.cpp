@@ -77,12 +77,7 @@ struct MaintenanceFixture : ::testing::Test {
     req.set_bloom_filters(bloom);
     OperationProgress resp;
     auto st = svc.Run(&rpc_ctx, &req, &resp);
-    if (st.ok()) {
-      EXPECT_TRUE(resp.done());
-      EXPECT_EQ(resp.seq(), 1u);
-      EXPECT_EQ(resp.phase(), "maintenance:run");
-      EXPECT_EQ(resp.percent(), 100u);
-    }
+    if (st.ok()) testing::expect_finished_in_one_step(resp, "maintenance:run");
     return st;
   }
   grpc::Status run_tasks(bool gc, bool repack, bool commit_graph, bool bloom) {

@@ -93,12 +93,7 @@ struct PartialFixture : ::testing::Test {
     req.set_fetch_now(fetch_now);
     OperationProgress resp;
     auto st = svc.Configure(&rpc_ctx, &req, &resp);
-    if (st.ok()) {
-      EXPECT_TRUE(resp.done());
-      EXPECT_EQ(resp.seq(), 1u);
-      EXPECT_EQ(resp.phase(), "partial:configure");
-      EXPECT_EQ(resp.percent(), 100u);
-    }
+    if (st.ok()) testing::expect_finished_in_one_step(resp, "partial:configure");
     return st;
   }
   grpc::Status configure(const std::string& remote, const std::string& filter, bool fetch_now) {

@@ -10,7 +10,7 @@
 #include "ostrel/common/rpc/servers.h"
 #include "service/repository_service.h"
 #include "tests/support/fixture.h"
-#include "ostrel/common/testing/backend_server.h"
+#include "tests/support/service_server.h"
 
 namespace ostrel::git_core::refs {
 namespace {
@@ -34,22 +34,8 @@ const std::vector<std::string> kHostileNames = {
     "refs/heads/x", "a\0b"s,     "main\0evil"s, "x\0"s + "/y",
 };
 
-struct Server {
-  TempDir run;
-  ServiceContext ctx;
-  std::unique_ptr<service::RepositoryServiceImpl> service;
-  std::unique_ptr<grpc::Server> server;
-  std::unique_ptr<RepositoryServiceClient> client;
-  Server() {
-    ::setenv("OSTREL_SERVICE_TOKEN", "names-test-token", 1);
-    ::setenv("OSTREL_INDEXER_ADDR", "http://127.0.0.1:1", 1);  // nothing listens there
-    init_context(ctx, run.path);
-    service = std::make_unique<service::RepositoryServiceImpl>(ctx);
-    int port = 0;
-    server = ostrel::testing::serve_backend("127.0.0.1:0", {service.get()}, &port);
-    client = std::make_unique<RepositoryServiceClient>(make_backend_channel("127.0.0.1:" + std::to_string(port)));
-  }
-  ~Server() { server->Shutdown(std::chrono::system_clock::now() + 5s); }
+struct Server : ServiceServer {
+  Server() : ServiceServer("names-test-token") {}
 
   template <class Req, class Resp, class Call>
   grpc::Status call(Call method, Req req, const std::string& id) {

@@ -7,11 +7,11 @@
 #include <functional>
 
 #include "ostrel/common/rpc/channels.h"
-#include "ostrel/common/testing/backend_server.h"
 #include "ostrel/common/testing/generic_call.h"
 #include "context/context.h"
 #include "service/repository_service.h"
 #include "tests/support/fixture.h"
+#include "tests/support/service_server.h"
 
 namespace ostrel::git_core::service {
 namespace {
@@ -22,22 +22,8 @@ namespace v1 = gitclient::v1;
 using namespace std::chrono_literals;
 using namespace std::string_literals;
 
-struct Server {
-  TempDir run;
-  ServiceContext ctx;
-  std::unique_ptr<RepositoryServiceImpl> service;
-  std::unique_ptr<grpc::Server> server;
-  std::shared_ptr<grpc::Channel> channel;
-  Server() {
-    ::setenv("OSTREL_SERVICE_TOKEN", "request-values-token", 1);
-    ::setenv("OSTREL_INDEXER_ADDR", "http://127.0.0.1:1", 1);  // nothing listens there
-    init_context(ctx, run.path);
-    service = std::make_unique<RepositoryServiceImpl>(ctx);
-    int port = 0;
-    server = ostrel::testing::serve_backend("127.0.0.1:0", {service.get()}, &port);
-    channel = make_backend_channel("127.0.0.1:" + std::to_string(port));
-  }
-  ~Server() { server->Shutdown(std::chrono::system_clock::now() + 5s); }
+struct Server : ServiceServer {
+  Server() : ServiceServer("request-values-token") {}
 
   // The id of the repository at `repo`; empty when the open failed.
   std::string open(const fs::path& repo) {

@@ -83,13 +83,7 @@ struct SparseFixture : ::testing::Test {
     req.set_cone(cone);
     OperationProgress resp;
     auto st = svc.SetProfile(&rpc_ctx, &req, &resp);
-    if (st.ok()) {
-      EXPECT_TRUE(resp.done());
-      EXPECT_EQ(resp.seq(), 1u);
-      EXPECT_EQ(resp.phase(), "sparse:set");
-      EXPECT_EQ(resp.percent(), 100u);
-      EXPECT_FALSE(resp.has_error());
-    }
+    if (st.ok()) testing::expect_finished_in_one_step(resp, "sparse:set");
     return st;
   }
   grpc::Status set(const std::vector<std::string>& patterns, bool cone) { return set(patterns, cone, id); }

@@ -22,9 +22,9 @@
 #include "ostrel/common/testing/test_time.h"
 #include "ostrel/common/rpc/channels.h"
 #include "ostrel/common/rpc/servers.h"
-#include "ostrel/common/testing/backend_server.h"
 #include "ostrel/proto/wire.h"
 #include "tests/support/fixture.h"
+#include "tests/support/service_server.h"
 
 namespace ostrel::git_core::status {
 namespace {
@@ -34,24 +34,10 @@ namespace fs = std::filesystem;
 namespace v1 = gitclient::v1;
 using namespace std::chrono_literals;
 
-struct Server {
-  TempDir run;
-  ServiceContext ctx;
-  std::unique_ptr<service::RepositoryServiceImpl> service;
-  std::unique_ptr<grpc::Server> server;
-  std::unique_ptr<RepositoryServiceClient> client;
+struct Server : ServiceServer {
+  Server() : ServiceServer("status-test-token") {}
   // Each call's deadline; a test of a huge repository raises it, as its speed is the bench's to judge.
   std::chrono::seconds call_limit = 30s;
-  Server() {
-    ::setenv("OSTREL_SERVICE_TOKEN", "status-test-token", 1);
-    ::setenv("OSTREL_INDEXER_ADDR", "http://127.0.0.1:1", 1);  // nothing listens there
-    init_context(ctx, run.path);
-    service = std::make_unique<service::RepositoryServiceImpl>(ctx);
-    int port = 0;
-    server = ostrel::testing::serve_backend("127.0.0.1:0", {service.get()}, &port);
-    client = std::make_unique<RepositoryServiceClient>(make_backend_channel("127.0.0.1:" + std::to_string(port)));
-  }
-  ~Server() { server->Shutdown(std::chrono::system_clock::now() + 5s); }
 
   template <class Req, class Resp, class Call>
   grpc::Status unary(Call call, const Req& req, Resp* resp) {

@@ -26,19 +26,13 @@ using testing::commit_file;
 using testing::git;
 using testing::init_repo;
 using testing::run;
+using testing::slurp;
 using testing::TempDir;
 using testing::trimmed;
 using testing::write;
 namespace fs = std::filesystem;
 
 const auto kSubmoduleEnv = testing::GitEnvironment().own_home().fixed_dates().no_editor().own_repository().add();
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 struct Fixture {
   TempDir run_dir, dir;
@@ -204,9 +198,9 @@ TEST(SubmoduleUpdate, AfterWorkingTreeDeleted) {
   fs::remove_all(f.repo / "sub");
   auto updated = f.on_path("update", "sub");
   ASSERT_TRUE(updated.ok()) << updated.error_message();
-  EXPECT_EQ(read_file(f.repo / "sub" / ".git"), "gitdir: " + (f.repo / ".git" / "modules" / "sub").string() + "\n");
+  EXPECT_EQ(slurp(f.repo / "sub" / ".git"), "gitdir: " + (f.repo / ".git" / "modules" / "sub").string() + "\n");
   EXPECT_EQ(git(f.repo, {"submodule", "status"}), status);
-  EXPECT_EQ(read_file(f.repo / "sub" / "lib.txt"), "lib two\n");
+  EXPECT_EQ(slurp(f.repo / "sub" / "lib.txt"), "lib two\n");
 }
 
 // A dirty submodule whose .git is a folder holding a commit that exists nowhere else: deinit and
@@ -274,8 +268,8 @@ TEST(SubmoduleRemove, OneOfTwoAsGitRmOnATwin) {
   git(twin, {"rm", "-q", "one"});
 
   ASSERT_TRUE(f.on_path("remove", "one").ok());
-  const std::string ours = read_file(f.repo / ".gitmodules");
-  EXPECT_EQ(ours, read_file(twin / ".gitmodules"));
+  const std::string ours = slurp(f.repo / ".gitmodules");
+  EXPECT_EQ(ours, slurp(twin / ".gitmodules"));
   EXPECT_NE(ours.find("[submodule   \"two\"]   \r\n\tpath = two\r\n"), std::string::npos) << ours;
   EXPECT_EQ(git(f.repo, {"ls-files", "-s"}), git(twin, {"ls-files", "-s"}));
   EXPECT_EQ(git(f.repo, {"diff", "--cached", "--name-only"}), ".gitmodules\none\n");
@@ -363,11 +357,11 @@ TEST(SubmoduleUpdate, OverHttpWithTheCredentialServicesLogin) {
   login.store("http://127.0.0.1:" + std::to_string(server.port()), "alice", kToken);
   auto updated = f.on_path("update", "sub");
   ASSERT_TRUE(updated.ok()) << updated.error_message();
-  EXPECT_EQ(read_file(f.repo / "sub" / "lib.txt"), "lib two\n");
+  EXPECT_EQ(slurp(f.repo / "sub" / "lib.txt"), "lib two\n");
   EXPECT_EQ(trimmed(git(f.repo / "sub", {"rev-parse", "HEAD"})), head);
   EXPECT_GT(login.reveals(), 0u);
   for (const auto& config : {f.repo / ".git" / "config", f.repo / ".git" / "modules" / "sub" / "config"})
-    EXPECT_EQ(read_file(config).find(kToken), std::string::npos) << config;
+    EXPECT_EQ(slurp(config).find(kToken), std::string::npos) << config;
 }
 
 }  // namespace

@@ -101,6 +101,14 @@ std::string commit_file(const std::filesystem::path& repo, const std::string& re
   return id;
 }
 
+void expect_finished_in_one_step(const gitclient::v1::OperationProgress& progress, const std::string& phase) {
+  EXPECT_TRUE(progress.done());
+  EXPECT_EQ(progress.seq(), 1u);
+  EXPECT_EQ(progress.phase(), phase);
+  EXPECT_EQ(progress.percent(), 100u);
+  EXPECT_FALSE(progress.has_error());
+}
+
 namespace {
 
 class GitEnvironmentSetUp : public ::testing::Environment {

@@ -53,6 +53,10 @@ std::vector<std::string> nonempty_lines(const std::string& s);
 std::string commit_file(const std::filesystem::path& repo, const std::string& rel, const std::string& content,
                         const std::string& message = "change");
 
+// The one answer of an operation that finishes in one step: done, its first and last step, at
+// `phase`, fully along, without an error.
+void expect_finished_in_one_step(const gitclient::v1::OperationProgress& progress, const std::string& phase);
+
 // An empty file that stands for the user's global git configuration. Never /dev/null: git writes
 // `config --global` through a lock file renamed over the target, which as root would replace the device.
 const std::string& empty_global_config();

@@ -11,6 +11,7 @@
 #include "commits/raw_commit.h"
 #include "ostrel/common/process.h"
 #include "ostrel/common/testing/temp_dir.h"
+#include "tests/support/git_cli.h"
 #include "ostrel/base/utf8.h"
 #include "ostrel/git/commit_text.h"
 #include "ostrel/git/handles.h"
@@ -22,16 +23,8 @@ namespace fs = std::filesystem;
 using ostrel::testing::TempDir;
 
 std::string git(const fs::path& dir, std::vector<std::string> args, std::optional<std::string> input = {},
-                std::map<std::string, std::string> extra = {}) {
-  std::vector<std::string> argv = {"git", "-c", "user.name=T", "-c", "user.email=t@e", "-c", "init.defaultBranch=main"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  auto env = environment_map();
-  env["GIT_CONFIG_NOSYSTEM"] = "1";
-  env["HOME"] = dir.string();
-  for (auto& [k, v] : extra) env[k] = v;
-  auto r = run_process({argv, dir, environment_entries(env), std::move(input)});
-  if (r.exit_code != 0) throw std::runtime_error("git failed: " + r.err);
-  return r.out;
+                const std::map<std::string, std::string>& extra = {}) {
+  return testing::run_git({}, dir, std::move(args), std::move(input), extra);
 }
 
 std::string trimmed(std::string s) {

@@ -20,6 +20,7 @@
 #include "ostrel/common/spawn.h"
 #include "ostrel/common/testing/ports.h"
 #include "ostrel/common/testing/temp_dir.h"
+#include "tests/support/git_cli.h"
 #include "ostrel/common/testing/test_time.h"
 #include "ostrel/common/testing/wait.h"
 
@@ -30,16 +31,9 @@ namespace fs = std::filesystem;
 namespace v1 = gitclient::v1;
 using ostrel::testing::TempDir;
 
+// An author name beyond ASCII, which every index must carry through unchanged.
 std::string git(const fs::path& dir, std::vector<std::string> args) {
-  std::vector<std::string> argv = {
-      "git", "-c", "user.name=Zoë Writer", "-c", "user.email=z@e", "-c", "init.defaultBranch=main"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  auto env = environment_map();
-  env["GIT_CONFIG_NOSYSTEM"] = "1";
-  env["HOME"] = dir.string();
-  auto r = run_process({argv, dir, environment_entries(env), std::nullopt});
-  if (r.exit_code != 0) throw std::runtime_error("git failed: " + r.err);
-  return r.out;
+  return testing::run_git({"Zoë Writer", "z@e"}, dir, std::move(args));
 }
 
 void write_file(const fs::path& p, const std::string& text) {

@@ -8,6 +8,7 @@
 
 #include "commands/answer.h"
 #include "commands/hooks/hook_commands.h"
+#include "commands/hooks/audit_log.h"
 #include "commands/settings_files.h"
 #include "ostrel/common/atomic_file.h"
 #include "ostrel/common/text.h"

@@ -4,6 +4,7 @@
 #include "commands/policy/records.h"
 #include "commands/record.h"
 #include "commands/repo_path.h"
+#include "commands/policy/hook_files.h"
 #include "commands/settings_files.h"
 #include "ostrel/common/text.h"
 

@@ -34,21 +34,17 @@ void indexed_action(AppState& app, CommandRequest req) {
 }  // namespace
 
 void list_stashes(AppState& app, CommandRequest req) {
-  Args args(req.args, req.name);
-  OSTREL_READ_ARG(repo_id, args.text("repoId"), req);
-  v1::ListStashesRequest r;
-  r.mutable_repo_id()->set_value(*repo_id);
-  answer_unary(req.responder, *app.clients.repository, &v1::RepositoryService::Stub::ListStashes, r,
-               [](const v1::ListStashesResponse& reply) {
-                 Json out = Json::array();
-                 for (const auto& s : reply.stashes()) {
-                   Json e = Json::object();
-                   e["id"] = s.id();
-                   e["message"] = s.message();
-                   out.push_back(std::move(e));
-                 }
-                 return out;
-               });
+  answer_repo_unary(req, *app.clients.repository, &v1::RepositoryService::Stub::ListStashes,
+                    [](const v1::ListStashesResponse& reply) {
+                      Json out = Json::array();
+                      for (const auto& s : reply.stashes()) {
+                        Json e = Json::object();
+                        e["id"] = s.id();
+                        e["message"] = s.message();
+                        out.push_back(std::move(e));
+                      }
+                      return out;
+                    });
 }
 
 void create(AppState& app, CommandRequest req) {

@@ -102,21 +102,13 @@ void repo_get_status_summary(AppState& app, CommandRequest req) {
 }
 
 void get_repo_epoch(AppState& app, CommandRequest req) {
-  Args args(req.args, req.name);
-  OSTREL_READ_ARG(repo_id, args.text("repoId"), req);
-  v1::GetRepoEpochRequest request;
-  request.mutable_repo_id()->set_value(*repo_id);
-  answer_unary(req.responder, *app.clients.repository, &v1::RepositoryService::Stub::GetRepoEpoch, request,
-               [](const v1::GetRepoEpochResponse& r) { return Json(r.timestamp()); });
+  answer_repo_unary(req, *app.clients.repository, &v1::RepositoryService::Stub::GetRepoEpoch,
+                    [](const v1::GetRepoEpochResponse& r) { return Json(r.timestamp()); });
 }
 
 void get_history_fingerprint(AppState& app, CommandRequest req) {
-  Args args(req.args, req.name);
-  OSTREL_READ_ARG(repo_id, args.text("repoId"), req);
-  v1::GetHistoryFingerprintRequest request;
-  request.mutable_repo_id()->set_value(*repo_id);
-  answer_unary(req.responder, *app.clients.repository, &v1::RepositoryService::Stub::GetHistoryFingerprint, request,
-               [](const v1::GetHistoryFingerprintResponse& r) { return Json(r.fingerprint()); });
+  answer_repo_unary(req, *app.clients.repository, &v1::RepositoryService::Stub::GetHistoryFingerprint,
+                    [](const v1::GetHistoryFingerprintResponse& r) { return Json(r.fingerprint()); });
 }
 
 }  // namespace ostrel::desktop::commands::status

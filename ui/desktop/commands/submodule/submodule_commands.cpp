@@ -40,16 +40,12 @@ void path_action(AppState& app, CommandRequest req) {
 }  // namespace
 
 void list(AppState& app, CommandRequest req) {
-  Args args(req.args, req.name);
-  OSTREL_READ_ARG(repo_id, args.text("repoId"), req);
-  v1::ListSubmodulesRequest r;
-  r.mutable_repo_id()->set_value(*repo_id);
-  answer_unary(req.responder, *app.clients.repository, &v1::RepositoryService::Stub::ListSubmodules, r,
-               [](const v1::ListSubmodulesResponse& reply) {
-                 Json out = Json::array();
-                 for (const auto& s : reply.submodules()) out.push_back(submodule_json(s));
-                 return out;
-               });
+  answer_repo_unary(req, *app.clients.repository, &v1::RepositoryService::Stub::ListSubmodules,
+                    [](const v1::ListSubmodulesResponse& reply) {
+                      Json out = Json::array();
+                      for (const auto& s : reply.submodules()) out.push_back(submodule_json(s));
+                      return out;
+                    });
 }
 
 void add(AppState& app, CommandRequest req) {

@@ -26,16 +26,13 @@ bool python_reads(const fs::path& p) {
   return run_process(run).exit_code == 0;
 }
 
-class AgentHosts : public ::testing::Test {
+class AgentHosts : public SessionSuite {
  protected:
   static void SetUpTestSuite() {
-    session = new Session([](BundleStack& stack) { stack.env["OSTREL_GATEWAY_ADDR"] = std::nullopt; });
+    session = std::make_unique<Session>([](BundleStack& stack) { stack.env["OSTREL_GATEWAY_ADDR"] = std::nullopt; });
   }
-  static void TearDownTestSuite() { delete session; }
-  static Session* session;
   static fs::path home() { return session->stack().dir / "home"; }
 };
-Session* AgentHosts::session = nullptr;
 
 // The user's file: numbers beyond double precision, escapes, unsorted keys, another server.
 const std::string kUserFile =

@@ -29,19 +29,17 @@ std::string now_rfc3339() {
   return buf;
 }
 
-class AgentProposals : public ::testing::Test {
+class AgentProposals : public SessionSuite {
  protected:
   static void SetUpTestSuite() {
     port = ostrel::testing::free_loopback_port();
-    session = new Session([](BundleStack& stack) {
+    session = std::make_unique<Session>([](BundleStack& stack) {
       stack.env["OSTREL_MCP_HANDSHAKE_ADDR"] = "127.0.0.1:" + std::to_string(port);
       stack.env["OSTREL_DISABLE_MCP_HANDSHAKE"] = std::nullopt;
     });
     // Any gateway command starts the stack, and with it the bridge.
     session->open(session->make_repo("r", {{"a", "a\n"}}));
   }
-  static void TearDownTestSuite() { delete session; }
-  static Session* session;
   static int port;
 
   // An agent's proposal, posted the way the sidecar posts it.
@@ -67,7 +65,6 @@ class AgentProposals : public ::testing::Test {
     return ids;
   }
 };
-Session* AgentProposals::session = nullptr;
 int AgentProposals::port = 0;
 
 TEST_F(AgentProposals, ApproveCompleteAndRejectAgainstTheBridge) {

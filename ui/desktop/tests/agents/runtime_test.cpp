@@ -18,14 +18,10 @@ std::string event_line(int i) {
   return Json{{"id", "e" + std::to_string(i)}, {"tool", "repo.status"}, {"summary", "s"}, {"timestamp", i}}.dump();
 }
 
-class AgentRuntime : public ::testing::Test {
+class AgentRuntime : public SessionSuite {
  protected:
-  static void SetUpTestSuite() { session = new Session(); }
-  static void TearDownTestSuite() { delete session; }
-  static Session* session;
   static fs::path log() { return session->stack().run / "audit" / "mcp.jsonl"; }
 };
-Session* AgentRuntime::session = nullptr;
 
 TEST_F(AgentRuntime, NewestHundredEventsThenTheLifecycleEvent) {
   Session& s = *session;

@@ -15,13 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 using commands::Json;
 
-class AiRelays : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { session = new Session(); }
-  static void TearDownTestSuite() { delete session; }
-  static Session* session;
-};
-Session* AiRelays::session = nullptr;
+class AiRelays : public SessionSuite {};
 
 TEST_F(AiRelays, EveryRelayReachesTheGatewayAndPassesItsAnswerOn) {
   Session& s = *session;

@@ -50,10 +50,10 @@ class ChatProvider {
   std::thread thread_;
 };
 
-class AiEngineCommands : public ::testing::Test {
+class AiEngineCommands : public SessionSuite {
  protected:
   static void SetUpTestSuite() {
-    session = new Session([](BundleStack& stack) {
+    session = std::make_unique<Session>([](BundleStack& stack) {
       fs::remove(stack.bundle / "ostrel-ai-engine");
       fs::create_symlink(env_or_empty("OSTREL_AI_ENGINE_BIN"), stack.bundle / "ostrel-ai-engine");
     });
@@ -61,12 +61,10 @@ class AiEngineCommands : public ::testing::Test {
   }
   static void TearDownTestSuite() {
     delete provider;
-    delete session;
+    session.reset();
   }
-  static Session* session;
   static ChatProvider* provider;
 };
-Session* AiEngineCommands::session = nullptr;
 ChatProvider* AiEngineCommands::provider = nullptr;
 
 TEST_F(AiEngineCommands, SettingsAndAGenerationGoThroughTheRealEngine) {

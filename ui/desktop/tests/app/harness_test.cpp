@@ -75,28 +75,7 @@ struct PageStatus {
 
 // (path, staged) of each change `git status --porcelain=v2 -z` reports.
 std::set<std::pair<std::string, bool>> git_entries(const fs::path& repo) {
-  std::string out = git(repo, {"status", "--porcelain=v2", "-z", "--untracked-files=all"});
-  std::set<std::pair<std::string, bool>> entries;
-  std::size_t pos = 0;
-  while (pos < out.size()) {
-    std::size_t end = out.find('\0', pos);
-    std::string rec = out.substr(pos, end - pos);
-    pos = end + 1;
-    if (rec.rfind("? ", 0) == 0) {
-      entries.emplace(rec.substr(2), false);
-    } else if (rec.rfind("1 ", 0) == 0) {
-      // "1 XY sub mH mI mW hH hI path"
-      std::size_t field = 0, i = 0;
-      while (field < 8) {
-        i = rec.find(' ', i) + 1;
-        ++field;
-      }
-      std::string path = rec.substr(i);
-      if (rec[2] != '.') entries.emplace(path, true);
-      if (rec[3] != '.') entries.emplace(path, false);
-    }
-  }
-  return entries;
+  return status_entries(git(repo, {"status", "--porcelain=v2", "-z", "--untracked-files=all"}));
 }
 
 TEST(Harness, BadLinesGetOneErrorLineEachAndTheHarnessGoesOn) {

@@ -77,12 +77,8 @@ class StalledServer {
   std::jthread acceptor_;
 };
 
-class RepositoryClone : public ::testing::Test {
+class RepositoryClone : public SessionSuite {
  protected:
-  static void SetUpTestSuite() { session = new Session(); }
-  static void TearDownTestSuite() { delete session; }
-  static Session* session;
-
   // A bare repository serving filters, with two folders and two commits.
   static std::string origin_url(Session& s) {
     static std::string url;
@@ -99,7 +95,6 @@ class RepositoryClone : public ::testing::Test {
     return url;
   }
 };
-Session* RepositoryClone::session = nullptr;
 
 TEST_F(RepositoryClone, BadOptionsAreArgumentErrorsAndNothingIsCloned) {
   Session& s = *session;

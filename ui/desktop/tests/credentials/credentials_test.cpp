@@ -14,19 +14,14 @@ using commands::Json;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-class CredentialCommands : public ::testing::Test {
+class CredentialCommands : public SessionSuite {
  protected:
-  static void SetUpTestSuite() { session = new Session(); }
-  static void TearDownTestSuite() { delete session; }
-  static Session* session;
-
   static std::vector<std::string> keys(const Json& object) {
     std::vector<std::string> out;
     for (auto it = object.begin(); it != object.end(); ++it) out.push_back(it.key());
     return out;
   }
 };
-Session* CredentialCommands::session = nullptr;
 
 TEST_F(CredentialCommands, SaveListRevealDeleteRoundTrip) {
   Session& s = *session;

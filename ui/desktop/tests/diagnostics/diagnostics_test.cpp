@@ -25,13 +25,7 @@ unsigned mode_of(const fs::path& p) {
   return st.st_mode & 0777;
 }
 
-class SystemCommands : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { session = new Session(); }
-  static void TearDownTestSuite() { delete session; }
-  static Session* session;
-};
-Session* SystemCommands::session = nullptr;
+class SystemCommands : public SessionSuite {};
 
 TEST_F(SystemCommands, TelemetryChoiceShowsInTheHealth) {
   Session& s = *session;

@@ -16,13 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 using commands::Json;
 
-class DiffCommands : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { session = new Session(); }
-  static void TearDownTestSuite() { delete session; }
-  static Session* session;
-};
-Session* DiffCommands::session = nullptr;
+class DiffCommands : public SessionSuite {};
 
 // "+line" and "-line" of every hunk, in order.
 std::vector<std::string> answered_changes(const Json& payload) {
@@ -99,10 +93,6 @@ TEST_F(DiffCommands, SemanticDiffAnswersItsRecord) {
       if (l["change_type"] != 0) changed = true;
     }
   EXPECT_TRUE(changed);
-}
-
-void write_file(const fs::path& file, const std::string& bytes) {
-  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
 }
 
 void make_executable(const fs::path& file) {

@@ -16,12 +16,8 @@ namespace {
 namespace fs = std::filesystem;
 using commands::Json;
 
-class ForgeAccountDefaults : public ::testing::Test {
+class ForgeAccountDefaults : public SessionSuite {
  protected:
-  static void SetUpTestSuite() { session = new Session(); }
-  static void TearDownTestSuite() { delete session; }
-  static Session* session;
-
   static std::string save(int kind, const std::string& service, const std::string& host) {
     Reply r = session->call("rpc_credentials_save", Json{{"input",
                                                           {{"label", "t"},
@@ -35,7 +31,6 @@ class ForgeAccountDefaults : public ::testing::Test {
   }
   fs::path file() const { return session->stack().run / "integrations" / "forge-account-preferences.json"; }
 };
-Session* ForgeAccountDefaults::session = nullptr;
 
 TEST_F(ForgeAccountDefaults, SetReplaceClearAndList) {
   Session& s = *session;

@@ -97,10 +97,10 @@ TEST(ForgeHelperCommand, QuotesThePathForTheShell) {
 const std::vector<std::string> kForgeNames = {"forge.test",        "api.github.com", "gitlab.com",
                                               "api.bitbucket.org", "gitea.example",  "other.test"};
 
-class ForgeConnectivity : public ::testing::Test {
+class ForgeConnectivity : public SessionSuite {
  protected:
   static void SetUpTestSuite() {
-    session = new Session([](BundleStack& stack) {
+    session = std::make_unique<Session>([](BundleStack& stack) {
       // The git service's program is found beside the gateway: a folder name with a quote and
       // "$" shows that git's shell reads the helper's path literally.
       fs::path odd = stack.dir / "b'$x";
@@ -117,7 +117,7 @@ class ForgeConnectivity : public ::testing::Test {
     delete proxy;
     delete forge;
     delete ca;
-    delete session;
+    session.reset();
   }
   void SetUp() override {
     forge->take();
@@ -158,12 +158,10 @@ class ForgeConnectivity : public ::testing::Test {
     ASSERT_TRUE(r.ok()) << *r.error;
   }
 
-  static Session* session;
   static ThrowAwayCa* ca;
   static FakeForge* forge;
   static ConnectProxy* proxy;
 };
-Session* ForgeConnectivity::session = nullptr;
 ThrowAwayCa* ForgeConnectivity::ca = nullptr;
 FakeForge* ForgeConnectivity::forge = nullptr;
 ConnectProxy* ForgeConnectivity::proxy = nullptr;

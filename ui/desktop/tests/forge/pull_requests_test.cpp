@@ -126,13 +126,7 @@ TEST(ForgeProgress, AnErrorInTheProgressIsAFailure) {
             std::optional(commands::Failure{"Unknown", "merge blocked by policy", "POLICY_BLOCKED"}));
 }
 
-class ForgeCommands : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { session = new Session(); }
-  static void TearDownTestSuite() { delete session; }
-  static Session* session;
-};
-Session* ForgeCommands::session = nullptr;
+class ForgeCommands : public SessionSuite {};
 
 TEST_F(ForgeCommands, ArgumentsAreRefusedBeforeAnythingIsSent) {
   Session& s = *session;

@@ -26,13 +26,7 @@ void put(const fs::path& p, const std::string& text, bool executable = false) {
   if (executable) fs::permissions(p, fs::perms::owner_all, fs::perm_options::add);
 }
 
-class HookCommands : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { session = new Session(); }
-  static void TearDownTestSuite() { delete session; }
-  static Session* session;
-};
-Session* HookCommands::session = nullptr;
+class HookCommands : public SessionSuite {};
 
 TEST_F(HookCommands, BlankIdsAndBadArgumentsAnswerBeforeAnythingIsSent) {
   Session& s = *session;

@@ -192,13 +192,7 @@ TEST(ProposedActionsSubscription, OpenedAgainWhenTheServiceWentAway) {
   }
 }
 
-class ProposedActionsRun : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { session = new Session(); }
-  static void TearDownTestSuite() { delete session; }
-  static Session* session;
-};
-Session* ProposedActionsRun::session = nullptr;
+class ProposedActionsRun : public SessionSuite {};
 
 TEST_F(ProposedActionsRun, PlantedCommandTextNeverRuns) {
   Session& s = *session;

@@ -17,13 +17,7 @@ using commands::Json;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-class UpkeepCommands : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { session = new Session(); }
-  static void TearDownTestSuite() { delete session; }
-  static Session* session;
-};
-Session* UpkeepCommands::session = nullptr;
+class UpkeepCommands : public SessionSuite {};
 
 TEST_F(UpkeepCommands, BlankIdsAndMissingArgumentsAnswerTheirTexts) {
   Session& s = *session;

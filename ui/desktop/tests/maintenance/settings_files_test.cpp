@@ -1,5 +1,5 @@
-// The run-directory helpers on their own: audit line splitting, profile order, and the id rule
-// that keeps every helper inside its folder.
+// The run-directory helpers on their own: profile order, and the id rule that keeps every helper
+// inside its folder.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -35,30 +35,6 @@ class SettingsRunDir : public ::testing::Test {
   fs::path run_;
   std::optional<std::string> saved_;
 };
-
-TEST(SettingsAuditLines, RepositoryIdOfALine) {
-  const std::pair<std::string, std::optional<std::string>> cases[] = {
-      {R"({"repo_id":"A","event":"x"})", "A"},
-      {R"(   {"repo_id": "A\u00e9"}   )", "A\xC3\xA9"},
-      {R"({"repo_id":5})", std::nullopt},
-      {R"({"repo_id":null})", std::nullopt},
-      {R"(["repo_id","A"])", std::nullopt},
-      {"", std::nullopt},
-      {R"({"repo_id":"A"} trailing)", std::nullopt},
-  };
-  for (const auto& [line, id] : cases) EXPECT_EQ(formats::hook_audit_line_repo_id(line), id) << line;
-}
-
-TEST(SettingsAuditLines, FilterAndCollectSplitTheLogAtItsLines) {
-  const std::string log = "{\"repo_id\":\"A\"}\r\n{\"repo_id\":\"B\"}\n\nnot json\n{\"repo_id\":\"a\"}";
-  auto filtered = collect_filtered_audit_lines(log, "A");
-  EXPECT_EQ(filtered.kept, (std::vector<std::string>{"{\"repo_id\":\"B\"}", "", "not json", "{\"repo_id\":\"a\"}"}));
-  EXPECT_EQ(filtered.raw_tail, "");
-  EXPECT_EQ(collect_audit_lines_for_repo(log, "A"), (std::vector<std::string>{"{\"repo_id\":\"A\"}"}));
-  auto damaged = collect_filtered_audit_lines("{\"repo_id\":\"A\"}\nbad\xff\r\n{\"repo_id\":\"A\"}\n", "A");
-  EXPECT_TRUE(damaged.kept.empty());
-  EXPECT_EQ(damaged.raw_tail, "bad\xff\r\n{\"repo_id\":\"A\"}\n");
-}
 
 TEST(SettingsProfiles, NamesSortByTheirLowerCaseForms) {
   std::vector<UiSparseProfilePayload> profiles;

@@ -29,13 +29,7 @@ Json policy_json(bool signed_commits, bool dco, std::vector<std::string> signers
   return p;
 }
 
-class PolicyCommands : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { session = new Session(); }
-  static void TearDownTestSuite() { delete session; }
-  static Session* session;
-};
-Session* PolicyCommands::session = nullptr;
+class PolicyCommands : public SessionSuite {};
 
 TEST_F(PolicyCommands, BlankIdsAndMalformedRecordsAnswerTheirTexts) {
   Session& s = *session;

@@ -18,15 +18,7 @@ namespace fs = std::filesystem;
 using commands::Json;
 using ::testing::StartsWith;
 
-class BranchCommands : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { session = new Session(); }
-  static void TearDownTestSuite() { delete session; }
-  static Session* session;
-};
-Session* BranchCommands::session = nullptr;
-
-void write(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
+class BranchCommands : public SessionSuite {};
 
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> out;
@@ -52,12 +44,12 @@ Tracked make_tracked(Session& s, const std::string& name) {
   s.git(s.stack().dir, {"clone", "-q", t.origin.string(), t.work.string()});
   s.git(t.work, {"branch", "--track", "feature", "origin/feature"});
   s.git(t.work, {"branch", "lonely"});
-  write(seed / "b.txt", "b\n");
+  write_file(seed / "b.txt", "b\n");
   s.git(seed, {"add", "b.txt"});
   s.git(seed, {"commit", "-qm", "upstream"});
   s.git(seed, {"push", "-q", t.origin.string(), "main"});
   s.git(t.work, {"fetch", "-q"});
-  write(t.work / "c.txt", "c\n");
+  write_file(t.work / "c.txt", "c\n");
   s.git(t.work, {"add", "c.txt"});
   s.git(t.work, {"commit", "-qm", "local"});
   t.id = s.open(t.work);
@@ -166,7 +158,7 @@ TEST_F(BranchCommands, ChangesAgreeWithGitBranch) {
 
   // An unmerged branch needs force; the checked-out one is refused either way.
   s.git(t.work, {"checkout", "-q", "-b", "unmerged"});
-  write(t.work / "u.txt", "u\n");
+  write_file(t.work / "u.txt", "u\n");
   s.git(t.work, {"add", "u.txt"});
   s.git(t.work, {"commit", "-qm", "u"});
   s.git(t.work, {"checkout", "-q", "main"});
@@ -281,7 +273,7 @@ TEST_F(BranchCommands, CheckoutStashesAroundTheSwitchAndDetachesOnTags) {
   fs::path repo = s.make_repo("checkout", {{"a.txt", "a\n"}, {"b.txt", "b\n"}});
   s.git(repo, {"tag", "-a", "-m", "v1", "v1"});
   s.git(repo, {"checkout", "-q", "-b", "other"});
-  write(repo / "b.txt", "b other\n");
+  write_file(repo / "b.txt", "b other\n");
   s.git(repo, {"commit", "-qam", "b other"});
   s.git(repo, {"checkout", "-q", "main"});
   std::string id = s.open(repo);
@@ -292,8 +284,8 @@ TEST_F(BranchCommands, CheckoutStashesAroundTheSwitchAndDetachesOnTags) {
   EXPECT_THAT(*no_force.error, StartsWith("invalid args `force` for command `rpc_repo_checkout`: "));
 
   // A change that does not touch the switch is carried across by the auto-stash.
-  write(repo / "a.txt", "a dirty\n");
-  write(repo / "new.txt", "untracked\n");
+  write_file(repo / "a.txt", "a dirty\n");
+  write_file(repo / "new.txt", "untracked\n");
   Reply r = s.call("rpc_repo_checkout",
                    Json{{"repoId", id}, {"target", "refs/heads/other"}, {"force", false}, {"autoStash", true}});
   ASSERT_TRUE(r.ok()) << *r.error;
@@ -304,7 +296,7 @@ TEST_F(BranchCommands, CheckoutStashesAroundTheSwitchAndDetachesOnTags) {
 
   // A change the pop cannot put back: the stash stays for the user.
   s.git(repo, {"stash", "-q", "-u"});
-  write(repo / "b.txt", "b mine\n");
+  write_file(repo / "b.txt", "b mine\n");
   s.call("rpc_repo_checkout", Json{{"repoId", id}, {"target", "main"}, {"force", true}, {"autoStash", true}});
   EXPECT_EQ(s.git(repo, {"symbolic-ref", "HEAD"}), "refs/heads/main\n");
   EXPECT_THAT(s.git(repo, {"stash", "list"}), ::testing::HasSubstr("Auto-stash before checkout"));
@@ -369,7 +361,7 @@ TEST_F(BranchCommands, SignedTagsVerifyWithGitAndAFailedSignatureCreatesNothing)
   std::ifstream pub(key.string() + ".pub");
   std::string public_key((std::istreambuf_iterator<char>(pub)), {});
   fs::path allowed = s.stack().dir / "allowed_signers";
-  write(allowed, "t@example.com " + public_key);
+  write_file(allowed, "t@example.com " + public_key);
   s.git(repo, {"config", "gpg.ssh.allowedSignersFile", allowed.string()});
   s.git(repo, {"config", "user.signingkey", key.string()});
   std::string id = s.open(repo);
@@ -458,7 +450,7 @@ TEST_F(BranchCommands, ListsOfSixtyThousandReferencesArriveWhole) {
   for (const auto& n : names) packed += head + " " + n + "\n";
   fs::remove_all(repo / ".git/refs/heads");
   fs::create_directories(repo / ".git/refs/heads");
-  write(repo / ".git/packed-refs", packed);
+  write_file(repo / ".git/packed-refs", packed);
   std::string id = s.open(repo);
 
   auto branches = lines(s.git(repo, {"for-each-ref", "--format=%(refname)", "refs/heads", "refs/remotes"}));

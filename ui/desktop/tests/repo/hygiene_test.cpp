@@ -15,13 +15,7 @@ namespace fs = std::filesystem;
 using commands::Json;
 using ::testing::StartsWith;
 
-class RepositoryHygiene : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { session = new Session(); }
-  static void TearDownTestSuite() { delete session; }
-  static Session* session;
-};
-Session* RepositoryHygiene::session = nullptr;
+class RepositoryHygiene : public SessionSuite {};
 
 std::string file_text(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);

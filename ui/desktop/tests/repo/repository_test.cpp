@@ -16,13 +16,7 @@ namespace fs = std::filesystem;
 using commands::Json;
 using ::testing::StartsWith;
 
-class RepositoryOpen : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { session = new Session(); }
-  static void TearDownTestSuite() { delete session; }
-  static Session* session;
-};
-Session* RepositoryOpen::session = nullptr;
+class RepositoryOpen : public SessionSuite {};
 
 TEST_F(RepositoryOpen, OpenAnswersIdHeadAndRemotesAsGitListsThemAndReopenKeepsTheId) {
   Session& s = *session;

@@ -18,15 +18,7 @@ namespace fs = std::filesystem;
 using commands::Json;
 using ::testing::StartsWith;
 
-class IntegrationCommands : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { session = new Session(); }
-  static void TearDownTestSuite() { delete session; }
-  static Session* session;
-};
-Session* IntegrationCommands::session = nullptr;
-
-void write(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
+class IntegrationCommands : public SessionSuite {};
 
 // main: a.txt, c.txt changed; feature: b.txt added twice; clash: a.txt changed against main;
 // merged: a merge commit of side into a branch off the first commit.
@@ -35,25 +27,25 @@ fs::path make_history(Session& s, const std::string& name) {
   s.git(r, {"branch", "feature"});
   s.git(r, {"branch", "clash"});
   s.git(r, {"branch", "merged"});
-  write(r / "c.txt", "c2\n");
+  write_file(r / "c.txt", "c2\n");
   s.git(r, {"commit", "-qam", "c2"});
-  write(r / "a.txt", "a-main\n");
+  write_file(r / "a.txt", "a-main\n");
   s.git(r, {"commit", "-qam", "a main"});
   s.git(r, {"checkout", "-q", "feature"});
-  write(r / "b.txt", "b1\n");
+  write_file(r / "b.txt", "b1\n");
   s.git(r, {"add", "b.txt"});
   s.git(r, {"commit", "-qm", "b1"});
-  write(r / "b.txt", "b2\n");
+  write_file(r / "b.txt", "b2\n");
   s.git(r, {"commit", "-qam", "b2"});
   s.git(r, {"checkout", "-q", "clash"});
-  write(r / "a.txt", "a-clash\n");
+  write_file(r / "a.txt", "a-clash\n");
   s.git(r, {"commit", "-qam", "a clash"});
   s.git(r, {"checkout", "-q", "-b", "side", "merged"});
-  write(r / "s.txt", "s\n");
+  write_file(r / "s.txt", "s\n");
   s.git(r, {"add", "s.txt"});
   s.git(r, {"commit", "-qm", "side"});
   s.git(r, {"checkout", "-q", "merged"});
-  write(r / "m.txt", "m\n");
+  write_file(r / "m.txt", "m\n");
   s.git(r, {"add", "m.txt"});
   s.git(r, {"commit", "-qm", "m"});
   s.git(r, {"merge", "-q", "--no-edit", "side"});
@@ -127,7 +119,7 @@ TEST_F(IntegrationCommands, OperationsLeaveTheRepositoryGitWouldLeave) {
     Twins t = make_twins(s, c.name);
     // A dirty file shows what each reset mode keeps.
     if (std::string(c.cmd) == "rpc_git_reset")
-      for (const fs::path& r : {t.ours, t.theirs}) write(r / "c.txt", "dirty\n");
+      for (const fs::path& r : {t.ours, t.theirs}) write_file(r / "c.txt", "dirty\n");
     Json args = c.args;
     args["repoId"] = t.id;
     Reply r = s.call(c.cmd, args);

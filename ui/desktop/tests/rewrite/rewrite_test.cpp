@@ -16,13 +16,7 @@ namespace fs = std::filesystem;
 using commands::Json;
 using ::testing::StartsWith;
 
-class RewriteCommands : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { session = new Session(); }
-  static void TearDownTestSuite() { delete session; }
-  static Session* session;
-};
-Session* RewriteCommands::session = nullptr;
+class RewriteCommands : public SessionSuite {};
 
 std::string rev(Session& s, const fs::path& repo, const std::string& what) {
   std::string out = s.git(repo, {"rev-parse", what});

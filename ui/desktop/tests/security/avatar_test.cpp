@@ -15,7 +15,7 @@ namespace {
 using commands::Json;
 using ::testing::StartsWith;
 
-class Avatar : public ::testing::Test {
+class Avatar : public SessionSuite {
  protected:
   static void SetUpTestSuite() {
     server = new httplib::Server();
@@ -32,22 +32,20 @@ class Avatar : public ::testing::Test {
     port = server->bind_to_any_port("127.0.0.1");
     thread = new std::thread([] { server->listen_after_bind(); });
     while (!server->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    session = new Session();
+    session = std::make_unique<Session>();
   }
   static void TearDownTestSuite() {
-    delete session;
+    session.reset();
     server->stop();
     thread->join();
     delete thread;
     delete server;
   }
   static std::string origin() { return "http://127.0.0.1:" + std::to_string(port); }
-  static Session* session;
   static httplib::Server* server;
   static std::thread* thread;
   static int port;
 };
-Session* Avatar::session = nullptr;
 httplib::Server* Avatar::server = nullptr;
 std::thread* Avatar::thread = nullptr;
 int Avatar::port = 0;

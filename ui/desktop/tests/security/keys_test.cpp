@@ -18,14 +18,10 @@ namespace {
 namespace fs = std::filesystem;
 using commands::Json;
 
-class SigningKeys : public ::testing::Test {
+class SigningKeys : public SessionSuite {
  protected:
-  static void SetUpTestSuite() { session = new Session(); }
-  static void TearDownTestSuite() { delete session; }
-  static Session* session;
   static fs::path file() { return session->stack().run / "security" / "keys.json"; }
 };
-Session* SigningKeys::session = nullptr;
 
 TEST_F(SigningKeys, AddRemoveAndList) {
   Session& s = *session;

@@ -18,14 +18,10 @@ namespace fs = std::filesystem;
 using commands::Json;
 using ::testing::HasSubstr;
 
-class TrustSettings : public ::testing::Test {
+class TrustSettings : public SessionSuite {
  protected:
-  static void SetUpTestSuite() { session = new Session(); }
-  static void TearDownTestSuite() { delete session; }
-  static Session* session;
   fs::path file() const { return session->stack().run / "security" / "trust.json"; }
 };
-Session* TrustSettings::session = nullptr;
 
 const std::string kDigest = "AB12CD34EF56AB12CD34EF56AB12CD34EF56AB12CD34EF56AB12CD34EF56AB12";
 

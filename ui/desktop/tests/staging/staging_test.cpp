@@ -17,13 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using commands::Json;
 
-class ChangesStaging : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { session = new Session(); }
-  static void TearDownTestSuite() { delete session; }
-  static Session* session;
-};
-Session* ChangesStaging::session = nullptr;
+class ChangesStaging : public SessionSuite {};
 
 // The same edits in two repositories: one driven through the harness, one by git.
 struct Twins {

@@ -14,15 +14,7 @@ namespace fs = std::filesystem;
 using commands::Json;
 using ::testing::StartsWith;
 
-class StashCommands : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { session = new Session(); }
-  static void TearDownTestSuite() { delete session; }
-  static Session* session;
-};
-Session* StashCommands::session = nullptr;
-
-void write(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
+class StashCommands : public SessionSuite {};
 
 // Two repositories with the same three stashes: stash@{2} changes a.txt, stash@{1} b.txt plus an
 // untracked file, stash@{0} a.txt again. The first is driven by the harness, the second by git.
@@ -46,8 +38,8 @@ Twins make_twins(Session& s, const std::string& name) {
                         {"a.txt", "a three\n", false, "third"}};
   for (const auto& st : steps) {
     for (const fs::path& r : {t.ours, t.theirs}) {
-      write(r / st.file, st.text);
-      if (st.untracked) write(r / "new.txt", "new\n");
+      write_file(r / st.file, st.text);
+      if (st.untracked) write_file(r / "new.txt", "new\n");
     }
     Reply made = s.call("rpc_repo_stash_create", Json{{"repoId", t.id},
                                                       {"message", st.message},

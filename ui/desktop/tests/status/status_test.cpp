@@ -15,36 +15,11 @@ namespace {
 namespace fs = std::filesystem;
 using commands::Json;
 
-class StatusReads : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { session = new Session(); }
-  static void TearDownTestSuite() { delete session; }
-  static Session* session;
-};
-Session* StatusReads::session = nullptr;
+class StatusReads : public SessionSuite {};
 
 // (path, staged) of each record git's machine status lists.
 std::set<std::pair<std::string, bool>> git_entries(Session& s, const fs::path& repo) {
-  std::string out = s.git(repo, {"status", "--porcelain=v2", "-z", "--untracked-files=all"});
-  std::set<std::pair<std::string, bool>> entries;
-  std::size_t pos = 0;
-  while (pos < out.size()) {
-    std::size_t end = out.find('\0', pos);
-    std::string rec = out.substr(pos, end - pos);
-    pos = end + 1;
-    if (rec.rfind("? ", 0) == 0) {
-      entries.emplace(rec.substr(2), false);
-    } else if (rec.rfind("1 ", 0) == 0 || rec.rfind("2 ", 0) == 0) {
-      // "1 XY sub mH mI mW hH hI path"; a rename ("2 ...") has one more field and its origin next.
-      std::size_t fields = rec[0] == '1' ? 8 : 9, i = 0;
-      for (std::size_t f = 0; f < fields; ++f) i = rec.find(' ', i) + 1;
-      std::string path = rec.substr(i);
-      if (rec[2] != '.') entries.emplace(path, true);
-      if (rec[3] != '.') entries.emplace(path, false);
-      if (rec[0] == '2') pos = out.find('\0', pos) + 1;
-    }
-  }
-  return entries;
+  return status_entries(s.git(repo, {"status", "--porcelain=v2", "-z", "--untracked-files=all"}));
 }
 
 std::set<std::pair<std::string, bool>> answered_entries(const Json& payload) {

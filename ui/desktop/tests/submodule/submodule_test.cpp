@@ -11,20 +11,17 @@ namespace fs = std::filesystem;
 using commands::Json;
 using ::testing::StartsWith;
 
-class SubmoduleCommands : public ::testing::Test {
+class SubmoduleCommands : public SessionSuite {
  protected:
   static void SetUpTestSuite() {
     // Local file:// submodules need the file protocol allowed, for the service's git as for ours.
-    session = new Session([](BundleStack& stack) {
+    session = std::make_unique<Session>([](BundleStack& stack) {
       stack.env["GIT_CONFIG_COUNT"] = "1";
       stack.env["GIT_CONFIG_KEY_0"] = "protocol.file.allow";
       stack.env["GIT_CONFIG_VALUE_0"] = "always";
     });
   }
-  static void TearDownTestSuite() { delete session; }
-  static Session* session;
 };
-Session* SubmoduleCommands::session = nullptr;
 
 TEST_F(SubmoduleCommands, AddListUpdateDeinitRemoveAgreeWithGit) {
   Session& s = *session;

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "commands/bridge.h"
 #include "support/support.h"
 
@@ -86,6 +88,16 @@ class Session {
   std::deque<commands::Json> events_;
   std::map<long, commands::Json> sent_;  // commands sent with send(): their answers once read
   long next_id_ = 1;
+};
+
+// The fixture of a test suite whose tests share one session: started before the suite's first test
+// and stopped after its last. A suite that adjusts the stack sets `session` in a SetUpTestSuite of
+// its own.
+class SessionSuite : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { session = std::make_unique<Session>(); }
+  static void TearDownTestSuite() { session.reset(); }
+  static inline std::unique_ptr<Session> session;
 };
 
 }  // namespace ostrel::desktop::test

@@ -42,6 +42,28 @@ std::string env_or_empty(const char* name) {
   return v ? v : "";
 }
 
+std::set<std::pair<std::string, bool>> status_entries(const std::string& out) {
+  std::set<std::pair<std::string, bool>> entries;
+  std::size_t pos = 0;
+  while (pos < out.size()) {
+    std::size_t end = out.find('\0', pos);
+    std::string rec = out.substr(pos, end - pos);
+    pos = end + 1;
+    if (rec.rfind("? ", 0) == 0) {
+      entries.emplace(rec.substr(2), false);
+    } else if (rec.rfind("1 ", 0) == 0 || rec.rfind("2 ", 0) == 0) {
+      // "1 XY sub mH mI mW hH hI path"; a rename ("2 ...") has one more field and its origin next.
+      std::size_t fields = rec[0] == '1' ? 8 : 9, i = 0;
+      for (std::size_t f = 0; f < fields; ++f) i = rec.find(' ', i) + 1;
+      std::string path = rec.substr(i);
+      if (rec[2] != '.') entries.emplace(path, true);
+      if (rec[3] != '.') entries.emplace(path, false);
+      if (rec[0] == '2') pos = out.find('\0', pos) + 1;
+    }
+  }
+  return entries;
+}
+
 HarnessProcess::HarnessProcess(const std::string& program,
                                const std::map<std::string, std::optional<std::string>>& env) {
   int in[2], out[2], err[2];

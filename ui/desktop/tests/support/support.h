@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,10 @@ namespace ostrel::desktop::test {
 void install_test_handlers(commands::Dispatcher& dispatcher);
 
 std::string env_or_empty(const char* name);
+
+// (path, staged) of each change in the output of `git status --porcelain=v2 -z`: an untracked
+// file unstaged, a changed or renamed entry once for each side it differs on.
+std::set<std::pair<std::string, bool>> status_entries(const std::string& porcelain_v2_z);
 
 // A file's bytes (empty when it cannot be read), and a file written whole, folders made first.
 std::string read_file(const std::filesystem::path& path);

@@ -15,13 +15,7 @@ namespace fs = std::filesystem;
 using commands::Json;
 using ::testing::StartsWith;
 
-class SyncCommands : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { session = new Session(); }
-  static void TearDownTestSuite() { delete session; }
-  static Session* session;
-};
-Session* SyncCommands::session = nullptr;
+class SyncCommands : public SessionSuite {};
 
 // A bare origin, the clone the harness works in, and a second clone git works in.
 struct Remote {

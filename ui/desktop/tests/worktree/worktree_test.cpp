@@ -16,13 +16,7 @@ namespace fs = std::filesystem;
 using commands::Json;
 using ::testing::StartsWith;
 
-class WorktreeCommands : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { session = new Session(); }
-  static void TearDownTestSuite() { delete session; }
-  static Session* session;
-};
-Session* WorktreeCommands::session = nullptr;
+class WorktreeCommands : public SessionSuite {};
 
 // Path -> branch short name ("HEAD" when detached) of each worktree git lists.
 std::map<std::string, std::string> git_worktrees(Session& s, const fs::path& repo) {
