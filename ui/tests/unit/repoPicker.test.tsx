@@ -135,10 +135,17 @@ describe('repository picker', () => {
       bridge.reply('subscribe_status', () => null);
       let answer: (value: null) => void = () => {};
       bridge.reply('subscribe_history', () => new Promise((resolve) => (answer = resolve)));
-      // What a person sees at each commit: the picker, whether the frame beneath is painted, the rows it holds.
+      // What a person sees at each commit: the picker and whether it still reads as before the
+      // submit (its description names the shown repository, its recent list), whether the frame
+      // beneath is painted, the rows it holds.
       const seen: string[] = [];
-      const look = () =>
-        `${screen.queryByTestId('repo-picker') ? 'picker' : 'closed'} ${document.body.dataset.frameHeld ? 'held' : 'painted'} ${useHistory.getState().entries.length}`;
+      let before: string | null | undefined;
+      const dialog = () => {
+        const text = screen.queryByRole('dialog')?.textContent;
+        before ??= text;
+        return text === undefined ? 'closed' : text === before ? 'picker' : 'changed';
+      };
+      const look = () => `${dialog()} ${document.body.dataset.frameHeld ? 'held' : 'painted'} ${useHistory.getState().entries.length}`;
       function Host() {
         const [open, setOpen] = useState(true);
         return (
@@ -162,10 +169,9 @@ describe('repository picker', () => {
       if (rows) act(() => bridge.emit('history:update_batch', records));
       await waitFor(() => expect(screen.queryByTestId('repo-picker')).toBeNull(), { timeout: 2000 });
       expect(look()).toBe(`closed painted ${rows}`);
-      // Never a commit with the picker gone and the frame still held or still without its rows.
-      expect(seen.filter((state, at) => state !== seen[at - 1])).toEqual(
-        [...new Set(['picker painted 0', 'picker held 0', `picker held ${rows}`])].concat(`closed painted ${rows}`),
-      );
+      // Never a commit with the picker gone and the frame still held or still without its rows,
+      // nor one that changed what the picker reads while the open ran.
+      expect(seen.filter((state, at) => state !== seen[at - 1])).toEqual(['picker painted 0', 'picker held 0', `closed painted ${rows}`]);
     },
   );
 

@@ -52,10 +52,12 @@ export function useRepoWorkspace({ open, onOpenChange, initialMode, onRepoActiva
   const [flow, setFlow] = useState<PickerFlow>(initialMode);
   const [manualPath, setManualPath] = useState('');
   const [cloneBusy, setCloneBusy] = useState(false);
-  // An open or initialisation under way: the frame beneath waits for it, unpainted, until the
-  // picker closes (or shows the frame again when it failed).
-  const [opening, setOpening] = useState(false);
-  useHoldFrameBeneath(isOpen && opening);
+  // An open or initialisation under way, and the repository shown when it began: the frame beneath
+  // waits for it, unpainted, until the picker closes (or shows the frame again when it failed), and
+  // the picker itself changes nothing meanwhile either (its backdrop is blurred again on every
+  // change drawn over it too).
+  const [opening, setOpening] = useState<{ from: string | null } | null>(null);
+  useHoldFrameBeneath(isOpen && opening !== null);
   const manualField = useRef<HTMLInputElement>(null);
 
   const setOpen = (next: boolean) => {
@@ -75,23 +77,27 @@ export function useRepoWorkspace({ open, onOpenChange, initialMode, onRepoActiva
   async function openPath(raw: string, how: 'open' | 'clone') {
     const path = raw.trim();
     if (!path) return;
-    setOpening(true);
+    setOpening({ from: useRepo.getState().path });
     try {
       const opened = await openRepositoryPath({ path, openRepo: (target) => useRepo.getState().open(target) });
       if (!opened) return;
       await firstRowsIn();
       afterOpen(how, path);
-      useRecents.getState().add(path);
-      await finish(path);
+      try {
+        await finish(path);
+      } finally {
+        // Once the picker is gone: its recent list would change under the closing dialog.
+        useRecents.getState().add(path);
+      }
     } finally {
-      setOpening(false);
+      setOpening(null);
     }
   }
 
   async function initPath(raw: string) {
     const path = raw.trim();
     if (!path) return;
-    setOpening(true);
+    setOpening({ from: useRepo.getState().path });
     try {
       try {
         await useRepo.getState().init(path);
@@ -101,7 +107,7 @@ export function useRepoWorkspace({ open, onOpenChange, initialMode, onRepoActiva
       }
       await finish(path);
     } finally {
-      setOpening(false);
+      setOpening(null);
     }
   }
 
@@ -131,5 +137,19 @@ export function useRepoWorkspace({ open, onOpenChange, initialMode, onRepoActiva
     }
   }
 
-  return { isOpen, setOpen, flow, setFlow, manualPath, setManualPath, cloneBusy, setCloneBusy, manualField, openPath, initPath, chooseNative };
+  return {
+    isOpen,
+    setOpen,
+    openingFrom: opening ? opening.from : undefined,
+    flow,
+    setFlow,
+    manualPath,
+    setManualPath,
+    cloneBusy,
+    setCloneBusy,
+    manualField,
+    openPath,
+    initPath,
+    chooseNative,
+  };
 }
