@@ -2,9 +2,10 @@
 // The modal's backdrop blurs the whole window, and every change drawn beneath it makes the
 // compositor blur the window again: a repository opening under the picker redrew its panels'
 // loading states, branches and rows there about ten times, which cost as much CPU as reading them.
-// While held, the frame is laid out as usual (lists measure, rows mount, requests go out) but not
-// painted; it is painted again in the commit that ends the hold, so the modal's close shows the
-// finished frame at once.
+// While held, the page is laid out as usual (lists measure, rows mount, requests go out) but not
+// painted, and the backdrop has only the flat page colour left to blur (styles.css); the page is
+// painted again in the commit that ends the hold, so the modal's close shows the finished frame at
+// once.
 import { useLayoutEffect } from 'react';
 
 const HOLDERS = 'frameHeld';
