@@ -121,7 +121,23 @@ function gitTimes() {
 
 // Marks, in the page's own clock, the picker's submit and the first frame that shows each wanted thing.
 function watchOpening() {
-  const marks = (window.__openMarks = { submit: 0, rows: 0, local: 0, remote: 0 });
+  const marks = (window.__openMarks = { submit: 0, rows: 0, local: 0, remote: 0, closed: 0 });
+  // What changed on screen beneath the open picker between the submit and its close: every change
+  // drawn there makes the compositor blur the whole window again; a change to what is not painted
+  // (hidden) costs no blur. Each entry: when, and the nearest test ids. With BENCH_CALLS the
+  // changes go on being listed until the first rows are drawn.
+  const beneath = (window.__changesBeneath = []);
+  new MutationObserver((records) => {
+    if (!marks.submit || (marks.closed && (!window.__listAfterClose || marks.rows))) return;
+    const where = new Set();
+    for (const record of records) {
+      const target = record.target instanceof Element ? record.target : record.target.parentElement;
+      if (!target || target.closest('[data-modal-layer]') || (record.type === 'childList' && target === document.body)) continue;
+      if (!target.checkVisibility({ visibilityProperty: true }) && target !== document.body) continue;
+      where.add(target.closest('[data-testid]')?.getAttribute('data-testid') ?? target.tagName.toLowerCase());
+    }
+    if (where.size) beneath.push({ at: performance.now(), where: [...where].slice(0, 4).join(' '), closed: marks.closed > 0 });
+  }).observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
   document.addEventListener(
     'click',
     (event) => {
@@ -147,9 +163,12 @@ function watchOpening() {
   const frame = () => {
     const now = performance.now();
     if (marks.submit) {
-      if (!marks.rows && document.querySelector('[data-testid="history-list"] [data-commit-id]')) marks.rows = now;
-      if (!marks.local && document.querySelector('[data-testid="git-sidebar"] [data-row^="refs/heads/"]')) marks.local = now;
-      if (!marks.remote && document.querySelector('[data-testid="git-sidebar"] [data-row^="refs/remotes/"]')) marks.remote = now;
+      // Drawn means on screen: a row laid out but kept from painting does not count.
+      const shown = (selector) => [...document.querySelectorAll(selector)].some((row) => row.checkVisibility({ visibilityProperty: true }));
+      if (!marks.rows && shown('[data-testid="history-list"] [data-commit-id]')) marks.rows = now;
+      if (!marks.local && shown('[data-testid="git-sidebar"] [data-row^="refs/heads/"]')) marks.local = now;
+      if (!marks.remote && shown('[data-testid="git-sidebar"] [data-row^="refs/remotes/"]')) marks.remote = now;
+      if (!marks.closed && !document.querySelector('[data-testid="repo-picker"]')) marks.closed = now;
     }
     requestAnimationFrame(frame);
   };
@@ -186,6 +205,7 @@ async function measure(label) {
   try {
     const layout = JSON.stringify({ state: { toolbarShowHelp: false, gitSidebarShowHelp: false }, version: 0 });
     const { page } = await stack.openPage({ storage: { 'ostrel-layout': layout }, viewport: VIEWPORT });
+    if (process.env.BENCH_CALLS) await page.addInitScript(() => (window.__listAfterClose = true));
     await page.addInitScript(watchOpening);
     await page.goto(`${stack.origin}/`);
     await page.getByTestId('top-bar').waitFor();
@@ -196,6 +216,15 @@ async function measure(label) {
     await Promise.all([waitMark(page, 'rows'), waitMark(page, 'local'), waitMark(page, 'remote')]);
     const cpu = cpuSpent(cpuBefore, cpuByKind());
     const opened = await marks(page);
+    const changes = await page.evaluate(() => window.__changesBeneath);
+    const beneath = changes.filter((change) => !change.closed);
+    if (process.env.BENCH_CALLS) {
+      console.log(
+        `${label}: the changes drawn beneath the picker until it closed at ${Math.round(opened.closed - opened.submit)} ms, then until the first rows (ms after the submit)`,
+      );
+      for (const change of changes)
+        console.log(`  ${String(Math.round(change.at - opened.submit)).padStart(6)}  ${change.closed ? '(closed) ' : ''}${change.where}`);
+    }
     if (process.env.BENCH_CALLS) {
       const calls = await page.evaluate(() => window.__openCalls);
       console.log(`${label}: the commands sent before the branch list was drawn (ms after the submit)`);
@@ -225,6 +254,8 @@ async function measure(label) {
       label,
       cpu,
       rows: opened.rows - opened.submit,
+      closed: opened.closed - opened.submit,
+      beneath: beneath.length,
       branches: Math.max(opened.local, opened.remote) - opened.submit,
       sidebar,
       picker: inPicker,
@@ -252,6 +283,8 @@ console.log(`\n${COMMITS} commits, ${REFS} references (${PULLS} under refs/remot
 console.log('references              first rows  branch list  filter key→match  picker key→match  git log -100  git for-each-ref');
 for (const r of results)
   console.log(`${r.label.padEnd(24)}${ms(r.rows)}   ${ms(r.branches)}   ${ms(r.sidebar)}         ${ms(r.picker)}        ${ms(r.git.log)}    ${ms(r.git.refs)}`);
+console.log('\nThe picker closed, and the changes drawn beneath it before (each one blurs the window again)');
+for (const r of results) console.log(`${r.label.padEnd(24)}${ms(r.closed)}   ${r.beneath} changes`);
 console.log('\nCPU from the submit to the branch list drawn, by process (ms)');
 for (const r of results) {
   const kinds = Object.entries(r.cpu).sort((a, b) => b[1] - a[1]);

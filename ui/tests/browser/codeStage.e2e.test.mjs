@@ -139,8 +139,20 @@ describe('code stage on the real core', { skip }, () => {
     const folder = relay.tempDir('fresh-init');
     await welcome.locator('[data-welcome-action="init"]').click();
     await page.getByTestId('picker-path').fill(folder);
+    // The welcome screen gives way once the core has opened the repository; its picker stays
+    // until the whole open has settled: it goes in a later change than the welcome screen.
+    await page.evaluate(() => {
+      const gone = (window.__goneIn = { batch: 0, welcome: 0, picker: 0 });
+      new MutationObserver(() => {
+        gone.batch += 1;
+        if (!gone.welcome && !document.querySelector('[data-testid="welcome"]')) gone.welcome = gone.batch;
+        if (!gone.picker && !document.querySelector('[data-testid="repo-picker"]')) gone.picker = gone.batch;
+      }).observe(document.body, { childList: true, subtree: true });
+    });
     await page.getByTestId('picker-path').press('Enter');
     await page.getByTestId('code-workspace').waitFor({ timeout: 60_000 });
+    const gone = await page.evaluate(() => window.__goneIn);
+    assert.ok(gone.welcome > 0 && gone.picker > gone.welcome, `the picker closed after the welcome screen went (${JSON.stringify(gone)})`);
     assert.equal(relay.git(folder, ['rev-parse', '--is-inside-work-tree']).trim(), 'true');
     await page.getByRole('tab', { name: `Open repository tab ${basename(folder)}`, exact: true }).waitFor();
     assert.equal(await page.getByRole('tab').count(), tabs, 'the blank tab became the repository');

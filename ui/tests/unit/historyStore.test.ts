@@ -78,6 +78,22 @@ describe('history stream', () => {
     expect(await streamed(module, [[record('c1')]])).toEqual(['c3', 'c2', 'c1']);
   });
 
+  it('flushes the first page as soon as it is whole, as the core sends it in batches of 50; later batches gather', async () => {
+    const module = setUp();
+    await module.useHistory.getState().subscribe('r');
+    const chain = (from: number, count: number) => Array.from({ length: count }, (_, at) => record(`c${from - at}`, [`c${from - at - 1}`]));
+    bridge.emit('history:update_batch', chain(200, 50));
+    expect(ids(module)).toEqual([]);
+    bridge.emit('history:update_batch', chain(150, 50));
+    // No timer has run: the whole page is drawn at once, in order.
+    expect(ids(module)).toEqual(chain(200, 100).map((entry) => entry.commit_id));
+    expect(module.useHistory.getState()).toMatchObject({ loading: false, hasMore: true });
+    bridge.emit('history:update_batch', chain(100, 50));
+    expect(ids(module)).toHaveLength(100);
+    await vi.advanceTimersByTimeAsync(50);
+    expect(ids(module)).toHaveLength(150);
+  });
+
   it.each([
     { name: 'a batch whose first record names another repository is ignored', batch: [record('x', [], { repo_id: 'other' }), record('y')], expected: [] },
     { name: 'a batch without repository id is taken', batch: [record('x', [], { repo_id: undefined })], expected: ['x'] },

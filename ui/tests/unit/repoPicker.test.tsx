@@ -1,4 +1,5 @@
-import { act, fireEvent, render, screen } from '@testing-library/react';
+import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { Profiler, useState } from 'react';
 import { IntlProvider } from 'react-intl';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { useRecoveryDialog } from '../../src/shared/recovery/recoveryStore';
@@ -6,6 +7,7 @@ import { CloneForm } from '../../src/repo/picker/CloneForm';
 import { RepoPicker } from '../../src/repo/picker/RepoPicker';
 import { useRepoHygiene } from '../../src/repo/hygiene/hygieneStore';
 import { BridgeContext } from '../../src/shared/contexts';
+import { useHistory } from '../../src/session/history/historyStore';
 import { useRepo } from '../../src/session/pageSession';
 import { useRecents } from '../../src/session/tabs/repoTabs';
 import { installFakeBridge, type FakeBridge } from './fakeBridge';
@@ -113,12 +115,65 @@ describe('repository picker', () => {
     await flush();
     await flush();
     expect(bridge.calls.find((call) => call.name === 'rpc_repo_open')?.args).toEqual({ path: '/work/app' });
+    // No entries come for this listing: the picker closes after its short wait for them.
+    await waitFor(() => expect(onOpenChange).toHaveBeenCalledWith(false));
     expect(useRecents.getState().repos.map((repo) => repo.path)).toEqual(['/work/app']);
     expect(hygiene).toHaveBeenCalledWith('r1');
     expect(onRepoActivated).toHaveBeenCalledWith('/work/app');
     expect(onOpenChange).toHaveBeenCalledWith(false);
     hygiene.mockRestore();
   });
+
+  it.each([
+    { name: 'the first rows', rows: 3 },
+    { name: 'no rows at all (an empty listing)', rows: 0 },
+  ])(
+    'holds the frame beneath unpainted while the open runs, every request already sent, and paints it, with $name, in the commit that closes the picker',
+    async ({ rows }) => {
+      const repoId = `r-${rows}`;
+      bridge.reply('rpc_repo_open', () => ({ repo_id: repoId, head: 'refs/heads/main', remotes: [{ name: 'origin', urls: ['/x'] }] }));
+      bridge.reply('subscribe_status', () => null);
+      let answer: (value: null) => void = () => {};
+      bridge.reply('subscribe_history', () => new Promise((resolve) => (answer = resolve)));
+      // What a person sees at each commit: the picker and whether it still reads as before the
+      // submit (its description names the shown repository, its recent list), whether the frame
+      // beneath is painted, the rows it holds.
+      const seen: string[] = [];
+      let before: string | null | undefined;
+      const dialog = () => {
+        const text = screen.queryByRole('dialog')?.textContent;
+        before ??= text;
+        return text === undefined ? 'closed' : text === before ? 'picker' : 'changed';
+      };
+      const look = () => `${dialog()} ${document.body.dataset.frameHeld ? 'held' : 'painted'} ${useHistory.getState().entries.length}`;
+      function Host() {
+        const [open, setOpen] = useState(true);
+        return (
+          <Profiler id="picker" onRender={() => seen.push(look())}>
+            <RepoPicker showTrigger={false} open={open} onOpenChange={setOpen} />
+          </Profiler>
+        );
+      }
+      render(withProviders(<Host />));
+      type('picker-path', `/work/large-${rows}`);
+      fireEvent.click(screen.getByTestId('picker-submit'));
+      await flush();
+      await flush();
+      expect(bridge.calls.map((call) => call.name)).toEqual(expect.arrayContaining(['rpc_repo_open', 'subscribe_status', 'subscribe_history']));
+      expect(look()).toBe('picker held 0');
+      // The listing answers before its first entries come: the picker waits for them a moment.
+      await act(async () => answer(null));
+      await flush();
+      expect(look()).toBe('picker held 0');
+      const records = Array.from({ length: rows }, (_, at) => ({ repo_id: repoId, commit_id: `c${at}`, parents: [`c${at + 1}`] }));
+      if (rows) act(() => bridge.emit('history:update_batch', records));
+      await waitFor(() => expect(screen.queryByTestId('repo-picker')).toBeNull(), { timeout: 2000 });
+      expect(look()).toBe(`closed painted ${rows}`);
+      // Never a commit with the picker gone and the frame still held or still without its rows,
+      // nor one that changed what the picker reads while the open ran.
+      expect(seen.filter((state, at) => state !== seen[at - 1])).toEqual(['picker painted 0', 'picker held 0', `closed painted ${rows}`]);
+    },
+  );
 
   it('stays open with the path when the open fails', async () => {
     bridge.reply('rpc_repo_open', () => {
@@ -134,6 +189,8 @@ describe('repository picker', () => {
     expect((screen.getByTestId('picker-path') as HTMLInputElement).value).toBe('/work/none');
     expect(useRecents.getState().repos).toEqual([]);
     expect(useRecoveryDialog.getState().isOpen).toBe(true);
+    // The frame beneath is painted again, with the failure shown over it.
+    expect(document.body.dataset.frameHeld).toBeUndefined();
   });
 
   it('puts a folder chosen in the init flow into the field instead of opening it', async () => {

@@ -16,6 +16,7 @@ import { conflictOperationLabel } from '../../rewrite';
 import { useRepoTabs } from '../../session/tabs/repoTabs';
 import { CommitStudio } from '../../commit';
 import { Welcome } from './Welcome';
+import { WelcomePicker, type WelcomePickerState } from './WelcomePicker';
 import {
   COLLAPSED_PANEL,
   CONFLICT_PROBE_PATH,
@@ -75,6 +76,17 @@ function ConflictWorkspaceBanner() {
 }
 
 export default function CodeStageContent() {
+  // The welcome screen's picker outlives the welcome screen: it closes once the open has settled.
+  const [picker, setPicker] = useState<WelcomePickerState>({ open: false, mode: 'open' });
+  return (
+    <>
+      <CodeStageView onWelcomePick={(mode) => setPicker({ open: true, mode })} />
+      <WelcomePicker picker={picker} onPicker={setPicker} />
+    </>
+  );
+}
+
+function CodeStageView({ onWelcomePick }: { onWelcomePick(mode: WelcomePickerState['mode']): void }) {
   const intl = useIntl();
   const repoId = useRepo((s) => s.repoId);
   const repoPath = useRepo((s) => s.path);
@@ -120,7 +132,7 @@ export default function CodeStageContent() {
       </div>
     );
   }
-  if (view === 'welcome') return <Welcome />;
+  if (view === 'welcome') return <Welcome onPick={onWelcomePick} />;
   if (studio) {
     return (
       <div className="relative h-full min-h-0" data-testid="code-workspace" data-studio="true">

@@ -2,36 +2,27 @@
 // three ways to get a repository (each opens the picker in that mode), recent repositories and
 // the build line.
 import { Download, FolderOpen, FolderPlus } from 'lucide-react';
-import { lazy, Suspense, useState, type ReactNode } from 'react';
+import { type ReactNode } from 'react';
 import { useIntl } from 'react-intl';
 import { ProductLogo } from '../../shared/ProductLogo';
 import { APP_INFO } from '../../settings';
 import { useRepo } from '../../session/pageSession';
 import { LtrData } from '../../shared/DataText';
 import { useRecents, useRepoTabs } from '../../session/tabs/repoTabs';
-import { tabNameForPath } from '../../commit';
 import type { PickerFlow } from '../../repo';
-import { loadRepoPicker } from '../../repo';
-
-const RepoPicker = lazy(() => loadRepoPicker());
 
 const RECENT_SHOWN = 5;
 
-export function Welcome() {
+/** `onPick` opens the picker in a mode (the stage keeps it, WelcomePicker.tsx). */
+export function Welcome({ onPick }: { onPick(mode: PickerFlow): void }) {
   const intl = useIntl();
   const recents = useRecents((s) => s.repos);
   const activeTab = useRepoTabs((s) => s.tabs.find((tab) => tab.id === s.activeTabId));
-  const [picker, setPicker] = useState<{ open: boolean; mode: PickerFlow }>({ open: false, mode: 'open' });
   const emptyTab = !!activeTab && !activeTab.path;
 
   const openRecent = (path: string, name: string) => {
     if (activeTab) useRepoTabs.getState().actions.replaceTab(activeTab.id, path, name);
     else void useRepo.getState().open(path);
-  };
-  // The picker's repository takes the place of the blank tab instead of opening another.
-  const activated = (path: string) => {
-    const tab = useRepoTabs.getState().tabs.find((entry) => entry.id === useRepoTabs.getState().activeTabId);
-    if (tab && !tab.path) useRepoTabs.getState().actions.replaceTab(tab.id, path, tabNameForPath(path));
   };
 
   const action = (mode: PickerFlow, icon: ReactNode, title: string, hint: string) => (
@@ -39,7 +30,7 @@ export function Welcome() {
       type="button"
       data-welcome-action={mode}
       className="flex min-w-0 flex-1 basis-44 flex-col items-center gap-2 rounded-xl border border-border bg-surface px-4 py-5 text-center hover:border-accent hover:bg-surface-hover"
-      onClick={() => setPicker({ open: true, mode })}
+      onClick={() => onPick(mode)}
     >
       <span className="text-accent">{icon}</span>
       <span className="text-sm font-semibold">{title}</span>
@@ -127,17 +118,6 @@ export function Welcome() {
           </LtrData>
         </footer>
       </div>
-      {picker.open ? (
-        <Suspense fallback={null}>
-          <RepoPicker
-            open
-            showTrigger={false}
-            initialMode={picker.mode}
-            onOpenChange={(open) => setPicker((state) => ({ ...state, open }))}
-            onRepoActivated={activated}
-          />
-        </Suspense>
-      ) : null}
     </div>
   );
 }

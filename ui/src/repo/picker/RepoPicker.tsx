@@ -26,8 +26,10 @@ const folderName = (path: string | null) => (path ? (path.split(/[\\/]/).filter(
 
 export function RepoPicker({ trigger, open, onOpenChange, showTrigger = true, initialMode = 'open', onRepoActivated }: RepoPickerProps) {
   const intl = useIntl();
-  const repoPath = useRepo((state) => state.path);
+  const shownPath = useRepo((state) => state.path);
   const picker = useRepoWorkspace({ open, onOpenChange, initialMode, onRepoActivated });
+  // While an open runs the picker names the repository it began from, until it closes.
+  const repoPath = picker.openingFrom === undefined ? shownPath : picker.openingFrom;
   const { flow, setOpen } = picker;
   const noRepo = () => intl.formatMessage({ id: 'app.topchrome.repo.none', defaultMessage: 'No repository' });
 

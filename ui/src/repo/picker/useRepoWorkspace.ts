@@ -4,9 +4,11 @@ import { useEffect, useRef, useState } from 'react';
 import { useIntl } from 'react-intl';
 import { sendCommand } from '../../bridge/commands';
 import { useRepoHygiene } from '../hygiene/hygieneStore';
+import { useHoldFrameBeneath } from '../../shared/dialogs/holdFrameBeneath';
 import { useToastStore } from '../../shared/notices/toastStore';
 import { cleanErrorMessage } from '../../shared/recovery/handled';
 import { openRepositoryPath } from '../../session/openRepositoryPath';
+import { useHistory } from '../../session/history/historyStore';
 import { useRepo } from '../../session/pageSession';
 import { useRecents } from '../../session/tabs/repoTabs';
 import { takeHygieneOffer } from '../hygiene/hygieneOffer';
@@ -33,6 +35,15 @@ function afterOpen(flow: 'open' | 'clone', path: string) {
   if (flow === 'clone' || (remotes.length === 0 && firstTime)) void useRepoHygiene.getState().open(repoId);
 }
 
+// The listing's first entries come right after its answer: the picker closes onto them, not onto
+// the history's loading state for a moment. An empty listing sends none, so the wait is short.
+const FIRST_ROWS_WAIT_MS = 300;
+
+async function firstRowsIn(): Promise<void> {
+  const { repoId } = useRepo.getState();
+  if (repoId) await useHistory.getState().firstEntriesShown(repoId, FIRST_ROWS_WAIT_MS);
+}
+
 export function useRepoWorkspace({ open, onOpenChange, initialMode, onRepoActivated }: RepoWorkspaceOptions) {
   const intl = useIntl();
   const controlled = typeof open === 'boolean';
@@ -41,6 +52,12 @@ export function useRepoWorkspace({ open, onOpenChange, initialMode, onRepoActiva
   const [flow, setFlow] = useState<PickerFlow>(initialMode);
   const [manualPath, setManualPath] = useState('');
   const [cloneBusy, setCloneBusy] = useState(false);
+  // An open or initialisation under way, and the repository shown when it began: the frame beneath
+  // waits for it, unpainted, until the picker closes (or shows the frame again when it failed), and
+  // the picker itself changes nothing meanwhile either (its backdrop is blurred again on every
+  // change drawn over it too).
+  const [opening, setOpening] = useState<{ from: string | null } | null>(null);
+  useHoldFrameBeneath(isOpen && opening !== null);
   const manualField = useRef<HTMLInputElement>(null);
 
   const setOpen = (next: boolean) => {
@@ -60,23 +77,38 @@ export function useRepoWorkspace({ open, onOpenChange, initialMode, onRepoActiva
   async function openPath(raw: string, how: 'open' | 'clone') {
     const path = raw.trim();
     if (!path) return;
-    const opened = await openRepositoryPath({ path, openRepo: (target) => useRepo.getState().open(target) });
-    if (!opened) return;
-    afterOpen(how, path);
-    useRecents.getState().add(path);
-    await finish(path);
+    setOpening({ from: useRepo.getState().path });
+    try {
+      const opened = await openRepositoryPath({ path, openRepo: (target) => useRepo.getState().open(target) });
+      if (!opened) return;
+      await firstRowsIn();
+      afterOpen(how, path);
+      try {
+        await finish(path);
+      } finally {
+        // Once the picker is gone: its recent list would change under the closing dialog.
+        useRecents.getState().add(path);
+      }
+    } finally {
+      setOpening(null);
+    }
   }
 
   async function initPath(raw: string) {
     const path = raw.trim();
     if (!path) return;
+    setOpening({ from: useRepo.getState().path });
     try {
-      await useRepo.getState().init(path);
-    } catch {
-      // The session store has shown the recovery dialog; the picker stays open with the path.
-      return;
+      try {
+        await useRepo.getState().init(path);
+      } catch {
+        // The session store has shown the recovery dialog; the picker stays open with the path.
+        return;
+      }
+      await finish(path);
+    } finally {
+      setOpening(null);
     }
-    await finish(path);
   }
 
   async function chooseNative() {
@@ -105,5 +137,19 @@ export function useRepoWorkspace({ open, onOpenChange, initialMode, onRepoActiva
     }
   }
 
-  return { isOpen, setOpen, flow, setFlow, manualPath, setManualPath, cloneBusy, setCloneBusy, manualField, openPath, initPath, chooseNative };
+  return {
+    isOpen,
+    setOpen,
+    openingFrom: opening ? opening.from : undefined,
+    flow,
+    setFlow,
+    manualPath,
+    setManualPath,
+    cloneBusy,
+    setCloneBusy,
+    manualField,
+    openPath,
+    initPath,
+    chooseNative,
+  };
 }

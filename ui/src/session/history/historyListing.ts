@@ -22,7 +22,7 @@ export interface ListingParts {
   scheduler?: RefreshScheduler;
 }
 
-type ListingActions = Pick<HistoryState, 'subscribe' | 'fingerprintTaken' | 'refreshRefs' | 'setRevision' | 'checkWipStatus' | 'clear'>;
+type ListingActions = Pick<HistoryState, 'subscribe' | 'fingerprintTaken' | 'firstEntriesShown' | 'refreshRefs' | 'setRevision' | 'checkWipStatus' | 'clear'>;
 
 export function createHistoryListing(context: HistoryContext, parts: ListingParts): ListingActions {
   const { get, set, call, shows } = context;
@@ -80,7 +80,7 @@ export function createHistoryListing(context: HistoryContext, parts: ListingPart
         if (baseline === mine && shows(repoId) && fingerprint !== null) set({ historyFingerprint: fingerprint });
       });
       try {
-        stream.listen(repoId);
+        stream.listen(repoId, pageLimit);
         await call('subscribe_history', { repoId, limit: pageLimit, revision: scope, pageToken: startToken ?? undefined });
         liveKey = key;
         // The first rows come first: the metadata (a walk of the whole history in the core) is
@@ -105,6 +105,10 @@ export function createHistoryListing(context: HistoryContext, parts: ListingPart
 
     async fingerprintTaken(repoId) {
       if (baseline?.repoId === repoId) await baseline.read;
+    },
+
+    async firstEntriesShown(repoId, ms) {
+      if (shows(repoId)) await context.firstEntries.wait(ms);
     },
 
     async refreshRefs() {

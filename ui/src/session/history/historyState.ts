@@ -72,6 +72,8 @@ export interface HistoryState extends HistoryData {
    * the poll would miss.
    */
   fingerprintTaken(repoId: string): Promise<void>;
+  /** Settles once the repository's listing shows its first entries, or after `ms` (an empty listing sends none). */
+  firstEntriesShown(repoId: string, ms: number): Promise<void>;
   refreshRefs(): Promise<void>;
   /** The next page, of `limit` entries (the store's page size by default). */
   loadMore(limit?: number): Promise<void>;

@@ -46,13 +46,21 @@ export function createHistoryStream(context: HistoryContext, parts: HistoryStrea
     context.firstEntries.settle();
   }
 
-  function listen(repoId: string): void {
+  /** Listens for `repoId`'s listing, whose first page holds `firstPage` entries at most. */
+  function listen(repoId: string, firstPage: number): void {
     const shell = parts.bridge();
     const removeBatch = shell.listen('history:update_batch', (payload) => {
       if (!Array.isArray(payload) || payload.length === 0) return;
       const first = payload[0] as { repo_id?: unknown } | null;
       if (first && typeof first.repo_id === 'string' && first.repo_id && first.repo_id !== repoId) return;
       for (const record of payload) queued.push(mapHistoryRecord(record));
+      // The first page, whole, is what the list waits for to draw its first rows: nothing more
+      // comes to gather with it.
+      if (context.firstEntries.isOpen() && queued.length >= firstPage) {
+        if (flushTimer !== undefined) clearTimeout(flushTimer);
+        flush(repoId);
+        return;
+      }
       flushTimer ??= setTimeout(() => flush(repoId), HISTORY_FLUSH_DELAY_MS);
     });
     const removeError = shell.listen('history:error', (payload) => {
