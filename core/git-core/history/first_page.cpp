@@ -214,10 +214,17 @@ bool config_alike(git_config* config) {
 // place of the stored one and no setting of those above, in any file libgit2 reads or git is
 // pointed at (a file libgit2 reads that git does not only sends more pages to git).
 bool reads_alike(ServiceContext& ctx, git_repository* repo) {
-  static constexpr const char* kVariables[] = {
-      "GIT_CONFIG_PARAMETERS", "GIT_CONFIG",     "GIT_DIR",           "GIT_COMMON_DIR", "GIT_OBJECT_DIRECTORY",
-      "GIT_ALTERNATE_OBJECT_DIRECTORIES",        "GIT_REPLACE_REF_BASE", "GIT_NO_REPLACE_OBJECTS", "GIT_GRAFT_FILE",
-      "GIT_SHALLOW_FILE",      "GIT_NAMESPACE"};
+  static constexpr const char* kVariables[] = {"GIT_CONFIG_PARAMETERS",
+                                               "GIT_CONFIG",
+                                               "GIT_DIR",
+                                               "GIT_COMMON_DIR",
+                                               "GIT_OBJECT_DIRECTORY",
+                                               "GIT_ALTERNATE_OBJECT_DIRECTORIES",
+                                               "GIT_REPLACE_REF_BASE",
+                                               "GIT_NO_REPLACE_OBJECTS",
+                                               "GIT_GRAFT_FILE",
+                                               "GIT_SHALLOW_FILE",
+                                               "GIT_NAMESPACE"};
   for (const char* name : kVariables)
     if (std::getenv(name)) return false;
   if (const char* count = std::getenv("GIT_CONFIG_COUNT")) {
@@ -323,19 +330,33 @@ std::optional<std::string> commit_page_line(const git_oid& id, std::string_view 
   return line;
 }
 
-std::optional<std::vector<git_oid>> date_order_prefix(git_odb* odb, const std::vector<git_oid>& tips,
-                                                      std::size_t count, std::size_t most) {
+std::optional<std::vector<git_oid>> date_order_prefix(git_odb* odb, const std::vector<git_oid>& tips, std::size_t count,
+                                                      std::size_t most, const CommitGraph* graph,
+                                                      std::size_t most_objects) {
   struct Node {
     git_oid id;
     int64_t time = 0;
     uint32_t first_parent = 0, parents = 0;
     uint32_t indegree = 0;
+    int64_t graph_at = -1;  // its place in the commit-graph, where that lists it
   };
   std::vector<Node> nodes;
   std::vector<uint32_t> parent_of;  // each node's parents, from its first_parent on
   std::unordered_map<git_oid, uint32_t, OidHash, OidEq> index;
+  std::vector<int64_t> graph_nodes(graph ? graph->size() : 0, -1);
   std::vector<uint32_t> unread;
+  auto node_at = [&](uint32_t at) {
+    if (graph_nodes[at] < 0) {
+      graph_nodes[at] = static_cast<int64_t>(nodes.size());
+      nodes.push_back({graph->id(at)});
+      nodes.back().graph_at = at;
+      unread.push_back(static_cast<uint32_t>(graph_nodes[at]));
+    }
+    return static_cast<uint32_t>(graph_nodes[at]);
+  };
   auto node_of = [&](const git_oid& id) {
+    if (graph)
+      if (auto at = graph->find(id)) return node_at(*at);
     auto [it, added] = index.try_emplace(id, static_cast<uint32_t>(nodes.size()));
     if (added) {
       nodes.push_back({id});
@@ -350,26 +371,36 @@ std::optional<std::vector<git_oid>> date_order_prefix(git_odb* odb, const std::v
     const uint32_t n = node_of(tip);
     if (nodes.size() != before) starts.push_back(n);
   }
-  // The whole reachable set, as git's walk reads it before its first entry.
+  // The whole reachable set, as git's walk reads it before its first entry: from the graph where
+  // it lists a commit (its parents and time are those of the commit), else from the object.
   std::string parent_text;
-  std::vector<uint32_t> pending;
+  std::vector<uint32_t> pending, places;
+  std::size_t objects_read = 0;
   while (!unread.empty()) {
     const uint32_t n = unread.back();
     unread.pop_back();
     if (nodes.size() > most) return std::nullopt;
-    git_odb_object* raw = nullptr;
-    if (git_odb_read(&raw, odb, &nodes[n].id) < 0) {
-      git_error_clear();
-      return std::nullopt;
-    }
-    OdbObjPtr object(raw);
-    if (git_odb_object_type(raw) != GIT_OBJECT_COMMIT) return std::nullopt;
-    std::string_view text(static_cast<const char*>(git_odb_object_data(raw)), git_odb_object_size(raw));
-    auto c = parse_commit(text, parent_text);
-    if (!c) return std::nullopt;
     pending.clear();
-    for (const git_oid& p : c->parents) pending.push_back(node_of(p));
-    nodes[n].time = c->committer.time;
+    if (nodes[n].graph_at >= 0) {
+      const auto at = static_cast<uint32_t>(nodes[n].graph_at);
+      if (!graph->parents(at, places)) return std::nullopt;
+      for (uint32_t p : places) pending.push_back(node_at(p));
+      nodes[n].time = graph->time(at);
+    } else {
+      if (++objects_read > most_objects) return std::nullopt;
+      git_odb_object* raw = nullptr;
+      if (git_odb_read(&raw, odb, &nodes[n].id) < 0) {
+        git_error_clear();
+        return std::nullopt;
+      }
+      OdbObjPtr object(raw);
+      if (git_odb_object_type(raw) != GIT_OBJECT_COMMIT) return std::nullopt;
+      std::string_view text(static_cast<const char*>(git_odb_object_data(raw)), git_odb_object_size(raw));
+      auto c = parse_commit(text, parent_text);
+      if (!c) return std::nullopt;
+      for (const git_oid& p : c->parents) pending.push_back(node_of(p));
+      nodes[n].time = c->committer.time;
+    }
     nodes[n].first_parent = static_cast<uint32_t>(parent_of.size());
     nodes[n].parents = static_cast<uint32_t>(pending.size());
     parent_of.insert(parent_of.end(), pending.begin(), pending.end());
@@ -385,9 +416,7 @@ std::optional<std::vector<git_oid>> date_order_prefix(git_odb* odb, const std::v
     uint64_t order;
     uint32_t node;
   };
-  auto later = [](const Queued& a, const Queued& b) {
-    return a.time != b.time ? a.time < b.time : a.order > b.order;
-  };
+  auto later = [](const Queued& a, const Queued& b) { return a.time != b.time ? a.time < b.time : a.order > b.order; };
   std::priority_queue<Queued, std::vector<Queued>, decltype(later)> queue(later);
   uint64_t queued = 0;
   for (uint32_t s : starts)
@@ -449,7 +478,10 @@ std::optional<std::string> in_process_first_page(ServiceContext& ctx, git_reposi
     commits.push_back(*commit);
   }
   if (commits.empty()) return std::nullopt;
-  auto order = date_order_prefix(odb_raw, commits, skip + page_size);
+  // The graph git writes when a repository is opened: the walk reads no commit it lists.
+  auto graph = CommitGraph::open(std::filesystem::path(git_repository_commondir(repo)) / "objects");
+  auto order = date_order_prefix(odb_raw, commits, skip + page_size, kMostFirstPageCommits, graph ? &*graph : nullptr,
+                                 kMostFirstPageObjects);
   if (!order) return std::nullopt;
   std::string text;
   for (std::size_t i = skip; i < order->size(); ++i) {

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "history/commit_graph.h"
+
 namespace ostrel::git_core {
 struct ServiceContext;
 }
@@ -23,6 +25,10 @@ namespace ostrel::git_core::history {
 // The most commits walked here: git's order needs the whole reachable set before its first
 // entry, and past this git's own walk (with its commit-graph) is the faster one.
 inline constexpr std::size_t kMostFirstPageCommits = 20000;
+// The most of them read from their objects rather than the commit-graph (which opening a
+// repository writes): a commit stored as a long chain of deltas costs several microseconds, and
+// a thousand of them cost more than git's start.
+inline constexpr std::size_t kMostFirstPageObjects = 512;
 
 // git's %s of a commit message (the text after the headers): leading blank lines skipped, the
 // first paragraph's lines each stripped of trailing white space and joined by one space.
@@ -34,9 +40,12 @@ std::optional<std::string> commit_page_line(const git_oid& id, std::string_view 
 
 // The first `count` commits of git's --date-order walk from `tips` (in the order git is given
 // them), at most `most` commits walked; none when a commit cannot be read strictly or the walk
-// is larger.
-std::optional<std::vector<git_oid>> date_order_prefix(git_odb* odb, const std::vector<git_oid>& tips,
-                                                      std::size_t count, std::size_t most = kMostFirstPageCommits);
+// is larger or reads more than `most_objects` commits from their objects. Commits the graph
+// lists are read from it.
+std::optional<std::vector<git_oid>> date_order_prefix(git_odb* odb, const std::vector<git_oid>& tips, std::size_t count,
+                                                      std::size_t most = kMostFirstPageCommits,
+                                                      const CommitGraph* graph = nullptr,
+                                                      std::size_t most_objects = kMostFirstPageCommits);
 
 // git's output for the first page of a listing: `page_size` lines after `skip`, joined by "\n".
 // Only the listing of HEAD (revision empty or "HEAD") and of all references (with `all_tips`,

@@ -129,15 +129,20 @@ Shape random_shape(unsigned seed, int n) {
 
 TEST(FirstPageOrder, EveryShapeListsAsGitDoesWithAndWithoutCommitGraph) {
   std::vector<Shape> shapes = {
-      {"equal times", {{{}, 5}, {{0}, 5}, {{0}, 5}, {{1, 2}, 5}, {{3}, 5}, {{2}, 5}},
+      {"equal times",
+       {{{}, 5}, {{0}, 5}, {{0}, 5}, {{1, 2}, 5}, {{3}, 5}, {{2}, 5}},
        {{"refs/heads/main", 4}, {"refs/heads/side", 5}, {"HEAD", 4}}},
-      {"child older than parent", {{{}, 100}, {{0}, 50}, {{1}, 200}, {{1}, 10}, {{2, 3}, 5}},
+      {"child older than parent",
+       {{{}, 100}, {{0}, 50}, {{1}, 200}, {{1}, 10}, {{2, 3}, 5}},
        {{"refs/heads/main", 4}, {"refs/heads/old", 3}, {"HEAD", 4}}},
-      {"several roots", {{{}, 10}, {{}, 30}, {{}, 20}, {{0, 1, 2}, 40}, {{1}, 35}, {{}, 50}},
+      {"several roots",
+       {{{}, 10}, {{}, 30}, {{}, 20}, {{0, 1, 2}, 40}, {{1}, 35}, {{}, 50}},
        {{"refs/heads/a", 3}, {"refs/heads/b", 4}, {"refs/heads/c", 5}, {"HEAD", 3}}},
-      {"criss-cross", {{{}, 1}, {{0}, 2}, {{0}, 2}, {{1, 2}, 3}, {{2, 1}, 3}, {{3}, 4}, {{4}, 4}},
+      {"criss-cross",
+       {{{}, 1}, {{0}, 2}, {{0}, 2}, {{1, 2}, 3}, {{2, 1}, 3}, {{3}, 4}, {{4}, 4}},
        {{"refs/heads/left", 5}, {"refs/heads/right", 6}, {"HEAD", 5}}},
-      {"tips in one line and tied", {{{}, 7}, {{0}, 7}, {{1}, 7}, {{2}, 7}},
+      {"tips in one line and tied",
+       {{{}, 7}, {{0}, 7}, {{1}, 7}, {{2}, 7}},
        {{"refs/heads/z", 1}, {"refs/heads/a", 3}, {"refs/tags/t", 2}, {"refs/heads/m", 0}, {"HEAD", 2}}},
   };
   for (unsigned seed = 1; seed <= 4; ++seed) shapes.push_back(random_shape(seed, 150));
@@ -145,11 +150,17 @@ TEST(FirstPageOrder, EveryShapeListsAsGitDoesWithAndWithoutCommitGraph) {
     SCOPED_TRACE(shape.name);
     TempDir dir;
     fresh_repo(dir.path);
-    build(dir.path, shape);
+    auto ids = build(dir.path, shape);
     Page page;
-    for (bool graph : {false, true}) {
-      SCOPED_TRACE(graph ? "with a commit-graph" : "without a commit-graph");
-      if (graph) git(dir.path, {"commit-graph", "write", "--reachable"});
+    // Without a graph; with one that lists every commit; with one that lists the older ones.
+    for (int graph : {0, 1, 2}) {
+      SCOPED_TRACE(graph == 0 ? "without a commit-graph" : graph == 1 ? "with a commit-graph" : "with an older one");
+      if (graph == 1) git(dir.path, {"commit-graph", "write", "--reachable"});
+      if (graph == 2) {
+        const std::string merge = commit_at(dir.path, {ids.back(), ids.front()}, 3, "newer merge");
+        git(dir.path, {"update-ref", "refs/heads/newer", commit_at(dir.path, {merge}, 9, "newer")});
+        git(dir.path, {"update-ref", "--no-deref", "HEAD", merge});
+      }
       for (std::string_view listing : {"", "ALL"}) {
         for (auto [n, skip] : {std::pair<uint32_t, uint64_t>{1, 0}, {4, 0}, {1000, 0}, {5, 3}}) {
           SCOPED_TRACE(std::string(listing) + " -n" + std::to_string(n) + " --skip=" + std::to_string(skip));
@@ -162,8 +173,8 @@ TEST(FirstPageOrder, EveryShapeListsAsGitDoesWithAndWithoutCommitGraph) {
   }
 }
 
-// A walk past its bound gives none: the page is git's.
-TEST(FirstPageOrder, AWalkPastItsBoundGivesNone) {
+// A walk past its bounds gives none: the page is git's. With the graph it reads no object.
+TEST(FirstPageOrder, AWalkPastItsBoundsGivesNone) {
   TempDir dir;
   fresh_repo(dir.path);
   auto ids = build(dir.path, random_shape(9, 40));
@@ -176,6 +187,19 @@ TEST(FirstPageOrder, AWalkPastItsBoundGivesNone) {
   ASSERT_EQ(git_oid_fromstr(&tip, ids.back().c_str()), 0);
   EXPECT_TRUE(date_order_prefix(raw, {tip}, 5, 1000).has_value());
   EXPECT_FALSE(date_order_prefix(raw, {tip}, 5, 3).has_value());
+  // Past the commits it may read from their objects, the same.
+  EXPECT_FALSE(date_order_prefix(raw, {tip}, 5, 1000, nullptr, 3).has_value());
+  git(dir.path, {"commit-graph", "write", "--reachable"});
+  auto graph = CommitGraph::open(dir.path / ".git" / "objects");
+  ASSERT_TRUE(graph.has_value());
+  auto hex = [](const std::optional<std::vector<git_oid>>& ids) {
+    std::vector<std::string> out;
+    for (const git_oid& id : ids.value_or(std::vector<git_oid>{})) out.push_back(oid_hex(id));
+    return out;
+  };
+  auto from_graph = date_order_prefix(raw, {tip}, 5, 1000, &*graph, 0);
+  ASSERT_TRUE(from_graph.has_value());
+  EXPECT_EQ(hex(from_graph), hex(date_order_prefix(raw, {tip}, 5, 1000)));
 }
 
 const std::string kAuthor = "author A U Thor <a@example.com> 1700000000 +0100\n";
@@ -228,9 +252,7 @@ TEST(FirstPageLine, MessagesAndIdentitiesReadAsGitReadsThemOrNotAtAll) {
     git(dir.path, {"update-ref", "--no-deref", "HEAD", id});
     auto text = page.ours(dir.path, "", 10);
     EXPECT_EQ(text.has_value(), c.here);
-    if (text) {
-      EXPECT_EQ(*text, theirs(dir.path, "", 10));
-    }
+    if (text) { EXPECT_EQ(*text, theirs(dir.path, "", 10)); }
   }
 }
 
@@ -256,14 +278,35 @@ TEST(FirstPageRepository, SettingsAndHistoriesGitReadsOtherwiseGoToGit) {
        },
        false},
       {"a replacement",
-       [](const fs::path& r, const std::vector<std::string>& ids) { git(r, {"replace", ids[1], ids[0]}); }, false},
-      {"commit encoding", [](const fs::path& r, auto&) { git(r, {"config", "i18n.commitEncoding", "UTF-8"}); }, false},
-      {"output encoding", [](const fs::path& r, auto&) { git(r, {"config", "i18n.logOutputEncoding", "latin1"}); },
+       [](const fs::path& r, const std::vector<std::string>& ids) {
+         git(r, {"replace", ids[1], ids[0]});
+       },
        false},
-      {"trailer rules", [](const fs::path& r, auto&) { git(r, {"config", "trailer.co.key", "Co-Authored-By"}); },
+      {"commit encoding",
+       [](const fs::path& r, auto&) {
+         git(r, {"config", "i18n.commitEncoding", "UTF-8"});
+       },
        false},
-      {"signatures shown", [](const fs::path& r, auto&) { git(r, {"config", "log.showSignature", "true"}); }, false},
-      {"an include", [](const fs::path& r, auto&) { git(r, {"config", "include.path", "/nonexistent"}); }, false},
+      {"output encoding",
+       [](const fs::path& r, auto&) {
+         git(r, {"config", "i18n.logOutputEncoding", "latin1"});
+       },
+       false},
+      {"trailer rules",
+       [](const fs::path& r, auto&) {
+         git(r, {"config", "trailer.co.key", "Co-Authored-By"});
+       },
+       false},
+      {"signatures shown",
+       [](const fs::path& r, auto&) {
+         git(r, {"config", "log.showSignature", "true"});
+       },
+       false},
+      {"an include",
+       [](const fs::path& r, auto&) {
+         git(r, {"config", "include.path", "/nonexistent"});
+       },
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -275,9 +318,7 @@ TEST(FirstPageRepository, SettingsAndHistoriesGitReadsOtherwiseGoToGit) {
     Page page;
     auto text = page.ours(dir.path, "", 10);
     EXPECT_EQ(text.has_value(), c.here);
-    if (text) {
-      EXPECT_EQ(*text, theirs(dir.path, "", 10));
-    }
+    if (text) { EXPECT_EQ(*text, theirs(dir.path, "", 10)); }
   }
   // A shallow clone lists what it holds; its boundary is git's to read.
   TempDir source, clone;
@@ -300,9 +341,9 @@ TEST(FirstPageService, FirstPageStartsNoGitAndTheNextPageContinuesIt) {
   build(dir.path, random_shape(5, 60));
   TempDir bin;
   const fs::path log = bin.path / "starts";
-  testing::write(bin.path / "git",
-                 "#!/bin/sh\necho \"$*\" >> '" + log.string() + "'\nexec " +
-                     testing::trimmed(testing::run({"sh", "-c", "command -v git"}).out) + " \"$@\"\n");
+  testing::write(bin.path / "git", "#!/bin/sh\necho \"$*\" >> '" + log.string() + "'\nexec " +
+                                       testing::trimmed(testing::run({"sh", "-c", "command -v git"}).out) +
+                                       " \"$@\"\n");
   fs::permissions(bin.path / "git", fs::perms::owner_all);
   const std::string saved = std::getenv("PATH") ? std::getenv("PATH") : "";
   ::setenv("PATH", (bin.path.string() + ":" + saved).c_str(), 1);
