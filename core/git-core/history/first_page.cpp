@@ -446,6 +446,10 @@ std::optional<std::string> in_process_first_page(ServiceContext& ctx, git_reposi
   if (all && !all_tips) return std::nullopt;
   auto packed = packed_objects(repo);
   if (!packed || *packed > kMostPackedObjects) return std::nullopt;
+  // The graph git writes when a repository is opened: the walk reads no commit it lists. One
+  // of a longer history than the walk's bound leaves the page to git's walk by generation.
+  auto graph = CommitGraph::open(std::filesystem::path(git_repository_commondir(repo)) / "objects");
+  if (graph && graph->size() > kMostFirstPageCommits) return std::nullopt;
   if (!reads_alike(ctx, repo)) return std::nullopt;
   git_odb* odb_raw = nullptr;
   if (git_repository_odb(&odb_raw, repo) < 0) {
@@ -478,8 +482,6 @@ std::optional<std::string> in_process_first_page(ServiceContext& ctx, git_reposi
     commits.push_back(*commit);
   }
   if (commits.empty()) return std::nullopt;
-  // The graph git writes when a repository is opened: the walk reads no commit it lists.
-  auto graph = CommitGraph::open(std::filesystem::path(git_repository_commondir(repo)) / "objects");
   auto order = date_order_prefix(odb_raw, commits, skip + page_size, kMostFirstPageCommits, graph ? &*graph : nullptr,
                                  kMostFirstPageObjects);
   if (!order) return std::nullopt;
