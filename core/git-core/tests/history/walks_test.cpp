@@ -634,11 +634,10 @@ TEST(HistoryWalk, AFirstPageIsReadBesideItsOrder) {
     std::string token, revision;
     std::vector<std::string> git;
     std::size_t skip = 0;
-    bool in_process = false;  // the first page is read without git
   };
   const Case cases[] = {
       {"", "main", {"main"}},
-      {"", "ALL", {"--all"}, 0, true},
+      {"", "ALL", {"--all"}},
       {"skip:30", "mid", {"mid"}, 30},
       {"t1750", "", {"t1750"}},
   };
@@ -668,13 +667,13 @@ TEST(HistoryWalk, AFirstPageIsReadBesideItsOrder) {
     EXPECT_EQ(again->back().page_token(), first->back().page_token());
     auto started = ran_since(seen);
     EXPECT_EQ(count(started, "rev-list "), 1) << started.size();
-    EXPECT_EQ(count(started, " -n50 "), c.in_process ? 0 : 1);
+    EXPECT_EQ(count(started, " -n50 "), 1);
     EXPECT_EQ(count(started, "--no-walk"), 0);
     auto place = [&](std::string_view what) {
       return std::find_if(started.begin(), started.end(),
                           [&](const std::string& l) { return l.find(what) != std::string::npos; });
     };
-    if (!c.in_process) { EXPECT_LT(place(" -n50 "), place("rev-list ")); }
+    EXPECT_LT(place(" -n50 "), place("rev-list "));
     auto rest = s.listing(repo, id, 50, first->back().page_token(), c.revision, 100);
     EXPECT_EQ(rest, std::vector<std::string>(expected.begin() + c.skip + 50, expected.begin() + c.skip + 150));
     EXPECT_EQ(count(ran_since(seen), "rev-list "), 0);
