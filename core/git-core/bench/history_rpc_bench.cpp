@@ -1,7 +1,8 @@
 // History pages through a real gRPC client against `git log` with the same format and page size,
 // in one run: 100,000 commits with a merge every 50 commits and 1,000 annotated tags, made with
 // fast-import; the first page and a page deep in history.
-//   git_core_history_rpc_bench [commits=100000] [tags=1000] [page=200] [runs=21]
+//   git_core_history_rpc_bench [commits=100000] [tags=1000] [page=200] [runs=21] [repository]
+// (an existing repository instead of the generated one: commits and tags are then its own)
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
@@ -75,9 +76,18 @@ int main(int argc, char** argv) {
   using ostrel::git_core::testing::run;
   ostrel::git_core::testing::TempDir dir;
   fs::path repo = dir.path / "repo";
-  auto t0 = Clock::now();
-  ostrel::git_core::bench::import_repository(repo, import_stream(commits, tags));
-  std::printf("generated %d commits with merges and %d annotated tags in %.0f ms\n", commits, tags, ms_since(t0));
+  if (argc > 5) {
+    // A repository of the caller's (a large clone), read and never written but for what opening
+    // it writes (its commit-graph).
+    repo = argv[5];
+    std::string count = run({"git", "rev-list", "--count", "HEAD"}, repo).out;
+    commits = std::atoi(count.c_str());
+    std::printf("the repository at %s: %d commits on HEAD\n", repo.c_str(), commits);
+  } else {
+    auto t0 = Clock::now();
+    ostrel::git_core::bench::import_repository(repo, import_stream(commits, tags));
+    std::printf("generated %d commits with merges and %d annotated tags in %.0f ms\n", commits, tags, ms_since(t0));
+  }
   std::string deep = run({"git", "rev-parse", "main~" + std::to_string(commits / 2)}, repo).out;
   deep.erase(deep.find_last_not_of('\n') + 1);
 

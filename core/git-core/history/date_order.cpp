@@ -29,17 +29,6 @@ struct Node {
   bool ready = false;             // listed, or waiting to be
 };
 
-struct OidHash {
-  std::size_t operator()(const git_oid& id) const {
-    std::size_t h = 0;
-    std::memcpy(&h, id.id, sizeof h);
-    return h;
-  }
-};
-struct OidEqual {
-  bool operator()(const git_oid& a, const git_oid& b) const { return git_oid_equal(&a, &b) != 0; }
-};
-
 // A number as git's date parser reads it (leading blanks, digits, stopping at the first other
 // character; 0 where none).
 int64_t git_timestamp(std::string_view text) {
@@ -278,7 +267,7 @@ class DateOrder {
   CommitGraph graph_;
   std::vector<Node> nodes_;
   std::vector<uint32_t> of_graph_;
-  std::unordered_map<git_oid, uint32_t, OidHash, OidEqual> outside_;
+  std::unordered_map<git_oid, uint32_t, git::OidHash, git::OidEqual> outside_;
   std::unordered_map<uint32_t, std::vector<git_oid>> outside_parents_;
   std::priority_queue<std::pair<uint64_t, uint32_t>> explore_;
 };

@@ -13,6 +13,7 @@
 #include "base/git_runner.h"
 #include "base/text.h"
 #include "history/branch_index.h"
+#include "history/first_page.h"
 #include "history/caches.h"
 #include "base/libgit2.h"
 #include "history/page.h"
@@ -242,8 +243,13 @@ Result<std::shared_ptr<HistoryWalk>> listing_walk(ServiceContext& ctx, git_repos
         // git's start reads every tip it is given (7 us each): past a few hundred that, not the
         // start of a process, is the first page's cost, and a page read beside would pay it twice
         // on the same cores. Such a page waits for the order's first entries instead.
-        const bool beside = start && (!tips || std::count(tips->begin(), tips->end(), '\n') <= kMostTipsBeside);
-        if (beside) {
+        // A small listing's first page is read here, as git would print it: no git to start.
+        const bool in_process = start && (start->text = in_process_first_page(ctx, repo, from_start, listing,
+                                                                              start->page_size, start->skip, tips))
+                                             .has_value();
+        const bool beside =
+            in_process || (start && (!tips || std::count(tips->begin(), tips->end(), '\n') <= kMostTipsBeside));
+        if (beside && !in_process) {
           auto page = first_page_run(from_start, listing, start->page_size, start->skip, tips);
           if (!page) return internal_error("Git log failed");
           page->cwd = run.cwd;
@@ -485,7 +491,7 @@ Result<> stream_listing_entries(ServiceContext& ctx, git_repository* repo, std::
 }
 
 Result<> stream_first_page(ServiceContext& ctx, git_repository* repo, std::string_view repo_id, HistoryWalk& walk,
-                           StreamedProcess& page, WalkToken base, uint32_t page_size,
+                           StreamedProcess* page, std::string out, WalkToken base, uint32_t page_size,
                            const std::function<void(gitclient::v1::HistoryEntry&&)>& sink,
                            const std::shared_ptr<const BranchIndex>& labels) {
   std::vector<std::string> ids;
@@ -494,9 +500,10 @@ Result<> stream_first_page(ServiceContext& ctx, git_repository* repo, std::strin
     std::lock_guard reading(walk.reading_lines());
     auto lines = std::make_shared<ListingLines>();
     lines->start = base.position;
-    std::string out;
-    while (page.read(out)) {}
-    if (page.wait() != 0) return internal_error("Git log failed");
+    if (page) {
+      while (page->read(out)) {}
+      if (page->wait() != 0) return internal_error("Git log failed");
+    }
     std::string_view text = out;
     while (!text.empty()) {
       const std::size_t nl = text.find('\n');

@@ -73,6 +73,8 @@ struct WalkStart {
   uint32_t page_size = 0;
   uint64_t skip = 0;  // entries of the listing before the page
   std::unique_ptr<StreamedProcess> page;
+  // Or the page as git would print it, read in this process (history/first_page.h): no git.
+  std::optional<std::string> text;
   // Where git is given too many tips for `page`: the page's entries, read from the commit-graph
   // when it can say them; none, and the page reads the order's first entries.
   std::optional<std::vector<std::string>> ids;
@@ -104,12 +106,12 @@ Result<> stream_listing_entries(ServiceContext& ctx, git_repository* repo, std::
                                 const std::shared_ptr<const BranchIndex>* labels = nullptr);
 
 // The first page of a listing whose walk this page has just started, from `page`, the git that
-// lists it (WalkStart), labelled from `labels` (none: the page's commits are labelled alone); the
-// walk's git waits for the caller's HeldOrder. Its lines are kept on the walk as
-// its first entries' lines, for the views that ask for them again. `base` holds the listing and
-// the entries before the page. Failure: "Git log failed".
+// lists it (WalkStart), or when none from `text`, its output read here, labelled from `labels` (none: the page's
+// commits are labelled alone); the walk's git waits for the caller's HeldOrder. Its lines are kept on the walk as its
+// first entries' lines, for the views that ask for them again. `base` holds the listing and the entries before the
+// page. Failure: "Git log failed".
 Result<> stream_first_page(ServiceContext& ctx, git_repository* repo, std::string_view repo_id, HistoryWalk& walk,
-                           StreamedProcess& page, WalkToken base, uint32_t page_size,
+                           StreamedProcess* page, std::string text, WalkToken base, uint32_t page_size,
                            const std::function<void(gitclient::v1::HistoryEntry&&)>& sink,
                            const std::shared_ptr<const BranchIndex>& labels);
 

@@ -415,7 +415,7 @@ Result<> stream_history_entries(ServiceContext& ctx, git_repository* repo, std::
   // The listing's order, read once and kept for its next pages (and for any view that pages the
   // same listing); this page reads its own commits, beside the order when this page started it.
   // The snapshot is read by the walk: beside the page's git, when this page starts the walk.
-  WalkStart walk_start{page_size, base.position, nullptr, std::nullopt, {}};
+  WalkStart walk_start{page_size, base.position, nullptr, std::nullopt, std::nullopt, {}};
   auto walk = listing_walk(ctx, repo, repo_id, base.from_start, base.listing, base.snapshot, &walk_start);
   if (!walk) return walk.error();
   base.snapshot = std::move(walk_start.snapshot);
@@ -423,11 +423,12 @@ Result<> stream_history_entries(ServiceContext& ctx, git_repository* repo, std::
   const auto labels = current_labels(ctx, repo, repo_id);
   std::size_t count = 0;
   Result<> st = success();
-  if (walk_start.page) {
+  if (walk_start.page || walk_start.text) {
     HeldOrder own;
     (held ? *held : own).hold(*walk);
     st = stream_first_page(
-        ctx, repo, repo_id, **walk, *walk_start.page, std::move(base), page_size,
+        ctx, repo, repo_id, **walk, walk_start.page.get(), std::move(walk_start.text).value_or(std::string()),
+        std::move(base), page_size,
         [&](gitclient::v1::HistoryEntry&& e) {
           ++count;
           sink(std::move(e));

@@ -17,8 +17,8 @@
 namespace ostrel::git_core::history {
 namespace {
 
-using testing::git;
 using testing::BranchHistory;
+using testing::git;
 using testing::TempDir;
 
 const auto kDateOrderEnv = testing::GitEnvironment().add();

@@ -31,9 +31,9 @@ namespace ostrel::git_core::history {
 namespace {
 
 using gitclient::v1::HistoryEntry;
+using testing::BranchHistory;
 using testing::git;
 using testing::GitOnPath;
-using testing::BranchHistory;
 using testing::init_repo;
 using testing::TempDir;
 

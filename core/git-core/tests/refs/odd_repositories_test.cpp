@@ -13,6 +13,8 @@
 #include "base/libgit2.h"
 #include "context/context.h"
 #include "history/branch_index.h"
+#include "history/first_page.h"
+#include "history/listing_index.h"
 #include "history/page.h"
 #include "repo/registry.h"
 #include "service/repository_service.h"
@@ -131,6 +133,27 @@ std::map<std::string, std::set<std::string>> oracle_labels(const fs::path& repo)
   return labels;
 }
 
+// The first page as this process reads it without git, where it does: git's own bytes.
+void check_first_page_read_here(Service& s, const std::string& revision) {
+  auto opened = open_repository(s.repo);
+  ASSERT_TRUE(opened.ok());
+  std::optional<std::string> tips;
+  if (revision == "ALL") tips = history::all_listing_tips(s.ctx, opened->get());
+  auto text = history::in_process_first_page(s.ctx, opened->get(), false, revision, 1000, 0, tips);
+  if (!text) return;
+  std::vector<std::string> args{"log", std::string(history::kHistoryLogFormat), "--date-order", "-n1000"};
+  if (revision == "ALL") {
+    args.insert(args.end(), {"--exclude=refs/ostrel/*", "--exclude=refs/stash", "--all"});
+  } else {
+    args.push_back(revision);
+  }
+  auto run = testing::git_result(s.repo, args);
+  if (run.status != 0) return;  // git's --all stops at a broken reference: compared below
+  std::string want = run.out;
+  while (!want.empty() && want.back() == '\n') want.pop_back();
+  EXPECT_EQ(*text, want) << "read here";
+}
+
 void check_history(Service& s, const std::vector<std::string>& revisions) {
   const auto labels = oracle_labels(s.repo);
   for (const std::string& revision : revisions) {
@@ -151,6 +174,7 @@ void check_history(Service& s, const std::vector<std::string>& revisions) {
       if (testing::git_result(s.repo, {"rev-parse", "-q", "--verify", "HEAD"}).status == 0) args.push_back("HEAD");
       want = testing::git_result(s.repo, args);
     }
+    if (revision == "HEAD" || revision == "ALL") check_first_page_read_here(s, revision);
     std::vector<HistoryEntry> got;
     std::string error = s.page(1000, revision, got);
     if (want.status != 0) {

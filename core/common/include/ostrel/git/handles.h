@@ -4,6 +4,7 @@
 
 #include <git2.h>
 
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -69,6 +70,18 @@ inline std::string oid_hex(const git_oid& id) {
   return buf;
 }
 inline std::string oid_hex(const git_oid* id) { return oid_hex(*id); }
+
+// Object ids as keys of a hash table: an id's first bytes are already evenly spread.
+struct OidHash {
+  std::size_t operator()(const git_oid& id) const {
+    std::size_t h = 0;
+    std::memcpy(&h, id.id, sizeof h);
+    return h;
+  }
+};
+struct OidEqual {
+  bool operator()(const git_oid& a, const git_oid& b) const { return git_oid_equal(&a, &b) != 0; }
+};
 
 // A libgit2 failure captured right after the failing call (libgit2 keeps only the last error
 // per thread).
