@@ -10,6 +10,7 @@
 
 #include "base/libgit2.h"
 #include "history/date_order.h"
+#include "history/listing_index.h"
 #include "history/page.h"
 #include "ostrel/common/atomic_file.h"
 #include "refstore/loose_refs.h"
@@ -262,20 +263,9 @@ bool reads_alike(ServiceContext& ctx, git_repository* repo) {
 
 // HEAD's commit through the references as the service reads them; none when it names none.
 std::optional<git_oid> head_tip(ServiceContext& ctx, git_repository* repo) {
-  std::string text;
-  if (read_whole_file(std::filesystem::path(git_repository_path(repo)) / "HEAD", text) != 0) return std::nullopt;
-  std::optional<refstore::RefRecord> head = refstore::parse_loose_ref(text, "HEAD");
-  refstore::PackedRefsCache& cache = refstore::packed_refs_cache(ctx);
-  for (int depth = 0; head && !head->target && !head->symbolic.empty(); ++depth) {
-    if (depth == 5 || !head->symbolic.starts_with("refs/")) return std::nullopt;
-    std::string target = head->symbolic;
-    if (refstore::find_ref(cache, repo, target, head) < 0) {
-      git_error_clear();
-      return std::nullopt;
-    }
-  }
-  if (!head || !head->target) return std::nullopt;
-  return head->target;
+  std::optional<git_oid> head;
+  if (!follow_head(ctx, repo, head)) return std::nullopt;
+  return head;
 }
 
 }  // namespace

@@ -89,22 +89,30 @@ std::optional<std::string> all_listing_tips(ServiceContext& ctx, git_repository*
     }
     if (target) add(*target);
   }
-  // HEAD through the same read of the references; libgit2's look-up of a packed branch would
+  std::optional<git_oid> head;
+  if (!follow_head(ctx, repo, head)) return std::nullopt;
+  if (head) add(*head);  // an unborn HEAD adds nothing
+  return tips;
+}
+
+bool follow_head(ServiceContext& ctx, git_repository* repo, std::optional<git_oid>& target) {
+  target.reset();
+  // Through the service's read of the references; libgit2's look-up of a packed branch would
   // parse the whole packed file again.
-  std::string head_text;
-  std::optional<refstore::RefRecord> head;
-  if (read_whole_file(std::filesystem::path(git_repository_path(repo)) / "HEAD", head_text) == 0)
-    head = refstore::parse_loose_ref(head_text, "HEAD");
+  std::string text;
+  if (read_whole_file(std::filesystem::path(git_repository_path(repo)) / "HEAD", text) != 0) return true;
+  std::optional<refstore::RefRecord> head = refstore::parse_loose_ref(text, "HEAD");
+  refstore::PackedRefsCache& cache = refstore::packed_refs_cache(ctx);
   for (int depth = 0; head && !head->target && !head->symbolic.empty(); ++depth) {
-    if (depth == 5 || !head->symbolic.starts_with("refs/")) return std::nullopt;
-    std::string target = head->symbolic;
-    if (refstore::find_ref(cache, repo, target, head) < 0) {
+    if (depth == 5 || !head->symbolic.starts_with("refs/")) return false;
+    std::string name = head->symbolic;
+    if (refstore::find_ref(cache, repo, name, head) < 0) {
       git_error_clear();
-      return std::nullopt;
+      return false;
     }
   }
-  if (head && head->target) add(*head->target);  // an unborn HEAD adds nothing
-  return tips;
+  if (head) target = head->target;
+  return true;
 }
 
 std::optional<PagePlace> parse_page_place(std::string_view token) {

@@ -59,6 +59,11 @@ Result<std::size_t> page_start(const ListingIndex& index, const PagePlace& place
 // worktree, other worktrees' HEADs, a reftable) or the references could not be read.
 std::optional<std::string> all_listing_tips(ServiceContext& ctx, git_repository* repo);
 
+// HEAD's commit through the service's read of the references into `target`: none where HEAD does
+// not read or names a branch not yet born. False where its chain of names leaves "refs/", runs
+// too deep or does not read, which only git can judge.
+bool follow_head(ServiceContext& ctx, git_repository* repo, std::optional<git_oid>& target);
+
 // The index of the revision's listing at the repository's present state, read when none is kept.
 // Failures: "Git log failed".
 Result<std::shared_ptr<const ListingIndex>> listing_index(ServiceContext& ctx, git_repository* repo,
