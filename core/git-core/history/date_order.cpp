@@ -9,6 +9,7 @@
 
 #include "base/libgit2.h"
 #include "history/commit_graph.h"
+#include "refstore/ref_listing.h"
 
 namespace ostrel::git_core::history {
 namespace {
@@ -274,19 +275,31 @@ class DateOrder {
 
 }  // namespace
 
-std::optional<std::vector<std::string>> first_in_date_order(git_repository* repo, std::string_view tips,
-                                                            std::size_t skip, std::size_t count) {
-  for (const char* changes_reading : {"GIT_GRAFT_FILE", "GIT_REPLACE_REF_BASE", "GIT_SHALLOW_FILE",
-                                      "GIT_OBJECT_DIRECTORY", "GIT_ALTERNATE_OBJECT_DIRECTORIES"})
-    if (std::getenv(changes_reading)) return std::nullopt;
-  const std::filesystem::path common = git_repository_commondir(repo);
+bool history_as_stored(ServiceContext& ctx, git_repository* repo) {
+  for (const char* name : {"GIT_OBJECT_DIRECTORY", "GIT_ALTERNATE_OBJECT_DIRECTORIES", "GIT_REPLACE_REF_BASE",
+                           "GIT_NO_REPLACE_OBJECTS", "GIT_GRAFT_FILE", "GIT_SHALLOW_FILE"})
+    if (std::getenv(name)) return false;
+  if (git_repository_is_shallow(repo) != 0) return false;
   std::error_code ec;
-  for (const char* changes_reading : {"shallow", "info/grafts", "objects/info/alternates"})
-    if (std::filesystem::exists(common / changes_reading, ec) || ec) return std::nullopt;
-  if (std::filesystem::exists(common / "refs" / "replace", ec) || ec) return std::nullopt;
-  if (auto packed = MappedFile::open(common / "packed-refs");
-      packed && packed->bytes().find(" refs/replace/") != std::string_view::npos)
-    return std::nullopt;
+  if (std::filesystem::exists(std::filesystem::path(git_repository_commondir(repo)) / "info" / "grafts", ec) || ec)
+    return false;
+  // Through the service's kept read of the references, as every other look at them.
+  std::vector<refstore::RefRecord> replaced;
+  if (refstore::list_refs(refstore::packed_refs_cache(ctx), repo, "refs/replace/", replaced) < 0) {
+    git_error_clear();
+    return false;
+  }
+  return replaced.empty();
+}
+
+std::optional<std::vector<std::string>> first_in_date_order(ServiceContext& ctx, git_repository* repo,
+                                                            std::string_view tips, std::size_t skip,
+                                                            std::size_t count) {
+  if (!history_as_stored(ctx, repo)) return std::nullopt;
+  const std::filesystem::path common = git_repository_commondir(repo);
+  // Another object folder's commits would come with its own graph.
+  std::error_code ec;
+  if (std::filesystem::exists(common / "objects" / "info" / "alternates", ec) || ec) return std::nullopt;
   auto graph = CommitGraph::open(common / "objects");
   if (!graph) return std::nullopt;
   git_odb* raw_odb = nullptr;

@@ -13,17 +13,25 @@
 #include <string_view>
 #include <vector>
 
+namespace ostrel::git_core {
+struct ServiceContext;
+}
+
 namespace ostrel::git_core::history {
+
+// Whether git reads the commits as they are stored: no grafts, no shallow boundary, no
+// replacement, and none of the variables that put others in their place or move the objects.
+bool history_as_stored(ServiceContext& ctx, git_repository* repo);
 
 // Entries [skip, skip + count) (fewer at the listing's end, lowercase hex) of the listing of
 // `tips` (full ids, one a line, as git reads them on its input: the first mention counts, an
 // annotated tag stands for what it names, an object that is not there or no commit is passed
 // over). git's order: no commit before all of its children, and among those ready the newest
 // committer time first, ties to the one ready first (tips first, in their order sorted by time).
-// None wherever git could answer otherwise or this reader cannot say: no commit-graph,
-// a shallow clone, grafts, replacements, alternates, an object that cannot be read, a generation
+// None wherever git could answer otherwise or this reader cannot say: no commit-graph, a history
+// not as stored (history_as_stored), alternates, an object that cannot be read, a generation
 // that does not fall from child to parent. The caller asks git then.
-std::optional<std::vector<std::string>> first_in_date_order(git_repository* repo, std::string_view tips,
-                                                            std::size_t skip, std::size_t count);
+std::optional<std::vector<std::string>> first_in_date_order(ServiceContext& ctx, git_repository* repo,
+                                                            std::string_view tips, std::size_t skip, std::size_t count);
 
 }  // namespace ostrel::git_core::history

@@ -205,18 +205,8 @@ bool config_alike(git_config* config) {
 // place of the stored one and no setting of those above, in any file libgit2 reads or git is
 // pointed at (a file libgit2 reads that git does not only sends more pages to git).
 bool reads_alike(ServiceContext& ctx, git_repository* repo) {
-  static constexpr const char* kVariables[] = {"GIT_CONFIG_PARAMETERS",
-                                               "GIT_CONFIG",
-                                               "GIT_DIR",
-                                               "GIT_COMMON_DIR",
-                                               "GIT_OBJECT_DIRECTORY",
-                                               "GIT_ALTERNATE_OBJECT_DIRECTORIES",
-                                               "GIT_REPLACE_REF_BASE",
-                                               "GIT_NO_REPLACE_OBJECTS",
-                                               "GIT_GRAFT_FILE",
-                                               "GIT_SHALLOW_FILE",
-                                               "GIT_NAMESPACE"};
-  for (const char* name : kVariables)
+  // Variables that point git at another repository or other settings.
+  for (const char* name : {"GIT_CONFIG_PARAMETERS", "GIT_CONFIG", "GIT_DIR", "GIT_COMMON_DIR", "GIT_NAMESPACE"})
     if (std::getenv(name)) return false;
   if (const char* count = std::getenv("GIT_CONFIG_COUNT")) {
     const int n = std::atoi(count);
@@ -226,16 +216,9 @@ bool reads_alike(ServiceContext& ctx, git_repository* repo) {
       if (!key || changes_log(key)) return false;
     }
   }
-  if (git_repository_is_shallow(repo) != 0) return false;
+  if (!history_as_stored(ctx, repo)) return false;
   namespace fs = std::filesystem;
   std::error_code ec;
-  if (fs::exists(fs::path(git_repository_commondir(repo)) / "info" / "grafts", ec) || ec) return false;
-  std::vector<refstore::RefRecord> replaced;
-  if (refstore::list_refs(refstore::packed_refs_cache(ctx), repo, "refs/replace/", replaced) < 0) {
-    git_error_clear();
-    return false;
-  }
-  if (!replaced.empty()) return false;
   git_config* raw = nullptr;
   if (git_repository_config_snapshot(&raw, repo) < 0) {
     git_error_clear();
@@ -442,19 +425,12 @@ std::optional<std::string> page_text(git_odb* odb, const std::vector<git_oid>& p
 
 std::optional<std::string> in_process_first_page(ServiceContext& ctx, git_repository* repo, bool from_start,
                                                  std::string_view listing, uint32_t page_size, uint64_t skip,
-                                                 const std::optional<std::string>& all_tips) {
+                                                 const std::optional<std::string>& all_tips,
+                                                 std::optional<std::vector<std::string>>* graph_order) {
   if (from_start || page_size == 0 || skip > kMostFirstPageCommits) return std::nullopt;
   const bool all = listing == "ALL";
   if (!all && !listing.empty() && listing != "HEAD") return std::nullopt;
   if (all && !all_tips) return std::nullopt;
-  // The graph git writes when a repository is opened gives the order by generation, reading only
-  // the commits that could come before the page's last, however long the history. Without one
-  // the whole history is walked, as git walks it: only a short one here.
-  auto graph = CommitGraph::open(std::filesystem::path(git_repository_commondir(repo)) / "objects");
-  if (!graph) {
-    auto packed = packed_objects(repo);
-    if (!packed || *packed > kMostPackedObjects) return std::nullopt;
-  }
   if (!reads_alike(ctx, repo)) return std::nullopt;
   git_odb* odb_raw = nullptr;
   if (git_repository_odb(&odb_raw, repo) < 0) {
@@ -462,6 +438,24 @@ std::optional<std::string> in_process_first_page(ServiceContext& ctx, git_reposi
     return std::nullopt;
   }
   OdbPtr odb(odb_raw);
+  std::optional<git_oid> head;
+  if (!all && !(head = head_tip(ctx, repo))) return std::nullopt;
+  std::vector<git_oid> page;
+  // The graph git writes when a repository is opened gives the order by generation, reading only
+  // the commits that could come before the page's last, however long the history.
+  auto ids = first_in_date_order(ctx, repo, all ? *all_tips : oid_hex(*head) + "\n", skip, page_size);
+  if (ids) {
+    for (const std::string& hex : *ids) {
+      git_oid id;
+      if (!read_hex_id(hex, id)) return std::nullopt;
+      page.push_back(id);
+    }
+    if (graph_order) *graph_order = std::move(ids);
+    return page_text(odb_raw, page);
+  }
+  // Without one the whole history is walked, as git walks it: only a short one here.
+  auto packed = packed_objects(repo);
+  if (!packed || *packed > kMostPackedObjects) return std::nullopt;
   std::vector<git_oid> named;
   if (all) {
     std::string_view tips = *all_tips;
@@ -473,22 +467,7 @@ std::optional<std::string> in_process_first_page(ServiceContext& ctx, git_reposi
       tips = nl == std::string_view::npos ? std::string_view() : tips.substr(nl + 1);
     }
   } else {
-    auto head = head_tip(ctx, repo);
-    if (!head) return std::nullopt;
     named.push_back(*head);
-  }
-  std::vector<git_oid> page;
-  if (graph) {
-    std::string head_tips;
-    if (!all) head_tips = oid_hex(named.front()) + "\n";
-    auto ids = first_in_date_order(repo, all ? *all_tips : head_tips, skip, page_size);
-    if (!ids) return std::nullopt;
-    for (const std::string& hex : *ids) {
-      git_oid id;
-      if (!read_hex_id(hex, id)) return std::nullopt;
-      page.push_back(id);
-    }
-    return page_text(odb_raw, page);
   }
   std::vector<git_oid> commits;
   commits.reserve(named.size());

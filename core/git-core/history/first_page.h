@@ -49,9 +49,11 @@ std::optional<std::vector<git_oid>> date_order_prefix(git_odb* odb, const std::v
 
 // git's output for the first page of a listing: `page_size` lines after `skip`, joined by "\n".
 // Only the listing of HEAD (revision empty or "HEAD") and of all references (with `all_tips`,
-// the tips all_listing_tips gives) are read here. None: ask git.
+// the tips all_listing_tips gives) are read here. None: ask git. Where the commit-graph gave the
+// page's entries, they go to `graph_order` too, also when their lines are then left to git.
 std::optional<std::string> in_process_first_page(ServiceContext& ctx, git_repository* repo, bool from_start,
                                                  std::string_view listing, uint32_t page_size, uint64_t skip,
-                                                 const std::optional<std::string>& all_tips);
+                                                 const std::optional<std::string>& all_tips,
+                                                 std::optional<std::vector<std::string>>* graph_order = nullptr);
 
 }  // namespace ostrel::git_core::history

@@ -252,9 +252,11 @@ Result<std::shared_ptr<HistoryWalk>> listing_walk(ServiceContext& ctx, git_repos
         // start of a process, is the first page's cost, and a page read beside would pay it twice
         // on the same cores. Such a page waits for the order's first entries instead.
         // A small listing's first page is read here, as git would print it: no git to start.
-        const bool in_process = start && (start->text = in_process_first_page(ctx, repo, from_start, listing,
-                                                                              start->page_size, start->skip, tips))
-                                             .has_value();
+        std::optional<std::vector<std::string>> graph_order;
+        const bool in_process =
+            start && (start->text = in_process_first_page(ctx, repo, from_start, listing, start->page_size, start->skip,
+                                                          tips, &graph_order))
+                         .has_value();
         const bool beside =
             in_process || (start && (!tips || std::count(tips->begin(), tips->end(), '\n') <= kMostTipsBeside));
         if (beside && !in_process) {
@@ -266,7 +268,9 @@ Result<std::shared_ptr<HistoryWalk>> listing_walk(ServiceContext& ctx, git_repos
           if (!start->page) return internal_error("Failed to spawn git log: " + why);
         }
         // git's start would read most of the history for them; the graph says them at once.
-        if (start && !beside) start->ids = first_in_date_order(repo, *tips, start->skip, start->page_size);
+        if (start && !beside)
+          start->ids = graph_order ? std::move(graph_order)
+                                   : first_in_date_order(ctx, repo, *tips, start->skip, start->page_size);
         // Read while the page's git runs; the order's git reads the references after it.
         if (at.empty()) at = listing_snapshot(repo);
         if (tips) run.input = std::move(*tips);

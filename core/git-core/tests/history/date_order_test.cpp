@@ -111,6 +111,7 @@ std::vector<std::string> rev_list_order(const std::filesystem::path& repo, const
 }
 
 TEST(DateOrder, FirstEntriesAreGitsOrder) {
+  testing::ServiceFixture service;
   const std::vector<std::string> corrected = {"commit-graph", "write", "--reachable"};
   const std::vector<std::string> levels = {"-c", "commitGraph.generationVersion=1", "commit-graph", "write",
                                            "--reachable"};
@@ -151,7 +152,7 @@ TEST(DateOrder, FirstEntriesAreGitsOrder) {
     auto repo = open_repository(dir.path);
     ASSERT_TRUE(repo.ok());
     for (auto [skip, count] : {std::pair<std::size_t, std::size_t>{0, 1}, {0, 100}, {37, 100}, {0, want.size() + 5}}) {
-      auto got = first_in_date_order(repo->get(), tips, skip, count);
+      auto got = first_in_date_order(service.ctx, repo->get(), tips, skip, count);
       ASSERT_TRUE(got.has_value()) << "skip " << skip;
       std::vector<std::string> expected(want.begin() + std::min(skip, want.size()),
                                         want.begin() + std::min(skip + count, want.size()));
@@ -161,6 +162,7 @@ TEST(DateOrder, FirstEntriesAreGitsOrder) {
 }
 
 TEST(DateOrder, NoAnswerWhereTheGraphCannotSay) {
+  testing::ServiceFixture service;
   TempDir dir;
   testing::init_repo(dir.path);
   BranchHistory h;
@@ -169,9 +171,9 @@ TEST(DateOrder, NoAnswerWhereTheGraphCannotSay) {
   const std::string tips = graph_listing_tips(dir.path);
   auto repo = open_repository(dir.path);
   ASSERT_TRUE(repo.ok());
-  EXPECT_FALSE(first_in_date_order(repo->get(), tips, 0, 100)) << "no graph";
+  EXPECT_FALSE(first_in_date_order(service.ctx, repo->get(), tips, 0, 100)) << "no graph";
   git(dir.path, {"commit-graph", "write", "--reachable"});
-  ASSERT_TRUE(first_in_date_order(repo->get(), tips, 0, 100));
+  ASSERT_TRUE(first_in_date_order(service.ctx, repo->get(), tips, 0, 100));
   // Each of these changes the parents git reads; a graph written before says nothing of it.
   const std::string head = git(dir.path, {"rev-parse", "HEAD"}).substr(0, 40);
   const std::string parent = git(dir.path, {"rev-parse", "HEAD~3"}).substr(0, 40);
@@ -180,11 +182,11 @@ TEST(DateOrder, NoAnswerWhereTheGraphCannotSay) {
            {"info/grafts", head + " " + parent + "\n"}, {"shallow", parent + "\n"}}) {
     SCOPED_TRACE(file);
     testing::write(git_dir / file, text);
-    EXPECT_FALSE(first_in_date_order(repo->get(), tips, 0, 100));
+    EXPECT_FALSE(first_in_date_order(service.ctx, repo->get(), tips, 0, 100));
     std::filesystem::remove(git_dir / file);
   }
   git(dir.path, {"replace", "--graft", head, parent});
-  EXPECT_FALSE(first_in_date_order(repo->get(), tips, 0, 100)) << "a replacement";
+  EXPECT_FALSE(first_in_date_order(service.ctx, repo->get(), tips, 0, 100)) << "a replacement";
 }
 
 }  // namespace
